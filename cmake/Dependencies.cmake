@@ -1,0 +1,11 @@
+# Every dependency comes from Debian's packages (scripts/install-deps.sh).
+
+find_package(Boost 1.74 REQUIRED COMPONENTS program_options serialization)
+find_package(Threads REQUIRED)
+
+if(TAVORIN_BUILD_TESTS)
+  find_package(GTest REQUIRED)
+endif()
+if(TAVORIN_BUILD_BENCH)
+  find_package(benchmark REQUIRED)
+endif()

@@ -1,0 +1,412 @@
+// The one-line text form shared by records, messages and settings:
+//
+//     ClassName --key=value --key=value ...
+//
+// A class lists its fields once, in a table of key, member, default, bounds
+// and help text; the table drives its ToString, its constructor from text and
+// its option description. A class's own source includes this header; the
+// class's public header only declares GetOptionDescription (see
+// data/TextFormFwd.h), so that the option parser stays out of public headers.
+//
+//     const text::Form<SamplingConfig>& form()
+//     {
+//         static const text::Form<SamplingConfig> form{"SamplingConfig", {
+//             text::Flag("enableSampling", &SamplingConfig::enableSampling, true, "enable sampling"),
+//             text::Unsigned("mod", &SamplingConfig::mod, 1, "modulus"),
+//         }};
+//         return form;
+//     }
+#pragma once
+
+#include <boost/program_options.hpp>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "data/CommandLine.h"
+#include "data/Encoding.h"
+#include "data/Strings.h"
+#include "dll/DebugLog.h"
+
+namespace tavorin::text {
+
+namespace po = boost::program_options;
+
+// Inclusive bounds of a value read from text.
+template <class T>
+struct Range {
+    T lower;
+    T upper;
+};
+
+// One key of a text form. Built by the functions below; Owner may be a base
+// class of the record whose table holds the field.
+template <class Record>
+struct Field {
+    std::string key;
+    std::string help;
+    // A new option value (the description takes ownership).
+    std::function<const po::value_semantic*()> semantic;
+    // Writes this key's items (" --key=value", possibly none or several).
+    std::function<void(std::wostream&, const Record&)> write;
+    // Takes the parsed value into the record.
+    std::function<void(const po::variables_map&, Record&)> read;
+
+    Field() = default;
+    Field(std::string key, std::string help, std::function<const po::value_semantic*()> semantic,
+          std::function<void(std::wostream&, const Record&)> write,
+          std::function<void(const po::variables_map&, Record&)> read)
+        : key(std::move(key)), help(std::move(help)), semantic(std::move(semantic)),
+          write(std::move(write)), read(std::move(read))
+    {
+    }
+
+    // A field of a base class serves every class derived from it.
+    template <class Owner, class = std::enable_if_t<std::is_base_of_v<Owner, Record> && !std::is_same_v<Owner, Record>>>
+    Field(Field<Owner> base) // NOLINT: implicit on purpose
+        : key(std::move(base.key)), help(std::move(base.help)), semantic(std::move(base.semantic)),
+          write(std::move(base.write)), read(std::move(base.read))
+    {
+    }
+
+    // Writes the key only when the record meets the condition (keys that
+    // exist for some versions of a record only); reading is unchanged.
+    Field WrittenWhen(std::function<bool(const Record&)> condition) &&
+    {
+        write = [inner = std::move(write), condition = std::move(condition)](std::wostream& out,
+                                                                          const Record& record) {
+            if (condition(record)) {
+                inner(out, record);
+            }
+        };
+        return std::move(*this);
+    }
+};
+
+// Writes " --key=" and leaves the stream for the value.
+inline std::wostream& Item(std::wostream& out, const std::string& key)
+{
+    out << L" --";
+    for (const char c : key) {
+        out << static_cast<wchar_t>(c);
+    }
+    return out << L'=';
+}
+
+namespace detail {
+
+template <class T>
+void writeInteger(std::wostream& out, T value)
+{
+    if constexpr (std::is_enum_v<T>) {
+        writeInteger(out, static_cast<std::underlying_type_t<T>>(value));
+    } else if constexpr (std::is_signed_v<T>) {
+        out << static_cast<long long>(value);
+    } else {
+        out << static_cast<unsigned long long>(value);
+    }
+}
+
+template <class T>
+T& deref(T& value)
+{
+    return value;
+}
+template <class T>
+T& deref(const std::shared_ptr<T>& value)
+{
+    return *value;
+}
+template <class T>
+bool present(const T&)
+{
+    return true;
+}
+template <class T>
+bool present(const std::shared_ptr<T>& value)
+{
+    return value != nullptr;
+}
+template <class T>
+struct NestedType {
+    using type = T;
+    static T make(const std::wstring& text) { return T(text); }
+};
+template <class T>
+struct NestedType<std::shared_ptr<T>> {
+    using type = T;
+    static std::shared_ptr<T> make(const std::wstring& text) { return std::make_shared<T>(text); }
+};
+
+// A nested text form travels in double quotes, which the splitter keeps
+// whole for the nested class's own parser.
+template <class T>
+void writeNested(std::wostream& out, const std::string& key, const T& value)
+{
+    if (present(value)) {
+        Item(out, key) << L'"' << deref(value).ToString() << L'"';
+    }
+}
+
+}  // namespace detail
+
+// A boolean written as "true" or "false".
+template <class Owner>
+Field<Owner> Flag(const std::string& key, bool Owner::*member, bool byDefault, const std::string& help)
+{
+    return {key, help, [byDefault] { return po::value<bool>()->default_value(byDefault); },
+            [key, member](std::wostream& out, const Owner& record) {
+                Item(out, key) << utils::boolToString(record.*member);
+            },
+            [key, member](const po::variables_map& values, Owner& record) {
+                record.*member = values[key].as<bool>();
+            }};
+}
+
+namespace detail {
+
+// A number read as Value and kept in a member of any width (what does not
+// fit is cut off, as in the byte form), checked against bounds when given.
+template <class Value, class Owner, class Member>
+Field<Owner> number(const std::string& key, Member Owner::*member, Value byDefault,
+                    std::optional<Range<Value>> bounds, const std::string& help)
+{
+    return {key, help, [byDefault] { return po::value<Value>()->default_value(byDefault); },
+            [key, member](std::wostream& out, const Owner& record) {
+                if constexpr (std::is_floating_point_v<Member>) {
+                    Item(out, key) << record.*member;
+                } else {
+                    writeInteger(Item(out, key), record.*member);
+                }
+            },
+            [key, member, bounds](const po::variables_map& values, Owner& record) {
+                Value value = values[key].as<Value>();
+                if (bounds) {
+                    value = utils::checkBounds<Value>(value, bounds->lower, bounds->upper);
+                }
+                record.*member = static_cast<Member>(value);
+            }};
+}
+
+}  // namespace detail
+
+// An unsigned number, kept in a member of any width.
+template <class Owner, class Member>
+Field<Owner> Unsigned(const std::string& key, Member Owner::*member, unsigned byDefault, const std::string& help)
+{
+    return detail::number<unsigned>(key, member, byDefault, std::nullopt, help);
+}
+
+// An unsigned number that must lie within bounds.
+template <class Owner, class Member>
+Field<Owner> Unsigned(const std::string& key, Member Owner::*member, unsigned byDefault, Range<unsigned> bounds,
+                      const std::string& help)
+{
+    return detail::number<unsigned>(key, member, byDefault, bounds, help);
+}
+
+// A signed number, kept in a member of any width.
+template <class Owner, class Member>
+Field<Owner> Signed(const std::string& key, Member Owner::*member, int byDefault, const std::string& help)
+{
+    return detail::number<int>(key, member, byDefault, std::nullopt, help);
+}
+
+// A signed number that must lie within bounds.
+template <class Owner, class Member>
+Field<Owner> Signed(const std::string& key, Member Owner::*member, int byDefault, Range<int> bounds,
+                    const std::string& help)
+{
+    return detail::number<int>(key, member, byDefault, bounds, help);
+}
+
+// A single-precision number, written with six significant digits.
+template <class Owner>
+Field<Owner> Float(const std::string& key, float Owner::*member, float byDefault, const std::string& help)
+{
+    return detail::number<float>(key, member, byDefault, std::nullopt, help);
+}
+
+// A single-precision number that must lie within bounds.
+template <class Owner>
+Field<Owner> Float(const std::string& key, float Owner::*member, float byDefault, Range<float> bounds,
+                   const std::string& help)
+{
+    return detail::number<float>(key, member, byDefault, bounds, help);
+}
+
+// A double-precision number, written with six significant digits.
+template <class Owner>
+Field<Owner> Double(const std::string& key, double Owner::*member, double byDefault, const std::string& help)
+{
+    return detail::number<double>(key, member, byDefault, std::nullopt, help);
+}
+
+// A text, quoted with escapeVmString; an empty text reads back as the default.
+template <class Owner>
+Field<Owner> Text(const std::string& key, std::wstring Owner::*member, const std::wstring& byDefault,
+                  const std::string& help)
+{
+    return {key, help, [byDefault] { return po::value<std::string>()->default_value(utils::wstr2str(byDefault)); },
+            [key, member](std::wostream& out, const Owner& record) {
+                Item(out, key) << utils::escapeVmString(record.*member);
+            },
+            [key, member](const po::variables_map& values, Owner& record) {
+                record.*member = utils::str2wstr(values[key].as<std::string>());
+            }};
+}
+
+// A byte array in the hexadecimal form of toHex, quoted like a text.
+template <class Owner>
+Field<Owner> Bytes(const std::string& key, std::vector<unsigned char> Owner::*member, const std::string& help)
+{
+    return {key, help, [] { return po::value<std::string>()->default_value(""); },
+            [key, member](std::wostream& out, const Owner& record) {
+                Item(out, key) << utils::escapeVmString(utils::toHex(record.*member, 0, 0));
+            },
+            [key, member](const po::variables_map& values, Owner& record) {
+                record.*member = utils::fromHex(utils::str2wstr(values[key].as<std::string>()));
+            }};
+}
+
+// A nested record (a value or a shared pointer to one) in its own text form;
+// absent from the text, the member keeps what it holds.
+template <class Owner, class Member>
+Field<Owner> Nested(const std::string& key, Member Owner::*member, const std::string& help)
+{
+    return {key, help, [] { return po::value<std::string>(); },
+            [key, member](std::wostream& out, const Owner& record) {
+                detail::writeNested(out, key, record.*member);
+            },
+            [key, member](const po::variables_map& values, Owner& record) {
+                if (values.count(key) != 0) {
+                    record.*member = detail::NestedType<Member>::make(utils::str2wstr(values[key].as<std::string>()));
+                }
+            }};
+}
+
+// A list of nested records: the key repeated once per element, in order.
+template <class Owner, class Element>
+Field<Owner> NestedList(const std::string& key, std::vector<Element> Owner::*member, const std::string& help)
+{
+    return {key, help, [] { return po::value<std::vector<std::string>>()->composing(); },
+            [key, member](std::wostream& out, const Owner& record) {
+                for (const auto& element : record.*member) {
+                    detail::writeNested(out, key, element);
+                }
+            },
+            [key, member](const po::variables_map& values, Owner& record) {
+                auto& list = record.*member;
+                list.clear();
+                if (values.count(key) != 0) {
+                    for (const auto& text : values[key].as<std::vector<std::string>>()) {
+                        list.push_back(detail::NestedType<Element>::make(utils::str2wstr(text)));
+                    }
+                }
+            }};
+}
+
+// A key whose value the record writes and takes itself.
+template <class Owner, class Value>
+Field<Owner> Custom(const std::string& key, const Value& byDefault, const std::string& help,
+                    std::function<void(std::wostream&, const Owner&)> writeValue,
+                    std::function<void(Owner&, const Value&)> readValue)
+{
+    return {key, help, [byDefault] { return po::value<Value>()->default_value(byDefault); },
+            [key, writeValue](std::wostream& out, const Owner& record) { writeValue(Item(out, key), record); },
+            [key, readValue](const po::variables_map& values, Owner& record) {
+                readValue(record, values[key].as<Value>());
+            }};
+}
+
+// The caption every option description carries.
+po::options_description Describe(const std::string& className);
+// A description that holds a base class's options as a group and nothing
+// of its own.
+po::options_description Describe(const std::string& className, const po::options_description& base);
+
+// Splits and parses a text form. A failure is logged as
+// "<className> exception: <reason>" at errorLevel from source and thrown as
+// a runtime_error with that message.
+po::variables_map Parse(const po::options_description& description, const std::wstring& text,
+                        const std::string& className, const debug::Source& source, int errorLevel);
+
+// The text form of one class: its name, the base class's options it
+// includes, and its own fields in order.
+template <class Record>
+class Form {
+public:
+    using BaseDescription = po::options_description (*)();
+
+    Form(std::string className, std::vector<Field<Record>> fields, BaseDescription base = nullptr,
+         int errorLevel = -1)
+        : className_(std::move(className)), fields_(std::move(fields)), base_(base), errorLevel_(errorLevel),
+          description_(Describe())
+    {
+    }
+
+    // The class's option description: the base's options as a group, then
+    // its own fields.
+    po::options_description Describe() const
+    {
+        po::options_description description = text::Describe(className_);
+        if (base_ != nullptr) {
+            description.add(base_());
+        }
+        auto add = description.add_options();
+        for (const auto& field : fields_) {
+            add(field.key.c_str(), field.semantic(), field.help.c_str());
+        }
+        return description;
+    }
+
+    // Reads the class's own fields from a text form; values outside their
+    // bounds throw the bound check's error unchanged.
+    void Read(const std::wstring& text, Record& record, const debug::Source& source) const
+    {
+        const po::variables_map values = Parse(description_, text, className_, source, errorLevel_);
+        for (const auto& field : fields_) {
+            field.read(values, record);
+        }
+    }
+
+    // The items of the class's own fields, without a class word.
+    std::wstring Items(const Record& record) const
+    {
+        std::wostringstream out;
+        WriteItems(out, record);
+        return out.str();
+    }
+
+    void WriteItems(std::wostream& out, const Record& record) const
+    {
+        for (const auto& field : fields_) {
+            field.write(out, record);
+        }
+    }
+
+    // The class word followed by the items of the class's own fields.
+    std::wstring Write(const std::wstring& classWord, const Record& record) const
+    {
+        std::wostringstream out;
+        out << classWord;
+        WriteItems(out, record);
+        return out.str();
+    }
+
+    const std::string& ClassName() const { return className_; }
+
+private:
+    std::string className_;
+    std::vector<Field<Record>> fields_;
+    BaseDescription base_;
+    int errorLevel_;
+    po::options_description description_;
+};
+
+}  // namespace tavorin::text

@@ -1,0 +1,93 @@
+#include "data/config/SamplingConfig.h"
+
+#include "data/Bytes.h"
+#include "data/TextForm.h"
+
+namespace tavorin {
+namespace {
+
+// Byte 0 holds the flags; byte 1 is reserved; bytes 2-3 the modulus.
+constexpr unsigned kFlagsByte = 0;
+constexpr unsigned kModulusByte = 2;
+constexpr unsigned char kEnableSamplingBit = 0x01;
+constexpr unsigned char kEnableTransmitBit = 0x02;
+constexpr unsigned char kEnableLoggingBit = 0x04;
+constexpr unsigned char kAdoptModBit = 0x08;
+
+const text::Form<SamplingConfig>& form()
+{
+    static const text::Form<SamplingConfig> form{"SamplingConfig", {
+        text::Flag("enableSampling", &SamplingConfig::enableSampling, true, "enable sampling"),
+        text::Flag("enableTransmit", &SamplingConfig::enableTransmit, true, "enable transmission"),
+        text::Flag("enableLogging", &SamplingConfig::enableLogging, false, "enable logging"),
+        text::Flag("adoptMod", &SamplingConfig::adoptMod, false, "adopt modulus"),
+        text::Unsigned("mod", &SamplingConfig::mod, 1, "modulus"),
+    }};
+    return form;
+}
+
+}  // namespace
+
+SamplingConfig::SamplingConfig(const unsigned char* bytes) : SamplingConfig(bytes, Form::WithModulus) {}
+
+SamplingConfig::SamplingConfig(const unsigned char* bytes, Form form) : LegacyConfig(bytes)
+{
+    const unsigned char flags = bytes[kFlagsByte];
+    enableSampling = (flags & kEnableSamplingBit) != 0;
+    enableTransmit = (flags & kEnableTransmitBit) != 0;
+    enableLogging = (flags & kEnableLoggingBit) != 0;
+    adoptMod = (flags & kAdoptModBit) != 0;
+    if (form == Form::WithModulus) {
+        mod = utils::getUnsigned(bytes + kModulusByte, 16);
+    }
+}
+
+SamplingConfig::SamplingConfig(const std::wstring& text) : LegacyConfig(text)
+{
+    form().Read(text, *this, TAVORIN_HERE);
+}
+
+void SamplingConfig::GetBytes(std::vector<unsigned char>& bytes) const
+{
+    const ConfigType type = GetConfigType();
+    const bool flagsOnly = type == CONFIG_HEARTBEAT || type == CONFIG_TEMPERATURE;
+    const std::size_t start = bytes.size();
+    bytes.resize(start + (flagsOnly ? 2 : 4), 0);
+    unsigned char* out = bytes.data() + start;
+
+    out[kFlagsByte] = static_cast<unsigned char>((enableSampling ? kEnableSamplingBit : 0) |
+                                                 (enableTransmit ? kEnableTransmitBit : 0) |
+                                                 (enableLogging ? kEnableLoggingBit : 0) |
+                                                 (adoptMod ? kAdoptModBit : 0));
+    if (!flagsOnly) {
+        utils::setUnsigned(out + kModulusByte, mod, 16);
+    }
+}
+
+std::wstring SamplingConfig::ToString() const { return form().Items(*this); }
+
+std::wstring SamplingConfig::ToSimpleString(unsigned short globalFrequency) const
+{
+    return L"Enabled: " + utils::boolToYesNo(enableSampling) +
+           L", Transmit Data: " + utils::boolToYesNo(enableTransmit) +
+           L", Log to Flash: " + utils::boolToYesNo(enableLogging) +
+           L", Sampling Rate: " + utils::sampleRateToString(globalFrequency, mod) + L" Hz";
+}
+
+boost::program_options::options_description SamplingConfig::GetOptionDescription() { return form().Describe(); }
+
+std::wstring HeartBeatConfig::ToString() const { return L"HeartBeatConfig" + SamplingConfig::ToString(); }
+
+boost::program_options::options_description HeartBeatConfig::GetOptionDescription()
+{
+    return text::Describe("HeartBeatConfig", SamplingConfig::GetOptionDescription());
+}
+
+std::wstring TemperatureConfig::ToString() const { return L"TemperatureConfig" + SamplingConfig::ToString(); }
+
+boost::program_options::options_description TemperatureConfig::GetOptionDescription()
+{
+    return text::Describe("TemperatureConfig", SamplingConfig::GetOptionDescription());
+}
+
+}  // namespace tavorin

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build and the tests need; does nothing
+# when every one of them is already present.
+set -euo pipefail
+
+packages=(
+  # toolchain
+  build-essential cmake ninja-build pkg-config
+  # Boost 1.74
+  libboost1.74-dev libboost-thread1.74-dev libboost-chrono1.74-dev
+  libboost-program-options1.74-dev libboost-iostreams1.74-dev
+  libboost-serialization1.74-dev libboost-system1.74-dev
+  # GUI toolkit (GTK 3) with web view and OpenGL
+  libwxgtk3.2-dev libwxgtk-webview3.2-dev libgl-dev libglu1-mesa-dev
+  # file formats, devices, maths
+  libmatio-dev libudev-dev libeigen3-dev libloki-dev nlohmann-json3-dev
+  zlib1g-dev libbz2-dev
+  # raw Ethernet frames: only the runtime library, loaded by name
+  libpcap0.8
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev
+)
+
+missing=()
+for package in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
+  [[ "$status" == "install ok installed" ]] || missing+=("$package")
+done
+
+if [[ ${#missing[@]} -eq 0 ]]; then
+  exit 0
+fi
+
+echo "Installing: ${missing[*]}"
+if [[ $(id -u) -eq 0 ]]; then
+  as_root=()
+else
+  as_root=(sudo)
+fi
+export DEBIAN_FRONTEND=noninteractive
+"${as_root[@]}" apt-get update -qq
+"${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

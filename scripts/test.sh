@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything with AddressSanitizer and
+# UndefinedBehaviorSanitizer, and runs the tests.
+#   TAVORIN_SANITIZE=OFF scripts/test.sh   builds without the sanitizers
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+./scripts/install-deps.sh
+
+build_dir=${TAVORIN_TEST_BUILD_DIR:-build-test}
+jobs=$(nproc)
+cmake -S . -B "$build_dir" -G Ninja \
+  -DCMAKE_BUILD_TYPE=Debug \
+  -DTAVORIN_SANITIZE="${TAVORIN_SANITIZE:-ON}" \
+  -DTAVORIN_BUILD_TESTS=ON \
+  -DTAVORIN_BUILD_BENCH=ON
+cmake --build "$build_dir" --parallel "$jobs"
+
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+ctest --test-dir "$build_dir" --output-on-failure --parallel "$jobs"
