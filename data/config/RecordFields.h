@@ -1,4 +1,4 @@
-// Pieces several fixed-length records share: calibration scales in signed
+// What several fixed-length records share: calibration scales in signed
 // Q11, the check of a record's version byte and the channel a streaming
 // record announces.
 #pragma once
