@@ -324,6 +324,16 @@ Field<Owner> Custom(const std::string& key, const Value& byDefault, const std::s
             }};
 }
 
+// No key of its own: writes the items of a base part at this place of the
+// text form (the base part reads its keys through its own constructor).
+template <class Owner>
+Field<Owner> BaseItems(std::function<std::wstring(const Owner&)> items)
+{
+    return {"", "", nullptr,
+            [items = std::move(items)](std::wostream& out, const Owner& record) { out << items(record); },
+            [](const po::variables_map&, Owner&) {}};
+}
+
 // The caption every option description carries.
 po::options_description Describe(const std::string& className);
 // A description that holds a base class's options as a group and nothing
@@ -360,7 +370,9 @@ public:
         }
         auto add = description.add_options();
         for (const auto& field : fields_) {
-            add(field.key.c_str(), field.semantic(), field.help.c_str());
+            if (field.semantic) {
+                add(field.key.c_str(), field.semantic(), field.help.c_str());
+            }
         }
         return description;
     }

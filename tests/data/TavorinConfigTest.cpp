@@ -7,15 +7,21 @@ namespace {
 
 TEST(TavorinConfig, NamesEveryRecordKind)
 {
-    EXPECT_EQ(TavorinConfig::GetName(CONFIG_RADIO), L"RadioConfig");
-    EXPECT_EQ(TavorinConfig::GetName(CONFIG_HEARTBEAT), L"HeartBeatConfig");
-    EXPECT_EQ(TavorinConfig::GetName(CONFIG_ADC2), L"ADC2Config");
-    EXPECT_EQ(TavorinConfig::GetName(CONFIG_COMPASS_EXT), L"CompassConfigExt");
-    EXPECT_EQ(TavorinConfig::GetName(CONFIG_OTHER_AXIS), L"OtherAxisConfig");
+    const wchar_t* const names[] = {
+        L"RadioConfig",       L"GlobalSamplingConfig", L"AccelConfig",      L"CompassConfig",
+        L"TripleAxisConfig",  L"StatusConfig",         L"HeartBeatConfig",  L"TemperatureConfig",
+        L"CorrelationConfig", L"LoggingConfig",        L"IMAConfig",        L"RTCConfig",
+        L"SingleAxisConfig",  L"GyroConfig",           L"QuadAxisConfig",   L"ADCConfig",
+        L"DetectionConfig",   L"ADC2Config",           L"AccelConfigExt",   L"CompassConfigExt",
+        L"DualAxisConfig",    L"RaskBoardConfig",      L"OtherAxisConfig",
+    };
+    for (unsigned kind = 0; kind < sizeof names / sizeof names[0]; ++kind) {
+        EXPECT_EQ(TavorinConfig::GetName(static_cast<ConfigType>(kind)), names[kind]) << kind;
+    }
     EXPECT_EQ(TavorinConfig::GetName(CONFIG_NONE), L"0xFF");
-    EXPECT_EQ(TavorinConfig::GetName(static_cast<ConfigType>(23)), L"");
-    EXPECT_EQ(TavorinConfig::GetName(static_cast<ConfigType>(254)), L"");
-    EXPECT_EQ(TavorinConfig::GetName(static_cast<ConfigType>(0xFFFFFFFFu)), L"");
+    for (const unsigned other : {23u, 254u, 256u, 0xFFFFFFFFu}) {
+        EXPECT_EQ(TavorinConfig::GetName(static_cast<ConfigType>(other)), L"") << other;
+    }
 }
 
 }  // namespace

@@ -240,5 +240,57 @@ TEST(TextForm, DescriptionCarriesCaptionKeysDefaultsAndHelp)
     EXPECT_NE(description.find_nothrow("laterOnly", false), nullptr);
 }
 
+// A record whose base part's items stand between its own.
+struct Core {
+    unsigned level = 2;
+};
+
+struct Shell : Core {
+    bool before = false;
+    bool after = false;
+
+    explicit Shell(const std::wstring& text);
+    std::wstring ToString() const;
+    static boost::program_options::options_description GetOptionDescription();
+};
+
+const text::Form<Core>& coreForm()
+{
+    static const text::Form<Core> form{"Core", {text::Unsigned("level", &Core::level, 2, "level")}};
+    return form;
+}
+boost::program_options::options_description coreDescription() { return coreForm().Describe(); }
+
+const text::Form<Shell>& shellForm()
+{
+    static const text::Form<Shell> form{"Shell", {
+        text::Flag("before", &Shell::before, false, "before the core"),
+        text::BaseItems<Shell>([](const Shell& shell) { return coreForm().Items(shell); }),
+        text::Flag("after", &Shell::after, false, "after the core"),
+    }, &coreDescription};
+    return form;
+}
+Shell::Shell(const std::wstring& text)
+{
+    coreForm().Read(text, *this, TAVORIN_HERE);
+    shellForm().Read(text, *this, TAVORIN_HERE);
+}
+std::wstring Shell::ToString() const { return shellForm().Write(L"Shell", *this); }
+boost::program_options::options_description Shell::GetOptionDescription() { return shellForm().Describe(); }
+
+TEST(TextForm, BaseItemsStandWhereTheTablePutsThem)
+{
+    const Shell shell(L"Shell --after=true --level=7");
+    EXPECT_EQ(narrow(shell.ToString()), "Shell --before=false --level=7 --after=true");
+    EXPECT_EQ(Shell(shell.ToString()).ToString(), shell.ToString());
+    // They add no option of their own: the base's come as its group.
+    const auto description = Shell::GetOptionDescription();
+    EXPECT_EQ(description.options().size(), 3u);
+    EXPECT_NE(description.find_nothrow("level", false), nullptr);
+    for (const auto& option : description.options()) {
+        EXPECT_FALSE(option->long_name().empty());
+    }
+}
+
 }  // namespace
 }  // namespace tavorin

@@ -1,0 +1,108 @@
+#include "data/config/GlobalSamplingConfig.h"
+
+#include "data/Bytes.h"
+#include "data/TextForm.h"
+
+namespace tavorin {
+namespace {
+
+// Byte 1 and byte 9 are reserved.
+constexpr unsigned kFlagsByte = 0;
+constexpr unsigned kFrequencyByte = 2;
+constexpr unsigned kTimerSourceByte = 4;
+constexpr unsigned kTriggerSourceByte = 5;
+constexpr unsigned kFrameSizeByte = 6;
+constexpr unsigned kTransmitTypesByte = 7;
+constexpr unsigned kBootEventChannelByte = 8;
+
+constexpr unsigned char kGlobalEnableBit = 0x01;
+constexpr unsigned char kTransmitEnableBit = 0x02;
+constexpr unsigned char kZeroPacketsBit = 0x04;
+constexpr unsigned char kDisableAutoStartBit = 0x08;
+constexpr unsigned char kBootEventChannelBit = 0x10;
+
+const text::Form<GlobalSamplingConfig>& form()
+{
+    using G = GlobalSamplingConfig;
+    static const text::Form<G> form{"GlobalSamplingConfig", {
+        text::Flag("globalEnable", &G::globalEnable, true, "globally enable sampling"),
+        text::Flag("transmitEnable", &G::transmitEnable, true, "globally enable transmission"),
+        text::Flag("zeroPackets", &G::zeroPackets, true, "insert zero packets"),
+        text::Flag("disableAutoStart", &G::disableAutoStart, false, "disable auto-start sampling on boot"),
+        text::Flag("bootEventChannelEnabled", &G::bootEventChannelEnabled, false, "enable boot event channel"),
+        text::Unsigned("freq", &G::freq, 200, "sampling frequency 1-65535"),
+        text::Unsigned("timerSource", &G::timerSource, 0, "timer source index 0-1 (OBSOLETE)"),
+        text::Unsigned("triggerSource", &G::triggerSource, 0, "trigger source index 0-1"),
+        text::Unsigned("frameSize", &G::frameSize, 4, {1, 255}, "number of messages that are send in each frame"),
+        text::Unsigned("transmitTypes", &G::transmitTypes, 1, {0, 255},
+                       "transmit medium bitmask, 1=Radio, 2=Serial, 4=Bluetooth"),
+        text::Unsigned("bootEventChannel", &G::bootEventChannel, 0,
+                       "the event channel number to be raised on a cold boot"),
+    }};
+    return form;
+}
+
+}  // namespace
+
+GlobalSamplingConfig::GlobalSamplingConfig(const unsigned char* bytes) : LegacyConfig(bytes)
+{
+    const unsigned char flags = bytes[kFlagsByte];
+    globalEnable = (flags & kGlobalEnableBit) != 0;
+    transmitEnable = (flags & kTransmitEnableBit) != 0;
+    zeroPackets = (flags & kZeroPacketsBit) != 0;
+    disableAutoStart = (flags & kDisableAutoStartBit) != 0;
+    bootEventChannelEnabled = (flags & kBootEventChannelBit) != 0;
+    freq = static_cast<std::uint16_t>(utils::getUnsigned(bytes + kFrequencyByte, 16));
+    timerSource = bytes[kTimerSourceByte];
+    triggerSource = bytes[kTriggerSourceByte];
+    frameSize = bytes[kFrameSizeByte];
+    transmitTypes = bytes[kTransmitTypesByte];
+    bootEventChannel = bytes[kBootEventChannelByte];
+}
+
+GlobalSamplingConfig::GlobalSamplingConfig(const std::wstring& text) : LegacyConfig(text)
+{
+    form().Read(text, *this, TAVORIN_HERE);
+}
+
+void GlobalSamplingConfig::GetBytes(std::vector<unsigned char>& bytes) const
+{
+    const std::size_t start = bytes.size();
+    bytes.resize(start + GetLength(), 0);
+    unsigned char* out = bytes.data() + start;
+
+    out[kFlagsByte] = static_cast<unsigned char>((globalEnable ? kGlobalEnableBit : 0) |
+                                                 (transmitEnable ? kTransmitEnableBit : 0) |
+                                                 (zeroPackets ? kZeroPacketsBit : 0) |
+                                                 (disableAutoStart ? kDisableAutoStartBit : 0) |
+                                                 (bootEventChannelEnabled ? kBootEventChannelBit : 0));
+    utils::setUnsigned(out + kFrequencyByte, freq, 16);
+    out[kTimerSourceByte] = static_cast<unsigned char>(timerSource);
+    out[kTriggerSourceByte] = static_cast<unsigned char>(triggerSource);
+    out[kFrameSizeByte] = frameSize;
+    out[kTransmitTypesByte] = transmitTypes;
+    out[kBootEventChannelByte] = bootEventChannel;
+}
+
+std::wstring GlobalSamplingConfig::ToString() const { return form().Write(L"GlobalSamplingConfig", *this); }
+
+std::wstring GlobalSamplingConfig::ToSimpleString() const
+{
+    std::wstring media;
+    media += CheckTransmitType(TRANSMIT_RADIO) ? L"Radio&" : L"";
+    media += CheckTransmitType(TRANSMIT_SERIAL) ? L"USB&" : L"";
+    media += CheckTransmitType(TRANSMIT_BLUETOOTH) ? L"Bluetooth&" : L"";
+    if (!media.empty()) {
+        media.pop_back();
+    }
+    return L"  Global: Transmit Data: " + utils::boolToYesNo(transmitEnable) + L", Sampling Rate: " +
+           std::to_wstring(freq) + L" Hz, Sampling Mode: " + (triggerSource == 0 ? L"Synchronous" : L"Stand-alone") +
+           L", Transmit Type: " + media;
+}
+
+boost::program_options::options_description GlobalSamplingConfig::GetOptionDescription()
+{
+    return form().Describe();
+}
+
+}  // namespace tavorin

@@ -1,0 +1,92 @@
+#include "data/config/StatusConfig.h"
+
+#include "data/Bytes.h"
+#include "data/TextForm.h"
+#include "data/TransformSample.h"
+#include "data/config/RecordFields.h"
+
+namespace tavorin {
+namespace {
+
+// The flag bits are not in field order. Bytes 4-5 are reserved.
+constexpr unsigned kFlagsByte = 0;
+constexpr unsigned kChannelByte = 1;
+constexpr unsigned kIntervalByte = 2;
+constexpr unsigned char kBatteryBit = 0x01;
+constexpr unsigned char kPowerInputBit = 0x02;
+constexpr unsigned char kTemperatureBit = 0x04;
+constexpr unsigned char kPowerConsumptionBit = 0x08;
+constexpr unsigned kVersionShift = 5;
+constexpr unsigned kVersionMask = 0x07;
+constexpr unsigned kHighestVersion = STATUS_CONFIG_V1;
+
+const text::Form<StatusConfig>& form()
+{
+    using S = StatusConfig;
+    static const text::Form<S> form{"StatusConfig", {
+        text::Flag("enableBattery", &S::enableBattery, true,
+                   "Automatically append battery status readings to the sensor data stream"),
+        text::Flag("enablePowerInput", &S::enablePowerInput, true,
+                   "Automatically append power input status readings to the sensor data stream"),
+        text::Flag("enableTemperature", &S::enableTemperature, true,
+                   "Automatically append temperature status readings to the sensor data stream"),
+        text::Flag("enablePowerConsumption", &S::enablePowerConsumption, true,
+                   "Automatically append power consumption status readings to the sensor data stream"),
+        text::Unsigned("statusVersion", &S::statusVersion, 0, {0, 8}, "Version of the status configuration"),
+        text::Unsigned("samplingChannel", &S::samplingChannel, 3, {0, 127}, "Sampling channel to use"),
+        text::Unsigned("interval", &S::interval, 10, {1, 60}, "Interval in seconds (default 10, min 1, max 60)"),
+    }};
+    return form;
+}
+
+}  // namespace
+
+StatusConfig::StatusConfig(const unsigned char* bytes) : LegacyConfig(bytes)
+{
+    const unsigned char flags = bytes[kFlagsByte];
+    enableBattery = (flags & kBatteryBit) != 0;
+    enablePowerInput = (flags & kPowerInputBit) != 0;
+    enableTemperature = (flags & kTemperatureBit) != 0;
+    enablePowerConsumption = (flags & kPowerConsumptionBit) != 0;
+    statusVersion = static_cast<StatusConfigVersion>(flags >> kVersionShift);
+    checkRecordVersion("status", statusVersion, kHighestVersion, TAVORIN_HERE);
+    samplingChannel = bytes[kChannelByte];
+    interval = static_cast<std::uint16_t>(utils::getUnsigned(bytes + kIntervalByte, 16));
+}
+
+StatusConfig::StatusConfig(const std::wstring& text) : LegacyConfig(text) { form().Read(text, *this, TAVORIN_HERE); }
+
+void StatusConfig::GetBytes(std::vector<unsigned char>& bytes) const
+{
+    const std::size_t start = bytes.size();
+    bytes.resize(start + GetLength(), 0);
+    unsigned char* out = bytes.data() + start;
+
+    out[kFlagsByte] = static_cast<unsigned char>((enableBattery ? kBatteryBit : 0) |
+                                                 (enablePowerInput ? kPowerInputBit : 0) |
+                                                 (enableTemperature ? kTemperatureBit : 0) |
+                                                 (enablePowerConsumption ? kPowerConsumptionBit : 0) |
+                                                 (statusVersion & kVersionMask) << kVersionShift);
+    out[kChannelByte] = samplingChannel;
+    utils::setUnsigned(out + kIntervalByte, interval, 16);
+}
+
+std::wstring StatusConfig::ToString() const { return form().Write(L"StatusConfig", *this); }
+
+std::pair<unsigned int, Channel> StatusConfig::GetChannel() const
+{
+    Channel channel(0, 0, CONFIG_STATUS, 0, 0, 0);
+    channel.conversionFactors = TransformSample::GetStatusConversionValues(statusVersion);
+    // Version 1 items carry their own measurement ids: the channel only lends
+    // them its factors, indexed by id.
+    if (statusVersion == STATUS_CONFIG_V0) {
+        channel.wordSize = 8;
+        channel.nValues = 3;
+        channel.dataType = 1;
+    }
+    return announceChannel(samplingChannel, channel, TAVORIN_HERE);
+}
+
+boost::program_options::options_description StatusConfig::GetOptionDescription() { return form().Describe(); }
+
+}  // namespace tavorin
