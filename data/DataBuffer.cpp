@@ -82,7 +82,7 @@ void DataBuffer::AddSample(const Sample& sample)
     // Limit plus 10 %, in 64 bits so that a huge limit cannot wrap to a small one.
     if (n > std::uint64_t{maxSize_} + maxSize_ / 10) {
         TAVORIN_LOG(maxSize_ == 0 ? 2 : 1, L"Serial=" << source_ << L" Size=" << n << L" getting too high");
-        // The oldest stay: a client that comes back sees the start of the gap.
+        // The oldest stay; the newest are dropped.
         samples_.erase(samples_.begin() + maxSize_, samples_.end());
     }
     samples_.push_back(sample);
@@ -101,22 +101,24 @@ std::vector<Sample> DataBuffer::GetSamples(unsigned count, bool newest)
     if (n == 0) {
         return result;
     }
-    // Where the storage changes hands the queue keeps the fresh one, sized by
-    // what arrived since the last call. Never by count alone: a caller asking
-    // for "everything" would reserve gigabytes.
-    result.reserve(std::min<std::size_t>(count, n));
+    // Where the storage changes hands the queue keeps a fresh one, sized by
+    // what arrived since the last call; never by count alone, as a caller
+    // asking for "everything" would reserve gigabytes.
     if (count >= n) {
+        result.reserve(n);
         result.swap(samples_);
     } else if (newest) {
+        result.reserve(count);
         std::move(samples_.end() - count, samples_.end(), std::back_inserter(result));
         samples_.clear();
     } else if (count <= n - count) {
+        result.reserve(count);
         std::move(samples_.begin(), samples_.begin() + count, std::back_inserter(result));
         samples_.erase(samples_.begin(), samples_.begin() + count);
     } else {
-        // Fewer stay than are taken: move those out and hand the storage over.
+        // Fewer stay than are taken: those move, the storage goes to the result.
         std::vector<Sample> rest;
-        rest.reserve(result.capacity());
+        rest.reserve(count);
         std::move(samples_.begin() + count, samples_.end(), std::back_inserter(rest));
         samples_.resize(count);
         result.swap(samples_);
