@@ -1,0 +1,189 @@
+#include "data/DataBuffer.h"
+
+#include <algorithm>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "dll/DebugLog.h"
+
+namespace tavorin {
+
+// The process-wide state, created on first use.
+class DataBufferRegistry {
+public:
+    static DataBufferRegistry& Get()
+    {
+        static DataBufferRegistry instance;
+        return instance;
+    }
+
+    std::mutex mutex;
+    // In creation order; at most one queue per (source, node).
+    std::vector<std::shared_ptr<DataBuffer>> buffers;
+    std::map<std::wstring, std::uint32_t> bufferSizes;
+
+    // The queue of (source, nodeId) or null; the caller holds the mutex.
+    DataBuffer* Find(const std::wstring& source, unsigned nodeId) const
+    {
+        for (const auto& buffer : buffers) {
+            if (buffer->Is(source, nodeId)) {
+                return buffer.get();
+            }
+        }
+        return nullptr;
+    }
+
+    DataBuffer& FindOrAdd(const std::wstring& source, unsigned nodeId)
+    {
+        if (DataBuffer* buffer = Find(source, nodeId)) {
+            return *buffer;
+        }
+        TAVORIN_LOG(1, L"receive: adding node_id=" << nodeId);
+        const auto size = bufferSizes.try_emplace(source, DataBuffer::kDefaultSize).first->second;
+        buffers.push_back(std::make_shared<DataBuffer>(source, nodeId, size));
+        return *buffers.back();
+    }
+
+    void SetSize(const std::wstring& source, std::uint32_t size)
+    {
+        bufferSizes[source] = size;
+        for (const auto& buffer : buffers) {
+            if (buffer->source_ == source) {
+                buffer->maxSize_ = size;
+            }
+        }
+    }
+
+    // Takes the source's queues (every queue for an empty name) out of the
+    // registry and hands them to the caller.
+    std::vector<std::shared_ptr<DataBuffer>> Remove(const std::wstring& source)
+    {
+        std::vector<std::shared_ptr<DataBuffer>> removed;
+        const auto kept = std::stable_partition(buffers.begin(), buffers.end(),
+                                                [&](const auto& buffer) { return !buffer->IsOf(source); });
+        std::move(kept, buffers.end(), std::back_inserter(removed));
+        buffers.erase(kept, buffers.end());
+        return removed;
+    }
+};
+
+DataBuffer::DataBuffer(const std::wstring& source, unsigned nodeId, unsigned maxSize)
+    : maxSize_(maxSize), source_(source), nodeId_(nodeId)
+{
+}
+
+void DataBuffer::AddSample(const Sample& sample)
+{
+    lostSamples_ += sample.lostSamples;
+    ++receivedSamples_;
+    const std::size_t n = samples_.size();
+    // Limit plus 10 %, in 64 bits so that a huge limit cannot wrap to a small one.
+    if (n > std::uint64_t{maxSize_} + maxSize_ / 10) {
+        TAVORIN_LOG(maxSize_ == 0 ? 2 : 1, L"Serial=" << source_ << L" Size=" << n << L" getting too high");
+        // The oldest stay; the newest are dropped.
+        samples_.erase(samples_.begin() + maxSize_, samples_.end());
+    }
+    samples_.push_back(sample);
+}
+
+std::vector<Sample> DataBuffer::GetSamples(unsigned count, bool newest)
+{
+    std::vector<Sample> result;
+    const std::size_t n = samples_.size();
+    if (count == 0) {
+        if (newest) {
+            samples_.clear();
+        }
+        return result;
+    }
+    if (n == 0) {
+        return result;
+    }
+    // Where the storage changes hands the queue keeps a fresh one, sized by
+    // what arrived since the last call; never by count alone, as a caller
+    // asking for "everything" would reserve gigabytes.
+    if (count >= n) {
+        result.reserve(n);
+        result.swap(samples_);
+    } else if (newest) {
+        result.reserve(count);
+        std::move(samples_.end() - count, samples_.end(), std::back_inserter(result));
+        samples_.clear();
+    } else if (count <= n - count) {
+        result.reserve(count);
+        std::move(samples_.begin(), samples_.begin() + count, std::back_inserter(result));
+        samples_.erase(samples_.begin(), samples_.begin() + count);
+    } else {
+        // Fewer stay than are taken: those move, the storage goes to the result.
+        std::vector<Sample> rest;
+        rest.reserve(count);
+        std::move(samples_.begin() + count, samples_.end(), std::back_inserter(rest));
+        samples_.resize(count);
+        result.swap(samples_);
+        samples_.swap(rest);
+    }
+    return result;
+}
+
+void DataBuffer::Receive(const std::wstring& source, unsigned nodeId, const Sample& sample)
+{
+    if (source.empty()) {
+        return;
+    }
+    auto& registry = DataBufferRegistry::Get();
+    std::lock_guard<std::mutex> lock(registry.mutex);
+    registry.FindOrAdd(source, nodeId).AddSample(sample);
+}
+
+std::vector<Sample> DataBuffer::GetSamples(const std::wstring& source, unsigned nodeId, unsigned count, bool newest)
+{
+    auto& registry = DataBufferRegistry::Get();
+    std::lock_guard<std::mutex> lock(registry.mutex);
+    DataBuffer* buffer = registry.Find(source, nodeId);
+    return buffer == nullptr ? std::vector<Sample>() : buffer->GetSamples(count, newest);
+}
+
+void DataBuffer::GetStats(const std::wstring& source, unsigned nodeId, unsigned long& lost, unsigned long& received)
+{
+    auto& registry = DataBufferRegistry::Get();
+    std::lock_guard<std::mutex> lock(registry.mutex);
+    if (const DataBuffer* buffer = registry.Find(source, nodeId)) {
+        lost = buffer->lostSamples_;
+        received = buffer->receivedSamples_;
+    }
+}
+
+void DataBuffer::ClearStats(const std::wstring& source, unsigned nodeId)
+{
+    auto& registry = DataBufferRegistry::Get();
+    std::lock_guard<std::mutex> lock(registry.mutex);
+    if (DataBuffer* buffer = registry.Find(source, nodeId)) {
+        buffer->lostSamples_ = 0;
+        buffer->receivedSamples_ = 0;
+    }
+}
+
+void DataBuffer::UpdateBufferSize(const std::wstring& source, unsigned size)
+{
+    if (source.empty()) {
+        return;
+    }
+    auto& registry = DataBufferRegistry::Get();
+    std::lock_guard<std::mutex> lock(registry.mutex);
+    registry.SetSize(source, size == 0 ? kDefaultSize : size);
+}
+
+void DataBuffer::CleanUp(const std::wstring& source)
+{
+    std::vector<std::shared_ptr<DataBuffer>> removed;
+    {
+        auto& registry = DataBufferRegistry::Get();
+        std::lock_guard<std::mutex> lock(registry.mutex);
+        removed = registry.Remove(source);
+    }
+    // The queued samples are freed here, after the lock is released.
+}
+
+}  // namespace tavorin

@@ -1,0 +1,62 @@
+// Per source and node, the queue of samples received since the client last
+// took them, with lost and received counters. The client pulls on its own
+// clock. A queue may grow to its limit plus 10 %; beyond that its newest
+// samples are cut away down to the limit.
+//
+// One process-wide mutex guards the registry, the per-source limits and every
+// queue; the static operations hold it for their whole duration.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "data/Sample.h"
+
+namespace tavorin {
+
+class DataBuffer {
+public:
+    static constexpr unsigned kDefaultSize = 10000;
+
+    DataBuffer(const std::wstring& source, unsigned nodeId, unsigned maxSize);
+
+    // Appends a copy to the queue of (source, nodeId), created on first use
+    // with the source's limit. An empty source name is ignored.
+    static void Receive(const std::wstring& source, unsigned nodeId, const Sample& sample);
+    // Takes samples out of the queue, oldest first (see the member form); empty
+    // when there is no such queue.
+    static std::vector<Sample> GetSamples(const std::wstring& source, unsigned nodeId, unsigned count, bool newest);
+    // Out-parameters stay untouched when there is no such queue.
+    static void GetStats(const std::wstring& source, unsigned nodeId, unsigned long& lost, unsigned long& received);
+    // Zeroes both counters; the samples stay.
+    static void ClearStats(const std::wstring& source, unsigned nodeId);
+    // The source's limit for its existing and future queues; 0 means the
+    // default. Applied when the next sample arrives. An empty name is ignored.
+    static void UpdateBufferSize(const std::wstring& source, unsigned size);
+    // Removes the source's queues of all nodes; an empty name removes every
+    // queue. The limits stay.
+    static void CleanUp(const std::wstring& source);
+
+    // The per-queue steps, for a queue the caller owns or under the lock.
+    void AddSample(const Sample& sample);
+    // count 0 takes nothing (and with newest discards the queue); a count
+    // that covers the queue takes all of it; otherwise the oldest count, or
+    // with newest the newest count with the older ones discarded.
+    std::vector<Sample> GetSamples(unsigned count, bool newest);
+
+private:
+    bool Is(const std::wstring& source, unsigned nodeId) const { return nodeId_ == nodeId && source_ == source; }
+    bool IsOf(const std::wstring& source) const { return source.empty() || source_ == source; }
+
+    std::vector<Sample> samples_;
+    std::uint64_t lostSamples_ = 0;
+    std::uint64_t receivedSamples_ = 0;
+    std::uint32_t maxSize_;
+    std::wstring source_;
+    std::uint32_t nodeId_;
+
+    friend class DataBufferRegistry;
+};
+
+}  // namespace tavorin

@@ -1,0 +1,260 @@
+#include "data/DataBuffer.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "data/SampleData.h"
+#include "support/LogCapture.h"
+
+namespace tavorin {
+namespace {
+
+Sample numbered(std::uint32_t seqNr, std::uint32_t lost = 0)
+{
+    Sample sample;
+    SampleData::SetFrameInfo(sample, seqNr, 0, 0);
+    SampleData::SetLostSamples(sample, lost);
+    return sample;
+}
+
+std::vector<std::uint32_t> seqNrs(const std::vector<Sample>& samples)
+{
+    std::vector<std::uint32_t> numbers;
+    for (const Sample& sample : samples) {
+        numbers.push_back(sample.seqNr);
+    }
+    return numbers;
+}
+
+std::vector<std::uint32_t> range(std::uint32_t first, std::uint32_t last)
+{
+    std::vector<std::uint32_t> numbers;
+    for (std::uint32_t n = first; n <= last; ++n) {
+        numbers.push_back(n);
+    }
+    return numbers;
+}
+
+void fill(const std::wstring& source, unsigned node, std::uint32_t first, std::uint32_t last)
+{
+    for (std::uint32_t n = first; n <= last; ++n) {
+        DataBuffer::Receive(source, node, numbered(n));
+    }
+}
+
+// Takes everything out of the queue without changing it.
+std::vector<std::uint32_t> peek(const std::wstring& source, unsigned node)
+{
+    const auto samples = DataBuffer::GetSamples(source, node, 0xFFFFFFFF, false);
+    for (const Sample& sample : samples) {
+        DataBuffer::Receive(source, node, sample);
+    }
+    return seqNrs(samples);
+}
+
+// The registry is process-wide: every test starts and ends without queues.
+class DataBufferTest : public testing::Test {
+protected:
+    void SetUp() override { DataBuffer::CleanUp(L""); }
+    void TearDown() override { DataBuffer::CleanUp(L""); }
+};
+
+TEST_F(DataBufferTest, FirstSampleCreatesTheQueue)
+{
+    test::LogCapture log(1);
+    DataBuffer::Receive(L"COM1", 3, numbered(1, 2));
+    DataBuffer::Receive(L"COM1", 3, numbered(2, 5));
+    DataBuffer::Receive(L"", 3, numbered(3));  // no source, ignored
+    EXPECT_EQ(log.Texts(), std::vector<std::string>{"receive: adding node_id=3"});
+    unsigned long lost = 0;
+    unsigned long received = 0;
+    DataBuffer::GetStats(L"COM1", 3, lost, received);
+    EXPECT_EQ(lost, 7u);
+    EXPECT_EQ(received, 2u);
+    EXPECT_TRUE(DataBuffer::GetSamples(L"", 3, 10, false).empty());
+}
+
+TEST_F(DataBufferTest, BeyondTheLimitTheNewestAreCut)
+{
+    DataBuffer::UpdateBufferSize(L"COM2", 100);
+    fill(L"COM2", 1, 1, 111);
+    test::LogCapture log(1);
+    DataBuffer::Receive(L"COM2", 1, numbered(112));
+    EXPECT_EQ(log.Texts(), std::vector<std::string>{"Serial=COM2 Size=111 getting too high"});
+    unsigned long lost = 0;
+    unsigned long received = 0;
+    DataBuffer::GetStats(L"COM2", 1, lost, received);
+    EXPECT_EQ(received, 112u);  // the cut samples were received all the same
+    auto expected = range(1, 100);
+    expected.push_back(112);
+    EXPECT_EQ(peek(L"COM2", 1), expected);
+}
+
+TEST_F(DataBufferTest, LimitZeroKeepsOnlyTheNewest)
+{
+    DataBuffer::UpdateBufferSize(L"COM3", 5);
+    fill(L"COM3", 1, 1, 2);
+    DataBuffer::CleanUp(L"COM3");  // the limit outlives the queues
+    fill(L"COM3", 1, 1, 7);
+    EXPECT_EQ(peek(L"COM3", 1), (std::vector<std::uint32_t>{1, 2, 3, 4, 5, 7}));
+
+    test::LogCapture quiet(1);
+    fill(L"COM4", 1, 1, 1);
+    {
+        DataBuffer buffer(L"COM4", 1, 0);
+        buffer.AddSample(numbered(1));
+        buffer.AddSample(numbered(2));
+        EXPECT_EQ(quiet.Texts(), std::vector<std::string>{"receive: adding node_id=1"});
+    }
+    test::LogCapture detail(2);
+    DataBuffer buffer(L"COM4", 1, 0);
+    for (std::uint32_t n = 1; n <= 3; ++n) {
+        buffer.AddSample(numbered(n));
+    }
+    EXPECT_EQ(seqNrs(buffer.GetSamples(10, false)), std::vector<std::uint32_t>{3});
+    EXPECT_EQ(detail.Texts(), (std::vector<std::string>{"Serial=COM4 Size=1 getting too high",
+                                                        "Serial=COM4 Size=1 getting too high"}));
+}
+
+TEST_F(DataBufferTest, LimitUpdates)
+{
+    fill(L"COM5", 1, 1, 2);
+    DataBuffer::UpdateBufferSize(L"COM5", 1);  // existing queues too, from the next sample on
+    DataBuffer::UpdateBufferSize(L"", 500);    // nothing
+    fill(L"COM5", 1, 3, 4);
+    EXPECT_EQ(peek(L"COM5", 1), (std::vector<std::uint32_t>{1, 4}));
+
+    DataBuffer::UpdateBufferSize(L"COM5", 0);  // the default
+    fill(L"COM5", 2, 1, DataBuffer::kDefaultSize + DataBuffer::kDefaultSize / 10 + 2);
+    EXPECT_EQ(DataBuffer::GetSamples(L"COM5", 2, 0xFFFFFFFF, false).size(), 10001u);
+
+    // A limit near the top of the range must not wrap to a small one.
+    DataBuffer::UpdateBufferSize(L"COM5", 0xFFFFFFFF);
+    test::LogCapture log(2);
+    fill(L"COM5", 1, 5, 7);
+    EXPECT_EQ(peek(L"COM5", 1), (std::vector<std::uint32_t>{1, 4, 5, 6, 7}));
+    EXPECT_TRUE(log.Texts().empty());
+}
+
+struct TakeCase {
+    std::uint32_t queued;
+    unsigned count;
+    bool newest;
+    std::vector<std::uint32_t> taken;
+    std::vector<std::uint32_t> kept;
+};
+
+void PrintTo(const TakeCase& c, std::ostream* out)
+{
+    *out << c.count << (c.newest ? " newest" : " oldest") << " of " << c.queued;
+}
+
+class DataBufferTake : public DataBufferTest, public testing::WithParamInterface<TakeCase> {};
+
+TEST_P(DataBufferTake, TakesAndKeeps)
+{
+    const TakeCase& c = GetParam();
+    fill(L"COM6", 7, 1, c.queued);
+    EXPECT_EQ(seqNrs(DataBuffer::GetSamples(L"COM6", 7, c.count, c.newest)), c.taken);
+    EXPECT_EQ(peek(L"COM6", 7), c.kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Counts, DataBufferTake,
+    testing::Values(TakeCase{5, 0, false, {}, range(1, 5)}, TakeCase{5, 0, true, {}, {}},
+                    TakeCase{5, 3, false, range(1, 3), range(4, 5)}, TakeCase{10, 3, false, range(1, 3), range(4, 10)},
+                    TakeCase{10, 7, false, range(1, 7), range(8, 10)}, TakeCase{5, 3, true, range(3, 5), {}},
+                    TakeCase{5, 5, false, range(1, 5), {}}, TakeCase{5, 10, false, range(1, 5), {}},
+                    TakeCase{5, 10, true, range(1, 5), {}}));
+
+TEST_F(DataBufferTest, StatsAndCleanUp)
+{
+    DataBuffer::Receive(L"COM7", 1, numbered(1, 4));
+    DataBuffer::Receive(L"COM7", 2, numbered(1));
+    DataBuffer::Receive(L"COM8", 1, numbered(1));
+    DataBuffer::ClearStats(L"COM7", 1);
+    unsigned long lost = 99;
+    unsigned long received = 99;
+    DataBuffer::GetStats(L"COM7", 1, lost, received);
+    EXPECT_EQ(lost, 0u);
+    EXPECT_EQ(received, 0u);
+    EXPECT_EQ(peek(L"COM7", 1), std::vector<std::uint32_t>{1});  // the samples stay
+
+    DataBuffer::CleanUp(L"COM7");  // both nodes of the source
+    lost = received = 99;
+    DataBuffer::GetStats(L"COM7", 2, lost, received);
+    EXPECT_EQ(lost + received, 198u);
+    EXPECT_TRUE(DataBuffer::GetSamples(L"COM7", 1, 10, false).empty());
+    DataBuffer::GetStats(L"COM8", 1, lost, received);
+    EXPECT_EQ(received, 1u);
+
+    DataBuffer::CleanUp(L"");  // every source
+    lost = received = 99;
+    DataBuffer::GetStats(L"COM8", 1, lost, received);
+    EXPECT_EQ(lost + received, 198u);
+}
+
+// Producers and a polling consumer on the one lock: every sample arrives once
+// and in order. The limit holds everything, so nothing may be cut whatever
+// the threads' pace.
+TEST_F(DataBufferTest, ProducersAndPollingConsumer)
+{
+    constexpr unsigned kProducers = 4;
+    constexpr std::uint32_t kPerProducer = 100000;
+    constexpr unsigned kNodes = 2;
+    const std::wstring source = L"stress";
+    DataBuffer::UpdateBufferSize(source, 2 * kPerProducer);
+
+    std::atomic<unsigned> running{kProducers};
+    std::vector<std::thread> producers;
+    for (unsigned p = 0; p < kProducers; ++p) {
+        producers.emplace_back([&, p] {
+            Sample sample;
+            SampleData::SetAccel(sample, 1, 2, 3);
+            SampleData::SetStatus(sample, STATUS_BAT_VOLTAGE, {true, 3.7, 370});
+            for (std::uint32_t n = 0; n < kPerProducer; ++n) {
+                SampleData::SetFrameInfo(sample, n, 0, p);
+                SampleData::SetLostSamples(sample, 1);
+                DataBuffer::Receive(source, p % kNodes, sample);
+            }
+            running.fetch_sub(1);
+        });
+    }
+
+    std::vector<std::uint32_t> next(kProducers, 0);
+    bool inOrder = true;
+    unsigned polls = 0;
+    const auto poll = [&](unsigned count) {
+        for (unsigned node = 0; node < kNodes; ++node) {
+            for (const Sample& sample : DataBuffer::GetSamples(source, node, count, false)) {
+                inOrder = inOrder && sample.index % kNodes == node && sample.seqNr == next[sample.index];
+                ++next[sample.index];
+            }
+        }
+    };
+    // Alternately the oldest part of each queue and all of it.
+    while (running.load() != 0) {
+        poll(++polls % 2 == 0 ? 3200 : 0xFFFFFFFF);
+    }
+    for (auto& producer : producers) {
+        producer.join();
+    }
+    poll(0xFFFFFFFF);  // what arrived after the last poll
+
+    EXPECT_TRUE(inOrder);
+    EXPECT_EQ(next, std::vector<std::uint32_t>(kProducers, kPerProducer));
+    unsigned long totalReceived = 0;
+    for (unsigned node = 0; node < kNodes; ++node) {
+        unsigned long lost = 0;
+        unsigned long received = 0;
+        DataBuffer::GetStats(source, node, lost, received);
+        EXPECT_EQ(lost, received);
+        totalReceived += received;
+    }
+    EXPECT_EQ(totalReceived, kProducers * kPerProducer);
+}
+
+}  // namespace
+}  // namespace tavorin
