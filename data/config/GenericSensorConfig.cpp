@@ -198,11 +198,13 @@ std::wstring GenericSensorConfig::ToString() const
 {
     std::wostringstream out;
     out << TavorinConfig::GetName(configType) << GenericConfig::ToString();
+    // A capability is written as one only where the kind has a class to read
+    // it back by; elsewhere the key would drop the descriptor.
+    const bool capabilities = findClass(configType, AXIS_CAPABILITY) != nullptr;
     for (const auto& descriptor : descriptors) {
         if (descriptor) {
-            out << (descriptor->GetDescriptorType() == AXIS_CAPABILITY ? L" --sensorCapability=\""
-                                                                        : L" --sensorConfig=\"")
-                << descriptor->ToString() << L'"';
+            const bool capability = capabilities && descriptor->GetDescriptorType() == AXIS_CAPABILITY;
+            out << (capability ? L" --sensorCapability=\"" : L" --sensorConfig=\"") << descriptor->ToString() << L'"';
         }
     }
     return out.str();

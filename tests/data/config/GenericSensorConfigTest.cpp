@@ -198,6 +198,12 @@ TEST(GenericSensorConfig, TextForm)
               0u);
     EXPECT_EQ(GenericSensorConfig(chain.ToString(), CONFIG_TRIPLE_AXIS).ToString(), chain.ToString());
 
+    // A kind without capability classes writes every descriptor as a configuration.
+    const GenericSensorConfig typed(L"QuadAxisConfig --sensorConfig=\"Q --descriptorType=1\"", CONFIG_QUAD_AXIS);
+    ASSERT_EQ(typed.descriptors.size(), 1u);
+    EXPECT_EQ(typed.descriptors[0]->GetDescriptorType(), AXIS_CAPABILITY);
+    EXPECT_EQ(GenericSensorConfig(typed.ToString(), CONFIG_QUAD_AXIS).ToString(), typed.ToString());
+
     // A bare header is written, but has no class to be read back by.
     const GenericSensorConfig bare = read({0x00, 0x06, 0x01, 0x02, 0x05, 0x00}, CONFIG_SINGLE_AXIS);
     EXPECT_EQ(narrow(bare.ToString()),
