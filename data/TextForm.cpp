@@ -28,19 +28,31 @@ void neutralisePlaceholders(po::error_with_option_name& error)
     throw std::runtime_error(message);
 }
 
-}  // namespace
-
-po::options_description Describe(const std::string& className)
+// The parser's default line length, half of it for the help column.
+po::options_description captioned(const std::string& caption)
 {
     const unsigned kLineLength = po::options_description::m_default_line_length;
-    return po::options_description(className + " allowed options", kLineLength, kLineLength / 2);
+    return po::options_description(caption, kLineLength, kLineLength / 2);
 }
+
+}  // namespace
+
+po::options_description Describe(const std::string& className) { return captioned(className + " allowed options"); }
 
 po::options_description Describe(const std::string& className, const po::options_description& base)
 {
     po::options_description description = Describe(className);
     description.add(base);
     return description;
+}
+
+po::options_description Recaption(const std::string& caption, const po::options_description& description)
+{
+    po::options_description recaptioned = captioned(caption);
+    for (const auto& option : description.options()) {
+        recaptioned.add(option);
+    }
+    return recaptioned;
 }
 
 po::variables_map Parse(const po::options_description& description, const std::wstring& text,

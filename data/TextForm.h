@@ -339,6 +339,9 @@ po::options_description Describe(const std::string& className);
 // A description that holds a base class's options as a group and nothing
 // of its own.
 po::options_description Describe(const std::string& className, const po::options_description& base);
+// The same options under another caption, for classes whose caption is not
+// "<className> allowed options".
+po::options_description Recaption(const std::string& caption, const po::options_description& description);
 
 // Splits and parses a text form. A failure is logged as
 // "<className> exception: <reason>" at errorLevel from source and thrown as

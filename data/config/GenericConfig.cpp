@@ -1,0 +1,56 @@
+#include "data/config/GenericConfig.h"
+
+#include <stdexcept>
+
+#include "data/Bytes.h"
+#include "data/TextForm.h"
+
+namespace tavorin {
+namespace {
+
+constexpr unsigned kRevisionShift = 4;
+constexpr unsigned kLengthHighBits = 0x0F;
+constexpr std::size_t kMaxLength = 4095;
+
+const text::Form<GenericConfig>& form()
+{
+    static const text::Form<GenericConfig> form{"GenericConfig", {
+        text::Unsigned("configRevision", &GenericConfig::configRevision, 0, {0, 15},
+                       "Generic Configuration Revision"),
+    }};
+    return form;
+}
+
+}  // namespace
+
+GenericConfig::GenericConfig(const unsigned char* bytes) : AbstractConfig(bytes), configRevision(bytes[0] >> kRevisionShift)
+{
+}
+
+GenericConfig::GenericConfig(const std::wstring& text) : AbstractConfig(text) { form().Read(text, *this, TAVORIN_HERE); }
+
+unsigned GenericConfig::GetLength(const unsigned char* bytes) { return utils::getUnsigned(bytes, 16) & 0x0FFFu; }
+
+void GenericConfig::GetBytes(std::vector<unsigned char>& bytes) const
+{
+    bytes.push_back(static_cast<unsigned char>(configRevision << kRevisionShift));
+    bytes.push_back(0);
+}
+
+std::wstring GenericConfig::ToString() const { return form().Items(*this); }
+
+boost::program_options::options_description GenericConfig::GetOptionDescription() { return form().Describe(); }
+
+void GenericConfig::SetTotalLength(std::vector<unsigned char>& bytes, std::size_t start, const char* owner)
+{
+    const std::size_t total = bytes.size() - start;
+    if (total > kMaxLength) {
+        bytes.resize(start);
+        TAVORIN_LOG(0, owner << L" too long for the generic header: length=" << total << L", max=" << kMaxLength);
+        throw std::runtime_error(std::string(owner) + " too long for the generic header");
+    }
+    bytes[start] = static_cast<unsigned char>(bytes[start] | ((total >> 8) & kLengthHighBits));
+    bytes[start + 1] = static_cast<unsigned char>(total);
+}
+
+}  // namespace tavorin

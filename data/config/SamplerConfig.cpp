@@ -1,0 +1,112 @@
+#include "data/config/SamplerConfig.h"
+
+#include "data/Bytes.h"
+#include "data/TextForm.h"
+#include "data/config/BoundedBytes.h"
+
+namespace tavorin {
+namespace {
+
+constexpr unsigned kInstanceMaskByte = 0;
+constexpr unsigned kChannelByte = 1;
+constexpr unsigned kFlagByte = 2;
+constexpr unsigned kSecondFlagByte = 3;
+constexpr unsigned kWordSizeByte = 4;
+constexpr unsigned kModulusByte = 5;
+constexpr unsigned kSizeWithoutModulus = 5;
+constexpr unsigned kModulusSize = 2;
+
+constexpr std::uint8_t kEnableSamplingBit = 0x01;
+constexpr std::uint8_t kEnableTransmitBit = 0x02;
+constexpr std::uint8_t kEnableLoggingBit = 0x04;
+constexpr std::uint8_t kAdoptModBit = 0x08;
+// Bits of bytes 2 and 4 that belong to the embedding class; byte 3 is all its.
+constexpr std::uint8_t kFreeFlagBits = 0xF0;
+constexpr std::uint8_t kFreeWordSizeBits = 0x07;
+constexpr unsigned kWordSizeShift = 3;
+
+const text::Form<SamplerConfig>& form()
+{
+    static const text::Form<SamplerConfig> form{"SamplerConfig", {
+        text::Unsigned("instanceMask", &SamplerConfig::instanceMask, 1, "instance mask"),
+        text::Unsigned("samplingChannel", &SamplerConfig::samplingChannel, 255, "sampling channel"),
+        text::Unsigned("wordSize", &SamplerConfig::wordSize, 16, "word size"),
+        text::Flag("enableSampling", &SamplerConfig::enableSampling, true, "enable sampling"),
+        text::Flag("enableTransmit", &SamplerConfig::enableTransmit, true, "enable transmission"),
+        text::Flag("enableLogging", &SamplerConfig::enableLogging, false, "enable logging"),
+        text::Flag("adoptMod", &SamplerConfig::adoptMod, false, "adopt modulus"),
+        text::Unsigned("mod", &SamplerConfig::mod, 1, "modulus"),
+    }};
+    return form;
+}
+
+}  // namespace
+
+SamplerConfig::SamplerConfig(const unsigned char* data, unsigned length)
+{
+    const BoundedBytes in(data, length, "SamplerConfig", TAVORIN_HERE);
+    const unsigned char* block = in.At(0, kSizeWithoutModulus, "sampling block");
+    instanceMask = block[kInstanceMaskByte];
+    samplingChannel = block[kChannelByte];
+    flagByte_ = block[kFlagByte];
+    secondFlagByte_ = block[kSecondFlagByte];
+    wordSizeByte_ = block[kWordSizeByte];
+    enableSampling = (flagByte_ & kEnableSamplingBit) != 0;
+    enableTransmit = (flagByte_ & kEnableTransmitBit) != 0;
+    enableLogging = (flagByte_ & kEnableLoggingBit) != 0;
+    adoptMod = (flagByte_ & kAdoptModBit) != 0;
+    wordSize = static_cast<std::uint8_t>((wordSizeByte_ >> kWordSizeShift) + 1);
+    mod = adoptMod ? utils::getUnsigned(in.At(kModulusByte, kModulusSize, "mod"), 16) : 1;
+}
+
+SamplerConfig::SamplerConfig(const std::wstring& text) { form().Read(text, *this, TAVORIN_HERE); }
+
+void SamplerConfig::GetBytes(std::vector<unsigned char>& bytes) const
+{
+    const std::size_t start = bytes.size();
+    bytes.resize(start + GetSize(), 0);
+    unsigned char* block = bytes.data() + start;
+    block[kInstanceMaskByte] = instanceMask;
+    block[kChannelByte] = samplingChannel;
+    block[kFlagByte] = static_cast<unsigned char>((enableSampling ? kEnableSamplingBit : 0) |
+                                                  (enableTransmit ? kEnableTransmitBit : 0) |
+                                                  (enableLogging ? kEnableLoggingBit : 0) |
+                                                  (adoptMod ? kAdoptModBit : 0));
+    block[kWordSizeByte] = static_cast<unsigned char>((wordSize - 1u) << kWordSizeShift);
+    if (adoptMod) {
+        utils::setUnsigned(block + kModulusByte, mod, 16);
+    }
+}
+
+void SamplerConfig::RestoreFreeBits(std::vector<unsigned char>& bytes, std::size_t blockStart) const
+{
+    unsigned char* block = bytes.data() + blockStart;
+    block[kFlagByte] |= flagByte_ & kFreeFlagBits;
+    block[kSecondFlagByte] |= secondFlagByte_;
+    block[kWordSizeByte] |= wordSizeByte_ & kFreeWordSizeBits;
+}
+
+std::wstring SamplerConfig::ToString() const { return form().Items(*this); }
+
+std::wstring SamplingSummary(bool enableSampling, bool enableTransmit, bool enableLogging, unsigned short globalRate,
+                             std::uint32_t mod)
+{
+    return L"Enabled: " + utils::boolToYesNo(enableSampling) +
+           L", Transmit Data: " + utils::boolToYesNo(enableTransmit) +
+           L", Log to Flash: " + utils::boolToYesNo(enableLogging) +
+           L", Sampling Rate: " + utils::sampleRateToString(globalRate, mod) + L" Hz";
+}
+
+std::wstring SamplerConfig::ToSimpleString(unsigned short globalRate) const
+{
+    return SamplingSummary(enableSampling, enableTransmit, enableLogging, globalRate, mod);
+}
+
+boost::program_options::options_description SamplerConfig::GetOptionDescription() { return form().Describe(); }
+
+std::pair<unsigned, Channel> SamplerConfig::GetChannel() const
+{
+    return {0xFFFFFFFFu, Channel(16, 0, CONFIG_NONE, 0, 0, 0)};
+}
+
+}  // namespace tavorin
