@@ -41,9 +41,13 @@ void checkText(const Record& record)
     check(fuzz::CanonicalText(Record(record.ToString())) == fuzz::CanonicalText(record));
 }
 
+// A descriptor of a type no class reads (kept whole from bytes) comes back
+// from its text as a configuration: the record's text settles after one
+// reading.
 void checkText(const GenericSensorConfig& chain)
 {
-    check(fuzz::CanonicalText(GenericSensorConfig(chain.ToString(), CONFIG_SINGLE_AXIS)) == fuzz::CanonicalText(chain));
+    const GenericSensorConfig once(chain.ToString(), CONFIG_SINGLE_AXIS);
+    check(fuzz::CanonicalText(GenericSensorConfig(once.ToString(), CONFIG_SINGLE_AXIS)) == fuzz::CanonicalText(once));
 }
 
 void use(const GenericSensorConfig& chain)
