@@ -131,26 +131,36 @@ OtherSensorInfo::OtherSensorInfo(std::uint8_t sensorID, std::uint8_t subType)
 
 SingleSensorInfo::SingleSensorInfo(std::uint8_t sensorID)
 {
-    switch (sensorID) {
-    case 0:
-    case 2:
-    case 3:
-        resolution = 24;
-        break;
-    case 1:
-    case 4:
-    case 5:
-    case 6:
-    case 7:
-    case 9:
-    case 10:
-        resolution = 16;
-        break;
-    default:
+    struct Sensor {
+        std::uint32_t maxRate;
+        std::uint32_t resolution;
+        double rangeFactor;
+    };
+    // Pressure counts are 1/4096 hPa and temperature counts 1/100 °C; the
+    // data-acquisition factor is the converter's volts per count, and
+    // sensor 9 reads 3.3 V in 16 bits.
+    constexpr Sensor kTemperature{2000, 16, 0.01};
+    constexpr Sensor kSensors[] = {
+        {25, 24, 0x1p-12},               // 0 BAROMETER_LPS25H
+        kTemperature,                    // 1 TEMP_MPU9250
+        {0, 24, 0x1.580000ce6666ep-19},  // 2 data-acquisition channel
+        {100, 24, 0x1p-12},              // 3 BAROMETER_LPS27HH
+        kTemperature,                    // 4 TEMP_ICM42605
+        kTemperature,                    // 5 TEMP_LSM6DSR
+        kTemperature,                    // 6 TEMP_LSM6DSV320X
+        kTemperature,                    // 7 TEMP_ICM45686
+        {0, 16, 1.0},                    // 8 no sensor
+        {0, 16, 3.3 / 65536},            // 9 analog input
+        {0, 16, 1.0},                    // 10
+    };
+    constexpr std::uint8_t kNoSensor = 8;
+    if (sensorID == kNoSensor || sensorID >= sizeof kSensors / sizeof kSensors[0]) {
         TAVORIN_LOG(1, L"unknown sensorID= " << unsigned{sensorID});
-        resolution = 16;
-        break;
+        return;
     }
+    maxRate = kSensors[sensorID].maxRate;
+    resolution = kSensors[sensorID].resolution;
+    rangeFactor = kSensors[sensorID].rangeFactor;
 }
 
 }  // namespace tavorin

@@ -65,9 +65,15 @@ struct OtherSensorInfo {
     OtherSensorInfo(std::uint8_t sensorID, std::uint8_t subType);
 };
 
-// A single-value sensor's resolution in bits.
+// A single-value sensor (record kind 12) by sensor id: barometers,
+// temperature sensors, data-acquisition and analog channels.
 struct SingleSensorInfo {
+    // Hz; 0 when not limited.
+    std::uint32_t maxRate = 0;
+    // Bits of a raw value; also the width of the offset and scale fields.
     std::uint32_t resolution = 16;
+    // Physical units per raw count.
+    double rangeFactor = 1.0;
 
     explicit SingleSensorInfo(std::uint8_t sensorID);
 };

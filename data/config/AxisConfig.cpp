@@ -236,7 +236,8 @@ unsigned Read(const BoundedBytes& in, unsigned position, std::uint16_t flags, un
               std::initializer_list<Slot> axes, std::uint16_t wakeupBit, bool& wakeup, std::uint16_t& sensitivity)
 {
     for (const Slot& slot : axes) {
-        *slot.enabled = (flags & slot.enableBit) != 0;
+        // An axis without an enable bit (a single-value sensor) is always on.
+        *slot.enabled = slot.enableBit == 0 || (flags & slot.enableBit) != 0;
     }
     wakeup = (flags & wakeupBit) != 0;
     const unsigned size = width / 8;

@@ -126,7 +126,8 @@ namespace axis {
 constexpr std::uint16_t kOffsetsPresent = 0x0010;
 constexpr std::uint16_t kScalesPresent = 0x0020;
 
-// One axis as read: where its enable flag lies and its fields.
+// One axis as read: where its enable flag lies (0: none, always enabled)
+// and its fields.
 struct Slot {
     std::uint16_t enableBit;
     bool* enabled;

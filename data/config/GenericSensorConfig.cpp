@@ -10,6 +10,8 @@
 #include "data/config/BoundedBytes.h"
 #include "data/config/DualAxisConfig.h"
 #include "data/config/QuadAxisConfig.h"
+#include "data/config/SingleAxisCapability.h"
+#include "data/config/SingleAxisConfig.h"
 #include "data/config/TripleAxisConfig.h"
 
 namespace tavorin {
@@ -46,6 +48,8 @@ DescriptorClass descriptorClass(ConfigType configType, AxisConfigDescriptorType 
 // kind without a class is kept as a bare header and written back unchanged.
 const DescriptorClass kDescriptorClasses[] = {
     descriptorClass<TripleAxisConfig>(CONFIG_TRIPLE_AXIS, AXIS_CONFIGURATION),
+    descriptorClass<SingleAxisConfig>(CONFIG_SINGLE_AXIS, AXIS_CONFIGURATION),
+    descriptorClass<SingleAxisCapability>(CONFIG_SINGLE_AXIS, AXIS_CAPABILITY),
     descriptorClass<QuadAxisConfig>(CONFIG_QUAD_AXIS, AXIS_CONFIGURATION),
     descriptorClass<DualAxisConfig>(CONFIG_DUAL_AXIS, AXIS_CONFIGURATION),
 };

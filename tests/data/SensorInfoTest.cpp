@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "support/LogCapture.h"
 
 namespace tavorin {
@@ -75,18 +77,41 @@ TEST(OtherSensorInfo, RatesByModule)
     EXPECT_EQ(log.Texts(), (std::vector<std::string>{"unknown subType= 3", "unknown sensorID= 0"}));
 }
 
-TEST(SingleSensorInfo, ResolutionBySensor)
+TEST(SingleSensorInfo, PropertiesBySensor)
 {
-    for (const std::uint8_t id : {0, 2, 3}) {
-        EXPECT_EQ(SingleSensorInfo(id).resolution, 24u) << int{id};
+    const struct {
+        std::uint8_t sensorID;
+        std::uint32_t maxRate;
+        std::uint32_t resolution;
+        double rangeFactor;
+    } cases[] = {
+        {0, 25, 24, 0.000244140625},   {1, 2000, 16, 0.01},   {2, 0, 24, 2.562999817001813e-06},
+        {3, 100, 24, 0.000244140625},  {4, 2000, 16, 0.01},   {5, 2000, 16, 0.01},
+        {6, 2000, 16, 0.01},           {7, 2000, 16, 0.01},   {9, 0, 16, 5.035400390625e-05},
+        {10, 0, 16, 1.0},
+    };
+    for (const auto& c : cases) {
+        test::LogCapture log(1);
+        const SingleSensorInfo info(c.sensorID);
+        EXPECT_EQ(info.maxRate, c.maxRate) << int{c.sensorID};
+        EXPECT_EQ(info.resolution, c.resolution) << int{c.sensorID};
+        EXPECT_EQ(info.rangeFactor, c.rangeFactor) << int{c.sensorID};
+        EXPECT_TRUE(log.Texts().empty()) << int{c.sensorID};
     }
-    for (const std::uint8_t id : {1, 4, 5, 6, 7, 9, 10}) {
-        EXPECT_EQ(SingleSensorInfo(id).resolution, 16u) << int{id};
-    }
+    std::uint64_t bits = 0;
+    const double daqFactor = SingleSensorInfo(2).rangeFactor;
+    std::memcpy(&bits, &daqFactor, sizeof bits);
+    EXPECT_EQ(bits, 0x3EC580000CE6666Eu);
+
     test::LogCapture log(1);
-    EXPECT_EQ(SingleSensorInfo(8).resolution, 16u);
-    EXPECT_EQ(SingleSensorInfo(11).resolution, 16u);
-    EXPECT_EQ(log.Texts(), (std::vector<std::string>{"unknown sensorID= 8", "unknown sensorID= 11"}));
+    for (const std::uint8_t unknown : {8, 11, 255}) {
+        const SingleSensorInfo info(unknown);
+        EXPECT_EQ(info.maxRate, 0u);
+        EXPECT_EQ(info.resolution, 16u);
+        EXPECT_EQ(info.rangeFactor, 1.0);
+    }
+    EXPECT_EQ(log.Texts(),
+              (std::vector<std::string>{"unknown sensorID= 8", "unknown sensorID= 11", "unknown sensorID= 255"}));
 }
 
 }  // namespace

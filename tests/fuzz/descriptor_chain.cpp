@@ -3,7 +3,8 @@
 // and the form (bytes, or text from 5 on); the rest is the record.
 //
 // Checks beyond "no crash": a record written back and read again writes
-// the same bytes, and a text form read back writes the same text.
+// the same bytes, and a text form read back writes the same text (entries
+// of one ID in a channel list taken in any order).
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "CanonicalText.h"
 #include "data/Strings.h"
 #include "data/config/GenericSensorConfig.h"
 #include "data/config/SamplerConfig.h"
@@ -37,8 +39,8 @@ void use(const GenericSensorConfig& chain)
 // The text form read back writes itself again.
 void checkText(const std::wstring& text, ConfigType kind)
 {
-    const std::wstring once = GenericSensorConfig(text, kind).ToString();
-    if (GenericSensorConfig(once, kind).ToString() != once) {
+    const GenericSensorConfig once(text, kind);
+    if (fuzz::CanonicalText(GenericSensorConfig(once.ToString(), kind)) != fuzz::CanonicalText(once)) {
         __builtin_trap();
     }
 }

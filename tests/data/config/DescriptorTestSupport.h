@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -36,6 +38,33 @@ Bytes bytesOf(const Record& record)
     Bytes bytes;
     record.GetBytes(bytes);
     return bytes;
+}
+
+// Gives a descriptor a payload of its defaults, to be edited.
+template <class Settings, class Descriptor>
+std::shared_ptr<Settings> settingsOf(Descriptor& descriptor)
+{
+    auto settings = std::make_shared<Settings>();
+    descriptor.specificSensorSettings = settings;
+    return settings;
+}
+
+// Appends what a payload (a SpecificSensorSettings) appends to an empty vector.
+template <class Payload>
+Bytes payloadBytes(const Payload& payload)
+{
+    Bytes bytes;
+    payload.GetBytes(bytes, 0);
+    return bytes;
+}
+
+// The first `count` bytes in storage of exactly that size, so that a read
+// past them is caught.
+inline std::unique_ptr<unsigned char[]> exactCopy(const Bytes& bytes, std::size_t count)
+{
+    auto copy = std::make_unique<unsigned char[]>(count + 1);
+    std::copy(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(count), copy.get());
+    return copy;
 }
 
 // The message of the std::runtime_error that `action` throws; fails the test

@@ -8,12 +8,15 @@
 #include "data/config/ChipSpecificSettings.h"
 #include "data/config/DualAxisConfig.h"
 #include "data/config/QuadAxisConfig.h"
+#include "data/config/SingleAxisCapability.h"
+#include "data/config/SingleAxisConfig.h"
 #include "data/config/TripleAxisConfig.h"
 
 namespace tavorin {
 namespace {
 
 using test::Bytes;
+using test::hex;
 using test::narrow;
 
 constexpr ConfigType kChainKinds[] = {CONFIG_TRIPLE_AXIS, CONFIG_SINGLE_AXIS, CONFIG_QUAD_AXIS, CONFIG_DUAL_AXIS,
@@ -174,6 +177,35 @@ TEST(GenericSensorConfig, MixedTripleAxisRecord)
               "\n");
 }
 
+TEST(GenericSensorConfig, SingleAxisRecordWithChannelLists)
+{
+    const Bytes record{
+        0x00, 0x34,
+        // Sensor 2, revision 1: header with type byte, block, offset, scale, sensitivity,
+        0x40, 0x28, 0x02, 0x00, 0x00, 0xFF, 0x33, 0x00, 0x78, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x00, 0x01,
+        // then input stage, user GPIO in mode 2 and metadata.
+        0x00, 0x10, 0x02,
+        0x0E, 0x02, 0x00, 0xFF, 0x03, 0x00, 0x78, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+        0x10, 0x03, 0x41, 0x42, 0x43,
+        // Its capabilities: mask, user GPIO and metadata.
+        0x40, 0x0A, 0x02, 0x01, 0x01, 0x0E, 0x13, 0x10, 0x01, 0x00};
+    const GenericSensorConfig chain = read(record, CONFIG_SINGLE_AXIS);
+    ASSERT_EQ(chain.descriptors.size(), 2u);
+    EXPECT_NE(dynamic_cast<const SingleAxisConfig*>(chain.descriptors[0].get()), nullptr);
+    EXPECT_NE(dynamic_cast<const SingleAxisCapability*>(chain.descriptors[1].get()), nullptr);
+    EXPECT_EQ(hex(test::bytesOf(chain)), hex(record));
+
+    const std::wstring text = chain.ToString();
+    EXPECT_EQ(narrow(text).rfind("SingleAxisConfig --configRevision=0 --sensorConfig=\"VyraDAQChannel --", 0), 0u);
+    EXPECT_NE(narrow(text).find(" --sensorCapability=\"VyraDAQChannel --"), std::string::npos);
+    EXPECT_NE(narrow(text).find("--analogIn=\"SingleAxisConfig --headerRevision=1"), std::string::npos);
+    const GenericSensorConfig fromText(text, CONFIG_SINGLE_AXIS);
+    EXPECT_EQ(fromText.ToString(), text);
+    EXPECT_EQ(hex(test::bytesOf(fromText)), hex(record));
+    EXPECT_EQ(narrow(chain.ToSimpleString(100)),
+              "  VyraDAQ Channel: Enabled: yes, Transmit Data: yes, Log to Flash: no, Sampling Rate: 100 Hz\n");
+}
+
 TEST(GenericSensorConfig, CopiesShareDescriptors)
 {
     GenericSensorConfig chain(CONFIG_QUAD_AXIS);
@@ -204,12 +236,16 @@ TEST(GenericSensorConfig, TextForm)
     EXPECT_EQ(typed.descriptors[0]->GetDescriptorType(), AXIS_CAPABILITY);
     EXPECT_EQ(GenericSensorConfig(typed.ToString(), CONFIG_QUAD_AXIS).ToString(), typed.ToString());
 
-    // A bare header is written, but has no class to be read back by.
+    // A bare header is written as a configuration, and its text reads back
+    // through the kind's configuration class.
     const GenericSensorConfig bare = read({0x00, 0x06, 0x01, 0x02, 0x05, 0x00}, CONFIG_SINGLE_AXIS);
     EXPECT_EQ(narrow(bare.ToString()),
               "SingleAxisConfig --configRevision=0 --sensorConfig=\" --headerRevision=0 --sensorRevision=0 "
               "--sensorID=2 --descriptorType=5 --unparsedData='[0,1) 00'\"");
-    EXPECT_TRUE(GenericSensorConfig(bare.ToString(), CONFIG_SINGLE_AXIS).descriptors.empty());
+    const GenericSensorConfig bareText(bare.ToString(), CONFIG_SINGLE_AXIS);
+    ASSERT_EQ(bareText.descriptors.size(), 1u);
+    EXPECT_NE(dynamic_cast<const SingleAxisConfig*>(bareText.descriptors[0].get()), nullptr);
+    EXPECT_EQ(bareText.descriptors[0]->GetDescriptorType(), AXIS_CONFIGURATION);
 
     {
         test::LogCapture log(0);

@@ -60,14 +60,6 @@ TEST_P(TripleKnown, BytesRoundTrip)
     }
 }
 
-template <class Settings>
-std::shared_ptr<Settings> settingsOf(TripleAxisConfig& config)
-{
-    auto settings = std::make_shared<Settings>();
-    config.specificSensorSettings = settings;
-    return settings;
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Sensors, TripleKnown,
     testing::Values(
@@ -75,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
                   [] {
                       TripleAxisConfig config(13, 1, 0);
                       config.offset1 = -5, config.offset3 = 300, config.scale2 = 0.5f, config.sensitivity = 32;
-                      auto accel = settingsOf<AccelSpecificSettings>(config);
+                      auto accel = test::settingsOf<AccelSpecificSettings>(config);
                       accel->aSensorMode = 2, accel->aSelfTestY = 0xBEEF;
                       return config;
                   }},
@@ -84,21 +76,21 @@ INSTANTIATE_TEST_SUITE_P(
                       TripleAxisConfig config(1, 1, 0);
                       config.enable2 = false, config.wakeupFromLowPower = true, config.adoptMod = true;
                       config.mod = 20, config.wordSize = 24, config.sensitivity = 2000;
-                      settingsOf<GyroSpecificSettings>(config)->gTempCompensation = false;
+                      test::settingsOf<GyroSpecificSettings>(config)->gTempCompensation = false;
                       return config;
                   }},
         KnownCase{"high-g wake-on-motion, revision 1",
                   [] {
                       TripleAxisConfig config(3, 1, 0);
                       config.sensitivity = 400;
-                      auto highG = settingsOf<AccelHighGSpecificSettings>(config);
+                      auto highG = test::settingsOf<AccelHighGSpecificSettings>(config);
                       highG->ahgSensorMode = 3, highG->ahgCompareZ = 5, highG->ahgChannelBDuration = 9;
                       return config;
                   }},
         KnownCase{"compass, revision 0", [] {
                       TripleAxisConfig config(7, 0, 0);
                       config.enable1 = false, config.instanceMask = 2, config.sensitivity = 12;
-                      settingsOf<CompassSpecificSettings>(config)->cSensorMode = 2;
+                      test::settingsOf<CompassSpecificSettings>(config)->cSensorMode = 2;
                       return config;
                   }}));
 
@@ -248,7 +240,7 @@ TEST(TripleAxisConfig, Channel)
         config.instanceMask = 1;
         config.sensitivity = 500;
         if (c.gyroMode >= 0) {
-            settingsOf<GyroSpecificSettings>(config)->gSensorMode = c.gyroMode;
+            test::settingsOf<GyroSpecificSettings>(config)->gSensorMode = c.gyroMode;
         }
         config.enable3 = c.enable3;
         if (c.allOff) {
@@ -269,7 +261,7 @@ TEST(TripleAxisConfig, TextForm)
     gyro.offset3 = -7;
     gyro.sensitivity = 125;
     gyro.adoptOffset = true;
-    auto settings = settingsOf<GyroSpecificSettings>(gyro);
+    auto settings = test::settingsOf<GyroSpecificSettings>(gyro);
     settings->gSensorMode = 2;
     settings->gSelfTestX = 11;
     const std::string text = narrow(gyro.ToString());
@@ -311,7 +303,7 @@ TEST(TripleAxisConfig, TextForm)
 TEST(TripleAxisConfig, CopiesShareTheirSettings)
 {
     TripleAxisConfig original(0, 0, 0);
-    auto accel = settingsOf<AccelSpecificSettings>(original);
+    auto accel = test::settingsOf<AccelSpecificSettings>(original);
     const TripleAxisConfig copy = original;
     accel->aSensorMode = 1;
     EXPECT_EQ(copy.specificSensorSettings, original.specificSensorSettings);
