@@ -9,6 +9,7 @@
 #include "data/TextForm.h"
 #include "data/config/BoundedBytes.h"
 #include "data/config/DualAxisConfig.h"
+#include "data/config/OtherAxisConfig.h"
 #include "data/config/QuadAxisConfig.h"
 #include "data/config/TripleAxisConfig.h"
 
@@ -48,6 +49,8 @@ const DescriptorClass kDescriptorClasses[] = {
     descriptorClass<TripleAxisConfig>(CONFIG_TRIPLE_AXIS, AXIS_CONFIGURATION),
     descriptorClass<QuadAxisConfig>(CONFIG_QUAD_AXIS, AXIS_CONFIGURATION),
     descriptorClass<DualAxisConfig>(CONFIG_DUAL_AXIS, AXIS_CONFIGURATION),
+    descriptorClass<OtherAxisConfig>(CONFIG_OTHER_AXIS, AXIS_CONFIGURATION),
+    descriptorClass<OtherAxisCapability>(CONFIG_OTHER_AXIS, AXIS_CAPABILITY),
 };
 
 bool isChainKind(ConfigType configType)
