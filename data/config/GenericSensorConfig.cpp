@@ -9,6 +9,7 @@
 #include "data/TextForm.h"
 #include "data/config/BoundedBytes.h"
 #include "data/config/DualAxisConfig.h"
+#include "data/config/OtherAxisConfig.h"
 #include "data/config/QuadAxisConfig.h"
 #include "data/config/SingleAxisCapability.h"
 #include "data/config/SingleAxisConfig.h"
@@ -52,6 +53,8 @@ const DescriptorClass kDescriptorClasses[] = {
     descriptorClass<SingleAxisCapability>(CONFIG_SINGLE_AXIS, AXIS_CAPABILITY),
     descriptorClass<QuadAxisConfig>(CONFIG_QUAD_AXIS, AXIS_CONFIGURATION),
     descriptorClass<DualAxisConfig>(CONFIG_DUAL_AXIS, AXIS_CONFIGURATION),
+    descriptorClass<OtherAxisConfig>(CONFIG_OTHER_AXIS, AXIS_CONFIGURATION),
+    descriptorClass<OtherAxisCapability>(CONFIG_OTHER_AXIS, AXIS_CAPABILITY),
 };
 
 bool isChainKind(ConfigType configType)

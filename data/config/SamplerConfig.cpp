@@ -1,5 +1,7 @@
 #include "data/config/SamplerConfig.h"
 
+#include <stdexcept>
+
 #include "data/Bytes.h"
 #include "data/TextForm.h"
 #include "data/config/BoundedBytes.h"
@@ -76,6 +78,20 @@ void SamplerConfig::GetBytes(std::vector<unsigned char>& bytes) const
     if (adoptMod) {
         utils::setUnsigned(block + kModulusByte, mod, 16);
     }
+}
+
+unsigned SamplerConfig::CheckedPayloadLength(const unsigned char* data, unsigned offset, unsigned length,
+                                             unsigned modulusSize, unsigned settingsSize, const char* error)
+{
+    const unsigned long long block = offset;
+    const bool adoptMod = block + kFlagByte < length && (data[block + kFlagByte] & kAdoptModBit) != 0;
+    const unsigned long long settings = block + kSizeWithoutModulus + (adoptMod ? modulusSize : 0);
+    if (length < settings + settingsSize) {
+        TAVORIN_LOG(-1, L"Payload too small: required=" << settingsSize << L", offset=" << offset << L", length="
+                                                        << length);
+        throw std::runtime_error(error);
+    }
+    return length - offset;
 }
 
 void SamplerConfig::RestoreFreeBits(std::vector<unsigned char>& bytes, std::size_t blockStart) const

@@ -58,6 +58,16 @@ public:
     virtual std::uint32_t GetMaxRate() const = 0;
 
 protected:
+    // For a payload that begins with the block at `offset` of a descriptor
+    // of `length` bytes: the bytes from the block to the descriptor's end,
+    // once they are known to hold the block (`modulusSize` bytes longer when
+    // its adoptMod bit is set) and `settingsSize` bytes behind it. Checked
+    // before any of the block is read; otherwise logs "Payload too small:
+    // required=<settingsSize>, offset=<offset>, length=<length>" at level -1
+    // and throws std::runtime_error(error).
+    static unsigned CheckedPayloadLength(const unsigned char* data, unsigned offset, unsigned length,
+                                         unsigned modulusSize, unsigned settingsSize, const char* error);
+
     SamplerConfig(const SamplerConfig&) = default;
     SamplerConfig& operator=(const SamplerConfig&) = default;
 
