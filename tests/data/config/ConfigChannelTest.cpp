@@ -78,6 +78,13 @@ TEST(Channel, TextRoundTripAndEquality)
     EXPECT_NE(other, other);
 }
 
+TEST(Channel, ChannelWithoutValuesRoundTrips)
+{
+    const Channel empty;
+    EXPECT_EQ(narrow(empty.ToString()).substr(narrow(empty.ToString()).size() - 22), "--conversionFactors=\"\"");
+    EXPECT_EQ(Channel(empty.ToString()), empty);
+}
+
 TEST(Channel, TextTakesValuesAsWritten)
 {
     const Channel channel(L"Channel --nValues=3 --conversionFactors=\"2.5\"");
