@@ -3,8 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <regex>
 #include <string>
+
+#include "support/TextShape.h"
 
 namespace tavorin::utils {
 namespace {
@@ -65,7 +66,7 @@ TEST(TimeOfDay, CarriesSixDigitsOfMicroseconds)
 TEST(TimeOfDay, NowHasTheLogPrefixShape)
 {
     const std::wstring now = GetTimeStrMillis();
-    EXPECT_TRUE(std::regex_match(std::string(now.begin(), now.end()), std::regex(R"(\d\d:\d\d:\d\d\.\d{6})")));
+    EXPECT_TRUE(test::HasShape(std::string(now.begin(), now.end()), "99:99:99.999999"));
 }
 
 }  // namespace

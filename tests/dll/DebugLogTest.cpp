@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
 
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
+#include "support/TextShape.h"
 
 namespace tavorin::debug {
 namespace {
@@ -49,7 +49,7 @@ TEST(DebugLog, SetLevelAnnouncesOnlyAtZeroOrAbove)
     ASSERT_EQ(lines.size(), 2u);
     test::LogLine line;
     ASSERT_TRUE(test::ParseLogLine(lines[1], line));
-    EXPECT_TRUE(std::regex_match(line.time, std::regex(R"(\d\d:\d\d:\d\d\.\d{6})"))) << line.time;
+    EXPECT_TRUE(test::HasShape(line.time, "99:99:99.999999")) << line.time;
     EXPECT_EQ(line.file, "dll/DebugLog.cpp");
     EXPECT_GT(line.line, 0);
     EXPECT_EQ(line.text, "Setting debug level to 3");

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 
 #include "data/Strings.h"
+#include "support/TextShape.h"
 
 namespace tavorin::version {
 namespace {
@@ -22,9 +22,8 @@ TEST(Version, IdentityTexts)
     EXPECT_EQ(GetProductName(), L"Tavorin Studio");
     EXPECT_EQ(GetDescription(), GetProductName());
     EXPECT_EQ(GetBranch(), L"master");
-    EXPECT_TRUE(std::regex_match(utils::wstr2str(GetRevision()), std::regex("master-[0-9a-f]{8}")));
-    EXPECT_TRUE(std::regex_match(utils::wstr2str(GetBuildDate()),
-                                 std::regex(R"(\d\d [A-Z][a-z]{2} \d{4} \d\d:\d\d:\d\d)")));
+    EXPECT_TRUE(test::HasShape(utils::wstr2str(GetRevision()), "master-xxxxxxxx"));
+    EXPECT_TRUE(test::HasShape(utils::wstr2str(GetBuildDate()), "99 Aaa 9999 99:99:99"));
     const std::wstring copyRight = GetCopyRight();
     EXPECT_FALSE(copyRight.empty());
     EXPECT_EQ(copyRight.find(L'\n'), std::wstring::npos);
