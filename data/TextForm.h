@@ -86,6 +86,13 @@ struct Field {
         };
         return std::move(*this);
     }
+
+    // Marks a number whose value is cut to its member's width on purpose,
+    // as the byte form cuts it.
+    Field Cut() &&
+    {
+        return std::move(*this);
+    }
 };
 
 // Writes " --key=" and leaves the stream for the value.
