@@ -249,11 +249,14 @@ TEST(EthernetSettings, MacAddressIsKeptAsGiven)
 
 TEST(BLEConnSettings, DeviceNameWithBlanksAndQuotesSurvivesNested)
 {
-    ConnectionSettings settings(L"00:11:22:33:44:AA", CONNECTION_BLE);
-    settings.bleConnSettings.deviceName = L"my \"band\" it's";
-    const ConnectionSettings parsed(settings.ToString());
-    EXPECT_EQ(parsed.bleConnSettings.deviceName, settings.bleConnSettings.deviceName);
-    EXPECT_EQ(parsed.GetConnectionType(), CONNECTION_BLE);
+    for (const std::wstring deviceName : {L"my \"band\" it's", L"\"", L"'", L"\\"}) {
+        ConnectionSettings settings(L"00:11:22:33:44:AA", CONNECTION_BLE);
+        settings.bleConnSettings.deviceName = deviceName;
+        EXPECT_EQ(BLEConnSettings(settings.bleConnSettings.ToString()).deviceName, deviceName);
+        const ConnectionSettings parsed(settings.ToString());
+        EXPECT_EQ(parsed.bleConnSettings.deviceName, deviceName);
+        EXPECT_EQ(parsed.GetConnectionType(), CONNECTION_BLE);
+    }
 }
 
 struct CountingWriter : ExternalConnWriter {
