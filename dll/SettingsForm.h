@@ -75,6 +75,20 @@ text::Field<Owner> Nested(const std::string& key, Member Owner::*member)
             }};
 }
 
+namespace detail {
+
+template <class T>
+auto decimal(T value)
+{
+    if constexpr (std::is_enum_v<T>) {
+        return static_cast<std::underlying_type_t<T>>(value);
+    } else {
+        return value;
+    }
+}
+
+}  // namespace detail
+
 // An integer read as Value (unsigned or int) and normalised by clamp; the
 // member may be an enumeration. Written as the member's decimal value.
 template <class Value, class Owner, class Member>
@@ -83,7 +97,7 @@ text::Field<Owner> Clamped(const std::string& key, Member Owner::*member, Value 
 {
     return {key, help, [byDefault] { return po::value<Value>()->default_value(byDefault); },
             [key, member](std::wostream& out, const Owner& record) {
-                text::detail::writeInteger(text::Item(out, key), record.*member);
+                text::Item(out, key) << detail::decimal(record.*member);
             },
             [key, member, clamp](const po::variables_map& values, Owner& record) {
                 record.*member = clamp(values[key].as<Value>());
