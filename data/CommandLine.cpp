@@ -32,6 +32,10 @@ std::vector<std::wstring> splitCommandLine(const std::wstring& text, const wchar
         if (!escaped) {
             if (c == L'\\') {
                 escaped = true;
+                // An escaped character is content: '\'' is no empty pair.
+                if (singleQuoted && doubleDepth == 0) {
+                    ++singleQuotedCount;
+                }
                 if (doubleDepth > 0) {
                     word.push_back(c);
                 }

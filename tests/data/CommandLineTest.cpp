@@ -38,7 +38,8 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{L"a\"b c", {L"ab", L"c"}},                 // a stray double quote is dropped
         SplitCase{L"--v='open to the end", {L"--v=open to the end"}},
         SplitCase{L"--v=\"open to the end", {L"--v=open to the end"}},
-        SplitCase{L"--v='a\\\\b'", {L"--v=a\\b"}}));
+        SplitCase{L"--v='a\\\\b'", {L"--v=a\\b"}},
+        SplitCase{L"--v='\\'' --w='\\\"'", {L"--v='", L"--w=\""}}));  // escaped characters alone
 
 TEST(SplitCommandLine, OtherSeparators)
 {

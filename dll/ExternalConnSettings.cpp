@@ -1,0 +1,29 @@
+#include "dll/ExternalConnSettings.h"
+
+#include "dll/SettingsForm.h"
+
+namespace tavorin {
+namespace {
+
+const settings::Form<ExternalConnSettings>& form()
+{
+    static const settings::Form<ExternalConnSettings> form{"ExternalConnSettings", {
+        text::Text("name", &ExternalConnSettings::name, L"", "name of connection"),
+    }, settings::kConnectionErrorLevel};
+    return form;
+}
+
+}  // namespace
+
+ExternalConnSettings::ExternalConnSettings(const std::wstring& name, const std::shared_ptr<ExternalConnWriter>& writer)
+    : name(name), writer(writer)
+{
+}
+
+ExternalConnSettings::ExternalConnSettings(const std::wstring& text) { form().Read(text, *this, TAVORIN_HERE); }
+
+std::wstring ExternalConnSettings::ToString() const { return form().Write(*this); }
+
+boost::program_options::options_description ExternalConnSettings::GetOptionDescription() { return form().Describe(); }
+
+}  // namespace tavorin
