@@ -54,8 +54,8 @@ constexpr int kDefaultLevel = -2;
 
 void countPerIteration(benchmark::State& state, std::uint64_t before)
 {
-    state.counters["allocs/msg"] =
-        benchmark::Counter(static_cast<double>(bench::Allocations() - before) / static_cast<double>(state.iterations()));
+    const auto allocated = static_cast<double>(bench::Allocations() - before);
+    state.counters["allocs/msg"] = benchmark::Counter(allocated / static_cast<double>(state.iterations()));
 }
 
 Bytes randomBytes(std::size_t size)

@@ -130,8 +130,9 @@ std::vector<std::uint8_t> GeneralProtocolHeader::getBytes(const HeaderMap& heade
     return bytes;
 }
 
-unsigned GeneralProtocolHeader::parse(const std::shared_ptr<QDPConnection>& link, const std::vector<std::uint8_t>& buffer,
-                                      unsigned start, unsigned end, std::shared_ptr<HeaderMap> headers)
+unsigned GeneralProtocolHeader::parse(const std::shared_ptr<QDPConnection>& link,
+                                      const std::vector<std::uint8_t>& buffer, unsigned start, unsigned end,
+                                      std::shared_ptr<HeaderMap> headers)
 {
     TAVORIN_LOG(2, L"GeneralProtocolHeader::parse: " << utils::toHex(buffer, 0, 0));
     if (!headers) {

@@ -114,9 +114,9 @@ std::shared_ptr<ServiceResponse> ServiceProtocolHeader::GetServiceResponse(const
                                                                            ServiceGroup reqGroup,
                                                                            std::uint8_t reqMsgType) const
 {
-    TAVORIN_LOG(1, L"GetServiceResponse: group=" << group << L", msgType=" << unsigned{msgType} << L", reqGroup=" << reqGroup
-                                                 << L", reqMsgType=" << unsigned{reqMsgType} << L", buffer="
-                                                 << utils::toHex(bytes, 0, 0));
+    TAVORIN_LOG(1, L"GetServiceResponse: group=" << group << L", msgType=" << unsigned{msgType}
+                                                 << L", reqGroup=" << reqGroup << L", reqMsgType="
+                                                 << unsigned{reqMsgType} << L", buffer=" << utils::toHex(bytes, 0, 0));
     const std::size_t start = headerLength(version);
     const bool answersRequest = is(group, msgType, SERVICE_GENERAL, kReply) ||
                                 (requestID == kUnrequested && is(group, msgType, reqGroup, reqMsgType));
@@ -160,8 +160,8 @@ std::shared_ptr<ServiceResponse> ServiceProtocolHeader::GetServiceResponse(const
         return make<ServiceResponseError>(bytes, start);
     }
     TAVORIN_LOG(0, L"GetServiceResponse Unhandled service message: group="
-                       << group << L", msgType=" << unsigned{msgType} << L", req-group=" << reqGroup << L", req-msgType="
-                       << unsigned{reqMsgType} << L", buffer=" << utils::toHex(bytes, 0, 0));
+                       << group << L", msgType=" << unsigned{msgType} << L", req-group=" << reqGroup
+                       << L", req-msgType=" << unsigned{reqMsgType} << L", buffer=" << utils::toHex(bytes, 0, 0));
     return nullptr;
 }
 

@@ -152,8 +152,8 @@ std::vector<std::uint8_t> SerialHeader::Create(const std::shared_ptr<HeaderMap>&
     const std::size_t length = sub.size() + payload.size();
     const std::size_t maxLength = version == PROTOCOL_VERSION_3 ? kVersion3MaxLength : kVersion4MaxLength;
     if (!isOld(version) && length > maxLength) {
-        TAVORIN_LOG(0, L"Create: message of " << length << L" bytes does not fit a version " << static_cast<int>(version)
-                                              << L" frame");
+        TAVORIN_LOG(0, L"Create: message of " << length << L" bytes does not fit a version "
+                                              << static_cast<int>(version) << L" frame");
         return {};
     }
     const SerialHeader header(version, static_cast<unsigned>(length));

@@ -121,7 +121,8 @@ TEST(ServiceHeader, RepliesAreDecodedByTheRequest)
     for (const auto& c : cases) {
         EXPECT_TRUE(c.check(header.GetServiceResponse(reply, c.group, c.type))) << c.group << "/" << unsigned{c.type};
     }
-    const auto echo = std::dynamic_pointer_cast<ServiceResponseEcho>(header.GetServiceResponse(reply, SERVICE_GENERAL, 0));
+    const auto echo =
+        std::dynamic_pointer_cast<ServiceResponseEcho>(header.GetServiceResponse(reply, SERVICE_GENERAL, 0));
     ASSERT_TRUE(echo);
     EXPECT_EQ(echo->version, 1u);
     EXPECT_EQ(echo->mtuLength, 256u);
@@ -161,8 +162,8 @@ TEST(ServiceHeader, MessageThatAnswersNoRequestIsDecodedOnlyWithIdTwoFiftyFive)
     Bytes stored;
     ServiceProtocolHeader(SERVICE_DEVICE, 3, {0x00, 0x28, 0x01, 0x02, 0x03}, 255, 1).getBytes(stored);
     const ServiceProtocolHeader header(stored.data());
-    const auto version =
-        std::dynamic_pointer_cast<ServiceResponseGetVersion>(header.GetServiceResponse(stored, header.group, header.msgType));
+    const auto version = std::dynamic_pointer_cast<ServiceResponseGetVersion>(
+        header.GetServiceResponse(stored, header.group, header.msgType));
     ASSERT_TRUE(version);
     EXPECT_EQ(static_cast<unsigned>(version->hardwareID), 5u);
     EXPECT_EQ(version->GetVersionString(), L"v1.2.3");

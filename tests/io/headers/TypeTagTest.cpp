@@ -144,8 +144,8 @@ TEST(ReceiveWalk, TypeWithoutClassEndsTheWalkAfterItsTag)
     const auto texts = log.Texts();
     ASSERT_EQ(texts.size(), 2u);
     EXPECT_EQ(texts[0], "SubProtocol::parse invalid protocol type=6");
-    EXPECT_EQ(texts[1].rfind("Error parsing header: header=GenericProtocol type=RSTP, realtime=false, pos=7, buffer=", 0),
-              0u)
+    EXPECT_EQ(
+        texts[1].rfind("Error parsing header: header=GenericProtocol type=RSTP, realtime=false, pos=7, buffer=", 0), 0u)
         << texts[1];
     EXPECT_EQ(headers->size(), 1u);
     EXPECT_EQ(headers->count(AP), 1u);
