@@ -1,42 +1,19 @@
 // The road every decoded sample travels: copying samples, queuing them per
 // node in the sample buffer, the client pulling them, and picking plotted
-// values. Heap allocations are counted by replacing operator new.
+// values, with the heap allocations they cost.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "AllocationCount.h"
 #include "data/ChannelSpec.h"
 #include "data/DataBuffer.h"
 #include "data/SampleData.h"
-
-namespace {
-
-std::atomic<std::uint64_t> allocations{0};
-
-}  // namespace
-
-// The replacements below are the matching pair; GCC cannot tell once it
-// inlines them.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size)
-{
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* memory = std::malloc(size == 0 ? 1 : size)) {
-        return memory;
-    }
-    throw std::bad_alloc();
-}
-
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t /*size*/) noexcept { std::free(memory); }
 
 namespace {
 
@@ -77,13 +54,13 @@ void drain()
 void BM_SampleCopy(benchmark::State& state)
 {
     const Sample sample = typicalSample(1);
-    const auto before = allocations.load();
+    const auto before = tavorin::bench::Allocations();
     for (auto _ : state) {
         Sample copy = sample;
         benchmark::DoNotOptimize(copy);
     }
     state.counters["allocs_per_copy"] =
-        benchmark::Counter(static_cast<double>(allocations.load() - before) / state.iterations());
+        benchmark::Counter(static_cast<double>(tavorin::bench::Allocations() - before) / state.iterations());
     state.counters["sizeof_Sample"] = sizeof(Sample);
 }
 BENCHMARK(BM_SampleCopy);
@@ -98,7 +75,7 @@ void BM_DataGetValue(benchmark::State& state)
         {VALUE_QUATERNION, 0, 0, GROUP_NONE, FUNCTION_NONE},   {VALUE_QUATERNION, 2, 0, GROUP_EULER, FUNCTION_NONE},
         {VALUE_STATUS, 0, 0, GROUP_NONE, FUNCTION_NONE},       {VALUE_STATUS, 5, 0, GROUP_NONE, FUNCTION_NONE},
     };
-    const auto before = allocations.load();
+    const auto before = tavorin::bench::Allocations();
     for (auto _ : state) {
         for (const ChannelSpec& spec : specs) {
             double value = 0;
@@ -109,7 +86,7 @@ void BM_DataGetValue(benchmark::State& state)
     const auto values = state.iterations() * static_cast<std::int64_t>(std::size(specs));
     state.SetItemsProcessed(values);
     state.counters["allocs_per_value"] =
-        benchmark::Counter(static_cast<double>(allocations.load() - before) / static_cast<double>(values));
+        benchmark::Counter(static_cast<double>(tavorin::bench::Allocations() - before) / static_cast<double>(values));
 }
 BENCHMARK(BM_DataGetValue);
 

@@ -1,0 +1,56 @@
+// The serial frame around a payload on byte-stream links: SOH 0x01, STX
+// 0x2F, version, length (1 byte in version 3, 2 from 4), payload, FCS (1 or
+// 2 bytes), ETX 0x03, then zero fill up to the link's multiple.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "io/headers/ProtocolVersion.h"
+#include "io/headers/SubProtocolHeader.h"
+
+namespace tavorin {
+
+
+class SerialHeader {
+public:
+    std::uint8_t soh = 0x01;
+    std::uint8_t stx = 0x2F;
+    ProtocolVersion version = PROTOCOL_VERSION_4;
+    // Payload bytes.
+    std::uint32_t length = 0;
+
+    // Reads 3 bytes (version 0), 4 (versions 1 to 3) or 5.
+    explicit SerialHeader(const std::uint8_t* data);
+    SerialHeader(ProtocolVersion version, unsigned length);
+
+    // 3 up to version 2, 4 for version 3, 5 after.
+    unsigned getHeaderSize() const;
+    void getBytes(std::vector<std::uint8_t>& out) const;
+    std::wstring toString() const;
+
+    // The three below take a whole frame at `frame`, its SOH first.
+    // Version 3: the 8-bit sum of the payload; from 4: the 16-bit sum of its
+    // big-endian words, an odd last byte counting as a high byte; 0 up to 2.
+    static unsigned calcFCSsum(const std::uint8_t* frame);
+    // The two's complement of the sum.
+    static unsigned calcFCS(const std::uint8_t* frame);
+    static bool checkFCS(const std::uint8_t* frame);
+
+    // A complete frame with fill; empty (logged) when the sub-headers and the
+    // payload do not fit in the version's length field.
+    static std::vector<std::uint8_t> Create(const std::shared_ptr<HeaderMap>& headers,
+                                            const std::vector<std::uint8_t>& payload, const unsigned& paddingMultiple,
+                                            ProtocolVersion version);
+
+    // Examines the bytes at pos and returns where the caller goes on: pos
+    // while the frame there is not complete, pos + 1 to resynchronise, pos +
+    // 2 when the frame has no ETX, else past the frame. payloadStart and
+    // payloadEnd are set only for a frame with a valid FCS.
+    static unsigned Parse(const std::vector<std::uint8_t>& buffer, const unsigned& pos, unsigned& payloadStart,
+                          unsigned& payloadEnd, ProtocolVersion& version);
+};
+
+}  // namespace tavorin
