@@ -13,7 +13,6 @@
 
 namespace tavorin {
 
-
 class SerialHeader {
 public:
     std::uint8_t soh = 0x01;
