@@ -65,8 +65,8 @@ public:
     void getAccCorrection(double ax, double ay, double az, double p0, double p1, double p2, double p3, double& dq0,
                           double& dq1, double& dq2, double& dq3) const;
     // The rotation about the vertical that turns the compass onto the world's
-    // x-z plane. False when the compass points along the vertical, where the
-    // heading is undefined.
+    // x-z plane. False (and nothing to correct) when the compass points along
+    // the vertical, where the heading is undefined.
     bool getMagCorrection(double mx, double my, double mz, double p0, double p1, double p2, double p3, double& dq0,
                           double& dq1, double& dq2, double& dq3) const;
 

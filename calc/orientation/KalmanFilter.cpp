@@ -36,7 +36,9 @@ void KalmanFilter::initFilter(const imuData& data)
 void KalmanFilter::updateParameters(const OrientationSettings& s, bool reset)
 {
     settings = s.kalmanSettings;
-    restartRateTracking(reset);
+    if (reset) {
+        restartRateTracking();
+    }
 }
 
 Quaternion KalmanFilter::getOrientation() const

@@ -88,7 +88,9 @@ void MadgwickFilter::initFilter(const imuData& data) { realignOnNewRate(data); }
 void MadgwickFilter::updateParameters(const OrientationSettings& s, bool reset)
 {
     beta = s.madgwickSettings.gainBeta;
-    restartRateTracking(reset);
+    if (reset) {
+        restartRateTracking();
+    }
 }
 
 Quaternion MadgwickFilter::fixPosition(const imuData& data, bool& ok) { return alignOrientation(data, ok); }

@@ -73,12 +73,8 @@ protected:
     void realign(const imuData& data);
     // initFilter of a filter without rate-dependent configuration.
     void realignOnNewRate(const imuData& data);
-    void restartRateTracking(bool reset)
-    {
-        if (reset) {
-            maxSamplingRate = 0;
-        }
-    }
+    // The next update re-configures and re-aligns.
+    void restartRateTracking() { maxSamplingRate = 0; }
 
 private:
     std::uint32_t maxSamplingRate = 0;

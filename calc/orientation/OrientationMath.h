@@ -1,9 +1,9 @@
-// Angle constants of the orientation filters.
+// Angle conversion of the orientation filters: settings are in degrees, the
+// filters work in radians.
 #pragma once
 
 namespace tavorin {
 
-constexpr double kPi = 3.141592653589793;
-constexpr double kRadiansPerDegree = kPi / 180.0;
+constexpr double kRadiansPerDegree = 3.141592653589793 / 180.0;
 
 }  // namespace tavorin

@@ -18,7 +18,9 @@ void ValentiFilter::updateParameters(const OrientationSettings& s, bool reset)
     filter.setGainAcc(s.valentiSettings.accelGain);
     filter.setGainMag(s.valentiSettings.compassGain);
     filter.setDoAdaptiveGain(s.valentiSettings.enableAdaptiveGain);
-    restartRateTracking(reset);
+    if (reset) {
+        restartRateTracking();
+    }
 }
 
 Quaternion ValentiFilter::getOrientation() const

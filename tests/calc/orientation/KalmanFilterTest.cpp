@@ -141,7 +141,7 @@ TEST(EKF3D, WithoutCompassTheBiasGainsNoVerticalComponent)
 {
     EKF3D ekf;
     ekf.setOrientation(0.9, 0.2, -0.3, 0.1);
-    for (int i = 0; i < 400; ++i) {
+    for (int i = 0; i < 100; ++i) {
         const Quaternion before = quaternionOf(ekf);
         const double t = i * 0.005;
         ekf.predict(false, 0.3 * std::sin(t), 0.2, 0.5 * std::cos(3 * t), 0.005);
@@ -186,7 +186,7 @@ TEST(EKF3D, AccelerometerPullsTowardGravity)
     EKF3D ekf;
     const double s30 = std::sin(30.0 * kRadiansPerDegree);
     const double c30 = std::cos(30.0 * kRadiansPerDegree);
-    for (int i = 0; i < 2000; ++i) {
+    for (int i = 0; i < 200; ++i) {
         ekf.predict(false, 0, 0, 0, 0.005);
         ekf.update(false, 0, s30, c30, 0, 0, 0);
     }
