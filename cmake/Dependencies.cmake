@@ -2,6 +2,8 @@
 
 find_package(Boost 1.74 REQUIRED COMPONENTS program_options serialization)
 find_package(Threads REQUIRED)
+# Matrices of the Kalman orientation filter; kept out of the public headers.
+find_package(Eigen3 3.3 REQUIRED NO_MODULE)
 
 if(TAVORIN_BUILD_TESTS)
   find_package(GTest REQUIRED)
