@@ -1,41 +1,17 @@
 // One orientation step per sample as the receive road runs it: the bias
-// estimator, then the filter, with and without compass. Heap allocations are
-// counted by replacing operator new.
+// estimator, then the filter, with and without compass, counting heap
+// allocations.
 #include <benchmark/benchmark.h>
 
 #include <array>
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
-#include <new>
 
+#include "AllocationCount.h"
 #include "calc/orientation/BiasEstimator.h"
 #include "calc/orientation/KalmanFilter.h"
 #include "calc/orientation/MadgwickFilter.h"
 #include "calc/orientation/ValentiFilter.h"
 #include "dll/OrientationSettings.h"
-
-namespace {
-
-std::atomic<std::uint64_t> allocations{0};
-
-}  // namespace
-
-// The replacements below are the matching pair; GCC cannot tell once it
-// inlines them.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size)
-{
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* memory = std::malloc(size == 0 ? 1 : size)) {
-        return memory;
-    }
-    throw std::bad_alloc();
-}
-
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t /*size*/) noexcept { std::free(memory); }
 
 namespace {
 
@@ -91,9 +67,9 @@ void runFilter(benchmark::State& state)
     step();
     std::uint64_t counted = 0;
     for (auto _ : state) {
-        const auto before = allocations.load(std::memory_order_relaxed);
+        const auto before = tavorin::bench::Allocations();
         benchmark::DoNotOptimize(step());
-        counted += allocations.load(std::memory_order_relaxed) - before;
+        counted += tavorin::bench::Allocations() - before;
     }
     state.SetItemsProcessed(state.iterations());
     state.counters["allocs_per_sample"] =
