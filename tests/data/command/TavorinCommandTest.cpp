@@ -11,6 +11,7 @@
 #include "data/command/CommandDispatch.h"
 #include "data/command/CommandForm.h"
 #include "data/command/TavorinCommand.h"
+#include "support/CommandCases.h"
 #include "support/LogCapture.h"
 
 namespace tavorin {
@@ -129,14 +130,6 @@ std::string errorOf(Make make)
     return "(accepted)";
 }
 
-std::string captionOf(const boost::program_options::options_description& description)
-{
-    std::ostringstream out;
-    out << description;
-    std::string text = out.str();
-    return text.substr(0, text.find(':'));
-}
-
 TEST(BoolValueTest, ReadsOneByteAndNeedsIt)
 {
     EXPECT_EQ(errorOf([] { BoolValue(nullptr, 0); }), "BoolValue unexpected size=0, required size=1");
@@ -157,7 +150,7 @@ TEST(BoolValueTest, TextFormAndDescription)
     EXPECT_TRUE(BoolValue(L"Other --result=true --unknown=4").result);
     EXPECT_TRUE(BoolValue(L"X --result=1").result);
     const auto description = BoolValue::GetOptionDescription();
-    EXPECT_EQ(captionOf(description), "Allowed BoolValue options");
+    EXPECT_EQ(test::CaptionOf(description), "Allowed BoolValue options");
     const auto& result = description.find("result", false);
     EXPECT_EQ(result.description(), "result 0=false or 1=true");
     EXPECT_EQ(result.format_parameter(), "arg (=0)");
@@ -187,7 +180,7 @@ TEST(AcknowledgeTest, IsTheGroupBaseAndBoolValue)
     EXPECT_EQ(errorOf([] { ProbeSetResponse(nullptr, 0); }), "BoolValue unexpected size=0, required size=1");
 
     const auto description = ProbeSetResponse::GetOptionDescription();
-    EXPECT_EQ(captionOf(description), "Allowed ProbeSetResponse options");
+    EXPECT_EQ(test::CaptionOf(description), "Allowed ProbeSetResponse options");
     std::ostringstream printed;
     printed << description;
     EXPECT_NE(printed.str().find("Allowed BoolValue options:"), std::string::npos);
@@ -274,7 +267,7 @@ TEST(FormTest, ParseErrorsAreLoggedFromTheClassSource)
 TEST(FormTest, DescriptionCaptionOrderAndDefaults)
 {
     const auto description = ProbeSetRequest::GetOptionDescription();
-    EXPECT_EQ(captionOf(description), "Allowed ProbeSetRequest options");
+    EXPECT_EQ(test::CaptionOf(description), "Allowed ProbeSetRequest options");
     std::vector<std::string> keys;
     for (const auto& option : description.options()) {
         keys.push_back(option->long_name());
@@ -283,7 +276,7 @@ TEST(FormTest, DescriptionCaptionOrderAndDefaults)
     EXPECT_EQ(description.find("count", false).format_parameter(), "arg (=7)");
     EXPECT_EQ(ProbeNameRequest::GetOptionDescription().find("limit", false).format_parameter(), "arg");
     EXPECT_TRUE(ProbeNameResponse::GetOptionDescription().options().empty());
-    EXPECT_EQ(captionOf(ProbeNameResponse::GetOptionDescription()), "Allowed ProbeNameResponse options");
+    EXPECT_EQ(test::CaptionOf(ProbeNameResponse::GetOptionDescription()), "Allowed ProbeNameResponse options");
 }
 
 struct ItemCase {
