@@ -231,6 +231,27 @@ text::Field<Owner> UnsignedWithoutDefault(const std::string& key, Member Owner::
             }};
 }
 
+// An unsigned option without a default, taken only when the text has it.
+template <class Owner, class Member>
+text::Field<Owner> UnsignedIfGiven(const std::string& key, Member Owner::*member, const std::string& help)
+{
+    text::Field<Owner> field = UnsignedWithoutDefault(key, member, help);
+    field.read = [key, member](const po::variables_map& values, Owner& record) {
+        if (values.count(key) != 0) {
+            record.*member = static_cast<Member>(values[key].as<unsigned>());
+        }
+    };
+    return field;
+}
+
+// An unsigned 64-bit number.
+template <class Owner>
+text::Field<Owner> Unsigned64(const std::string& key, std::uint64_t Owner::*member, std::uint64_t byDefault,
+                              const std::string& help)
+{
+    return text::detail::number<std::uint64_t>(key, member, byDefault, std::nullopt, help);
+}
+
 // The one description of a message class (see the top of this file).
 template <class Record>
 class Form final : public Codec<Record> {
@@ -371,12 +392,10 @@ const Form<Record>& FormOf()
 
 }  // namespace tavorin::command
 
-// Defines what TAVORIN_COMMAND_DESCRIBED declares, from the class's Layout().
-#define TAVORIN_COMMAND_DEFINE(Class)                                                     \
-    Class::Class(const std::uint8_t* payload, std::uint32_t size) : Message(payload, size) \
-    {                                                                                     \
-        ::tavorin::command::FormOf<Class>().ReadBytes(*this, payload, size);              \
-    }                                                                                     \
+// Defines the text constructor and the option description that
+// TAVORIN_COMMAND_DESCRIBED declares, from the class's Layout(), for a class
+// that reads its payload itself.
+#define TAVORIN_COMMAND_DEFINE_TEXT(Class)                                                \
     Class::Class(const std::wstring& text) : Message(text)                                \
     {                                                                                     \
         ::tavorin::command::FormOf<Class>().ReadText(text, *this);                        \
@@ -385,3 +404,11 @@ const Form<Record>& FormOf()
     {                                                                                     \
         return ::tavorin::command::FormOf<Class>().Describe();                            \
     }
+
+// Defines everything TAVORIN_COMMAND_DESCRIBED declares.
+#define TAVORIN_COMMAND_DEFINE(Class)                                                     \
+    Class::Class(const std::uint8_t* payload, std::uint32_t size) : Message(payload, size) \
+    {                                                                                     \
+        ::tavorin::command::FormOf<Class>().ReadBytes(*this, payload, size);              \
+    }                                                                                     \
+    TAVORIN_COMMAND_DEFINE_TEXT(Class)
