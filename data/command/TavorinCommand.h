@@ -110,6 +110,15 @@ public:
     }
 };
 
+namespace detail {
+// The description type, named through Owner so that a header may define a
+// function returning it while the option parser is only declared.
+template <class Owner>
+struct DescriptionOf {
+    using type = boost::program_options::options_description;
+};
+}  // namespace detail
+
 // A plain acknowledge response: the group base and BoolValue, nothing else.
 // Declared with TAVORIN_ACKNOWLEDGE.
 template <class Derived, class GroupBase, std::uint8_t Type>
@@ -126,7 +135,7 @@ public:
     bool IsResponse() const override { return true; }
     void GetBytes(std::vector<std::uint8_t>& out) const override { BoolValue::GetBytes(out); }
     std::wstring ToString() const override { return Word(Derived::kClassName) + BoolValue::ToString(); }
-    static boost::program_options::options_description GetOptionDescription()
+    static typename detail::DescriptionOf<Derived>::type GetOptionDescription()
     {
         return DescribeAcknowledge(Derived::kClassName);
     }
