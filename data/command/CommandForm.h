@@ -40,8 +40,13 @@
 //         return table().Parse(data, size);
 //     }
 //
-// A class whose bytes need more than slots writes its byte constructor and
-// GetBytes itself and still takes its text form from a Form (no slots).
+// A class whose bytes need more than slots writes its byte constructor (and
+// GetBytes, declared override) itself, takes the rest from a Form without
+// slots with TAVORIN_COMMAND_DEFINE_TEXT, and throws size errors through
+// ThrowSizeError(Class::SizeSubject(""), size, L", required size>0").
+// Group bases with a sub-header hide the hooks of TavorinCommand
+// (kSubHeaderSize, WriteSubHeader, WriteSubHeaderItems, DescribeSubHeader);
+// the Form reads its slots after the sub-header and counts it in the size.
 #pragma once
 
 #include <cstdint>
