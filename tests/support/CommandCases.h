@@ -54,7 +54,6 @@ struct CommandCase {
     std::string error;
     bool errorIsPrefix = false;
     std::string text;  // the message's whole text form
-    bool writesItem = true;
     std::vector<std::uint8_t> written;  // the item written back; the input item when not given
     std::function<void(const TavorinCommand&)> fields;
     std::vector<Logged> logged;
@@ -84,12 +83,6 @@ struct CommandCase {
     CommandCase Writes(std::vector<std::uint8_t> bytes) &&
     {
         written = std::move(bytes);
-        return std::move(*this);
-    }
-    // Not written back (the fields do not tell which form was read).
-    CommandCase WritesOther() &&
-    {
-        writesItem = false;
         return std::move(*this);
     }
     // The message's text is refused when read (a value outside the bounds of its text form).
@@ -237,7 +230,7 @@ inline void ExpectCommand(const CommandCase& c)
     if (c.fields) {
         c.fields(*command);
     }
-    if (c.writesItem && (!c.written.empty() || c.fromItem)) {
+    if (!c.written.empty() || c.fromItem) {
         const auto& written = c.written.empty() ? c.item : c.written;
         auto expected = written;
         // The length byte is the writer's: a received one may be 0 or wrong.

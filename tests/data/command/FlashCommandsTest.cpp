@@ -448,8 +448,7 @@ TEST(FlashCommandsTest, State)
             .Logs(-1, kFlash, "FlashStatusResponse exception: " + kAmbiguousSoftware)
             .Logs(0, kEnvelope, "TavorinCommands exception: FlashStatusResponse exception: " + kAmbiguousSoftware),
         Envelope("data state 4 keeps the version bit clear", statusText(" --dataState=4"))
-            .Writes(response(FlashStatus, [] { Bytes b(16, 0); b[1] = 2; return b; }()))
-            .WritesOther(),
+            .Writes(response(FlashStatus, [] { Bytes b(16, 0); b[1] = 2; return b; }())),
         Envelope("data state 12", statusText(" --state=1 --dataState=12"))
             .Writes(response(FlashStatus, [] { Bytes b(16, 0); b[0] = 0x81; b[1] = 2; return b; }())),
         Envelope("version 2 writes the 16-byte layout", statusText(" --version=2 --memorySize=4294967297"))
