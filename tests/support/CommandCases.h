@@ -141,6 +141,33 @@ inline std::string CaptionOf(const boost::program_options::options_description& 
     return text.substr(0, text.find(':'));
 }
 
+// A text a class refuses: a runtime_error beginning with prefix (such as
+// "FlashReadRequest exception: "), written once at level -1 from source
+// (without its extension) with the error's message, and nothing below.
+inline void ExpectTextRefused(const std::function<void()>& make, const std::string& prefix, const std::string& source)
+{
+    std::string error = "(accepted)";
+    std::vector<std::string> lines;
+    {
+        LogCapture log(-1);
+        try {
+            make();
+        } catch (const std::runtime_error& thrown) {
+            error = thrown.what();
+        }
+        lines = log.Lines();
+    }
+    EXPECT_EQ(error.rfind(prefix, 0), 0u) << error;
+    ASSERT_EQ(lines.size(), 1u);
+    LogLine line;
+    ASSERT_TRUE(ParseLogLine(lines[0], line));
+    EXPECT_EQ(line.file.substr(0, line.file.rfind('.')), source);
+    EXPECT_EQ(line.text, error);
+    LogCapture quiet(-2);
+    EXPECT_THROW(make(), std::runtime_error);
+    EXPECT_TRUE(quiet.Lines().empty());
+}
+
 namespace detail {
 
 struct Outcome {

@@ -180,13 +180,9 @@ TEST(FlashCommandsTest, AcknowledgeTexts)
     EXPECT_NE(printed.str().find("Allowed BoolValue options:"), std::string::npos);
     EXPECT_EQ(test::CaptionOf(FlashReadRequest::GetOptionDescription()), "Allowed FlashReadRequest options");
 
-    test::LogCapture log(-1);
-    EXPECT_THROW(FlashOpenResponse(L"X --result=perhaps"), std::runtime_error);
-    ASSERT_EQ(log.Lines().size(), 1u);
-    test::LogLine line;
-    ASSERT_TRUE(test::ParseLogLine(log.Lines()[0], line));
-    EXPECT_EQ(line.file, "data/command/TavorinCommand.cpp");
-    EXPECT_EQ(line.text.rfind("BoolValue exception: ", 0), 0u);
+    test::ExpectTextRefused([] { FlashOpenResponse(L"X --result=perhaps"); }, "BoolValue exception: ",
+                            "data/command/TavorinCommand");
+    test::ExpectTextRefused([] { FlashWriteRequest(L"X --data=1 --data=2"); }, "FlashWriteRequest exception: ", kFlash);
 }
 
 TEST(FlashCommandsTest, OptionDescriptions)

@@ -158,13 +158,8 @@ TEST(BoolValueTest, TextFormAndDescription)
 
 TEST(BoolValueTest, BadValueIsLoggedAndThrown)
 {
-    test::LogCapture log(-1);
-    EXPECT_EQ(errorOf([] { BoolValue(L"X --result=maybe"); }).rfind("BoolValue exception: ", 0), 0u);
-    ASSERT_EQ(log.Lines().size(), 1u);
-    test::LogLine line;
-    ASSERT_TRUE(test::ParseLogLine(log.Lines()[0], line));
-    EXPECT_EQ(line.file, "data/command/TavorinCommand.cpp");
-    EXPECT_EQ(line.text.rfind("BoolValue exception: ", 0), 0u);
+    test::ExpectTextRefused([] { BoolValue(L"X --result=maybe"); }, "BoolValue exception: ",
+                            "data/command/TavorinCommand");
 }
 
 TEST(AcknowledgeTest, IsTheGroupBaseAndBoolValue)
@@ -247,21 +242,11 @@ TEST(FormTest, NamesRestAndMissingNumbers)
 TEST(FormTest, ParseErrorsAreLoggedFromTheClassSource)
 {
     // A bad value, a repeated key, a prefix of two keys.
-    const std::vector<std::string> texts{"P --count=x", "P --count=1 --count=2", "P --cou=1"};
-    for (const auto& text : texts) {
-        SCOPED_TRACE(text);
-        test::LogCapture log(-1);
-        const std::string error = errorOf([&] { ProbeSetRequest(utils::str2wstr(text)); });
-        EXPECT_EQ(error.rfind("ProbeSetRequest exception: ", 0), 0u) << error;
-        ASSERT_EQ(log.Lines().size(), 1u);
-        test::LogLine line;
-        ASSERT_TRUE(test::ParseLogLine(log.Lines()[0], line));
-        EXPECT_EQ(line.file, "tests/data/command/TavorinCommandTest.cpp");
-        EXPECT_EQ(line.text, error);
+    for (const std::wstring text : {L"P --count=x", L"P --count=1 --count=2", L"P --cou=1"}) {
+        SCOPED_TRACE(utils::wstr2str(text));
+        test::ExpectTextRefused([&] { ProbeSetRequest{text}; }, "ProbeSetRequest exception: ",
+                                "tests/data/command/TavorinCommandTest");
     }
-    test::LogCapture quiet(-2);
-    errorOf([] { ProbeSetRequest(L"P --count=x"); });
-    EXPECT_TRUE(quiet.Lines().empty());
 }
 
 TEST(FormTest, DescriptionCaptionOrderAndDefaults)
