@@ -1,5 +1,6 @@
 #include "data/command/TavorinCommand.h"
 
+#include <cstring>
 #include <stdexcept>
 
 #include "data/TextForm.h"

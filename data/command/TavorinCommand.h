@@ -7,7 +7,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 #include <iosfwd>
 #include <string>
 #include <vector>
