@@ -522,5 +522,33 @@ TEST(FlashCommandsTest, NestedTextThroughTheEnvelope)
               EnvelopeText(2, FlashOpen, false, "FlashOpenRequest --filename=''"));
 }
 
+// Every request as callers build it travels as an item and as a text and
+// comes back the same.
+TEST(FlashCommandsTest, DefaultRequestsRoundTrip)
+{
+    const std::vector<std::shared_ptr<TavorinCommand>> requests{
+        std::make_shared<FlashStatusRequest>(),       std::make_shared<FlashCheckRequest>(),
+        std::make_shared<FlashFormatRequest>(),       std::make_shared<FlashGetFirstFileRequest>(),
+        std::make_shared<FlashGetNextFileRequest>(),  std::make_shared<FlashListRequest>(),
+        std::make_shared<FlashOpenRequest>(),         std::make_shared<FlashCloseRequest>(),
+        std::make_shared<FlashReadRequest>(),         std::make_shared<FlashSeekRequest>(),
+        std::make_shared<FlashListExRequest>(),       std::make_shared<FlashCreateRequest>(),
+        std::make_shared<FlashWriteRequest>(),
+    };
+    for (const auto& request : requests) {
+        const TavorinCommands envelope(request);
+        const std::string text = utils::wstr2str(envelope.ToString());
+        SCOPED_TRACE(text);
+        EXPECT_EQ(envelope.GetGroup(), 2u);
+        EXPECT_FALSE(envelope.GetIsResponse());
+        EXPECT_EQ(FlashCommand::GetName(static_cast<FlashCommands>(envelope.GetType())) + L"Request",
+                  request->ToString().substr(0, request->ToString().find(L' ')));
+        const TavorinCommands fromItem(envelope.GetBytes());
+        EXPECT_EQ(utils::wstr2str(fromItem.ToString()), text);
+        const TavorinCommands fromText(envelope.ToString());
+        EXPECT_EQ(fromText.GetBytes(), envelope.GetBytes());
+    }
+}
+
 }  // namespace
 }  // namespace tavorin
