@@ -82,7 +82,7 @@ SizeRule Exactly(std::uint32_t size);
 // Any size that passes the test; the rule text as the error states it.
 SizeRule SizeWhere(std::function<bool(std::uint32_t)> fits, std::wstring rule);
 
-// One piece of the payload layout, in byte order. A fixed slot takes width
+// One field of the payload layout, in byte order. A fixed slot takes width
 // bytes; a slot of width 0 takes what it needs of the rest.
 template <class Record>
 struct Slot {
