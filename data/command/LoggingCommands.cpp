@@ -67,12 +67,16 @@ const command::Codec<LoggingGetFirstRequest>& LoggingGetFirstRequest::Layout()
                 }
                 return available;
             },
-            [](const R& record, std::vector<std::uint8_t>& out) { out.push_back(static_cast<std::uint8_t>(record.condition)); }};
+            [](const R& record, std::vector<std::uint8_t>& out) {
+                out.push_back(static_cast<std::uint8_t>(record.condition));
+            }};
         // A condition beyond the last one asks for equality.
         const auto conditionField = text::Custom<R, unsigned>(
             "condition", 2u, "search condition (0:any, 1:before/equal, 2:after/equal, 3:equal)",
             [](std::wostream& out, const R& record) { out << record.condition; },
-            [](R& record, const unsigned& value) { record.condition = value < kLastCondition ? value : kLastCondition; });
+            [](R& record, const unsigned& value) {
+                record.condition = value < kLastCondition ? value : kLastCondition;
+            });
         return command::Form<R>{"LoggingGetFirstRequest", TAVORIN_HERE,
             {
                 text::Unsigned("searchType", &R::searchType, 255, "search type 0:FrameNumber, 1:Timestamp, 255:none"),
@@ -80,8 +84,8 @@ const command::Codec<LoggingGetFirstRequest>& LoggingGetFirstRequest::Layout()
                 text::Unsigned("searchParam", &R::searchParam, 0, "search parameter"),
                 conditionField,
             },
-            {command::Number(&R::searchType, 8), command::Number(&R::sequenceID, 8), command::Number(&R::searchParam, 32),
-             condition},
+            {command::Number(&R::searchType, 8), command::Number(&R::sequenceID, 8),
+             command::Number(&R::searchParam, 32), condition},
             command::AtLeast(kSearchSize)};
     }();
     return form;

@@ -161,7 +161,7 @@ TAVORIN_COMMAND_DEFINE(ServiceSetOperatingModeRequest)
 const command::Codec<ServiceGetOperatingModeResponse>& ServiceGetOperatingModeResponse::Layout()
 {
     using R = ServiceGetOperatingModeResponse;
-    // The node's firmware names this answer a request in its size error.
+    // Its size error says "request", as the request's would.
     static const command::Form<R> form =
         command::Form<R>{"ServiceGetOperatingModeResponse", TAVORIN_HERE,
                          {text::Unsigned("operatingMode", &R::operatingMode, 0, kModeHelp).Cut()},

@@ -50,7 +50,8 @@ inline int readGroupInput(unsigned group, const std::uint8_t* data, std::size_t 
         } else {
             const unsigned type = data[1] & 0x1F;
             const bool response = (data[1] & 0x20) != 0;
-            const std::wstring command = utils::str2wstr(std::string(reinterpret_cast<const char*>(data + 2), size - 2));
+            const std::string bytes(reinterpret_cast<const char*>(data + 2), size - 2);
+            const std::wstring command = utils::str2wstr(bytes);
             checkMessage(TavorinCommands(L"TavorinCommands --group=" + std::to_wstring(group) + L" --type=" +
                                          std::to_wstring(type) + L" --response=" + utils::boolToString(response) +
                                          L" --command=\"" + command + L"\""));

@@ -77,13 +77,14 @@ TEST(LoggingCommandTest, Items)
         {"search of 7 bytes", item(3, false, {0x01, 0x07, 0x00, 0x00, 0x01, 0x00, 0x03}),
          "LoggingGetFirstRequest --searchType=1 --sequenceID=7 --searchParam=256 --condition=3",
          {0x01, 0x07, 0x00, 0x00, 0x01, 0x00, 0x03}, {}, ""},
-        {"search of 8 bytes keeps the default condition", item(3, false, {0x00, 0x07, 0x00, 0x00, 0x01, 0x00, 0x03, 0x00}),
+        {"search of 8 bytes keeps the default condition",
+         item(3, false, {0x00, 0x07, 0x00, 0x00, 0x01, 0x00, 0x03, 0x00}),
          "LoggingGetFirstRequest --searchType=0 --sequenceID=7 --searchParam=256 --condition=2",
          {0x00, 0x07, 0x00, 0x00, 0x01, 0x00, 0x02}, {}, ""},
         {"search of 5 bytes", item(3, false, Bytes(5, 0)), "", {}, {},
          "LoggingGetFirst request, unexpected size=5, required size=6"},
-        {"found nothing", item(3, true, {0x00}), "LoggingGetFirstResponse --result=false --sequenceID=255 --filePointer=0",
-         {0x00}, {}, ""},
+        {"found nothing", item(3, true, {0x00}),
+         "LoggingGetFirstResponse --result=false --sequenceID=255 --filePointer=0", {0x00}, {}, ""},
         {"found, one byte", item(3, true, {0x01}),
          "LoggingGetFirstResponse --result=true --sequenceID=255 --filePointer=0", {0xFF, 0x00, 0x00, 0x00, 0x00}, {},
          ""},
@@ -119,7 +120,8 @@ TEST(LoggingCommandTest, TextsOfTheSearch)
         Bytes payload;
     };
     const std::vector<Row> rows{
-        {L"LoggingGetFirstRequest", "LoggingGetFirstRequest --searchType=255 --sequenceID=255 --searchParam=0 --condition=2",
+        {L"LoggingGetFirstRequest",
+         "LoggingGetFirstRequest --searchType=255 --sequenceID=255 --searchParam=0 --condition=2",
          {0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00, 0x02}},
         {L"X --condition=9", "LoggingGetFirstRequest --searchType=255 --sequenceID=255 --searchParam=0 --condition=3",
          {0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00, 0x03}},
@@ -200,8 +202,8 @@ TEST(LoggingCommandTest, TextErrorsAreLoggedFromTheGroupsSource)
         EXPECT_EQ(line.text, error);
     }
     test::LogCapture log(-1);
-    EXPECT_EQ(errorOf([] { LoggingGetFirstRequest(L"X --condition=two"); }).rfind("LoggingGetFirstRequest exception: ", 0),
-              0u);
+    const std::string search = errorOf([] { LoggingGetFirstRequest(L"X --condition=two"); });
+    EXPECT_EQ(search.rfind("LoggingGetFirstRequest exception: ", 0), 0u) << search;
     EXPECT_EQ(errorOf([] { LoggingStopResponse(L"X --result=maybe"); }).rfind("BoolValue exception: ", 0), 0u);
 }
 
@@ -212,9 +214,9 @@ TEST(LoggingCommandTest, EnvelopeTexts)
         L"TavorinCommands --group=3 --type=2 --response=true --command=\"LoggingStopResponse --result=true\"");
     ASSERT_NE(dynamic_cast<LoggingStopResponse*>(stop.get()), nullptr);
     EXPECT_TRUE(dynamic_cast<LoggingStopResponse&>(*stop).result);
-    EXPECT_EQ(LoggingCommand::Parse(
-                  L"TavorinCommands --group=2 --type=2 --response=true --command=\"LoggingStopResponse --result=true\""),
-              nullptr);
+    const std::wstring ofFlash =
+        L"TavorinCommands --group=2 --type=2 --response=true --command=\"LoggingStopResponse --result=true\"";
+    EXPECT_EQ(LoggingCommand::Parse(ofFlash), nullptr);
     // The low 8 bits of the type count.
     const auto open = LoggingCommand::Parse(L"TavorinCommands --group=3 --type=262 --command=\"X --filename=a\"");
     ASSERT_NE(dynamic_cast<LoggingOpenRequest*>(open.get()), nullptr);

@@ -203,7 +203,8 @@ TEST(ServiceStatusResponseTest, MeasurementsFromText)
                                     ServiceStatusV2);
     EXPECT_EQ(textOf(all), "ServiceStatusResponse --batVoltage=1 --batSoc=2 --tempInside=3 --tempAmbient=4 "
                            "--extInputPresent=5 --extInputVoltage=6 --powerConsumption=7");
-    EXPECT_EQ(payloadOf(all), (Bytes{0x00, 0x01, 0x10, 0x02, 0x20, 0x03, 0x30, 0x04, 0x40, 0x05, 0x50, 0x06, 0x60, 0x07}));
+    EXPECT_EQ(payloadOf(all),
+              (Bytes{0x00, 0x01, 0x10, 0x02, 0x20, 0x03, 0x30, 0x04, 0x40, 0x05, 0x50, 0x06, 0x60, 0x07}));
     EXPECT_TRUE(ServiceStatusResponse(L"X", ServiceStatusV2).measurements.empty());
     EXPECT_FALSE(ServiceStatusResponse(L"X", ServiceStatusV2).IsValid());
 }
