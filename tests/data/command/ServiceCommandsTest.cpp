@@ -209,6 +209,17 @@ TEST(ServiceStatusResponseTest, MeasurementsFromText)
     EXPECT_FALSE(ServiceStatusResponse(L"X", ServiceStatusV2).IsValid());
 }
 
+TEST(ServiceStatusResponseTest, EntriesSetByCallersAreWrittenInIdOrder)
+{
+    ServiceStatusResponse response(nullptr, 0, ServiceStatusV2);
+    response.measurements[static_cast<StatusMeasurementID>(9)] = {true, 0.0, 0x1F3};
+    response.measurements[STATUS_CHARGE_CURRENT] = {true, 0.0, 0x12345};
+    response.measurements[STATUS_BAT_VOLTAGE] = {true, 0.0, 0xABC};
+    // Only the 12 raw bits travel; an id beyond 7 is one byte with 4 of them.
+    EXPECT_EQ(payloadOf(response), (Bytes{0x0A, 0xBC, 0x73, 0x45, 0x93}));
+    EXPECT_EQ(textOf(response), "ServiceStatusResponse --batVoltage=2748");
+}
+
 TEST(ServiceStatusResponseTest, TypesOtherThanTheTwoVersionsThrow)
 {
     EXPECT_EQ(errorOf([] { ServiceStatusRequest{static_cast<ServiceCommands>(9)}; }),
