@@ -1,41 +1,17 @@
 // The download path of a node's flash: a 250-byte read response item through
 // the envelope, its bytes written back, and what its text form costs (texts
 // are for the log and the console: build them only when the log level asks).
-// Heap allocations are counted by replacing operator new.
+// Heap allocations are counted per item.
 #include <benchmark/benchmark.h>
 
 #include <boost/program_options.hpp>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "AllocationCount.h"
 #include "data/TavorinCommands.h"
 #include "data/command/FlashCommands.h"
-
-namespace {
-
-std::atomic<std::uint64_t> allocations{0};
-
-}  // namespace
-
-// The replacements below are the matching pair; GCC cannot tell once it
-// inlines them.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size)
-{
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* memory = std::malloc(size == 0 ? 1 : size)) {
-        return memory;
-    }
-    throw std::bad_alloc();
-}
-
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t /*size*/) noexcept { std::free(memory); }
 
 namespace {
 
@@ -57,13 +33,13 @@ void countPerItem(benchmark::State& state, std::uint64_t before)
 {
     state.SetItemsProcessed(state.iterations());
     state.counters["allocs_per_item"] =
-        benchmark::Counter(static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations()));
+        benchmark::Counter(static_cast<double>(tavorin::bench::Allocations() - before) / static_cast<double>(state.iterations()));
 }
 
 void BM_ReadResponseFromItem(benchmark::State& state)
 {
     const auto item = readResponseItem();
-    const auto before = allocations.load();
+    const auto before = tavorin::bench::Allocations();
     for (auto _ : state) {
         const TavorinCommands envelope(item);
         benchmark::DoNotOptimize(envelope.GetCommand().get());
@@ -75,7 +51,7 @@ BENCHMARK(BM_ReadResponseFromItem);
 void BM_ReadResponseGetBytes(benchmark::State& state)
 {
     const TavorinCommands envelope(readResponseItem());
-    const auto before = allocations.load();
+    const auto before = tavorin::bench::Allocations();
     for (auto _ : state) {
         benchmark::DoNotOptimize(envelope.GetBytes());
     }
@@ -89,7 +65,7 @@ void BM_ReadResponseAppendBytes(benchmark::State& state)
     const TavorinCommands envelope(readResponseItem());
     std::vector<std::uint8_t> out;
     out.reserve(kItemSize);
-    const auto before = allocations.load();
+    const auto before = tavorin::bench::Allocations();
     for (auto _ : state) {
         out.clear();
         envelope.AppendBytes(out);
@@ -102,7 +78,7 @@ BENCHMARK(BM_ReadResponseAppendBytes);
 void BM_ReadResponseToString(benchmark::State& state)
 {
     const TavorinCommands envelope(readResponseItem());
-    const auto before = allocations.load();
+    const auto before = tavorin::bench::Allocations();
     for (auto _ : state) {
         benchmark::DoNotOptimize(envelope.ToString());
     }
@@ -114,7 +90,7 @@ BENCHMARK(BM_ReadResponseToString);
 void BM_ReadResponseTextRoundTrip(benchmark::State& state)
 {
     const std::wstring text = TavorinCommands(readResponseItem()).ToString();
-    const auto before = allocations.load();
+    const auto before = tavorin::bench::Allocations();
     for (auto _ : state) {
         benchmark::DoNotOptimize(TavorinCommands(text).ToString());
     }
@@ -125,7 +101,7 @@ BENCHMARK(BM_ReadResponseTextRoundTrip);
 // What a parse would cost more if the description were built for each text.
 void BM_ReadResponseDescriptionPerCall(benchmark::State& state)
 {
-    const auto before = allocations.load();
+    const auto before = tavorin::bench::Allocations();
     for (auto _ : state) {
         benchmark::DoNotOptimize(tavorin::FlashReadResponse::GetOptionDescription());
         benchmark::DoNotOptimize(TavorinCommands::GetOptionDescription());

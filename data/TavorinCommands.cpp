@@ -10,6 +10,8 @@
 #include "data/TextForm.h"
 #include "data/command/CommandDispatch.h"
 #include "data/command/FlashCommands.h"
+#include "data/command/LoggingCommands.h"
+#include "data/command/ServiceCommands.h"
 #include "dll/DebugLog.h"
 
 namespace tavorin {
@@ -42,7 +44,9 @@ GroupParser parserOf(unsigned group)
 const std::vector<GroupParser>& groupParsers()
 {
     static const std::vector<GroupParser> parsers{
+        parserOf<ServiceCommand>(1),
         parserOf<FlashCommand>(2),
+        parserOf<LoggingCommand>(3),
     };
     return parsers;
 }

@@ -79,6 +79,8 @@ struct SizeRule {
 
 // Exactly this many bytes: ", required size=<n>".
 SizeRule Exactly(std::uint32_t size);
+// At least this many bytes, further bytes ignored: ", required size=<n>".
+SizeRule AtLeast(std::uint32_t size);
 // Any size that passes the test; the rule text as the error states it.
 SizeRule SizeWhere(std::function<bool(std::uint32_t)> fits, std::wstring rule);
 

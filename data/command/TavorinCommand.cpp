@@ -49,9 +49,14 @@ std::wstring Word(const char* name) { return std::wstring(name, name + std::strl
 
 boost::program_options::options_description DescribeAcknowledge(const char* className)
 {
-    auto description = text::Recaption(std::string("Allowed ") + className + " options", {});
+    auto description = DescribeNothing(className);
     description.add(BoolValue::GetOptionDescription());
     return description;
+}
+
+boost::program_options::options_description DescribeNothing(const char* className)
+{
+    return text::Recaption(std::string("Allowed ") + className + " options", {});
 }
 
 void ThrowSizeError(const std::wstring& subject, std::uint32_t size, const std::wstring& rule)
@@ -62,6 +67,11 @@ void ThrowSizeError(const std::wstring& subject, std::uint32_t size, const std::
 SizeRule Exactly(std::uint32_t size)
 {
     return {[size](std::uint32_t given) { return given == size; }, L", required size=" + std::to_wstring(size)};
+}
+
+SizeRule AtLeast(std::uint32_t size)
+{
+    return {[size](std::uint32_t given) { return given >= size; }, L", required size=" + std::to_wstring(size)};
 }
 
 SizeRule SizeWhere(std::function<bool(std::uint32_t)> fits, std::wstring rule)

@@ -67,6 +67,8 @@ std::wstring Word(const char* name);
 // A description captioned "Allowed <className> options" holding the
 // acknowledge's options as a group.
 boost::program_options::options_description DescribeAcknowledge(const char* className);
+// The caption "Allowed <className> options" alone.
+boost::program_options::options_description DescribeNothing(const char* className);
 
 // Writes and prints a described message; the message class's Layout()
 // returns its one description (a command::Form, data/command/CommandForm.h).
@@ -140,6 +142,28 @@ public:
     }
 };
 
+// A message without fields: any payload and any text give it; it writes
+// no bytes and prints its class name alone. Declared with TAVORIN_FIELDLESS.
+template <class Derived, class GroupBase, std::uint8_t Type, bool Response>
+class Fieldless : public GroupBase {
+public:
+    static constexpr std::uint8_t kType = Type;
+    static constexpr bool kResponse = Response;
+
+    Fieldless() = default;
+    Fieldless(const std::uint8_t* payload, std::uint32_t size) : GroupBase(payload, size) {}
+    explicit Fieldless(const std::wstring& text) : GroupBase(text) {}
+
+    std::uint8_t GetType() const override { return Type; }
+    bool IsResponse() const override { return Response; }
+    void GetBytes(std::vector<std::uint8_t>& /*out*/) const override {}
+    std::wstring ToString() const override { return Word(Derived::kClassName); }
+    static typename detail::DescriptionOf<Derived>::type GetOptionDescription()
+    {
+        return DescribeNothing(Derived::kClassName);
+    }
+};
+
 }  // namespace command
 }  // namespace tavorin
 
@@ -158,4 +182,12 @@ public:
     public:                                                                              \
         static constexpr const char* kClassName = #Class;                                \
         using Acknowledge::Acknowledge;                                                  \
+    }
+
+// A message without fields in one line: TAVORIN_FIELDLESS(FlashStatusRequest, FlashCommand, FlashStatus, false);
+#define TAVORIN_FIELDLESS(Class, GroupBase, type, response)                                          \
+    class Class final : public ::tavorin::command::Fieldless<Class, GroupBase, type, response> { \
+    public:                                                                                      \
+        static constexpr const char* kClassName = #Class;                                        \
+        using Fieldless::Fieldless;                                                              \
     }

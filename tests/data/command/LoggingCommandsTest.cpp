@@ -1,0 +1,269 @@
+#include <gtest/gtest.h>
+
+#include <boost/program_options.hpp>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "data/Strings.h"
+#include "data/command/LoggingCommands.h"
+#include "ItemRows.h"
+#include "support/LogCapture.h"
+
+namespace tavorin {
+namespace {
+
+using test::Bytes;
+using test::captionOf;
+using test::errorOf;
+using test::optionsOf;
+using test::textOf;
+using test::payloadOf;
+
+TEST(LoggingCommandTest, Names)
+{
+    EXPECT_EQ(LoggingCommand::GetName(LoggingStart), L"LoggingStart");
+    EXPECT_EQ(LoggingCommand::GetName(LoggingReadRange), L"LoggingReadRange");
+    EXPECT_EQ(LoggingCommand::GetName(LoggingMonMode), L"LoggingMonMode");
+    EXPECT_EQ(LoggingCommand::GetName(static_cast<LoggingCommands>(0)), L"");
+    EXPECT_EQ(LoggingCommand::GetName(static_cast<LoggingCommands>(9)), L"");
+    EXPECT_EQ(LoggingCommand::GetName(static_cast<LoggingCommands>(255)), L"");
+}
+
+Bytes item(std::uint8_t type, bool response, const Bytes& payload)
+{
+    return test::ItemOf(3, type, response, payload);
+}
+
+const Bytes kStateOn{0x01, 0, 0, 0, 0, 0, 0, 0};
+
+TEST(LoggingCommandTest, Items)
+{
+    const Bytes twentyBytes{0, 0, 0, 1, 0, 0, 0, 4, 0, 0, 0, 10, 0, 0, 0, 12, 0xEE, 0xEE, 0xEE, 0xEE};
+    const Bytes twoRanges(twentyBytes.begin(), twentyBytes.begin() + 16);
+    const std::vector<test::ItemRow> rows{
+        {"start request ignores its payload", item(1, false, {0x05}), "LoggingStartRequest", {}, {}, ""},
+        {"start response", item(1, true, {0x01}), "LoggingStartResponse --result=true", {0x01}, {}, ""},
+        {"stop response", item(2, true, {0x00, 0x07}), "LoggingStopResponse --result=false", {0x00}, {}, ""},
+        {"state request", item(4, false, {}), "LoggingStateRequest", {}, {}, ""},
+        {"state: only bit 0 counts", item(4, true, {0xFE, 1, 2, 3, 4, 5, 6, 7}),
+         "LoggingStateResponse --loggingActive=false", Bytes(8, 0), {}, ""},
+        {"state of 8 bytes", {0x0B, 0xE3, 0x04, 0x01, 0, 0, 0, 0, 0, 0, 0},
+         "LoggingStateResponse --loggingActive=true", kStateOn, {}, ""},
+        {"state of one byte", {0x04, 0xE3, 0x04, 0x01}, "LoggingStateResponse --loggingActive=true", kStateOn,
+         {"LoggingState response, incorrect size=1, required size=8"}, ""},
+        {"state of nine bytes", item(4, true, Bytes(9, 0x01)), "LoggingStateResponse --loggingActive=true", kStateOn,
+         {"LoggingState response, incorrect size=9, required size=8"}, ""},
+        {"state without payload", item(4, true, {}), "", {}, {},
+         "LoggingState response, unexpected size=0, required size=8"},
+        {"monitoring 02 is off", item(8, false, {0x02}), "LoggingMonitoringModeRequest --forceEnable=false", {0x00},
+         {}, ""},
+        {"monitoring 01 is on", item(8, false, {0x01, 0x09}), "LoggingMonitoringModeRequest --forceEnable=true",
+         {0x01}, {}, ""},
+        {"monitoring without payload", item(8, false, {}), "LoggingMonitoringModeRequest --forceEnable=false", {0x00},
+         {}, ""},
+        {"monitoring response", item(8, true, {0x01}), "LoggingMonitoringModeResponse --result=true", {0x01}, {}, ""},
+        {"open", item(6, false, {0x4C, 0x30, 0x31, 0x00}), "LoggingOpenRequest --filename='L01'",
+         {0x4C, 0x30, 0x31, 0x00}, {}, ""},
+        {"open without 0x00", item(6, false, {0x4C}), "LoggingOpenRequest --filename='L'", {0x4C, 0x00}, {}, ""},
+        {"open without payload", item(6, false, {}), "LoggingOpenRequest --filename=''", {0x00}, {}, ""},
+        {"open response", item(6, true, {0x01}), "LoggingOpenResponse --result=true", {0x01}, {}, ""},
+        {"close", item(7, false, {0x01, 0x02}), "LoggingCloseRequest", {}, {}, ""},
+        {"close response", item(7, true, {0x00}), "LoggingCloseResponse --result=false", {0x00}, {}, ""},
+        {"search of 6 bytes", item(3, false, {0x00, 0x07, 0x00, 0x00, 0x01, 0x00}),
+         "LoggingGetFirstRequest --searchType=0 --sequenceID=7 --searchParam=256 --condition=2",
+         {0x00, 0x07, 0x00, 0x00, 0x01, 0x00, 0x02}, {}, ""},
+        {"search of 7 bytes", item(3, false, {0x01, 0x07, 0x00, 0x00, 0x01, 0x00, 0x03}),
+         "LoggingGetFirstRequest --searchType=1 --sequenceID=7 --searchParam=256 --condition=3",
+         {0x01, 0x07, 0x00, 0x00, 0x01, 0x00, 0x03}, {}, ""},
+        {"search of 8 bytes keeps the default condition",
+         item(3, false, {0x00, 0x07, 0x00, 0x00, 0x01, 0x00, 0x03, 0x00}),
+         "LoggingGetFirstRequest --searchType=0 --sequenceID=7 --searchParam=256 --condition=2",
+         {0x00, 0x07, 0x00, 0x00, 0x01, 0x00, 0x02}, {}, ""},
+        {"search of 5 bytes", item(3, false, Bytes(5, 0)), "", {}, {},
+         "LoggingGetFirst request, unexpected size=5, required size=6"},
+        {"found nothing", item(3, true, {0x00}),
+         "LoggingGetFirstResponse --result=false --sequenceID=255 --filePointer=0", {0x00}, {}, ""},
+        {"found, one byte", item(3, true, {0x01}),
+         "LoggingGetFirstResponse --result=true --sequenceID=255 --filePointer=0", {0xFF, 0x00, 0x00, 0x00, 0x00}, {},
+         ""},
+        {"found, five bytes", item(3, true, {0x05, 0x00, 0x00, 0x10, 0x00}),
+         "LoggingGetFirstResponse --result=true --sequenceID=5 --filePointer=4096", {0x05, 0x00, 0x00, 0x10, 0x00}, {},
+         ""},
+        {"found, six bytes", item(3, true, Bytes(6, 1)), "", {}, {},
+         "LoggingGetFirst response, unexpected size=6, required size=(1 or 5)"},
+        {"found, empty", item(3, true, {}), "", {}, {},
+         "LoggingGetFirst response, unexpected size=0, required size=(1 or 5)"},
+        {"two ranges and a rest", item(5, false, twentyBytes),
+         "LoggingReadRangeRequest --frameRanges=1;4 --frameRanges=10;12", twoRanges, {}, ""},
+        {"no complete range", item(5, false, Bytes(7, 1)), "LoggingReadRangeRequest", {}, {}, ""},
+        {"range data", item(5, true, {0x00, 0xAA, 0xBB}),
+         "LoggingReadRangeResponse --statusCode=0 --rawdata='[0,2) AABB'", {0x00, 0xAA, 0xBB}, {}, ""},
+        {"range status alone", item(5, true, {0x02}), "LoggingReadRangeResponse --statusCode=2 --rawdata='[0,0) '",
+         {0x02}, {}, ""},
+        {"range answer empty", item(5, true, {}), "LoggingReadRangeResponse --statusCode=1 --rawdata='[0,0) '",
+         {0x01}, {}, ""},
+        {"acknowledge without payload", item(2, true, {}), "", {}, {}, "BoolValue unexpected size=0, required size=1"},
+        {"type 9", item(9, false, {}), "", {}, {"unknown logging command, type=9"}, ""},
+        {"type 0", item(0, true, {0x01}), "", {}, {"unknown logging command, type=0"}, ""},
+        {"two bytes", {0x02, 0xC3}, "", {}, {}, ""},
+    };
+    test::CheckItemRows(&LoggingCommand::Parse, 3, rows);
+}
+
+TEST(LoggingCommandTest, TextsOfTheSearch)
+{
+    struct Row {
+        std::wstring text;
+        std::string printed;
+        Bytes payload;
+    };
+    const std::vector<Row> rows{
+        {L"LoggingGetFirstRequest",
+         "LoggingGetFirstRequest --searchType=255 --sequenceID=255 --searchParam=0 --condition=2",
+         {0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00, 0x02}},
+        {L"X --condition=9", "LoggingGetFirstRequest --searchType=255 --sequenceID=255 --searchParam=0 --condition=3",
+         {0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00, 0x03}},
+        {L"X --sequenceID=300 --condition=1",
+         "LoggingGetFirstRequest --searchType=255 --sequenceID=44 --searchParam=0 --condition=1",
+         {0xFF, 0x2C, 0x00, 0x00, 0x00, 0x00, 0x01}},
+        {L"X --searchType=256 --searchParam=4294967295",
+         "LoggingGetFirstRequest --searchType=256 --sequenceID=255 --searchParam=4294967295 --condition=2",
+         {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x02}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.printed);
+        const LoggingGetFirstRequest request(row.text);
+        EXPECT_EQ(textOf(request), row.printed);
+        EXPECT_EQ(payloadOf(request), row.payload);
+    }
+    EXPECT_EQ(payloadOf(LoggingGetFirstRequest()), (Bytes{0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00, 0x02}));
+
+    const LoggingGetFirstResponse found(L"X --result=true --sequenceID=261 --filePointer=70000");
+    EXPECT_EQ(textOf(found), "LoggingGetFirstResponse --result=true --sequenceID=5 --filePointer=70000");
+    EXPECT_EQ(payloadOf(found), (Bytes{0x05, 0x00, 0x01, 0x11, 0x70}));
+}
+
+TEST(LoggingCommandTest, RangesFromText)
+{
+    struct Row {
+        std::wstring text;
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> ranges;
+    };
+    const std::vector<Row> rows{
+        {L"LoggingReadRangeRequest", {}},
+        {L"LoggingReadRangeRequest --frameRanges=1;4 --frameRanges=7 --frameRanges=2;3;5", {{1, 4}}},
+        {L"X --frameRanges=10;12 --frameRanges=1;4", {{10, 12}, {1, 4}}},
+        // Read as wcstoul reads: blanks skipped, digits up to the first other character.
+        {L"X --frameRanges=' 5x;abc'", {{5, 0}}},
+        {L"X --frameRanges=;;3;;4", {{3, 4}}},
+        {L"X --frameRanges=4294967297;-1", {{1, 4294967295u}}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(utils::wstr2str(row.text));
+        EXPECT_EQ(LoggingReadRangeRequest(row.text).frameRanges, row.ranges);
+    }
+    LoggingReadRangeRequest request;
+    request.frameRanges = {{1, 4}, {10, 12}};
+    EXPECT_EQ(textOf(request), "LoggingReadRangeRequest --frameRanges=1;4 --frameRanges=10;12");
+    EXPECT_EQ(LoggingReadRangeRequest(request.ToString()).frameRanges, request.frameRanges);
+}
+
+TEST(LoggingCommandTest, OtherTexts)
+{
+    EXPECT_EQ(textOf(LoggingStartRequest(L"")), "LoggingStartRequest");
+    EXPECT_EQ(textOf(LoggingStopRequest(L"anything --x='")), "LoggingStopRequest");
+    EXPECT_TRUE(LoggingStateResponse(L"X --loggingActive=true").loggingActive);
+    EXPECT_FALSE(LoggingStateResponse(L"X").loggingActive);
+    EXPECT_TRUE(LoggingMonitoringModeRequest(L"X --forceEnable=on").forceEnable);
+
+    LoggingOpenRequest open;
+    open.filename = L"it's a \\ log";
+    EXPECT_EQ(textOf(open), "LoggingOpenRequest --filename='it\\'s a \\\\ log'");
+    EXPECT_EQ(LoggingOpenRequest(open.ToString()).filename, open.filename);
+
+    const LoggingReadRangeResponse data(L"X --statusCode=0 --rawdata='[0,5) 01020304 05'");
+    EXPECT_EQ(data.statusCode, 0u);
+    EXPECT_EQ(data.rawdata, (Bytes{1, 2, 3, 4, 5}));
+}
+
+TEST(LoggingCommandTest, TextErrorsAreLoggedFromTheGroupsSource)
+{
+    const std::vector<std::wstring> texts{L"X --filename", L"X --filename=a --filename=b"};
+    for (const auto& text : texts) {
+        test::LogCapture log(-1);
+        const std::string error = errorOf([&] { LoggingOpenRequest{text}; });
+        EXPECT_EQ(error.rfind("LoggingOpenRequest exception: ", 0), 0u) << error;
+        ASSERT_EQ(log.Lines().size(), 1u);
+        test::LogLine line;
+        ASSERT_TRUE(test::ParseLogLine(log.Lines()[0], line));
+        EXPECT_EQ(line.file, "data/command/LoggingCommands.cpp");
+        EXPECT_EQ(line.text, error);
+    }
+    test::LogCapture log(-1);
+    const std::string search = errorOf([] { LoggingGetFirstRequest(L"X --condition=two"); });
+    EXPECT_EQ(search.rfind("LoggingGetFirstRequest exception: ", 0), 0u) << search;
+    EXPECT_EQ(errorOf([] { LoggingStopResponse(L"X --result=maybe"); }).rfind("BoolValue exception: ", 0), 0u);
+}
+
+TEST(LoggingCommandTest, EnvelopeTexts)
+{
+    test::LogCapture log(0);
+    const auto stop = LoggingCommand::Parse(
+        L"TavorinCommands --group=3 --type=2 --response=true --command=\"LoggingStopResponse --result=true\"");
+    ASSERT_NE(dynamic_cast<LoggingStopResponse*>(stop.get()), nullptr);
+    EXPECT_TRUE(dynamic_cast<LoggingStopResponse&>(*stop).result);
+    const std::wstring ofFlash =
+        L"TavorinCommands --group=2 --type=2 --response=true --command=\"LoggingStopResponse --result=true\"";
+    EXPECT_EQ(LoggingCommand::Parse(ofFlash), nullptr);
+    // The low 8 bits of the type count.
+    const auto open = LoggingCommand::Parse(L"TavorinCommands --group=3 --type=262 --command=\"X --filename=a\"");
+    ASSERT_NE(dynamic_cast<LoggingOpenRequest*>(open.get()), nullptr);
+    EXPECT_TRUE(log.Texts().empty());
+
+    test::LogCapture unknown(0);
+    EXPECT_EQ(LoggingCommand::Parse(L"TavorinCommands --group=3 --type=9"), nullptr);
+    EXPECT_EQ(unknown.Texts(), std::vector<std::string>{"unknown logging command, type=9"});
+
+    test::LogCapture failed(0);
+    const std::string error = errorOf([] { LoggingCommand::Parse(L"TavorinCommands --group=three"); });
+    EXPECT_EQ(error.rfind("LoggingCommand::Parse exception: ", 0), 0u) << error;
+    EXPECT_EQ(failed.Texts(), std::vector<std::string>{error});
+}
+
+TEST(LoggingCommandTest, OptionDescriptions)
+{
+    EXPECT_EQ(captionOf(LoggingGetFirstRequest::GetOptionDescription()), "Allowed LoggingGetFirstRequest options");
+    EXPECT_EQ(optionsOf(LoggingGetFirstRequest::GetOptionDescription()),
+              (std::vector<std::string>{
+                  "searchType arg (=255) search type 0:FrameNumber, 1:Timestamp, 255:none",
+                  "sequenceID arg (=255) sequence identifier",
+                  "searchParam arg (=0) search parameter",
+                  "condition arg (=2) search condition (0:any, 1:before/equal, 2:after/equal, 3:equal)",
+              }));
+    EXPECT_EQ(optionsOf(LoggingGetFirstResponse::GetOptionDescription()),
+              (std::vector<std::string>{"result arg (=0) result 0:false, 1:true",
+                                        "sequenceID arg (=255) sequence identifier",
+                                        "filePointer arg (=0) file pointer"}));
+    EXPECT_EQ(optionsOf(LoggingReadRangeRequest::GetOptionDescription()),
+              std::vector<std::string>{
+                  "frameRanges arg list of frameRanges to request, start and end semicolon separated (e.g. 1;4)"});
+    EXPECT_EQ(optionsOf(LoggingReadRangeResponse::GetOptionDescription()),
+              (std::vector<std::string>{"statusCode arg (=1) Status code (0=OK, 1=Invalid, 2=EOF)",
+                                        "rawdata arg Raw data in hex format"}));
+    EXPECT_EQ(optionsOf(LoggingStateResponse::GetOptionDescription()),
+              std::vector<std::string>{"loggingActive arg (=0) loggingActive false:inactive, true:active"});
+    EXPECT_EQ(optionsOf(LoggingOpenRequest::GetOptionDescription()),
+              std::vector<std::string>{"filename arg file name to open"});
+    EXPECT_EQ(optionsOf(LoggingMonitoringModeRequest::GetOptionDescription()),
+              std::vector<std::string>{"forceEnable arg (=0) forceEnable"});
+    EXPECT_EQ(captionOf(LoggingCloseRequest::GetOptionDescription()), "Allowed LoggingCloseRequest options");
+    EXPECT_TRUE(LoggingCloseRequest::GetOptionDescription().options().empty());
+    const auto acknowledge = LoggingOpenResponse::GetOptionDescription();
+    EXPECT_EQ(captionOf(acknowledge), "Allowed LoggingOpenResponse options");
+    EXPECT_NE(acknowledge.find_nothrow("result", false), nullptr);
+}
+
+}  // namespace
+}  // namespace tavorin

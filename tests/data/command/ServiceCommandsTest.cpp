@@ -1,0 +1,369 @@
+#include <gtest/gtest.h>
+
+#include <boost/program_options.hpp>
+
+#include <ctime>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "data/Strings.h"
+#include "data/TavorinCommands.h"
+#include "data/command/ServiceCommands.h"
+#include "ItemRows.h"
+#include "support/LogCapture.h"
+
+namespace tavorin {
+namespace {
+
+using test::Bytes;
+using test::captionOf;
+using test::errorOf;
+using test::optionsOf;
+using test::payloadOf;
+using test::textOf;
+
+TEST(ServiceCommandTest, Names)
+{
+    EXPECT_EQ(ServiceCommand::GetName(ServiceSetRTC), L"ServiceSetRTC");
+    EXPECT_EQ(ServiceCommand::GetName(ServiceStatusV2), L"ServiceStatusV2");
+    EXPECT_EQ(ServiceCommand::GetName(ServiceSendWOR), L"ServiceSendWOR");
+    EXPECT_EQ(ServiceCommand::GetName(static_cast<ServiceCommands>(0)), L"");
+    EXPECT_EQ(ServiceCommand::GetName(static_cast<ServiceCommands>(17)), L"");
+    EXPECT_EQ(ServiceCommand::GetName(static_cast<ServiceCommands>(255)), L"");
+}
+
+Bytes item(std::uint8_t type, bool response, const Bytes& payload)
+{
+    return test::ItemOf(1, type, response, payload);
+}
+
+const char* const kEmptyV0 = "ServiceStatusResponse --bat=0 --temp=0 --extIn=0";
+
+TEST(ServiceCommandTest, Items)
+{
+    const std::vector<test::ItemRow> rows{
+        {"reboot response", {0x04, 0xE1, 0x0A, 0x01}, "ServiceRebootResponse --result=true", {0x01}, {}, ""},
+        {"reboot request", {0x03, 0xC1, 0x0A}, "ServiceRebootRequest", {}, {}, ""},
+        {"reboot request ignores its payload", item(10, false, {1, 2, 3}), "ServiceRebootRequest", {}, {}, ""},
+        {"set clock response", item(1, true, {0x00}), "ServiceSetRTCResponse --result=false", {0x00}, {}, ""},
+        {"set clock", item(1, false, {0x00, 0x00, 0x01, 0x02}), "ServiceSetRTCRequest --timestamp=258",
+         {0x00, 0x00, 0x01, 0x02}, {}, ""},
+        {"clock", item(2, true, {0x00, 0x00, 0x01, 0x02}), "ServiceGetRTCResponse --timestamp=258",
+         {0x00, 0x00, 0x01, 0x02}, {}, ""},
+        {"clock request of 7 bytes", item(2, false, Bytes(7, 0x11)), "ServiceGetRTCRequest", {}, {}, ""},
+        {"uptime", item(3, true, {0x12, 0x34, 0x56, 0x78}), "ServiceGetUptimeResponse --timestamp=305419896",
+         {0x12, 0x34, 0x56, 0x78}, {}, ""},
+        {"uptime request", item(3, false, {}), "ServiceGetUptimeRequest", {}, {}, ""},
+        {"uptime of 3 bytes", item(3, true, {1, 2, 3}), "", {}, {}, "RTCValue unexpected size=3, required size=4"},
+        {"uptime of 5 bytes", item(3, true, {1, 2, 3, 4, 5}), "", {}, {},
+         "RTCValue unexpected size=5, required size=4"},
+        {"time zone", item(14, false, {0x61, 0x62, 0x63, 0x00, 0xFF}), "ServiceSetTimeZoneRequest --timezone='abc'",
+         {0x61, 0x62, 0x63, 0x00}, {}, ""},
+        {"time zone without 0x00", item(14, false, {0x61, 0x62, 0x63}), "ServiceSetTimeZoneRequest --timezone='abc'",
+         {0x61, 0x62, 0x63, 0x00}, {}, ""},
+        {"time zone response", item(14, true, {0x01}), "ServiceSetTimeZoneResponse --result=true", {0x01}, {}, ""},
+        {"store", item(4, false, {0x01}), "ServiceStoreConfigRequest", {}, {}, ""},
+        {"store response without payload", {0x03, 0xE1, 0x04}, "", {}, {},
+         "BoolValue unexpected size=0, required size=1"},
+        {"restore response", item(5, true, {0x02}), "ServiceRestoreConfigResponse --result=true", {0x01}, {}, ""},
+        {"event", item(6, false, {0x03, 0x07, 0xFF, 0xFE, 0x00, 0x10}),
+         "ServiceSendEventRequest --sampler=3 --event=7 --param1=-2 --param2=16", {0x03, 0x07, 0xFF, 0xFE, 0x00, 0x10},
+         {}, ""},
+        {"event of 8 bytes", item(6, false, {0x03, 0x07, 0x80, 0x00, 0x7F, 0xFF, 0xAA, 0xBB}),
+         "ServiceSendEventRequest --sampler=3 --event=7 --param1=-32768 --param2=32767",
+         {0x03, 0x07, 0x80, 0x00, 0x7F, 0xFF}, {}, ""},
+        {"event of 5 bytes", item(6, false, Bytes(5, 0)), "", {}, {},
+         "ServiceSendEvent request, unexpected size=5, required size=6"},
+        {"radio", item(7, false, {0x01, 0x05}), "ServiceRadioRequest --setting=1", {0x01}, {}, ""},
+        {"radio without payload", item(7, false, {}), "", {}, {},
+         "ServiceRadio request, unexpected size=0, required size=1"},
+        {"power down", item(9, false, {}), "ServicePowerDownRequest", {}, {}, ""},
+        {"power down response", item(9, true, {0x01}), "ServicePowerDownResponse --result=true", {0x01}, {}, ""},
+        {"set mode", item(11, false, {0x02}), "ServiceSetOperatingModeRequest --operatingMode=2", {0x02}, {}, ""},
+        {"set mode beyond the known ones", item(11, false, {0x09}), "ServiceSetOperatingModeRequest --operatingMode=9",
+         {0x09}, {}, ""},
+        {"set mode without payload", item(11, false, {}), "", {}, {},
+         "ServiceSetOperatingMode request, unexpected size=0, required size=1"},
+        {"mode", item(12, true, {0x02, 0x09}), "ServiceGetOperatingModeResponse --operatingMode=2", {0x02}, {}, ""},
+        {"mode without payload", item(12, true, {}), "", {}, {},
+         "ServiceGetOperatingMode request, unexpected size=0, required size=1"},
+        {"mode request", item(12, false, {}), "ServiceGetOperatingModeRequest", {}, {}, ""},
+        {"no levels", item(13, true, {}), "ServiceGetOperatingModeLevelsResponse", {}, {}, ""},
+        {"levels", item(13, true, {0x00, 0x02, 0x03}),
+         "ServiceGetOperatingModeLevelsResponse --operatingMode=0 --operatingMode=2 --operatingMode=3",
+         {0x00, 0x02, 0x03}, {}, ""},
+        {"levels request", item(13, false, {0x01}), "ServiceGetOperatingModeLevelsRequest", {}, {}, ""},
+        {"wake", item(16, false, {0x05}), "ServiceWakeOnRadioRequest --slot=5", {0x05}, {}, ""},
+        {"wake without payload", item(16, false, {}), "", {}, {},
+         "ServiceSendWOR request, unexpected size=0, required size=1"},
+        {"wake response", item(16, true, {0x00}), "ServiceWakeOnRadioResponse --result=false", {0x00}, {}, ""},
+        {"status request", item(8, false, {0x01}), "ServiceStatusRequest", {}, {}, ""},
+        {"status request, version 1", item(15, false, {}), "ServiceStatusRequest", {}, {}, ""},
+        {"status version 0", item(8, true, {0xB4, 0x32, 0x0A}), "ServiceStatusResponse --bat=180 --temp=50 --extIn=10",
+         {0xB4, 0x32, 0x0A}, {}, ""},
+        {"status version 0, short", item(8, true, {0xB4, 0x32}), kEmptyV0, {0, 0, 0}, {}, ""},
+        {"status version 0, empty", {0x03, 0xE1, 0x08}, kEmptyV0, {0, 0, 0}, {}, ""},
+        {"status version 1", {0x05, 0xE1, 0x0F, 0x2F, 0xFF}, "ServiceStatusResponse --tempInside=4095", {0x2F, 0xFF},
+         {}, ""},
+        {"status version 1, unknown id ends it", item(15, true, {0x0B, 0xB8, 0x81, 0x00, 0x12, 0x34}),
+         "ServiceStatusResponse --batVoltage=3000", {0x0B, 0xB8}, {}, ""},
+        {"status version 1, cut item", item(15, true, {0x0B, 0xB8, 0x12}), "ServiceStatusResponse --batVoltage=3000",
+         {0x0B, 0xB8}, {}, ""},
+        {"status version 1, written in id order", item(15, true, {0x61, 0x01, 0x10, 0x28, 0x10, 0x29}),
+         "ServiceStatusResponse --batSoc=41 --powerConsumption=257", {0x10, 0x29, 0x61, 0x01}, {}, ""},
+        {"status version 1, empty", {0x03, 0xE1, 0x0F}, "ServiceStatusResponse", {}, {}, ""},
+        {"type 17", {0x03, 0xC1, 0x11}, "", {}, {"unknown service command, type=17"}, ""},
+        {"type 0", {0x03, 0xC1, 0x00}, "", {}, {"unknown service command, type=0"}, ""},
+        {"two bytes", {0x02, 0xE1}, "", {}, {}, ""},
+    };
+    test::CheckItemRows(&ServiceCommand::Parse, 1, rows);
+}
+
+struct Measurement {
+    StatusMeasurementID id;
+    std::uint32_t raw;
+    double value;
+};
+
+struct StatusRow {
+    std::string name;
+    ServiceCommands type;
+    Bytes payload;
+    std::vector<Measurement> measurements;
+    bool valid;
+};
+
+void expectMeasurements(const ServiceStatusResponse& response, const std::vector<Measurement>& expected)
+{
+    ASSERT_EQ(response.measurements.size(), expected.size());
+    for (const auto& measurement : expected) {
+        SCOPED_TRACE(measurement.id);
+        const auto found = response.measurements.find(measurement.id);
+        ASSERT_NE(found, response.measurements.end());
+        EXPECT_EQ(found->second.raw, measurement.raw);
+        EXPECT_NEAR(found->second.value, measurement.value, 1e-9);
+        EXPECT_EQ(found->second.itemForm, response.GetType() == ServiceStatusV2);
+    }
+}
+
+TEST(ServiceStatusResponseTest, MeasurementsFromBytes)
+{
+    const std::vector<StatusRow> rows{
+        {"version 0", ServiceStatus, {0xB4, 0x32, 0x0A},
+         {{STATUS_BAT_VOLTAGE, 180, 3.6}, {STATUS_TEMP_INSIDE, 50, 25.0}, {STATUS_POWER_INPUT_PRESENT, 10, 1.0}}, true},
+        {"version 0 without battery", ServiceStatus, {0x00, 0x32, 0x0A},
+         {{STATUS_BAT_VOLTAGE, 0, 0.0}, {STATUS_TEMP_INSIDE, 50, 25.0}, {STATUS_POWER_INPUT_PRESENT, 10, 1.0}}, false},
+        {"version 0 without temperature", ServiceStatus, {0x01, 0x00, 0x00, 0x07},
+         {{STATUS_BAT_VOLTAGE, 1, 0.02}, {STATUS_TEMP_INSIDE, 0, 0.0}, {STATUS_POWER_INPUT_PRESENT, 0, 0.0}}, false},
+        {"version 0 of 2 bytes", ServiceStatus, {0xB4, 0x32}, {}, false},
+        {"negative temperature", ServiceStatusV2, {0x2F, 0xFF}, {{STATUS_TEMP_INSIDE, 4095, -0.0635}}, true},
+        {"ambient temperature", ServiceStatusV2, {0x38, 0x00}, {{STATUS_TEMP_AMBIENT, 2048, -2048 * 0.0635}}, true},
+        {"charge current", ServiceStatusV2, {0x77, 0xFF}, {{STATUS_CHARGE_CURRENT, 2047, 2047 * 0.005}}, true},
+        {"external input present", ServiceStatusV2, {0x41, 0x02}, {{STATUS_POWER_INPUT_PRESENT, 258, 5.0}}, true},
+        {"external input absent", ServiceStatusV2, {0x41, 0x00}, {{STATUS_POWER_INPUT_PRESENT, 256, 0.0}}, true},
+        {"external input voltage", ServiceStatusV2, {0x5F, 0x10}, {{STATUS_POWER_INPUT_VOLTAGE, 0xF10, 8.0}}, true},
+        {"unknown id stops", ServiceStatusV2, {0x0B, 0xB8, 0x81, 0x00, 0x12, 0x34}, {{STATUS_BAT_VOLTAGE, 3000, 15.0}},
+         true},
+        {"cut item stops", ServiceStatusV2, {0x0B, 0xB8, 0x12}, {{STATUS_BAT_VOLTAGE, 3000, 15.0}}, true},
+        {"a later item replaces", ServiceStatusV2, {0x00, 0x01, 0x00, 0x02}, {{STATUS_BAT_VOLTAGE, 2, 0.01}}, true},
+        {"state of charge alone", ServiceStatusV2, {0x10, 0x28}, {{STATUS_SOC_VOLTAGE, 40, 1.0}}, true},
+        {"battery raw 0", ServiceStatusV2, {0x00, 0x00, 0x10, 0x28},
+         {{STATUS_BAT_VOLTAGE, 0, 0.0}, {STATUS_SOC_VOLTAGE, 40, 1.0}}, false},
+        {"nothing", ServiceStatusV2, {}, {}, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const ServiceStatusResponse response(row.payload.data(), static_cast<std::uint32_t>(row.payload.size()),
+                                             row.type);
+        EXPECT_EQ(response.GetType(), row.type);
+        expectMeasurements(response, row.measurements);
+        EXPECT_EQ(response.IsValid(), row.valid);
+    }
+}
+
+TEST(ServiceStatusResponseTest, MeasurementsFromText)
+{
+    // Text values are taken as they are: no sign rule, no low bits.
+    const ServiceStatusResponse inside(L"ServiceStatusResponse --tempInside=4095", ServiceStatusV2);
+    expectMeasurements(inside, {{STATUS_TEMP_INSIDE, 4095, 4095 * 0.0635}});
+    const ServiceStatusResponse present(L"X --extInputPresent=256 --bat=9", ServiceStatusV2);
+    expectMeasurements(present, {{STATUS_POWER_INPUT_PRESENT, 256, 256.0}});
+
+    const ServiceStatusResponse v0(L"ServiceStatusResponse --bat=180 --temp=50 --extIn=10 --batSoc=3", ServiceStatus);
+    expectMeasurements(v0, {{STATUS_BAT_VOLTAGE, 180, 3.6}, {STATUS_TEMP_INSIDE, 50, 25.0},
+                            {STATUS_POWER_INPUT_PRESENT, 10, 1.0}});
+    const ServiceStatusResponse wide(L"X --temp=300", ServiceStatus);
+    expectMeasurements(wide, {{STATUS_TEMP_INSIDE, 300, 150.0}});
+    EXPECT_EQ(textOf(wide), "ServiceStatusResponse --bat=0 --temp=44 --extIn=0");
+    EXPECT_EQ(payloadOf(wide), (Bytes{0x00, 0x2C, 0x00}));
+
+    const ServiceStatusResponse all(L"X --batVoltage=1 --batSoc=2 --tempInside=3 --tempAmbient=4 --extInputPresent=5 "
+                                    L"--extInputVoltage=6 --powerConsumption=7",
+                                    ServiceStatusV2);
+    EXPECT_EQ(textOf(all), "ServiceStatusResponse --batVoltage=1 --batSoc=2 --tempInside=3 --tempAmbient=4 "
+                           "--extInputPresent=5 --extInputVoltage=6 --powerConsumption=7");
+    EXPECT_EQ(payloadOf(all),
+              (Bytes{0x00, 0x01, 0x10, 0x02, 0x20, 0x03, 0x30, 0x04, 0x40, 0x05, 0x50, 0x06, 0x60, 0x07}));
+    EXPECT_TRUE(ServiceStatusResponse(L"X", ServiceStatusV2).measurements.empty());
+    EXPECT_FALSE(ServiceStatusResponse(L"X", ServiceStatusV2).IsValid());
+}
+
+TEST(ServiceStatusResponseTest, EntriesSetByCallersAreWrittenInIdOrder)
+{
+    ServiceStatusResponse response(nullptr, 0, ServiceStatusV2);
+    response.measurements[static_cast<StatusMeasurementID>(9)] = {true, 0.0, 0x1F3};
+    response.measurements[STATUS_CHARGE_CURRENT] = {true, 0.0, 0x12345};
+    response.measurements[STATUS_BAT_VOLTAGE] = {true, 0.0, 0xABC};
+    // Only the 12 raw bits travel; an id beyond 7 is one byte with 4 of them.
+    EXPECT_EQ(payloadOf(response), (Bytes{0x0A, 0xBC, 0x73, 0x45, 0x93}));
+    EXPECT_EQ(textOf(response), "ServiceStatusResponse --batVoltage=2748");
+}
+
+TEST(ServiceStatusResponseTest, TypesOtherThanTheTwoVersionsThrow)
+{
+    EXPECT_EQ(errorOf([] { ServiceStatusRequest{static_cast<ServiceCommands>(9)}; }),
+              "ServiceStatusRequest invalid type: 9");
+    EXPECT_EQ(errorOf([] { ServiceStatusRequest(nullptr, 0, ServiceGetRTC); }), "ServiceStatusRequest invalid type: 2");
+    EXPECT_EQ(errorOf([] { ServiceStatusRequest(L"ServiceStatusRequest", ServiceReboot); }),
+              "ServiceStatusRequest invalid type: 10");
+    EXPECT_EQ(errorOf([] { ServiceStatusResponse(nullptr, 0, static_cast<ServiceCommands>(0)); }),
+              "ServiceStatusResponse invalid type: 0");
+    EXPECT_EQ(errorOf([] { ServiceStatusResponse(L"X", ServiceSendWOR); }), "ServiceStatusResponse invalid type: 16");
+    EXPECT_EQ(ServiceStatusRequest(ServiceStatusV2).GetType(), ServiceStatusV2);
+}
+
+TEST(ServiceCommandTest, ClockTexts)
+{
+    const auto before = static_cast<std::uint32_t>(std::time(nullptr));
+    const ServiceSetRTCRequest byDefault;
+    const ServiceSetRTCRequest named(L"ServiceSetRTCRequest");
+    const ServiceSetRTCRequest zero(L"ServiceSetRTCRequest --timestamp=0");
+    const ServiceGetUptimeResponse uptimeZero(L"X --timestamp=0");
+    const auto after = static_cast<std::uint32_t>(std::time(nullptr));
+    for (const std::uint32_t now : {byDefault.timestamp, named.timestamp, zero.timestamp, uptimeZero.timestamp}) {
+        EXPECT_GE(now, before);
+        EXPECT_LE(now, after);
+    }
+    EXPECT_EQ(ServiceSetRTCRequest(L"ServiceSetRTCRequest --timestamp=5").timestamp, 5u);
+    EXPECT_EQ(ServiceGetRTCResponse(L"X --timestamp=4294967295").timestamp, 4294967295u);
+
+    test::LogCapture log(-1);
+    const std::string error = errorOf([] { ServiceGetRTCResponse(L"X --timestamp=soon"); });
+    EXPECT_EQ(error.rfind("RTCValue exception: ", 0), 0u) << error;
+    ASSERT_EQ(log.Lines().size(), 1u);
+    test::LogLine line;
+    ASSERT_TRUE(test::ParseLogLine(log.Lines()[0], line));
+    EXPECT_EQ(line.file, "data/command/ServiceCommands.cpp");
+}
+
+TEST(ServiceCommandTest, ControlTexts)
+{
+    ServiceSetTimeZoneRequest zone;
+    zone.timezone = L"a b";
+    EXPECT_EQ(textOf(zone), "ServiceSetTimeZoneRequest --timezone='a b'");
+    EXPECT_EQ(ServiceSetTimeZoneRequest(zone.ToString()).timezone, L"a b");
+    EXPECT_EQ(payloadOf(ServiceSetTimeZoneRequest()), Bytes{0x00});
+
+    const ServiceSendEventRequest event(L"ServiceSendEventRequest --param1=-2 --sampler=260");
+    EXPECT_EQ(event.param1, -2);
+    EXPECT_EQ(event.sampler, 4);
+    EXPECT_EQ(event.event, 0);
+    EXPECT_EQ(event.param2, 0);
+
+    EXPECT_EQ(ServiceGetOperatingModeLevelsResponse(L"X --operatingMode=1 --operatingMode=3").operatingMode,
+              (std::vector<ServiceOperatingMode>{ServiceOperatingModeStandby, ServiceOperatingModeDeepSleep}));
+    EXPECT_EQ(ServiceGetOperatingModeLevelsResponse(L"X --operatingMode=258").operatingMode,
+              std::vector<ServiceOperatingMode>{ServiceOperatingModeSleep});
+    EXPECT_TRUE(ServiceGetOperatingModeLevelsResponse(L"X").operatingMode.empty());
+
+    const ServiceWakeOnRadioRequest wake;
+    EXPECT_EQ(wake.slot, 255);
+    EXPECT_EQ(payloadOf(wake), Bytes{0xFF});
+    EXPECT_EQ(ServiceWakeOnRadioRequest(L"ServiceWakeOnRadioRequest").slot, 255);
+
+    const ServiceSetOperatingModeRequest sleep(ServiceOperatingModeSleep);
+    EXPECT_EQ(textOf(sleep), "ServiceSetOperatingModeRequest --operatingMode=2");
+    EXPECT_EQ(ServiceSetOperatingModeRequest(L"X --operatingMode=259").operatingMode, ServiceOperatingModeDeepSleep);
+    EXPECT_EQ(ServiceRadioRequest(L"X --setting=1").setting, 1);
+    EXPECT_EQ(textOf(ServiceRebootRequest(L"any text")), "ServiceRebootRequest");
+
+    test::LogCapture log(-1);
+    const std::string error = errorOf([] { ServiceSendEventRequest(L"X --param1=minus"); });
+    EXPECT_EQ(error.rfind("ServiceSendEventRequest exception: ", 0), 0u) << error;
+    EXPECT_EQ(log.Texts(), std::vector<std::string>{error});
+}
+
+TEST(ServiceCommandTest, EnvelopeTexts)
+{
+    const std::wstring statusText =
+        L"TavorinCommands --group=1 --type=15 --response=true --command=\"ServiceStatusResponse --tempInside=4095\"";
+    const TavorinCommands fromFrame(Bytes{0x05, 0xE1, 0x0F, 0x2F, 0xFF});
+    EXPECT_EQ(fromFrame.ToString(), statusText);
+    const TavorinCommands fromText(statusText);
+    EXPECT_EQ(fromText.GetBytes(), (Bytes{0x05, 0xE1, 0x0F, 0x2F, 0xFF}));
+    const auto& status = dynamic_cast<const ServiceStatusResponse&>(*fromText.GetCommand());
+    EXPECT_EQ(status.measurements.at(STATUS_TEMP_INSIDE).raw, 4095u);
+
+    test::LogCapture log(0);
+    const auto powerDown = ServiceCommand::Parse(L"TavorinCommands --group=1 --type=265 --command=\"X\"");
+    EXPECT_NE(dynamic_cast<ServicePowerDownRequest*>(powerDown.get()), nullptr);
+    const auto v0 = ServiceCommand::Parse(L"TavorinCommands --group=1 --type=8 --command=\"X\"");
+    EXPECT_EQ(v0->GetType(), ServiceStatus);
+    EXPECT_FALSE(v0->IsResponse());
+    EXPECT_EQ(ServiceCommand::Parse(L"TavorinCommands --group=2 --type=10 --command=\"X\""), nullptr);
+    EXPECT_EQ(ServiceCommand::Parse(L"TavorinCommands --type=10"), nullptr);
+    EXPECT_TRUE(log.Texts().empty());
+
+    test::LogCapture unknown(0);
+    EXPECT_EQ(ServiceCommand::Parse(L"TavorinCommands --group=1 --type=17"), nullptr);
+    EXPECT_EQ(unknown.Texts(), std::vector<std::string>{"unknown service command, type=17"});
+
+    test::LogCapture failed(0);
+    const std::string error = errorOf([] { ServiceCommand::Parse(L"TavorinCommands --group=1 --response=perhaps"); });
+    EXPECT_EQ(error.rfind("ServiceCommand::Parse exception: ", 0), 0u) << error;
+    EXPECT_EQ(failed.Texts(), std::vector<std::string>{error});
+}
+
+TEST(ServiceCommandTest, OptionDescriptions)
+{
+    EXPECT_EQ(optionsOf(ServiceStatusResponse::GetOptionDescription()),
+              (std::vector<std::string>{
+                  "bat arg battery voltage (raw value)",
+                  "temp arg temperature (raw value)",
+                  "extIn arg external input (raw value)",
+                  "batVoltage arg battery voltage (raw value)",
+                  "batSoc arg soc battery voltage (raw value)",
+                  "tempInside arg temperature inside (raw value)",
+                  "tempAmbient arg temperature outside (raw value)",
+                  "extInputPresent arg external input present mask (raw value)",
+                  "extInputVoltage arg external input voltage (raw value)",
+                  "powerConsumption arg power consumption (raw value)",
+              }));
+    EXPECT_EQ(optionsOf(ServiceSendEventRequest::GetOptionDescription()),
+              (std::vector<std::string>{"sampler arg (=0) bit number of sampler to send event to",
+                                        "event arg (=0) event number to send",
+                                        "param1 arg (=0) event specific param 1",
+                                        "param2 arg (=0) event specific param 2"}));
+    EXPECT_EQ(optionsOf(ServiceWakeOnRadioRequest::GetOptionDescription()),
+              std::vector<std::string>{"slot arg (=255) slot number of the device to wake up, 0xff for all"});
+    EXPECT_EQ(optionsOf(ServiceGetOperatingModeLevelsResponse::GetOptionDescription()),
+              std::vector<std::string>{
+                  "operatingMode arg operating mode: 0=active, 1=standby, 2=sleep, 3=deepsleep"});
+    EXPECT_EQ(optionsOf(ServiceSetTimeZoneRequest::GetOptionDescription()),
+              std::vector<std::string>{"timezone arg timezone"});
+    EXPECT_EQ(optionsOf(RTCValue::GetOptionDescription()),
+              std::vector<std::string>{"timestamp arg (=0) Unix timestamp in seconds, 0 to use current time"});
+
+    const auto clock = ServiceGetUptimeResponse::GetOptionDescription();
+    EXPECT_EQ(captionOf(clock), "Allowed ServiceGetUptimeResponse options");
+    std::ostringstream printed;
+    printed << clock;
+    EXPECT_NE(printed.str().find("Allowed RTCValue options:"), std::string::npos);
+    EXPECT_EQ(captionOf(ServiceStatusRequest::GetOptionDescription()), "Allowed ServiceStatusRequest options");
+    EXPECT_TRUE(ServiceGetRTCRequest::GetOptionDescription().options().empty());
+    EXPECT_EQ(captionOf(ServiceRadioResponse::GetOptionDescription()), "Allowed ServiceRadioResponse options");
+}
+
+}  // namespace
+}  // namespace tavorin
