@@ -48,7 +48,14 @@ std::wstring Word(const char* name) { return std::wstring(name, name + std::strl
 
 boost::program_options::options_description DescribeAcknowledge(const char* className)
 {
+    return DescribeAcknowledge(className, &TavorinCommand::DescribeSubHeader);
+}
+
+boost::program_options::options_description DescribeAcknowledge(
+    const char* className, void (*describeSubHeader)(boost::program_options::options_description&))
+{
     auto description = text::Recaption(std::string("Allowed ") + className + " options", {});
+    describeSubHeader(description);
     description.add(BoolValue::GetOptionDescription());
     return description;
 }
