@@ -158,6 +158,13 @@ void GCCCommandVyra::DescribeSubHeader(po::options_description& description)
     description.add(GetOptionDescription());
 }
 
+po::options_description command::DescribeChannelRequest(const char* className)
+{
+    auto description = text::Recaption(std::string("Allowed ") + className + " options", {});
+    GCCCommandVyra::DescribeSubHeader(description);
+    return description;
+}
+
 // ---- TEDS relay ----
 
 GCCCommandVyraTEDSSetModeRequest::GCCCommandVyraTEDSSetModeRequest(const std::uint8_t& channelMask,
@@ -194,18 +201,6 @@ const command::Codec<GCCCommandVyraTEDSWriteRequest>& GCCCommandVyraTEDSWriteReq
 }
 TAVORIN_COMMAND_DEFINE(GCCCommandVyraTEDSWriteRequest)
 
-GCCCommandVyraTEDSReadRequest::GCCCommandVyraTEDSReadRequest(const std::uint8_t& channelMask)
-{
-    Address(channelMask, VyraDAQDescriptorID::TEDS, GccTedsRead);
-}
-
-const command::Codec<GCCCommandVyraTEDSReadRequest>& GCCCommandVyraTEDSReadRequest::Layout()
-{
-    static const command::Form<GCCCommandVyraTEDSReadRequest> form{"GCCCommandVyraTEDSReadRequest", TAVORIN_HERE, {}};
-    return form;
-}
-TAVORIN_COMMAND_DEFINE(GCCCommandVyraTEDSReadRequest)
-
 const command::Codec<GCCCommandVyraTEDSReadResponse>& GCCCommandVyraTEDSReadResponse::Layout()
 {
     using R = GCCCommandVyraTEDSReadResponse;
@@ -218,19 +213,6 @@ TAVORIN_COMMAND_DEFINE(GCCCommandVyraTEDSReadResponse)
 
 // ---- Wake-up source ----
 
-GCCCommandVyraWakeupGetTriggerTimeRequest::GCCCommandVyraWakeupGetTriggerTimeRequest(const std::uint8_t& channelMask)
-{
-    Address(channelMask, VyraDAQDescriptorID::WakeupSource, GccWakeupGetTriggerTime);
-}
-
-const command::Codec<GCCCommandVyraWakeupGetTriggerTimeRequest>& GCCCommandVyraWakeupGetTriggerTimeRequest::Layout()
-{
-    static const command::Form<GCCCommandVyraWakeupGetTriggerTimeRequest> form{
-        "GCCCommandVyraWakeupGetTriggerTimeRequest", TAVORIN_HERE, {}};
-    return form;
-}
-TAVORIN_COMMAND_DEFINE(GCCCommandVyraWakeupGetTriggerTimeRequest)
-
 const command::Codec<GCCCommandVyraWakeupGetTriggerTimeResponse>& GCCCommandVyraWakeupGetTriggerTimeResponse::Layout()
 {
     using R = GCCCommandVyraWakeupGetTriggerTimeResponse;
@@ -240,19 +222,6 @@ const command::Codec<GCCCommandVyraWakeupGetTriggerTimeResponse>& GCCCommandVyra
     return form;
 }
 TAVORIN_COMMAND_DEFINE(GCCCommandVyraWakeupGetTriggerTimeResponse)
-
-GCCCommandVyraWakeupLogTriggerTimeRequest::GCCCommandVyraWakeupLogTriggerTimeRequest(const std::uint8_t& channelMask)
-{
-    Address(channelMask, VyraDAQDescriptorID::WakeupSource, GccWakeupLogTriggerTime);
-}
-
-const command::Codec<GCCCommandVyraWakeupLogTriggerTimeRequest>& GCCCommandVyraWakeupLogTriggerTimeRequest::Layout()
-{
-    static const command::Form<GCCCommandVyraWakeupLogTriggerTimeRequest> form{
-        "GCCCommandVyraWakeupLogTriggerTimeRequest", TAVORIN_HERE, {}};
-    return form;
-}
-TAVORIN_COMMAND_DEFINE(GCCCommandVyraWakeupLogTriggerTimeRequest)
 
 const command::Codec<GCCCommandVyraWakeupLogTriggerTimeEvent>& GCCCommandVyraWakeupLogTriggerTimeEvent::Layout()
 {
@@ -265,18 +234,6 @@ const command::Codec<GCCCommandVyraWakeupLogTriggerTimeEvent>& GCCCommandVyraWak
 TAVORIN_COMMAND_DEFINE(GCCCommandVyraWakeupLogTriggerTimeEvent)
 
 // ---- User GPIO ----
-
-GCCCommandVyraGPIOGetRequest::GCCCommandVyraGPIOGetRequest(const std::uint8_t& channelMask)
-{
-    Address(channelMask, VyraDAQDescriptorID::UserGPIO, GccGpioGet);
-}
-
-const command::Codec<GCCCommandVyraGPIOGetRequest>& GCCCommandVyraGPIOGetRequest::Layout()
-{
-    static const command::Form<GCCCommandVyraGPIOGetRequest> form{"GCCCommandVyraGPIOGetRequest", TAVORIN_HERE, {}};
-    return form;
-}
-TAVORIN_COMMAND_DEFINE(GCCCommandVyraGPIOGetRequest)
 
 // The level is followed by two bytes that are written 0 and not read.
 const command::Codec<GCCCommandVyraGPIOGetResponse>& GCCCommandVyraGPIOGetResponse::Layout()
@@ -304,32 +261,6 @@ const command::Codec<GCCCommandVyraGPIOSetRequest>& GCCCommandVyraGPIOSetRequest
     return form;
 }
 TAVORIN_COMMAND_DEFINE(GCCCommandVyraGPIOSetRequest)
-
-GCCCommandVyraGPIOToggleRequest::GCCCommandVyraGPIOToggleRequest(const std::uint8_t& channelMask)
-{
-    Address(channelMask, VyraDAQDescriptorID::UserGPIO, GccGpioToggle);
-}
-
-const command::Codec<GCCCommandVyraGPIOToggleRequest>& GCCCommandVyraGPIOToggleRequest::Layout()
-{
-    static const command::Form<GCCCommandVyraGPIOToggleRequest> form{"GCCCommandVyraGPIOToggleRequest",
-                                                                     TAVORIN_HERE, {}};
-    return form;
-}
-TAVORIN_COMMAND_DEFINE(GCCCommandVyraGPIOToggleRequest)
-
-GCCCommandVyraGPIOGetTriggerTimeRequest::GCCCommandVyraGPIOGetTriggerTimeRequest(const std::uint8_t& channelMask)
-{
-    Address(channelMask, VyraDAQDescriptorID::UserGPIO, GccGpioGetTriggerTime);
-}
-
-const command::Codec<GCCCommandVyraGPIOGetTriggerTimeRequest>& GCCCommandVyraGPIOGetTriggerTimeRequest::Layout()
-{
-    static const command::Form<GCCCommandVyraGPIOGetTriggerTimeRequest> form{
-        "GCCCommandVyraGPIOGetTriggerTimeRequest", TAVORIN_HERE, {}};
-    return form;
-}
-TAVORIN_COMMAND_DEFINE(GCCCommandVyraGPIOGetTriggerTimeRequest)
 
 const command::Codec<GCCCommandVyraGPIOGetTriggerTimeResponse>& GCCCommandVyraGPIOGetTriggerTimeResponse::Layout()
 {
@@ -458,19 +389,6 @@ po::options_description GCCCommandVyraUserCalibrationEntry::GetOptionDescription
     return text::Recaption("Allowed GCCCommandVyraUserCalibrationEntry options", entryForm().Describe());
 }
 
-GCCCommandVyraUserCalibrationGetAllRequest::GCCCommandVyraUserCalibrationGetAllRequest(const std::uint8_t& channelMask)
-{
-    Address(channelMask, VyraDAQDescriptorID::UserCalibration, GccCalibrationGetAll);
-}
-
-const command::Codec<GCCCommandVyraUserCalibrationGetAllRequest>& GCCCommandVyraUserCalibrationGetAllRequest::Layout()
-{
-    static const command::Form<GCCCommandVyraUserCalibrationGetAllRequest> form{
-        "GCCCommandVyraUserCalibrationGetAllRequest", TAVORIN_HERE, {}};
-    return form;
-}
-TAVORIN_COMMAND_DEFINE(GCCCommandVyraUserCalibrationGetAllRequest)
-
 // Its bytes are walked by readEntries; the form gives the text alone.
 const command::Codec<GCCCommandVyraUserCalibrationGetAllResponse>& GCCCommandVyraUserCalibrationGetAllResponse::Layout()
 {
@@ -533,21 +451,6 @@ void GCCCommandVyraUserCalibrationGetAllResponse::GetBytes(std::vector<std::uint
     }
 }
 
-GCCCommandVyraUserCalibrationGetCurrentRequest::GCCCommandVyraUserCalibrationGetCurrentRequest(
-    const std::uint8_t& channelMask)
-{
-    Address(channelMask, VyraDAQDescriptorID::UserCalibration, GccCalibrationGetCurrent);
-}
-
-const command::Codec<GCCCommandVyraUserCalibrationGetCurrentRequest>&
-GCCCommandVyraUserCalibrationGetCurrentRequest::Layout()
-{
-    static const command::Form<GCCCommandVyraUserCalibrationGetCurrentRequest> form{
-        "GCCCommandVyraUserCalibrationGetCurrentRequest", TAVORIN_HERE, {}};
-    return form;
-}
-TAVORIN_COMMAND_DEFINE(GCCCommandVyraUserCalibrationGetCurrentRequest)
-
 const command::Codec<GCCCommandVyraUserCalibrationGetCurrentResponse>&
 GCCCommandVyraUserCalibrationGetCurrentResponse::Layout()
 {
@@ -599,21 +502,6 @@ const command::Codec<GCCCommandVyraUserCalibrationRemoveRequest>& GCCCommandVyra
     return form;
 }
 TAVORIN_COMMAND_DEFINE(GCCCommandVyraUserCalibrationRemoveRequest)
-
-GCCCommandVyraUserCalibrationClearAllRequest::GCCCommandVyraUserCalibrationClearAllRequest(
-    const std::uint8_t& channelMask)
-{
-    Address(channelMask, VyraDAQDescriptorID::UserCalibration, GccCalibrationClearAll);
-}
-
-const command::Codec<GCCCommandVyraUserCalibrationClearAllRequest>&
-GCCCommandVyraUserCalibrationClearAllRequest::Layout()
-{
-    static const command::Form<GCCCommandVyraUserCalibrationClearAllRequest> form{
-        "GCCCommandVyraUserCalibrationClearAllRequest", TAVORIN_HERE, {}};
-    return form;
-}
-TAVORIN_COMMAND_DEFINE(GCCCommandVyraUserCalibrationClearAllRequest)
 
 // ---- Dispatch ----
 

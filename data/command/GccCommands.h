@@ -103,12 +103,43 @@ enum GccCalibrationCommand : std::uint8_t {
 };
 
 namespace command {
-// A channel command with nothing after the sub-header, or with fields of its Layout().
+
+// A channel command whose fields follow the sub-header, as its Layout() lists them.
 template <class Derived, bool Response>
 using GccMessage = Message<Derived, GCCCommandVyra, 0, Response>;
+
+// "Allowed <className> options" holding the sub-header's options alone.
+boost::program_options::options_description DescribeChannelRequest(const char* className);
+
+// A request that is the sub-header alone; more bytes are ignored. Declared
+// with TAVORIN_GCC_REQUEST.
+template <class Derived, VyraDAQDescriptorID Function, std::uint8_t Command>
+class GccRequest : public GCCCommandVyra {
+public:
+    explicit GccRequest(const std::uint8_t& channelMask) { Address(channelMask, Function, Command); }
+    GccRequest(const std::uint8_t* data, std::uint32_t size) : GCCCommandVyra(data, size) {}
+    explicit GccRequest(const std::wstring& text) : GCCCommandVyra(text) {}
+
+    bool IsResponse() const override { return false; }
+    std::wstring ToString() const override { return Word(Derived::kClassName) + GCCCommandVyra::ToString(); }
+    static boost::program_options::options_description GetOptionDescription()
+    {
+        return DescribeChannelRequest(Derived::kClassName);
+    }
+};
+
 }  // namespace command
 
 #define TAVORIN_GCC_ACKNOWLEDGE(Class) TAVORIN_ACKNOWLEDGE(Class, ::tavorin::GCCCommandVyra, 0)
+
+// A request without fields in one line: TAVORIN_GCC_REQUEST(GCCCommandVyraGPIOGetRequest, UserGPIO, GccGpioGet);
+#define TAVORIN_GCC_REQUEST(Class, function, commandID)                                                       \
+    class Class final                                                                                         \
+        : public ::tavorin::command::GccRequest<Class, ::tavorin::VyraDAQDescriptorID::function, commandID> { \
+    public:                                                                                                   \
+        static constexpr const char* kClassName = #Class;                                                     \
+        using GccRequest::GccRequest;                                                                         \
+    }
 
 // ---- TEDS relay (channel function 8) ----
 
@@ -130,11 +161,7 @@ public:
 };
 TAVORIN_GCC_ACKNOWLEDGE(GCCCommandVyraTEDSWriteResponse);
 
-class GCCCommandVyraTEDSReadRequest final : public command::GccMessage<GCCCommandVyraTEDSReadRequest, false> {
-public:
-    explicit GCCCommandVyraTEDSReadRequest(const std::uint8_t& channelMask);
-    TAVORIN_COMMAND_DESCRIBED(GCCCommandVyraTEDSReadRequest);
-};
+TAVORIN_GCC_REQUEST(GCCCommandVyraTEDSReadRequest, TEDS, GccTedsRead);
 
 // The relay's answer.
 class GCCCommandVyraTEDSReadResponse final : public command::GccMessage<GCCCommandVyraTEDSReadResponse, true> {
@@ -145,12 +172,7 @@ public:
 
 // ---- Wake-up source (channel function 10) ----
 
-class GCCCommandVyraWakeupGetTriggerTimeRequest final
-    : public command::GccMessage<GCCCommandVyraWakeupGetTriggerTimeRequest, false> {
-public:
-    explicit GCCCommandVyraWakeupGetTriggerTimeRequest(const std::uint8_t& channelMask);
-    TAVORIN_COMMAND_DESCRIBED(GCCCommandVyraWakeupGetTriggerTimeRequest);
-};
+TAVORIN_GCC_REQUEST(GCCCommandVyraWakeupGetTriggerTimeRequest, WakeupSource, GccWakeupGetTriggerTime);
 
 class GCCCommandVyraWakeupGetTriggerTimeResponse final
     : public command::GccMessage<GCCCommandVyraWakeupGetTriggerTimeResponse, true> {
@@ -159,12 +181,7 @@ public:
     std::uint32_t sampleCounter = 0;
 };
 
-class GCCCommandVyraWakeupLogTriggerTimeRequest final
-    : public command::GccMessage<GCCCommandVyraWakeupLogTriggerTimeRequest, false> {
-public:
-    explicit GCCCommandVyraWakeupLogTriggerTimeRequest(const std::uint8_t& channelMask);
-    TAVORIN_COMMAND_DESCRIBED(GCCCommandVyraWakeupLogTriggerTimeRequest);
-};
+TAVORIN_GCC_REQUEST(GCCCommandVyraWakeupLogTriggerTimeRequest, WakeupSource, GccWakeupLogTriggerTime);
 TAVORIN_GCC_ACKNOWLEDGE(GCCCommandVyraWakeupLogTriggerTimeResponse);
 
 // A logged trigger time sent by the node; no response, whatever the item's flag says.
@@ -177,11 +194,7 @@ public:
 
 // ---- User GPIO (channel function 14) ----
 
-class GCCCommandVyraGPIOGetRequest final : public command::GccMessage<GCCCommandVyraGPIOGetRequest, false> {
-public:
-    explicit GCCCommandVyraGPIOGetRequest(const std::uint8_t& channelMask);
-    TAVORIN_COMMAND_DESCRIBED(GCCCommandVyraGPIOGetRequest);
-};
+TAVORIN_GCC_REQUEST(GCCCommandVyraGPIOGetRequest, UserGPIO, GccGpioGet);
 
 // The line's level: 16 bits, then two zero bytes.
 class GCCCommandVyraGPIOGetResponse final : public command::GccMessage<GCCCommandVyraGPIOGetResponse, true> {
@@ -198,19 +211,10 @@ public:
 };
 TAVORIN_GCC_ACKNOWLEDGE(GCCCommandVyraGPIOSetResponse);
 
-class GCCCommandVyraGPIOToggleRequest final : public command::GccMessage<GCCCommandVyraGPIOToggleRequest, false> {
-public:
-    explicit GCCCommandVyraGPIOToggleRequest(const std::uint8_t& channelMask);
-    TAVORIN_COMMAND_DESCRIBED(GCCCommandVyraGPIOToggleRequest);
-};
+TAVORIN_GCC_REQUEST(GCCCommandVyraGPIOToggleRequest, UserGPIO, GccGpioToggle);
 TAVORIN_GCC_ACKNOWLEDGE(GCCCommandVyraGPIOToggleResponse);
 
-class GCCCommandVyraGPIOGetTriggerTimeRequest final
-    : public command::GccMessage<GCCCommandVyraGPIOGetTriggerTimeRequest, false> {
-public:
-    explicit GCCCommandVyraGPIOGetTriggerTimeRequest(const std::uint8_t& channelMask);
-    TAVORIN_COMMAND_DESCRIBED(GCCCommandVyraGPIOGetTriggerTimeRequest);
-};
+TAVORIN_GCC_REQUEST(GCCCommandVyraGPIOGetTriggerTimeRequest, UserGPIO, GccGpioGetTriggerTime);
 
 class GCCCommandVyraGPIOGetTriggerTimeResponse final
     : public command::GccMessage<GCCCommandVyraGPIOGetTriggerTimeResponse, true> {
@@ -238,12 +242,7 @@ public:
     std::vector<VyraDAQDescriptorID> descriptor;
 };
 
-class GCCCommandVyraUserCalibrationGetAllRequest final
-    : public command::GccMessage<GCCCommandVyraUserCalibrationGetAllRequest, false> {
-public:
-    explicit GCCCommandVyraUserCalibrationGetAllRequest(const std::uint8_t& channelMask);
-    TAVORIN_COMMAND_DESCRIBED(GCCCommandVyraUserCalibrationGetAllRequest);
-};
+TAVORIN_GCC_REQUEST(GCCCommandVyraUserCalibrationGetAllRequest, UserCalibration, GccCalibrationGetAll);
 
 // The whole table. Read from bytes it keeps them in `rawdata` and writes
 // them back unchanged; built from entries alone it writes each entry with
@@ -259,12 +258,7 @@ public:
     std::vector<GCCCommandVyraUserCalibrationEntry> entry;
 };
 
-class GCCCommandVyraUserCalibrationGetCurrentRequest final
-    : public command::GccMessage<GCCCommandVyraUserCalibrationGetCurrentRequest, false> {
-public:
-    explicit GCCCommandVyraUserCalibrationGetCurrentRequest(const std::uint8_t& channelMask);
-    TAVORIN_COMMAND_DESCRIBED(GCCCommandVyraUserCalibrationGetCurrentRequest);
-};
+TAVORIN_GCC_REQUEST(GCCCommandVyraUserCalibrationGetCurrentRequest, UserCalibration, GccCalibrationGetCurrent);
 
 class GCCCommandVyraUserCalibrationGetCurrentResponse final
     : public command::GccMessage<GCCCommandVyraUserCalibrationGetCurrentResponse, true> {
@@ -293,12 +287,7 @@ public:
 };
 TAVORIN_GCC_ACKNOWLEDGE(GCCCommandVyraUserCalibrationRemoveResponse);
 
-class GCCCommandVyraUserCalibrationClearAllRequest final
-    : public command::GccMessage<GCCCommandVyraUserCalibrationClearAllRequest, false> {
-public:
-    explicit GCCCommandVyraUserCalibrationClearAllRequest(const std::uint8_t& channelMask);
-    TAVORIN_COMMAND_DESCRIBED(GCCCommandVyraUserCalibrationClearAllRequest);
-};
+TAVORIN_GCC_REQUEST(GCCCommandVyraUserCalibrationClearAllRequest, UserCalibration, GccCalibrationClearAll);
 TAVORIN_GCC_ACKNOWLEDGE(GCCCommandVyraUserCalibrationClearAllResponse);
 
 }  // namespace tavorin

@@ -656,6 +656,11 @@ TEST(GccCommandTest, OptionDescriptions)
     EXPECT_NE(mode.find("Allowed GCCCommandVyra options:"), std::string::npos);
     EXPECT_NE(mode.find("TEDS mode"), std::string::npos);
 
+    const std::string bare = printed(GCCCommandVyraGPIOGetRequest::GetOptionDescription());
+    EXPECT_EQ(bare.rfind("Allowed GCCCommandVyraGPIOGetRequest options:", 0), 0u);
+    EXPECT_NE(bare.find("Allowed GCCCommandVyra options:"), std::string::npos);
+    EXPECT_EQ(GCCCommandVyraGPIOGetRequest::GetOptionDescription().options().size(), 5u);
+
     const std::string acknowledge = printed(GCCCommandVyraGPIOSetResponse::GetOptionDescription());
     EXPECT_EQ(acknowledge.rfind("Allowed GCCCommandVyraGPIOSetResponse options:", 0), 0u);
     EXPECT_LT(acknowledge.find("Allowed GCCCommandVyra options:"), acknowledge.find("Allowed BoolValue options:"));
