@@ -122,10 +122,8 @@ public:
 
     bool IsResponse() const override { return false; }
     std::wstring ToString() const override { return Word(Derived::kClassName) + GCCCommandVyra::ToString(); }
-    static boost::program_options::options_description GetOptionDescription()
-    {
-        return DescribeChannelRequest(Derived::kClassName);
-    }
+    // Deduced, so that the option parser stays out of this header.
+    static auto GetOptionDescription() { return DescribeChannelRequest(Derived::kClassName); }
 };
 
 }  // namespace command

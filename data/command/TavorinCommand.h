@@ -147,10 +147,8 @@ public:
         out << BoolValue::ToString();
         return out.str();
     }
-    static boost::program_options::options_description GetOptionDescription()
-    {
-        return DescribeAcknowledge(Derived::kClassName, &GroupBase::DescribeSubHeader);
-    }
+    // Deduced, so that headers without the option parser may hold acknowledges.
+    static auto GetOptionDescription() { return DescribeAcknowledge(Derived::kClassName, &GroupBase::DescribeSubHeader); }
 };
 
 }  // namespace command
