@@ -148,7 +148,10 @@ public:
         return out.str();
     }
     // Deduced, so that headers without the option parser may hold acknowledges.
-    static auto GetOptionDescription() { return DescribeAcknowledge(Derived::kClassName, &GroupBase::DescribeSubHeader); }
+    static auto GetOptionDescription()
+    {
+        return DescribeAcknowledge(Derived::kClassName, &GroupBase::DescribeSubHeader);
+    }
 };
 
 }  // namespace command

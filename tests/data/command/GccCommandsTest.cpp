@@ -394,7 +394,8 @@ TEST(GccCommandTest, CalibrationTableText)
 
 TEST(GccCommandTest, CalibrationEntryText)
 {
-    const GCCCommandVyraUserCalibrationEntry entry(L"GCCCommandVyraUserCalibrationEntry --descriptor=3 --descriptor=260");
+    const GCCCommandVyraUserCalibrationEntry entry(
+        L"GCCCommandVyraUserCalibrationEntry --descriptor=3 --descriptor=260");
     EXPECT_EQ(entry.offset, 0.0F);
     EXPECT_EQ(entry.gain, 1.0F);
     EXPECT_EQ(entry.descriptor, (std::vector<Id>{Id::DCAFrontEnd, Id::HardwareGain}));
@@ -475,8 +476,8 @@ TEST(GccDispatchTest, Items)
         {"four bytes", {0x04, 0xC7, 0x02, 0x0E}, "", {}, {}},
         {"five bytes", {0x05, 0xC7, 0x02, 0x0E, 0x01}, "", {}, {}},
         {"six bytes", {0x06, 0xC7, 0x02, 0x0E, 0x01, 0x08}, "", {}, {}},
-        {"configuration type 10", {0x04, 0xC7, 0x02, 0x0C}, "", {unsupported + "gccConfigTypeID=10 gccDescriptorTypeID=2"},
-         {}},
+        {"configuration type 10", {0x04, 0xC7, 0x02, 0x0C}, "",
+         {unsupported + "gccConfigTypeID=10 gccDescriptorTypeID=2"}, {}},
         {"configuration byte 0", {0x04, 0xC7, 0x05, 0x00}, "",
          {unsupported + "gccConfigTypeID=4294967294 gccDescriptorTypeID=5"}, {}},
         {"configuration byte 1", {0x04, 0xC7, 0x02, 0x01}, "",
@@ -581,8 +582,9 @@ TEST(GccDispatchTest, Texts)
          {"GCC command, unsupported gccConfigTypeID=255 gccDescriptorTypeID=0"}},
         {"no command", "TavorinCommands --group=7", "",
          {"GCC command, unsupported gccConfigTypeID=255 gccDescriptorTypeID=0"}},
-        {"configuration type 4", "TavorinCommands --group=7 --command=\"X --gccConfigTypeID=4 --gccDescriptorTypeID=258\"",
-         "", {"GCC command, unsupported gccConfigTypeID=4 gccDescriptorTypeID=2"}},
+        {"configuration type 4",
+         "TavorinCommands --group=7 --command=\"X --gccConfigTypeID=4 --gccDescriptorTypeID=258\"", "",
+         {"GCC command, unsupported gccConfigTypeID=4 gccDescriptorTypeID=2"}},
         {"descriptor type 1", "TavorinCommands --group=7 --command=\"X --gccConfigTypeID=12 --gccDescriptorTypeID=1\"",
          "", {"GCC command, unsupported CONFIG_SINGLE_AXIS gccDescriptorTypeID=1"}},
         {"type is not read", "TavorinCommands --group=7 --type=99 --command=\"" + read + "\"", read, {}},
