@@ -21,7 +21,7 @@ constexpr unsigned kGroup = 7;
 constexpr std::uint8_t kConfigTypeOffset = 2;
 constexpr std::uint32_t kGroupSubHeaderSize = 2;
 
-// Bytes from the first sub-header byte on, however long.
+// At least this many bytes from the first sub-header byte on; more are ignored.
 command::SizeRule AtLeast(std::uint32_t size)
 {
     return command::SizeWhere([size](std::uint32_t given) { return given >= size; },

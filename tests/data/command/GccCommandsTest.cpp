@@ -626,6 +626,17 @@ TEST(GccDispatchTest, MessageTextErrorsReachTheEnvelope)
     test::LogLine line;
     ASSERT_TRUE(test::ParseLogLine(log.Lines()[0], line));
     EXPECT_EQ(line.file, "data/command/GccCommands.cpp");
+
+    // A sub-header the dispatch cannot read fails as the group base's text would.
+    const std::string subHeader = errorOf([] {
+        TavorinCommands(std::wstring(L"TavorinCommands --group=7 --command=\"X --gccConfigTypeID=x\""));
+    });
+    EXPECT_EQ(subHeader.rfind("TavorinCommands exception: GCCCommand exception: ", 0), 0u) << subHeader;
+    const std::string channel = errorOf([] {
+        GCCCommand::Parse(std::wstring(
+            L"TavorinCommands --group=7 --command=\"X --gccDescriptorTypeID=2 --gccConfigTypeID=12 --commandID=%y\""));
+    });
+    EXPECT_EQ(channel.rfind("GCCCommandVyra exception: ", 0), 0u) << channel;
 }
 
 // ---- Option descriptions ----
