@@ -12,6 +12,7 @@
 #include "data/command/FlashCommands.h"
 #include "data/command/LoggingCommands.h"
 #include "data/command/ServiceCommands.h"
+#include "data/command/GccCommands.h"
 #include "dll/DebugLog.h"
 
 namespace tavorin {
@@ -47,6 +48,7 @@ const std::vector<GroupParser>& groupParsers()
         parserOf<ServiceCommand>(1),
         parserOf<FlashCommand>(2),
         parserOf<LoggingCommand>(3),
+        parserOf<GCCCommand>(7),
     };
     return parsers;
 }

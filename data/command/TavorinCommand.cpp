@@ -47,9 +47,11 @@ namespace command {
 
 std::wstring Word(const char* name) { return std::wstring(name, name + std::strlen(name)); }
 
-boost::program_options::options_description DescribeAcknowledge(const char* className)
+boost::program_options::options_description DescribeAcknowledge(
+    const char* className, void (*describeSubHeader)(boost::program_options::options_description&))
 {
     auto description = DescribeNothing(className);
+    describeSubHeader(description);
     description.add(BoolValue::GetOptionDescription());
     return description;
 }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -64,11 +65,12 @@ namespace command {
 // The ASCII class name as a wide word.
 std::wstring Word(const char* name);
 
-// A description captioned "Allowed <className> options" holding the
-// acknowledge's options as a group.
-boost::program_options::options_description DescribeAcknowledge(const char* className);
 // The caption "Allowed <className> options" alone.
 boost::program_options::options_description DescribeNothing(const char* className);
+// A description captioned "Allowed <className> options" holding the group's
+// sub-header options and then the acknowledge's options, each as a group.
+boost::program_options::options_description DescribeAcknowledge(
+    const char* className, void (*describeSubHeader)(boost::program_options::options_description&));
 
 // Writes and prints a described message; the message class's Layout()
 // returns its one description (a command::Form, data/command/CommandForm.h).
@@ -121,7 +123,8 @@ struct DescriptionOf {
 }  // namespace detail
 
 // A plain acknowledge response: the group base and BoolValue, nothing else.
-// Declared with TAVORIN_ACKNOWLEDGE.
+// Declared with TAVORIN_ACKNOWLEDGE. A group's sub-header comes before the
+// result in the payload and in the text, as in a described message.
 template <class Derived, class GroupBase, std::uint8_t Type>
 class Acknowledge : public GroupBase, public BoolValue {
 public:
@@ -129,16 +132,32 @@ public:
     static constexpr bool kResponse = true;
 
     Acknowledge() = default;
-    Acknowledge(const std::uint8_t* payload, std::uint32_t size) : GroupBase(payload, size), BoolValue(payload, size) {}
+    // The group base checks that the sub-header is there before the result is read.
+    Acknowledge(const std::uint8_t* payload, std::uint32_t size)
+        : GroupBase(payload, size),
+          BoolValue(payload + GroupBase::kSubHeaderSize, size - GroupBase::kSubHeaderSize)
+    {
+    }
     explicit Acknowledge(const std::wstring& text) : GroupBase(text), BoolValue(text) {}
 
     std::uint8_t GetType() const override { return Type; }
     bool IsResponse() const override { return true; }
-    void GetBytes(std::vector<std::uint8_t>& out) const override { BoolValue::GetBytes(out); }
-    std::wstring ToString() const override { return Word(Derived::kClassName) + BoolValue::ToString(); }
+    void GetBytes(std::vector<std::uint8_t>& out) const override
+    {
+        this->WriteSubHeader(out);
+        BoolValue::GetBytes(out);
+    }
+    std::wstring ToString() const override
+    {
+        std::wostringstream out;
+        out << Word(Derived::kClassName);
+        this->WriteSubHeaderItems(out);
+        out << BoolValue::ToString();
+        return out.str();
+    }
     static typename detail::DescriptionOf<Derived>::type GetOptionDescription()
     {
-        return DescribeAcknowledge(Derived::kClassName);
+        return DescribeAcknowledge(Derived::kClassName, &GroupBase::DescribeSubHeader);
     }
 };
 
