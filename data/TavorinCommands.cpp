@@ -9,6 +9,8 @@
 #include "data/Strings.h"
 #include "data/TextForm.h"
 #include "data/command/CommandDispatch.h"
+#include "data/command/IOConfigCommands.h"
+#include "data/command/RemoteIOCommands.h"
 #include "dll/DebugLog.h"
 
 namespace tavorin {
@@ -40,7 +42,10 @@ GroupParser parserOf(unsigned group)
 // One line per group whose messages are built.
 const std::vector<GroupParser>& groupParsers()
 {
-    static const std::vector<GroupParser> parsers{};
+    static const std::vector<GroupParser> parsers{
+        parserOf<RemoteIOCommand>(4),
+        parserOf<IOConfigCommand>(5),
+    };
     return parsers;
 }
 
