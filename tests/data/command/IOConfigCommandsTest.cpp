@@ -440,6 +440,9 @@ TEST(IOConfigDispatchTest, FromText)
         {"bad message text", "TavorinCommands --group=5 --type=0 --command=\"X --modeID=four\"",
          "error: IOConfigCommand exception: the argument ('four') for option '--modeID' is invalid",
          {"IOConfigCommand exception: the argument ('four') for option '--modeID' is invalid"}},
+        {"message text holding the parser's placeholder", "TavorinCommands --group=5 --command=\"X --modeID=%value%\"",
+         "error: IOConfigCommand exception: the argument ('#value#') for option '--modeID' is invalid",
+         {"IOConfigCommand exception: the argument ('#value#') for option '--modeID' is invalid"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
