@@ -10,9 +10,12 @@
 #include "data/TextForm.h"
 #include "data/command/CommandDispatch.h"
 #include "data/command/FlashCommands.h"
-#include "data/command/LoggingCommands.h"
-#include "data/command/ServiceCommands.h"
 #include "data/command/GccCommands.h"
+#include "data/command/IOConfigCommands.h"
+#include "data/command/LoggingCommands.h"
+#include "data/command/RemoteIOCommands.h"
+#include "data/command/SchedulerCommands.h"
+#include "data/command/ServiceCommands.h"
 #include "dll/DebugLog.h"
 
 namespace tavorin {
@@ -48,6 +51,9 @@ const std::vector<GroupParser>& groupParsers()
         parserOf<ServiceCommand>(1),
         parserOf<FlashCommand>(2),
         parserOf<LoggingCommand>(3),
+        parserOf<RemoteIOCommand>(4),
+        parserOf<IOConfigCommand>(5),
+        parserOf<SchedulerCommand>(6),
         parserOf<GCCCommand>(7),
     };
     return parsers;
