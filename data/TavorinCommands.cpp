@@ -9,6 +9,7 @@
 #include "data/Strings.h"
 #include "data/TextForm.h"
 #include "data/command/CommandDispatch.h"
+#include "data/command/SchedulerCommands.h"
 #include "dll/DebugLog.h"
 
 namespace tavorin {
@@ -40,7 +41,9 @@ GroupParser parserOf(unsigned group)
 // One line per group whose messages are built.
 const std::vector<GroupParser>& groupParsers()
 {
-    static const std::vector<GroupParser> parsers{};
+    static const std::vector<GroupParser> parsers{
+        parserOf<SchedulerCommand>(6),
+    };
     return parsers;
 }
 
