@@ -185,6 +185,13 @@ public:
     }
 };
 
+// The option description's type, named late: the templates below do not
+// need its header, their callers include it.
+template <class>
+struct Described {
+    using Options = boost::program_options::options_description;
+};
+
 std::wstring SubtypeText(const char* className, const SchedulerCommand& command);
 boost::program_options::options_description DescribeWithoutFields(const char* className);
 boost::program_options::options_description DescribeAcknowledge(const char* className);
@@ -200,7 +207,7 @@ public:
     explicit Plain(const std::wstring& text) : Base(text) {}
 
     std::wstring ToString() const override { return SubtypeText(Derived::kClassName, *this); }
-    static boost::program_options::options_description GetOptionDescription()
+    static typename Described<Derived>::Options GetOptionDescription()
     {
         return DescribeWithoutFields(Derived::kClassName);
     }
@@ -231,7 +238,7 @@ public:
     {
         return SubtypeText(Derived::kClassName, *this) + BoolValue::ToString();
     }
-    static boost::program_options::options_description GetOptionDescription()
+    static typename Described<Derived>::Options GetOptionDescription()
     {
         return DescribeAcknowledge(Derived::kClassName);
     }
