@@ -175,12 +175,19 @@ command::Slot<Owner> batchOrContentsSlot(std::function<bool(const Owner&)> hasCo
 }
 
 // A nested record in double quotes; without the key, the default record.
+// With a condition, the record is taken from the text only when it holds.
 template <class Owner, class Record>
-text::Field<Owner> nestedRecord(const std::string& key, Record Owner::*member, const std::string& help)
+text::Field<Owner> nestedRecord(const std::string& key, Record Owner::*member, const std::string& help,
+                                std::function<bool(const Owner&)> takenWhen = nullptr)
 {
     return text::Custom<Owner, std::string>(
-        key, "", help, [member](std::wostream& out, const Owner& owner) { out << L'"' << (owner.*member).ToString() << L'"'; },
-        [member](Owner& owner, const std::string& value) { owner.*member = Record(utils::str2wstr(value)); });
+        key, "", help,
+        [member](std::wostream& out, const Owner& owner) { out << L'"' << (owner.*member).ToString() << L'"'; },
+        [member, takenWhen](Owner& owner, const std::string& value) {
+            if (!takenWhen || takenWhen(owner)) {
+                owner.*member = Record(utils::str2wstr(value));
+            }
+        });
 }
 
 // Get last and get next.
@@ -190,14 +197,9 @@ const command::Codec<R>& optionalTimedEventLayout(const char* className)
     static const command::Form<R> form{className, TAVORIN_HERE,
         {
             text::Flag("hasItem", &R::hasItem, false, "the timedEvent is valid"),
-            text::Custom<R, std::string>(
-                "timedEvent", "", "TimedEvent item",
-                [](std::wostream& out, const R& owner) { out << L'"' << owner.timedEvent.ToString() << L'"'; },
-                [](R& owner, const std::string& value) {
-                    if (owner.hasItem) {
-                        owner.timedEvent = TimedEvent(utils::str2wstr(value));
-                    }
-                })
+            // Read after hasItem, which decides whether the record is taken.
+            nestedRecord<R, TimedEvent>("timedEvent", &R::timedEvent, "TimedEvent item",
+                                        [](const R& owner) { return owner.hasItem; })
                 .WrittenWhen([](const R& owner) { return owner.hasItem; }),
         },
         {optionalTimedEventSlot<R>()}};

@@ -263,7 +263,8 @@ TEST(TimedEventMessagesTest, ReadWriteAndPrint)
     checkMessages({
         {"add item", addItem, concat({0x00}, kTimedEventBytes),
          "SchedulerTimedEventAddItemRequest --subtype=0" + nested, concat({0x00}, event03)},
-        {"get all without records", getAll, {0x01, 0x02}, "SchedulerTimedEventGetAllResponse --subtype=1 --batchNumber=2",
+        {"get all without records", getAll, {0x01, 0x02},
+         "SchedulerTimedEventGetAllResponse --subtype=1 --batchNumber=2",
          {0x01, 0x02}},
         {"get all, two records", getAll, concat(concat({0x01, 0x02}, kTimedEventBytes), kTimedEventBytes),
          "SchedulerTimedEventGetAllResponse --subtype=1 --batchNumber=2" + nested + nested,
@@ -271,7 +272,8 @@ TEST(TimedEventMessagesTest, ReadWriteAndPrint)
         {"get all, one record and a tail", getAll,
          concat(concat({0x01, 0x02}, kTimedEventBytes), Bytes(kTimedEventBytes.begin(), kTimedEventBytes.end() - 1)),
          "SchedulerTimedEventGetAllResponse --subtype=1 --batchNumber=2" + nested, concat({0x01, 0x02}, event03)},
-        {"get last without item", getLast, Bytes(11, 0x02), "SchedulerTimedEventGetLastResponse --subtype=2 --hasItem=false",
+        {"get last without item", getLast, Bytes(11, 0x02),
+         "SchedulerTimedEventGetLastResponse --subtype=2 --hasItem=false",
          {0x02}},
         {"get last with item", getLast, concat({0x02}, kTimedEventBytes),
          "SchedulerTimedEventGetLastResponse --subtype=2 --hasItem=true" + nested, concat({0x02}, event03)},
@@ -324,7 +326,8 @@ TEST(ChannelActionTest, BytesAndText)
     EXPECT_EQ(textOf(ChannelAction()), kDefaultActionText);
     EXPECT_EQ(ChannelAction(utils::str2wstr(kDefaultActionText)), ChannelAction());
 
-    const Bytes ab{0x00, 0x11, 0x04, 0x01, 0x00, 0x00, 0x00, 0x0A, 0xFF, 0xF8, 0xFF, 0xFF, 0x61, 0x62, 0x00, 0x01, 0x02};
+    const Bytes ab{0x00, 0x11, 0x04, 0x01, 0x00, 0x00, 0x00, 0x0A, 0xFF,
+                   0xF8, 0xFF, 0xFF, 0x61, 0x62, 0x00, 0x01, 0x02};
     EXPECT_EQ(bytesOf(actionOnChannel4(L"ab")), ab);
     EXPECT_EQ(ChannelAction(ab.data(), 17), actionOnChannel4(L"ab"));
     // Bits 7-1 of the flag byte are not read; bytes after N are not read.
@@ -355,7 +358,8 @@ TEST(ChannelActionTest, NamesAndLengths)
     ChannelAction zurich;
     zurich.name = L"Z\u00FCrich";
     const Bytes zurichBytes = bytesOf(zurich);
-    EXPECT_EQ(Bytes(zurichBytes.begin() + 12, zurichBytes.end()), (Bytes{0x5A, 0xC3, 0xBC, 0x72, 0x69, 0x63, 0x68, 0x00}));
+    EXPECT_EQ(Bytes(zurichBytes.begin() + 12, zurichBytes.end()),
+              (Bytes{0x5A, 0xC3, 0xBC, 0x72, 0x69, 0x63, 0x68, 0x00}));
     EXPECT_EQ(ChannelAction(zurichBytes.data(), static_cast<std::uint32_t>(zurichBytes.size())).name, L"Z\u00FCrich");
 
     // A name that is no UTF-8 writes back the node's bytes unchanged.
@@ -430,7 +434,8 @@ TEST(ChannelActionMessagesTest, ReadWriteAndPrint)
         {"add channel", add, concat({0x40}, kDefaultActionBytes),
          "SchedulerActionAddChannelRequest --subtype=0 --channelAction=\"" + kDefaultActionText + "\"",
          concat({0x40}, kDefaultActionBytes)},
-        {"get channel, batch", getChannel, {0x41, 0x07}, "SchedulerActionGetChannelResponse --subtype=1 --batchNumber=7",
+        {"get channel, batch", getChannel, {0x41, 0x07},
+         "SchedulerActionGetChannelResponse --subtype=1 --batchNumber=7",
          {0x41, 0x07}},
         {"get channel, record", getChannel, concat({0x41}, kDefaultActionBytes),
          "SchedulerActionGetChannelResponse --subtype=1 --batchNumber=0 --channelAction=\"" + kDefaultActionText + "\"",
@@ -444,7 +449,8 @@ TEST(ChannelActionMessagesTest, ReadWriteAndPrint)
          "SchedulerActionGetChannelListResponse --subtype=4 --channelNumber=1 --channelNumber=3 --channelNumber=7",
          {0x44, 0x01, 0x03, 0x07}},
         {"empty channel list", list, {0x44}, "SchedulerActionGetChannelListResponse --subtype=4", {0x44}},
-        {"delete channel", remove, {0x43, 0x02, 0x09}, "SchedulerActionDeleteChannelRequest --subtype=3 --channelNumber=2",
+        {"delete channel", remove, {0x43, 0x02, 0x09},
+         "SchedulerActionDeleteChannelRequest --subtype=3 --channelNumber=2",
          {0x43, 0x02}},
         {"get channel request", ask, {0x41, 0x05}, "SchedulerActionGetChannelRequest --subtype=1 --channelNumber=5",
          {0x41, 0x05}},
@@ -545,7 +551,8 @@ TEST(SchedulerDispatchTest, FromItems)
     EXPECT_EQ(errorOf([&] { TavorinCommands envelope(getChannel); }),
               "SchedulerActionGetChannelRequest, unexpected size=1, required size=2");
     const Bytes clearResponse{0x03, 0xE6, 0x45};
-    EXPECT_EQ(errorOf([&] { TavorinCommands envelope(clearResponse); }), "BoolValue unexpected size=0, required size=1");
+    EXPECT_EQ(errorOf([&] { TavorinCommands envelope(clearResponse); }),
+              "BoolValue unexpected size=0, required size=1");
     test::LogCapture quiet(-2);
     const Bytes unknown{0x03, 0xC6, 0x80};
     EXPECT_EQ(TavorinCommands(unknown).GetCommand(), nullptr);
@@ -644,8 +651,10 @@ TEST(SchedulerCommandTest, OptionDescriptions)
     EXPECT_EQ(captionOf(SchedulerCommand::GetOptionDescription()), "Allowed SchedulerCommand options");
     EXPECT_EQ(SchedulerCommand::GetOptionDescription().find("subtype", false).description(),
               "The sub-type of the Timed Event or Event-Channel Action Command");
-    EXPECT_EQ(captionOf(SchedulerActionClearRequest::GetOptionDescription()), "Allowed SchedulerActionClearRequest options");
-    EXPECT_EQ(keysOf(SchedulerActionClearRequest::GetOptionDescription()), std::vector<std::string>{"subtype arg (=0)"});
+    EXPECT_EQ(captionOf(SchedulerActionClearRequest::GetOptionDescription()),
+              "Allowed SchedulerActionClearRequest options");
+    EXPECT_EQ(keysOf(SchedulerActionClearRequest::GetOptionDescription()),
+              std::vector<std::string>{"subtype arg (=0)"});
     EXPECT_EQ(keysOf(SchedulerActionClearResponse::GetOptionDescription()),
               (std::vector<std::string>{"subtype arg (=0)", "result arg (=0)"}));
     EXPECT_EQ(keysOf(SchedulerTimedEventGetAllResponse::GetOptionDescription()),
@@ -654,7 +663,8 @@ TEST(SchedulerCommandTest, OptionDescriptions)
               (std::vector<std::string>{"subtype arg (=0)", "channelAction arg"}));
     EXPECT_EQ(keysOf(ChannelAction::GetOptionDescription()),
               (std::vector<std::string>{"preserveAction arg (=0)", "channelNumber arg (=0)", "timeOffset arg (=0)",
-                                        "addressTo arg (=65528)", "addressFrom arg (=65535)", "name arg", "action arg"}));
+                                        "addressTo arg (=65528)", "addressFrom arg (=65535)", "name arg",
+                                        "action arg"}));
     EXPECT_EQ(captionOf(SchedulerTimedEventGetLastResponse::GetOptionDescription()),
               "Allowed SchedulerTimedEventGetLastResponse options");
 }
