@@ -143,6 +143,7 @@ public:
     static constexpr bool kIsResponse = Response;
 
     Direction() = default;
+    explicit Direction(std::uint8_t subtype) : SchedulerCommand(subtype) {}
     Direction(const std::uint8_t* payload, std::uint32_t size) : SchedulerCommand(payload, size) {}
     explicit Direction(const std::wstring& text) : SchedulerCommand(text) {}
 
