@@ -27,7 +27,7 @@ const text::Form<DualAxisConfig>& form()
         text::Flag("adoptOffset", &D::adoptOffset, false, "adopt offset"),
         text::Signed("offset1", &D::offset1, 0, "offset X"),
         text::Signed("offset2", &D::offset2, 0, "offset Y"),
-        text::Unsigned("sensitivity", &D::sensitivity, 1, "sensitivity"),
+        text::Unsigned("sensitivity", &D::sensitivity, 1, "sensitivity").Cut(),
         // Accepted and logged; this descriptor holds no specific settings.
         text::Custom<D, std::string>("specificSensorSettings", "", "specificSensorSettings", nullptr, logSettings)
             .WrittenWhen([](const D&) { return false; }),
@@ -86,7 +86,7 @@ void DualAxisConfig::GetBytes(std::vector<unsigned char>& bytes) const
 
 std::wstring DualAxisConfig::ToString() const
 {
-    return form().Write(L"DualAxisConfig" + AxisConfig::ToString() + SamplerConfig::ToString(), *this);
+    return form().Write(*this, AxisConfig::ToString() + SamplerConfig::ToString());
 }
 
 std::wstring DualAxisConfig::ToSimpleString(unsigned short /*frequency*/) const { return L"\n"; }

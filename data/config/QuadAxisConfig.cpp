@@ -34,7 +34,7 @@ const text::Form<QuadAxisConfig>& form()
         text::Signed("offset2", &Q::offset2, 0, "offset 2"),
         text::Signed("offset3", &Q::offset3, 0, "offset 3"),
         text::Signed("offset4", &Q::offset4, 0, "offset 4"),
-        text::Unsigned("sensitivity", &Q::sensitivity, 1, "sensitivity"),
+        text::Unsigned("sensitivity", &Q::sensitivity, 1, "sensitivity").Cut(),
         // Accepted and logged; no settings are built.
         text::Custom<Q, std::string>("specificSensorSettings", "", "specificSensorSettings", nullptr, dropSettings)
             .WrittenWhen([](const Q&) { return false; }),
@@ -98,7 +98,7 @@ void QuadAxisConfig::GetBytes(std::vector<unsigned char>& bytes) const
 
 std::wstring QuadAxisConfig::ToString() const
 {
-    return form().Write(L"QuadAxisConfig" + AxisConfig::ToString() + SamplerConfig::ToString(), *this);
+    return form().Write(*this, AxisConfig::ToString() + SamplerConfig::ToString());
 }
 
 std::wstring QuadAxisConfig::ToSimpleString(unsigned short /*globalRate*/) const { return L"\n"; }

@@ -104,7 +104,7 @@ const text::Form<SingleAxisConfig>& form()
         text::Float("scale1", &S::scale1, 1.0f, "scale"),
         text::Flag("adoptOffset", &S::adoptOffset, false, "adopt offset"),
         text::Signed("offset1", &S::offset1, 0, "offset"),
-        text::Unsigned("sensitivity", &S::sensitivity, 1, "sensitivity"),
+        text::Unsigned("sensitivity", &S::sensitivity, 1, "sensitivity").Cut(),
         // Read after the sensor id is known: the payload's class follows it.
         text::Custom<S, std::string>("specificSensorSettings", "", "specificSensorSettings", writeSettings,
                                      readSettings)

@@ -103,7 +103,7 @@ const text::Form<TripleAxisConfig>& form()
         text::Signed("offset1", &T::offset1, 0, "offset X"),
         text::Signed("offset2", &T::offset2, 0, "offset Y"),
         text::Signed("offset3", &T::offset3, 0, "offset Z"),
-        text::Unsigned("sensitivity", &T::sensitivity, 1, "sensitivity"),
+        text::Unsigned("sensitivity", &T::sensitivity, 1, "sensitivity").Cut(),
         // Read after the sensor id is known: the settings' class follows it.
         text::Custom<T, std::string>("specificSensorSettings", "", "specificSensorSettings", writeSettings,
                                      readSettings)
