@@ -220,9 +220,13 @@ std::function<void(const po::variables_map&, Owner&)> numberReader(const std::st
             value = utils::checkBounds<Value>(value, bounds->lower, bounds->upper);
         } else if constexpr (narrows<Value, Member>()) {
             if (!allowCut) {
-                utils::checkBounds<long long>(static_cast<long long>(value),
-                                              static_cast<long long>(std::numeric_limits<Member>::min()),
-                                              static_cast<long long>(std::numeric_limits<Member>::max()));
+                // Every Value fits a long long; a wider member's upper end is
+                // held at its largest.
+                constexpr auto kLongLongMax = static_cast<unsigned long long>(std::numeric_limits<long long>::max());
+                utils::checkBounds<long long>(
+                    static_cast<long long>(value), static_cast<long long>(std::numeric_limits<Member>::min()),
+                    static_cast<long long>(
+                        std::min(static_cast<unsigned long long>(std::numeric_limits<Member>::max()), kLongLongMax)));
             }
         }
         record.*member = static_cast<Member>(value);

@@ -255,6 +255,7 @@ struct Gauge {
     std::uint8_t bounded = 0;
     unsigned fromSigned = 0;
     long long wide = 0;
+    std::uint64_t wideFromSigned = 0;
 
     explicit Gauge(const std::wstring& text);
 };
@@ -272,6 +273,7 @@ const text::Form<Gauge>& gaugeForm()
         text::Unsigned("bounded", &Gauge::bounded, 0, {0, 100}, "bounded"),
         text::Signed("fromSigned", &Gauge::fromSigned, 0, "fromSigned"),
         text::Signed("wide", &Gauge::wide, 0, "wide"),
+        text::Signed("wideFromSigned", &Gauge::wideFromSigned, 0, "wideFromSigned"),
     }};
     return form;
 }
@@ -294,6 +296,9 @@ TEST(TextForm, NarrowingWithoutBoundsIsRefusedUnlessMarkedCut)
         {L"Gauge --source=2147483647", nullptr, [](const Gauge& g) { return g.source; }, 2147483647},
         {L"Gauge --source=4294967295", "number=4294967295 out of range[-2147483648,2147483647]", nullptr, 0},
         {L"Gauge --fromSigned=-1", "number=-1 out of range[0,4294967295]", nullptr, 0},
+        {L"Gauge --wideFromSigned=-1", "number=-1 out of range[0,9223372036854775807]", nullptr, 0},
+        {L"Gauge --wideFromSigned=2147483647", nullptr,
+         [](const Gauge& g) { return static_cast<long long>(g.wideFromSigned); }, 2147483647},
         // Members that hold every parsed value, enumerations and bounded
         // fields are not narrowing.
         {L"Gauge --count=4294967295", nullptr, [](const Gauge& g) { return g.count; }, 4294967295LL},
