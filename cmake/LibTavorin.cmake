@@ -12,7 +12,8 @@ foreach(folder IN LISTS TAVORIN_LIBRARY_FOLDERS)
   list(APPEND tavorin_sources ${folder_sources})
 endforeach()
 
-add_library(tavorin SHARED ${tavorin_sources} ${CMAKE_BINARY_DIR}/generated/VersionInfo.cpp)
+add_library(tavorin SHARED ${tavorin_sources} ${TAVORIN_VERSION_FILE})
+add_dependencies(tavorin tavorin_version)
 target_include_directories(tavorin PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(tavorin
   PUBLIC Boost::boost Boost::program_options Threads::Threads

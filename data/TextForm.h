@@ -20,10 +20,14 @@
 
 #include <boost/program_options.hpp>
 
+#include <algorithm>
+#include <cstddef>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -56,6 +60,10 @@ struct Field {
     std::function<void(std::wostream&, const Record&)> write;
     // Takes the parsed value into the record.
     std::function<void(const po::variables_map&, Record&)> read;
+    // Takes it when the field is marked Cut(): a number narrower than its
+    // parsed type keeps its low bits instead of being refused. Empty for
+    // fields that never narrow.
+    std::function<void(const po::variables_map&, Record&)> readCut;
 
     Field() = default;
     Field(std::string key, std::string help, std::function<const po::value_semantic*()> semantic,
@@ -70,7 +78,7 @@ struct Field {
     template <class Owner, class = std::enable_if_t<std::is_base_of_v<Owner, Record> && !std::is_same_v<Owner, Record>>>
     Field(Field<Owner> base) // NOLINT: implicit on purpose
         : key(std::move(base.key)), help(std::move(base.help)), semantic(std::move(base.semantic)),
-          write(std::move(base.write)), read(std::move(base.read))
+          write(std::move(base.write)), read(std::move(base.read)), readCut(std::move(base.readCut))
     {
     }
 
@@ -88,9 +96,14 @@ struct Field {
     }
 
     // Marks a number whose value is cut to its member's width on purpose,
-    // as the byte form cuts it.
+    // as the byte form cuts it. Unmarked, a number without bounds that does
+    // not fit its member is refused with the member's own range.
     Field Cut() &&
     {
+        if (readCut) {
+            read = std::move(readCut);
+            readCut = nullptr;
+        }
         return std::move(*this);
     }
 };
@@ -177,27 +190,67 @@ Field<Owner> Flag(const std::string& key, bool Owner::*member, bool byDefault, c
 
 namespace detail {
 
-// A number read as Value and kept in a member of any width (what does not
-// fit is cut off, as in the byte form), checked against bounds when given.
+// Whether a Member cannot hold every Value, so that storing one may cut it.
+// Enumerations and flags are not numbers kept in a width.
+template <class Value, class Member>
+constexpr bool narrows()
+{
+    if constexpr (std::is_integral_v<Value> && std::is_integral_v<Member> && !std::is_same_v<Member, bool>) {
+        using ValueLimits = std::numeric_limits<Value>;
+        using MemberLimits = std::numeric_limits<Member>;
+        return static_cast<long long>(MemberLimits::min()) > static_cast<long long>(ValueLimits::min()) ||
+               static_cast<unsigned long long>(MemberLimits::max()) <
+                   static_cast<unsigned long long>(ValueLimits::max());
+    } else {
+        return false;
+    }
+}
+
+// Reads a number as Value into a member of any width, checked against the
+// bounds when given; without bounds, a value the member cannot hold is
+// refused with the member's own range unless cutting is allowed.
+template <class Value, class Owner, class Member>
+std::function<void(const po::variables_map&, Owner&)> numberReader(const std::string& key, Member Owner::*member,
+                                                                    std::optional<Range<Value>> bounds,
+                                                                    bool allowCut)
+{
+    return [key, member, bounds, allowCut](const po::variables_map& values, Owner& record) {
+        Value value = values[key].as<Value>();
+        if (bounds) {
+            value = utils::checkBounds<Value>(value, bounds->lower, bounds->upper);
+        } else if constexpr (narrows<Value, Member>()) {
+            if (!allowCut) {
+                // Every Value fits a long long; a wider member's upper end is
+                // held at its largest.
+                constexpr auto kLongLongMax = static_cast<unsigned long long>(std::numeric_limits<long long>::max());
+                utils::checkBounds<long long>(
+                    static_cast<long long>(value), static_cast<long long>(std::numeric_limits<Member>::min()),
+                    static_cast<long long>(
+                        std::min(static_cast<unsigned long long>(std::numeric_limits<Member>::max()), kLongLongMax)));
+            }
+        }
+        record.*member = static_cast<Member>(value);
+    };
+}
+
+// A number read as Value and kept in a member of any width.
 template <class Value, class Owner, class Member>
 Field<Owner> number(const std::string& key, Member Owner::*member, Value byDefault,
                     std::optional<Range<Value>> bounds, const std::string& help)
 {
-    return {key, help, [byDefault] { return po::value<Value>()->default_value(byDefault); },
-            [key, member](std::wostream& out, const Owner& record) {
-                if constexpr (std::is_floating_point_v<Member>) {
-                    Item(out, key) << record.*member;
-                } else {
-                    writeInteger(Item(out, key), record.*member);
-                }
-            },
-            [key, member, bounds](const po::variables_map& values, Owner& record) {
-                Value value = values[key].as<Value>();
-                if (bounds) {
-                    value = utils::checkBounds<Value>(value, bounds->lower, bounds->upper);
-                }
-                record.*member = static_cast<Member>(value);
-            }};
+    Field<Owner> field{key, help, [byDefault] { return po::value<Value>()->default_value(byDefault); },
+                       [key, member](std::wostream& out, const Owner& record) {
+                           if constexpr (std::is_floating_point_v<Member>) {
+                               Item(out, key) << record.*member;
+                           } else {
+                               writeInteger(Item(out, key), record.*member);
+                           }
+                       },
+                       numberReader<Value>(key, member, bounds, false)};
+    if (!bounds && narrows<Value, Member>()) {
+        field.readCut = numberReader<Value>(key, member, bounds, true);
+    }
+    return field;
 }
 
 }  // namespace detail
@@ -357,7 +410,8 @@ po::variables_map Parse(const po::options_description& description, const std::w
                         const std::string& className, const debug::Source& source, int errorLevel);
 
 // The text form of one class: its name, the base class's options it
-// includes, and its own fields in order.
+// includes, and its own fields in order. The table's order is the written
+// order; a class may read its values, or list its options, in another.
 template <class Record>
 class Form {
 public:
@@ -366,8 +420,31 @@ public:
     Form(std::string className, std::vector<Field<Record>> fields, BaseDescription base = nullptr,
          int errorLevel = -1)
         : className_(std::move(className)), fields_(std::move(fields)), base_(base), errorLevel_(errorLevel),
-          description_(Describe())
+          readingOrder_(tableOrder()), helpOrder_(readingOrder_), description_(Describe())
     {
+    }
+
+    // Takes the values in the order of these keys (which bound error a text
+    // with several bad values reports). Every key of the table, once.
+    Form ReadingOrder(const std::vector<std::string>& keys) &&
+    {
+        readingOrder_ = orderOf(keys, "reading");
+        return std::move(*this);
+    }
+
+    // Lists the options in the order of these keys. Every key of the table,
+    // once.
+    Form HelpOrder(const std::vector<std::string>& keys) &&
+    {
+        helpOrder_ = orderOf(keys, "help");
+        description_.emplace(Describe());
+        return std::move(*this);
+    }
+
+    // Reads the values and lists the options in the same order of keys.
+    Form ReadingAndHelpOrder(const std::vector<std::string>& keys) &&
+    {
+        return std::move(*this).ReadingOrder(keys).HelpOrder(keys);
     }
 
     // The class's option description: the base's options as a group, then
@@ -379,10 +456,9 @@ public:
             description.add(base_());
         }
         auto add = description.add_options();
-        for (const auto& field : fields_) {
-            if (field.semantic) {
-                add(field.key.c_str(), field.semantic(), field.help.c_str());
-            }
+        for (const std::size_t index : helpOrder_) {
+            const auto& field = fields_[index];
+            add(field.key.c_str(), field.semantic(), field.help.c_str());
         }
         return description;
     }
@@ -391,9 +467,9 @@ public:
     // bounds throw the bound check's error unchanged.
     void Read(const std::wstring& text, Record& record, const debug::Source& source) const
     {
-        const po::variables_map values = Parse(description_, text, className_, source, errorLevel_);
-        for (const auto& field : fields_) {
-            field.read(values, record);
+        const po::variables_map values = Parse(*description_, text, className_, source, errorLevel_);
+        for (const std::size_t index : readingOrder_) {
+            fields_[index].read(values, record);
         }
     }
 
@@ -421,14 +497,56 @@ public:
         return out.str();
     }
 
+    // The class name, the items of base parts that stand before the class's
+    // own (as the class writes them), then the class's own items.
+    std::wstring Write(const Record& record, const std::wstring& leadingItems = {}) const
+    {
+        return Write(ClassWord() + leadingItems, record);
+    }
+
     const std::string& ClassName() const { return className_; }
+    std::wstring ClassWord() const { return std::wstring(className_.begin(), className_.end()); }
 
 private:
+    // Fields with a key of their own, in table order.
+    std::vector<std::size_t> tableOrder() const
+    {
+        std::vector<std::size_t> order;
+        for (std::size_t index = 0; index < fields_.size(); ++index) {
+            if (fields_[index].semantic) {
+                order.push_back(index);
+            }
+        }
+        return order;
+    }
+
+    std::vector<std::size_t> orderOf(const std::vector<std::string>& keys, const char* what) const
+    {
+        std::vector<std::size_t> order;
+        for (const auto& key : keys) {
+            std::size_t index = 0;
+            while (index < fields_.size() && !(fields_[index].semantic && fields_[index].key == key)) {
+                ++index;
+            }
+            if (index == fields_.size() || std::find(order.begin(), order.end(), index) != order.end()) {
+                throw std::logic_error(className_ + " " + what + " order: unknown or repeated key " + key);
+            }
+            order.push_back(index);
+        }
+        if (order.size() != tableOrder().size()) {
+            throw std::logic_error(className_ + " " + what + " order leaves out keys");
+        }
+        return order;
+    }
+
     std::string className_;
     std::vector<Field<Record>> fields_;
     BaseDescription base_;
     int errorLevel_;
-    po::options_description description_;
+    std::vector<std::size_t> readingOrder_;
+    std::vector<std::size_t> helpOrder_;
+    // Built once; the description cannot be assigned, only made anew.
+    std::optional<po::options_description> description_;
 };
 
 }  // namespace tavorin::text

@@ -7,7 +7,7 @@
 namespace tavorin::version {
 
 namespace build {
-// Filled in when the build is configured.
+// Filled in by the build (generated/VersionInfo.cpp).
 extern const int kMajor, kMinor, kUpdate, kBuild;
 extern const char* const kRevision;
 extern const char* const kBuildDate;

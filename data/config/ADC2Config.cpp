@@ -51,10 +51,10 @@ const text::Form<ADCGroupDescriptor>& groupForm()
         text::Flag("enableTransmit", &G::enableTransmit, true, "enable transmission"),
         text::Flag("enableLogging", &G::enableLogging, false, "enable logging"),
         text::Flag("adoptMod", &G::adoptMod, false, "adopt modulus"),
-        text::Unsigned("mod", &G::mod, 1, "modulus"),
-        text::Unsigned("samplingChannel", &G::samplingChannel, 0, "Sampling channel to (re)use"),
-        text::Unsigned("wordSize", &G::wordSize, 0, "Size of individual value"),
-        text::Unsigned("reserved", &G::reserved, 0, "Reserved value"),
+        text::Unsigned("mod", &G::mod, 1, "modulus").Cut(),
+        text::Unsigned("samplingChannel", &G::samplingChannel, 0, "Sampling channel to (re)use").Cut(),
+        text::Unsigned("wordSize", &G::wordSize, 0, "Size of individual value").Cut(),
+        text::Unsigned("reserved", &G::reserved, 0, "Reserved value").Cut(),
     }};
     return form;
 }
@@ -66,9 +66,9 @@ const text::Form<ADCInputDescriptor>& inputForm()
         text::Unsigned("type", &I::type, 1, "ADC Descriptor type, 0:group, 1:input").WrittenWhen([](const I&) {
             return false;
         }),
-        text::Unsigned("samplingChannel", &I::samplingChannel, 0, "Sampling channel to (re)use"),
-        text::Unsigned("channelPosition", &I::channelPosition, 0, "Position in channel, e.g. the axis number"),
-        text::Unsigned("inputADCIndex", &I::inputADCIndex, 0, "Index of ADC input"),
+        text::Unsigned("samplingChannel", &I::samplingChannel, 0, "Sampling channel to (re)use").Cut(),
+        text::Unsigned("channelPosition", &I::channelPosition, 0, "Position in channel, e.g. the axis number").Cut(),
+        text::Unsigned("inputADCIndex", &I::inputADCIndex, 0, "Index of ADC input").Cut(),
         text::Flag("adoptScale", &I::adoptScale, false, "adopt scale"),
         text::Float("scale", &I::scale, 1.0f, "scale for this input"),
         text::Flag("adoptOffset", &I::adoptOffset, false, "adopt offset"),

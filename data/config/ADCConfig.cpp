@@ -29,9 +29,9 @@ const text::Form<ADCConfig>& form()
 {
     using A = ADCConfig;
     const text::Range<float> scaleBounds{kLowestScale, kHighestScale};
-    static const text::Form<A> form{"ADCConfig", {
+    static const text::Form<A> form = text::Form<A>{"ADCConfig", {
         text::Unsigned("channelMap", &A::channelMap, 0,
-                       "channel map bits, set 2 bits (bit 0=A2/VBAT,A0,A1,A3,A4,A5,A6,A7)"),
+                       "channel map bits, set 2 bits (bit 0=A2/VBAT,A0,A1,A3,A4,A5,A6,A7)").Cut(),
         text::Flag("asGPIO1", &A::asGPIO1, false, "use channel 1 as GPIO"),
         text::Flag("asGPIO2", &A::asGPIO2, false, "use channel 2 as GPIO"),
         text::BaseItems<A>([](const A& record) { return record.SamplingConfig::ToString(); }),
@@ -39,9 +39,11 @@ const text::Form<ADCConfig>& form()
         text::Float("scale1", &A::scale1, 1.0f, scaleBounds, "scale first channel"),
         text::Float("scale2", &A::scale2, 1.0f, scaleBounds, "scale second channel"),
         text::Flag("adoptOffset", &A::adoptOffset, false, "adopt offset"),
-        text::Signed("offset1", &A::offset1, 0, "offset first channel"),
-        text::Signed("offset2", &A::offset2, 0, "offset second channel"),
-    }, &SamplingConfig::GetOptionDescription};
+        text::Signed("offset1", &A::offset1, 0, "offset first channel").Cut(),
+        text::Signed("offset2", &A::offset2, 0, "offset second channel").Cut(),
+    }, &SamplingConfig::GetOptionDescription}
+        .ReadingAndHelpOrder({"adoptOffset", "adoptScale", "asGPIO1", "asGPIO2", "offset1", "offset2", "scale1",
+                              "scale2", "channelMap"});
     return form;
 }
 
@@ -99,7 +101,7 @@ void ADCConfig::GetBytes(std::vector<unsigned char>& bytes) const
     writeScale(out + kScale2Byte, scale2);
 }
 
-std::wstring ADCConfig::ToString() const { return form().Write(L"ADCConfig", *this); }
+std::wstring ADCConfig::ToString() const { return form().Write(*this); }
 
 boost::program_options::options_description ADCConfig::GetOptionDescription() { return form().Describe(); }
 

@@ -50,7 +50,7 @@ unsigned lis3dhScaleIndex(std::int32_t hardwareScale1)
 const text::Form<AccelConfig>& form()
 {
     using A = AccelConfig;
-    static const text::Form<A> form{"AccelConfig", {
+    static const text::Form<A> form = text::Form<A>{"AccelConfig", {
         text::Unsigned("hardwareType", &A::hardwareType, 0, {0, 1}, "Accelerometer hardware type 0 or 1"),
         text::Unsigned("hardwareRate0", &A::hardwareRate0, 2, {0, 3}, "For type 0: hardware rate setting 0-3")
             .WrittenWhen(isType0),
@@ -61,7 +61,9 @@ const text::Form<AccelConfig>& form()
         text::Unsigned("hardwareScale1", &A::hardwareScale1, 0, {0, 3},
                        "For type 1: hardware range setting 0:2G, 1:4G, 2:8G, 3:16G")
             .WrittenWhen(isType1),
-    }, &InertialConfig::GetOptionDescription};
+    }, &InertialConfig::GetOptionDescription}
+        .ReadingOrder({"hardwareType", "hardwareScale0", "hardwareScale1", "hardwareRate0", "hardwareRate1"})
+        .HelpOrder({"hardwareType", "hardwareScale0", "hardwareRate0", "hardwareScale1", "hardwareRate1"});
     return form;
 }
 
@@ -70,13 +72,13 @@ const text::Form<AccelConfigExt>& extForm()
     using E = AccelConfigExt;
     static const text::Form<E> form{"AccelConfigExt", {
         text::Unsigned("instance", &E::instance, 0,
-                       "Instance of this sensor, 0 represents first sensor of this type"),
+                       "Instance of this sensor, 0 represents first sensor of this type").Cut(),
         text::Unsigned("samplingChannel", &E::samplingChannel, 255,
-                       "Sampling channel to (re)use, 0xFF for original/legacy channel"),
-        text::Unsigned("wordSize", &E::wordSize, 16, "Number of bits per value in this channel"),
-        text::Unsigned("revision", &E::revision, 0, "Revision of the configuration").WrittenWhen(never),
+                       "Sampling channel to (re)use, 0xFF for original/legacy channel").Cut(),
+        text::Unsigned("wordSize", &E::wordSize, 16, "Number of bits per value in this channel").Cut(),
+        text::Unsigned("revision", &E::revision, 0, "Revision of the configuration").Cut().WrittenWhen(never),
         text::Unsigned("channelPositionMask", &E::channelPositionMask, 7,
-                       "Positions to use in channel, i.e. bits for active axis numbers"),
+                       "Positions to use in channel, i.e. bits for active axis numbers").Cut(),
     }, &AccelConfig::GetOptionDescription};
     return form;
 }
@@ -186,7 +188,7 @@ void AccelConfigExt::GetBytes(std::vector<unsigned char>& bytes) const
     bytes.resize(start + GetLength(), 0);
 }
 
-std::wstring AccelConfigExt::ToString() const { return extForm().Write(L"AccelConfigExt", *this) + Items(); }
+std::wstring AccelConfigExt::ToString() const { return extForm().Write(*this) + Items(); }
 
 std::pair<unsigned int, Channel> AccelConfigExt::GetChannel() const
 {

@@ -232,42 +232,44 @@ std::int32_t saturate(std::int64_t value, unsigned width)
 
 }  // namespace
 
-unsigned Read(const BoundedBytes& in, unsigned position, std::uint16_t flags, unsigned width,
-              std::initializer_list<Slot> axes, std::uint16_t wakeupBit, bool& wakeup, std::uint16_t& sensitivity)
+unsigned Read(const BoundedBytes& in, unsigned position, std::uint16_t flags, unsigned width, const Reading& reading)
 {
-    for (const Slot& slot : axes) {
-        // An axis without an enable bit (a single-value sensor) is always on.
-        *slot.enabled = slot.enableBit == 0 || (flags & slot.enableBit) != 0;
+    // An axis without an enable bit (a single-value sensor) is always on.
+    const auto enabled = [flags](const Slot& slot) { return slot.enableBit == 0 || (flags & slot.enableBit) != 0; };
+    for (const Slot& slot : reading.axes) {
+        if (slot.enabled != nullptr) {
+            *slot.enabled = enabled(slot);
+        }
     }
-    wakeup = (flags & wakeupBit) != 0;
+    *reading.wakeup = (flags & reading.wakeupBit) != 0;
     const unsigned size = width / 8;
     const auto widthBits = static_cast<unsigned char>(width);
     if ((flags & kOffsetsPresent) != 0) {
-        for (const Slot& slot : axes) {
-            if (*slot.enabled) {
+        for (const Slot& slot : reading.axes) {
+            if (enabled(slot)) {
                 *slot.offset = utils::getSigned(in.At(position, size, "offset"), widthBits);
                 position += size;
             }
         }
     }
     if ((flags & kScalesPresent) != 0) {
-        for (const Slot& slot : axes) {
-            if (*slot.enabled) {
+        for (const Slot& slot : reading.axes) {
+            if (enabled(slot)) {
                 *slot.scale = utils::FixedPointToFloat(utils::getSigned(in.At(position, size, "scale"), widthBits),
                                                        kScaleFractionBits);
                 position += size;
             }
         }
     }
-    sensitivity = static_cast<std::uint16_t>(utils::getUnsigned(in.At(position, kSensitivitySize, "sensitivity"), 16));
+    *reading.sensitivity = static_cast<std::uint16_t>(utils::getUnsigned(in.At(position, kSensitivitySize, "sensitivity"), 16));
     return position + kSensitivitySize;
 }
 
-void Append(std::vector<unsigned char>& bytes, std::size_t block, unsigned width, std::initializer_list<Value> axes,
-            std::uint16_t wakeupBit, bool wakeup, std::uint16_t sensitivity, const char* owner)
+void Append(std::vector<unsigned char>& bytes, std::size_t block, unsigned width, const Writing& writing)
 {
-    std::uint16_t flags = kOffsetsPresent | kScalesPresent | (wakeup ? wakeupBit : 0);
-    for (const Value& axis : axes) {
+    const char* owner = writing.owner;
+    std::uint16_t flags = kOffsetsPresent | kScalesPresent | (writing.wakeup ? writing.wakeupBit : 0);
+    for (const Value& axis : writing.axes) {
         flags |= axis.enabled ? axis.enableBit : 0;
     }
     bytes[block + kFlagByte] |= static_cast<unsigned char>(flags);
@@ -279,7 +281,7 @@ void Append(std::vector<unsigned char>& bytes, std::size_t block, unsigned width
         utils::setSigned(bytes.data() + bytes.size() - size, value, static_cast<unsigned char>(width));
     };
     unsigned number = 1;
-    for (const Value& axis : axes) {
+    for (const Value& axis : writing.axes) {
         const std::int32_t offset = saturate(axis.offset, width);
         if (axis.enabled) {
             if (offset != axis.offset) {
@@ -291,7 +293,7 @@ void Append(std::vector<unsigned char>& bytes, std::size_t block, unsigned width
         ++number;
     }
     number = 1;
-    for (const Value& axis : axes) {
+    for (const Value& axis : writing.axes) {
         const std::int32_t raw = utils::FloatToFixedPoint(axis.scale, kScaleFractionBits);
         const std::int32_t scale = saturate(raw, width);
         if (axis.enabled) {
@@ -305,11 +307,11 @@ void Append(std::vector<unsigned char>& bytes, std::size_t block, unsigned width
         ++number;
     }
     bytes.resize(bytes.size() + kSensitivitySize, 0);
-    utils::setUnsigned(bytes.data() + bytes.size() - kSensitivitySize, sensitivity, 16);
+    utils::setUnsigned(bytes.data() + bytes.size() - kSensitivitySize, writing.sensitivity, 16);
 }
 
 std::pair<unsigned, Channel> MakeChannel(const SamplerConfig& block, ConfigType configType, std::uint8_t sensorID,
-                                         std::initializer_list<bool> enables, unsigned values, double factor)
+                                         const std::vector<bool>& enables, unsigned values, double factor)
 {
     std::uint8_t disabled = 0;
     unsigned bit = 0;
@@ -325,5 +327,44 @@ std::pair<unsigned, Channel> MakeChannel(const SamplerConfig& block, ConfigType 
 }
 
 }  // namespace axis
+
+std::optional<unsigned> AxisConfig::ReadAxes(const BoundedBytes& in, const SamplerConfig& block, bool known,
+                                             const axis::Reading& reading)
+{
+    if (!known) {
+        unparsedData.erase(unparsedData.begin(), unparsedData.begin() + block.GetSize());
+        return std::nullopt;
+    }
+    const unsigned position =
+        axis::Read(in, GetHeaderSize() + block.GetSize(), block.FlagBits(), block.GetResolution(), reading);
+    unparsedData.clear();
+    return position;
+}
+
+std::vector<unsigned char> AxisConfig::AxesBody(
+    const SamplerConfig& block, bool known, const axis::Writing& writing,
+    const std::function<void(std::vector<unsigned char>&, std::size_t)>& payload) const
+{
+    std::vector<unsigned char> body;
+    block.SamplerConfig::GetBytes(body);
+    if (!known) {
+        block.RestoreFreeBits(body, 0);
+        body.insert(body.end(), unparsedData.begin(), unparsedData.end());
+        return body;
+    }
+    axis::Append(body, 0, block.GetResolution(), writing);
+    if (payload) {
+        payload(body, axis::kFlagByte);
+    }
+    return body;
+}
+
+void AxisConfig::AppendDescriptor(std::vector<unsigned char>& bytes, const std::vector<unsigned char>& body) const
+{
+    const std::size_t start = bytes.size();
+    AxisConfig::GetBytes(bytes);
+    bytes.insert(bytes.end(), body.begin(), body.end());
+    SetLength(bytes, start, bytes.size() - start);
+}
 
 }  // namespace tavorin

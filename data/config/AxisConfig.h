@@ -4,7 +4,8 @@
 #pragma once
 
 #include <cstdint>
-#include <initializer_list>
+#include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,6 +28,11 @@ enum AxisConfigDescriptorType : std::uint8_t {
 };
 
 struct AxisConfigText;
+
+namespace axis {
+struct Reading;
+struct Writing;
+}  // namespace axis
 
 // Header layouts: revision 0 is 2 bytes with the length in 4-byte words
 // (descriptors padded to a multiple of 4, at most 60 bytes); revision 1 is
@@ -88,6 +94,26 @@ protected:
     AxisConfig(const AxisConfig&) = default;
     AxisConfig& operator=(const AxisConfig&) = default;
 
+    // The steps shared by the descriptors that carry axes behind their
+    // sampling block `block` (see namespace axis below).
+    //
+    // Reading: for a sensor of known quantity, the axes flagged present and
+    // the sensitivity; returns the position behind them and nothing stays
+    // unparsed. Otherwise the bytes behind the block stay unparsed and
+    // nothing is returned.
+    std::optional<unsigned> ReadAxes(const BoundedBytes& in, const SamplerConfig& block, bool known,
+                                     const axis::Reading& reading);
+    // Writing: the block and what follows it. For a sensor of known quantity
+    // the axes and the sensitivity, then what `payload` appends (given the
+    // position of the block's flag byte); otherwise the unparsed bytes, the
+    // block's free bits as read.
+    std::vector<unsigned char> AxesBody(const SamplerConfig& block, bool known, const axis::Writing& writing,
+                                        const std::function<void(std::vector<unsigned char>&, std::size_t)>& payload =
+                                            nullptr) const;
+    // Appends the header, `body` (built first, so that a body that cannot be
+    // written leaves `bytes` as it was) and sets the length.
+    void AppendDescriptor(std::vector<unsigned char>& bytes, const std::vector<unsigned char>& body) const;
+
     ConfigType configType;
     AxisConfigDescriptorType descriptorType = AXIS_DESCRIPTOR_NOT_GIVEN;
     std::uint8_t headerRevision = 0;
@@ -127,7 +153,7 @@ constexpr std::uint16_t kOffsetsPresent = 0x0010;
 constexpr std::uint16_t kScalesPresent = 0x0020;
 
 // One axis as read: where its enable flag lies (0: none, always enabled)
-// and its fields.
+// and its fields; `enabled` is null for an axis without an enable flag.
 struct Slot {
     std::uint16_t enableBit;
     bool* enabled;
@@ -143,23 +169,93 @@ struct Value {
     float scale;
 };
 
+// Where a descriptor's axes, wake-up flag and sensitivity are read into.
+struct Reading {
+    std::vector<Slot> axes;
+    std::uint16_t wakeupBit;
+    bool* wakeup;
+    std::uint16_t* sensitivity;
+};
+
+// What a descriptor writes of them; `owner` names it in log lines.
+struct Writing {
+    std::vector<Value> axes;
+    std::uint16_t wakeupBit;
+    bool wakeup;
+    std::uint16_t sensitivity;
+    const char* owner;
+};
+
+// One axis of a descriptor class: its enable bit and member (0 and null
+// for an axis that is always enabled), its offset and scale, and the help
+// texts of their keys.
+template <class Descriptor>
+struct Member {
+    std::uint16_t enableBit;
+    bool Descriptor::*enable;
+    std::int32_t Descriptor::*offset;
+    float Descriptor::*scale;
+    const char* enableHelp;
+    const char* scaleHelp;
+    const char* offsetHelp;
+};
+
+// A descriptor class's axes in order and its wake-up bit: one table that
+// gives the reading, the writing, the channel's enables and the text keys
+// (data/config/AxisFields.h). The class has the members
+// wakeupFromLowPower, adoptScale, adoptOffset and sensitivity.
+template <class Descriptor>
+struct Layout {
+    const char* owner;
+    std::uint16_t wakeupBit;
+    std::vector<Member<Descriptor>> axes;
+
+    Reading ReadingInto(Descriptor& descriptor) const
+    {
+        Reading reading{{}, wakeupBit, &descriptor.wakeupFromLowPower, &descriptor.sensitivity};
+        for (const auto& axis : axes) {
+            reading.axes.push_back({axis.enableBit, axis.enable != nullptr ? &(descriptor.*axis.enable) : nullptr,
+                                    &(descriptor.*axis.offset), &(descriptor.*axis.scale)});
+        }
+        return reading;
+    }
+
+    // `sensitivity`: the value the class writes for its sensitivity.
+    Writing WritingOf(const Descriptor& descriptor, std::uint16_t sensitivity) const
+    {
+        Writing writing{{}, wakeupBit, descriptor.wakeupFromLowPower, sensitivity, owner};
+        for (const auto& axis : axes) {
+            writing.axes.push_back({axis.enableBit, axis.enable == nullptr || descriptor.*axis.enable,
+                                    descriptor.*axis.offset, descriptor.*axis.scale});
+        }
+        return writing;
+    }
+
+    std::vector<bool> EnablesOf(const Descriptor& descriptor) const
+    {
+        std::vector<bool> enables;
+        for (const auto& axis : axes) {
+            enables.push_back(axis.enable == nullptr || descriptor.*axis.enable);
+        }
+        return enables;
+    }
+};
+
 // The flags as read (`flags`, block bytes 2 and 3), then from `position`
 // the values flagged present and the sensitivity; returns the position
 // behind the sensitivity.
-unsigned Read(const BoundedBytes& in, unsigned position, std::uint16_t flags, unsigned width,
-              std::initializer_list<Slot> axes, std::uint16_t wakeupBit, bool& wakeup, std::uint16_t& sensitivity);
+unsigned Read(const BoundedBytes& in, unsigned position, std::uint16_t flags, unsigned width, const Reading& reading);
 
 // Sets the flags into the block appended at `block` (offsets and scales
 // always present) and appends the values of the enabled axes and the
 // sensitivity. A value beyond its field is held at the field's limit, with
-// a level -1 line naming `owner`.
-void Append(std::vector<unsigned char>& bytes, std::size_t block, unsigned width, std::initializer_list<Value> axes,
-            std::uint16_t wakeupBit, bool wakeup, std::uint16_t sensitivity, const char* owner);
+// a level -1 line naming the owner.
+void Append(std::vector<unsigned char>& bytes, std::size_t block, unsigned width, const Writing& writing);
 
 // The channel of `values` values of the block's word size, the axes whose
 // enable is off left out, each value converted by `factor`; logged at level 1.
 std::pair<unsigned, Channel> MakeChannel(const SamplerConfig& block, ConfigType configType, std::uint8_t sensorID,
-                                         std::initializer_list<bool> enables, unsigned values, double factor);
+                                         const std::vector<bool>& enables, unsigned values, double factor);
 
 }  // namespace axis
 

@@ -84,13 +84,21 @@ const text::Form<AccelSpecificSettings>& accelForm()
     const auto wakeOnMotion = [](const S& s) { return inMode(s, &S::aSensorMode, kWakeOnMotionMode); };
     static const text::Form<S> form{"AccelSpecificSettings", {
         text::Unsigned("aSensorMode", &S::aSensorMode, 0,
-                       "Operating mode: normal (0), low-power (1), self-test (2) or wake-on-motion (3)"),
-        text::Unsigned("aSelfTestX", &S::aSelfTestX, 0, "X-axis selftest value (read only)").WrittenWhen(selfTest),
-        text::Unsigned("aSelfTestY", &S::aSelfTestY, 0, "Y-axis selftest value (read only)").WrittenWhen(selfTest),
-        text::Unsigned("aSelfTestZ", &S::aSelfTestZ, 0, "Z-axis selftest value (read only)").WrittenWhen(selfTest),
-        text::Unsigned("aWomMode", &S::aWomMode, 0, "Wake-On-Motion mode: normal (0) or low-power (1)")
+                       "Operating mode: normal (0), low-power (1), self-test (2) or wake-on-motion (3)").Cut(),
+        text::Unsigned("aSelfTestX", &S::aSelfTestX, 0, "X-axis selftest value (read only)")
+            .Cut()
+            .WrittenWhen(selfTest),
+        text::Unsigned("aSelfTestY", &S::aSelfTestY, 0, "Y-axis selftest value (read only)")
+            .Cut()
+            .WrittenWhen(selfTest),
+        text::Unsigned("aSelfTestZ", &S::aSelfTestZ, 0, "Z-axis selftest value (read only)")
+            .Cut()
+            .WrittenWhen(selfTest),
+        text::Unsigned("aWomMode", &S::aWomMode, 0, "Wake-On-Motion mode: normal (0) or low-power (1)").Cut()
             .WrittenWhen(wakeOnMotion),
-        text::Unsigned("aWomThreshold", &S::aWomThreshold, 0, "Wake-On-Motion threshold").WrittenWhen(wakeOnMotion),
+        text::Unsigned("aWomThreshold", &S::aWomThreshold, 0, "Wake-On-Motion threshold")
+            .Cut()
+            .WrittenWhen(wakeOnMotion),
     }};
     return form;
 }
@@ -101,11 +109,17 @@ const text::Form<GyroSpecificSettings>& gyroForm()
     const auto selfTest = [](const S& s) { return inMode(s, &S::gSensorMode, kSelfTestMode); };
     static const text::Form<S> form{"GyroSpecificSettings", {
         text::Unsigned("gSensorMode", &S::gSensorMode, 0,
-                       "Operating mode: normal (0), self-test (2) or temperature compensation debug (4)"),
+                       "Operating mode: normal (0), self-test (2) or temperature compensation debug (4)").Cut(),
         text::Flag("gTempCompensation", &S::gTempCompensation, true, "Enable temperature compensation"),
-        text::Unsigned("gSelfTestX", &S::gSelfTestX, 0, "X-axis selftest value (read only)").WrittenWhen(selfTest),
-        text::Unsigned("gSelfTestY", &S::gSelfTestY, 0, "Y-axis selftest value (read only)").WrittenWhen(selfTest),
-        text::Unsigned("gSelfTestZ", &S::gSelfTestZ, 0, "Z-axis selftest value (read only)").WrittenWhen(selfTest),
+        text::Unsigned("gSelfTestX", &S::gSelfTestX, 0, "X-axis selftest value (read only)")
+            .Cut()
+            .WrittenWhen(selfTest),
+        text::Unsigned("gSelfTestY", &S::gSelfTestY, 0, "Y-axis selftest value (read only)")
+            .Cut()
+            .WrittenWhen(selfTest),
+        text::Unsigned("gSelfTestZ", &S::gSelfTestZ, 0, "Z-axis selftest value (read only)")
+            .Cut()
+            .WrittenWhen(selfTest),
     }};
     return form;
 }
@@ -114,7 +128,7 @@ const text::Form<CompassSpecificSettings>& compassForm()
 {
     static const text::Form<CompassSpecificSettings> form{"CompassSpecificSettings", {
         text::Unsigned("cSensorMode", &CompassSpecificSettings::cSensorMode, 0,
-                       "Operating mode: normal (0) or self-test (2)"),
+                       "Operating mode: normal (0) or self-test (2)").Cut(),
     }};
     return form;
 }
@@ -127,31 +141,31 @@ const text::Form<AccelHighGSpecificSettings>& highGForm()
         "-Axis compare select: disabled (0), ChannelA High (1), ChannelA Low (2), ChannelB High (3), ChannelB Low (4)";
     static const text::Form<S> form{"AccelHighGSpecificSettings", {
         text::Unsigned("ahgSensorMode", &S::ahgSensorMode, 0,
-                       "Operating mode: normal (0), low-power (1) or wake-on-motion (3)"),
+                       "Operating mode: normal (0), low-power (1) or wake-on-motion (3)").Cut(),
         text::Unsigned("ahgHPF", &S::ahgHPF, 0,
-                       "High-Pass-Filter cutoff frequency: Fs/48 (0), Fs/96 (2), Fs/192 (3), Fs/384 (4)"),
+                       "High-Pass-Filter cutoff frequency: Fs/48 (0), Fs/96 (2), Fs/192 (3), Fs/384 (4)").Cut(),
         text::Flag("ahgEnableHPF", &S::ahgEnableHPF, false, "Enable the High-Pass-Filter"),
         text::Flag("ahgRestoreCalibration", &S::ahgRestoreCalibration, false,
                    "Force restore of factory calibration values"),
-        text::Unsigned("ahgWomMode", &S::ahgWomMode, 0, "Wake-On-Motion mode: normal (0) or low-power (1)")
+        text::Unsigned("ahgWomMode", &S::ahgWomMode, 0, "Wake-On-Motion mode: normal (0) or low-power (1)").Cut()
             .WrittenWhen(wom),
-        text::Unsigned("ahgCompareX", &S::ahgCompareX, 0, "X" + compare).WrittenWhen(wom),
-        text::Unsigned("ahgCompareY", &S::ahgCompareY, 0, "Y" + compare).WrittenWhen(wom),
-        text::Unsigned("ahgCompareZ", &S::ahgCompareZ, 0, "Z" + compare).WrittenWhen(wom),
+        text::Unsigned("ahgCompareX", &S::ahgCompareX, 0, "X" + compare).Cut().WrittenWhen(wom),
+        text::Unsigned("ahgCompareY", &S::ahgCompareY, 0, "Y" + compare).Cut().WrittenWhen(wom),
+        text::Unsigned("ahgCompareZ", &S::ahgCompareZ, 0, "Z" + compare).Cut().WrittenWhen(wom),
         text::Flag("ahgChannelAEnable", &S::ahgChannelAEnable, false, "Enable HPF for Channel A").WrittenWhen(wom),
-        text::Unsigned("ahgChannelAMode", &S::ahgChannelAMode, 0, "Channel A decision mode: AND (0), OR (1)")
+        text::Unsigned("ahgChannelAMode", &S::ahgChannelAMode, 0, "Channel A decision mode: AND (0), OR (1)").Cut()
             .WrittenWhen(wom),
-        text::Unsigned("ahgChannelAThreshold", &S::ahgChannelAThreshold, 0, "Threshold for Channel A")
+        text::Unsigned("ahgChannelAThreshold", &S::ahgChannelAThreshold, 0, "Threshold for Channel A").Cut()
             .WrittenWhen(wom),
         text::Unsigned("ahgChannelADuration", &S::ahgChannelADuration, 0,
-                       "Minimum duration of threshold for Channel A").WrittenWhen(wom),
+                       "Minimum duration of threshold for Channel A").Cut().WrittenWhen(wom),
         text::Flag("ahgChannelBEnable", &S::ahgChannelBEnable, false, "Enable HPF for Channel B").WrittenWhen(wom),
-        text::Unsigned("ahgChannelBMode", &S::ahgChannelBMode, 0, "Channel B decision mode: AND (0), OR (1)")
+        text::Unsigned("ahgChannelBMode", &S::ahgChannelBMode, 0, "Channel B decision mode: AND (0), OR (1)").Cut()
             .WrittenWhen(wom),
-        text::Unsigned("ahgChannelBThreshold", &S::ahgChannelBThreshold, 0, "Threshold for Channel B")
+        text::Unsigned("ahgChannelBThreshold", &S::ahgChannelBThreshold, 0, "Threshold for Channel B").Cut()
             .WrittenWhen(wom),
         text::Unsigned("ahgChannelBDuration", &S::ahgChannelBDuration, 0,
-                       "Minimum duration of threshold for Channel B").WrittenWhen(wom),
+                       "Minimum duration of threshold for Channel B").Cut().WrittenWhen(wom),
     }};
     return form;
 }
@@ -163,12 +177,12 @@ const text::Form<BarometerSpecificSettings>& barometerForm()
     const auto wom = [](const S& s) { return inMode(s, &S::bSensorMode, kWakeOnMotionMode); };
     static const text::Form<S> form{"BarometerSpecificSettings", {
         text::Unsigned("bSensorMode", &S::bSensorMode, 0,
-                       "Operating mode: normal (0), low-power (1), wake-on-motion (3) or auto-zero (4)"),
-        text::Unsigned("bDiffMode", &S::bDiffMode, 0, "Differential mode: absolute (0), difference (1)"),
+                       "Operating mode: normal (0), low-power (1), wake-on-motion (3) or auto-zero (4)").Cut(),
+        text::Unsigned("bDiffMode", &S::bDiffMode, 0, "Differential mode: absolute (0), difference (1)").Cut(),
         text::Flag("bInterpolation", &S::bInterpolation, true, "enable interpolation"),
-        text::Unsigned("bWomMode", &S::bWomMode, 0, "Wake-On-Motion mode: normal (0) or low-power (1)")
+        text::Unsigned("bWomMode", &S::bWomMode, 0, "Wake-On-Motion mode: normal (0) or low-power (1)").Cut()
             .WrittenWhen(wom),
-        text::Unsigned("bWomThreshold", &S::bWomThreshold, 0, "Wake-On-Motion threshold").WrittenWhen(wom),
+        text::Unsigned("bWomThreshold", &S::bWomThreshold, 0, "Wake-On-Motion threshold").Cut().WrittenWhen(wom),
     }};
     return form;
 }
@@ -202,7 +216,7 @@ void AccelSpecificSettings::GetBytes(std::vector<unsigned char>& bytes, std::uin
     }
 }
 
-std::wstring AccelSpecificSettings::ToString() const { return accelForm().Write(L"AccelSpecificSettings", *this); }
+std::wstring AccelSpecificSettings::ToString() const { return accelForm().Write(*this); }
 
 boost::program_options::options_description AccelSpecificSettings::GetOptionDescription()
 {
@@ -233,7 +247,7 @@ void GyroSpecificSettings::GetBytes(std::vector<unsigned char>& bytes, std::uint
     }
 }
 
-std::wstring GyroSpecificSettings::ToString() const { return gyroForm().Write(L"GyroSpecificSettings", *this); }
+std::wstring GyroSpecificSettings::ToString() const { return gyroForm().Write(*this); }
 
 boost::program_options::options_description GyroSpecificSettings::GetOptionDescription()
 {
@@ -259,7 +273,7 @@ void CompassSpecificSettings::GetBytes(std::vector<unsigned char>& bytes, std::u
 
 std::wstring CompassSpecificSettings::ToString() const
 {
-    return compassForm().Write(L"CompassSpecificSettings", *this);
+    return compassForm().Write(*this);
 }
 
 boost::program_options::options_description CompassSpecificSettings::GetOptionDescription()
@@ -327,7 +341,7 @@ void AccelHighGSpecificSettings::GetBytes(std::vector<unsigned char>& bytes, std
 
 std::wstring AccelHighGSpecificSettings::ToString() const
 {
-    return highGForm().Write(L"AccelHighGSpecificSettings", *this);
+    return highGForm().Write(*this);
 }
 
 boost::program_options::options_description AccelHighGSpecificSettings::GetOptionDescription()
@@ -366,7 +380,7 @@ void BarometerSpecificSettings::GetBytes(std::vector<unsigned char>& bytes, std:
 
 std::wstring BarometerSpecificSettings::ToString() const
 {
-    return barometerForm().Write(L"BarometerSpecificSettings", *this);
+    return barometerForm().Write(*this);
 }
 
 boost::program_options::options_description BarometerSpecificSettings::GetOptionDescription()

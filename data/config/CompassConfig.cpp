@@ -72,7 +72,7 @@ void CompassConfig::GetBytes(std::vector<unsigned char>& bytes) const
 
 std::wstring CompassConfig::ToString() const
 {
-    return form().Write(L"CompassConfig", *this) + InertialConfig::ToString();
+    return form().Write(*this) + InertialConfig::ToString();
 }
 
 double CompassConfig::GetRangeFactor() const

@@ -37,14 +37,14 @@ void readFactors(Channel& channel, const std::string& text)
 const text::Form<Channel>& form()
 {
     static const text::Form<Channel> form{"Channel", {
-        text::Unsigned("wordSize", &Channel::wordSize, 16, ""),
-        text::Unsigned("sensorResolution", &Channel::sensorResolution, 16, ""),
+        text::Unsigned("wordSize", &Channel::wordSize, 16, "").Cut(),
+        text::Unsigned("sensorResolution", &Channel::sensorResolution, 16, "").Cut(),
         // Bounded so that a wild count cannot make the factor list exhaust memory.
         text::Unsigned("nValues", &Channel::nValues, 1, {0, kMaxValues}, ""),
         text::Unsigned("configType", &Channel::configType, 24, ""),
-        text::Unsigned("instanceMask", &Channel::instanceMask, 0, ""),
-        text::Unsigned("sensorID", &Channel::sensorID, 0, ""),
-        text::Unsigned("disabledAxes", &Channel::disabledAxes, 0, ""),
+        text::Unsigned("instanceMask", &Channel::instanceMask, 0, "").Cut(),
+        text::Unsigned("sensorID", &Channel::sensorID, 0, "").Cut(),
+        text::Unsigned("disabledAxes", &Channel::disabledAxes, 0, "").Cut(),
         text::Unsigned("modulo", &Channel::modulo, 1, ""),
         text::Unsigned("dataType", &Channel::dataType, 0, ""),
         // Only the low 8 bits of the fraction count are kept.
@@ -104,7 +104,7 @@ bool Channel::operator==(const Channel& other) const
            fixedPointQ == other.fixedPointQ && conversionFactors == other.conversionFactors;
 }
 
-std::wstring Channel::ToString() const { return form().Write(L"Channel", *this); }
+std::wstring Channel::ToString() const { return form().Write(*this); }
 
 boost::program_options::options_description Channel::GetOptionDescription() { return form().Describe(); }
 

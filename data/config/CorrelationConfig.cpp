@@ -15,10 +15,10 @@ const text::Form<CorrelationConfig>& form()
 {
     using C = CorrelationConfig;
     static const text::Form<C> form{"CorrelationConfig", {
-        text::Unsigned("windowSize", &C::windowSize, 1, "window size 1-24"),
-        text::Unsigned("windowOverlap", &C::windowOverlap, 1, "window overlap 1-24"),
-        text::Unsigned("history", &C::history, 4, "correlation history (N) 4..12"),
-        text::Unsigned("minimumHistory", &C::minimumHistory, 1, "minimum history 1..N"),
+        text::Unsigned("windowSize", &C::windowSize, 1, "window size 1-24").Cut(),
+        text::Unsigned("windowOverlap", &C::windowOverlap, 1, "window overlap 1-24").Cut(),
+        text::Unsigned("history", &C::history, 4, "correlation history (N) 4..12").Cut(),
+        text::Unsigned("minimumHistory", &C::minimumHistory, 1, "minimum history 1..N").Cut(),
     }};
     return form;
 }
@@ -47,7 +47,7 @@ void CorrelationConfig::GetBytes(std::vector<unsigned char>& bytes) const
     out[kMinimumHistoryByte] = minimumHistory;
 }
 
-std::wstring CorrelationConfig::ToString() const { return form().Write(L"CorrelationConfig", *this); }
+std::wstring CorrelationConfig::ToString() const { return form().Write(*this); }
 
 boost::program_options::options_description CorrelationConfig::GetOptionDescription() { return form().Describe(); }
 

@@ -30,7 +30,7 @@ std::wstring samplingItems(const DetectionConfig& record) { return record.Sampli
 const text::Form<DetectionConfig>& form()
 {
     using D = DetectionConfig;
-    static const text::Form<D> form{"DetectionConfig", {
+    static const text::Form<D> form = text::Form<D>{"DetectionConfig", {
         text::Flag("adoptSettings", &D::adoptSettings, false, "adopt given settings"),
         text::Flag("enableAlgorithm", &D::enableAlgorithm, false, "enable algorithm"),
         text::Flag("resetAlgorithm", &D::resetAlgorithm, false, "reset algorithm, e.g. after re-configuration"),
@@ -38,14 +38,17 @@ const text::Form<DetectionConfig>& form()
         // Bounded to the three bits the byte form has for it.
         text::Unsigned("type", &D::type, 0, {0, kTypeMask}, "type, 0:All, 1:Accel, 2:Gyro, 3:PIR, 4:Pressure"),
         text::BaseItems<D>(samplingItems),
-        text::Unsigned("inputSelection", &D::inputSelection, 0, "input axis or channel to use"),
-        text::Unsigned("actionThreshold", &D::actionThreshold, 0, "Threshold to use for action detection"),
-        text::Unsigned("offsetThreshold", &D::offsetThreshold, 0, "Threshold to use for offset detection"),
-        text::Unsigned("restThreshold", &D::restThreshold, 0, "Threshold to use for rest detection"),
-        text::Unsigned("smashThreshold", &D::smashThreshold, 0, "Threshold to use for smash detection"),
-        text::Unsigned("minimumVolume", &D::minimumVolume, 0, "minimum volume to consider"),
+        text::Unsigned("inputSelection", &D::inputSelection, 0, "input axis or channel to use").Cut(),
+        text::Unsigned("actionThreshold", &D::actionThreshold, 0, "Threshold to use for action detection").Cut(),
+        text::Unsigned("offsetThreshold", &D::offsetThreshold, 0, "Threshold to use for offset detection").Cut(),
+        text::Unsigned("restThreshold", &D::restThreshold, 0, "Threshold to use for rest detection").Cut(),
+        text::Unsigned("smashThreshold", &D::smashThreshold, 0, "Threshold to use for smash detection").Cut(),
+        text::Unsigned("minimumVolume", &D::minimumVolume, 0, "minimum volume to consider").Cut(),
         text::Unsigned("globalSettings", &D::globalSettings, 0, "Updated global settings"),
-    }, &SamplingConfig::GetOptionDescription};
+    }, &SamplingConfig::GetOptionDescription}
+        .ReadingAndHelpOrder({"type", "adoptSettings", "enableAlgorithm", "resetAlgorithm", "adoptGlobal",
+                              "inputSelection", "actionThreshold", "offsetThreshold", "restThreshold", "smashThreshold",
+                              "minimumVolume", "globalSettings"});
     return form;
 }
 
@@ -96,7 +99,7 @@ void DetectionConfig::GetBytes(std::vector<unsigned char>& bytes) const
     utils::setUnsigned(out + kGlobalSettingsByte, globalSettings, 32);
 }
 
-std::wstring DetectionConfig::ToString() const { return form().Write(L"DetectionConfig", *this); }
+std::wstring DetectionConfig::ToString() const { return form().Write(*this); }
 
 boost::program_options::options_description DetectionConfig::GetOptionDescription() { return form().Describe(); }
 

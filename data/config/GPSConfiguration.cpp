@@ -65,13 +65,14 @@ constexpr unsigned kWideEHPEExtra = 4;
 const text::Form<GPSConfiguration>& form()
 {
     static const text::Form<G> form{"GPSConfiguration", {
-        text::Unsigned("gpsVersion", &G::gpsVersion, 0, "version of the configuration"),
+        text::Unsigned("gpsVersion", &G::gpsVersion, 0, "version of the configuration").Cut(),
         text::Unsigned("gpsType", &G::gpsType, 0, "GPS hardware type (0 = org1410, 1 = org1510, 2 = cam-m8q"),
         text::Signed("onTime", &G::onTime, 0, "tracking period (ms) (200 - 900)"),
         text::Unsigned("maxOffTime", &G::maxOffTime, 0, "sleep time (ms)"),
         text::Unsigned("maxSearchTime", &G::maxSearchTime, 0, "search time (ms)"),
-        text::Signed("elevationMask", &G::elevationMask, 0, "minimum angle above horizon in 10th degree (-200 to 900)"),
-        text::Unsigned("powerMask", &G::powerMask, 0, "minimum signal power in dBHz (20 - 50)"),
+        text::Signed("elevationMask", &G::elevationMask, 0, "minimum angle above horizon in 10th degree (-200 to 900)")
+            .Cut(),
+        text::Unsigned("powerMask", &G::powerMask, 0, "minimum signal power in dBHz (20 - 50)").Cut(),
         text::Unsigned("pushToFixPeriod", &G::pushToFixPeriod, 0,
                        "number of seconds in a push-to-fix cycle (10 - 7200)"),
         text::Flag("enableAdaptiveTricklePower", &G::enableAdaptiveTricklePower, false,
@@ -164,7 +165,7 @@ void GPSConfiguration::GetBytes(std::vector<unsigned char>& bytes, std::uint64_t
 
 std::wstring GPSConfiguration::ToString() const
 {
-    return form().Write(L"GPSConfiguration" + SamplerConfig::ToString(), *this);
+    return form().Write(*this, SamplerConfig::ToString());
 }
 
 std::wstring GPSConfiguration::ToSimpleString(unsigned short globalRate) const

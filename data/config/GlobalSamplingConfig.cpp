@@ -30,14 +30,14 @@ const text::Form<GlobalSamplingConfig>& form()
         text::Flag("zeroPackets", &G::zeroPackets, true, "insert zero packets"),
         text::Flag("disableAutoStart", &G::disableAutoStart, false, "disable auto-start sampling on boot"),
         text::Flag("bootEventChannelEnabled", &G::bootEventChannelEnabled, false, "enable boot event channel"),
-        text::Unsigned("freq", &G::freq, 200, "sampling frequency 1-65535"),
-        text::Unsigned("timerSource", &G::timerSource, 0, "timer source index 0-1 (OBSOLETE)"),
-        text::Unsigned("triggerSource", &G::triggerSource, 0, "trigger source index 0-1"),
+        text::Unsigned("freq", &G::freq, 200, "sampling frequency 1-65535").Cut(),
+        text::Unsigned("timerSource", &G::timerSource, 0, "timer source index 0-1 (OBSOLETE)").Cut(),
+        text::Unsigned("triggerSource", &G::triggerSource, 0, "trigger source index 0-1").Cut(),
         text::Unsigned("frameSize", &G::frameSize, 4, {1, 255}, "number of messages that are send in each frame"),
         text::Unsigned("transmitTypes", &G::transmitTypes, 1, {0, 255},
                        "transmit medium bitmask, 1=Radio, 2=Serial, 4=Bluetooth"),
         text::Unsigned("bootEventChannel", &G::bootEventChannel, 0,
-                       "the event channel number to be raised on a cold boot"),
+                       "the event channel number to be raised on a cold boot").Cut(),
     }};
     return form;
 }
@@ -84,7 +84,7 @@ void GlobalSamplingConfig::GetBytes(std::vector<unsigned char>& bytes) const
     out[kBootEventChannelByte] = bootEventChannel;
 }
 
-std::wstring GlobalSamplingConfig::ToString() const { return form().Write(L"GlobalSamplingConfig", *this); }
+std::wstring GlobalSamplingConfig::ToString() const { return form().Write(*this); }
 
 std::wstring GlobalSamplingConfig::ToSimpleString() const
 {

@@ -49,7 +49,7 @@ void GyroConfig::GetBytes(std::vector<unsigned char>& bytes) const
     out[kFilterByte] = static_cast<unsigned char>(filter);
 }
 
-std::wstring GyroConfig::ToString() const { return form().Write(L"GyroConfig", *this) + InertialConfig::ToString(); }
+std::wstring GyroConfig::ToString() const { return form().Write(*this) + InertialConfig::ToString(); }
 
 double GyroConfig::GetRangeFactor() const { return kRangeFactor; }
 

@@ -28,9 +28,9 @@ bool hasChannels(const IMAConfig& record) { return record.imaVersion > 0; }
 const text::Form<IMAConfig>& form()
 {
     using I = IMAConfig;
-    static const text::Form<I> form{"IMAConfig", {
+    static const text::Form<I> form = text::Form<I>{"IMAConfig", {
         text::Flag("adoptInterval", &I::adoptInterval, false, "adopt interval"),
-        text::Unsigned("interval", &I::interval, 10, "interval in seconds"),
+        text::Unsigned("interval", &I::interval, 10, "interval in seconds").Cut(),
         text::Flag("adoptValuesPerMessage", &I::adoptValuesPerMessage, false, "adopt valuesPerMessage"),
         text::Unsigned("valuesPerMessage", &I::valuesPerMessage, 6, {0, 255}, "values per message"),
         text::Unsigned("imaVersion", &I::imaVersion, 0, {0, 8}, "Version of the IMA configuration"),
@@ -39,7 +39,9 @@ const text::Form<IMAConfig>& form()
         text::Unsigned("subscribedChannel", &I::subscribedChannel, 0, {0, 15},
                        "Sampling channel to subscribe too (imaVersion 1)")
             .WrittenWhen(hasChannels),
-    }, &SamplingConfig::GetOptionDescription};
+    }, &SamplingConfig::GetOptionDescription}
+        .ReadingAndHelpOrder({"adoptInterval", "adoptValuesPerMessage", "imaVersion", "interval", "valuesPerMessage",
+                              "samplingChannel", "subscribedChannel"});
     return form;
 }
 
@@ -81,7 +83,7 @@ void IMAConfig::GetBytes(std::vector<unsigned char>& bytes) const
     }
 }
 
-std::wstring IMAConfig::ToString() const { return form().Write(L"IMAConfig", *this) + SamplingConfig::ToString(); }
+std::wstring IMAConfig::ToString() const { return form().Write(*this) + SamplingConfig::ToString(); }
 
 std::wstring IMAConfig::ToSimpleString(std::uint16_t frequency) const
 {

@@ -53,7 +53,7 @@ constexpr Capability kCapabilities[] = {
 const text::Form<IOCapabilityDescriptor>& entryForm()
 {
     static const text::Form<D> form{"IOCapabilityDescriptor", [] {
-        std::vector<text::Field<D>> fields{text::Unsigned("ioID", &D::ioID, 0, "ioID")};
+        std::vector<text::Field<D>> fields{text::Unsigned("ioID", &D::ioID, 0, "ioID").Cut()};
         for (const Capability& capability : kCapabilities) {
             fields.push_back(text::Flag(capability.key, capability.member, false, capability.key));
         }
@@ -101,7 +101,7 @@ void IOCapabilityDescriptor::GetBytes(std::vector<unsigned char>& bytes) const
     }
 }
 
-std::wstring IOCapabilityDescriptor::ToString() const { return entryForm().Write(L"IOCapabilityDescriptor", *this); }
+std::wstring IOCapabilityDescriptor::ToString() const { return entryForm().Write(*this); }
 
 boost::program_options::options_description IOCapabilityDescriptor::GetOptionDescription()
 {
@@ -130,7 +130,7 @@ void IOCapability::GetBytes(std::vector<unsigned char>& bytes, std::uint64_t /*d
     }
 }
 
-std::wstring IOCapability::ToString() const { return listForm().Write(L"IOCapability", *this); }
+std::wstring IOCapability::ToString() const { return listForm().Write(*this); }
 
 std::wstring IOCapability::ToSimpleString() const { return {}; }
 

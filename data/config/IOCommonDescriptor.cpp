@@ -30,8 +30,8 @@ const text::Form<IOCommonDescriptorKorGWSync>& korGWSyncForm()
 {
     using K = IOCommonDescriptorKorGWSync;
     static const text::Form<K> form{"IOCommonDescriptorKorGWSync", {
-        text::Unsigned("syncRev", &K::syncRev, 0, "syncRev"),
-        text::Unsigned("syncReserved", &K::syncReserved, 0, "syncReserved"),
+        text::Unsigned("syncRev", &K::syncRev, 0, "syncRev").Cut(),
+        text::Unsigned("syncReserved", &K::syncReserved, 0, "syncReserved").Cut(),
         text::Flag("select6v6Over5v", &K::select6v6Over5v, false, "select6v6Over5v"),
     }, &IOCommonDescriptor::GetOptionDescription};
     return form;
@@ -117,7 +117,7 @@ void IOCommonDescriptorKorGWSync::GetBytes(std::vector<unsigned char>& bytes) co
 
 std::wstring IOCommonDescriptorKorGWSync::ToString() const
 {
-    return korGWSyncForm().Write(L"IOCommonDescriptorKorGWSync" + IOCommonDescriptor::ToString(), *this);
+    return korGWSyncForm().Write(*this, IOCommonDescriptor::ToString());
 }
 
 boost::program_options::options_description IOCommonDescriptorKorGWSync::GetOptionDescription()

@@ -84,7 +84,7 @@ const text::Form<IOConfigurationDescriptorSpecific>& specificForm()
 {
     using S = IOConfigurationDescriptorSpecific;
     static const text::Form<S> form{"IOConfigurationDescriptorSpecific", {
-        text::Unsigned("ioID", &S::ioID, 0, "ioID"),
+        text::Unsigned("ioID", &S::ioID, 0, "ioID").Cut(),
         nested::List("ioSpecificDescriptor", &S::modeDescriptors, "ioSpecificDescriptor",
                      nested::Builder<IOModeDescriptor>(modeFromText), true),
     }};
@@ -220,7 +220,7 @@ void IOConfigurationDescriptorSpecific::GetBytes(std::vector<unsigned char>& byt
 
 std::wstring IOConfigurationDescriptorSpecific::ToString() const
 {
-    return specificForm().Write(L"IOConfigurationDescriptorSpecific", *this);
+    return specificForm().Write(*this);
 }
 
 std::wstring IOConfigurationDescriptorSpecific::ToSimpleString() const
@@ -287,7 +287,7 @@ void IOConfigurationDescriptorCommon::GetBytes(std::vector<unsigned char>& bytes
 
 std::wstring IOConfigurationDescriptorCommon::ToString() const
 {
-    return commonForm().Write(L"IOConfigurationDescriptorCommon", *this);
+    return commonForm().Write(*this);
 }
 
 po::options_description IOConfigurationDescriptorCommon::GetOptionDescription()
@@ -348,7 +348,7 @@ void IOConfiguration::GetBytes(std::vector<unsigned char>& bytes, std::uint64_t 
     }
 }
 
-std::wstring IOConfiguration::ToString() const { return listForm().Write(L"IOConfiguration", *this); }
+std::wstring IOConfiguration::ToString() const { return listForm().Write(*this); }
 
 std::wstring IOConfiguration::ToSimpleString() const
 {

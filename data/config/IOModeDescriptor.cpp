@@ -119,8 +119,8 @@ const text::Form<IOModeDescriptorTriggerOutput>& triggerOutputForm()
 const text::Form<IOModeDescriptorInput>& inputForm()
 {
     static const text::Form<In> form{"IOModeDescriptorInput", {
-        text::Signed("lowLevelThreshold", &In::lowLevelThreshold, 0, "lowLevelThreshold"),
-        text::Signed("highLevelThreshold", &In::highLevelThreshold, 0, "highLevelThreshold"),
+        text::Signed("lowLevelThreshold", &In::lowLevelThreshold, 0, "lowLevelThreshold").Cut(),
+        text::Signed("highLevelThreshold", &In::highLevelThreshold, 0, "highLevelThreshold").Cut(),
         text::Flag("invertPolarity", &In::invertPolarity, false, "invertPolarity"),
         text::Flag("setLowLevelThreshold", &In::setLowLevelThreshold, false, "setLowLevelThreshold"),
         text::Flag("setHighLevelThreshold", &In::setHighLevelThreshold, false, "setHighLevelThreshold"),
@@ -132,8 +132,8 @@ const text::Form<IOModeDescriptorInput>& inputForm()
 const text::Form<IOModeDescriptorOutput>& outputForm()
 {
     static const text::Form<Out> form{"IOModeDescriptorOutput", {
-        text::Signed("lowLevelVoltage", &Out::lowLevelVoltage, 0, "lowLevelVoltage"),
-        text::Signed("highlevelVoltage", &Out::highlevelVoltage, 0, "highlevelVoltage"),
+        text::Signed("lowLevelVoltage", &Out::lowLevelVoltage, 0, "lowLevelVoltage").Cut(),
+        text::Signed("highlevelVoltage", &Out::highlevelVoltage, 0, "highlevelVoltage").Cut(),
         text::Flag("invertPolarity", &Out::invertPolarity, false, "invertPolarity"),
         text::Flag("setLowLevelVoltage", &Out::setLowLevelVoltage, false, "setLowLevelVoltage"),
         text::Flag("setHighLevelVoltage", &Out::setHighLevelVoltage, false, "setHighLevelVoltage"),
@@ -300,7 +300,7 @@ void IOModeDescriptorSync::GetBytes(std::vector<unsigned char>& bytes) const
 
 std::wstring IOModeDescriptorSync::ToString() const
 {
-    return syncForm().Write(L"IOModeDescriptorSync" + IOModeDescriptor::ToString(), *this);
+    return syncForm().Write(*this, IOModeDescriptor::ToString());
 }
 
 std::wstring IOModeDescriptorSync::ToSimpleString() const
@@ -345,7 +345,7 @@ void IOModeDescriptorTriggerInput::GetBytes(std::vector<unsigned char>& bytes) c
 
 std::wstring IOModeDescriptorTriggerInput::ToString() const
 {
-    return triggerInputForm().Write(L"IOModeDescriptorTriggerInput" + IOModeDescriptor::ToString(), *this);
+    return triggerInputForm().Write(*this, IOModeDescriptor::ToString());
 }
 
 std::wstring IOModeDescriptorTriggerInput::ToSimpleString() const
@@ -409,7 +409,7 @@ void IOModeDescriptorTriggerOutput::GetBytes(std::vector<unsigned char>& bytes) 
 
 std::wstring IOModeDescriptorTriggerOutput::ToString() const
 {
-    return triggerOutputForm().Write(L"IOModeDescriptorTriggerOutput" + IOModeDescriptor::ToString(), *this);
+    return triggerOutputForm().Write(*this, IOModeDescriptor::ToString());
 }
 
 std::wstring IOModeDescriptorTriggerOutput::ToSimpleString() const
@@ -471,7 +471,7 @@ void IOModeDescriptorInput::GetBytes(std::vector<unsigned char>& bytes) const
 
 std::wstring IOModeDescriptorInput::ToString() const
 {
-    return inputForm().Write(L"IOModeDescriptorInput" + IOModeDescriptor::ToString(), *this);
+    return inputForm().Write(*this, IOModeDescriptor::ToString());
 }
 
 std::wstring IOModeDescriptorInput::ToSimpleString() const
@@ -522,7 +522,7 @@ void IOModeDescriptorOutput::GetBytes(std::vector<unsigned char>& bytes) const
 
 std::wstring IOModeDescriptorOutput::ToString() const
 {
-    return outputForm().Write(L"IOModeDescriptorOutput" + IOModeDescriptor::ToString(), *this);
+    return outputForm().Write(*this, IOModeDescriptor::ToString());
 }
 
 std::wstring IOModeDescriptorOutput::ToSimpleString() const

@@ -23,16 +23,18 @@ const text::Form<InertialConfig>& form()
 {
     using I = InertialConfig;
     const text::Range<float> scaleBounds{kLowestScale, kHighestScale};
-    static const text::Form<I> form{"InertialConfig", {
+    static const text::Form<I> form = text::Form<I>{"InertialConfig", {
         text::Flag("adoptScale", &I::adoptScale, false, "adopt scale"),
         text::Float("scaleX", &I::scaleX, 1.0f, scaleBounds, "scaleX"),
         text::Float("scaleY", &I::scaleY, 1.0f, scaleBounds, "scaleY"),
         text::Float("scaleZ", &I::scaleZ, 1.0f, scaleBounds, "scaleZ"),
         text::Flag("adoptOffset", &I::adoptOffset, false, "adopt offset"),
-        text::Signed("offsetX", &I::offsetX, 0, "offsetX"),
-        text::Signed("offsetY", &I::offsetY, 0, "offsetY"),
-        text::Signed("offsetZ", &I::offsetZ, 0, "offsetZ"),
-    }, &SamplingConfig::GetOptionDescription};
+        text::Signed("offsetX", &I::offsetX, 0, "offsetX").Cut(),
+        text::Signed("offsetY", &I::offsetY, 0, "offsetY").Cut(),
+        text::Signed("offsetZ", &I::offsetZ, 0, "offsetZ").Cut(),
+    }, &SamplingConfig::GetOptionDescription}
+        .ReadingAndHelpOrder({"adoptOffset", "adoptScale", "offsetX", "offsetY", "offsetZ", "scaleX", "scaleY",
+                              "scaleZ"});
     return form;
 }
 

@@ -19,9 +19,9 @@ const text::Form<LoggingConfig>& form()
         text::Flag("autoStart", &L::autoStart, false, "auto start logging (true) or not (false)"),
         text::Unsigned("type", &L::type, 5,
                        "logging type: frame numbers (0), timestamps (1), or sample numbers (5)"),
-        text::Unsigned("frameSize", &L::frameSize, 0, "frameSize (deprecated)"),
+        text::Unsigned("frameSize", &L::frameSize, 0, "frameSize (deprecated)").Cut(),
         text::Unsigned("monitoringHistoryLength", &L::monitoringHistoryLength, 0,
-                       "monitoring history length in minutes"),
+                       "monitoring history length in minutes").Cut(),
     }};
     return form;
 }
@@ -47,7 +47,7 @@ void LoggingConfig::GetBytes(std::vector<unsigned char>& bytes) const
     out[kHistoryByte] = monitoringHistoryLength;
 }
 
-std::wstring LoggingConfig::ToString() const { return form().Write(L"LoggingConfig", *this); }
+std::wstring LoggingConfig::ToString() const { return form().Write(*this); }
 
 boost::program_options::options_description LoggingConfig::GetOptionDescription() { return form().Describe(); }
 

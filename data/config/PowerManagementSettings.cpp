@@ -98,7 +98,7 @@ std::vector<text::Field<Root>> headerFields()
             "descrLength", 0, "descrLength", [](std::wostream& out, const Root& root) { out << root.GetLength(); },
             [](Root& root, const unsigned& value) { root.descrLength = static_cast<std::uint8_t>(value); }),
         text::Unsigned("descrID", &Root::descrID, static_cast<unsigned>(Kind::NotGiven), "descrID"),
-        text::Unsigned("instance", &Root::instance, 0, "instance"),
+        text::Unsigned("instance", &Root::instance, 0, "instance").Cut(),
     };
 }
 
@@ -228,7 +228,7 @@ std::vector<text::Field<Supply>> supplyFields()
     return {
         text::Flag("enableSupply", &Supply::enableSupply, false, "enableSupply"),
         text::Flag("useSupplyOnDemand", &Supply::useSupplyOnDemand, false, "useSupplyOnDemand"),
-        text::Unsigned("dropoutVoltage", &Supply::dropoutVoltage, 0, "dropoutVoltage"),
+        text::Unsigned("dropoutVoltage", &Supply::dropoutVoltage, 0, "dropoutVoltage").Cut(),
     };
 }
 
@@ -252,9 +252,9 @@ template <class Supply>
 std::vector<text::Field<Supply>> supplyCapabilityFields()
 {
     return {
-        text::Unsigned("hardwareID", &Supply::hardwareID, 0, "hardwareID"),
-        text::Unsigned("bitfield", &Supply::bitfield, 0, "bitfield"),
-        text::Unsigned("applicationID", &Supply::applicationID, 0, "applicationID"),
+        text::Unsigned("hardwareID", &Supply::hardwareID, 0, "hardwareID").Cut(),
+        text::Unsigned("bitfield", &Supply::bitfield, 0, "bitfield").Cut(),
+        text::Unsigned("applicationID", &Supply::applicationID, 0, "applicationID").Cut(),
     };
 }
 
@@ -293,7 +293,7 @@ const text::Form<PowerManagementConfigCharging>& chargingForm()
         text::Flag("enableCharger", &C::enableCharger, false, "enableCharger"),
         text::Flag("enableTemperatureCompensation", &C::enableTemperatureCompensation, false,
                    "enableTemperatureCompensation"),
-        text::Unsigned("chargeCurrentLimit", &C::chargeCurrentLimit, 0, "chargeCurrentLimit"),
+        text::Unsigned("chargeCurrentLimit", &C::chargeCurrentLimit, 0, "chargeCurrentLimit").Cut(),
         text::Bytes("applicationData", &C::applicationData, "applicationData"),
     }, &PowerManagementConfig::GetOptionDescription};
     return form;
@@ -326,8 +326,8 @@ const text::Form<PowerManagementCapabilityCharging>& chargingCapabilityForm()
 {
     using C = PowerManagementCapabilityCharging;
     static const text::Form<C> form{"PowerManagementCapabilityCharging", {
-        text::Unsigned("hardwareID", &C::hardwareID, 0, "hardwareID"),
-        text::Unsigned("maxChargeCurrent", &C::maxChargeCurrent, 0, "maxChargeCurrent"),
+        text::Unsigned("hardwareID", &C::hardwareID, 0, "hardwareID").Cut(),
+        text::Unsigned("maxChargeCurrent", &C::maxChargeCurrent, 0, "maxChargeCurrent").Cut(),
         text::Bytes("applicationData", &C::applicationData, "applicationData"),
     }, &PowerManagementCapability::GetOptionDescription};
     return form;
@@ -428,7 +428,7 @@ void PowerManagementConfigUniPolar::GetBytes(std::vector<unsigned char>& bytes) 
 
 std::wstring PowerManagementConfigUniPolar::ToString() const
 {
-    return uniPolarForm().Write(L"PowerManagementConfigUniPolar" + PowerManagementConfig::ToString(), *this);
+    return uniPolarForm().Write(*this, PowerManagementConfig::ToString());
 }
 
 boost::program_options::options_description PowerManagementConfigUniPolar::GetOptionDescription()
@@ -466,7 +466,7 @@ void PowerManagementConfigBiPolar::GetBytes(std::vector<unsigned char>& bytes) c
 
 std::wstring PowerManagementConfigBiPolar::ToString() const
 {
-    return biPolarForm().Write(L"PowerManagementConfigBiPolar" + PowerManagementConfig::ToString(), *this);
+    return biPolarForm().Write(*this, PowerManagementConfig::ToString());
 }
 
 boost::program_options::options_description PowerManagementConfigBiPolar::GetOptionDescription()
@@ -509,7 +509,7 @@ void PowerManagementConfigCharging::GetBytes(std::vector<unsigned char>& bytes) 
 
 std::wstring PowerManagementConfigCharging::ToString() const
 {
-    return chargingForm().Write(L"PowerManagementConfigCharging" + PowerManagementConfig::ToString(), *this);
+    return chargingForm().Write(*this, PowerManagementConfig::ToString());
 }
 
 boost::program_options::options_description PowerManagementConfigCharging::GetOptionDescription()
@@ -536,7 +536,7 @@ void PowerManagementSettings::GetBytes(std::vector<unsigned char>& bytes, std::u
 
 std::wstring PowerManagementSettings::ToString() const
 {
-    return settingsForm().Write(L"PowerManagementSettings", *this);
+    return settingsForm().Write(*this);
 }
 
 std::wstring PowerManagementSettings::ToSimpleString() const { return {}; }
@@ -604,8 +604,7 @@ void PowerManagementCapabilityUniPolar::GetBytes(std::vector<unsigned char>& byt
 
 std::wstring PowerManagementCapabilityUniPolar::ToString() const
 {
-    return uniPolarCapabilityForm().Write(L"PowerManagementCapabilityUniPolar" + PowerManagementCapability::ToString(),
-                                          *this);
+    return uniPolarCapabilityForm().Write(*this, PowerManagementCapability::ToString());
 }
 
 boost::program_options::options_description PowerManagementCapabilityUniPolar::GetOptionDescription()
@@ -639,8 +638,7 @@ void PowerManagementCapabilityBiPolar::GetBytes(std::vector<unsigned char>& byte
 
 std::wstring PowerManagementCapabilityBiPolar::ToString() const
 {
-    return biPolarCapabilityForm().Write(L"PowerManagementCapabilityBiPolar" + PowerManagementCapability::ToString(),
-                                         *this);
+    return biPolarCapabilityForm().Write(*this, PowerManagementCapability::ToString());
 }
 
 boost::program_options::options_description PowerManagementCapabilityBiPolar::GetOptionDescription()
@@ -683,8 +681,7 @@ void PowerManagementCapabilityCharging::GetBytes(std::vector<unsigned char>& byt
 
 std::wstring PowerManagementCapabilityCharging::ToString() const
 {
-    return chargingCapabilityForm().Write(L"PowerManagementCapabilityCharging" + PowerManagementCapability::ToString(),
-                                          *this);
+    return chargingCapabilityForm().Write(*this, PowerManagementCapability::ToString());
 }
 
 boost::program_options::options_description PowerManagementCapabilityCharging::GetOptionDescription()
@@ -713,7 +710,7 @@ void PowerManagementCapabilities::GetBytes(std::vector<unsigned char>& bytes,
 
 std::wstring PowerManagementCapabilities::ToString() const
 {
-    return capabilitiesForm().Write(L"PowerManagementCapabilities", *this);
+    return capabilitiesForm().Write(*this);
 }
 
 std::wstring PowerManagementCapabilities::ToSimpleString() const { return {}; }

@@ -1,6 +1,7 @@
 #include "data/config/QuadAxisConfig.h"
 
 #include "data/TextForm.h"
+#include "data/config/AxisFields.h"
 #include "data/config/BoundedBytes.h"
 
 namespace tavorin {
@@ -15,30 +16,26 @@ constexpr std::uint16_t kWakeupBit = 0x0400;
 
 void dropSettings(QuadAxisConfig&, const std::string& value) { TAVORIN_LOG(-1, utils::str2wstr(value)); }
 
+const axis::Layout<QuadAxisConfig>& layout()
+{
+    using Q = QuadAxisConfig;
+    static const axis::Layout<Q> layout{"QuadAxisConfig", kWakeupBit, {
+        {kEnable1Bit, &Q::enable1, &Q::offset1, &Q::scale1, "enable 1st axis", "scale 1", "offset 1"},
+        {kEnable2Bit, &Q::enable2, &Q::offset2, &Q::scale2, "enable 2nd axis", "scale 2", "offset 2"},
+        {kEnable3Bit, &Q::enable3, &Q::offset3, &Q::scale3, "enable 3th axis", "scale 3", "offset 3"},
+        {kEnable4Bit, &Q::enable4, &Q::offset4, &Q::scale4, "enable 4th axis", "scale 4", "offset 4"},
+    }};
+    return layout;
+}
+
 const text::Form<QuadAxisConfig>& form()
 {
     using Q = QuadAxisConfig;
-    static const text::Form<Q> form{"QuadAxisConfig", {
-        text::Flag("enable1", &Q::enable1, true, "enable 1st axis"),
-        text::Flag("enable2", &Q::enable2, true, "enable 2nd axis"),
-        text::Flag("enable3", &Q::enable3, true, "enable 3th axis"),
-        text::Flag("enable4", &Q::enable4, true, "enable 4th axis"),
-        text::Flag("wakeupFromLowPower", &Q::wakeupFromLowPower, false, "enable wakeup from low power"),
-        text::Flag("adoptScale", &Q::adoptScale, false, "adopt scale"),
-        text::Float("scale1", &Q::scale1, 1.0f, "scale 1"),
-        text::Float("scale2", &Q::scale2, 1.0f, "scale 2"),
-        text::Float("scale3", &Q::scale3, 1.0f, "scale 3"),
-        text::Float("scale4", &Q::scale4, 1.0f, "scale 4"),
-        text::Flag("adoptOffset", &Q::adoptOffset, false, "adopt offset"),
-        text::Signed("offset1", &Q::offset1, 0, "offset 1"),
-        text::Signed("offset2", &Q::offset2, 0, "offset 2"),
-        text::Signed("offset3", &Q::offset3, 0, "offset 3"),
-        text::Signed("offset4", &Q::offset4, 0, "offset 4"),
-        text::Unsigned("sensitivity", &Q::sensitivity, 1, "sensitivity"),
+    static const text::Form<Q> form{"QuadAxisConfig", axis::TextFields(layout(), {
         // Accepted and logged; no settings are built.
         text::Custom<Q, std::string>("specificSensorSettings", "", "specificSensorSettings", nullptr, dropSettings)
             .WrittenWhen([](const Q&) { return false; }),
-    }, &AxisConfig::GetSamplingOptionDescription};
+    }), &AxisConfig::GetSamplingOptionDescription};
     return form;
 }
 
@@ -52,18 +49,8 @@ QuadAxisConfig::QuadAxisConfig(std::uint8_t sensorID, std::uint8_t headerRevisio
 QuadAxisConfig::QuadAxisConfig(const unsigned char* data, unsigned length)
     : AxisConfig(CONFIG_QUAD_AXIS, data, length), SamplerConfig(data + GetHeaderSize(), length - GetHeaderSize())
 {
-    if (!KnowsQuantity()) {
-        unparsedData.erase(unparsedData.begin(), unparsedData.begin() + GetSize());
-        return;
-    }
-    const BoundedBytes in(data, length, "QuadAxisConfig", TAVORIN_HERE);
-    axis::Read(in, GetHeaderSize() + GetSize(), FlagBits(), GetResolution(),
-               {{kEnable1Bit, &enable1, &offset1, &scale1},
-                {kEnable2Bit, &enable2, &offset2, &scale2},
-                {kEnable3Bit, &enable3, &offset3, &scale3},
-                {kEnable4Bit, &enable4, &offset4, &scale4}},
-               kWakeupBit, wakeupFromLowPower, sensitivity);
-    unparsedData.clear();
+    ReadAxes(BoundedBytes(data, length, "QuadAxisConfig", TAVORIN_HERE), *this, KnowsQuantity(),
+             layout().ReadingInto(*this));
 }
 
 QuadAxisConfig::QuadAxisConfig(const std::wstring& text) : AxisConfig(CONFIG_QUAD_AXIS, text), SamplerConfig(text)
@@ -78,27 +65,12 @@ bool QuadAxisConfig::KnowsQuantity() const
 
 void QuadAxisConfig::GetBytes(std::vector<unsigned char>& bytes) const
 {
-    const std::size_t start = bytes.size();
-    AxisConfig::GetBytes(bytes);
-    const std::size_t block = bytes.size();
-    SamplerConfig::GetBytes(bytes);
-    if (!KnowsQuantity()) {
-        RestoreFreeBits(bytes, block);
-        bytes.insert(bytes.end(), unparsedData.begin(), unparsedData.end());
-    } else {
-        axis::Append(bytes, block, GetResolution(),
-                     {{kEnable1Bit, enable1, offset1, scale1},
-                      {kEnable2Bit, enable2, offset2, scale2},
-                      {kEnable3Bit, enable3, offset3, scale3},
-                      {kEnable4Bit, enable4, offset4, scale4}},
-                     kWakeupBit, wakeupFromLowPower, sensitivity, "QuadAxisConfig");
-    }
-    SetLength(bytes, start, bytes.size() - start);
+    AppendDescriptor(bytes, AxesBody(*this, KnowsQuantity(), layout().WritingOf(*this, sensitivity)));
 }
 
 std::wstring QuadAxisConfig::ToString() const
 {
-    return form().Write(L"QuadAxisConfig" + AxisConfig::ToString() + SamplerConfig::ToString(), *this);
+    return form().Write(*this, AxisConfig::ToString() + SamplerConfig::ToString());
 }
 
 std::wstring QuadAxisConfig::ToSimpleString(unsigned short /*globalRate*/) const { return L"\n"; }
@@ -107,8 +79,7 @@ boost::program_options::options_description QuadAxisConfig::GetOptionDescription
 
 std::pair<unsigned, Channel> QuadAxisConfig::GetChannel() const
 {
-    return axis::MakeChannel(*this, CONFIG_QUAD_AXIS, sensorID, {enable1, enable2, enable3, enable4}, 4,
-                             GetRangeFactor());
+    return axis::MakeChannel(*this, CONFIG_QUAD_AXIS, sensorID, layout().EnablesOf(*this), 4, GetRangeFactor());
 }
 
 }  // namespace tavorin

@@ -65,7 +65,7 @@ void RTCConfig::GetBytes(std::vector<unsigned char>& bytes) const
     }
 }
 
-std::wstring RTCConfig::ToString() const { return form().Write(L"RTCConfig", *this) + SamplingConfig::ToString(); }
+std::wstring RTCConfig::ToString() const { return form().Write(*this) + SamplingConfig::ToString(); }
 
 std::wstring RTCConfig::ToSimpleString(std::uint16_t frequency) const
 {

@@ -56,7 +56,7 @@ void readPower(RadioConfig& record, const int& value)
 
 const text::Form<RadioConfig>& form()
 {
-    static const text::Form<RadioConfig> form{"RadioConfig", {
+    static const text::Form<RadioConfig> form = text::Form<RadioConfig>{"RadioConfig", {
         text::Flag("highGain", &RadioConfig::highGain, false, "high gain (true), or not (false)"),
         text::Flag("listenAllSlots", &RadioConfig::listenAllSlots, false,
                    "listen in all slots (true), or not (false)"),
@@ -66,7 +66,7 @@ const text::Form<RadioConfig>& form()
         text::Custom<RadioConfig, int>("transmitPower", 10,
                                        "transmit power 0-255 (config v0) or -128dBm-127dBm (config v1)",
                                        writePower, readPower),
-        text::Unsigned("slotFrequency", &RadioConfig::slotFrequency, 2000, "slot frequency 1-65535"),
+        text::Unsigned("slotFrequency", &RadioConfig::slotFrequency, 2000, "slot frequency 1-65535").Cut(),
         text::Unsigned("nSlots", &RadioConfig::nSlots, 40, {1, 255}, "number of slots 1-255"),
         text::Flag("enableRadio", &RadioConfig::enableRadio, true,
                    "enable the radio (true), or not (false) (only config v1)")
@@ -77,12 +77,15 @@ const text::Form<RadioConfig>& form()
                        "radio chip identifier (0=cc2430, 1=cc2530, 2=A7130, 3=A7131) (only config v1)")
             .WrittenWhen(hasLongForm),
         text::Unsigned("transmissionRate", &RadioConfig::transmissionRate, 4000,
-                       "transmission rate 1-65535 (only config v1)")
+                       "transmission rate 1-65535 (only config v1)").Cut()
             .WrittenWhen(hasLongForm),
         text::Unsigned("worEventChannel", &RadioConfig::worEventChannel, 0,
-                       "Wake-up on Radio event channel (only config v1)")
+                       "Wake-up on Radio event channel (only config v1)").Cut()
             .WrittenWhen(hasLongForm),
-    }};
+    }}
+        .ReadingOrder({"highGain", "listenAllSlots", "radioConfigVersion", "channel", "slotFrequency", "nSlots",
+                       "transmitPower", "enableRadio", "enableWOR", "radioChip", "transmissionRate",
+                       "worEventChannel"});
     return form;
 }
 
@@ -140,7 +143,7 @@ void RadioConfig::GetBytes(std::vector<unsigned char>& bytes) const
     }
 }
 
-std::wstring RadioConfig::ToString() const { return form().Write(L"RadioConfig", *this); }
+std::wstring RadioConfig::ToString() const { return form().Write(*this); }
 
 std::wstring RadioConfig::ToSimpleString() const
 {

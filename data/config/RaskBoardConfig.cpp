@@ -66,9 +66,9 @@ const text::Form<ChannelConfig>& channelForm()
         text::Unsigned("resistiveFeedback", &C::resistiveFeedback, 0, "Resistive feedback 0:24k, 1:1M, 2:10M, 3:100M"),
         text::Unsigned("capacitiveFeedback", &C::capacitiveFeedback, 0,
                        "Capacitive feedback 0:10p, 1:100p, 2:1n, 3:10n"),
-        text::Unsigned("amplifierGain", &C::amplifierGain, 0, "Amplifier gain"),
-        text::Unsigned("injectCurrent", &C::injectCurrent, 0, "Inject current"),
-        text::Unsigned("lowPassCutoffFrequency", &C::lowPassCutoffFrequency, 0, "Low-pass cutoff frequency"),
+        text::Unsigned("amplifierGain", &C::amplifierGain, 0, "Amplifier gain").Cut(),
+        text::Unsigned("injectCurrent", &C::injectCurrent, 0, "Inject current").Cut(),
+        text::Unsigned("lowPassCutoffFrequency", &C::lowPassCutoffFrequency, 0, "Low-pass cutoff frequency").Cut(),
     }};
     return form;
 }
@@ -108,8 +108,8 @@ const text::Form<IndustrialBoardNonDiff>& boardForm()
 {
     using B = IndustrialBoardNonDiff;
     static const text::Form<B> form{"IndustrialBoardNonDiff", {
-        text::Unsigned("stackPosition", &B::stackPosition, 0, "Stack position"),
-        text::Unsigned("ibndRevision", &B::ibndRevision, 0, "non-diff board config revision"),
+        text::Unsigned("stackPosition", &B::stackPosition, 0, "Stack position").Cut(),
+        text::Unsigned("ibndRevision", &B::ibndRevision, 0, "non-diff board config revision").Cut(),
         text::Field<B>("channelConfig",
                        "List of sensor configurations of specified type, surround its options with \"quotes\"",
                        [] { return po::value<std::vector<std::string>>()->composing(); }, writeChannels,
@@ -124,8 +124,8 @@ const text::Form<IEPE_voltage>& iepeForm()
     static const text::Form<V> form{"IEPE_voltage", {
         text::Flag("enable", &V::enable, false, "Enable IEPE voltage"),
         text::Flag("potEnable", &V::potEnable, false, "Enable pot for IEPE voltage"),
-        text::Unsigned("voltage", &V::voltage, 0, "voltage"),
-        text::Unsigned("reserved", &V::reserved, 0, "reserved"),
+        text::Unsigned("voltage", &V::voltage, 0, "voltage").Cut(),
+        text::Unsigned("reserved", &V::reserved, 0, "reserved").Cut(),
     }};
     return form;
 }
@@ -163,7 +163,7 @@ void ChannelConfig::GetBytes(std::vector<unsigned char>& bytes) const
     utils::setUnsigned(channel + kCutoffByte, lowPassCutoffFrequency, 16);
 }
 
-std::wstring ChannelConfig::ToString() const { return channelForm().Write(L"ChannelConfig", *this); }
+std::wstring ChannelConfig::ToString() const { return channelForm().Write(*this); }
 
 std::wstring ChannelConfig::ToSimpleString() const
 {
@@ -248,7 +248,7 @@ void IndustrialBoardNonDiff::GetBytes(std::vector<unsigned char>& bytes) const
     bytes.resize(start + kSize, 0);
 }
 
-std::wstring IndustrialBoardNonDiff::ToString() const { return boardForm().Write(L"IndustrialBoardNonDiff", *this); }
+std::wstring IndustrialBoardNonDiff::ToString() const { return boardForm().Write(*this); }
 
 po::options_description IndustrialBoardNonDiff::GetOptionDescription() { return boardForm().Describe(); }
 

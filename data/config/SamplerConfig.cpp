@@ -30,9 +30,9 @@ constexpr unsigned kWordSizeShift = 3;
 const text::Form<SamplerConfig>& form()
 {
     static const text::Form<SamplerConfig> form{"SamplerConfig", {
-        text::Unsigned("instanceMask", &SamplerConfig::instanceMask, 1, "instance mask"),
-        text::Unsigned("samplingChannel", &SamplerConfig::samplingChannel, 255, "sampling channel"),
-        text::Unsigned("wordSize", &SamplerConfig::wordSize, 16, "word size"),
+        text::Unsigned("instanceMask", &SamplerConfig::instanceMask, 1, "instance mask").Cut(),
+        text::Unsigned("samplingChannel", &SamplerConfig::samplingChannel, 255, "sampling channel").Cut(),
+        text::Unsigned("wordSize", &SamplerConfig::wordSize, 16, "word size").Cut(),
         text::Flag("enableSampling", &SamplerConfig::enableSampling, true, "enable sampling"),
         text::Flag("enableTransmit", &SamplerConfig::enableTransmit, true, "enable transmission"),
         text::Flag("enableLogging", &SamplerConfig::enableLogging, false, "enable logging"),

@@ -82,6 +82,9 @@ protected:
     void RestoreFreeBits(std::vector<unsigned char>& bytes, std::size_t blockStart) const;
 
 private:
+    // The axis descriptors read and write what follows the block there.
+    friend class AxisConfig;
+
     // Block bytes 2, 3 and 4 as read.
     std::uint8_t flagByte_ = 0;
     std::uint8_t secondFlagByte_ = 0;

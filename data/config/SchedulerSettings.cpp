@@ -22,11 +22,11 @@ const text::Form<SchedulerSettings>& form()
     static const text::Form<S> form{"SchedulerSettings", {
         text::Flag("enableScheduler", &S::enableScheduler, false, "enable the scheduler"),
         text::Unsigned("wakeupIntervalRecurrence", &S::wakeupIntervalRecurrence, 0,
-                       "wakeup status-report interval recurrence (0=seconds, 1=minutes, 2=hours, 3=days)"),
-        text::Unsigned("statusWakeupInterval", &S::statusWakeupInterval, 0, "wakeup for status-report interval"),
+                       "wakeup status-report interval recurrence (0=seconds, 1=minutes, 2=hours, 3=days)").Cut(),
+        text::Unsigned("statusWakeupInterval", &S::statusWakeupInterval, 0, "wakeup for status-report interval").Cut(),
         text::Unsigned("statusWakeupDuration", &S::statusWakeupDuration, 0,
-                       "wakeup for status-report duration (seconds)"),
-        text::Unsigned("reserved", &S::reserved, 255, "reserved"),
+                       "wakeup for status-report duration (seconds)").Cut(),
+        text::Unsigned("reserved", &S::reserved, 255, "reserved").Cut(),
     }};
     return form;
 }
@@ -60,7 +60,7 @@ void SchedulerSettings::GetBytes(std::vector<unsigned char>& bytes, std::uint64_
     payload[kReservedByte] = reserved;
 }
 
-std::wstring SchedulerSettings::ToString() const { return form().Write(L"SchedulerSettings", *this); }
+std::wstring SchedulerSettings::ToString() const { return form().Write(*this); }
 
 std::wstring SchedulerSettings::ToSimpleString() const { return {}; }
 

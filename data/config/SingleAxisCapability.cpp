@@ -34,7 +34,7 @@ const text::Form<SingleAxisCapability>& form()
 {
     using C = SingleAxisCapability;
     static const text::Form<C> form{"SingleAxisCapability", {
-        text::Unsigned("instanceMask", &C::instanceMask, 1, "instanceMask"),
+        text::Unsigned("instanceMask", &C::instanceMask, 1, "instanceMask").Cut(),
         text::Custom<C, std::string>("specificSensorSettings", "", "specificSensorSettings", writeList, readList)
             .WrittenWhen([](const C& capability) { return capability.specificSensorSettings != nullptr; }),
     }, &AxisConfig::GetOptionDescription};

@@ -5,6 +5,8 @@
 
 #include "data/SensorInfo.h"
 #include "data/TextForm.h"
+#include "data/config/AxisFields.h"
+#include "data/config/AxisQuantities.h"
 #include "data/config/BoundedBytes.h"
 #include "data/config/ChipSpecificSettings.h"
 #include "data/config/VyraDAQSettings.h"
@@ -21,95 +23,35 @@ constexpr unsigned kFlagByte = 2;
 // may follow a channel list.
 constexpr unsigned kRevision0Fill = 3;
 
-using SettingsFromBytes = std::shared_ptr<SpecificSensorSettings> (*)(const unsigned char* data, unsigned offset,
-                                                                     unsigned length, unsigned flagOffset,
-                                                                     unsigned fill);
-using SettingsFromText = std::shared_ptr<SpecificSensorSettings> (*)(const std::wstring& text);
-
-// What a listed sensor's quantity brings: the class word of the text form,
-// the readable label and range, and its payload.
-struct QuantityForm {
-    ValueType quantity;
-    const wchar_t* classWord;
-    const wchar_t* label;
-    const wchar_t* range;
-    SettingsFromBytes fromBytes;
-    SettingsFromText fromText;
-};
-
-template <class Settings>
-std::shared_ptr<SpecificSensorSettings> settingsFromBytes(const unsigned char* data, unsigned offset, unsigned length,
-                                                          unsigned flagOffset, unsigned fill)
-{
-    if constexpr (std::is_same_v<Settings, VyraDAQSettings>) {
-        return std::make_shared<Settings>(data, offset, length, fill);
-    } else {
-        return std::make_shared<Settings>(data, offset, length, flagOffset);
-    }
-}
-
-template <class Settings>
-QuantityForm quantityForm(ValueType quantity, const wchar_t* classWord, const wchar_t* label, const wchar_t* range)
-{
-    return {quantity, classWord, label, range, &settingsFromBytes<Settings>,
-            [](const std::wstring& text) -> std::shared_ptr<SpecificSensorSettings> {
-                return std::make_shared<Settings>(text);
-            }};
-}
-
-const QuantityForm kQuantities[] = {
-    quantityForm<BarometerSpecificSettings>(VALUE_PRESSURE, L"BarometerConfig", L"  Barometer: ",
-                                            L", Range: 260 - 1260 hPa"),
-    quantityForm<TemperatureMPUSpecificSettings>(VALUE_TEMPERATURE, L"TemperatureConfig", L"  Temperature: ",
-                                                 L", Range: -40 - 85 °C"),
+const axis::Quantity kQuantities[] = {
+    axis::QuantityOf<BarometerSpecificSettings>(VALUE_PRESSURE, L"BarometerConfig", L"  Barometer: ",
+                                                L", Range: 260 - 1260 hPa"),
+    axis::QuantityOf<TemperatureMPUSpecificSettings>(VALUE_TEMPERATURE, L"TemperatureConfig", L"  Temperature: ",
+                                                     L", Range: -40 - 85 °C"),
     // Sensor 2, a data-acquisition channel.
-    quantityForm<VyraDAQSettings>(VALUE_ADC, L"VyraDAQChannel", L"  VyraDAQ Channel: ", L""),
+    axis::QuantityOf<VyraDAQSettings>(VALUE_ADC, L"VyraDAQChannel", L"  VyraDAQ Channel: ", L""),
 };
 
-const QuantityForm* formOf(std::uint8_t sensorID)
+const axis::Quantity* quantityOf(const SingleAxisConfig& config)
 {
-    const ValueType quantity = SpecificSensorSettings::GetType(CONFIG_SINGLE_AXIS, sensorID);
-    for (const QuantityForm& candidate : kQuantities) {
-        if (candidate.quantity == quantity) {
-            return &candidate;
-        }
-    }
-    return nullptr;
+    return axis::Find(kQuantities, SpecificSensorSettings::GetType(CONFIG_SINGLE_AXIS, config.GetSensorID()));
 }
 
-void readSettings(SingleAxisConfig& config, const std::string& value)
+const axis::Layout<SingleAxisConfig>& layout()
 {
-    const QuantityForm* quantity = formOf(config.GetSensorID());
-    if (quantity == nullptr) {
-        return;
-    }
-    try {
-        config.specificSensorSettings = quantity->fromText(utils::str2wstr(value));
-    } catch (const std::exception& error) {
-        TAVORIN_LOG(0, L"SingleAxisConfig " << utils::str2wstr(error.what()));
-    }
-}
-
-void writeSettings(std::wostream& out, const SingleAxisConfig& config)
-{
-    out << L'"' << config.specificSensorSettings->ToString() << L'"';
+    using S = SingleAxisConfig;
+    static const axis::Layout<S> layout{"SingleAxisConfig", kWakeupBit, {
+        {0, nullptr, &S::offset1, &S::scale1, "", "scale", "offset"},
+    }};
+    return layout;
 }
 
 const text::Form<SingleAxisConfig>& form()
 {
-    using S = SingleAxisConfig;
-    static const text::Form<S> form{"SingleAxisConfig", {
-        text::Flag("wakeupFromLowPower", &S::wakeupFromLowPower, false, "enable wakeup from low power"),
-        text::Flag("adoptScale", &S::adoptScale, false, "adopt scale"),
-        text::Float("scale1", &S::scale1, 1.0f, "scale"),
-        text::Flag("adoptOffset", &S::adoptOffset, false, "adopt offset"),
-        text::Signed("offset1", &S::offset1, 0, "offset"),
-        text::Unsigned("sensitivity", &S::sensitivity, 1, "sensitivity"),
-        // Read after the sensor id is known: the payload's class follows it.
-        text::Custom<S, std::string>("specificSensorSettings", "", "specificSensorSettings", writeSettings,
-                                     readSettings)
-            .WrittenWhen([](const S& config) { return config.specificSensorSettings != nullptr; }),
-    }, &AxisConfig::GetSamplingOptionDescription};
+    // The settings are read after the sensor id is known: their class follows it.
+    static const text::Form<SingleAxisConfig> form{
+        "SingleAxisConfig", axis::TextFields(layout(), {axis::SettingsField(&quantityOf, "SingleAxisConfig")}),
+        &AxisConfig::GetSamplingOptionDescription};
     return form;
 }
 
@@ -124,19 +66,14 @@ SingleAxisConfig::SingleAxisConfig(const unsigned char* data, unsigned length)
     : AxisConfig(CONFIG_SINGLE_AXIS, data, length), SamplerConfig(data + GetHeaderSize(), length - GetHeaderSize())
 {
     descriptorType = AXIS_CONFIGURATION;
-    const QuantityForm* quantity = formOf(sensorID);
-    if (quantity == nullptr) {
-        unparsedData.erase(unparsedData.begin(), unparsedData.begin() + GetSize());
-        return;
+    const axis::Quantity* quantity = quantityOf(*this);
+    const std::optional<unsigned> position =
+        ReadAxes(BoundedBytes(data, length, "SingleAxisConfig", TAVORIN_HERE), *this, quantity != nullptr,
+                 layout().ReadingInto(*this));
+    if (position) {
+        specificSensorSettings = quantity->fromBytes(data, *position, length, GetHeaderSize() + kFlagByte,
+                                                     headerRevision == 0 ? kRevision0Fill : 0);
     }
-    const BoundedBytes in(data, length, "SingleAxisConfig", TAVORIN_HERE);
-    bool alwaysEnabled = true;
-    const unsigned position = axis::Read(in, GetHeaderSize() + GetSize(), FlagBits(), GetResolution(),
-                                         {{0, &alwaysEnabled, &offset1, &scale1}}, kWakeupBit, wakeupFromLowPower,
-                                         sensitivity);
-    specificSensorSettings = quantity->fromBytes(data, position, length, GetHeaderSize() + kFlagByte,
-                                                 headerRevision == 0 ? kRevision0Fill : 0);
-    unparsedData.clear();
 }
 
 // Whatever type the text gives, this class is a configuration: a type of 1
@@ -150,34 +87,15 @@ SingleAxisConfig::SingleAxisConfig(const std::wstring& text)
 
 std::vector<unsigned char> SingleAxisConfig::GetBodyBytes() const
 {
-    std::vector<unsigned char> body;
-    SamplerConfig::GetBytes(body);
-    if (formOf(sensorID) == nullptr) {
-        RestoreFreeBits(body, 0);
-        body.insert(body.end(), unparsedData.begin(), unparsedData.end());
-        return body;
-    }
-    axis::Append(body, 0, GetResolution(), {{0, true, offset1, scale1}}, kWakeupBit, wakeupFromLowPower,
-                 sensitivity, "SingleAxisConfig");
-    if (specificSensorSettings) {
-        specificSensorSettings->GetBytes(body, kFlagByte);
-    }
-    return body;
+    return AxesBody(*this, quantityOf(*this) != nullptr, layout().WritingOf(*this, sensitivity),
+                    axis::SettingsBytes(specificSensorSettings));
 }
 
-void SingleAxisConfig::GetBytes(std::vector<unsigned char>& bytes) const
-{
-    // Built first: a payload that cannot be written leaves `bytes` as it was.
-    const std::vector<unsigned char> body = GetBodyBytes();
-    const std::size_t start = bytes.size();
-    AxisConfig::GetBytes(bytes);
-    bytes.insert(bytes.end(), body.begin(), body.end());
-    SetLength(bytes, start, bytes.size() - start);
-}
+void SingleAxisConfig::GetBytes(std::vector<unsigned char>& bytes) const { AppendDescriptor(bytes, GetBodyBytes()); }
 
 std::wstring SingleAxisConfig::ToString() const
 {
-    const QuantityForm* quantity = formOf(sensorID);
+    const axis::Quantity* quantity = quantityOf(*this);
     return form().Write((quantity != nullptr ? quantity->classWord : L"SingleAxisConfig") + AxisConfig::ToString() +
                             SamplerConfig::ToString(),
                         *this);
@@ -185,13 +103,13 @@ std::wstring SingleAxisConfig::ToString() const
 
 std::wstring SingleAxisConfig::ToSimpleString(unsigned short globalRate) const
 {
-    const QuantityForm* quantity = formOf(sensorID);
+    const axis::Quantity* quantity = quantityOf(*this);
     if (quantity == nullptr) {
         return L"\n";
     }
     // A channel without a list reads as one with an empty list.
     const auto* list = dynamic_cast<const VyraDAQSettings*>(specificSensorSettings.get());
-    return quantity->label + SamplerConfig::ToSimpleString(globalRate) + quantity->range +
+    return quantity->label + SamplerConfig::ToSimpleString(globalRate) + quantity->detail +
            (list != nullptr ? list->ToSimpleString() : std::wstring()) + L"\n";
 }
 
@@ -199,7 +117,7 @@ boost::program_options::options_description SingleAxisConfig::GetOptionDescripti
 
 std::pair<unsigned, Channel> SingleAxisConfig::GetChannel() const
 {
-    return axis::MakeChannel(*this, CONFIG_SINGLE_AXIS, sensorID, {true}, 1, GetRangeFactor());
+    return axis::MakeChannel(*this, CONFIG_SINGLE_AXIS, sensorID, layout().EnablesOf(*this), 1, GetRangeFactor());
 }
 
 double SingleAxisConfig::GetRangeFactor() const { return SingleSensorInfo(sensorID).rangeFactor; }

@@ -71,7 +71,7 @@ void StatusConfig::GetBytes(std::vector<unsigned char>& bytes) const
     utils::setUnsigned(out + kIntervalByte, interval, 16);
 }
 
-std::wstring StatusConfig::ToString() const { return form().Write(L"StatusConfig", *this); }
+std::wstring StatusConfig::ToString() const { return form().Write(*this); }
 
 std::pair<unsigned int, Channel> StatusConfig::GetChannel() const
 {

@@ -29,10 +29,10 @@ const text::Form<TOFConfiguration>& form()
 {
     using T = TOFConfiguration;
     static const text::Form<T> form{"TOFConfiguration", {
-        text::Unsigned("tofVersion", &T::tofVersion, 1, "ToF configuration version"),
-        text::Unsigned("sensorCount", &T::sensorCount, 0, "ToF sensor count"),
-        text::Unsigned("interlacingFactor", &T::interlacingFactor, 0, "ToF sensor interlacing factor"),
-        text::Unsigned("zones", &T::zones, 1, "ToF sensor zones (0 = 4x4, 1 = 8x8)"),
+        text::Unsigned("tofVersion", &T::tofVersion, 1, "ToF configuration version").Cut(),
+        text::Unsigned("sensorCount", &T::sensorCount, 0, "ToF sensor count").Cut(),
+        text::Unsigned("interlacingFactor", &T::interlacingFactor, 0, "ToF sensor interlacing factor").Cut(),
+        text::Unsigned("zones", &T::zones, 1, "ToF sensor zones (0 = 4x4, 1 = 8x8)").Cut(),
     }, &SamplerConfig::GetOptionDescription};
     return form;
 }
@@ -69,7 +69,7 @@ void TOFConfiguration::GetBytes(std::vector<unsigned char>& bytes, std::uint64_t
 
 std::wstring TOFConfiguration::ToString() const
 {
-    return form().Write(L"TOFConfiguration" + SamplerConfig::ToString(), *this);
+    return form().Write(*this, SamplerConfig::ToString());
 }
 
 std::wstring TOFConfiguration::ToSimpleString(unsigned short globalRate) const

@@ -4,6 +4,8 @@
 
 #include "data/SensorInfo.h"
 #include "data/TextForm.h"
+#include "data/config/AxisFields.h"
+#include "data/config/AxisQuantities.h"
 #include "data/config/BoundedBytes.h"
 #include "data/config/ChipSpecificSettings.h"
 
@@ -23,92 +25,36 @@ constexpr int kGyroDebugMode = 4;
 // A compass range of 0 reads as its one supported range.
 constexpr unsigned kCompassDefaultRange = 49;
 
-using SettingsFromBytes = std::shared_ptr<SpecificSensorSettings> (*)(const unsigned char* data, unsigned offset,
-                                                                     unsigned length, unsigned flagOffset);
-using SettingsFromText = std::shared_ptr<SpecificSensorSettings> (*)(const std::wstring& text);
-
-// What a quantity brings: the class word of the text form, the readable
-// label and unit, and its per-chip settings.
-struct QuantityForm {
-    ValueType quantity;
-    const wchar_t* classWord;
-    const wchar_t* label;
-    const wchar_t* unit;
-    SettingsFromBytes fromBytes;
-    SettingsFromText fromText;
+const axis::Quantity kQuantities[] = {
+    axis::QuantityOf<AccelSpecificSettings>(VALUE_ACCELERATION, L"AccelConfig", L"  Accelerometer: ", L" g"),
+    axis::QuantityOf<GyroSpecificSettings>(VALUE_GYROSCOPE, L"GyroConfig", L"  Gyroscope: ", L" °/s"),
+    axis::QuantityOf<CompassSpecificSettings>(VALUE_COMPASS, L"CompassConfig", L"  Compass: ", L" gauss"),
+    axis::QuantityOf<AccelHighGSpecificSettings>(VALUE_ACCELERATION_HIGH_G, L"AccelHighGConfig",
+                                                 L"  Accelerometer (High G): ", L" g"),
 };
 
-template <class Settings>
-QuantityForm quantityForm(ValueType quantity, const wchar_t* classWord, const wchar_t* label, const wchar_t* unit)
+const axis::Quantity* quantityOf(const TripleAxisConfig& config)
 {
-    return {quantity, classWord, label, unit,
-            [](const unsigned char* data, unsigned offset, unsigned length,
-               unsigned flagOffset) -> std::shared_ptr<SpecificSensorSettings> {
-                return std::make_shared<Settings>(data, offset, length, flagOffset);
-            },
-            [](const std::wstring& text) -> std::shared_ptr<SpecificSensorSettings> {
-                return std::make_shared<Settings>(text);
-            }};
+    return axis::Find(kQuantities, SpecificSensorSettings::GetType(CONFIG_TRIPLE_AXIS, config.GetSensorID()));
 }
 
-const QuantityForm kQuantities[] = {
-    quantityForm<AccelSpecificSettings>(VALUE_ACCELERATION, L"AccelConfig", L"  Accelerometer: ", L" g"),
-    quantityForm<GyroSpecificSettings>(VALUE_GYROSCOPE, L"GyroConfig", L"  Gyroscope: ", L" °/s"),
-    quantityForm<CompassSpecificSettings>(VALUE_COMPASS, L"CompassConfig", L"  Compass: ", L" gauss"),
-    quantityForm<AccelHighGSpecificSettings>(VALUE_ACCELERATION_HIGH_G, L"AccelHighGConfig",
-                                             L"  Accelerometer (High G): ", L" g"),
-};
-
-const QuantityForm* formOf(ValueType quantity)
+const axis::Layout<TripleAxisConfig>& layout()
 {
-    for (const QuantityForm& candidate : kQuantities) {
-        if (candidate.quantity == quantity) {
-            return &candidate;
-        }
-    }
-    return nullptr;
-}
-
-void readSettings(TripleAxisConfig& config, const std::string& value)
-{
-    const QuantityForm* quantity = formOf(SpecificSensorSettings::GetType(CONFIG_TRIPLE_AXIS, config.GetSensorID()));
-    if (quantity == nullptr) {
-        return;
-    }
-    try {
-        config.specificSensorSettings = quantity->fromText(utils::str2wstr(value));
-    } catch (const std::exception& error) {
-        TAVORIN_LOG(0, L"TripleAxisConfig " << utils::str2wstr(error.what()));
-    }
-}
-
-void writeSettings(std::wostream& out, const TripleAxisConfig& config)
-{
-    out << L'"' << config.specificSensorSettings->ToString() << L'"';
+    using T = TripleAxisConfig;
+    static const axis::Layout<T> layout{"TripleAxisConfig", kWakeupBit, {
+        {kEnable1Bit, &T::enable1, &T::offset1, &T::scale1, "enable X axis", "scale X", "offset X"},
+        {kEnable2Bit, &T::enable2, &T::offset2, &T::scale2, "enable Y axis", "scale Y", "offset Y"},
+        {kEnable3Bit, &T::enable3, &T::offset3, &T::scale3, "enable Z axis", "scale Z", "offset Z"},
+    }};
+    return layout;
 }
 
 const text::Form<TripleAxisConfig>& form()
 {
-    using T = TripleAxisConfig;
-    static const text::Form<T> form{"TripleAxisConfig", {
-        text::Flag("enable1", &T::enable1, true, "enable X axis"),
-        text::Flag("enable2", &T::enable2, true, "enable Y axis"),
-        text::Flag("enable3", &T::enable3, true, "enable Z axis"),
-        text::Flag("wakeupFromLowPower", &T::wakeupFromLowPower, false, "enable wakeup from low power"),
-        text::Flag("adoptScale", &T::adoptScale, false, "adopt scale"),
-        text::Float("scale1", &T::scale1, 1.0f, "scale X"),
-        text::Float("scale2", &T::scale2, 1.0f, "scale Y"),
-        text::Float("scale3", &T::scale3, 1.0f, "scale Z"),
-        text::Flag("adoptOffset", &T::adoptOffset, false, "adopt offset"),
-        text::Signed("offset1", &T::offset1, 0, "offset X"),
-        text::Signed("offset2", &T::offset2, 0, "offset Y"),
-        text::Signed("offset3", &T::offset3, 0, "offset Z"),
-        text::Unsigned("sensitivity", &T::sensitivity, 1, "sensitivity"),
-        // Read after the sensor id is known: the settings' class follows it.
-        text::Custom<T, std::string>("specificSensorSettings", "", "specificSensorSettings", writeSettings,
-                                     readSettings)
-            .WrittenWhen([](const T& config) { return config.specificSensorSettings != nullptr; }),
-    }, &AxisConfig::GetSamplingOptionDescription};
+    // The settings are read after the sensor id is known: their class follows it.
+    static const text::Form<TripleAxisConfig> form{
+        "TripleAxisConfig", axis::TextFields(layout(), {axis::SettingsField(&quantityOf, "TripleAxisConfig")}),
+        &AxisConfig::GetSamplingOptionDescription};
     return form;
 }
 
@@ -123,19 +69,13 @@ TripleAxisConfig::TripleAxisConfig(const unsigned char* data, unsigned length)
     : AxisConfig(CONFIG_TRIPLE_AXIS, data, length), SamplerConfig(data + GetHeaderSize(), length - GetHeaderSize()),
       sensitivity(0)
 {
-    const QuantityForm* quantity = formOf(Quantity());
-    if (quantity == nullptr) {
-        unparsedData.erase(unparsedData.begin(), unparsedData.begin() + GetSize());
-        return;
+    const axis::Quantity* quantity = quantityOf(*this);
+    const std::optional<unsigned> position =
+        ReadAxes(BoundedBytes(data, length, "TripleAxisConfig", TAVORIN_HERE), *this, quantity != nullptr,
+                 layout().ReadingInto(*this));
+    if (position) {
+        specificSensorSettings = quantity->fromBytes(data, *position, length, GetHeaderSize() + kFlagByte, 0);
     }
-    const BoundedBytes in(data, length, "TripleAxisConfig", TAVORIN_HERE);
-    const unsigned position = axis::Read(in, GetHeaderSize() + GetSize(), FlagBits(), GetResolution(),
-                                         {{kEnable1Bit, &enable1, &offset1, &scale1},
-                                          {kEnable2Bit, &enable2, &offset2, &scale2},
-                                          {kEnable3Bit, &enable3, &offset3, &scale3}},
-                                         kWakeupBit, wakeupFromLowPower, sensitivity);
-    specificSensorSettings = quantity->fromBytes(data, position, length, GetHeaderSize() + kFlagByte);
-    unparsedData.clear();
 }
 
 TripleAxisConfig::TripleAxisConfig(const std::wstring& text)
@@ -144,35 +84,17 @@ TripleAxisConfig::TripleAxisConfig(const std::wstring& text)
     form().Read(text, *this, TAVORIN_HERE);
 }
 
-ValueType TripleAxisConfig::Quantity() const { return SpecificSensorSettings::GetType(CONFIG_TRIPLE_AXIS, sensorID); }
-
 void TripleAxisConfig::GetBytes(std::vector<unsigned char>& bytes) const
 {
-    const std::size_t start = bytes.size();
-    AxisConfig::GetBytes(bytes);
-    const std::size_t block = bytes.size();
-    SamplerConfig::GetBytes(bytes);
-    if (formOf(Quantity()) == nullptr) {
-        RestoreFreeBits(bytes, block);
-        bytes.insert(bytes.end(), unparsedData.begin(), unparsedData.end());
-    } else {
-        // The range written is the chip's range that covers the sensitivity.
-        axis::Append(bytes, block, GetResolution(),
-                     {{kEnable1Bit, enable1, offset1, scale1},
-                      {kEnable2Bit, enable2, offset2, scale2},
-                      {kEnable3Bit, enable3, offset3, scale3}},
-                     kWakeupBit, wakeupFromLowPower, TripleSensorInfo(sensorID, sensitivity).sensitivity,
-                     "TripleAxisConfig");
-        if (specificSensorSettings) {
-            specificSensorSettings->GetBytes(bytes, block + kFlagByte);
-        }
-    }
-    SetLength(bytes, start, bytes.size() - start);
+    // The range written is the chip's range that covers the sensitivity.
+    AppendDescriptor(bytes, AxesBody(*this, quantityOf(*this) != nullptr,
+                                     layout().WritingOf(*this, TripleSensorInfo(sensorID, sensitivity).sensitivity),
+                                     axis::SettingsBytes(specificSensorSettings)));
 }
 
 std::wstring TripleAxisConfig::ToString() const
 {
-    const QuantityForm* quantity = formOf(Quantity());
+    const axis::Quantity* quantity = quantityOf(*this);
     return form().Write((quantity != nullptr ? quantity->classWord : L"TripleAxisConfig") + AxisConfig::ToString() +
                             SamplerConfig::ToString(),
                         *this);
@@ -180,14 +102,14 @@ std::wstring TripleAxisConfig::ToString() const
 
 std::wstring TripleAxisConfig::ToSimpleString(unsigned short globalRate) const
 {
-    const QuantityForm* quantity = formOf(Quantity());
+    const axis::Quantity* quantity = quantityOf(*this);
     if (quantity == nullptr) {
         return L"\n";
     }
     const unsigned range =
         quantity->quantity == VALUE_COMPASS && sensitivity == 0 ? kCompassDefaultRange : sensitivity;
     return quantity->label + SamplerConfig::ToSimpleString(globalRate) + L", Range: ±" + std::to_wstring(range) +
-           quantity->unit + L"\n";
+           quantity->detail + L"\n";
 }
 
 boost::program_options::options_description TripleAxisConfig::GetOptionDescription() { return form().Describe(); }
@@ -196,7 +118,7 @@ std::pair<unsigned, Channel> TripleAxisConfig::GetChannel() const
 {
     const auto* gyro = dynamic_cast<const GyroSpecificSettings*>(specificSensorSettings.get());
     const bool debugValues = sensorID == kDebugGyroSensor && gyro != nullptr && gyro->gSensorMode == kGyroDebugMode;
-    return axis::MakeChannel(*this, CONFIG_TRIPLE_AXIS, sensorID, {enable1, enable2, enable3}, debugValues ? 6 : 3,
+    return axis::MakeChannel(*this, CONFIG_TRIPLE_AXIS, sensorID, layout().EnablesOf(*this), debugValues ? 6 : 3,
                              GetRangeFactor());
 }
 

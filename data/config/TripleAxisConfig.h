@@ -59,9 +59,6 @@ public:
     double GetRangeFactor() const override;
     std::uint32_t GetResolution() const override;
     std::uint32_t GetMaxRate() const override;
-
-private:
-    ValueType Quantity() const;
 };
 
 }  // namespace tavorin

@@ -101,7 +101,7 @@ template <class Entry, class Member>
 Field<Entry> Unsigned(const std::string& key, Member Entry::*member, Bits bits, unsigned byDefault = 0,
                       const std::string& help = {})
 {
-    return detail::at(text::Unsigned(key, member, byDefault, help.empty() ? key : help), member, bits);
+    return detail::at(text::Unsigned(key, member, byDefault, help.empty() ? key : help).Cut(), member, bits);
 }
 
 // A single-precision number: four big-endian bytes of its IEEE pattern.

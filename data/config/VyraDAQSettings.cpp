@@ -150,6 +150,13 @@ void insertInOrder(std::vector<std::shared_ptr<Entry>>& descriptors, std::shared
     descriptors.insert(idOf((*stop)->GetDescrID()) >= id ? stop : std::next(stop), std::move(entry));
 }
 
+template <class Entry>
+bool holds(const std::vector<std::shared_ptr<Entry>>& descriptors, VyraDAQDescriptorID descrID)
+{
+    return std::any_of(descriptors.begin(), descriptors.end(),
+                       [descrID](const auto& entry) { return entry->GetDescrID() == descrID; });
+}
+
 template <class List>
 void readBytes(std::vector<std::shared_ptr<typename List::Entry>>& descriptors, const unsigned char* data,
                unsigned offset, unsigned totalLength, unsigned fill)
@@ -157,14 +164,20 @@ void readBytes(std::vector<std::shared_ptr<typename List::Entry>>& descriptors, 
     while (offset < totalLength) {
         const unsigned char* at = data + offset;
         const unsigned remaining = totalLength - offset;
-        if (remaining <= fill && std::all_of(at, at + remaining, [](unsigned char byte) { return byte == 0; })) {
-            break;
-        }
         const typename List::Entry probe(at, remaining);
         const std::optional<unsigned> parameter = List::Parameter(probe.GetDescrID(), at, remaining);
         const unsigned length = parameter ? probe.GetLength(*parameter) : 0;
+        const bool whole = length != 0 && length <= remaining;
         // A last single byte is read only when it is a whole entry.
         if (remaining == 1 && length != 1) {
+            break;
+        }
+        // Zero bytes that pad a word-counted header look like an all-zero
+        // entry: they are padding only when they would not make a whole
+        // entry of an ID the list does not hold yet, so that neither a real
+        // entry is lost nor a phantom one overrides a real one.
+        if (remaining <= fill && std::all_of(at, at + remaining, [](unsigned char byte) { return byte == 0; }) &&
+            (!whole || holds(descriptors, probe.GetDescrID()))) {
             break;
         }
         if (length == 0 || length > remaining) {
@@ -179,8 +192,7 @@ void readBytes(std::vector<std::shared_ptr<typename List::Entry>>& descriptors, 
             // The entry's reader has logged what did not fit.
             break;
         }
-        const auto sameID = [&entry](const auto& other) { return other->GetDescrID() == entry->GetDescrID(); };
-        if (std::any_of(descriptors.begin(), descriptors.end(), sameID)) {
+        if (holds(descriptors, entry->GetDescrID())) {
             TAVORIN_LOG(-1, List::kDuplicate << idOf(entry->GetDescrID()));
         } else {
             insertInOrder(descriptors, std::move(entry));
@@ -353,7 +365,7 @@ void VyraDAQSettings::GetBytes(std::vector<unsigned char>& bytes, std::uint64_t 
     appendEntries(bytes, descriptors);
 }
 
-std::wstring VyraDAQSettings::ToString() const { return settingsForm().Write(L"VyraDAQSettings", *this); }
+std::wstring VyraDAQSettings::ToString() const { return settingsForm().Write(*this); }
 
 std::wstring VyraDAQSettings::ToSimpleString() const { return {}; }
 
@@ -380,7 +392,7 @@ void VyraDAQCapabilities::GetBytes(std::vector<unsigned char>& bytes, std::uint6
 
 std::wstring VyraDAQCapabilities::ToString() const
 {
-    return capabilitiesForm().Write(L"VyraDAQCapabilities", *this);
+    return capabilitiesForm().Write(*this);
 }
 
 std::wstring VyraDAQCapabilities::ToSimpleString() const { return {}; }

@@ -131,8 +131,9 @@ public:
     // holder's descriptor at `data`. An entry that does not fit ends the list
     // with a level 0 line, keeping the entries before it; a second entry of
     // an ID is dropped with a level -1 line. Up to `fill` zero bytes at the
-    // end are the holder's padding (a header that counts its length in
-    // 4-byte words) and are not read. Never throws.
+    // end may be the holder's padding (a header that counts its length in
+    // 4-byte words): they are not read when they would make an incomplete
+    // entry or a second entry of an ID already held. Never throws.
     VyraDAQSettings(const unsigned char* data, unsigned offset, unsigned totalLength, unsigned fill = 0);
     // Throws std::runtime_error when the list's own options cannot be
     // parsed; an entry that cannot be read is logged and left out.

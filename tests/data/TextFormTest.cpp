@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "support/LogCapture.h"
@@ -75,7 +76,7 @@ const text::Form<Tree>& treeForm()
     static const text::Form<Tree> form{"Tree", {
         text::Flag("flag", &Tree::flag, false, "a flag"),
         text::Unsigned("small", &Tree::small, 5, {1, 255}, "small number 1-255"),
-        text::Unsigned("narrow", &Tree::narrow, 7, "kept in 8 bits"),
+        text::Unsigned("narrow", &Tree::narrow, 7, "kept in 8 bits").Cut(),
         text::Signed("offset", &Tree::offset, -3, {-100, 100}, "offset"),
         text::Float("gain", &Tree::gain, 0.5f, {0.0f, 1.0f}, "gain 0-1"),
         text::Double("scale", &Tree::scale, 2.0, "scale"),
@@ -238,6 +239,175 @@ TEST(TextForm, DescriptionCarriesCaptionKeysDefaultsAndHelp)
     EXPECT_NE(text.find("small number 1-255"), std::string::npos);
     EXPECT_NE(text.find("--branch arg"), std::string::npos);
     EXPECT_NE(description.find_nothrow("laterOnly", false), nullptr);
+}
+
+// Numbers kept in members of other widths than the parsed type.
+enum class Mode : std::uint8_t { Off = 0, On = 1 };
+
+struct Gauge {
+    std::uint8_t level = 0;
+    std::int16_t offset = 0;
+    std::int32_t source = 0;
+    unsigned count = 0;
+    std::uint64_t total = 0;
+    std::uint8_t wrapped = 0;
+    Mode mode = Mode::Off;
+    std::uint8_t bounded = 0;
+    unsigned fromSigned = 0;
+    long long wide = 0;
+    std::uint64_t wideFromSigned = 0;
+
+    explicit Gauge(const std::wstring& text);
+};
+
+const text::Form<Gauge>& gaugeForm()
+{
+    static const text::Form<Gauge> form{"Gauge", {
+        text::Unsigned("level", &Gauge::level, 0, "level"),
+        text::Signed("offset", &Gauge::offset, 0, "offset"),
+        text::Unsigned("source", &Gauge::source, 0, "source"),
+        text::Unsigned("count", &Gauge::count, 0, "count"),
+        text::Unsigned("total", &Gauge::total, 0, "total"),
+        text::Unsigned("wrapped", &Gauge::wrapped, 0, "wrapped").Cut(),
+        text::Unsigned("mode", &Gauge::mode, 0, "mode"),
+        text::Unsigned("bounded", &Gauge::bounded, 0, {0, 100}, "bounded"),
+        text::Signed("fromSigned", &Gauge::fromSigned, 0, "fromSigned"),
+        text::Signed("wide", &Gauge::wide, 0, "wide"),
+        text::Signed("wideFromSigned", &Gauge::wideFromSigned, 0, "wideFromSigned"),
+    }};
+    return form;
+}
+Gauge::Gauge(const std::wstring& text) { gaugeForm().Read(text, *this, TAVORIN_HERE); }
+
+TEST(TextForm, NarrowingWithoutBoundsIsRefusedUnlessMarkedCut)
+{
+    // Without an error the text is accepted and the member holds the value.
+    const struct {
+        const wchar_t* text;
+        const char* error;
+        std::function<long long(const Gauge&)> member;
+        long long value;
+    } cases[] = {
+        {L"Gauge --level=255", nullptr, [](const Gauge& g) { return g.level; }, 255},
+        {L"Gauge --level=256", "number=256 out of range[0,255]", nullptr, 0},
+        {L"Gauge --level=-1", "number=4294967295 out of range[0,255]", nullptr, 0},
+        {L"Gauge --offset=-32768", nullptr, [](const Gauge& g) { return g.offset; }, -32768},
+        {L"Gauge --offset=40000", "number=40000 out of range[-32768,32767]", nullptr, 0},
+        {L"Gauge --source=2147483647", nullptr, [](const Gauge& g) { return g.source; }, 2147483647},
+        {L"Gauge --source=4294967295", "number=4294967295 out of range[-2147483648,2147483647]", nullptr, 0},
+        {L"Gauge --fromSigned=-1", "number=-1 out of range[0,4294967295]", nullptr, 0},
+        {L"Gauge --wideFromSigned=-1", "number=-1 out of range[0,9223372036854775807]", nullptr, 0},
+        {L"Gauge --wideFromSigned=2147483647", nullptr,
+         [](const Gauge& g) { return static_cast<long long>(g.wideFromSigned); }, 2147483647},
+        // Members that hold every parsed value, enumerations and bounded
+        // fields are not narrowing.
+        {L"Gauge --count=4294967295", nullptr, [](const Gauge& g) { return g.count; }, 4294967295LL},
+        {L"Gauge --total=4294967295", nullptr, [](const Gauge& g) { return static_cast<long long>(g.total); },
+         4294967295LL},
+        {L"Gauge --wide=-5", nullptr, [](const Gauge& g) { return g.wide; }, -5},
+        {L"Gauge --mode=1", nullptr, [](const Gauge& g) { return static_cast<long long>(g.mode); }, 1},
+        {L"Gauge --bounded=101", "number=101 out of range[0,100]", nullptr, 0},
+        // Cut on purpose: the low bits.
+        {L"Gauge --wrapped=300", nullptr, [](const Gauge& g) { return g.wrapped; }, 44},
+        {L"Gauge --wrapped=-1", nullptr, [](const Gauge& g) { return g.wrapped; }, 255},
+    };
+    for (const auto& c : cases) {
+        test::LogCapture log(3);
+        if (c.error == nullptr) {
+            EXPECT_EQ(c.member(Gauge(c.text)), c.value) << narrow(c.text);
+            continue;
+        }
+        try {
+            Gauge gauge(c.text);
+            ADD_FAILURE() << "accepted " << narrow(c.text);
+        } catch (const std::runtime_error& error) {
+            EXPECT_STREQ(error.what(), c.error);
+        }
+        EXPECT_TRUE(log.Lines().empty()) << narrow(c.text);
+    }
+}
+
+// A record that reads and lists its keys in other orders than it writes them.
+struct Ordered {
+    unsigned first = 0;
+    unsigned second = 0;
+    unsigned third = 0;
+
+    explicit Ordered(const std::wstring& text);
+    Ordered() = default;
+    std::wstring ToString() const;
+    static boost::program_options::options_description GetOptionDescription();
+};
+
+const text::Form<Ordered>& orderedForm()
+{
+    static const text::Form<Ordered> form = text::Form<Ordered>{"Ordered", {
+        text::Unsigned("first", &Ordered::first, 0, {0, 9}, "first"),
+        text::Unsigned("second", &Ordered::second, 0, {0, 9}, "second"),
+        text::Unsigned("third", &Ordered::third, 0, {0, 9}, "third"),
+    }}
+        .ReadingOrder({"third", "first", "second"})
+        .HelpOrder({"second", "third", "first"});
+    return form;
+}
+Ordered::Ordered(const std::wstring& text) { orderedForm().Read(text, *this, TAVORIN_HERE); }
+std::wstring Ordered::ToString() const { return orderedForm().Write(*this); }
+boost::program_options::options_description Ordered::GetOptionDescription() { return orderedForm().Describe(); }
+
+std::vector<std::string> optionNames(const boost::program_options::options_description& description)
+{
+    std::vector<std::string> names;
+    for (const auto& option : description.options()) {
+        names.push_back(option->long_name());
+    }
+    return names;
+}
+
+TEST(TextForm, ReadingAndHelpOrdersLeaveTheWrittenOrder)
+{
+    EXPECT_EQ(narrow(Ordered().ToString()), "Ordered --first=0 --second=0 --third=0");
+    EXPECT_EQ(optionNames(Ordered::GetOptionDescription()), (std::vector<std::string>{"second", "third", "first"}));
+
+    const struct {
+        const wchar_t* text;
+        const char* error;
+    } cases[] = {
+        {L"Ordered --first=10 --second=11 --third=12", "number=12 out of range[0,9]"},
+        {L"Ordered --first=10 --second=11", "number=10 out of range[0,9]"},
+        {L"Ordered --second=11", "number=11 out of range[0,9]"},
+    };
+    for (const auto& c : cases) {
+        try {
+            Ordered ordered(c.text);
+            ADD_FAILURE() << "accepted " << narrow(c.text);
+        } catch (const std::runtime_error& error) {
+            EXPECT_STREQ(error.what(), c.error);
+        }
+    }
+    const Ordered ordered(L"Ordered --third=3 --first=1 --second=2");
+    EXPECT_EQ(narrow(Ordered(ordered.ToString()).ToString()), "Ordered --first=1 --second=2 --third=3");
+}
+
+TEST(TextForm, OrdersNameEveryKeyOnce)
+{
+    const auto table = [] {
+        return std::vector<text::Field<Ordered>>{
+            text::Unsigned("first", &Ordered::first, 0, "first"),
+            text::Unsigned("second", &Ordered::second, 0, "second"),
+        };
+    };
+    EXPECT_THROW(text::Form<Ordered>("Ordered", table()).ReadingOrder({"first"}), std::logic_error);
+    EXPECT_THROW(text::Form<Ordered>("Ordered", table()).ReadingOrder({"first", "first"}), std::logic_error);
+    EXPECT_THROW(text::Form<Ordered>("Ordered", table()).HelpOrder({"first", "secnd"}), std::logic_error);
+    EXPECT_NO_THROW(text::Form<Ordered>("Ordered", table()).HelpOrder({"second", "first"}));
+}
+
+TEST(TextForm, ClassNameWrittenFromTheTable)
+{
+    Ordered ordered;
+    ordered.second = 5;
+    EXPECT_EQ(narrow(orderedForm().Write(ordered, L" --base=1")), "Ordered --base=1 --first=0 --second=5 --third=0");
+    EXPECT_EQ(orderedForm().Write(ordered), orderedForm().Write(L"Ordered", ordered));
 }
 
 // A record whose base part's items stand between its own.

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "CanonicalText.h"
+#include "ChainBytes.h"
 #include "data/Strings.h"
 #include "data/config/GenericSensorConfig.h"
 #include "data/config/SingleAxisConfig.h"
@@ -69,10 +70,7 @@ void readRecord(const Bytes& bytes)
         use(chain);
         Bytes written;
         chain.GetBytes(written);
-        const GenericSensorConfig again(written.data(), CONFIG_SINGLE_AXIS, static_cast<unsigned>(written.size()));
-        Bytes rewritten;
-        again.GetBytes(rewritten);
-        check(rewritten == written);
+        check(fuzz::Settles(written, CONFIG_SINGLE_AXIS));
         checkText(chain);
     } catch (const std::runtime_error&) {
         // Unsupported revisions, short input, records too long to write.

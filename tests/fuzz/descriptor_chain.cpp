@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "CanonicalText.h"
+#include "ChainBytes.h"
 #include "data/Strings.h"
 #include "data/config/GenericSensorConfig.h"
 #include "data/config/SamplerConfig.h"
@@ -52,10 +53,7 @@ void readBytes(ConfigType kind, const std::uint8_t* data, std::size_t size)
         use(chain);
         std::vector<unsigned char> written;
         chain.GetBytes(written);
-        const GenericSensorConfig again(written.data(), kind, static_cast<unsigned>(written.size()));
-        std::vector<unsigned char> rewritten;
-        again.GetBytes(rewritten);
-        if (rewritten != written) {
+        if (!fuzz::Settles(written, kind)) {
             __builtin_trap();
         }
         checkText(chain.ToString(), kind);

@@ -1,6 +1,8 @@
 // Fuzz target for the foundation's readers of outside input: byte fields,
 // hexadecimal and Base64 texts, the sampling records' byte and text forms
-// and the channel's text form. The first byte picks the reader.
+// and the text forms of the channel and of the presence bit field. The first
+// byte picks the reader. A text form read from any text and written again
+// reads back to the same text.
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -8,6 +10,7 @@
 #include <vector>
 
 #include "data/Bytes.h"
+#include "data/DBF.h"
 #include "data/CommandLine.h"
 #include "data/Encoding.h"
 #include "data/Strings.h"
@@ -52,6 +55,19 @@ void readSamplingRecords(const std::uint8_t* data, std::size_t size)
     TemperatureConfig(data).GetBytes(bytes);
 }
 
+template <class Record>
+void readTextForm(const std::wstring& text)
+{
+    try {
+        const std::wstring written = Record(text).ToString();
+        if (Record(written).ToString() != written) {
+            __builtin_trap();
+        }
+    } catch (const std::exception&) {
+        // Texts the parser or a bound check rejects.
+    }
+}
+
 void readTexts(const std::uint8_t* data, std::size_t size)
 {
     const std::string narrow(reinterpret_cast<const char*>(data), size);
@@ -68,10 +84,9 @@ void readTexts(const std::uint8_t* data, std::size_t size)
         channel.ToString();
     } catch (const std::exception&) {
     }
-    try {
-        HeartBeatConfig{text}.ToString();
-    } catch (const std::exception&) {
-    }
+    readTextForm<HeartBeatConfig>(text);
+    readTextForm<TemperatureConfig>(text);
+    readTextForm<DBF>(text);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "DescriptorTestSupport.h"
 #include "data/config/ChipSpecificSettings.h"
+#include "data/config/SingleAxisCapability.h"
 #include "data/config/VyraDAQHardwareGain.h"
 #include "data/config/VyraDAQInputStage.h"
 #include "data/config/VyraDAQSettings.h"
@@ -114,13 +115,78 @@ INSTANTIATE_TEST_SUITE_P(
                            std::make_shared<VyraDAQChannelConfigInputStage>()};
                        return config;
                    }},
-        // 16 + 5 bytes of list: three zero bytes that would read as an input stage.
+        // 16 + 5 bytes of list: three zero bytes that would read as a second input stage.
         ListedCase{"data-acquisition channel, revision 0, three bytes of fill", [] {
                        SingleAxisConfig config(2, 0, 0);
                        test::settingsOf<VyraDAQSettings>(config)->descriptors = {
-                           std::make_shared<VyraDAQChannelConfigHardwareBias>()};
+                           std::make_shared<VyraDAQChannelConfigInputStage>(),
+                           std::make_shared<VyraDAQChannelConfigUserPower>()};
                        return config;
                    }}));
+
+// A revision-0 header counts 4-byte words, so up to 3 zero bytes pad a
+// channel list: they are read as an entry unless that entry would be
+// incomplete or of an ID the list already holds. The entries read, and the
+// bytes written back (in ID order), which read back to themselves.
+struct PaddingCase {
+    const char* name;
+    bool capability;
+    Bytes bytes;
+    std::vector<unsigned> ids;
+    Bytes written;
+};
+
+void PrintTo(const PaddingCase& c, std::ostream* out) { *out << c.name; }
+
+class WordPadding : public testing::TestWithParam<PaddingCase> {};
+
+template <class Descriptor, class List>
+void checkPadding(const PaddingCase& c)
+{
+    const auto copy = test::exactCopy(c.bytes, c.bytes.size());
+    const Descriptor descriptor(copy.get(), static_cast<unsigned>(c.bytes.size()));
+    const auto* list = dynamic_cast<const List*>(descriptor.specificSensorSettings.get());
+    ASSERT_NE(list, nullptr);
+    std::vector<unsigned> ids;
+    for (const auto& entry : list->descriptors) {
+        ids.push_back(static_cast<unsigned>(entry->GetDescrID()));
+    }
+    EXPECT_EQ(ids, c.ids);
+    const Bytes written = test::bytesOf(descriptor);
+    EXPECT_EQ(hex(written), hex(c.written));
+    EXPECT_EQ(hex(test::bytesOf(Descriptor(written.data(), static_cast<unsigned>(written.size())))), hex(written));
+}
+
+TEST_P(WordPadding, NeitherLosesNorInventsAnEntry)
+{
+    if (GetParam().capability) {
+        checkPadding<SingleAxisCapability, VyraDAQCapabilities>(GetParam());
+    } else {
+        checkPadding<SingleAxisConfig, VyraDAQSettings>(GetParam());
+    }
+}
+
+// Header, sampling block with offset and scale, 24-bit offset 0 and scale 1.0,
+// sensitivity 1: the 16 bytes before a configuration list.
+#define CONFIG_HEAD 0x00, 0xFF, 0x33, 0x00, 0x78, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x00, 0x01
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, WordPadding,
+    testing::Values(
+        PaddingCase{"all-zero input stage last, out of ID order", false,
+                    {0x06, 0x02, 0x00, CONFIG_HEAD, 0x05, 0x3F, 0x80, 0x00, 0x00, 0x00, 0x00, 0x00}, {0, 5},
+                    {0x06, 0x02, 0x00, CONFIG_HEAD, 0x00, 0x00, 0x00, 0x05, 0x3F, 0x80, 0x00, 0x00}},
+        PaddingCase{"input stage first, three bytes of padding", false,
+                    {0x06, 0x02, 0x00, CONFIG_HEAD, 0x00, 0x10, 0x02, 0x07, 0x01, 0x00, 0x00, 0x00}, {0, 7},
+                    {0x06, 0x02, 0x00, CONFIG_HEAD, 0x00, 0x10, 0x02, 0x07, 0x01, 0x00, 0x00, 0x00}},
+        PaddingCase{"capability: all-zero input stage last", true,
+                    {0x02, 0x02, 0x01, 0x03, 0x05, 0x01, 0x00, 0x00}, {0, 5},
+                    {0x02, 0x02, 0x01, 0x03, 0x00, 0x00, 0x05, 0x01}},
+        PaddingCase{"capability: input stage first, three bytes of padding", true,
+                    {0x03, 0x02, 0x01, 0x03, 0x00, 0xC0, 0x05, 0x01, 0x0B, 0x00, 0x00, 0x00}, {0, 5, 11},
+                    {0x03, 0x02, 0x01, 0x03, 0x00, 0xC0, 0x05, 0x01, 0x0B, 0x00, 0x00, 0x00}}));
+
+#undef CONFIG_HEAD
 
 TEST(SingleAxisConfig, OffsetAndScaleAsFlagged)
 {
