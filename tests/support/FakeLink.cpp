@@ -63,6 +63,12 @@ std::vector<FakeLink::Payload> FakeLink::Payloads() const
     return payloads_;
 }
 
+std::size_t FakeLink::PayloadCount() const
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return payloads_.size();
+}
+
 std::vector<unsigned> FakeLink::Aborted() const
 {
     const std::lock_guard<std::mutex> lock(mutex_);

@@ -75,6 +75,7 @@ public:
     std::vector<Write> Writes() const;
     std::vector<Delivery> Deliveries() const;
     std::vector<Payload> Payloads() const;
+    std::size_t PayloadCount() const;
     std::vector<unsigned> Aborted() const;
     std::vector<std::shared_ptr<StreamListener>> Listeners() const;
 
