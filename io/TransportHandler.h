@@ -28,6 +28,9 @@ class TransportHandler;
 class TransportProtocolHeader;
 
 using TransportTime = std::chrono::system_clock::time_point;
+
+// A sequence id not yet given out, or none.
+inline constexpr std::uint8_t kNoSeqID = 255;
 // Where the endpoint takes "now" from.
 using TransportClock = std::function<TransportTime()>;
 
@@ -124,8 +127,6 @@ private:
 
 class TransportInputHandler {
 public:
-    static constexpr std::uint8_t kNoSeqID = 255;
-
     explicit TransportInputHandler(TransportHandler* handler);
 
     // One received data frame: its addressing and transport headers and the
@@ -149,8 +150,6 @@ private:
 
 class TransportHandler {
 public:
-    static constexpr std::uint8_t kNoSeqID = 255;
-
     // Starts the retry thread named "RTFP retry <addrID>-<link name>".
     TransportHandler(const std::shared_ptr<QDPConnection>& connection, unsigned addrID,
                      TransportHandlerOptions options = {});

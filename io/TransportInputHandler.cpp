@@ -76,8 +76,8 @@ void TransportInputHandler::process(const std::shared_ptr<HeaderMap>& headers,
         inMsg->totalFrames = frame->fragmented ? frame->fCount : 1;
         std::size_t size = std::size_t{inMsg->totalFrames} * inMsg->frameSize;
         if (size < frame->packetSize) {
-            TAVORIN_LOG(0, L"Inconsistent transport: fCount*frmSize=" << size
-                                                                      << L", transport packetSize=" << frame->packetSize);
+            TAVORIN_LOG(0, L"Inconsistent transport: fCount*frmSize=" << size << L", transport packetSize="
+                                                                      << frame->packetSize);
             size = frame->packetSize;
         }
         inMsg->payload.assign(size, 0);

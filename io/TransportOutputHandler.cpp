@@ -68,7 +68,7 @@ bool TransportOutputHandler::process(const std::shared_ptr<HeaderMap>& headers,
         return false;
     }
     (*headers)[RTFP] = std::make_shared<TransportProtocolHeader>(
-        message.totalFrames > 1, reliable, TransportHandler::kNoSeqID, static_cast<std::uint16_t>(message.payload.size()),
+        message.totalFrames > 1, reliable, kNoSeqID, static_cast<std::uint16_t>(message.payload.size()),
         message.totalFrames, 0, 0, 0);
     // The message keeps a map of its own: its frames' headers are written
     // from the retry thread, while the caller may still read its map.
@@ -121,7 +121,7 @@ void TransportOutputHandler::retry()
         outMsg.reset();
         return;
     }
-    if (transport->seqID == TransportHandler::kNoSeqID) {
+    if (transport->seqID == kNoSeqID) {
         transport = withSeqID(*transport, nextSeqID());
         (*outMsg->headers)[RTFP] = transport;
     }

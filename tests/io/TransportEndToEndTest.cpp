@@ -40,7 +40,10 @@ public:
     }
 
     // The node's endpoint, sending as node 5.
-    std::shared_ptr<TransportHandler> NodeSide() { return node->getTransportHandler(AddressingProtocolHeader(5, 0, false, 0)); }
+    std::shared_ptr<TransportHandler> NodeSide()
+    {
+        return node->getTransportHandler(AddressingProtocolHeader(5, 0, false, 0));
+    }
     // The computer's endpoint of node 5, sending from address 0.
     std::shared_ptr<TransportHandler> ComputerSide()
     {
@@ -128,9 +131,11 @@ TEST(TransportRetryThreads, DeliverAMessageAndStopWithTheirEndpoints)
     const auto sender = joined->NodeSide();
     ASSERT_TRUE(sender->Transmit(test::Addressed(5, 0), body, true));
     const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while ((test::Delivered(*joined->computer).empty() || sender->PendingOutput() != 0) &&
-           std::chrono::steady_clock::now() < deadline) {
+    for (;;) {
         joined->wire->DeliverDue();
+        if (sender->PendingOutput() == 0 || std::chrono::steady_clock::now() > deadline) {
+            break;
+        }
         joined->wire->WaitForFrames(20ms);
     }
     const auto delivered = test::Delivered(*joined->computer);
