@@ -7,6 +7,7 @@
 #include "data/Encoding.h"
 #include "data/Strings.h"
 #include "io/QDPConnection.h"
+#include "io/TransportHandler.h"
 #include "io/headers/APHeader.h"
 #include "io/headers/RRPHeader.h"
 #include "io/headers/SACPHeader.h"
@@ -160,10 +161,22 @@ unsigned GeneralProtocolHeader::parse(const std::shared_ptr<QDPConnection>& link
 
         const std::uint32_t ownLength = header->length;
         switch (header->type) {
-        case RTFP:
+        case RTFP: {
             // The transport endpoint takes the data behind the header over.
             header->length = end - pos;
+            const auto ap = AddressingProtocolHeader::getHeader(*headers);
+            if (ap && link) {
+                if (const auto endpoint = link->getTransportHandler(*ap)) {
+                    const unsigned dataStart = pos + ownLength;
+                    const std::vector<std::uint8_t> data(buffer.begin() + dataStart, buffer.begin() + end);
+                    if (!endpoint->Receive(headers, data)) {
+                        TAVORIN_LOG(0, L"transportHandler->Receive, dataStart=" << dataStart << L", buffer="
+                                                                                << utils::toHex(buffer, 0, 0));
+                    }
+                }
+            }
             break;
+        }
         case SACP: {
             header->length = end - pos;
             const auto ap = AddressingProtocolHeader::getHeader(*headers);

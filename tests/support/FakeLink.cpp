@@ -1,6 +1,8 @@
 #include "support/FakeLink.h"
 
+#include <algorithm>
 #include <exception>
+#include <iterator>
 #include <stdexcept>
 
 #include "data/Encoding.h"
@@ -59,6 +61,12 @@ std::vector<FakeLink::Payload> FakeLink::Payloads() const
 {
     const std::lock_guard<std::mutex> lock(mutex_);
     return payloads_;
+}
+
+std::size_t FakeLink::PayloadCount() const
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return payloads_.size();
 }
 
 std::vector<unsigned> FakeLink::Aborted() const
@@ -149,9 +157,52 @@ void FakeLink::ReceivedServiceResponse(unsigned node, const std::shared_ptr<Serv
     deliveries_.push_back({node, response});
 }
 
-std::shared_ptr<TransportHandler> FakeLink::getTransportHandler(const AddressingProtocolHeader& /*ap*/)
+void FakeLink::EnableTransport(TransportHandlerOptions options, std::optional<unsigned> everyFrameTo)
 {
-    return nullptr;
+    const std::lock_guard<std::mutex> lock(transportMutex_);
+    transportOptions_ = std::move(options);
+    everyFrameTo_ = everyFrameTo;
+}
+
+void FakeLink::StopTransport()
+{
+    std::map<unsigned, std::shared_ptr<TransportHandler>> dropped;
+    {
+        const std::lock_guard<std::mutex> lock(transportMutex_);
+        transportOptions_.reset();
+        dropped.swap(endpoints_);
+    }
+    // Destroyed here, outside the lock that their threads may need.
+    dropped.clear();
+}
+
+std::shared_ptr<TransportHandler> FakeLink::Endpoint(unsigned addrID) const
+{
+    const std::lock_guard<std::mutex> lock(transportMutex_);
+    const auto found = endpoints_.find(addrID);
+    return found == endpoints_.end() ? nullptr : found->second;
+}
+
+void FakeLink::SetPeer(std::function<void(const std::vector<std::uint8_t>&)> sink)
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    peer_ = std::move(sink);
+}
+
+std::shared_ptr<TransportHandler> FakeLink::getTransportHandler(const AddressingProtocolHeader& ap)
+{
+    const std::lock_guard<std::mutex> lock(transportMutex_);
+    if (!transportOptions_) {
+        return nullptr;
+    }
+    const unsigned address = everyFrameTo_ ? *everyFrameTo_ : (ap.source != 0 ? ap.source : ap.dest);
+    auto& endpoint = endpoints_[address];
+    if (!endpoint) {
+        TAVORIN_LOG(1, L"getTransportHandler: creating new transportHandler for addrID=" << address);
+        const auto self = std::static_pointer_cast<QDPConnection>(shared_from_this());
+        endpoint = std::make_shared<TransportHandler>(self, address, *transportOptions_);
+    }
+    return endpoint;
 }
 
 bool FakeLink::WriteMessage(const std::shared_ptr<HeaderMap>& headers, const std::vector<std::uint8_t>& payload)
@@ -167,6 +218,14 @@ bool FakeLink::WriteMessage(const std::shared_ptr<HeaderMap>& headers, const std
         write.wire = GeneralProtocolHeader::getBytes(*headers);
     }
     write.wire.insert(write.wire.end(), payload.begin(), payload.end());
+    std::function<void(const std::vector<std::uint8_t>&)> peer;
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        peer = peer_;
+    }
+    if (peer) {
+        peer(write.wire);
+    }
     return record(std::move(write));
 }
 
@@ -202,8 +261,102 @@ bool FakeLink::ParseFastMAC4Payload(const std::shared_ptr<HeaderMap>& headers, c
 
 void FakeLink::AbortTransmission(unsigned node)
 {
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        aborted_.push_back(node);
+    }
+    const AddressingProtocolHeader ap(0, node, false, 0);
+    if (const auto endpoint = getTransportHandler(ap)) {
+        endpoint->AbortTransmission();
+    }
+}
+
+JoinedFakeLinks::JoinedFakeLinks(std::shared_ptr<FakeLink> first, std::shared_ptr<FakeLink> second,
+                                 WireImpairment impairment, Clock clock)
+    : first_(std::move(first)),
+      second_(std::move(second)),
+      impairment_(impairment),
+      clock_(std::move(clock)),
+      random_(impairment.seed)
+{
+    first_->SetPeer([this](const std::vector<std::uint8_t>& bytes) { send(*second_, bytes); });
+    second_->SetPeer([this](const std::vector<std::uint8_t>& bytes) { send(*first_, bytes); });
+}
+
+JoinedFakeLinks::~JoinedFakeLinks()
+{
+    first_->SetPeer(nullptr);
+    second_->SetPeer(nullptr);
+}
+
+unsigned JoinedFakeLinks::percent() { return std::uniform_int_distribution<unsigned>(0, 99)(random_); }
+
+void JoinedFakeLinks::send(FakeLink& to, const std::vector<std::uint8_t>& bytes)
+{
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        ++counts_.written;
+        if (percent() < impairment_.dropPercent) {
+            ++counts_.dropped;
+            return;
+        }
+        const unsigned copies = percent() < impairment_.duplicatePercent ? 2 : 1;
+        counts_.duplicated += copies - 1;
+        for (unsigned copy = 0; copy < copies; ++copy) {
+            auto delay = std::chrono::milliseconds(
+                std::uniform_int_distribution<std::int64_t>(0, impairment_.maxDelay.count())(random_));
+            if (percent() < impairment_.reorderPercent) {
+                ++counts_.reordered;
+                delay += impairment_.maxDelay + std::chrono::milliseconds(1);
+            }
+            inFlight_.push_back({clock_() + delay, sent_++, &to, bytes});
+        }
+    }
+    arrived_.notify_all();
+}
+
+std::size_t JoinedFakeLinks::DeliverDue()
+{
+    std::size_t delivered = 0;
+    for (;;) {
+        std::vector<Frame> due;
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            const auto now = clock_();
+            const auto notDue = std::stable_partition(inFlight_.begin(), inFlight_.end(),
+                                                      [&](const Frame& frame) { return frame.due > now; });
+            due.assign(std::make_move_iterator(notDue), std::make_move_iterator(inFlight_.end()));
+            inFlight_.erase(notDue, inFlight_.end());
+        }
+        if (due.empty()) {
+            return delivered;
+        }
+        std::sort(due.begin(), due.end(), [](const Frame& a, const Frame& b) {
+            return a.due != b.due ? a.due < b.due : a.order < b.order;
+        });
+        for (const Frame& frame : due) {
+            frame.to->ParseFastMAC4(frame.bytes, 0, static_cast<unsigned>(frame.bytes.size()));
+        }
+        delivered += due.size();
+    }
+}
+
+void JoinedFakeLinks::WaitForFrames(std::chrono::milliseconds timeout)
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    arrived_.wait_for(lock, timeout, [this] { return !inFlight_.empty(); });
+}
+
+JoinedFakeLinks::Counts JoinedFakeLinks::Impaired() const
+{
     const std::lock_guard<std::mutex> lock(mutex_);
-    aborted_.push_back(node);
+    return counts_;
+}
+
+std::size_t JoinedFakeLinks::InFlight() const
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return inFlight_.size();
 }
 
 }  // namespace tavorin::test

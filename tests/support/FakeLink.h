@@ -1,20 +1,26 @@
 // A link without a device for tests: records what is written to it and what
 // it delivers, answers with scripted results, keeps the request-id table of
-// a real link and runs the receive walk on payloads handed to it.
+// a real link and runs the receive walk on payloads handed to it. With
+// transport enabled it keeps reliable transport endpoints as a real link
+// does; two links can be joined back to back through an impaired wire.
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "io/QDPConnection.h"
+#include "io/TransportHandler.h"
 
 namespace tavorin::test {
 
@@ -69,8 +75,21 @@ public:
     std::vector<Write> Writes() const;
     std::vector<Delivery> Deliveries() const;
     std::vector<Payload> Payloads() const;
+    std::size_t PayloadCount() const;
     std::vector<unsigned> Aborted() const;
     std::vector<std::shared_ptr<StreamListener>> Listeners() const;
+
+    // From now on getTransportHandler creates endpoints with these options,
+    // keyed by the AP source, or its dest when the source is 0; with
+    // `everyFrameTo` every header reaches the one endpoint of that address.
+    void EnableTransport(TransportHandlerOptions options = {}, std::optional<unsigned> everyFrameTo = std::nullopt);
+    // Drops the endpoints, which hold the link; their threads are joined.
+    void StopTransport();
+    // The endpoint of an address; empty when there is none.
+    std::shared_ptr<TransportHandler> Endpoint(unsigned addrID) const;
+    // Every frame written (tags, sub-headers, payload) is also handed to
+    // the sink; an empty sink ends that.
+    void SetPeer(std::function<void(const std::vector<std::uint8_t>&)> sink);
 
     std::wstring GetName() const override;
     void AddListener(const std::shared_ptr<StreamListener>& listener) override;
@@ -103,6 +122,75 @@ private:
     std::vector<Payload> payloads_;
     std::vector<unsigned> aborted_;
     std::vector<std::shared_ptr<StreamListener>> listeners_;
+    std::function<void(const std::vector<std::uint8_t>&)> peer_;
+
+    mutable std::mutex transportMutex_;
+    std::optional<TransportHandlerOptions> transportOptions_;
+    std::optional<unsigned> everyFrameTo_;
+    std::map<unsigned, std::shared_ptr<TransportHandler>> endpoints_;
+};
+
+// What the wire between two joined links does to frames, drawn from a
+// seeded generator.
+struct WireImpairment {
+    unsigned seed = 1;
+    unsigned dropPercent = 0;
+    unsigned duplicatePercent = 0;
+    // A reordered frame is held back behind later ones.
+    unsigned reorderPercent = 0;
+    // Each frame is delayed by 0 up to this.
+    std::chrono::milliseconds maxDelay{0};
+};
+
+// Two links back to back: whatever one writes reaches the other's
+// ParseFastMAC4 when DeliverDue runs at or after the frame's time. Frames
+// are not delivered inside the write: an endpoint writes under its locks.
+class JoinedFakeLinks {
+public:
+    using Clock = std::function<std::chrono::system_clock::time_point()>;
+
+    JoinedFakeLinks(std::shared_ptr<FakeLink> first, std::shared_ptr<FakeLink> second, WireImpairment impairment,
+                    Clock clock);
+    ~JoinedFakeLinks();
+    JoinedFakeLinks(const JoinedFakeLinks&) = delete;
+    JoinedFakeLinks& operator=(const JoinedFakeLinks&) = delete;
+
+    // Delivers every frame that is due, also those written meanwhile;
+    // returns how many.
+    std::size_t DeliverDue();
+    // Waits until a frame is in flight, at most `timeout`.
+    void WaitForFrames(std::chrono::milliseconds timeout);
+    std::size_t InFlight() const;
+
+    struct Counts {
+        std::size_t written = 0;
+        std::size_t dropped = 0;
+        std::size_t duplicated = 0;
+        std::size_t reordered = 0;
+    };
+    Counts Impaired() const;
+
+private:
+    struct Frame {
+        std::chrono::system_clock::time_point due;
+        std::uint64_t order = 0;
+        FakeLink* to = nullptr;
+        std::vector<std::uint8_t> bytes;
+    };
+
+    void send(FakeLink& to, const std::vector<std::uint8_t>& bytes);
+    unsigned percent();
+
+    const std::shared_ptr<FakeLink> first_;
+    const std::shared_ptr<FakeLink> second_;
+    const WireImpairment impairment_;
+    const Clock clock_;
+    mutable std::mutex mutex_;
+    std::condition_variable arrived_;
+    std::mt19937 random_;
+    std::uint64_t sent_ = 0;
+    Counts counts_;
+    std::vector<Frame> inFlight_;
 };
 
 }  // namespace tavorin::test
