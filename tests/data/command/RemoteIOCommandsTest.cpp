@@ -11,30 +11,15 @@
 #include "data/Strings.h"
 #include "data/TavorinCommands.h"
 #include "data/command/RemoteIOCommands.h"
+#include "support/CommandCases.h"
 #include "support/LogCapture.h"
 
 namespace tavorin {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes payloadOf(const TavorinCommand& command)
-{
-    Bytes bytes;
-    command.GetBytes(bytes);
-    return bytes;
-}
-
-// The message's text form, "" for none, or "error: " and the exception's text.
-std::string resultOf(const std::function<std::shared_ptr<TavorinCommand>()>& build)
-{
-    try {
-        const auto command = build();
-        return command ? utils::wstr2str(command->ToString()) : "";
-    } catch (const std::exception& error) {
-        return std::string("error: ") + error.what();
-    }
-}
+using test::Bytes;
+using test::OutcomeOf;
+using test::PayloadOf;
 
 std::vector<int> modesOf(const RemoteIOportRequest& request)
 {
@@ -92,7 +77,7 @@ TEST(RemoteIOCommandTest, FromItem)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         test::LogCapture log(0);
-        EXPECT_EQ(resultOf([&] {
+        EXPECT_EQ(OutcomeOf([&] {
                       return RemoteIOCommand::Parse(c.item.data(), static_cast<std::uint32_t>(c.item.size()));
                   }),
                   c.outcome);
@@ -115,7 +100,7 @@ TEST(RemoteIOCommandTest, ItemsThroughTheEnvelope)
     EXPECT_EQ(received.GetBytes(), item);
     EXPECT_EQ(utils::wstr2str(received.ToString()),
               "TavorinCommands --group=4 --type=4 --response=true --command=\"RemoteIOgetADCResponse --value=-200\"");
-    EXPECT_EQ(resultOf([&] { return TavorinCommands(received.ToString()).GetCommand(); }),
+    EXPECT_EQ(OutcomeOf([&] { return TavorinCommands(received.ToString()).GetCommand(); }),
               "RemoteIOgetADCResponse --value=-200");
 }
 
@@ -128,8 +113,8 @@ TEST(RemoteIOportRequestTest, EightModesInTwoBytes)
         "RemoteIOportRequest --setting=0 --setting=1 --setting=2 --setting=3 --setting=3 --setting=2 --setting=1 "
         "--setting=0";
     EXPECT_EQ(utils::wstr2str(request.ToString()), text);
-    EXPECT_EQ(payloadOf(RemoteIOportRequest(utils::str2wstr(text))), payload);
-    EXPECT_EQ(payloadOf(request), payload);
+    EXPECT_EQ(PayloadOf(RemoteIOportRequest(utils::str2wstr(text))), payload);
+    EXPECT_EQ(PayloadOf(request), payload);
 }
 
 struct PortTextCase {
@@ -157,13 +142,13 @@ TEST(RemoteIOportRequestTest, ModesFromText)
         SCOPED_TRACE(c.name);
         const RemoteIOportRequest request(utils::str2wstr(c.text));
         EXPECT_EQ(modesOf(request), c.modes);
-        EXPECT_EQ(payloadOf(request), c.written);
+        EXPECT_EQ(PayloadOf(request), c.written);
         // The text form keeps what was read.
         EXPECT_EQ(modesOf(RemoteIOportRequest(request.ToString())), c.modes);
     }
     RemoteIOportRequest fromFields;
     fromFields.setting = {RemoteIOsetting::Output, RemoteIOsetting::Input, RemoteIOsetting::ADC};
-    EXPECT_EQ(payloadOf(fromFields), (Bytes{0x39, 0x00}));
+    EXPECT_EQ(PayloadOf(fromFields), (Bytes{0x39, 0x00}));
 }
 
 struct TextCase {
@@ -202,8 +187,8 @@ TEST(RemoteIOCommandTest, MessagesFromText)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         test::LogCapture log(3);
-        EXPECT_EQ(resultOf(c.build), c.outcome);
-        EXPECT_EQ(payloadOf(*c.build()), c.written);
+        EXPECT_EQ(OutcomeOf(c.build), c.outcome);
+        EXPECT_EQ(PayloadOf(*c.build()), c.written);
         EXPECT_TRUE(log.Texts().empty());
     }
 }
@@ -225,7 +210,7 @@ TEST(RemoteIOCommandTest, TextErrorsAreLoggedAndThrown)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.prefix);
         test::LogCapture log(-1);
-        const std::string outcome = resultOf(c.build);
+        const std::string outcome = OutcomeOf(c.build);
         EXPECT_EQ(outcome.rfind("error: " + c.prefix, 0), 0u) << outcome;
         ASSERT_EQ(log.Texts().size(), 1u);
         EXPECT_EQ("error: " + log.Texts()[0], outcome);
@@ -257,7 +242,7 @@ TEST(RemoteIOCommandTest, FromEnvelopeText)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         test::LogCapture log(0);
-        EXPECT_EQ(resultOf([&] { return RemoteIOCommand::Parse(utils::str2wstr(c.text)); }), c.outcome);
+        EXPECT_EQ(OutcomeOf([&] { return RemoteIOCommand::Parse(utils::str2wstr(c.text)); }), c.outcome);
         EXPECT_EQ(log.Texts(), c.logged);
     }
 }
