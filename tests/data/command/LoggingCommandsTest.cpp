@@ -84,7 +84,8 @@ TEST(LoggingCommandTest, Items)
             .Writes(item(3, false, {0x00, 0x07, 0x00, 0x00, 0x01, 0x00, 0x02})),
         Item("search of 7 bytes", item(3, false, {0x01, 0x07, 0x00, 0x00, 0x01, 0x00, 0x03}))
             .Gives("LoggingGetFirstRequest --searchType=1 --sequenceID=7 --searchParam=256 --condition=3"),
-        Item("search of 8 bytes keeps the default condition", item(3, false, {0x00, 0x07, 0x00, 0x00, 0x01, 0x00, 0x03, 0x00}))
+        Item("search of 8 bytes keeps the default condition",
+             item(3, false, {0x00, 0x07, 0x00, 0x00, 0x01, 0x00, 0x03, 0x00}))
             .Gives("LoggingGetFirstRequest --searchType=0 --sequenceID=7 --searchParam=256 --condition=2")
             .Writes(item(3, false, {0x00, 0x07, 0x00, 0x00, 0x01, 0x00, 0x02})),
         Item("search of 5 bytes", item(3, false, Bytes(5, 0)))
