@@ -218,8 +218,8 @@ inline std::vector<std::string> OptionsOf(const boost::program_options::options_
     return options;
 }
 
-// An input handed to a group's own parser rather than to the envelope: the
-// text form of what it builds ("" for nothing) and its lines at level 0.
+// An input handed to a group's own parser rather than to the envelope: what
+// it builds (as OutcomeOf says it) and its lines at level 0.
 template <class Input>
 struct ParseCase {
     std::string name;
@@ -228,16 +228,24 @@ struct ParseCase {
     std::vector<std::string> logged;
 };
 
-// parse takes a case's input and gives a message or nothing.
+// parse takes a case's input and gives a message or nothing. With a source
+// (without its extension), every line must come from it.
 template <class Input, class Parse>
-void ExpectParsed(const Parse& parse, const std::vector<ParseCase<Input>>& cases)
+void ExpectParsed(const Parse& parse, const std::vector<ParseCase<Input>>& cases, const std::string& source = "")
 {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         LogCapture log(0);
-        const std::shared_ptr<TavorinCommand> command = parse(c.input);
-        EXPECT_EQ(TextOf(command), c.built);
+        EXPECT_EQ(OutcomeOf([&] { return parse(c.input); }), c.built);
         EXPECT_EQ(log.Texts(), c.logged);
+        if (source.empty()) {
+            continue;
+        }
+        for (const auto& line : log.Lines()) {
+            LogLine parsed;
+            ASSERT_TRUE(ParseLogLine(line, parsed));
+            EXPECT_EQ(parsed.file.substr(0, parsed.file.rfind('.')), source);
+        }
     }
 }
 

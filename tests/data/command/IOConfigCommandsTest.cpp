@@ -179,15 +179,8 @@ TEST(IOConfigMessagesTest, TextErrorsAreLoggedAndThrown)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        test::LogCapture log(-1);
-        const std::string outcome =
-            OutcomeOf([&] { return std::make_shared<IOConfigOutputWriteRequest>(utils::str2wstr(c.text)); });
-        EXPECT_EQ(outcome.rfind("error: " + c.prefix, 0), 0u) << outcome;
-        ASSERT_EQ(log.Lines().size(), 1u);
-        test::LogLine line;
-        ASSERT_TRUE(test::ParseLogLine(log.Lines()[0], line));
-        EXPECT_EQ(line.file, "data/command/IOConfigCommands.cpp");
-        EXPECT_EQ("error: " + line.text, outcome);
+        test::ExpectTextRefused([&] { IOConfigOutputWriteRequest{utils::str2wstr(c.text)}; }, c.prefix,
+                                "data/command/IOConfigCommands");
     }
 }
 
@@ -277,18 +270,11 @@ TEST(IOConfigCommandTest, Descriptions)
     }
 }
 
-struct ItemCase {
-    std::string name;
-    Bytes item;
-    std::string outcome;
-    std::vector<std::string> logged;
-};
-
 const std::string kShortSpecific = "error: TavorinCommands: IO specific command, not enough bytes.";
 
 TEST(IOConfigDispatchTest, FromItem)
 {
-    const std::vector<ItemCase> cases{
+    const std::vector<test::ParseCase<Bytes>> cases{
         {"two bytes", {0x03, 0xC5}, "", {}},
         {"unsupported reply", {0x03, 0xE5, 0xFF}, "IOCommandUnsupportedResponse",
          {"IO command, illegal or unsupported command"}},
@@ -336,20 +322,7 @@ TEST(IOConfigDispatchTest, FromItem)
         {"sync mode", {0x06, 0xC5, 0x00, 0x02, 0x00, 0x00}, "", {"IO specific command, unsupported modeID= 2"}},
         {"unknown mode", {0x06, 0xC5, 0x00, 0xC8, 0x00, 0x00}, "", {"IO specific command, unsupported modeID= 200"}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        test::LogCapture log(0);
-        EXPECT_EQ(OutcomeOf([&] {
-                      return IOConfigCommand::Parse(c.item.data(), static_cast<std::uint32_t>(c.item.size()));
-                  }),
-                  c.outcome);
-        EXPECT_EQ(log.Texts(), c.logged);
-        for (const auto& line : log.Lines()) {
-            test::LogLine parsed;
-            ASSERT_TRUE(test::ParseLogLine(line, parsed));
-            EXPECT_EQ(parsed.file, "data/command/IOConfigCommands.cpp");
-        }
-    }
+    test::ExpectParsed(test::ReadingItems(&IOConfigCommand::Parse), cases, "data/command/IOConfigCommands");
     test::LogCapture quiet(-1);
     const Bytes reply{0x03, 0xE5, 0xFF};
     EXPECT_NE(IOConfigCommand::Parse(reply.data(), 3), nullptr);
@@ -372,16 +345,9 @@ TEST(IOConfigDispatchTest, OutputEventThroughTheEnvelope)
               "IOConfigTriggerOutputEvent --modeID=4 --messageID=1 --ioID=0");
 }
 
-struct TextCase {
-    std::string name;
-    std::string text;
-    std::string outcome;
-    std::vector<std::string> logged;
-};
-
 TEST(IOConfigDispatchTest, FromText)
 {
-    const std::vector<TextCase> cases{
+    const std::vector<test::ParseCase<std::string>> cases{
         {"common sync command",
          "TavorinCommands --group=5 --type=257 --command=\"IOConfigCommon --modeID=0 --messageID=5\"", "",
          {"IO common command (IO_COMMON_MODE_SYNC), unsupported messageID= 5commandStr=IOConfigCommon --modeID=0 "
@@ -420,12 +386,7 @@ TEST(IOConfigDispatchTest, FromText)
          "error: IOConfigCommand exception: the argument ('#value#') for option '--modeID' is invalid",
          {"IOConfigCommand exception: the argument ('#value#') for option '--modeID' is invalid"}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        test::LogCapture log(0);
-        EXPECT_EQ(OutcomeOf([&] { return IOConfigCommand::Parse(utils::str2wstr(c.text)); }), c.outcome);
-        EXPECT_EQ(log.Texts(), c.logged);
-    }
+    test::ExpectParsed([](const std::string& text) { return IOConfigCommand::Parse(utils::str2wstr(text)); }, cases);
 }
 
 TEST(IOConfigDispatchTest, EnvelopeTextsReachBothGroups)

@@ -203,18 +203,11 @@ TEST(LoggingCommandTest, TextErrorsAreLoggedFromTheGroupsSource)
 {
     const std::vector<std::wstring> texts{L"X --filename", L"X --filename=a --filename=b"};
     for (const auto& text : texts) {
-        test::LogCapture log(-1);
-        const std::string error = ErrorOf([&] { LoggingOpenRequest{text}; });
-        EXPECT_EQ(error.rfind("LoggingOpenRequest exception: ", 0), 0u) << error;
-        ASSERT_EQ(log.Lines().size(), 1u);
-        test::LogLine line;
-        ASSERT_TRUE(test::ParseLogLine(log.Lines()[0], line));
-        EXPECT_EQ(line.file, "data/command/LoggingCommands.cpp");
-        EXPECT_EQ(line.text, error);
+        test::ExpectTextRefused([&] { LoggingOpenRequest{text}; }, "LoggingOpenRequest exception: ", kSource);
     }
+    test::ExpectTextRefused([] { LoggingGetFirstRequest(L"X --condition=two"); }, "LoggingGetFirstRequest exception: ",
+                            kSource);
     test::LogCapture log(-1);
-    const std::string search = ErrorOf([] { LoggingGetFirstRequest(L"X --condition=two"); });
-    EXPECT_EQ(search.rfind("LoggingGetFirstRequest exception: ", 0), 0u) << search;
     EXPECT_EQ(ErrorOf([] { LoggingStopResponse(L"X --result=maybe"); }).rfind("BoolValue exception: ", 0), 0u);
 }
 

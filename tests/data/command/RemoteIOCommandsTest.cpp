@@ -40,16 +40,9 @@ TEST(RemoteIOCommandTest, Names)
     }
 }
 
-struct ItemCase {
-    std::string name;
-    Bytes item;
-    std::string outcome;
-    std::vector<std::string> logged;
-};
-
 TEST(RemoteIOCommandTest, FromItem)
 {
-    const std::vector<ItemCase> cases{
+    const std::vector<test::ParseCase<Bytes>> cases{
         {"two bytes", {0x02, 0xC4}, "", {}},
         {"get request", {0x03, 0xC4, 0x03}, "RemoteIOgetRequest", {}},
         {"get response", {0x04, 0xE4, 0x03, 0xA5}, "RemoteIOgetResponse --setting=165", {}},
@@ -74,20 +67,7 @@ TEST(RemoteIOCommandTest, FromItem)
         {"set acknowledge without its byte", {0x03, 0xE4, 0x02}, "error: BoolValue unexpected size=0, required size=1",
          {}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        test::LogCapture log(0);
-        EXPECT_EQ(OutcomeOf([&] {
-                      return RemoteIOCommand::Parse(c.item.data(), static_cast<std::uint32_t>(c.item.size()));
-                  }),
-                  c.outcome);
-        EXPECT_EQ(log.Texts(), c.logged);
-        for (const auto& line : log.Lines()) {
-            test::LogLine parsed;
-            ASSERT_TRUE(test::ParseLogLine(line, parsed));
-            EXPECT_EQ(parsed.file, "data/command/RemoteIOCommands.cpp");
-        }
-    }
+    test::ExpectParsed(test::ReadingItems(&RemoteIOCommand::Parse), cases, "data/command/RemoteIOCommands");
 }
 
 TEST(RemoteIOCommandTest, ItemsThroughTheEnvelope)
@@ -217,16 +197,9 @@ TEST(RemoteIOCommandTest, TextErrorsAreLoggedAndThrown)
     }
 }
 
-struct EnvelopeCase {
-    std::string name;
-    std::string text;
-    std::string outcome;
-    std::vector<std::string> logged;
-};
-
 TEST(RemoteIOCommandTest, FromEnvelopeText)
 {
-    const std::vector<EnvelopeCase> cases{
+    const std::vector<test::ParseCase<std::string>> cases{
         {"low 8 bits of the type", "TavorinCommands --group=4 --type=258 --command=\"RemoteIOsetRequest --setting=9\"",
          "RemoteIOsetRequest --setting=9", {}},
         {"response", "TavorinCommands --group=4 --type=1 --response=true --command=\"R --result=1\"",
@@ -239,12 +212,7 @@ TEST(RemoteIOCommandTest, FromEnvelopeText)
          "error: RemoteIOCommand::Parse exception: the argument ('x') for option '--type' is invalid",
          {"RemoteIOCommand::Parse exception: the argument ('x') for option '--type' is invalid"}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        test::LogCapture log(0);
-        EXPECT_EQ(OutcomeOf([&] { return RemoteIOCommand::Parse(utils::str2wstr(c.text)); }), c.outcome);
-        EXPECT_EQ(log.Texts(), c.logged);
-    }
+    test::ExpectParsed([](const std::string& text) { return RemoteIOCommand::Parse(utils::str2wstr(text)); }, cases);
 }
 
 TEST(RemoteIOCommandTest, Descriptions)

@@ -255,13 +255,7 @@ TEST(ServiceCommandTest, ClockTexts)
     EXPECT_EQ(ServiceSetRTCRequest(L"ServiceSetRTCRequest --timestamp=5").timestamp, 5u);
     EXPECT_EQ(ServiceGetRTCResponse(L"X --timestamp=4294967295").timestamp, 4294967295u);
 
-    test::LogCapture log(-1);
-    const std::string error = ErrorOf([] { ServiceGetRTCResponse(L"X --timestamp=soon"); });
-    EXPECT_EQ(error.rfind("RTCValue exception: ", 0), 0u) << error;
-    ASSERT_EQ(log.Lines().size(), 1u);
-    test::LogLine line;
-    ASSERT_TRUE(test::ParseLogLine(log.Lines()[0], line));
-    EXPECT_EQ(line.file, "data/command/ServiceCommands.cpp");
+    test::ExpectTextRefused([] { ServiceGetRTCResponse(L"X --timestamp=soon"); }, "RTCValue exception: ", kSource);
 }
 
 TEST(ServiceCommandTest, ControlTexts)
@@ -295,10 +289,8 @@ TEST(ServiceCommandTest, ControlTexts)
     EXPECT_EQ(ServiceRadioRequest(L"X --setting=1").setting, 1);
     EXPECT_EQ(TextOf(ServiceRebootRequest(L"any text")), "ServiceRebootRequest");
 
-    test::LogCapture log(-1);
-    const std::string error = ErrorOf([] { ServiceSendEventRequest(L"X --param1=minus"); });
-    EXPECT_EQ(error.rfind("ServiceSendEventRequest exception: ", 0), 0u) << error;
-    EXPECT_EQ(log.Texts(), std::vector<std::string>{error});
+    test::ExpectTextRefused([] { ServiceSendEventRequest(L"X --param1=minus"); }, "ServiceSendEventRequest exception: ",
+                            kSource);
 }
 
 TEST(ServiceCommandTest, EnvelopeTexts)
