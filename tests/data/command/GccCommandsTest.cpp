@@ -4,7 +4,6 @@
 
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -22,6 +21,7 @@ using test::Bytes;
 using test::Concat;
 using test::ErrorOf;
 using test::PayloadOf;
+using test::PrintedOf;
 using test::TextOf;
 using Make = std::function<std::shared_ptr<TavorinCommand>(const Bytes&)>;
 using Id = VyraDAQDescriptorID;
@@ -608,22 +608,15 @@ TEST(GccDispatchTest, MessageTextErrorsReachTheEnvelope)
 
 // ---- Option descriptions ----
 
-std::string printed(const boost::program_options::options_description& description)
-{
-    std::ostringstream out;
-    out << description;
-    return out.str();
-}
-
 TEST(GccCommandTest, OptionDescriptions)
 {
-    const std::string base = printed(GCCCommand::GetOptionDescription());
+    const std::string base = PrintedOf(GCCCommand::GetOptionDescription());
     EXPECT_EQ(base.rfind("Allowed GCCCommand options:", 0), 0u);
     EXPECT_EQ(GCCCommand::GetOptionDescription().find("gccConfigTypeID", false).format_parameter(), "arg (=255)");
 
     const auto channel = GCCCommandVyra::GetOptionDescription();
-    EXPECT_EQ(printed(channel).rfind("Allowed GCCCommandVyra options:", 0), 0u);
-    EXPECT_NE(printed(channel).find("Allowed GCCCommand options:"), std::string::npos);
+    EXPECT_EQ(PrintedOf(channel).rfind("Allowed GCCCommandVyra options:", 0), 0u);
+    EXPECT_NE(PrintedOf(channel).find("Allowed GCCCommand options:"), std::string::npos);
     std::vector<std::string> keys;
     for (const auto& option : channel.options()) {
         keys.push_back(option->long_name());
@@ -631,17 +624,17 @@ TEST(GccCommandTest, OptionDescriptions)
     EXPECT_EQ(keys, (std::vector<std::string>{"gccDescriptorTypeID", "gccConfigTypeID", "channelMask",
                                               "channelDescriptorID", "commandID"}));
 
-    const std::string mode = printed(GCCCommandVyraTEDSSetModeRequest::GetOptionDescription());
+    const std::string mode = PrintedOf(GCCCommandVyraTEDSSetModeRequest::GetOptionDescription());
     EXPECT_EQ(mode.rfind("Allowed GCCCommandVyraTEDSSetModeRequest options:", 0), 0u);
     EXPECT_NE(mode.find("Allowed GCCCommandVyra options:"), std::string::npos);
     EXPECT_NE(mode.find("TEDS mode"), std::string::npos);
 
-    const std::string bare = printed(GCCCommandVyraGPIOGetRequest::GetOptionDescription());
+    const std::string bare = PrintedOf(GCCCommandVyraGPIOGetRequest::GetOptionDescription());
     EXPECT_EQ(bare.rfind("Allowed GCCCommandVyraGPIOGetRequest options:", 0), 0u);
     EXPECT_NE(bare.find("Allowed GCCCommandVyra options:"), std::string::npos);
     EXPECT_EQ(GCCCommandVyraGPIOGetRequest::GetOptionDescription().options().size(), 5u);
 
-    const std::string acknowledge = printed(GCCCommandVyraGPIOSetResponse::GetOptionDescription());
+    const std::string acknowledge = PrintedOf(GCCCommandVyraGPIOSetResponse::GetOptionDescription());
     EXPECT_EQ(acknowledge.rfind("Allowed GCCCommandVyraGPIOSetResponse options:", 0), 0u);
     EXPECT_LT(acknowledge.find("Allowed GCCCommandVyra options:"), acknowledge.find("Allowed BoolValue options:"));
 
@@ -649,7 +642,7 @@ TEST(GccCommandTest, OptionDescriptions)
     EXPECT_EQ(table.find("entry", false).description(), "list of calibration entries");
     EXPECT_EQ(table.find("rawdata", false).description(), "Raw data in hex format");
     const auto entry = GCCCommandVyraUserCalibrationEntry::GetOptionDescription();
-    EXPECT_EQ(printed(entry).rfind("Allowed GCCCommandVyraUserCalibrationEntry options:", 0), 0u);
+    EXPECT_EQ(PrintedOf(entry).rfind("Allowed GCCCommandVyraUserCalibrationEntry options:", 0), 0u);
     EXPECT_EQ(entry.find("descriptor", false).description(), "list of descriptors");
 }
 

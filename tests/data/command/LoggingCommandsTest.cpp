@@ -2,7 +2,6 @@
 
 #include <boost/program_options.hpp>
 
-#include <sstream>
 #include <string>
 #include <vector>
 

@@ -224,10 +224,9 @@ TEST(RemoteIOCommandTest, Descriptions)
     EXPECT_EQ(RemoteIOsetRequest::GetOptionDescription().find("setting", false).format_parameter(), "arg (=0)");
     EXPECT_EQ(RemoteIOgetADCResponse::GetOptionDescription().find("value", false).description(), "ADC value");
     EXPECT_TRUE(RemoteIOgetRequest::GetOptionDescription().options().empty());
-    std::ostringstream printed;
-    printed << RemoteIOsetResponse::GetOptionDescription();
-    EXPECT_EQ(printed.str().rfind("Allowed RemoteIOsetResponse options:", 0), 0u);
-    EXPECT_NE(printed.str().find("Allowed BoolValue options:"), std::string::npos);
+    const std::string printed = test::PrintedOf(RemoteIOsetResponse::GetOptionDescription());
+    EXPECT_EQ(printed.rfind("Allowed RemoteIOsetResponse options:", 0), 0u);
+    EXPECT_NE(printed.find("Allowed BoolValue options:"), std::string::npos);
 }
 
 }  // namespace

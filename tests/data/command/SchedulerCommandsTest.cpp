@@ -4,7 +4,6 @@
 
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -203,9 +202,8 @@ TEST(TimedEventTest, BytesAndText)
 TEST(TimedEventTest, OptionDescription)
 {
     const auto description = TimedEvent::GetOptionDescription();
-    std::ostringstream printed;
-    printed << description;
-    EXPECT_EQ(printed.str().rfind("Allowed TimedEvent options:", 0), 0u);
+    const std::string printed = test::PrintedOf(description);
+    EXPECT_EQ(printed.rfind("Allowed TimedEvent options:", 0), 0u);
     EXPECT_EQ(description.find("intervalRecurrence", false).description(),
               "interval recurrence (0=single, 1=minute, 2=hour, 3=day, 4=week, 5=month (day-n), 6=year");
     EXPECT_EQ(description.options().size(), 5u);
@@ -602,15 +600,10 @@ TEST(SchedulerCommandTest, OptionDescriptions)
         }
         return keys;
     };
-    const auto captionOf = [](const boost::program_options::options_description& description) {
-        std::ostringstream out;
-        out << description;
-        return out.str().substr(0, out.str().find(':'));
-    };
-    EXPECT_EQ(captionOf(SchedulerCommand::GetOptionDescription()), "Allowed SchedulerCommand options");
+    EXPECT_EQ(test::CaptionOf(SchedulerCommand::GetOptionDescription()), "Allowed SchedulerCommand options");
     EXPECT_EQ(SchedulerCommand::GetOptionDescription().find("subtype", false).description(),
               "The sub-type of the Timed Event or Event-Channel Action Command");
-    EXPECT_EQ(captionOf(SchedulerActionClearRequest::GetOptionDescription()),
+    EXPECT_EQ(test::CaptionOf(SchedulerActionClearRequest::GetOptionDescription()),
               "Allowed SchedulerActionClearRequest options");
     EXPECT_EQ(keysOf(SchedulerActionClearRequest::GetOptionDescription()),
               std::vector<std::string>{"subtype arg (=0)"});
@@ -624,7 +617,7 @@ TEST(SchedulerCommandTest, OptionDescriptions)
               (std::vector<std::string>{"preserveAction arg (=0)", "channelNumber arg (=0)", "timeOffset arg (=0)",
                                         "addressTo arg (=65528)", "addressFrom arg (=65535)", "name arg",
                                         "action arg"}));
-    EXPECT_EQ(captionOf(SchedulerTimedEventGetLastResponse::GetOptionDescription()),
+    EXPECT_EQ(test::CaptionOf(SchedulerTimedEventGetLastResponse::GetOptionDescription()),
               "Allowed SchedulerTimedEventGetLastResponse options");
 }
 

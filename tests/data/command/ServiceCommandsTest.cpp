@@ -3,7 +3,6 @@
 #include <boost/program_options.hpp>
 
 #include <ctime>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -356,9 +355,8 @@ TEST(ServiceCommandTest, OptionDescriptions)
 
     const auto clock = ServiceGetUptimeResponse::GetOptionDescription();
     EXPECT_EQ(CaptionOf(clock), "Allowed ServiceGetUptimeResponse options");
-    std::ostringstream printed;
-    printed << clock;
-    EXPECT_NE(printed.str().find("Allowed RTCValue options:"), std::string::npos);
+    const std::string printed = test::PrintedOf(clock);
+    EXPECT_NE(printed.find("Allowed RTCValue options:"), std::string::npos);
     EXPECT_EQ(CaptionOf(ServiceStatusRequest::GetOptionDescription()), "Allowed ServiceStatusRequest options");
     EXPECT_TRUE(ServiceGetRTCRequest::GetOptionDescription().options().empty());
     EXPECT_EQ(CaptionOf(ServiceRadioResponse::GetOptionDescription()), "Allowed ServiceRadioResponse options");

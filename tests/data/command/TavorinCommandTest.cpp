@@ -158,9 +158,8 @@ TEST(AcknowledgeTest, IsTheGroupBaseAndBoolValue)
 
     const auto description = ProbeSetResponse::GetOptionDescription();
     EXPECT_EQ(test::CaptionOf(description), "Allowed ProbeSetResponse options");
-    std::ostringstream printed;
-    printed << description;
-    EXPECT_NE(printed.str().find("Allowed BoolValue options:"), std::string::npos);
+    const std::string printed = test::PrintedOf(description);
+    EXPECT_NE(printed.find("Allowed BoolValue options:"), std::string::npos);
     EXPECT_NE(description.find_nothrow("result", false), nullptr);
 }
 
