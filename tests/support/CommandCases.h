@@ -13,6 +13,9 @@
 //             .Logs(0, "data/command/FlashCommands", "unknown flash command, type=14"),
 //     };
 //     ExpectCommands(cases);
+//
+// Also the helpers the command tests share: items, payloads, texts, errors,
+// option descriptions, and rows for a group's own parser.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -218,6 +221,9 @@ inline std::vector<std::string> OptionsOf(const boost::program_options::options_
     return options;
 }
 
+// The source of a line, without its extension.
+inline std::string SourceOf(const LogLine& line) { return line.file.substr(0, line.file.rfind('.')); }
+
 // An input handed to a group's own parser rather than to the envelope: what
 // it builds (as OutcomeOf says it) and its lines at level 0.
 template <class Input>
@@ -244,7 +250,7 @@ void ExpectParsed(const Parse& parse, const std::vector<ParseCase<Input>>& cases
         for (const auto& line : log.Lines()) {
             LogLine parsed;
             ASSERT_TRUE(ParseLogLine(line, parsed));
-            EXPECT_EQ(parsed.file.substr(0, parsed.file.rfind('.')), source);
+            EXPECT_EQ(SourceOf(parsed), source);
         }
     }
 }
@@ -277,7 +283,7 @@ inline void ExpectTextRefused(const std::function<void()>& make, const std::stri
     ASSERT_EQ(lines.size(), 1u);
     LogLine line;
     ASSERT_TRUE(ParseLogLine(lines[0], line));
-    EXPECT_EQ(line.file.substr(0, line.file.rfind('.')), source);
+    EXPECT_EQ(SourceOf(line), source);
     EXPECT_EQ(line.text, error);
     LogCapture quiet(-2);
     EXPECT_THROW(make(), std::runtime_error);
@@ -314,13 +320,11 @@ inline Outcome run(const CommandCase& c, int level)
     return outcome;
 }
 
-inline std::string withoutExtension(const std::string& file) { return file.substr(0, file.rfind('.')); }
-
 inline void expectLines(const std::vector<LogLine>& lines, const std::vector<Logged>& expected, int level)
 {
     std::vector<std::string> got;
     for (const auto& line : lines) {
-        got.push_back(withoutExtension(line.file) + " " + line.text);
+        got.push_back(SourceOf(line) + " " + line.text);
     }
     std::vector<std::string> wanted;
     for (const auto& line : expected) {
