@@ -54,15 +54,15 @@ inline bool refused(bool (*rule)(const TavorinCommand&), const TavorinCommand& c
     return rule != nullptr && rule(command);
 }
 
-// What the group reads from the item a message wrote; nullptr when the group
-// refuses that item and may.
+// What the envelope reads from the item a message wrote; nullptr when the
+// group refuses that item and may.
 inline std::shared_ptr<TavorinCommand> itemReadBack(const CommandGroup& group,
                                                     const std::shared_ptr<TavorinCommand>& command,
                                                     const std::vector<std::uint8_t>& item)
 {
     std::shared_ptr<TavorinCommand> back;
     try {
-        back = group.parseItem(item.data(), static_cast<std::uint32_t>(item.size()));
+        back = TavorinCommands(item).GetCommand();
     } catch (const std::runtime_error&) {
         expect(refused(group.refusedOnReturn, *command));
         return nullptr;
@@ -108,13 +108,13 @@ inline void checkTextRound(const CommandGroup& group, const std::shared_ptr<Tavo
 {
     const std::wstring text = TavorinCommands(command).ToString();
     try {
-        const TavorinCommands once(group.parseText(text));
+        const TavorinCommands once(text);
         expect(once.GetCommand() != nullptr);
         const std::wstring onceText = once.ToString();
         if (!group.textSettlesAfterOneRound) {
             expect(onceText == text);
         }
-        const TavorinCommands twice(group.parseText(onceText));
+        const TavorinCommands twice(onceText);
         expect(twice.ToString() == onceText);
         expect(itemOf(twice.GetCommand()) == itemOf(once.GetCommand()));
     } catch (const std::runtime_error&) {
