@@ -1,8 +1,8 @@
-// Fuzz target for the IO configuration group (checks: GroupCommands.h).
+// Fuzz target for the IO configuration group (checks: CommandGroup.h).
 #include <cstddef>
 #include <cstdint>
 
-#include "GroupCommands.h"
+#include "CommandGroup.h"
 #include "data/command/IOConfigCommands.h"
 
 namespace {

@@ -1,16 +1,14 @@
-// Fuzz target for the remote IO group (checks: GroupCommands.h); texts may
+// Fuzz target for the remote IO group (checks: CommandGroup.h); texts may
 // hold any number of pin modes of any value, the pin modes still take two bytes.
 #include <cstddef>
 #include <cstdint>
 
-#include "GroupCommands.h"
+#include "CommandGroup.h"
 #include "data/command/RemoteIOCommands.h"
 
 namespace {
 
 using namespace tavorin;
-
-bool neverRefused(const TavorinCommand&) { return false; }
 
 void check(const TavorinCommand& command)
 {
@@ -36,7 +34,7 @@ const fuzz::CommandGroup& group()
             &command::makeFromText<RemoteIOgetADCRequest>,
             &command::makeFromText<RemoteIOgetADCResponse>,
         },
-        &neverRefused,
+        nullptr,
         &check,
     };
     return group;

@@ -13,6 +13,9 @@
 //             .Logs(0, "data/command/FlashCommands", "unknown flash command, type=14"),
 //     };
 //     ExpectCommands(cases);
+//
+// Also the helpers the command tests share: items, payloads, texts, errors,
+// option descriptions, and rows for a group's own parser.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -20,6 +23,8 @@
 #include <boost/program_options.hpp>
 
 #include <algorithm>
+#include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <set>
@@ -132,13 +137,130 @@ inline std::string EnvelopeText(unsigned group, unsigned type, bool response, co
            " --response=" + (response ? "true" : "false") + " --command=\"" + messageText + "\"";
 }
 
-// The caption of an option description (its first line, without the colon).
-inline std::string CaptionOf(const boost::program_options::options_description& description)
+using Bytes = std::vector<std::uint8_t>;
+
+// A command item of a group with a type byte: length, header, type, payload.
+inline Bytes ItemOf(unsigned group, std::uint8_t type, bool response, const Bytes& payload)
+{
+    Bytes bytes{static_cast<std::uint8_t>(payload.size() + 3),
+                static_cast<std::uint8_t>(0xC0 | (response ? 0x20 : 0) | group), type};
+    bytes.insert(bytes.end(), payload.begin(), payload.end());
+    return bytes;
+}
+
+inline Bytes Concat(Bytes head, const Bytes& tail)
+{
+    head.insert(head.end(), tail.begin(), tail.end());
+    return head;
+}
+
+// What a message or record writes: for a message its payload only.
+template <class Written>
+Bytes PayloadOf(const Written& written)
+{
+    Bytes bytes;
+    written.GetBytes(bytes);
+    return bytes;
+}
+
+template <class Written>
+std::string TextOf(const Written& written)
+{
+    return utils::wstr2str(written.ToString());
+}
+
+// "" for no message.
+template <class Message>
+std::string TextOf(const std::shared_ptr<Message>& message)
+{
+    return message ? TextOf(*message) : "";
+}
+
+// The message of what make throws, or "(accepted)".
+inline std::string ErrorOf(const std::function<void()>& make)
+{
+    try {
+        make();
+    } catch (const std::exception& error) {
+        return error.what();
+    }
+    return "(accepted)";
+}
+
+// What a build gives: the message's text form, "" for none, or "error: " and the exception's text.
+inline std::string OutcomeOf(const std::function<std::shared_ptr<TavorinCommand>()>& build)
+{
+    try {
+        return TextOf(build());
+    } catch (const std::exception& error) {
+        return std::string("error: ") + error.what();
+    }
+}
+
+inline std::string PrintedOf(const boost::program_options::options_description& description)
 {
     std::ostringstream out;
     out << description;
-    const std::string text = out.str();
+    return out.str();
+}
+
+// The caption of an option description (its first line, without the colon).
+inline std::string CaptionOf(const boost::program_options::options_description& description)
+{
+    const std::string text = PrintedOf(description);
     return text.substr(0, text.find(':'));
+}
+
+// "<key> <parameter> <help>" of every option, in order.
+inline std::vector<std::string> OptionsOf(const boost::program_options::options_description& description)
+{
+    std::vector<std::string> options;
+    for (const auto& option : description.options()) {
+        options.push_back(option->long_name() + " " + option->format_parameter() + " " + option->description());
+    }
+    return options;
+}
+
+// The source of a line, without its extension.
+inline std::string SourceOf(const LogLine& line) { return line.file.substr(0, line.file.rfind('.')); }
+
+// An input handed to a group's own parser rather than to the envelope: what
+// it builds (as OutcomeOf says it) and its lines at level 0.
+template <class Input>
+struct ParseCase {
+    std::string name;
+    Input input;
+    std::string built;
+    std::vector<std::string> logged;
+};
+
+// parse takes a case's input and gives a message or nothing. With a source
+// (without its extension), every line must come from it.
+template <class Input, class Parse>
+void ExpectParsed(const Parse& parse, const std::vector<ParseCase<Input>>& cases, const std::string& source = "")
+{
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log(0);
+        EXPECT_EQ(OutcomeOf([&] { return parse(c.input); }), c.built);
+        EXPECT_EQ(log.Texts(), c.logged);
+        if (source.empty()) {
+            continue;
+        }
+        for (const auto& line : log.Lines()) {
+            LogLine parsed;
+            ASSERT_TRUE(ParseLogLine(line, parsed));
+            EXPECT_EQ(SourceOf(parsed), source);
+        }
+    }
+}
+
+using ItemParser = std::shared_ptr<TavorinCommand> (*)(const std::uint8_t* data, std::uint32_t size);
+
+// A group's parser of command items as a parse of ExpectParsed.
+inline std::function<std::shared_ptr<TavorinCommand>(const Bytes&)> ReadingItems(ItemParser parser)
+{
+    return [parser](const Bytes& item) { return parser(item.data(), static_cast<std::uint32_t>(item.size())); };
 }
 
 // A text a class refuses: a runtime_error beginning with prefix (such as
@@ -161,7 +283,7 @@ inline void ExpectTextRefused(const std::function<void()>& make, const std::stri
     ASSERT_EQ(lines.size(), 1u);
     LogLine line;
     ASSERT_TRUE(ParseLogLine(lines[0], line));
-    EXPECT_EQ(line.file.substr(0, line.file.rfind('.')), source);
+    EXPECT_EQ(SourceOf(line), source);
     EXPECT_EQ(line.text, error);
     LogCapture quiet(-2);
     EXPECT_THROW(make(), std::runtime_error);
@@ -198,13 +320,11 @@ inline Outcome run(const CommandCase& c, int level)
     return outcome;
 }
 
-inline std::string withoutExtension(const std::string& file) { return file.substr(0, file.rfind('.')); }
-
 inline void expectLines(const std::vector<LogLine>& lines, const std::vector<Logged>& expected, int level)
 {
     std::vector<std::string> got;
     for (const auto& line : lines) {
-        got.push_back(withoutExtension(line.file) + " " + line.text);
+        got.push_back(SourceOf(line) + " " + line.text);
     }
     std::vector<std::string> wanted;
     for (const auto& line : expected) {
@@ -215,9 +335,7 @@ inline void expectLines(const std::vector<LogLine>& lines, const std::vector<Log
     EXPECT_EQ(got, wanted) << "at debug level " << level;
 }
 
-}  // namespace detail
-
-inline void ExpectCommand(const CommandCase& c)
+inline void expectCommand(const CommandCase& c, bool itemReadBack)
 {
     SCOPED_TRACE(c.name);
     // Every line at a high level; then each line's level is the lowest that writes it.
@@ -271,13 +389,29 @@ inline void ExpectCommand(const CommandCase& c)
     }
     // The envelope's text reads back to itself.
     const std::wstring envelopeText = envelope.ToString();
-    EXPECT_EQ(utils::wstr2str(TavorinCommands(envelopeText).ToString()), utils::wstr2str(envelopeText));
+    const TavorinCommands readBack(envelopeText);
+    EXPECT_EQ(utils::wstr2str(readBack.ToString()), utils::wstr2str(envelopeText));
+    if (itemReadBack) {
+        EXPECT_EQ(readBack.GetBytes(), envelope.GetBytes());
+    }
 }
+
+}  // namespace detail
+
+inline void ExpectCommand(const CommandCase& c) { detail::expectCommand(c, false); }
 
 inline void ExpectCommands(const std::vector<CommandCase>& cases)
 {
     for (const auto& c : cases) {
         ExpectCommand(c);
+    }
+}
+
+// As ExpectCommands; besides, the envelope read back from its text writes the same item.
+inline void ExpectCommandsAndItemsReadBack(const std::vector<CommandCase>& cases)
+{
+    for (const auto& c : cases) {
+        detail::expectCommand(c, true);
     }
 }
 

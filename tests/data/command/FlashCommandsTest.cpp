@@ -13,7 +13,7 @@
 namespace tavorin {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using test::Bytes;
 using test::CommandCase;
 using test::Envelope;
 using test::EnvelopeText;
@@ -23,20 +23,11 @@ const std::string kFlash = "data/command/FlashCommands";
 const std::string kEnvelope = "data/TavorinCommands";
 
 // A command item of the flash group.
-Bytes item(bool response, std::uint8_t type, const Bytes& payload)
-{
-    Bytes bytes{static_cast<std::uint8_t>(payload.size() + 3), static_cast<std::uint8_t>(response ? 0xE2 : 0xC2), type};
-    bytes.insert(bytes.end(), payload.begin(), payload.end());
-    return bytes;
-}
+Bytes item(bool response, std::uint8_t type, const Bytes& payload) { return test::ItemOf(2, type, response, payload); }
 Bytes request(std::uint8_t type, const Bytes& payload = {}) { return item(false, type, payload); }
 Bytes response(std::uint8_t type, const Bytes& payload = {}) { return item(true, type, payload); }
 
-Bytes operator+(Bytes left, const Bytes& right)
-{
-    left.insert(left.end(), right.begin(), right.end());
-    return left;
-}
+Bytes operator+(Bytes left, const Bytes& right) { return test::Concat(std::move(left), right); }
 
 Bytes word(std::uint32_t value)
 {
@@ -45,14 +36,6 @@ Bytes word(std::uint32_t value)
 }
 
 Bytes ascii(const std::string& text) { return Bytes(text.begin(), text.end()); }
-
-template <class Message>
-Bytes payloadOf(const Message& message)
-{
-    Bytes bytes;
-    message.GetBytes(bytes);
-    return bytes;
-}
 
 TEST(FlashCommandsTest, Envelope)
 {
@@ -160,8 +143,8 @@ TEST(FlashCommandsTest, FileAccessFields)
 {
     FlashOpenRequest open;
     open.filename = L"AB";
-    EXPECT_EQ(payloadOf(open), (Bytes{0x41, 0x42, 0x00}));
-    EXPECT_EQ(payloadOf(FlashOpenRequest()), Bytes{0x00});
+    EXPECT_EQ(test::PayloadOf(open), (Bytes{0x41, 0x42, 0x00}));
+    EXPECT_EQ(test::PayloadOf(FlashOpenRequest()), Bytes{0x00});
 
     // A missing option without default is the option library's bad cast, not logged.
     test::LogCapture log(3);
@@ -175,9 +158,8 @@ TEST(FlashCommandsTest, AcknowledgeTexts)
     EXPECT_TRUE(FlashOpenResponse(L"Other --result=true --unknown=4").result);
     const auto description = FlashOpenResponse::GetOptionDescription();
     EXPECT_EQ(test::CaptionOf(description), "Allowed FlashOpenResponse options");
-    std::ostringstream printed;
-    printed << description;
-    EXPECT_NE(printed.str().find("Allowed BoolValue options:"), std::string::npos);
+    const std::string printed = test::PrintedOf(description);
+    EXPECT_NE(printed.find("Allowed BoolValue options:"), std::string::npos);
     EXPECT_EQ(test::CaptionOf(FlashReadRequest::GetOptionDescription()), "Allowed FlashReadRequest options");
 
     test::ExpectTextRefused([] { FlashOpenResponse(L"X --result=perhaps"); }, "BoolValue exception: ",
@@ -365,7 +347,7 @@ TEST(FlashCommandsTest, FileItemConstructors)
     EXPECT_EQ(utils::wstr2str(FlashFileItem(timed.ToString()).ToString()), utils::wstr2str(timed.ToString()));
     EXPECT_EQ(utils::wstr2str(FlashFileItem(L"FlashFileItem --filename='A.LOG' --filesize=256").ToString()), kALog);
     FlashListExRequest all;
-    EXPECT_TRUE(payloadOf(all).empty());
+    EXPECT_TRUE(test::PayloadOf(all).empty());
     EXPECT_EQ(utils::wstr2str(all.ToString()), "FlashListExRequest --fromTime=0");
 }
 
@@ -470,7 +452,7 @@ TEST(FlashCommandsTest, State)
     EXPECT_EQ(FlashStatusResponse::FlashStateToString(static_cast<FlashStateType>(9)), L"Unknown state");
     FlashFormatRequest config;
     config.formatConfig = true;
-    EXPECT_EQ(payloadOf(config), Bytes{0x02});
+    EXPECT_EQ(test::PayloadOf(config), Bytes{0x02});
 }
 
 TEST(FlashCommandsTest, Dispatch)

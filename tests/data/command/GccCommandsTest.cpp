@@ -4,7 +4,6 @@
 
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -12,12 +11,18 @@
 #include "data/Strings.h"
 #include "data/TavorinCommands.h"
 #include "data/command/GccCommands.h"
+#include "support/CommandCases.h"
 #include "support/LogCapture.h"
 
 namespace tavorin {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using test::Bytes;
+using test::Concat;
+using test::ErrorOf;
+using test::PayloadOf;
+using test::PrintedOf;
+using test::TextOf;
 using Make = std::function<std::shared_ptr<TavorinCommand>(const Bytes&)>;
 using Id = VyraDAQDescriptorID;
 
@@ -29,31 +34,6 @@ Make from()
     };
 }
 
-Bytes bytesOf(const TavorinCommand& command)
-{
-    Bytes bytes;
-    command.GetBytes(bytes);
-    return bytes;
-}
-
-std::string textOf(const TavorinCommand& command) { return utils::wstr2str(command.ToString()); }
-
-std::string errorOf(const std::function<void()>& make)
-{
-    try {
-        make();
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-    return "(accepted)";
-}
-
-Bytes concat(Bytes head, const Bytes& tail)
-{
-    head.insert(head.end(), tail.begin(), tail.end());
-    return head;
-}
-
 const std::string kTedsHeader = " --gccDescriptorTypeID=2 --gccConfigTypeID=12";
 
 // ---- Sub-header ----
@@ -61,10 +41,10 @@ const std::string kTedsHeader = " --gccDescriptorTypeID=2 --gccConfigTypeID=12";
 TEST(GccCommandTest, SubHeaderFromBytes)
 {
     const Bytes one{0x02};
-    EXPECT_EQ(errorOf([&] { GCCCommandVyraTEDSReadRequest(one.data(), 1); }),
+    EXPECT_EQ(ErrorOf([&] { GCCCommandVyraTEDSReadRequest(one.data(), 1); }),
               "GCCCommand, unexpected size=1, required size=2");
     const Bytes four{0x02, 0x0E, 0x01, 0x0F};
-    EXPECT_EQ(errorOf([&] { GCCCommandVyraTEDSReadRequest(four.data(), 4); }),
+    EXPECT_EQ(ErrorOf([&] { GCCCommandVyraTEDSReadRequest(four.data(), 4); }),
               "GCCCommandVyra, unexpected size=4, required size=5");
     const Bytes five{0x02, 0x0E, 0x01, 0x0F, 0x03};
     const GCCCommandVyraTEDSReadRequest request(five.data(), 5);
@@ -73,7 +53,7 @@ TEST(GccCommandTest, SubHeaderFromBytes)
     EXPECT_EQ(request.channelMask, 1);
     EXPECT_EQ(request.channelDescriptorID, 15);
     EXPECT_EQ(request.commandID, 3);
-    EXPECT_EQ(bytesOf(request), five);
+    EXPECT_EQ(PayloadOf(request), five);
     EXPECT_EQ(request.GetGroup(), 7u);
     EXPECT_EQ(request.GetType(), 0);
     EXPECT_FALSE(request.IsResponse());
@@ -82,14 +62,14 @@ TEST(GccCommandTest, SubHeaderFromBytes)
 TEST(GccCommandTest, SubHeaderFromText)
 {
     // Nothing given: descriptor type 0, configuration type 255 written as 255 + 2 cut to 8 bits.
-    EXPECT_EQ(bytesOf(GCCCommandVyraTEDSReadRequest(L"GCCCommandVyraTEDSReadRequest")),
+    EXPECT_EQ(PayloadOf(GCCCommandVyraTEDSReadRequest(L"GCCCommandVyraTEDSReadRequest")),
               (Bytes{0x00, 0x01, 0x00, 0x00, 0x00}));
     // The text's IDs are kept whatever class reads them.
     const GCCCommandVyraTEDSReadRequest other(
         L"GCCCommandVyraTEDSReadRequest --gccDescriptorTypeID=258 --gccConfigTypeID=12 --channelMask=3 "
         L"--channelDescriptorID=10 --commandID=0");
-    EXPECT_EQ(bytesOf(other), (Bytes{0x02, 0x0E, 0x03, 0x0A, 0x00}));
-    EXPECT_EQ(textOf(other), "GCCCommandVyraTEDSReadRequest" + kTedsHeader +
+    EXPECT_EQ(PayloadOf(other), (Bytes{0x02, 0x0E, 0x03, 0x0A, 0x00}));
+    EXPECT_EQ(TextOf(other), "GCCCommandVyraTEDSReadRequest" + kTedsHeader +
                                  " --channelMask=3 --channelDescriptorID=10 --commandID=0");
 }
 
@@ -149,16 +129,16 @@ TEST(GccCommandTest, FromFieldsWriteAndPrint)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(bytesOf(*c.message), c.bytes);
-        EXPECT_EQ(textOf(*c.message), c.text);
+        EXPECT_EQ(PayloadOf(*c.message), c.bytes);
+        EXPECT_EQ(TextOf(*c.message), c.text);
         EXPECT_FALSE(c.message->IsResponse());
         // Through an envelope text and an item, the same message comes back.
         const TavorinCommands byText(TavorinCommands(c.message).ToString());
         ASSERT_NE(byText.GetCommand(), nullptr);
-        EXPECT_EQ(textOf(*byText.GetCommand()), c.text);
+        EXPECT_EQ(TextOf(*byText.GetCommand()), c.text);
         const TavorinCommands byItem(TavorinCommands(c.message).GetBytes());
         ASSERT_NE(byItem.GetCommand(), nullptr);
-        EXPECT_EQ(textOf(*byItem.GetCommand()), c.text);
+        EXPECT_EQ(TextOf(*byItem.GetCommand()), c.text);
     }
 }
 
@@ -178,31 +158,31 @@ TEST(GccCommandTest, FromBytes)
     const Bytes gpio{0x02, 0x0E, 0x01, 0x0E};
     const Bytes calibration{0x02, 0x0E, 0x01, 0x0F};
     const std::vector<ByteCase> cases{
-        {"set mode keeps the low 4 bits", from<GCCCommandVyraTEDSSetModeRequest>(), concat(teds, {0x00, 0xF1}),
-         "GCCCommandVyraTEDSSetModeRequest" + sub(2, 8, 0) + " --mode=1", concat(teds, {0x00, 0x01})},
-        {"set mode without its byte", from<GCCCommandVyraTEDSSetModeRequest>(), concat(teds, {0x00}),
+        {"set mode keeps the low 4 bits", from<GCCCommandVyraTEDSSetModeRequest>(), Concat(teds, {0x00, 0xF1}),
+         "GCCCommandVyraTEDSSetModeRequest" + sub(2, 8, 0) + " --mode=1", Concat(teds, {0x00, 0x01})},
+        {"set mode without its byte", from<GCCCommandVyraTEDSSetModeRequest>(), Concat(teds, {0x00}),
          "GCCCommandVyraTEDSSetModeRequest, unexpected size=5, required size=6", {}},
-        {"set mode response without result", from<GCCCommandVyraTEDSSetModeResponse>(), concat(teds, {0x00}),
+        {"set mode response without result", from<GCCCommandVyraTEDSSetModeResponse>(), Concat(teds, {0x00}),
          "BoolValue unexpected size=0, required size=1", {}},
-        {"set mode response", from<GCCCommandVyraTEDSSetModeResponse>(), concat(teds, {0x00, 0x07}),
-         "GCCCommandVyraTEDSSetModeResponse" + sub(2, 8, 0) + " --result=true", concat(teds, {0x00, 0x01})},
-        {"write response", from<GCCCommandVyraTEDSWriteResponse>(), concat(teds, {0x01, 0x00}),
+        {"set mode response", from<GCCCommandVyraTEDSSetModeResponse>(), Concat(teds, {0x00, 0x07}),
+         "GCCCommandVyraTEDSSetModeResponse" + sub(2, 8, 0) + " --result=true", Concat(teds, {0x00, 0x01})},
+        {"write response", from<GCCCommandVyraTEDSWriteResponse>(), Concat(teds, {0x01, 0x00}),
          "GCCCommandVyraTEDSWriteResponse" + sub(2, 8, 1) + " --result=false", {}},
-        {"read response without bytes", from<GCCCommandVyraTEDSReadResponse>(), concat(teds, {0x02}),
+        {"read response without bytes", from<GCCCommandVyraTEDSReadResponse>(), Concat(teds, {0x02}),
          "GCCCommandVyraTEDSReadResponse" + sub(2, 8, 2) + " --outbound='[0,0) '", {}},
-        {"read response", from<GCCCommandVyraTEDSReadResponse>(), concat(teds, {0x02, 0xAB, 0xCD}),
+        {"read response", from<GCCCommandVyraTEDSReadResponse>(), Concat(teds, {0x02, 0xAB, 0xCD}),
          "GCCCommandVyraTEDSReadResponse" + sub(2, 8, 2) + " --outbound='[0,2) ABCD'", {}},
-        {"read request ignores more", from<GCCCommandVyraTEDSReadRequest>(), concat(teds, {0x02, 0x55}),
-         "GCCCommandVyraTEDSReadRequest" + sub(2, 8, 2), concat(teds, {0x02})},
-        {"GPIO set from nine", from<GCCCommandVyraGPIOSetRequest>(), concat(gpio, {0x01, 0x00, 0x01, 0x00, 0x00}),
+        {"read request ignores more", from<GCCCommandVyraTEDSReadRequest>(), Concat(teds, {0x02, 0x55}),
+         "GCCCommandVyraTEDSReadRequest" + sub(2, 8, 2), Concat(teds, {0x02})},
+        {"GPIO set from nine", from<GCCCommandVyraGPIOSetRequest>(), Concat(gpio, {0x01, 0x00, 0x01, 0x00, 0x00}),
          "GCCCommandVyraGPIOSetRequest" + sub(1, 14, 1) + " --value=1", {}},
-        {"GPIO set from seven", from<GCCCommandVyraGPIOSetRequest>(), concat(gpio, {0x01, 0x00, 0x01}),
-         "GCCCommandVyraGPIOSetRequest" + sub(1, 14, 1) + " --value=1", concat(gpio, {0x01, 0x00, 0x01, 0x00, 0x00})},
-        {"GPIO set from six", from<GCCCommandVyraGPIOSetRequest>(), concat(gpio, {0x01, 0x00}),
+        {"GPIO set from seven", from<GCCCommandVyraGPIOSetRequest>(), Concat(gpio, {0x01, 0x00, 0x01}),
+         "GCCCommandVyraGPIOSetRequest" + sub(1, 14, 1) + " --value=1", Concat(gpio, {0x01, 0x00, 0x01, 0x00, 0x00})},
+        {"GPIO set from six", from<GCCCommandVyraGPIOSetRequest>(), Concat(gpio, {0x01, 0x00}),
          "GCCCommandVyraGPIOSetRequest, unexpected size=6, required size=7", {}},
-        {"GPIO get response", from<GCCCommandVyraGPIOGetResponse>(), concat(gpio, {0x00, 0x01, 0x2C}),
-         "GCCCommandVyraGPIOGetResponse" + sub(1, 14, 0) + " --value=300", concat(gpio, {0x00, 0x01, 0x2C, 0, 0})},
-        {"GPIO get response short", from<GCCCommandVyraGPIOGetResponse>(), concat(gpio, {0x00, 0x01}),
+        {"GPIO get response", from<GCCCommandVyraGPIOGetResponse>(), Concat(gpio, {0x00, 0x01, 0x2C}),
+         "GCCCommandVyraGPIOGetResponse" + sub(1, 14, 0) + " --value=300", Concat(gpio, {0x00, 0x01, 0x2C, 0, 0})},
+        {"GPIO get response short", from<GCCCommandVyraGPIOGetResponse>(), Concat(gpio, {0x00, 0x01}),
          "GCCCommandVyraGPIOGetResponse, unexpected size=6, required size=7", {}},
         {"GPIO get request ignores more", from<GCCCommandVyraGPIOGetRequest>(), {0x02, 0x0E, 0x08, 0x0E, 0x00, 0x09},
          "GCCCommandVyraGPIOGetRequest" + sub(8, 14, 0), {0x02, 0x0E, 0x08, 0x0E, 0x00}},
@@ -212,9 +192,9 @@ TEST(GccCommandTest, FromBytes)
         {"GPIO trigger time short", from<GCCCommandVyraGPIOGetTriggerTimeResponse>(),
          {0x02, 0x0E, 0x02, 0x0E, 0x03, 0x00, 0x01, 0x00},
          "GCCCommandVyraGPIOGetTriggerTimeResponse, unexpected size=8, required size=9", {}},
-        {"GPIO toggle response", from<GCCCommandVyraGPIOToggleResponse>(), concat(gpio, {0x02, 0x01}),
+        {"GPIO toggle response", from<GCCCommandVyraGPIOToggleResponse>(), Concat(gpio, {0x02, 0x01}),
          "GCCCommandVyraGPIOToggleResponse" + sub(1, 14, 2) + " --result=true", {}},
-        {"GPIO toggle response short", from<GCCCommandVyraGPIOToggleResponse>(), concat(gpio, {0x02}),
+        {"GPIO toggle response short", from<GCCCommandVyraGPIOToggleResponse>(), Concat(gpio, {0x02}),
          "BoolValue unexpected size=0, required size=1", {}},
         {"largest trigger time", from<GCCCommandVyraWakeupGetTriggerTimeResponse>(),
          {0x02, 0x0E, 0x01, 0x0A, 0x00, 0xFF, 0xFF, 0xFF, 0xFF},
@@ -224,21 +204,21 @@ TEST(GccCommandTest, FromBytes)
         {"log response", from<GCCCommandVyraWakeupLogTriggerTimeResponse>(), {0x02, 0x0E, 0x01, 0x0A, 0x01, 0x01},
          "GCCCommandVyraWakeupLogTriggerTimeResponse" + sub(1, 10, 1) + " --result=true", {}},
         {"calibration add", from<GCCCommandVyraUserCalibrationAddRequest>(),
-         concat(calibration, {0x02, 0x3F, 0x00, 0x00, 0x00, 0x40, 0x00, 0x00, 0x00}),
+         Concat(calibration, {0x02, 0x3F, 0x00, 0x00, 0x00, 0x40, 0x00, 0x00, 0x00}),
          "GCCCommandVyraUserCalibrationAddRequest" + sub(1, 15, 2) + " --offset=0.5 --gain=2", {}},
         {"calibration add short", from<GCCCommandVyraUserCalibrationAddRequest>(),
-         concat(calibration, {0x02, 0x3F, 0x00, 0x00, 0x00, 0x40, 0x00, 0x00}),
+         Concat(calibration, {0x02, 0x3F, 0x00, 0x00, 0x00, 0x40, 0x00, 0x00}),
          "GCCCommandVyraUserCalibrationAddRequest, unexpected size=12, required size=13", {}},
-        {"calibration remove short", from<GCCCommandVyraUserCalibrationRemoveRequest>(), concat(calibration, {0x03}),
+        {"calibration remove short", from<GCCCommandVyraUserCalibrationRemoveRequest>(), Concat(calibration, {0x03}),
          "GCCCommandVyraUserCalibrationRemoveRequest, unexpected size=5, required size=6", {}},
         {"calibration current", from<GCCCommandVyraUserCalibrationGetCurrentResponse>(),
-         concat(calibration, {0x01, 0x09, 0x2A}),
+         Concat(calibration, {0x01, 0x09, 0x2A}),
          "GCCCommandVyraUserCalibrationGetCurrentResponse" + sub(1, 15, 1) + " --tableIndex=9 --rssDistance=42", {}},
         {"calibration current short", from<GCCCommandVyraUserCalibrationGetCurrentResponse>(),
-         concat(calibration, {0x01, 0x09}),
+         Concat(calibration, {0x01, 0x09}),
          "GCCCommandVyraUserCalibrationGetCurrentResponse, unexpected size=6, required size=7", {}},
         {"calibration clear response", from<GCCCommandVyraUserCalibrationClearAllResponse>(),
-         concat(calibration, {0x04, 0x01}),
+         Concat(calibration, {0x04, 0x01}),
          "GCCCommandVyraUserCalibrationClearAllResponse" + sub(1, 15, 4) + " --result=true", {}},
         {"sub-header short for an acknowledge", from<GCCCommandVyraUserCalibrationAddResponse>(), calibration,
          "GCCCommandVyra, unexpected size=4, required size=5", {}},
@@ -246,19 +226,19 @@ TEST(GccCommandTest, FromBytes)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::shared_ptr<TavorinCommand> message;
-        const std::string error = errorOf([&] { message = c.make(c.bytes); });
+        const std::string error = ErrorOf([&] { message = c.make(c.bytes); });
         if (!message) {
             EXPECT_EQ(error, c.result);
             continue;
         }
-        EXPECT_EQ(textOf(*message), c.result);
+        EXPECT_EQ(TextOf(*message), c.result);
         const Bytes written = c.written.empty() ? c.bytes : c.written;
-        EXPECT_EQ(bytesOf(*message), written);
+        EXPECT_EQ(PayloadOf(*message), written);
         // The text form reads back to the same message.
         const TavorinCommands byText(TavorinCommands(message).ToString());
         ASSERT_NE(byText.GetCommand(), nullptr);
-        EXPECT_EQ(textOf(*byText.GetCommand()), c.result);
-        EXPECT_EQ(bytesOf(*byText.GetCommand()), written);
+        EXPECT_EQ(TextOf(*byText.GetCommand()), c.result);
+        EXPECT_EQ(PayloadOf(*byText.GetCommand()), written);
     }
 }
 
@@ -268,8 +248,8 @@ TEST(GccCommandTest, FromText)
 {
     const GCCCommandVyraTEDSSetModeRequest mode(L"GCCCommandVyraTEDSSetModeRequest --mode=18");
     EXPECT_EQ(static_cast<unsigned>(mode.mode), 18u);
-    EXPECT_EQ(textOf(mode).substr(textOf(mode).rfind(' ')), " --mode=18");
-    EXPECT_EQ(bytesOf(mode).back(), 0x02);
+    EXPECT_EQ(TextOf(mode).substr(TextOf(mode).rfind(' ')), " --mode=18");
+    EXPECT_EQ(PayloadOf(mode).back(), 0x02);
 
     EXPECT_EQ(GCCCommandVyraGPIOSetRequest(L"GCCCommandVyraGPIOSetRequest --value=65536").value, 0);
     EXPECT_EQ(GCCCommandVyraGPIOSetRequest(L"GCCCommandVyraGPIOSetRequest").value, 0);
@@ -300,7 +280,7 @@ TEST(GccCommandTest, FloatsPrintSixSignificantDigits)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.printed);
         const GCCCommandVyraUserCalibrationAddRequest request(1, c.offset, 2.0F);
-        const std::string text = textOf(request);
+        const std::string text = TextOf(request);
         EXPECT_NE(text.find(" --offset=" + c.printed + " --gain=2"), std::string::npos) << text;
         EXPECT_EQ(GCCCommandVyraUserCalibrationAddRequest(utils::str2wstr(text)).offset, c.readBack);
     }
@@ -328,27 +308,27 @@ TEST(GccCommandTest, CalibrationTableFromBytes)
     const std::string line = "GCCCommandVyraUserCalibrationEntry mismatch offset=";
     const std::vector<TableCase> cases{
         {"no entry", {}, {}, {}},
-        {"one entry without IDs", concat(kZeroOne, {0x00}), {entryOf(0, 1, {})}, {}},
-        {"one byte more", concat(kZeroOne, {0x00, 0x77}), {entryOf(0, 1, {})}, {line + "14 max_size=15"}},
+        {"one entry without IDs", Concat(kZeroOne, {0x00}), {entryOf(0, 1, {})}, {}},
+        {"one byte more", Concat(kZeroOne, {0x00, 0x77}), {entryOf(0, 1, {})}, {line + "14 max_size=15"}},
         {"no whole entry", kZeroOne, {}, {line + "5 max_size=13"}},
         {"one byte", {0x00}, {}, {line + "5 max_size=6"}},
-        {"a record of three bytes", concat(kZeroOne, {0x01, 0x00, 0xAA, 0xBB}), {entryOf(0, 1, {Id::InputStage})}, {}},
-        {"count without records", concat(kZeroOne, {0x01}), {entryOf(0, 1, {})}, {line + "14 max_size=14"}},
-        {"a record without its parameter byte", concat(kZeroOne, {0x01, 0x0F}), {entryOf(0, 1, {})},
+        {"a record of three bytes", Concat(kZeroOne, {0x01, 0x00, 0xAA, 0xBB}), {entryOf(0, 1, {Id::InputStage})}, {}},
+        {"count without records", Concat(kZeroOne, {0x01}), {entryOf(0, 1, {})}, {line + "14 max_size=14"}},
+        {"a record without its parameter byte", Concat(kZeroOne, {0x01, 0x0F}), {entryOf(0, 1, {})},
          {line + "14 max_size=15"}},
-        {"one record of two", concat(kZeroOne, {0x02, 0x00, 0xAA, 0xBB}), {entryOf(0, 1, {Id::InputStage})},
+        {"one record of two", Concat(kZeroOne, {0x02, 0x00, 0xAA, 0xBB}), {entryOf(0, 1, {Id::InputStage})},
          {line + "17 max_size=17"}},
-        {"unknown ID", concat(kZeroOne, {0x01, 0x14, 0x02}), {entryOf(0, 1, {Id::Unknown})}, {}},
-        {"record past the end", concat(kZeroOne, {0x01, 0x10, 0x05}), {entryOf(0, 1, {Id::Metadata})},
+        {"unknown ID", Concat(kZeroOne, {0x01, 0x14, 0x02}), {entryOf(0, 1, {Id::Unknown})}, {}},
+        {"record past the end", Concat(kZeroOne, {0x01, 0x10, 0x05}), {entryOf(0, 1, {Id::Metadata})},
          {line + "21 max_size=16"}},
         {"two entries",
-         concat(concat(kZeroOne, {0x02, 0x0F, 0x01, 0x0E, 0x02, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
+         Concat(Concat(kZeroOne, {0x02, 0x0F, 0x01, 0x0E, 0x02, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
                 {0x40, 0x00, 0x00, 0x00, 0xBF, 0x80, 0x00, 0x00, 0x00}),
          {entryOf(0, 1, {Id::UserCalibration, Id::UserGPIO}), entryOf(2, -1, {})}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const Bytes bytes = concat(kGetAllHeader, c.tail);
+        const Bytes bytes = Concat(kGetAllHeader, c.tail);
         test::LogCapture log(-2);
         const GCCCommandVyraUserCalibrationGetAllResponse response(bytes.data(),
                                                                    static_cast<std::uint32_t>(bytes.size()));
@@ -361,34 +341,34 @@ TEST(GccCommandTest, CalibrationTableFromBytes)
             EXPECT_EQ(response.entry[i].descriptor, c.entries[i].descriptor);
         }
         // Written back unchanged, from the object and from its text.
-        EXPECT_EQ(bytesOf(response), bytes);
+        EXPECT_EQ(PayloadOf(response), bytes);
         const GCCCommandVyraUserCalibrationGetAllResponse again(response.ToString());
-        EXPECT_EQ(bytesOf(again), bytes);
+        EXPECT_EQ(PayloadOf(again), bytes);
         EXPECT_EQ(again.ToString(), response.ToString());
     }
 }
 
 TEST(GccCommandTest, CalibrationTableText)
 {
-    const Bytes bytes = concat(kGetAllHeader, concat(kZeroOne, {0x00}));
+    const Bytes bytes = Concat(kGetAllHeader, Concat(kZeroOne, {0x00}));
     const GCCCommandVyraUserCalibrationGetAllResponse response(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
     const std::string text = "GCCCommandVyraUserCalibrationGetAllResponse" + sub(1, 15, 0) +
                              " --rawdata='[0,9) 00000000 3F800000 00'"
                              " --entry=\"GCCCommandVyraUserCalibrationEntry --offset=0 --gain=1\"";
-    EXPECT_EQ(textOf(response), text);
+    EXPECT_EQ(TextOf(response), text);
     const TavorinCommands envelope(utils::str2wstr("TavorinCommands --group=7 --type=0 --response=true --command=\"" +
                                                    text + "\""));
     ASSERT_NE(envelope.GetCommand(), nullptr);
-    EXPECT_EQ(bytesOf(*envelope.GetCommand()), bytes);
-    EXPECT_EQ(envelope.GetBytes(), concat({0x10, 0xE7}, bytes));
+    EXPECT_EQ(PayloadOf(*envelope.GetCommand()), bytes);
+    EXPECT_EQ(envelope.GetBytes(), Concat({0x10, 0xE7}, bytes));
 
     const GCCCommandVyraUserCalibrationGetAllResponse empty(kGetAllHeader.data(), 5);
-    EXPECT_EQ(textOf(empty), "GCCCommandVyraUserCalibrationGetAllResponse" + sub(1, 15, 0) + " --rawdata='[0,0) '");
+    EXPECT_EQ(TextOf(empty), "GCCCommandVyraUserCalibrationGetAllResponse" + sub(1, 15, 0) + " --rawdata='[0,0) '");
 
     // Entries given alone are written with one byte per ID.
     const GCCCommandVyraUserCalibrationGetAllResponse built(utils::str2wstr(
         "X" + sub(1, 15, 0) + " --entry=\"E --descriptor=15\" --entry=\"E --offset=-2.5 --gain=3\""));
-    EXPECT_EQ(bytesOf(built), concat(kGetAllHeader, {0x00, 0x00, 0x00, 0x00, 0x3F, 0x80, 0x00, 0x00, 0x01, 0x0F,
+    EXPECT_EQ(PayloadOf(built), Concat(kGetAllHeader, {0x00, 0x00, 0x00, 0x00, 0x3F, 0x80, 0x00, 0x00, 0x01, 0x0F,
                                                      0xC0, 0x20, 0x00, 0x00, 0x40, 0x40, 0x00, 0x00, 0x00}));
 }
 
@@ -406,7 +386,7 @@ TEST(GccCommandTest, CalibrationEntryText)
 
     // A bad entry is logged once, by the entry.
     test::LogCapture log(-1);
-    const std::string error = errorOf([] {
+    const std::string error = ErrorOf([] {
         GCCCommandVyraUserCalibrationGetAllResponse(L"X --entry=\"E --gain=x\"");
     });
     EXPECT_EQ(error.rfind("GCCCommandVyraUserCalibrationEntry exception: ", 0), 0u) << error;
@@ -428,17 +408,17 @@ TEST(GccCommandTest, CalibrationEntryOfTooManyIDsIsNotWritten)
     {
         test::LogCapture log(0);
         Bytes out{0xAA};
-        EXPECT_EQ(errorOf([&] { response->GetBytes(out); }), refusal);
+        EXPECT_EQ(ErrorOf([&] { response->GetBytes(out); }), refusal);
         EXPECT_EQ(out, Bytes{0xAA});
         EXPECT_EQ(log.Texts(), std::vector<std::string>{refusal});
     }
     test::LogCapture log(0);
-    EXPECT_EQ(errorOf([&] { TavorinCommands(response).GetBytes(); }), refusal);
+    EXPECT_EQ(ErrorOf([&] { TavorinCommands(response).GetBytes(); }), refusal);
     EXPECT_EQ(log.Texts(), std::vector<std::string>{refusal});
 
     // 255 IDs fit.
     response->entry[0].descriptor.pop_back();
-    EXPECT_EQ(bytesOf(*response).size(), 5u + 9u + 255u);
+    EXPECT_EQ(PayloadOf(*response).size(), 5u + 9u + 255u);
 }
 
 // ---- Dispatch ----
@@ -503,12 +483,12 @@ TEST(GccDispatchTest, Items)
             continue;
         }
         ASSERT_NE(envelope.GetCommand(), nullptr);
-        EXPECT_EQ(textOf(*envelope.GetCommand()), c.text);
+        EXPECT_EQ(TextOf(*envelope.GetCommand()), c.text);
         EXPECT_EQ(envelope.GetBytes(), c.written.empty() ? c.item : c.written);
     }
     // Size errors of the classes leave the dispatch.
     const Bytes shortTrigger(trigger.begin(), trigger.end() - 1);
-    EXPECT_EQ(errorOf([&] { TavorinCommands{shortTrigger}; }),
+    EXPECT_EQ(ErrorOf([&] { TavorinCommands{shortTrigger}; }),
               "GCCCommandVyraWakeupGetTriggerTimeResponse, unexpected size=8, required size=9");
 }
 
@@ -549,7 +529,7 @@ TEST(GccDispatchTest, EveryClassOfTheTable)
             item[0] = static_cast<std::uint8_t>(item.size());
             const TavorinCommands fromItem(item);
             ASSERT_NE(fromItem.GetCommand(), nullptr);
-            const std::string text = textOf(*fromItem.GetCommand());
+            const std::string text = TextOf(*fromItem.GetCommand());
             EXPECT_EQ(text.substr(0, text.find(' ')), name);
             const bool isEvent = row.descriptor == 10 && row.command == 2;
             EXPECT_EQ(fromItem.GetIsResponse(), response && !isEvent);
@@ -558,24 +538,17 @@ TEST(GccDispatchTest, EveryClassOfTheTable)
 
             const TavorinCommands fromText(fromItem.ToString());
             ASSERT_NE(fromText.GetCommand(), nullptr);
-            EXPECT_EQ(textOf(*fromText.GetCommand()), text);
+            EXPECT_EQ(TextOf(*fromText.GetCommand()), text);
             EXPECT_EQ(fromText.GetBytes(), fromItem.GetBytes());
         }
     }
 }
 
-struct TextCase {
-    std::string name;
-    std::string text;
-    std::string built;  // empty: nothing
-    std::vector<std::string> logged;
-};
-
 TEST(GccDispatchTest, Texts)
 {
     const std::string channel = "GCC command, unsupported CONFIG_SINGLE_AXIS VYRADAQ_CHANNEL ";
     const std::string read = "GCCCommandVyraTEDSReadRequest" + sub(4, 8, 2);
-    const std::vector<TextCase> cases{
+    const std::vector<test::ParseCase<std::string>> cases{
         {"no sub-header", "TavorinCommands --group=7 --type=0 --command=\"GCCCommandVyraTEDSReadRequest\"", "",
          {"GCC command, unsupported gccConfigTypeID=255 gccDescriptorTypeID=0"}},
         {"no sub-header, another type", "TavorinCommands --group=7 --type=3 --response=true --command=\"X\"", "",
@@ -596,20 +569,14 @@ TEST(GccDispatchTest, Texts)
          "", {channel + "VYRADAQ_USER_GPIO commandID=4"}},
         {"the class keeps the text's IDs", "TavorinCommands --group=7 --command=\"" + read + "\"", read, {}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        test::LogCapture log(0);
-        const auto command = GCCCommand::Parse(utils::str2wstr(c.text));
-        EXPECT_EQ(log.Texts(), c.logged);
-        EXPECT_EQ(command ? textOf(*command) : "", c.built);
-    }
+    test::ExpectParsed([](const std::string& text) { return GCCCommand::Parse(utils::str2wstr(text)); }, cases);
 
     test::LogCapture quiet(0);
     EXPECT_EQ(GCCCommand::Parse(L"TavorinCommands --group=2 --command=\"" + utils::str2wstr(read) + L"\""), nullptr);
     EXPECT_TRUE(quiet.Texts().empty());
 
     test::LogCapture log(0);
-    const std::string error = errorOf([] { GCCCommand::Parse(L"TavorinCommands --group=seven"); });
+    const std::string error = ErrorOf([] { GCCCommand::Parse(L"TavorinCommands --group=seven"); });
     EXPECT_EQ(error.rfind("GCCCommand::Parse exception: ", 0), 0u) << error;
     EXPECT_EQ(log.Texts(), std::vector<std::string>{error});
 }
@@ -617,7 +584,7 @@ TEST(GccDispatchTest, Texts)
 TEST(GccDispatchTest, MessageTextErrorsReachTheEnvelope)
 {
     test::LogCapture log(0);
-    const std::string error = errorOf([] {
+    const std::string error = ErrorOf([] {
         TavorinCommands(std::wstring(L"TavorinCommands --group=7 --command=\"X --gccDescriptorTypeID=2 "
                                      L"--gccConfigTypeID=12 --channelDescriptorID=8 --mode=x\""));
     });
@@ -628,11 +595,11 @@ TEST(GccDispatchTest, MessageTextErrorsReachTheEnvelope)
     EXPECT_EQ(line.file, "data/command/GccCommands.cpp");
 
     // A sub-header the dispatch cannot read fails as the group base's text would.
-    const std::string subHeader = errorOf([] {
+    const std::string subHeader = ErrorOf([] {
         TavorinCommands(std::wstring(L"TavorinCommands --group=7 --command=\"X --gccConfigTypeID=x\""));
     });
     EXPECT_EQ(subHeader.rfind("TavorinCommands exception: GCCCommand exception: ", 0), 0u) << subHeader;
-    const std::string channel = errorOf([] {
+    const std::string channel = ErrorOf([] {
         GCCCommand::Parse(std::wstring(
             L"TavorinCommands --group=7 --command=\"X --gccDescriptorTypeID=2 --gccConfigTypeID=12 --commandID=%y\""));
     });
@@ -641,22 +608,15 @@ TEST(GccDispatchTest, MessageTextErrorsReachTheEnvelope)
 
 // ---- Option descriptions ----
 
-std::string printed(const boost::program_options::options_description& description)
-{
-    std::ostringstream out;
-    out << description;
-    return out.str();
-}
-
 TEST(GccCommandTest, OptionDescriptions)
 {
-    const std::string base = printed(GCCCommand::GetOptionDescription());
+    const std::string base = PrintedOf(GCCCommand::GetOptionDescription());
     EXPECT_EQ(base.rfind("Allowed GCCCommand options:", 0), 0u);
     EXPECT_EQ(GCCCommand::GetOptionDescription().find("gccConfigTypeID", false).format_parameter(), "arg (=255)");
 
     const auto channel = GCCCommandVyra::GetOptionDescription();
-    EXPECT_EQ(printed(channel).rfind("Allowed GCCCommandVyra options:", 0), 0u);
-    EXPECT_NE(printed(channel).find("Allowed GCCCommand options:"), std::string::npos);
+    EXPECT_EQ(PrintedOf(channel).rfind("Allowed GCCCommandVyra options:", 0), 0u);
+    EXPECT_NE(PrintedOf(channel).find("Allowed GCCCommand options:"), std::string::npos);
     std::vector<std::string> keys;
     for (const auto& option : channel.options()) {
         keys.push_back(option->long_name());
@@ -664,17 +624,17 @@ TEST(GccCommandTest, OptionDescriptions)
     EXPECT_EQ(keys, (std::vector<std::string>{"gccDescriptorTypeID", "gccConfigTypeID", "channelMask",
                                               "channelDescriptorID", "commandID"}));
 
-    const std::string mode = printed(GCCCommandVyraTEDSSetModeRequest::GetOptionDescription());
+    const std::string mode = PrintedOf(GCCCommandVyraTEDSSetModeRequest::GetOptionDescription());
     EXPECT_EQ(mode.rfind("Allowed GCCCommandVyraTEDSSetModeRequest options:", 0), 0u);
     EXPECT_NE(mode.find("Allowed GCCCommandVyra options:"), std::string::npos);
     EXPECT_NE(mode.find("TEDS mode"), std::string::npos);
 
-    const std::string bare = printed(GCCCommandVyraGPIOGetRequest::GetOptionDescription());
+    const std::string bare = PrintedOf(GCCCommandVyraGPIOGetRequest::GetOptionDescription());
     EXPECT_EQ(bare.rfind("Allowed GCCCommandVyraGPIOGetRequest options:", 0), 0u);
     EXPECT_NE(bare.find("Allowed GCCCommandVyra options:"), std::string::npos);
     EXPECT_EQ(GCCCommandVyraGPIOGetRequest::GetOptionDescription().options().size(), 5u);
 
-    const std::string acknowledge = printed(GCCCommandVyraGPIOSetResponse::GetOptionDescription());
+    const std::string acknowledge = PrintedOf(GCCCommandVyraGPIOSetResponse::GetOptionDescription());
     EXPECT_EQ(acknowledge.rfind("Allowed GCCCommandVyraGPIOSetResponse options:", 0), 0u);
     EXPECT_LT(acknowledge.find("Allowed GCCCommandVyra options:"), acknowledge.find("Allowed BoolValue options:"));
 
@@ -682,7 +642,7 @@ TEST(GccCommandTest, OptionDescriptions)
     EXPECT_EQ(table.find("entry", false).description(), "list of calibration entries");
     EXPECT_EQ(table.find("rawdata", false).description(), "Raw data in hex format");
     const auto entry = GCCCommandVyraUserCalibrationEntry::GetOptionDescription();
-    EXPECT_EQ(printed(entry).rfind("Allowed GCCCommandVyraUserCalibrationEntry options:", 0), 0u);
+    EXPECT_EQ(PrintedOf(entry).rfind("Allowed GCCCommandVyraUserCalibrationEntry options:", 0), 0u);
     EXPECT_EQ(entry.find("descriptor", false).description(), "list of descriptors");
 }
 

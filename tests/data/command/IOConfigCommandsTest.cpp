@@ -4,7 +4,6 @@
 
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -13,42 +12,18 @@
 #include "data/TavorinCommands.h"
 #include "data/command/CommandDispatch.h"
 #include "data/command/IOConfigCommands.h"
+#include "support/CommandCases.h"
 #include "support/LogCapture.h"
 
 namespace tavorin {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using test::Bytes;
+using test::OutcomeOf;
+using test::PayloadOf;
+using test::PrintedOf;
+using test::TextOf;
 using Build = std::function<std::shared_ptr<TavorinCommand>()>;
-
-Bytes bytesOf(const TavorinCommand& command)
-{
-    Bytes bytes;
-    command.GetBytes(bytes);
-    return bytes;
-}
-
-std::string textOf(const std::shared_ptr<TavorinCommand>& command)
-{
-    return command ? utils::wstr2str(command->ToString()) : "";
-}
-
-// What a build gives: the message's text form, or "error: " and the exception's text.
-std::string outcomeOf(const Build& build)
-{
-    try {
-        return textOf(build());
-    } catch (const std::exception& error) {
-        return std::string("error: ") + error.what();
-    }
-}
-
-std::string printed(const boost::program_options::options_description& description)
-{
-    std::ostringstream out;
-    out << description;
-    return out.str();
-}
 
 template <class Message>
 Build fromBytes(Bytes payload)
@@ -114,10 +89,10 @@ TEST(IOConfigMessagesTest, FromPayload)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(outcomeOf(c.build), c.outcome);
+        EXPECT_EQ(OutcomeOf(c.build), c.outcome);
         if (!c.written.empty()) {
             const auto message = c.build();
-            EXPECT_EQ(bytesOf(*message), c.written);
+            EXPECT_EQ(PayloadOf(*message), c.written);
             EXPECT_EQ(message->GetGroup(), 5u);
             EXPECT_EQ(message->GetType(), 0);
         }
@@ -139,24 +114,24 @@ TEST(IOConfigMessagesTest, FieldsOfTheEvents)
 TEST(IOConfigMessagesTest, RequestsFromFields)
 {
     const IOConfigInputReadRequest read(3);
-    EXPECT_EQ(bytesOf(read), (Bytes{0x03, 0x05, 0x00, 0x00}));
+    EXPECT_EQ(PayloadOf(read), (Bytes{0x03, 0x05, 0x00, 0x00}));
     EXPECT_FALSE(read.IsResponse());
     // The object keeps the port; the wire has room for 7 bits of it.
     const IOConfigInputReadRequest high(200);
     EXPECT_EQ(high.ioID, 200);
-    EXPECT_EQ(bytesOf(high), (Bytes{0x48, 0x05, 0x00, 0x00}));
+    EXPECT_EQ(PayloadOf(high), (Bytes{0x48, 0x05, 0x00, 0x00}));
 
     const auto write = std::make_shared<IOConfigOutputWriteRequest>(2, true);
     EXPECT_EQ(utils::wstr2str(write->ToString()),
               "IOConfigOutputWriteRequest --modeID=6 --messageID=0 --ioID=2 --state=true");
-    EXPECT_EQ(bytesOf(*write), (Bytes{0x02, 0x06, 0x00, 0x01}));
+    EXPECT_EQ(PayloadOf(*write), (Bytes{0x02, 0x06, 0x00, 0x01}));
     const TavorinCommands sent(write);
     EXPECT_EQ(utils::wstr2str(sent.ToString()),
               "TavorinCommands --group=5 --type=0 --response=false --command=\"IOConfigOutputWriteRequest "
               "--modeID=6 --messageID=0 --ioID=2 --state=true\"");
     const TavorinCommands back(sent.ToString());
-    EXPECT_EQ(textOf(back.GetCommand()), textOf(write));
-    EXPECT_EQ(bytesOf(*back.GetCommand()), bytesOf(*write));
+    EXPECT_EQ(TextOf(back.GetCommand()), TextOf(write));
+    EXPECT_EQ(PayloadOf(*back.GetCommand()), PayloadOf(*write));
 
     const IOConfigTriggerOutputForceRequest force(9, true);
     const IOConfigTriggerOutputForceRequest again(force.ToString());
@@ -164,7 +139,7 @@ TEST(IOConfigMessagesTest, RequestsFromFields)
     EXPECT_EQ(again.modeID, IOModeID::TriggerOutput);
     EXPECT_EQ(again.messageID, IOMessageID::Force);
     EXPECT_TRUE(again.forceState);
-    EXPECT_EQ(bytesOf(again), (Bytes{0x09, 0x04, 0x00, 0x01}));
+    EXPECT_EQ(PayloadOf(again), (Bytes{0x09, 0x04, 0x00, 0x01}));
 }
 
 TEST(IOConfigMessagesTest, TextGivesTheSubHeaderNotTheClass)
@@ -172,7 +147,7 @@ TEST(IOConfigMessagesTest, TextGivesTheSubHeaderNotTheClass)
     const IOConfigOutputWriteRequest request(L"IOConfigOutputWriteRequest --ioID=1 --state=1");
     EXPECT_EQ(request.modeID, IOModeID::ADC);
     EXPECT_EQ(static_cast<unsigned>(request.messageID), 0u);
-    EXPECT_EQ(bytesOf(request), (Bytes{0x01, 0x00, 0x00, 0x01}));
+    EXPECT_EQ(PayloadOf(request), (Bytes{0x01, 0x00, 0x00, 0x01}));
 
     // The port keeps 8 bits of the text, mode and message number all of it;
     // the wire takes 7, 8 and 8 bits.
@@ -180,7 +155,7 @@ TEST(IOConfigMessagesTest, TextGivesTheSubHeaderNotTheClass)
     EXPECT_EQ(wide.ioID, 44);
     EXPECT_EQ(static_cast<unsigned>(wide.modeID), 261u);
     EXPECT_EQ(static_cast<unsigned>(wide.messageID), 256u);
-    EXPECT_EQ(bytesOf(wide), (Bytes{0x2C, 0x05, 0x00, 0x00}));
+    EXPECT_EQ(PayloadOf(wide), (Bytes{0x2C, 0x05, 0x00, 0x00}));
     EXPECT_EQ(utils::wstr2str(wide.ToString()), "IOConfigInputReadRequest --modeID=261 --messageID=256 --ioID=44");
 
     const IOConfigTriggerInputEvent event(L"E --frameNumber=7 --phaseShift=-1.25");
@@ -203,15 +178,8 @@ TEST(IOConfigMessagesTest, TextErrorsAreLoggedAndThrown)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        test::LogCapture log(-1);
-        const std::string outcome =
-            outcomeOf([&] { return std::make_shared<IOConfigOutputWriteRequest>(utils::str2wstr(c.text)); });
-        EXPECT_EQ(outcome.rfind("error: " + c.prefix, 0), 0u) << outcome;
-        ASSERT_EQ(log.Lines().size(), 1u);
-        test::LogLine line;
-        ASSERT_TRUE(test::ParseLogLine(log.Lines()[0], line));
-        EXPECT_EQ(line.file, "data/command/IOConfigCommands.cpp");
-        EXPECT_EQ("error: " + line.text, outcome);
+        test::ExpectTextRefused([&] { IOConfigOutputWriteRequest{utils::str2wstr(c.text)}; }, c.prefix,
+                                "data/command/IOConfigCommands");
     }
 }
 
@@ -225,29 +193,29 @@ public:
 TEST(IOConfigCommonCommandTest, SubHeader)
 {
     const ProbeCommonCommand sync(IOCommonModeID::KorGWSync, IOCommonMessageID{5});
-    EXPECT_EQ(bytesOf(sync), (Bytes{0x80, 0x05}));
+    EXPECT_EQ(PayloadOf(sync), (Bytes{0x80, 0x05}));
     EXPECT_EQ(sync.GetType(), 1);
     EXPECT_EQ(utils::wstr2str(sync.ToString()), " --modeID=0 --messageID=5");
 
-    const Bytes written = bytesOf(sync);
+    const Bytes written = PayloadOf(sync);
     const ProbeCommonCommand read(written.data(), 2);
     EXPECT_EQ(read.modeID, IOCommonModeID::KorGWSync);
     EXPECT_EQ(static_cast<unsigned>(read.messageID), 5u);
 
     const Bytes other{0x83, 0x01};
     EXPECT_EQ(static_cast<unsigned>(ProbeCommonCommand(other.data(), 2).modeID), 3u);
-    EXPECT_EQ(outcomeOf([&] { return std::make_shared<ProbeCommonCommand>(other.data(), 1); }),
+    EXPECT_EQ(OutcomeOf([&] { return std::make_shared<ProbeCommonCommand>(other.data(), 1); }),
               "error: IOConfigCommonCommand, unexpected size=1, required size=2");
 
     const ProbeCommonCommand fromText(L"X --modeID=3 --messageID=7");
-    EXPECT_EQ(bytesOf(fromText), (Bytes{0x83, 0x07}));
+    EXPECT_EQ(PayloadOf(fromText), (Bytes{0x83, 0x07}));
 }
 
 TEST(IOConfigCommandTest, UnsupportedReply)
 {
     const Bytes payload{0xFF, 0x01};
     const IOCommandUnsupportedResponse reply(payload.data(), 2);
-    EXPECT_EQ(bytesOf(reply), Bytes{0xFF});
+    EXPECT_EQ(PayloadOf(reply), Bytes{0xFF});
     EXPECT_EQ(reply.GetType(), 255);
     EXPECT_TRUE(reply.IsResponse());
     EXPECT_EQ(utils::wstr2str(reply.ToString()), "IOCommandUnsupportedResponse");
@@ -287,7 +255,7 @@ TEST(IOConfigCommandTest, Descriptions)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string text = printed(c.description);
+        const std::string text = PrintedOf(c.description);
         EXPECT_EQ(text.rfind(c.caption + ":", 0), 0u) << text;
         std::vector<std::string> options;
         for (const auto& option : c.description.options()) {
@@ -301,18 +269,11 @@ TEST(IOConfigCommandTest, Descriptions)
     }
 }
 
-struct ItemCase {
-    std::string name;
-    Bytes item;
-    std::string outcome;
-    std::vector<std::string> logged;
-};
-
 const std::string kShortSpecific = "error: TavorinCommands: IO specific command, not enough bytes.";
 
 TEST(IOConfigDispatchTest, FromItem)
 {
-    const std::vector<ItemCase> cases{
+    const std::vector<test::ParseCase<Bytes>> cases{
         {"two bytes", {0x03, 0xC5}, "", {}},
         {"unsupported reply", {0x03, 0xE5, 0xFF}, "IOCommandUnsupportedResponse",
          {"IO command, illegal or unsupported command"}},
@@ -360,20 +321,7 @@ TEST(IOConfigDispatchTest, FromItem)
         {"sync mode", {0x06, 0xC5, 0x00, 0x02, 0x00, 0x00}, "", {"IO specific command, unsupported modeID= 2"}},
         {"unknown mode", {0x06, 0xC5, 0x00, 0xC8, 0x00, 0x00}, "", {"IO specific command, unsupported modeID= 200"}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        test::LogCapture log(0);
-        EXPECT_EQ(outcomeOf([&] {
-                      return IOConfigCommand::Parse(c.item.data(), static_cast<std::uint32_t>(c.item.size()));
-                  }),
-                  c.outcome);
-        EXPECT_EQ(log.Texts(), c.logged);
-        for (const auto& line : log.Lines()) {
-            test::LogLine parsed;
-            ASSERT_TRUE(test::ParseLogLine(line, parsed));
-            EXPECT_EQ(parsed.file, "data/command/IOConfigCommands.cpp");
-        }
-    }
+    test::ExpectParsed(test::ReadingItems(&IOConfigCommand::Parse), cases, "data/command/IOConfigCommands");
     test::LogCapture quiet(-1);
     const Bytes reply{0x03, 0xE5, 0xFF};
     EXPECT_NE(IOConfigCommand::Parse(reply.data(), 3), nullptr);
@@ -391,21 +339,14 @@ TEST(IOConfigDispatchTest, OutputEventThroughTheEnvelope)
     EXPECT_EQ(written, (Bytes{0x05, 0xE5, 0x00, 0x04, 0x01}));
     // The nodes always send a byte more; what the event writes is refused,
     // though the event itself reads it.
-    EXPECT_EQ(outcomeOf([&] { return TavorinCommands(written).GetCommand(); }), kShortSpecific);
-    EXPECT_EQ(textOf(command::makeFromPayload<IOConfigTriggerOutputEvent>(written.data() + 2, 3)),
+    EXPECT_EQ(OutcomeOf([&] { return TavorinCommands(written).GetCommand(); }), kShortSpecific);
+    EXPECT_EQ(TextOf(command::makeFromPayload<IOConfigTriggerOutputEvent>(written.data() + 2, 3)),
               "IOConfigTriggerOutputEvent --modeID=4 --messageID=1 --ioID=0");
 }
 
-struct TextCase {
-    std::string name;
-    std::string text;
-    std::string outcome;
-    std::vector<std::string> logged;
-};
-
 TEST(IOConfigDispatchTest, FromText)
 {
-    const std::vector<TextCase> cases{
+    const std::vector<test::ParseCase<std::string>> cases{
         {"common sync command",
          "TavorinCommands --group=5 --type=257 --command=\"IOConfigCommon --modeID=0 --messageID=5\"", "",
          {"IO common command (IO_COMMON_MODE_SYNC), unsupported messageID= 5commandStr=IOConfigCommon --modeID=0 "
@@ -444,12 +385,7 @@ TEST(IOConfigDispatchTest, FromText)
          "error: IOConfigCommand exception: the argument ('#value#') for option '--modeID' is invalid",
          {"IOConfigCommand exception: the argument ('#value#') for option '--modeID' is invalid"}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        test::LogCapture log(0);
-        EXPECT_EQ(outcomeOf([&] { return IOConfigCommand::Parse(utils::str2wstr(c.text)); }), c.outcome);
-        EXPECT_EQ(log.Texts(), c.logged);
-    }
+    test::ExpectParsed([](const std::string& text) { return IOConfigCommand::Parse(utils::str2wstr(text)); }, cases);
 }
 
 TEST(IOConfigDispatchTest, EnvelopeTextsReachBothGroups)
@@ -463,7 +399,7 @@ TEST(IOConfigDispatchTest, EnvelopeTextsReachBothGroups)
 
     test::LogCapture log(0);
     const TavorinCommands remote(std::wstring(L"TavorinCommands --group=4 --type=2 --command=\"S --setting=3\""));
-    EXPECT_EQ(textOf(remote.GetCommand()), "RemoteIOsetRequest --setting=3");
+    EXPECT_EQ(TextOf(remote.GetCommand()), "RemoteIOsetRequest --setting=3");
     EXPECT_TRUE(log.Texts().empty());
 }
 

@@ -2,24 +2,24 @@
 
 #include <boost/program_options.hpp>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "data/Strings.h"
 #include "data/command/LoggingCommands.h"
-#include "ItemRows.h"
+#include "support/CommandCases.h"
 #include "support/LogCapture.h"
 
 namespace tavorin {
 namespace {
 
 using test::Bytes;
-using test::captionOf;
-using test::errorOf;
-using test::optionsOf;
-using test::textOf;
-using test::payloadOf;
+using test::CaptionOf;
+using test::ErrorOf;
+using test::Item;
+using test::OptionsOf;
+using test::PayloadOf;
+using test::TextOf;
 
 TEST(LoggingCommandTest, Names)
 {
@@ -30,6 +30,8 @@ TEST(LoggingCommandTest, Names)
     EXPECT_EQ(LoggingCommand::GetName(static_cast<LoggingCommands>(9)), L"");
     EXPECT_EQ(LoggingCommand::GetName(static_cast<LoggingCommands>(255)), L"");
 }
+
+const char* const kSource = "data/command/LoggingCommands";
 
 Bytes item(std::uint8_t type, bool response, const Bytes& payload)
 {
@@ -42,74 +44,82 @@ TEST(LoggingCommandTest, Items)
 {
     const Bytes twentyBytes{0, 0, 0, 1, 0, 0, 0, 4, 0, 0, 0, 10, 0, 0, 0, 12, 0xEE, 0xEE, 0xEE, 0xEE};
     const Bytes twoRanges(twentyBytes.begin(), twentyBytes.begin() + 16);
-    const std::vector<test::ItemRow> rows{
-        {"start request ignores its payload", item(1, false, {0x05}), "LoggingStartRequest", {}, {}, ""},
-        {"start response", item(1, true, {0x01}), "LoggingStartResponse --result=true", {0x01}, {}, ""},
-        {"stop response", item(2, true, {0x00, 0x07}), "LoggingStopResponse --result=false", {0x00}, {}, ""},
-        {"state request", item(4, false, {}), "LoggingStateRequest", {}, {}, ""},
-        {"state: only bit 0 counts", item(4, true, {0xFE, 1, 2, 3, 4, 5, 6, 7}),
-         "LoggingStateResponse --loggingActive=false", Bytes(8, 0), {}, ""},
-        {"state of 8 bytes", {0x0B, 0xE3, 0x04, 0x01, 0, 0, 0, 0, 0, 0, 0},
-         "LoggingStateResponse --loggingActive=true", kStateOn, {}, ""},
-        {"state of one byte", {0x04, 0xE3, 0x04, 0x01}, "LoggingStateResponse --loggingActive=true", kStateOn,
-         {"LoggingState response, incorrect size=1, required size=8"}, ""},
-        {"state of nine bytes", item(4, true, Bytes(9, 0x01)), "LoggingStateResponse --loggingActive=true", kStateOn,
-         {"LoggingState response, incorrect size=9, required size=8"}, ""},
-        {"state without payload", item(4, true, {}), "", {}, {},
-         "LoggingState response, unexpected size=0, required size=8"},
-        {"monitoring 02 is off", item(8, false, {0x02}), "LoggingMonitoringModeRequest --forceEnable=false", {0x00},
-         {}, ""},
-        {"monitoring 01 is on", item(8, false, {0x01, 0x09}), "LoggingMonitoringModeRequest --forceEnable=true",
-         {0x01}, {}, ""},
-        {"monitoring without payload", item(8, false, {}), "LoggingMonitoringModeRequest --forceEnable=false", {0x00},
-         {}, ""},
-        {"monitoring response", item(8, true, {0x01}), "LoggingMonitoringModeResponse --result=true", {0x01}, {}, ""},
-        {"open", item(6, false, {0x4C, 0x30, 0x31, 0x00}), "LoggingOpenRequest --filename='L01'",
-         {0x4C, 0x30, 0x31, 0x00}, {}, ""},
-        {"open without 0x00", item(6, false, {0x4C}), "LoggingOpenRequest --filename='L'", {0x4C, 0x00}, {}, ""},
-        {"open without payload", item(6, false, {}), "LoggingOpenRequest --filename=''", {0x00}, {}, ""},
-        {"open response", item(6, true, {0x01}), "LoggingOpenResponse --result=true", {0x01}, {}, ""},
-        {"close", item(7, false, {0x01, 0x02}), "LoggingCloseRequest", {}, {}, ""},
-        {"close response", item(7, true, {0x00}), "LoggingCloseResponse --result=false", {0x00}, {}, ""},
-        {"search of 6 bytes", item(3, false, {0x00, 0x07, 0x00, 0x00, 0x01, 0x00}),
-         "LoggingGetFirstRequest --searchType=0 --sequenceID=7 --searchParam=256 --condition=2",
-         {0x00, 0x07, 0x00, 0x00, 0x01, 0x00, 0x02}, {}, ""},
-        {"search of 7 bytes", item(3, false, {0x01, 0x07, 0x00, 0x00, 0x01, 0x00, 0x03}),
-         "LoggingGetFirstRequest --searchType=1 --sequenceID=7 --searchParam=256 --condition=3",
-         {0x01, 0x07, 0x00, 0x00, 0x01, 0x00, 0x03}, {}, ""},
-        {"search of 8 bytes keeps the default condition",
-         item(3, false, {0x00, 0x07, 0x00, 0x00, 0x01, 0x00, 0x03, 0x00}),
-         "LoggingGetFirstRequest --searchType=0 --sequenceID=7 --searchParam=256 --condition=2",
-         {0x00, 0x07, 0x00, 0x00, 0x01, 0x00, 0x02}, {}, ""},
-        {"search of 5 bytes", item(3, false, Bytes(5, 0)), "", {}, {},
-         "LoggingGetFirst request, unexpected size=5, required size=6"},
-        {"found nothing", item(3, true, {0x00}),
-         "LoggingGetFirstResponse --result=false --sequenceID=255 --filePointer=0", {0x00}, {}, ""},
-        {"found, one byte", item(3, true, {0x01}),
-         "LoggingGetFirstResponse --result=true --sequenceID=255 --filePointer=0", {0xFF, 0x00, 0x00, 0x00, 0x00}, {},
-         ""},
-        {"found, five bytes", item(3, true, {0x05, 0x00, 0x00, 0x10, 0x00}),
-         "LoggingGetFirstResponse --result=true --sequenceID=5 --filePointer=4096", {0x05, 0x00, 0x00, 0x10, 0x00}, {},
-         ""},
-        {"found, six bytes", item(3, true, Bytes(6, 1)), "", {}, {},
-         "LoggingGetFirst response, unexpected size=6, required size=(1 or 5)"},
-        {"found, empty", item(3, true, {}), "", {}, {},
-         "LoggingGetFirst response, unexpected size=0, required size=(1 or 5)"},
-        {"two ranges and a rest", item(5, false, twentyBytes),
-         "LoggingReadRangeRequest --frameRanges=1;4 --frameRanges=10;12", twoRanges, {}, ""},
-        {"no complete range", item(5, false, Bytes(7, 1)), "LoggingReadRangeRequest", {}, {}, ""},
-        {"range data", item(5, true, {0x00, 0xAA, 0xBB}),
-         "LoggingReadRangeResponse --statusCode=0 --rawdata='[0,2) AABB'", {0x00, 0xAA, 0xBB}, {}, ""},
-        {"range status alone", item(5, true, {0x02}), "LoggingReadRangeResponse --statusCode=2 --rawdata='[0,0) '",
-         {0x02}, {}, ""},
-        {"range answer empty", item(5, true, {}), "LoggingReadRangeResponse --statusCode=1 --rawdata='[0,0) '",
-         {0x01}, {}, ""},
-        {"acknowledge without payload", item(2, true, {}), "", {}, {}, "BoolValue unexpected size=0, required size=1"},
-        {"type 9", item(9, false, {}), "", {}, {"unknown logging command, type=9"}, ""},
-        {"type 0", item(0, true, {0x01}), "", {}, {"unknown logging command, type=0"}, ""},
-        {"two bytes", {0x02, 0xC3}, "", {}, {}, ""},
+    const std::vector<test::CommandCase> cases{
+        Item("start request ignores its payload", item(1, false, {0x05})).Gives("LoggingStartRequest")
+            .Writes(item(1, false, {})),
+        Item("start response", item(1, true, {0x01})).Gives("LoggingStartResponse --result=true"),
+        Item("stop response", item(2, true, {0x00, 0x07})).Gives("LoggingStopResponse --result=false")
+            .Writes(item(2, true, {0x00})),
+        Item("state request", item(4, false, {})).Gives("LoggingStateRequest"),
+        Item("state: only bit 0 counts", item(4, true, {0xFE, 1, 2, 3, 4, 5, 6, 7}))
+            .Gives("LoggingStateResponse --loggingActive=false").Writes(item(4, true, Bytes(8, 0))),
+        Item("state of 8 bytes", {0x0B, 0xE3, 0x04, 0x01, 0, 0, 0, 0, 0, 0, 0})
+            .Gives("LoggingStateResponse --loggingActive=true").Writes(item(4, true, kStateOn)),
+        Item("state of one byte", {0x04, 0xE3, 0x04, 0x01}).Gives("LoggingStateResponse --loggingActive=true")
+            .Writes(item(4, true, kStateOn))
+            .Logs(-1, kSource, "LoggingState response, incorrect size=1, required size=8"),
+        Item("state of nine bytes", item(4, true, Bytes(9, 0x01))).Gives("LoggingStateResponse --loggingActive=true")
+            .Writes(item(4, true, kStateOn))
+            .Logs(-1, kSource, "LoggingState response, incorrect size=9, required size=8"),
+        Item("state without payload", item(4, true, {}))
+            .Throws("LoggingState response, unexpected size=0, required size=8"),
+        Item("monitoring 02 is off", item(8, false, {0x02})).Gives("LoggingMonitoringModeRequest --forceEnable=false")
+            .Writes(item(8, false, {0x00})),
+        Item("monitoring 01 is on", item(8, false, {0x01, 0x09}))
+            .Gives("LoggingMonitoringModeRequest --forceEnable=true").Writes(item(8, false, {0x01})),
+        Item("monitoring without payload", item(8, false, {}))
+            .Gives("LoggingMonitoringModeRequest --forceEnable=false").Writes(item(8, false, {0x00})),
+        Item("monitoring response", item(8, true, {0x01})).Gives("LoggingMonitoringModeResponse --result=true"),
+        Item("open", item(6, false, {0x4C, 0x30, 0x31, 0x00})).Gives("LoggingOpenRequest --filename='L01'"),
+        Item("open without 0x00", item(6, false, {0x4C})).Gives("LoggingOpenRequest --filename='L'")
+            .Writes(item(6, false, {0x4C, 0x00})),
+        Item("open without payload", item(6, false, {})).Gives("LoggingOpenRequest --filename=''")
+            .Writes(item(6, false, {0x00})),
+        Item("open response", item(6, true, {0x01})).Gives("LoggingOpenResponse --result=true"),
+        Item("close", item(7, false, {0x01, 0x02})).Gives("LoggingCloseRequest").Writes(item(7, false, {})),
+        Item("close response", item(7, true, {0x00})).Gives("LoggingCloseResponse --result=false"),
+        Item("search of 6 bytes", item(3, false, {0x00, 0x07, 0x00, 0x00, 0x01, 0x00}))
+            .Gives("LoggingGetFirstRequest --searchType=0 --sequenceID=7 --searchParam=256 --condition=2")
+            .Writes(item(3, false, {0x00, 0x07, 0x00, 0x00, 0x01, 0x00, 0x02})),
+        Item("search of 7 bytes", item(3, false, {0x01, 0x07, 0x00, 0x00, 0x01, 0x00, 0x03}))
+            .Gives("LoggingGetFirstRequest --searchType=1 --sequenceID=7 --searchParam=256 --condition=3"),
+        Item("search of 8 bytes keeps the default condition",
+             item(3, false, {0x00, 0x07, 0x00, 0x00, 0x01, 0x00, 0x03, 0x00}))
+            .Gives("LoggingGetFirstRequest --searchType=0 --sequenceID=7 --searchParam=256 --condition=2")
+            .Writes(item(3, false, {0x00, 0x07, 0x00, 0x00, 0x01, 0x00, 0x02})),
+        Item("search of 5 bytes", item(3, false, Bytes(5, 0)))
+            .Throws("LoggingGetFirst request, unexpected size=5, required size=6"),
+        Item("found nothing", item(3, true, {0x00}))
+            .Gives("LoggingGetFirstResponse --result=false --sequenceID=255 --filePointer=0"),
+        Item("found, one byte", item(3, true, {0x01}))
+            .Gives("LoggingGetFirstResponse --result=true --sequenceID=255 --filePointer=0")
+            .Writes(item(3, true, {0xFF, 0x00, 0x00, 0x00, 0x00})),
+        Item("found, five bytes", item(3, true, {0x05, 0x00, 0x00, 0x10, 0x00}))
+            .Gives("LoggingGetFirstResponse --result=true --sequenceID=5 --filePointer=4096"),
+        Item("found, six bytes", item(3, true, Bytes(6, 1)))
+            .Throws("LoggingGetFirst response, unexpected size=6, required size=(1 or 5)"),
+        Item("found, empty", item(3, true, {}))
+            .Throws("LoggingGetFirst response, unexpected size=0, required size=(1 or 5)"),
+        Item("two ranges and a rest", item(5, false, twentyBytes))
+            .Gives("LoggingReadRangeRequest --frameRanges=1;4 --frameRanges=10;12").Writes(item(5, false, twoRanges)),
+        Item("no complete range", item(5, false, Bytes(7, 1))).Gives("LoggingReadRangeRequest")
+            .Writes(item(5, false, {})),
+        Item("range data", item(5, true, {0x00, 0xAA, 0xBB}))
+            .Gives("LoggingReadRangeResponse --statusCode=0 --rawdata='[0,2) AABB'"),
+        Item("range status alone", item(5, true, {0x02}))
+            .Gives("LoggingReadRangeResponse --statusCode=2 --rawdata='[0,0) '"),
+        Item("range answer empty", item(5, true, {}))
+            .Gives("LoggingReadRangeResponse --statusCode=1 --rawdata='[0,0) '").Writes(item(5, true, {0x01})),
+        Item("acknowledge without payload", item(2, true, {})).Throws("BoolValue unexpected size=0, required size=1"),
+        Item("type 9", item(9, false, {})).Empty().Logs(0, kSource, "unknown logging command, type=9"),
+        Item("type 0", item(0, true, {0x01})).Empty().Logs(0, kSource, "unknown logging command, type=0"),
+
     };
-    test::CheckItemRows(&LoggingCommand::Parse, 3, rows);
+    test::ExpectCommandsAndItemsReadBack(cases);
+
+    // Too short for a message (the envelope refuses it before): the group gives nothing.
+    const std::vector<test::ParseCase<Bytes>> tooShort{{"two bytes", {0x02, 0xC3}, "", {}}};
+    test::ExpectParsed(test::ReadingItems(&LoggingCommand::Parse), tooShort);
 }
 
 TEST(LoggingCommandTest, TextsOfTheSearch)
@@ -135,14 +145,14 @@ TEST(LoggingCommandTest, TextsOfTheSearch)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.printed);
         const LoggingGetFirstRequest request(row.text);
-        EXPECT_EQ(textOf(request), row.printed);
-        EXPECT_EQ(payloadOf(request), row.payload);
+        EXPECT_EQ(TextOf(request), row.printed);
+        EXPECT_EQ(PayloadOf(request), row.payload);
     }
-    EXPECT_EQ(payloadOf(LoggingGetFirstRequest()), (Bytes{0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00, 0x02}));
+    EXPECT_EQ(PayloadOf(LoggingGetFirstRequest()), (Bytes{0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00, 0x02}));
 
     const LoggingGetFirstResponse found(L"X --result=true --sequenceID=261 --filePointer=70000");
-    EXPECT_EQ(textOf(found), "LoggingGetFirstResponse --result=true --sequenceID=5 --filePointer=70000");
-    EXPECT_EQ(payloadOf(found), (Bytes{0x05, 0x00, 0x01, 0x11, 0x70}));
+    EXPECT_EQ(TextOf(found), "LoggingGetFirstResponse --result=true --sequenceID=5 --filePointer=70000");
+    EXPECT_EQ(PayloadOf(found), (Bytes{0x05, 0x00, 0x01, 0x11, 0x70}));
 }
 
 TEST(LoggingCommandTest, RangesFromText)
@@ -166,21 +176,21 @@ TEST(LoggingCommandTest, RangesFromText)
     }
     LoggingReadRangeRequest request;
     request.frameRanges = {{1, 4}, {10, 12}};
-    EXPECT_EQ(textOf(request), "LoggingReadRangeRequest --frameRanges=1;4 --frameRanges=10;12");
+    EXPECT_EQ(TextOf(request), "LoggingReadRangeRequest --frameRanges=1;4 --frameRanges=10;12");
     EXPECT_EQ(LoggingReadRangeRequest(request.ToString()).frameRanges, request.frameRanges);
 }
 
 TEST(LoggingCommandTest, OtherTexts)
 {
-    EXPECT_EQ(textOf(LoggingStartRequest(L"")), "LoggingStartRequest");
-    EXPECT_EQ(textOf(LoggingStopRequest(L"anything --x='")), "LoggingStopRequest");
+    EXPECT_EQ(TextOf(LoggingStartRequest(L"")), "LoggingStartRequest");
+    EXPECT_EQ(TextOf(LoggingStopRequest(L"anything --x='")), "LoggingStopRequest");
     EXPECT_TRUE(LoggingStateResponse(L"X --loggingActive=true").loggingActive);
     EXPECT_FALSE(LoggingStateResponse(L"X").loggingActive);
     EXPECT_TRUE(LoggingMonitoringModeRequest(L"X --forceEnable=on").forceEnable);
 
     LoggingOpenRequest open;
     open.filename = L"it's a \\ log";
-    EXPECT_EQ(textOf(open), "LoggingOpenRequest --filename='it\\'s a \\\\ log'");
+    EXPECT_EQ(TextOf(open), "LoggingOpenRequest --filename='it\\'s a \\\\ log'");
     EXPECT_EQ(LoggingOpenRequest(open.ToString()).filename, open.filename);
 
     const LoggingReadRangeResponse data(L"X --statusCode=0 --rawdata='[0,5) 01020304 05'");
@@ -192,19 +202,12 @@ TEST(LoggingCommandTest, TextErrorsAreLoggedFromTheGroupsSource)
 {
     const std::vector<std::wstring> texts{L"X --filename", L"X --filename=a --filename=b"};
     for (const auto& text : texts) {
-        test::LogCapture log(-1);
-        const std::string error = errorOf([&] { LoggingOpenRequest{text}; });
-        EXPECT_EQ(error.rfind("LoggingOpenRequest exception: ", 0), 0u) << error;
-        ASSERT_EQ(log.Lines().size(), 1u);
-        test::LogLine line;
-        ASSERT_TRUE(test::ParseLogLine(log.Lines()[0], line));
-        EXPECT_EQ(line.file, "data/command/LoggingCommands.cpp");
-        EXPECT_EQ(line.text, error);
+        test::ExpectTextRefused([&] { LoggingOpenRequest{text}; }, "LoggingOpenRequest exception: ", kSource);
     }
+    test::ExpectTextRefused([] { LoggingGetFirstRequest(L"X --condition=two"); }, "LoggingGetFirstRequest exception: ",
+                            kSource);
     test::LogCapture log(-1);
-    const std::string search = errorOf([] { LoggingGetFirstRequest(L"X --condition=two"); });
-    EXPECT_EQ(search.rfind("LoggingGetFirstRequest exception: ", 0), 0u) << search;
-    EXPECT_EQ(errorOf([] { LoggingStopResponse(L"X --result=maybe"); }).rfind("BoolValue exception: ", 0), 0u);
+    EXPECT_EQ(ErrorOf([] { LoggingStopResponse(L"X --result=maybe"); }).rfind("BoolValue exception: ", 0), 0u);
 }
 
 TEST(LoggingCommandTest, EnvelopeTexts)
@@ -227,41 +230,41 @@ TEST(LoggingCommandTest, EnvelopeTexts)
     EXPECT_EQ(unknown.Texts(), std::vector<std::string>{"unknown logging command, type=9"});
 
     test::LogCapture failed(0);
-    const std::string error = errorOf([] { LoggingCommand::Parse(L"TavorinCommands --group=three"); });
+    const std::string error = ErrorOf([] { LoggingCommand::Parse(L"TavorinCommands --group=three"); });
     EXPECT_EQ(error.rfind("LoggingCommand::Parse exception: ", 0), 0u) << error;
     EXPECT_EQ(failed.Texts(), std::vector<std::string>{error});
 }
 
 TEST(LoggingCommandTest, OptionDescriptions)
 {
-    EXPECT_EQ(captionOf(LoggingGetFirstRequest::GetOptionDescription()), "Allowed LoggingGetFirstRequest options");
-    EXPECT_EQ(optionsOf(LoggingGetFirstRequest::GetOptionDescription()),
+    EXPECT_EQ(CaptionOf(LoggingGetFirstRequest::GetOptionDescription()), "Allowed LoggingGetFirstRequest options");
+    EXPECT_EQ(OptionsOf(LoggingGetFirstRequest::GetOptionDescription()),
               (std::vector<std::string>{
                   "searchType arg (=255) search type 0:FrameNumber, 1:Timestamp, 255:none",
                   "sequenceID arg (=255) sequence identifier",
                   "searchParam arg (=0) search parameter",
                   "condition arg (=2) search condition (0:any, 1:before/equal, 2:after/equal, 3:equal)",
               }));
-    EXPECT_EQ(optionsOf(LoggingGetFirstResponse::GetOptionDescription()),
+    EXPECT_EQ(OptionsOf(LoggingGetFirstResponse::GetOptionDescription()),
               (std::vector<std::string>{"result arg (=0) result 0:false, 1:true",
                                         "sequenceID arg (=255) sequence identifier",
                                         "filePointer arg (=0) file pointer"}));
-    EXPECT_EQ(optionsOf(LoggingReadRangeRequest::GetOptionDescription()),
+    EXPECT_EQ(OptionsOf(LoggingReadRangeRequest::GetOptionDescription()),
               std::vector<std::string>{
                   "frameRanges arg list of frameRanges to request, start and end semicolon separated (e.g. 1;4)"});
-    EXPECT_EQ(optionsOf(LoggingReadRangeResponse::GetOptionDescription()),
+    EXPECT_EQ(OptionsOf(LoggingReadRangeResponse::GetOptionDescription()),
               (std::vector<std::string>{"statusCode arg (=1) Status code (0=OK, 1=Invalid, 2=EOF)",
                                         "rawdata arg Raw data in hex format"}));
-    EXPECT_EQ(optionsOf(LoggingStateResponse::GetOptionDescription()),
+    EXPECT_EQ(OptionsOf(LoggingStateResponse::GetOptionDescription()),
               std::vector<std::string>{"loggingActive arg (=0) loggingActive false:inactive, true:active"});
-    EXPECT_EQ(optionsOf(LoggingOpenRequest::GetOptionDescription()),
+    EXPECT_EQ(OptionsOf(LoggingOpenRequest::GetOptionDescription()),
               std::vector<std::string>{"filename arg file name to open"});
-    EXPECT_EQ(optionsOf(LoggingMonitoringModeRequest::GetOptionDescription()),
+    EXPECT_EQ(OptionsOf(LoggingMonitoringModeRequest::GetOptionDescription()),
               std::vector<std::string>{"forceEnable arg (=0) forceEnable"});
-    EXPECT_EQ(captionOf(LoggingCloseRequest::GetOptionDescription()), "Allowed LoggingCloseRequest options");
+    EXPECT_EQ(CaptionOf(LoggingCloseRequest::GetOptionDescription()), "Allowed LoggingCloseRequest options");
     EXPECT_TRUE(LoggingCloseRequest::GetOptionDescription().options().empty());
     const auto acknowledge = LoggingOpenResponse::GetOptionDescription();
-    EXPECT_EQ(captionOf(acknowledge), "Allowed LoggingOpenResponse options");
+    EXPECT_EQ(CaptionOf(acknowledge), "Allowed LoggingOpenResponse options");
     EXPECT_NE(acknowledge.find_nothrow("result", false), nullptr);
 }
 

@@ -11,30 +11,15 @@
 #include "data/Strings.h"
 #include "data/TavorinCommands.h"
 #include "data/command/RemoteIOCommands.h"
+#include "support/CommandCases.h"
 #include "support/LogCapture.h"
 
 namespace tavorin {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes payloadOf(const TavorinCommand& command)
-{
-    Bytes bytes;
-    command.GetBytes(bytes);
-    return bytes;
-}
-
-// The message's text form, "" for none, or "error: " and the exception's text.
-std::string resultOf(const std::function<std::shared_ptr<TavorinCommand>()>& build)
-{
-    try {
-        const auto command = build();
-        return command ? utils::wstr2str(command->ToString()) : "";
-    } catch (const std::exception& error) {
-        return std::string("error: ") + error.what();
-    }
-}
+using test::Bytes;
+using test::OutcomeOf;
+using test::PayloadOf;
 
 std::vector<int> modesOf(const RemoteIOportRequest& request)
 {
@@ -55,16 +40,9 @@ TEST(RemoteIOCommandTest, Names)
     }
 }
 
-struct ItemCase {
-    std::string name;
-    Bytes item;
-    std::string outcome;
-    std::vector<std::string> logged;
-};
-
 TEST(RemoteIOCommandTest, FromItem)
 {
-    const std::vector<ItemCase> cases{
+    const std::vector<test::ParseCase<Bytes>> cases{
         {"two bytes", {0x02, 0xC4}, "", {}},
         {"get request", {0x03, 0xC4, 0x03}, "RemoteIOgetRequest", {}},
         {"get response", {0x04, 0xE4, 0x03, 0xA5}, "RemoteIOgetResponse --setting=165", {}},
@@ -89,20 +67,7 @@ TEST(RemoteIOCommandTest, FromItem)
         {"set acknowledge without its byte", {0x03, 0xE4, 0x02}, "error: BoolValue unexpected size=0, required size=1",
          {}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        test::LogCapture log(0);
-        EXPECT_EQ(resultOf([&] {
-                      return RemoteIOCommand::Parse(c.item.data(), static_cast<std::uint32_t>(c.item.size()));
-                  }),
-                  c.outcome);
-        EXPECT_EQ(log.Texts(), c.logged);
-        for (const auto& line : log.Lines()) {
-            test::LogLine parsed;
-            ASSERT_TRUE(test::ParseLogLine(line, parsed));
-            EXPECT_EQ(parsed.file, "data/command/RemoteIOCommands.cpp");
-        }
-    }
+    test::ExpectParsed(test::ReadingItems(&RemoteIOCommand::Parse), cases, "data/command/RemoteIOCommands");
 }
 
 TEST(RemoteIOCommandTest, ItemsThroughTheEnvelope)
@@ -115,7 +80,7 @@ TEST(RemoteIOCommandTest, ItemsThroughTheEnvelope)
     EXPECT_EQ(received.GetBytes(), item);
     EXPECT_EQ(utils::wstr2str(received.ToString()),
               "TavorinCommands --group=4 --type=4 --response=true --command=\"RemoteIOgetADCResponse --value=-200\"");
-    EXPECT_EQ(resultOf([&] { return TavorinCommands(received.ToString()).GetCommand(); }),
+    EXPECT_EQ(OutcomeOf([&] { return TavorinCommands(received.ToString()).GetCommand(); }),
               "RemoteIOgetADCResponse --value=-200");
 }
 
@@ -128,8 +93,8 @@ TEST(RemoteIOportRequestTest, EightModesInTwoBytes)
         "RemoteIOportRequest --setting=0 --setting=1 --setting=2 --setting=3 --setting=3 --setting=2 --setting=1 "
         "--setting=0";
     EXPECT_EQ(utils::wstr2str(request.ToString()), text);
-    EXPECT_EQ(payloadOf(RemoteIOportRequest(utils::str2wstr(text))), payload);
-    EXPECT_EQ(payloadOf(request), payload);
+    EXPECT_EQ(PayloadOf(RemoteIOportRequest(utils::str2wstr(text))), payload);
+    EXPECT_EQ(PayloadOf(request), payload);
 }
 
 struct PortTextCase {
@@ -157,13 +122,13 @@ TEST(RemoteIOportRequestTest, ModesFromText)
         SCOPED_TRACE(c.name);
         const RemoteIOportRequest request(utils::str2wstr(c.text));
         EXPECT_EQ(modesOf(request), c.modes);
-        EXPECT_EQ(payloadOf(request), c.written);
+        EXPECT_EQ(PayloadOf(request), c.written);
         // The text form keeps what was read.
         EXPECT_EQ(modesOf(RemoteIOportRequest(request.ToString())), c.modes);
     }
     RemoteIOportRequest fromFields;
     fromFields.setting = {RemoteIOsetting::Output, RemoteIOsetting::Input, RemoteIOsetting::ADC};
-    EXPECT_EQ(payloadOf(fromFields), (Bytes{0x39, 0x00}));
+    EXPECT_EQ(PayloadOf(fromFields), (Bytes{0x39, 0x00}));
 }
 
 struct TextCase {
@@ -202,8 +167,8 @@ TEST(RemoteIOCommandTest, MessagesFromText)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         test::LogCapture log(3);
-        EXPECT_EQ(resultOf(c.build), c.outcome);
-        EXPECT_EQ(payloadOf(*c.build()), c.written);
+        EXPECT_EQ(OutcomeOf(c.build), c.outcome);
+        EXPECT_EQ(PayloadOf(*c.build()), c.written);
         EXPECT_TRUE(log.Texts().empty());
     }
 }
@@ -225,23 +190,16 @@ TEST(RemoteIOCommandTest, TextErrorsAreLoggedAndThrown)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.prefix);
         test::LogCapture log(-1);
-        const std::string outcome = resultOf(c.build);
+        const std::string outcome = OutcomeOf(c.build);
         EXPECT_EQ(outcome.rfind("error: " + c.prefix, 0), 0u) << outcome;
         ASSERT_EQ(log.Texts().size(), 1u);
         EXPECT_EQ("error: " + log.Texts()[0], outcome);
     }
 }
 
-struct EnvelopeCase {
-    std::string name;
-    std::string text;
-    std::string outcome;
-    std::vector<std::string> logged;
-};
-
 TEST(RemoteIOCommandTest, FromEnvelopeText)
 {
-    const std::vector<EnvelopeCase> cases{
+    const std::vector<test::ParseCase<std::string>> cases{
         {"low 8 bits of the type", "TavorinCommands --group=4 --type=258 --command=\"RemoteIOsetRequest --setting=9\"",
          "RemoteIOsetRequest --setting=9", {}},
         {"response", "TavorinCommands --group=4 --type=1 --response=true --command=\"R --result=1\"",
@@ -254,12 +212,7 @@ TEST(RemoteIOCommandTest, FromEnvelopeText)
          "error: RemoteIOCommand::Parse exception: the argument ('x') for option '--type' is invalid",
          {"RemoteIOCommand::Parse exception: the argument ('x') for option '--type' is invalid"}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        test::LogCapture log(0);
-        EXPECT_EQ(resultOf([&] { return RemoteIOCommand::Parse(utils::str2wstr(c.text)); }), c.outcome);
-        EXPECT_EQ(log.Texts(), c.logged);
-    }
+    test::ExpectParsed([](const std::string& text) { return RemoteIOCommand::Parse(utils::str2wstr(text)); }, cases);
 }
 
 TEST(RemoteIOCommandTest, Descriptions)
@@ -271,10 +224,9 @@ TEST(RemoteIOCommandTest, Descriptions)
     EXPECT_EQ(RemoteIOsetRequest::GetOptionDescription().find("setting", false).format_parameter(), "arg (=0)");
     EXPECT_EQ(RemoteIOgetADCResponse::GetOptionDescription().find("value", false).description(), "ADC value");
     EXPECT_TRUE(RemoteIOgetRequest::GetOptionDescription().options().empty());
-    std::ostringstream printed;
-    printed << RemoteIOsetResponse::GetOptionDescription();
-    EXPECT_EQ(printed.str().rfind("Allowed RemoteIOsetResponse options:", 0), 0u);
-    EXPECT_NE(printed.str().find("Allowed BoolValue options:"), std::string::npos);
+    const std::string printed = test::PrintedOf(RemoteIOsetResponse::GetOptionDescription());
+    EXPECT_EQ(printed.rfind("Allowed RemoteIOsetResponse options:", 0), 0u);
+    EXPECT_NE(printed.find("Allowed BoolValue options:"), std::string::npos);
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -13,26 +12,17 @@
 #include "data/TavorinCommands.h"
 #include "data/command/CommandDispatch.h"
 #include "data/command/SchedulerCommands.h"
-#include "data/config/RecordCases.h"
+#include "support/CommandCases.h"
 #include "support/LogCapture.h"
 
 namespace tavorin {
 namespace {
 
 using test::Bytes;
-using test::bytesOf;
-using test::textOf;
-
-std::string errorOf(const std::function<void()>& make)
-{
-    try {
-        make();
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-    return "(accepted)";
-}
-
+using test::Concat;
+using test::ErrorOf;
+using test::PayloadOf;
+using test::TextOf;
 std::shared_ptr<TavorinCommand> fromBytes(const command::Maker& maker, const Bytes& payload)
 {
     return maker.fromPayload(payload.data(), static_cast<std::uint32_t>(payload.size()));
@@ -46,12 +36,6 @@ const Bytes kDefaultActionBytes{0x00, 0x0D, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 
 const std::string kDefaultActionText =
     "ChannelAction --preserveAction=false --channelNumber=0 --timeOffset=0 --addressTo=65528 --addressFrom=65535 "
     "--name='' --action='[0,0) '";
-
-Bytes concat(Bytes first, const Bytes& second)
-{
-    first.insert(first.end(), second.begin(), second.end());
-    return first;
-}
 
 // Channel 4, preserved, 10 s after the event, name and action as given.
 ChannelAction actionOnChannel4(const std::wstring& name)
@@ -115,43 +99,43 @@ TEST(SchedulerCommandTest, EveryClassReadsItsSubHeaderAndNeedsIt)
 {
     for (const auto& c : allClasses()) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(errorOf([&] { fromBytes(c.maker, {}); }), "SchedulerCommand, unexpected size=0, required size=1");
+        EXPECT_EQ(ErrorOf([&] { fromBytes(c.maker, {}); }), "SchedulerCommand, unexpected size=0, required size=1");
         const auto command = c.maker.fromText(utils::str2wstr(c.name + " --subtype=" + std::to_string(c.subtype)));
         EXPECT_EQ(command->GetGroup(), 6u);
         EXPECT_EQ(command->GetType(), c.kind);
         EXPECT_EQ(command->IsResponse(), c.response);
-        EXPECT_EQ(textOf(*command).rfind(c.name + " --subtype=" + std::to_string(c.subtype), 0), 0u)
-            << textOf(*command);
-        const Bytes written = bytesOf(*command);
+        EXPECT_EQ(TextOf(*command).rfind(c.name + " --subtype=" + std::to_string(c.subtype), 0), 0u)
+            << TextOf(*command);
+        const Bytes written = PayloadOf(*command);
         ASSERT_FALSE(written.empty());
         EXPECT_EQ(written[0], c.kind << 6 | c.subtype);
 
         // Through the dispatch, in both forms.
-        const Bytes item = concat({0x00, static_cast<std::uint8_t>(c.response ? 0xE6 : 0xC6)}, written);
+        const Bytes item = Concat({0x00, static_cast<std::uint8_t>(c.response ? 0xE6 : 0xC6)}, written);
         const auto parsed = SchedulerCommand::Parse(item.data(), static_cast<std::uint32_t>(item.size()));
         ASSERT_NE(parsed, nullptr);
-        EXPECT_EQ(textOf(*parsed), textOf(*command));
+        EXPECT_EQ(TextOf(*parsed), TextOf(*command));
         const auto fromEnvelope = SchedulerCommand::Parse(TavorinCommands(command).ToString());
         ASSERT_NE(fromEnvelope, nullptr);
-        EXPECT_EQ(textOf(*fromEnvelope), textOf(*command));
+        EXPECT_EQ(TextOf(*fromEnvelope), TextOf(*command));
     }
 }
 
 TEST(SchedulerCommandTest, SubtypeComesFromTheText)
 {
-    EXPECT_EQ(bytesOf(SchedulerTimedEventClearRequest()), Bytes{0x04});
-    EXPECT_EQ(bytesOf(SchedulerActionClearRequest()), Bytes{0x45});
-    EXPECT_EQ(textOf(SchedulerActionClearRequest()), "SchedulerActionClearRequest --subtype=5");
+    EXPECT_EQ(PayloadOf(SchedulerTimedEventClearRequest()), Bytes{0x04});
+    EXPECT_EQ(PayloadOf(SchedulerActionClearRequest()), Bytes{0x45});
+    EXPECT_EQ(TextOf(SchedulerActionClearRequest()), "SchedulerActionClearRequest --subtype=5");
     const SchedulerActionGetChannelListRequest wide(L"SchedulerActionGetChannelListRequest --subtype=65");
     EXPECT_EQ(wide.subtype, 65);
-    EXPECT_EQ(bytesOf(wide), Bytes{0x41});
-    EXPECT_EQ(textOf(SchedulerTimedEventGetAllRequest()), "SchedulerTimedEventGetAllRequest --subtype=1");
+    EXPECT_EQ(PayloadOf(wide), Bytes{0x41});
+    EXPECT_EQ(TextOf(SchedulerTimedEventGetAllRequest()), "SchedulerTimedEventGetAllRequest --subtype=1");
     const SchedulerTimedEventGetAllRequest bare(L"SchedulerTimedEventGetAllRequest");
     EXPECT_EQ(bare.subtype, 0);
-    EXPECT_EQ(bytesOf(bare), Bytes{0x00});
+    EXPECT_EQ(PayloadOf(bare), Bytes{0x00});
     // Requests without fields ignore what follows their sub-header.
     const Bytes longer{0x44, 0x01, 0x02};
-    EXPECT_EQ(bytesOf(SchedulerActionGetChannelListRequest(longer.data(), 3)), Bytes{0x44});
+    EXPECT_EQ(PayloadOf(SchedulerActionGetChannelListRequest(longer.data(), 3)), Bytes{0x44});
 }
 
 struct AckCase {
@@ -181,13 +165,13 @@ TEST(SchedulerCommandTest, AcknowledgesAreInverted)
         SCOPED_TRACE(c.name);
         const auto response = fromBytes(c.maker, c.payload);
         EXPECT_EQ(dynamic_cast<const BoolValue&>(*response).result, c.result);
-        EXPECT_EQ(bytesOf(*response), c.written);
-        EXPECT_EQ(textOf(*response), c.text);
-        EXPECT_EQ(textOf(*c.maker.fromText(utils::str2wstr(c.text))), c.text);
+        EXPECT_EQ(PayloadOf(*response), c.written);
+        EXPECT_EQ(TextOf(*response), c.text);
+        EXPECT_EQ(TextOf(*c.maker.fromText(utils::str2wstr(c.text))), c.text);
     }
-    EXPECT_EQ(errorOf([&] { fromBytes(add, {0x40}); }), "BoolValue unexpected size=0, required size=1");
+    EXPECT_EQ(ErrorOf([&] { fromBytes(add, {0x40}); }), "BoolValue unexpected size=0, required size=1");
     SchedulerActionAddChannelResponse notDone(L"SchedulerActionAddChannelResponse");
-    EXPECT_EQ(bytesOf(notDone), (Bytes{0x40, 0xFF}));
+    EXPECT_EQ(PayloadOf(notDone), (Bytes{0x40, 0xFF}));
 }
 
 TEST(TimedEventTest, BytesAndText)
@@ -200,27 +184,26 @@ TEST(TimedEventTest, BytesAndText)
     EXPECT_EQ(event.eventChannel, 7);
     Bytes written = kTimedEventBytes;
     written[0] = 0x03;
-    EXPECT_EQ(bytesOf(event), written);
-    EXPECT_EQ(textOf(event), kTimedEventText);
+    EXPECT_EQ(PayloadOf(event), written);
+    EXPECT_EQ(TextOf(event), kTimedEventText);
     EXPECT_EQ(TimedEvent(utils::str2wstr(kTimedEventText)), event);
     EXPECT_EQ(TimedEvent(L"TimedEvent"), TimedEvent());
 
     // The text keeps the whole recurrence; the bytes only its low 4 bits.
     const TimedEvent wide(L"TimedEvent --intervalRecurrence=18");
     EXPECT_EQ(wide.intervalRecurrence, 18);
-    EXPECT_EQ(bytesOf(wide)[0], 0x02);
-    EXPECT_EQ(textOf(wide).rfind("TimedEvent --intervalRecurrence=18 ", 0), 0u);
+    EXPECT_EQ(PayloadOf(wide)[0], 0x02);
+    EXPECT_EQ(TextOf(wide).rfind("TimedEvent --intervalRecurrence=18 ", 0), 0u);
 
-    EXPECT_EQ(errorOf([] { TimedEvent(kTimedEventBytes.data(), 10); }),
+    EXPECT_EQ(ErrorOf([] { TimedEvent(kTimedEventBytes.data(), 10); }),
               "TimedEvent, unexpected size=10, required size=11");
 }
 
 TEST(TimedEventTest, OptionDescription)
 {
     const auto description = TimedEvent::GetOptionDescription();
-    std::ostringstream printed;
-    printed << description;
-    EXPECT_EQ(printed.str().rfind("Allowed TimedEvent options:", 0), 0u);
+    const std::string printed = test::PrintedOf(description);
+    EXPECT_EQ(printed.rfind("Allowed TimedEvent options:", 0), 0u);
     EXPECT_EQ(description.find("intervalRecurrence", false).description(),
               "interval recurrence (0=single, 1=minute, 2=hour, 3=day, 4=week, 5=month (day-n), 6=year");
     EXPECT_EQ(description.options().size(), 5u);
@@ -241,11 +224,11 @@ void checkMessages(const std::vector<MessageCase>& cases)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto message = fromBytes(c.maker, c.payload);
-        EXPECT_EQ(textOf(*message), c.text);
-        EXPECT_EQ(bytesOf(*message), c.written);
+        EXPECT_EQ(TextOf(*message), c.text);
+        EXPECT_EQ(PayloadOf(*message), c.written);
         const auto again = c.maker.fromText(message->ToString());
-        EXPECT_EQ(textOf(*again), c.text);
-        EXPECT_EQ(bytesOf(*again), c.written);
+        EXPECT_EQ(TextOf(*again), c.text);
+        EXPECT_EQ(PayloadOf(*again), c.written);
     }
 }
 
@@ -255,43 +238,43 @@ TEST(TimedEventMessagesTest, ReadWriteAndPrint)
     const auto getAll = command::MakerOf<SchedulerTimedEventGetAllResponse>();
     const auto getLast = command::MakerOf<SchedulerTimedEventGetLastResponse>();
     const auto getNext = command::MakerOf<SchedulerTimedEventGetNextResponse>();
-    const Bytes event03 = concat({0x03}, Bytes(kTimedEventBytes.begin() + 1, kTimedEventBytes.end()));
+    const Bytes event03 = Concat({0x03}, Bytes(kTimedEventBytes.begin() + 1, kTimedEventBytes.end()));
     const std::string nested = " --timedEvent=\"" + kTimedEventText + "\"";
     const std::string zeroEvent =
         " --timedEvent=\"TimedEvent --intervalRecurrence=0 --interval=0 --firstEventTimestamp=0 "
         "--lastEventTimestamp=0 --eventChannel=0\"";
     checkMessages({
-        {"add item", addItem, concat({0x00}, kTimedEventBytes),
-         "SchedulerTimedEventAddItemRequest --subtype=0" + nested, concat({0x00}, event03)},
+        {"add item", addItem, Concat({0x00}, kTimedEventBytes),
+         "SchedulerTimedEventAddItemRequest --subtype=0" + nested, Concat({0x00}, event03)},
         {"get all without records", getAll, {0x01, 0x02},
          "SchedulerTimedEventGetAllResponse --subtype=1 --batchNumber=2",
          {0x01, 0x02}},
-        {"get all, two records", getAll, concat(concat({0x01, 0x02}, kTimedEventBytes), kTimedEventBytes),
+        {"get all, two records", getAll, Concat(Concat({0x01, 0x02}, kTimedEventBytes), kTimedEventBytes),
          "SchedulerTimedEventGetAllResponse --subtype=1 --batchNumber=2" + nested + nested,
-         concat(concat({0x01, 0x02}, event03), event03)},
+         Concat(Concat({0x01, 0x02}, event03), event03)},
         {"get all, one record and a tail", getAll,
-         concat(concat({0x01, 0x02}, kTimedEventBytes), Bytes(kTimedEventBytes.begin(), kTimedEventBytes.end() - 1)),
-         "SchedulerTimedEventGetAllResponse --subtype=1 --batchNumber=2" + nested, concat({0x01, 0x02}, event03)},
+         Concat(Concat({0x01, 0x02}, kTimedEventBytes), Bytes(kTimedEventBytes.begin(), kTimedEventBytes.end() - 1)),
+         "SchedulerTimedEventGetAllResponse --subtype=1 --batchNumber=2" + nested, Concat({0x01, 0x02}, event03)},
         {"get last without item", getLast, Bytes(11, 0x02),
          "SchedulerTimedEventGetLastResponse --subtype=2 --hasItem=false",
          {0x02}},
-        {"get last with item", getLast, concat({0x02}, kTimedEventBytes),
-         "SchedulerTimedEventGetLastResponse --subtype=2 --hasItem=true" + nested, concat({0x02}, event03)},
-        {"get next with item", getNext, concat({0x03}, kTimedEventBytes),
-         "SchedulerTimedEventGetNextResponse --subtype=3 --hasItem=true" + nested, concat({0x03}, event03)},
+        {"get last with item", getLast, Concat({0x02}, kTimedEventBytes),
+         "SchedulerTimedEventGetLastResponse --subtype=2 --hasItem=true" + nested, Concat({0x02}, event03)},
+        {"get next with item", getNext, Concat({0x03}, kTimedEventBytes),
+         "SchedulerTimedEventGetNextResponse --subtype=3 --hasItem=true" + nested, Concat({0x03}, event03)},
     });
     // A default add-item request writes its sub-header and a zero record.
-    EXPECT_EQ(bytesOf(SchedulerTimedEventAddItemRequest()), Bytes(12, 0x00));
-    EXPECT_EQ(textOf(SchedulerTimedEventAddItemRequest()), "SchedulerTimedEventAddItemRequest --subtype=0" + zeroEvent);
+    EXPECT_EQ(PayloadOf(SchedulerTimedEventAddItemRequest()), Bytes(12, 0x00));
+    EXPECT_EQ(TextOf(SchedulerTimedEventAddItemRequest()), "SchedulerTimedEventAddItemRequest --subtype=0" + zeroEvent);
 }
 
 TEST(TimedEventMessagesTest, SizeErrors)
 {
-    const Bytes eleven = concat({0x00}, Bytes(kTimedEventBytes.begin(), kTimedEventBytes.end() - 1));
-    EXPECT_EQ(errorOf([&] { SchedulerTimedEventAddItemRequest(eleven.data(), 11); }),
+    const Bytes eleven = Concat({0x00}, Bytes(kTimedEventBytes.begin(), kTimedEventBytes.end() - 1));
+    EXPECT_EQ(ErrorOf([&] { SchedulerTimedEventAddItemRequest(eleven.data(), 11); }),
               "TimedEvent, unexpected size=10, required size=11");
     const Bytes one{0x01};
-    EXPECT_EQ(errorOf([&] { SchedulerTimedEventGetAllResponse(one.data(), 1); }),
+    EXPECT_EQ(ErrorOf([&] { SchedulerTimedEventGetAllResponse(one.data(), 1); }),
               "SchedulerTimedEventGetAllResponse, unexpected size=1, required size=2");
     EXPECT_FALSE(SchedulerTimedEventGetNextResponse(one.data(), 1).hasItem);
 }
@@ -305,7 +288,7 @@ TEST(TimedEventMessagesTest, FromText)
     EXPECT_EQ(two.timedEvents[0].eventChannel, 1);
     EXPECT_EQ(two.timedEvents[1].eventChannel, 2);
     EXPECT_EQ(two.batchNumber, 255);
-    const Bytes written = bytesOf(two);
+    const Bytes written = PayloadOf(two);
     ASSERT_EQ(written.size(), 24u);
     EXPECT_EQ(Bytes(written.begin(), written.begin() + 2), (Bytes{0x01, 0xFF}));
 
@@ -322,21 +305,21 @@ TEST(ChannelActionTest, BytesAndText)
 {
     const ChannelAction defaults(kDefaultActionBytes.data(), 13);
     EXPECT_EQ(defaults, ChannelAction());
-    EXPECT_EQ(bytesOf(ChannelAction()), kDefaultActionBytes);
-    EXPECT_EQ(textOf(ChannelAction()), kDefaultActionText);
+    EXPECT_EQ(PayloadOf(ChannelAction()), kDefaultActionBytes);
+    EXPECT_EQ(TextOf(ChannelAction()), kDefaultActionText);
     EXPECT_EQ(ChannelAction(utils::str2wstr(kDefaultActionText)), ChannelAction());
 
     const Bytes ab{0x00, 0x11, 0x04, 0x01, 0x00, 0x00, 0x00, 0x0A, 0xFF,
                    0xF8, 0xFF, 0xFF, 0x61, 0x62, 0x00, 0x01, 0x02};
-    EXPECT_EQ(bytesOf(actionOnChannel4(L"ab")), ab);
+    EXPECT_EQ(PayloadOf(actionOnChannel4(L"ab")), ab);
     EXPECT_EQ(ChannelAction(ab.data(), 17), actionOnChannel4(L"ab"));
     // Bits 7-1 of the flag byte are not read; bytes after N are not read.
-    Bytes noisy = concat(ab, {0xEE});
+    Bytes noisy = Concat(ab, {0xEE});
     noisy[3] = 0xFF;
     EXPECT_EQ(ChannelAction(noisy.data(), 18), actionOnChannel4(L"ab"));
 
     const ChannelAction quoted = actionOnChannel4(L"it's a b");
-    EXPECT_EQ(textOf(quoted),
+    EXPECT_EQ(TextOf(quoted),
               "ChannelAction --preserveAction=true --channelNumber=4 --timeOffset=10 --addressTo=65528 "
               "--addressFrom=65535 --name='it\\'s a b' --action='[0,2) 0102'");
     EXPECT_EQ(ChannelAction(quoted.ToString()), quoted);
@@ -348,7 +331,7 @@ TEST(ChannelActionTest, NamesAndLengths)
     Bytes fixedOnly(kDefaultActionBytes.begin(), kDefaultActionBytes.end() - 1);
     fixedOnly[1] = 12;
     EXPECT_EQ(ChannelAction(fixedOnly.data(), 12), ChannelAction());
-    const Bytes unended = concat(fixedOnly, {0x41, 0x42});
+    const Bytes unended = Concat(fixedOnly, {0x41, 0x42});
     Bytes unendedWithN = unended;
     unendedWithN[1] = 14;
     const ChannelAction nameOnly(unendedWithN.data(), 14);
@@ -357,18 +340,18 @@ TEST(ChannelActionTest, NamesAndLengths)
 
     ChannelAction zurich;
     zurich.name = L"Z\u00FCrich";
-    const Bytes zurichBytes = bytesOf(zurich);
+    const Bytes zurichBytes = PayloadOf(zurich);
     EXPECT_EQ(Bytes(zurichBytes.begin() + 12, zurichBytes.end()),
               (Bytes{0x5A, 0xC3, 0xBC, 0x72, 0x69, 0x63, 0x68, 0x00}));
     EXPECT_EQ(ChannelAction(zurichBytes.data(), static_cast<std::uint32_t>(zurichBytes.size())).name, L"Z\u00FCrich");
 
     // A name that is no UTF-8 writes back the node's bytes unchanged.
-    Bytes latin = concat(fixedOnly, {0x5A, 0xFC, 0x72, 0x00, 0x09});
+    Bytes latin = Concat(fixedOnly, {0x5A, 0xFC, 0x72, 0x00, 0x09});
     latin[1] = static_cast<std::uint8_t>(latin.size());
     const ChannelAction fromLatin(latin.data(), static_cast<std::uint32_t>(latin.size()));
     EXPECT_EQ(fromLatin.name.size(), 3u);
     EXPECT_EQ(fromLatin.action, Bytes{0x09});
-    EXPECT_EQ(bytesOf(fromLatin), latin);
+    EXPECT_EQ(PayloadOf(fromLatin), latin);
 }
 
 struct ActionSizeCase {
@@ -389,12 +372,12 @@ TEST(ChannelActionTest, SizeErrors)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(errorOf([&] { ChannelAction(c.bytes.data(), static_cast<std::uint32_t>(c.bytes.size())); }),
+        EXPECT_EQ(ErrorOf([&] { ChannelAction(c.bytes.data(), static_cast<std::uint32_t>(c.bytes.size())); }),
                   c.error);
     }
     // In a message the size is what follows the sub-header.
-    const Bytes cut = concat({0x40}, Bytes(kDefaultActionBytes.begin(), kDefaultActionBytes.end() - 1));
-    EXPECT_EQ(errorOf([&] { SchedulerActionAddChannelRequest(cut.data(), 13); }),
+    const Bytes cut = Concat({0x40}, Bytes(kDefaultActionBytes.begin(), kDefaultActionBytes.end() - 1));
+    EXPECT_EQ(ErrorOf([&] { SchedulerActionAddChannelRequest(cut.data(), 13); }),
               "ChannelAction, unexpected size=12, required size=13");
 }
 
@@ -403,7 +386,7 @@ TEST(ChannelActionTest, LongestRecordAndRefusal)
     ChannelAction longest;
     longest.name = std::wstring(22, L'n');
     longest.action = Bytes(65500, 0xA5);
-    const Bytes written = bytesOf(longest);
+    const Bytes written = PayloadOf(longest);
     ASSERT_EQ(written.size(), 65535u);
     EXPECT_EQ(written[0], 0xFF);
     EXPECT_EQ(written[1], 0xFF);
@@ -414,10 +397,10 @@ TEST(ChannelActionTest, LongestRecordAndRefusal)
     request.channelAction.action.push_back(0xA5);
     test::LogCapture log(0);
     Bytes out{0xAA};
-    const std::string error = errorOf([&] { request.GetBytes(out); });
+    const std::string error = ErrorOf([&] { request.GetBytes(out); });
     EXPECT_EQ(error.rfind("ChannelAction", 0), 0u) << error;
     EXPECT_EQ(out, Bytes{0xAA});
-    EXPECT_EQ(errorOf([&] { TavorinCommands(std::make_shared<SchedulerActionAddChannelRequest>(request)).GetBytes(); }),
+    EXPECT_EQ(ErrorOf([&] { TavorinCommands(std::make_shared<SchedulerActionAddChannelRequest>(request)).GetBytes(); }),
               error);
     EXPECT_EQ(log.Texts(), (std::vector<std::string>{error, error}));
 }
@@ -431,15 +414,15 @@ TEST(ChannelActionMessagesTest, ReadWriteAndPrint)
     const auto ask = command::MakerOf<SchedulerActionGetChannelRequest>();
     const auto add = command::MakerOf<SchedulerActionAddChannelRequest>();
     checkMessages({
-        {"add channel", add, concat({0x40}, kDefaultActionBytes),
+        {"add channel", add, Concat({0x40}, kDefaultActionBytes),
          "SchedulerActionAddChannelRequest --subtype=0 --channelAction=\"" + kDefaultActionText + "\"",
-         concat({0x40}, kDefaultActionBytes)},
+         Concat({0x40}, kDefaultActionBytes)},
         {"get channel, batch", getChannel, {0x41, 0x07},
          "SchedulerActionGetChannelResponse --subtype=1 --batchNumber=7",
          {0x41, 0x07}},
-        {"get channel, record", getChannel, concat({0x41}, kDefaultActionBytes),
+        {"get channel, record", getChannel, Concat({0x41}, kDefaultActionBytes),
          "SchedulerActionGetChannelResponse --subtype=1 --batchNumber=0 --channelAction=\"" + kDefaultActionText + "\"",
-         concat({0x41}, kDefaultActionBytes)},
+         Concat({0x41}, kDefaultActionBytes)},
         {"active channel, batch", active, {0x42, 0x09},
          "SchedulerActionGetActiveChannelResponse --subtype=2 --batchNumber=9 --channelData='[0,0) '", {0x42, 0x09}},
         {"active channel, data", active, {0x42, 0x09, 0x0A},
@@ -456,12 +439,12 @@ TEST(ChannelActionMessagesTest, ReadWriteAndPrint)
          {0x41, 0x05}},
     });
     const Bytes alone{0x43};
-    EXPECT_EQ(errorOf([&] { SchedulerActionDeleteChannelRequest(alone.data(), 1); }),
+    EXPECT_EQ(ErrorOf([&] { SchedulerActionDeleteChannelRequest(alone.data(), 1); }),
               "SchedulerActionDeleteChannelRequest, unexpected size=1, required size=2");
     const Bytes activeAlone{0x42};
-    EXPECT_EQ(errorOf([&] { SchedulerActionGetActiveChannelResponse(activeAlone.data(), 1); }),
+    EXPECT_EQ(ErrorOf([&] { SchedulerActionGetActiveChannelResponse(activeAlone.data(), 1); }),
               "SchedulerActionGetActiveChannelResponse, unexpected size=1, required size=2");
-    EXPECT_EQ(errorOf([&] { SchedulerActionGetChannelResponse(activeAlone.data(), 1); }),
+    EXPECT_EQ(ErrorOf([&] { SchedulerActionGetChannelResponse(activeAlone.data(), 1); }),
               "SchedulerActionGetChannelResponse, unexpected size=1, required size=2");
 }
 
@@ -470,7 +453,7 @@ TEST(ChannelActionMessagesTest, BatchNumberOrContentsFromText)
     // One byte of data cannot be told from a batch number on the wire.
     const SchedulerActionGetActiveChannelResponse oneByte(
         L"SchedulerActionGetActiveChannelResponse --subtype=2 --batchNumber=3 --channelData='[0,1) 0A'");
-    const Bytes written = bytesOf(oneByte);
+    const Bytes written = PayloadOf(oneByte);
     EXPECT_EQ(written, (Bytes{0x42, 0x0A}));
     const SchedulerActionGetActiveChannelResponse back(written.data(), 2);
     EXPECT_EQ(back.batchNumber, 10);
@@ -481,9 +464,9 @@ TEST(ChannelActionMessagesTest, BatchNumberOrContentsFromText)
         utils::str2wstr("SchedulerActionGetChannelResponse --subtype=1 --batchNumber=3 --channelAction=\"" +
                         kDefaultActionText + "\""));
     EXPECT_EQ(both.batchNumber, 3);
-    EXPECT_EQ(bytesOf(both), concat({0x41}, kDefaultActionBytes));
+    EXPECT_EQ(PayloadOf(both), Concat({0x41}, kDefaultActionBytes));
     const SchedulerActionGetChannelResponse none(L"SchedulerActionGetChannelResponse --subtype=1");
-    EXPECT_EQ(bytesOf(none), (Bytes{0x41, 0xFF}));
+    EXPECT_EQ(PayloadOf(none), (Bytes{0x41, 0xFF}));
 
     const SchedulerActionGetChannelListResponse cut(L"SchedulerActionGetChannelListResponse --channelNumber=257");
     EXPECT_EQ(cut.channelNumbers, Bytes{0x01});
@@ -498,7 +481,7 @@ TEST(ChannelActionMessagesTest, NestedThreeLevelsInAnEnvelope)
         "TavorinCommands --group=6 --type=1 --response=false --command=\"SchedulerActionAddChannelRequest --subtype=0 "
         "--channelAction=\"ChannelAction --preserveAction=true --channelNumber=4 --timeOffset=10 --addressTo=65528 "
         "--addressFrom=65535 --name='it\\'s a b' --action='[0,2) 0102'\"\"";
-    EXPECT_EQ(textOf(envelope), text);
+    EXPECT_EQ(TextOf(envelope), text);
     const TavorinCommands back(utils::str2wstr(text));
     const auto* read = dynamic_cast<const SchedulerActionAddChannelRequest*>(back.GetCommand().get());
     ASSERT_NE(read, nullptr);
@@ -507,7 +490,7 @@ TEST(ChannelActionMessagesTest, NestedThreeLevelsInAnEnvelope)
     const Bytes item{0x1A, 0xC6, 0x40, 0x00, 0x17, 0x04, 0x01, 0x00, 0x00, 0x00, 0x0A, 0xFF, 0xF8, 0xFF,
                      0xFF, 0x69, 0x74, 0x27, 0x73, 0x20, 0x61, 0x20, 0x62, 0x00, 0x01, 0x02};
     EXPECT_EQ(envelope.GetBytes(), item);
-    EXPECT_EQ(textOf(TavorinCommands(item)), text);
+    EXPECT_EQ(TextOf(TavorinCommands(item)), text);
 
     const TavorinCommands defaults(std::make_shared<SchedulerActionAddChannelRequest>());
     const TavorinCommands defaultsBack(defaults.ToString());
@@ -517,16 +500,9 @@ TEST(ChannelActionMessagesTest, NestedThreeLevelsInAnEnvelope)
     EXPECT_EQ(defaultsBack.GetBytes(), defaults.GetBytes());
 }
 
-struct DispatchCase {
-    std::string name;
-    Bytes item;
-    std::string text;  // empty: nothing built
-    std::vector<std::string> logged;
-};
-
 TEST(SchedulerDispatchTest, FromItems)
 {
-    const std::vector<DispatchCase> cases{
+    const std::vector<test::ParseCase<Bytes>> cases{
         {"two bytes", {0x02, 0xC6}, "", {}},
         {"clear request", {0x03, 0xC6, 0x45}, "SchedulerActionClearRequest --subtype=5", {}},
         {"kind bits 6-7 of byte 1 and the length unchecked", {0x00, 0x26, 0x04, 0x00}, 
@@ -540,18 +516,12 @@ TEST(SchedulerDispatchTest, FromItems)
         {"kind 2", {0x03, 0xC6, 0x80}, "", {"SchedulerCommand type unknown, SchedulerCommands= 2"}},
         {"kind 3", {0x03, 0xC6, 0xC0}, "", {"SchedulerCommand type unknown, SchedulerCommands= 3"}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        test::LogCapture log(0);
-        const auto command = SchedulerCommand::Parse(c.item.data(), static_cast<std::uint32_t>(c.item.size()));
-        EXPECT_EQ(command ? textOf(*command) : "", c.text);
-        EXPECT_EQ(log.Texts(), c.logged);
-    }
+    test::ExpectParsed(test::ReadingItems(&SchedulerCommand::Parse), cases);
     const Bytes getChannel{0x03, 0xC6, 0x41};
-    EXPECT_EQ(errorOf([&] { TavorinCommands envelope(getChannel); }),
+    EXPECT_EQ(ErrorOf([&] { TavorinCommands envelope(getChannel); }),
               "SchedulerActionGetChannelRequest, unexpected size=1, required size=2");
     const Bytes clearResponse{0x03, 0xE6, 0x45};
-    EXPECT_EQ(errorOf([&] { TavorinCommands envelope(clearResponse); }),
+    EXPECT_EQ(ErrorOf([&] { TavorinCommands envelope(clearResponse); }),
               "BoolValue unexpected size=0, required size=1");
     test::LogCapture quiet(-2);
     const Bytes unknown{0x03, 0xC6, 0x80};
@@ -559,17 +529,10 @@ TEST(SchedulerDispatchTest, FromItems)
     EXPECT_TRUE(quiet.Lines().empty());
 }
 
-struct TextDispatchCase {
-    std::string name;
-    std::wstring text;
-    std::string built;  // empty: nothing built
-    std::vector<std::string> logged;
-};
-
 TEST(SchedulerDispatchTest, FromTexts)
 {
     const std::wstring head = L"TavorinCommands --group=6 --type=1 --response=false --command=";
-    const std::vector<TextDispatchCase> cases{
+    const std::vector<test::ParseCase<std::wstring>> cases{
         {"clear", head + L"\"SchedulerActionClearRequest --subtype=5\"", "SchedulerActionClearRequest --subtype=5", {}},
         {"no subtype: add channel", head + L"\"SchedulerActionClearRequest\"",
          "SchedulerActionAddChannelRequest --subtype=0 --channelAction=\"" + kDefaultActionText + "\"", {}},
@@ -585,20 +548,14 @@ TEST(SchedulerDispatchTest, FromTexts)
         {"another group", L"TavorinCommands --group=5 --type=1 --command=\"X\"", "", {}},
         {"no group", L"TavorinCommands --type=1", "", {}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        test::LogCapture log(0);
-        const auto command = SchedulerCommand::Parse(c.text);
-        EXPECT_EQ(command ? textOf(*command) : "", c.built);
-        EXPECT_EQ(log.Texts(), c.logged);
-    }
+    test::ExpectParsed([](const std::wstring& text) { return SchedulerCommand::Parse(text); }, cases);
 }
 
 TEST(SchedulerDispatchTest, TextErrors)
 {
     {
         test::LogCapture log(0);
-        const std::string error = errorOf([] { SchedulerCommand::Parse(L"TavorinCommands --group=six"); });
+        const std::string error = ErrorOf([] { SchedulerCommand::Parse(L"TavorinCommands --group=six"); });
         EXPECT_EQ(error.rfind("SchedulerCommand::Parse exception: ", 0), 0u) << error;
         EXPECT_EQ(log.Texts(), std::vector<std::string>{error});
     }
@@ -620,7 +577,7 @@ TEST(SchedulerDispatchTest, TextErrors)
         std::string error;
         {
             test::LogCapture log(-1);
-            error = errorOf([&] { SchedulerCommand::Parse(c.text); });
+            error = ErrorOf([&] { SchedulerCommand::Parse(c.text); });
             EXPECT_EQ(error.rfind(c.prefix, 0), 0u) << error;
             ASSERT_EQ(log.Lines().size(), 1u);
             test::LogLine line;
@@ -630,7 +587,7 @@ TEST(SchedulerDispatchTest, TextErrors)
         }
         // The envelope reports it as its own.
         test::LogCapture quiet(-2);
-        EXPECT_EQ(errorOf([&] { TavorinCommands envelope(c.text); }), "TavorinCommands exception: " + error);
+        EXPECT_EQ(ErrorOf([&] { TavorinCommands envelope(c.text); }), "TavorinCommands exception: " + error);
     }
 }
 
@@ -643,15 +600,10 @@ TEST(SchedulerCommandTest, OptionDescriptions)
         }
         return keys;
     };
-    const auto captionOf = [](const boost::program_options::options_description& description) {
-        std::ostringstream out;
-        out << description;
-        return out.str().substr(0, out.str().find(':'));
-    };
-    EXPECT_EQ(captionOf(SchedulerCommand::GetOptionDescription()), "Allowed SchedulerCommand options");
+    EXPECT_EQ(test::CaptionOf(SchedulerCommand::GetOptionDescription()), "Allowed SchedulerCommand options");
     EXPECT_EQ(SchedulerCommand::GetOptionDescription().find("subtype", false).description(),
               "The sub-type of the Timed Event or Event-Channel Action Command");
-    EXPECT_EQ(captionOf(SchedulerActionClearRequest::GetOptionDescription()),
+    EXPECT_EQ(test::CaptionOf(SchedulerActionClearRequest::GetOptionDescription()),
               "Allowed SchedulerActionClearRequest options");
     EXPECT_EQ(keysOf(SchedulerActionClearRequest::GetOptionDescription()),
               std::vector<std::string>{"subtype arg (=0)"});
@@ -665,7 +617,7 @@ TEST(SchedulerCommandTest, OptionDescriptions)
               (std::vector<std::string>{"preserveAction arg (=0)", "channelNumber arg (=0)", "timeOffset arg (=0)",
                                         "addressTo arg (=65528)", "addressFrom arg (=65535)", "name arg",
                                         "action arg"}));
-    EXPECT_EQ(captionOf(SchedulerTimedEventGetLastResponse::GetOptionDescription()),
+    EXPECT_EQ(test::CaptionOf(SchedulerTimedEventGetLastResponse::GetOptionDescription()),
               "Allowed SchedulerTimedEventGetLastResponse options");
 }
 

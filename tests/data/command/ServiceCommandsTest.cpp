@@ -3,25 +3,25 @@
 #include <boost/program_options.hpp>
 
 #include <ctime>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "data/Strings.h"
 #include "data/TavorinCommands.h"
 #include "data/command/ServiceCommands.h"
-#include "ItemRows.h"
+#include "support/CommandCases.h"
 #include "support/LogCapture.h"
 
 namespace tavorin {
 namespace {
 
 using test::Bytes;
-using test::captionOf;
-using test::errorOf;
-using test::optionsOf;
-using test::payloadOf;
-using test::textOf;
+using test::CaptionOf;
+using test::ErrorOf;
+using test::Item;
+using test::OptionsOf;
+using test::PayloadOf;
+using test::TextOf;
 
 TEST(ServiceCommandTest, Names)
 {
@@ -33,6 +33,8 @@ TEST(ServiceCommandTest, Names)
     EXPECT_EQ(ServiceCommand::GetName(static_cast<ServiceCommands>(255)), L"");
 }
 
+const char* const kSource = "data/command/ServiceCommands";
+
 Bytes item(std::uint8_t type, bool response, const Bytes& payload)
 {
     return test::ItemOf(1, type, response, payload);
@@ -42,82 +44,86 @@ const char* const kEmptyV0 = "ServiceStatusResponse --bat=0 --temp=0 --extIn=0";
 
 TEST(ServiceCommandTest, Items)
 {
-    const std::vector<test::ItemRow> rows{
-        {"reboot response", {0x04, 0xE1, 0x0A, 0x01}, "ServiceRebootResponse --result=true", {0x01}, {}, ""},
-        {"reboot request", {0x03, 0xC1, 0x0A}, "ServiceRebootRequest", {}, {}, ""},
-        {"reboot request ignores its payload", item(10, false, {1, 2, 3}), "ServiceRebootRequest", {}, {}, ""},
-        {"set clock response", item(1, true, {0x00}), "ServiceSetRTCResponse --result=false", {0x00}, {}, ""},
-        {"set clock", item(1, false, {0x00, 0x00, 0x01, 0x02}), "ServiceSetRTCRequest --timestamp=258",
-         {0x00, 0x00, 0x01, 0x02}, {}, ""},
-        {"clock", item(2, true, {0x00, 0x00, 0x01, 0x02}), "ServiceGetRTCResponse --timestamp=258",
-         {0x00, 0x00, 0x01, 0x02}, {}, ""},
-        {"clock request of 7 bytes", item(2, false, Bytes(7, 0x11)), "ServiceGetRTCRequest", {}, {}, ""},
-        {"uptime", item(3, true, {0x12, 0x34, 0x56, 0x78}), "ServiceGetUptimeResponse --timestamp=305419896",
-         {0x12, 0x34, 0x56, 0x78}, {}, ""},
-        {"uptime request", item(3, false, {}), "ServiceGetUptimeRequest", {}, {}, ""},
-        {"uptime of 3 bytes", item(3, true, {1, 2, 3}), "", {}, {}, "RTCValue unexpected size=3, required size=4"},
-        {"uptime of 5 bytes", item(3, true, {1, 2, 3, 4, 5}), "", {}, {},
-         "RTCValue unexpected size=5, required size=4"},
-        {"time zone", item(14, false, {0x61, 0x62, 0x63, 0x00, 0xFF}), "ServiceSetTimeZoneRequest --timezone='abc'",
-         {0x61, 0x62, 0x63, 0x00}, {}, ""},
-        {"time zone without 0x00", item(14, false, {0x61, 0x62, 0x63}), "ServiceSetTimeZoneRequest --timezone='abc'",
-         {0x61, 0x62, 0x63, 0x00}, {}, ""},
-        {"time zone response", item(14, true, {0x01}), "ServiceSetTimeZoneResponse --result=true", {0x01}, {}, ""},
-        {"store", item(4, false, {0x01}), "ServiceStoreConfigRequest", {}, {}, ""},
-        {"store response without payload", {0x03, 0xE1, 0x04}, "", {}, {},
-         "BoolValue unexpected size=0, required size=1"},
-        {"restore response", item(5, true, {0x02}), "ServiceRestoreConfigResponse --result=true", {0x01}, {}, ""},
-        {"event", item(6, false, {0x03, 0x07, 0xFF, 0xFE, 0x00, 0x10}),
-         "ServiceSendEventRequest --sampler=3 --event=7 --param1=-2 --param2=16", {0x03, 0x07, 0xFF, 0xFE, 0x00, 0x10},
-         {}, ""},
-        {"event of 8 bytes", item(6, false, {0x03, 0x07, 0x80, 0x00, 0x7F, 0xFF, 0xAA, 0xBB}),
-         "ServiceSendEventRequest --sampler=3 --event=7 --param1=-32768 --param2=32767",
-         {0x03, 0x07, 0x80, 0x00, 0x7F, 0xFF}, {}, ""},
-        {"event of 5 bytes", item(6, false, Bytes(5, 0)), "", {}, {},
-         "ServiceSendEvent request, unexpected size=5, required size=6"},
-        {"radio", item(7, false, {0x01, 0x05}), "ServiceRadioRequest --setting=1", {0x01}, {}, ""},
-        {"radio without payload", item(7, false, {}), "", {}, {},
-         "ServiceRadio request, unexpected size=0, required size=1"},
-        {"power down", item(9, false, {}), "ServicePowerDownRequest", {}, {}, ""},
-        {"power down response", item(9, true, {0x01}), "ServicePowerDownResponse --result=true", {0x01}, {}, ""},
-        {"set mode", item(11, false, {0x02}), "ServiceSetOperatingModeRequest --operatingMode=2", {0x02}, {}, ""},
-        {"set mode beyond the known ones", item(11, false, {0x09}), "ServiceSetOperatingModeRequest --operatingMode=9",
-         {0x09}, {}, ""},
-        {"set mode without payload", item(11, false, {}), "", {}, {},
-         "ServiceSetOperatingMode request, unexpected size=0, required size=1"},
-        {"mode", item(12, true, {0x02, 0x09}), "ServiceGetOperatingModeResponse --operatingMode=2", {0x02}, {}, ""},
-        {"mode without payload", item(12, true, {}), "", {}, {},
-         "ServiceGetOperatingMode request, unexpected size=0, required size=1"},
-        {"mode request", item(12, false, {}), "ServiceGetOperatingModeRequest", {}, {}, ""},
-        {"no levels", item(13, true, {}), "ServiceGetOperatingModeLevelsResponse", {}, {}, ""},
-        {"levels", item(13, true, {0x00, 0x02, 0x03}),
-         "ServiceGetOperatingModeLevelsResponse --operatingMode=0 --operatingMode=2 --operatingMode=3",
-         {0x00, 0x02, 0x03}, {}, ""},
-        {"levels request", item(13, false, {0x01}), "ServiceGetOperatingModeLevelsRequest", {}, {}, ""},
-        {"wake", item(16, false, {0x05}), "ServiceWakeOnRadioRequest --slot=5", {0x05}, {}, ""},
-        {"wake without payload", item(16, false, {}), "", {}, {},
-         "ServiceSendWOR request, unexpected size=0, required size=1"},
-        {"wake response", item(16, true, {0x00}), "ServiceWakeOnRadioResponse --result=false", {0x00}, {}, ""},
-        {"status request", item(8, false, {0x01}), "ServiceStatusRequest", {}, {}, ""},
-        {"status request, version 1", item(15, false, {}), "ServiceStatusRequest", {}, {}, ""},
-        {"status version 0", item(8, true, {0xB4, 0x32, 0x0A}), "ServiceStatusResponse --bat=180 --temp=50 --extIn=10",
-         {0xB4, 0x32, 0x0A}, {}, ""},
-        {"status version 0, short", item(8, true, {0xB4, 0x32}), kEmptyV0, {0, 0, 0}, {}, ""},
-        {"status version 0, empty", {0x03, 0xE1, 0x08}, kEmptyV0, {0, 0, 0}, {}, ""},
-        {"status version 1", {0x05, 0xE1, 0x0F, 0x2F, 0xFF}, "ServiceStatusResponse --tempInside=4095", {0x2F, 0xFF},
-         {}, ""},
-        {"status version 1, unknown id ends it", item(15, true, {0x0B, 0xB8, 0x81, 0x00, 0x12, 0x34}),
-         "ServiceStatusResponse --batVoltage=3000", {0x0B, 0xB8}, {}, ""},
-        {"status version 1, cut item", item(15, true, {0x0B, 0xB8, 0x12}), "ServiceStatusResponse --batVoltage=3000",
-         {0x0B, 0xB8}, {}, ""},
-        {"status version 1, written in id order", item(15, true, {0x61, 0x01, 0x10, 0x28, 0x10, 0x29}),
-         "ServiceStatusResponse --batSoc=41 --powerConsumption=257", {0x10, 0x29, 0x61, 0x01}, {}, ""},
-        {"status version 1, empty", {0x03, 0xE1, 0x0F}, "ServiceStatusResponse", {}, {}, ""},
-        {"type 17", {0x03, 0xC1, 0x11}, "", {}, {"unknown service command, type=17"}, ""},
-        {"type 0", {0x03, 0xC1, 0x00}, "", {}, {"unknown service command, type=0"}, ""},
-        {"two bytes", {0x02, 0xE1}, "", {}, {}, ""},
+    const std::vector<test::CommandCase> cases{
+        Item("reboot response", {0x04, 0xE1, 0x0A, 0x01}).Gives("ServiceRebootResponse --result=true"),
+        Item("reboot request", {0x03, 0xC1, 0x0A}).Gives("ServiceRebootRequest"),
+        Item("reboot request ignores its payload", item(10, false, {1, 2, 3})).Gives("ServiceRebootRequest")
+            .Writes(item(10, false, {})),
+        Item("set clock response", item(1, true, {0x00})).Gives("ServiceSetRTCResponse --result=false"),
+        Item("set clock", item(1, false, {0x00, 0x00, 0x01, 0x02})).Gives("ServiceSetRTCRequest --timestamp=258"),
+        Item("clock", item(2, true, {0x00, 0x00, 0x01, 0x02})).Gives("ServiceGetRTCResponse --timestamp=258"),
+        Item("clock request of 7 bytes", item(2, false, Bytes(7, 0x11))).Gives("ServiceGetRTCRequest")
+            .Writes(item(2, false, {})),
+        Item("uptime", item(3, true, {0x12, 0x34, 0x56, 0x78})).Gives("ServiceGetUptimeResponse --timestamp=305419896"),
+        Item("uptime request", item(3, false, {})).Gives("ServiceGetUptimeRequest"),
+        Item("uptime of 3 bytes", item(3, true, {1, 2, 3})).Throws("RTCValue unexpected size=3, required size=4"),
+        Item("uptime of 5 bytes", item(3, true, {1, 2, 3, 4, 5})).Throws("RTCValue unexpected size=5, required size=4"),
+        Item("time zone", item(14, false, {0x61, 0x62, 0x63, 0x00, 0xFF}))
+            .Gives("ServiceSetTimeZoneRequest --timezone='abc'").Writes(item(14, false, {0x61, 0x62, 0x63, 0x00})),
+        Item("time zone without 0x00", item(14, false, {0x61, 0x62, 0x63}))
+            .Gives("ServiceSetTimeZoneRequest --timezone='abc'").Writes(item(14, false, {0x61, 0x62, 0x63, 0x00})),
+        Item("time zone response", item(14, true, {0x01})).Gives("ServiceSetTimeZoneResponse --result=true"),
+        Item("store", item(4, false, {0x01})).Gives("ServiceStoreConfigRequest").Writes(item(4, false, {})),
+        Item("store response without payload", {0x03, 0xE1, 0x04})
+            .Throws("BoolValue unexpected size=0, required size=1"),
+        Item("restore response", item(5, true, {0x02})).Gives("ServiceRestoreConfigResponse --result=true")
+            .Writes(item(5, true, {0x01})),
+        Item("event", item(6, false, {0x03, 0x07, 0xFF, 0xFE, 0x00, 0x10}))
+            .Gives("ServiceSendEventRequest --sampler=3 --event=7 --param1=-2 --param2=16"),
+        Item("event of 8 bytes", item(6, false, {0x03, 0x07, 0x80, 0x00, 0x7F, 0xFF, 0xAA, 0xBB}))
+            .Gives("ServiceSendEventRequest --sampler=3 --event=7 --param1=-32768 --param2=32767")
+            .Writes(item(6, false, {0x03, 0x07, 0x80, 0x00, 0x7F, 0xFF})),
+        Item("event of 5 bytes", item(6, false, Bytes(5, 0)))
+            .Throws("ServiceSendEvent request, unexpected size=5, required size=6"),
+        Item("radio", item(7, false, {0x01, 0x05})).Gives("ServiceRadioRequest --setting=1")
+            .Writes(item(7, false, {0x01})),
+        Item("radio without payload", item(7, false, {}))
+            .Throws("ServiceRadio request, unexpected size=0, required size=1"),
+        Item("power down", item(9, false, {})).Gives("ServicePowerDownRequest"),
+        Item("power down response", item(9, true, {0x01})).Gives("ServicePowerDownResponse --result=true"),
+        Item("set mode", item(11, false, {0x02})).Gives("ServiceSetOperatingModeRequest --operatingMode=2"),
+        Item("set mode beyond the known ones", item(11, false, {0x09}))
+            .Gives("ServiceSetOperatingModeRequest --operatingMode=9"),
+        Item("set mode without payload", item(11, false, {}))
+            .Throws("ServiceSetOperatingMode request, unexpected size=0, required size=1"),
+        Item("mode", item(12, true, {0x02, 0x09})).Gives("ServiceGetOperatingModeResponse --operatingMode=2")
+            .Writes(item(12, true, {0x02})),
+        Item("mode without payload", item(12, true, {}))
+            .Throws("ServiceGetOperatingMode request, unexpected size=0, required size=1"),
+        Item("mode request", item(12, false, {})).Gives("ServiceGetOperatingModeRequest"),
+        Item("no levels", item(13, true, {})).Gives("ServiceGetOperatingModeLevelsResponse"),
+        Item("levels", item(13, true, {0x00, 0x02, 0x03}))
+            .Gives("ServiceGetOperatingModeLevelsResponse --operatingMode=0 --operatingMode=2 --operatingMode=3"),
+        Item("levels request", item(13, false, {0x01})).Gives("ServiceGetOperatingModeLevelsRequest")
+            .Writes(item(13, false, {})),
+        Item("wake", item(16, false, {0x05})).Gives("ServiceWakeOnRadioRequest --slot=5"),
+        Item("wake without payload", item(16, false, {}))
+            .Throws("ServiceSendWOR request, unexpected size=0, required size=1"),
+        Item("wake response", item(16, true, {0x00})).Gives("ServiceWakeOnRadioResponse --result=false"),
+        Item("status request", item(8, false, {0x01})).Gives("ServiceStatusRequest").Writes(item(8, false, {})),
+        Item("status request, version 1", item(15, false, {})).Gives("ServiceStatusRequest"),
+        Item("status version 0", item(8, true, {0xB4, 0x32, 0x0A}))
+            .Gives("ServiceStatusResponse --bat=180 --temp=50 --extIn=10"),
+        Item("status version 0, short", item(8, true, {0xB4, 0x32})).Gives(kEmptyV0).Writes(item(8, true, {0, 0, 0})),
+        Item("status version 0, empty", {0x03, 0xE1, 0x08}).Gives(kEmptyV0).Writes(item(8, true, {0, 0, 0})),
+        Item("status version 1", {0x05, 0xE1, 0x0F, 0x2F, 0xFF}).Gives("ServiceStatusResponse --tempInside=4095"),
+        Item("status version 1, unknown id ends it", item(15, true, {0x0B, 0xB8, 0x81, 0x00, 0x12, 0x34}))
+            .Gives("ServiceStatusResponse --batVoltage=3000").Writes(item(15, true, {0x0B, 0xB8})),
+        Item("status version 1, cut item", item(15, true, {0x0B, 0xB8, 0x12}))
+            .Gives("ServiceStatusResponse --batVoltage=3000").Writes(item(15, true, {0x0B, 0xB8})),
+        Item("status version 1, written in id order", item(15, true, {0x61, 0x01, 0x10, 0x28, 0x10, 0x29}))
+            .Gives("ServiceStatusResponse --batSoc=41 --powerConsumption=257")
+            .Writes(item(15, true, {0x10, 0x29, 0x61, 0x01})),
+        Item("status version 1, empty", {0x03, 0xE1, 0x0F}).Gives("ServiceStatusResponse"),
+        Item("type 17", {0x03, 0xC1, 0x11}).Empty().Logs(0, kSource, "unknown service command, type=17"),
+        Item("type 0", {0x03, 0xC1, 0x00}).Empty().Logs(0, kSource, "unknown service command, type=0"),
+
     };
-    test::CheckItemRows(&ServiceCommand::Parse, 1, rows);
+    test::ExpectCommandsAndItemsReadBack(cases);
+
+    // Too short for a message (the envelope refuses it before): the group gives nothing.
+    const std::vector<test::ParseCase<Bytes>> tooShort{{"two bytes", {0x02, 0xE1}, "", {}}};
+    test::ExpectParsed(test::ReadingItems(&ServiceCommand::Parse), tooShort);
 }
 
 struct Measurement {
@@ -195,15 +201,15 @@ TEST(ServiceStatusResponseTest, MeasurementsFromText)
                             {STATUS_POWER_INPUT_PRESENT, 10, 1.0}});
     const ServiceStatusResponse wide(L"X --temp=300", ServiceStatus);
     expectMeasurements(wide, {{STATUS_TEMP_INSIDE, 300, 150.0}});
-    EXPECT_EQ(textOf(wide), "ServiceStatusResponse --bat=0 --temp=44 --extIn=0");
-    EXPECT_EQ(payloadOf(wide), (Bytes{0x00, 0x2C, 0x00}));
+    EXPECT_EQ(TextOf(wide), "ServiceStatusResponse --bat=0 --temp=44 --extIn=0");
+    EXPECT_EQ(PayloadOf(wide), (Bytes{0x00, 0x2C, 0x00}));
 
     const ServiceStatusResponse all(L"X --batVoltage=1 --batSoc=2 --tempInside=3 --tempAmbient=4 --extInputPresent=5 "
                                     L"--extInputVoltage=6 --powerConsumption=7",
                                     ServiceStatusV2);
-    EXPECT_EQ(textOf(all), "ServiceStatusResponse --batVoltage=1 --batSoc=2 --tempInside=3 --tempAmbient=4 "
+    EXPECT_EQ(TextOf(all), "ServiceStatusResponse --batVoltage=1 --batSoc=2 --tempInside=3 --tempAmbient=4 "
                            "--extInputPresent=5 --extInputVoltage=6 --powerConsumption=7");
-    EXPECT_EQ(payloadOf(all),
+    EXPECT_EQ(PayloadOf(all),
               (Bytes{0x00, 0x01, 0x10, 0x02, 0x20, 0x03, 0x30, 0x04, 0x40, 0x05, 0x50, 0x06, 0x60, 0x07}));
     EXPECT_TRUE(ServiceStatusResponse(L"X", ServiceStatusV2).measurements.empty());
     EXPECT_FALSE(ServiceStatusResponse(L"X", ServiceStatusV2).IsValid());
@@ -216,20 +222,20 @@ TEST(ServiceStatusResponseTest, EntriesSetByCallersAreWrittenInIdOrder)
     response.measurements[STATUS_CHARGE_CURRENT] = {true, 0.0, 0x12345};
     response.measurements[STATUS_BAT_VOLTAGE] = {true, 0.0, 0xABC};
     // Only the 12 raw bits travel; an id beyond 7 is one byte with 4 of them.
-    EXPECT_EQ(payloadOf(response), (Bytes{0x0A, 0xBC, 0x73, 0x45, 0x93}));
-    EXPECT_EQ(textOf(response), "ServiceStatusResponse --batVoltage=2748");
+    EXPECT_EQ(PayloadOf(response), (Bytes{0x0A, 0xBC, 0x73, 0x45, 0x93}));
+    EXPECT_EQ(TextOf(response), "ServiceStatusResponse --batVoltage=2748");
 }
 
 TEST(ServiceStatusResponseTest, TypesOtherThanTheTwoVersionsThrow)
 {
-    EXPECT_EQ(errorOf([] { ServiceStatusRequest{static_cast<ServiceCommands>(9)}; }),
+    EXPECT_EQ(ErrorOf([] { ServiceStatusRequest{static_cast<ServiceCommands>(9)}; }),
               "ServiceStatusRequest invalid type: 9");
-    EXPECT_EQ(errorOf([] { ServiceStatusRequest(nullptr, 0, ServiceGetRTC); }), "ServiceStatusRequest invalid type: 2");
-    EXPECT_EQ(errorOf([] { ServiceStatusRequest(L"ServiceStatusRequest", ServiceReboot); }),
+    EXPECT_EQ(ErrorOf([] { ServiceStatusRequest(nullptr, 0, ServiceGetRTC); }), "ServiceStatusRequest invalid type: 2");
+    EXPECT_EQ(ErrorOf([] { ServiceStatusRequest(L"ServiceStatusRequest", ServiceReboot); }),
               "ServiceStatusRequest invalid type: 10");
-    EXPECT_EQ(errorOf([] { ServiceStatusResponse(nullptr, 0, static_cast<ServiceCommands>(0)); }),
+    EXPECT_EQ(ErrorOf([] { ServiceStatusResponse(nullptr, 0, static_cast<ServiceCommands>(0)); }),
               "ServiceStatusResponse invalid type: 0");
-    EXPECT_EQ(errorOf([] { ServiceStatusResponse(L"X", ServiceSendWOR); }), "ServiceStatusResponse invalid type: 16");
+    EXPECT_EQ(ErrorOf([] { ServiceStatusResponse(L"X", ServiceSendWOR); }), "ServiceStatusResponse invalid type: 16");
     EXPECT_EQ(ServiceStatusRequest(ServiceStatusV2).GetType(), ServiceStatusV2);
 }
 
@@ -248,22 +254,16 @@ TEST(ServiceCommandTest, ClockTexts)
     EXPECT_EQ(ServiceSetRTCRequest(L"ServiceSetRTCRequest --timestamp=5").timestamp, 5u);
     EXPECT_EQ(ServiceGetRTCResponse(L"X --timestamp=4294967295").timestamp, 4294967295u);
 
-    test::LogCapture log(-1);
-    const std::string error = errorOf([] { ServiceGetRTCResponse(L"X --timestamp=soon"); });
-    EXPECT_EQ(error.rfind("RTCValue exception: ", 0), 0u) << error;
-    ASSERT_EQ(log.Lines().size(), 1u);
-    test::LogLine line;
-    ASSERT_TRUE(test::ParseLogLine(log.Lines()[0], line));
-    EXPECT_EQ(line.file, "data/command/ServiceCommands.cpp");
+    test::ExpectTextRefused([] { ServiceGetRTCResponse(L"X --timestamp=soon"); }, "RTCValue exception: ", kSource);
 }
 
 TEST(ServiceCommandTest, ControlTexts)
 {
     ServiceSetTimeZoneRequest zone;
     zone.timezone = L"a b";
-    EXPECT_EQ(textOf(zone), "ServiceSetTimeZoneRequest --timezone='a b'");
+    EXPECT_EQ(TextOf(zone), "ServiceSetTimeZoneRequest --timezone='a b'");
     EXPECT_EQ(ServiceSetTimeZoneRequest(zone.ToString()).timezone, L"a b");
-    EXPECT_EQ(payloadOf(ServiceSetTimeZoneRequest()), Bytes{0x00});
+    EXPECT_EQ(PayloadOf(ServiceSetTimeZoneRequest()), Bytes{0x00});
 
     const ServiceSendEventRequest event(L"ServiceSendEventRequest --param1=-2 --sampler=260");
     EXPECT_EQ(event.param1, -2);
@@ -279,19 +279,17 @@ TEST(ServiceCommandTest, ControlTexts)
 
     const ServiceWakeOnRadioRequest wake;
     EXPECT_EQ(wake.slot, 255);
-    EXPECT_EQ(payloadOf(wake), Bytes{0xFF});
+    EXPECT_EQ(PayloadOf(wake), Bytes{0xFF});
     EXPECT_EQ(ServiceWakeOnRadioRequest(L"ServiceWakeOnRadioRequest").slot, 255);
 
     const ServiceSetOperatingModeRequest sleep(ServiceOperatingModeSleep);
-    EXPECT_EQ(textOf(sleep), "ServiceSetOperatingModeRequest --operatingMode=2");
+    EXPECT_EQ(TextOf(sleep), "ServiceSetOperatingModeRequest --operatingMode=2");
     EXPECT_EQ(ServiceSetOperatingModeRequest(L"X --operatingMode=259").operatingMode, ServiceOperatingModeDeepSleep);
     EXPECT_EQ(ServiceRadioRequest(L"X --setting=1").setting, 1);
-    EXPECT_EQ(textOf(ServiceRebootRequest(L"any text")), "ServiceRebootRequest");
+    EXPECT_EQ(TextOf(ServiceRebootRequest(L"any text")), "ServiceRebootRequest");
 
-    test::LogCapture log(-1);
-    const std::string error = errorOf([] { ServiceSendEventRequest(L"X --param1=minus"); });
-    EXPECT_EQ(error.rfind("ServiceSendEventRequest exception: ", 0), 0u) << error;
-    EXPECT_EQ(log.Texts(), std::vector<std::string>{error});
+    test::ExpectTextRefused([] { ServiceSendEventRequest(L"X --param1=minus"); }, "ServiceSendEventRequest exception: ",
+                            kSource);
 }
 
 TEST(ServiceCommandTest, EnvelopeTexts)
@@ -320,14 +318,14 @@ TEST(ServiceCommandTest, EnvelopeTexts)
     EXPECT_EQ(unknown.Texts(), std::vector<std::string>{"unknown service command, type=17"});
 
     test::LogCapture failed(0);
-    const std::string error = errorOf([] { ServiceCommand::Parse(L"TavorinCommands --group=1 --response=perhaps"); });
+    const std::string error = ErrorOf([] { ServiceCommand::Parse(L"TavorinCommands --group=1 --response=perhaps"); });
     EXPECT_EQ(error.rfind("ServiceCommand::Parse exception: ", 0), 0u) << error;
     EXPECT_EQ(failed.Texts(), std::vector<std::string>{error});
 }
 
 TEST(ServiceCommandTest, OptionDescriptions)
 {
-    EXPECT_EQ(optionsOf(ServiceStatusResponse::GetOptionDescription()),
+    EXPECT_EQ(OptionsOf(ServiceStatusResponse::GetOptionDescription()),
               (std::vector<std::string>{
                   "bat arg battery voltage (raw value)",
                   "temp arg temperature (raw value)",
@@ -340,29 +338,28 @@ TEST(ServiceCommandTest, OptionDescriptions)
                   "extInputVoltage arg external input voltage (raw value)",
                   "powerConsumption arg power consumption (raw value)",
               }));
-    EXPECT_EQ(optionsOf(ServiceSendEventRequest::GetOptionDescription()),
+    EXPECT_EQ(OptionsOf(ServiceSendEventRequest::GetOptionDescription()),
               (std::vector<std::string>{"sampler arg (=0) bit number of sampler to send event to",
                                         "event arg (=0) event number to send",
                                         "param1 arg (=0) event specific param 1",
                                         "param2 arg (=0) event specific param 2"}));
-    EXPECT_EQ(optionsOf(ServiceWakeOnRadioRequest::GetOptionDescription()),
+    EXPECT_EQ(OptionsOf(ServiceWakeOnRadioRequest::GetOptionDescription()),
               std::vector<std::string>{"slot arg (=255) slot number of the device to wake up, 0xff for all"});
-    EXPECT_EQ(optionsOf(ServiceGetOperatingModeLevelsResponse::GetOptionDescription()),
+    EXPECT_EQ(OptionsOf(ServiceGetOperatingModeLevelsResponse::GetOptionDescription()),
               std::vector<std::string>{
                   "operatingMode arg operating mode: 0=active, 1=standby, 2=sleep, 3=deepsleep"});
-    EXPECT_EQ(optionsOf(ServiceSetTimeZoneRequest::GetOptionDescription()),
+    EXPECT_EQ(OptionsOf(ServiceSetTimeZoneRequest::GetOptionDescription()),
               std::vector<std::string>{"timezone arg timezone"});
-    EXPECT_EQ(optionsOf(RTCValue::GetOptionDescription()),
+    EXPECT_EQ(OptionsOf(RTCValue::GetOptionDescription()),
               std::vector<std::string>{"timestamp arg (=0) Unix timestamp in seconds, 0 to use current time"});
 
     const auto clock = ServiceGetUptimeResponse::GetOptionDescription();
-    EXPECT_EQ(captionOf(clock), "Allowed ServiceGetUptimeResponse options");
-    std::ostringstream printed;
-    printed << clock;
-    EXPECT_NE(printed.str().find("Allowed RTCValue options:"), std::string::npos);
-    EXPECT_EQ(captionOf(ServiceStatusRequest::GetOptionDescription()), "Allowed ServiceStatusRequest options");
+    EXPECT_EQ(CaptionOf(clock), "Allowed ServiceGetUptimeResponse options");
+    const std::string printed = test::PrintedOf(clock);
+    EXPECT_NE(printed.find("Allowed RTCValue options:"), std::string::npos);
+    EXPECT_EQ(CaptionOf(ServiceStatusRequest::GetOptionDescription()), "Allowed ServiceStatusRequest options");
     EXPECT_TRUE(ServiceGetRTCRequest::GetOptionDescription().options().empty());
-    EXPECT_EQ(captionOf(ServiceRadioResponse::GetOptionDescription()), "Allowed ServiceRadioResponse options");
+    EXPECT_EQ(CaptionOf(ServiceRadioResponse::GetOptionDescription()), "Allowed ServiceRadioResponse options");
 }
 
 }  // namespace

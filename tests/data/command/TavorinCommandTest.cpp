@@ -17,7 +17,10 @@
 namespace tavorin {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using test::Bytes;
+using test::ErrorOf;
+using test::PayloadOf;
+using test::TextOf;
 
 // A group of its own, so that the machinery is tested apart from the real groups.
 class ProbeCommand : public TavorinCommand {
@@ -109,38 +112,17 @@ const command::GroupTable& probeTable()
     return table;
 }
 
-template <class Message>
-Bytes bytesOf(const Message& message)
-{
-    Bytes bytes;
-    message.GetBytes(bytes);
-    return bytes;
-}
-
-std::string textOf(const TavorinCommand& command) { return utils::wstr2str(command.ToString()); }
-
-template <class Make>
-std::string errorOf(Make make)
-{
-    try {
-        make();
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-    return "(accepted)";
-}
-
 TEST(BoolValueTest, ReadsOneByteAndNeedsIt)
 {
-    EXPECT_EQ(errorOf([] { BoolValue(nullptr, 0); }), "BoolValue unexpected size=0, required size=1");
+    EXPECT_EQ(ErrorOf([] { BoolValue(nullptr, 0); }), "BoolValue unexpected size=0, required size=1");
     const Bytes falseThenMore{0x00, 0x05};
     EXPECT_FALSE(BoolValue(falseThenMore.data(), 2).result);
     const Bytes two{0x02};
     EXPECT_TRUE(BoolValue(two.data(), 1).result);
     BoolValue yes;
     yes.result = true;
-    EXPECT_EQ(bytesOf(yes), Bytes{0x01});
-    EXPECT_EQ(bytesOf(BoolValue()), Bytes{0x00});
+    EXPECT_EQ(PayloadOf(yes), Bytes{0x01});
+    EXPECT_EQ(PayloadOf(BoolValue()), Bytes{0x00});
 }
 
 TEST(BoolValueTest, TextFormAndDescription)
@@ -169,16 +151,15 @@ TEST(AcknowledgeTest, IsTheGroupBaseAndBoolValue)
     EXPECT_EQ(response.GetGroup(), 9u);
     EXPECT_EQ(response.GetType(), ProbeSet);
     EXPECT_TRUE(response.IsResponse());
-    EXPECT_EQ(textOf(response), "ProbeSetResponse --result=true");
-    EXPECT_EQ(bytesOf(response), yes);
-    EXPECT_EQ(textOf(ProbeSetResponse(L"ProbeSetResponse")), "ProbeSetResponse --result=false");
-    EXPECT_EQ(errorOf([] { ProbeSetResponse(nullptr, 0); }), "BoolValue unexpected size=0, required size=1");
+    EXPECT_EQ(TextOf(response), "ProbeSetResponse --result=true");
+    EXPECT_EQ(PayloadOf(response), yes);
+    EXPECT_EQ(TextOf(ProbeSetResponse(L"ProbeSetResponse")), "ProbeSetResponse --result=false");
+    EXPECT_EQ(ErrorOf([] { ProbeSetResponse(nullptr, 0); }), "BoolValue unexpected size=0, required size=1");
 
     const auto description = ProbeSetResponse::GetOptionDescription();
     EXPECT_EQ(test::CaptionOf(description), "Allowed ProbeSetResponse options");
-    std::ostringstream printed;
-    printed << description;
-    EXPECT_NE(printed.str().find("Allowed BoolValue options:"), std::string::npos);
+    const std::string printed = test::PrintedOf(description);
+    EXPECT_NE(printed.find("Allowed BoolValue options:"), std::string::npos);
     EXPECT_NE(description.find_nothrow("result", false), nullptr);
 }
 
@@ -192,14 +173,14 @@ TEST(FormTest, BytesAndTextFollowTheDescription)
     EXPECT_TRUE(request.quiet);
     EXPECT_FLOAT_EQ(request.gain, 2.5F);
     const std::string text = "ProbeSetRequest --count=258 --countOffset=-2 --fast=true --quiet=true --gain=2.5";
-    EXPECT_EQ(textOf(request), text);
+    EXPECT_EQ(TextOf(request), text);
     // Bits outside the flags and the reserved byte are written as 0.
-    EXPECT_EQ(bytesOf(request), (Bytes{0x01, 0x02, 0xFE, 0x05, 0x40, 0x20, 0x00, 0x00, 0x00}));
-    EXPECT_EQ(textOf(ProbeSetRequest(utils::str2wstr(text))), text);
+    EXPECT_EQ(PayloadOf(request), (Bytes{0x01, 0x02, 0xFE, 0x05, 0x40, 0x20, 0x00, 0x00, 0x00}));
+    EXPECT_EQ(TextOf(ProbeSetRequest(utils::str2wstr(text))), text);
 
     const ProbeSetRequest defaults;
-    EXPECT_EQ(textOf(defaults), "ProbeSetRequest --count=7 --countOffset=0 --fast=false --quiet=false --gain=1.5");
-    EXPECT_EQ(textOf(ProbeSetRequest(L"Anything")), textOf(defaults));
+    EXPECT_EQ(TextOf(defaults), "ProbeSetRequest --count=7 --countOffset=0 --fast=false --quiet=false --gain=1.5");
+    EXPECT_EQ(TextOf(ProbeSetRequest(L"Anything")), TextOf(defaults));
     // An unsigned option keeps the low bits of a narrower member.
     EXPECT_EQ(ProbeSetRequest(L"P --count=65537").count, 1);
 }
@@ -207,11 +188,11 @@ TEST(FormTest, BytesAndTextFollowTheDescription)
 TEST(FormTest, SizeRulesNameTheGroupsSubject)
 {
     const Bytes three(3, 0);
-    EXPECT_EQ(errorOf([&] { ProbeSetRequest(three.data(), 3); }),
+    EXPECT_EQ(ErrorOf([&] { ProbeSetRequest(three.data(), 3); }),
               "ProbeSet request, unexpected size=3, required size=9");
-    EXPECT_EQ(errorOf([] { ProbeNameRequest(nullptr, 0); }), "ProbeOther request, unexpected size=0, required size>0");
+    EXPECT_EQ(ErrorOf([] { ProbeNameRequest(nullptr, 0); }), "ProbeOther request, unexpected size=0, required size>0");
     // A class without slots takes any payload.
-    EXPECT_EQ(textOf(ProbeNameResponse(three.data(), 3)), "ProbeNameResponse");
+    EXPECT_EQ(TextOf(ProbeNameResponse(three.data(), 3)), "ProbeNameResponse");
 }
 
 TEST(FormTest, NamesRestAndMissingNumbers)
@@ -221,10 +202,10 @@ TEST(FormTest, NamesRestAndMissingNumbers)
     EXPECT_EQ(request.name, L"Z\u00FC");
     EXPECT_EQ(request.limit, 256u);
     EXPECT_EQ(request.rest, (Bytes{0xAA, 0xBB}));
-    EXPECT_EQ(bytesOf(request), payload);
+    EXPECT_EQ(PayloadOf(request), payload);
     const std::string text = "ProbeNameRequest --name='Z\xC3\xBC' --limit=256 --rest='[0,2) AABB'";
-    EXPECT_EQ(textOf(request), text);
-    EXPECT_EQ(bytesOf(ProbeNameRequest(utils::str2wstr(text))), payload);
+    EXPECT_EQ(TextOf(request), text);
+    EXPECT_EQ(PayloadOf(ProbeNameRequest(utils::str2wstr(text))), payload);
 
     // A name without its 0x00 runs to the end; what the payload lacks keeps its default.
     const Bytes cut{0x41, 0x42};
@@ -264,16 +245,9 @@ TEST(FormTest, DescriptionCaptionOrderAndDefaults)
     EXPECT_EQ(test::CaptionOf(ProbeNameResponse::GetOptionDescription()), "Allowed ProbeNameResponse options");
 }
 
-struct ItemCase {
-    std::string name;
-    Bytes item;
-    std::string text;  // empty: nothing built
-    std::vector<std::string> logged;
-};
-
 TEST(GroupTableTest, ItemDispatch)
 {
-    const std::vector<ItemCase> cases{
+    const std::vector<test::ParseCase<Bytes>> cases{
         {"request", {0x03, 0xC9, 0x02, 0x41, 0x00}, "ProbeNameRequest --name='A' --limit=0 --rest='[0,0) '", {}},
         {"response", {0x03, 0xE9, 0x02}, "ProbeNameResponse", {}},
         {"bits 6-7 and length unchecked", {0x00, 0x29, 0x01, 0x00}, "ProbeSetResponse --result=false", {}},
@@ -281,15 +255,11 @@ TEST(GroupTableTest, ItemDispatch)
         {"unknown type", {0x04, 0xC9, 0x0E, 0x00}, "", {"unknown probe command, type=14"}},
         {"type 0", {0x03, 0xC9, 0x00}, "", {"unknown probe command, type=0"}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        test::LogCapture log(0);
-        const auto command = probeTable().Parse(c.item.data(), static_cast<std::uint32_t>(c.item.size()));
-        EXPECT_EQ(command ? textOf(*command) : "", c.text);
-        EXPECT_EQ(log.Texts(), c.logged);
-    }
+    test::ExpectParsed(test::ReadingItems([](const std::uint8_t* data, std::uint32_t size) {
+        return probeTable().Parse(data, size);
+    }), cases);
     const Bytes tooShort{0x03, 0xC9, 0x01};
-    EXPECT_EQ(errorOf([&] { probeTable().Parse(tooShort.data(), 3); }),
+    EXPECT_EQ(ErrorOf([&] { probeTable().Parse(tooShort.data(), 3); }),
               "ProbeSet request, unexpected size=0, required size=9");
 }
 
@@ -299,7 +269,7 @@ TEST(GroupTableTest, TextDispatch)
     auto command =
         probeTable().Parse(L"TavorinCommands --group=9 --type=257 --response=true --command=\"X --result=true\"");
     ASSERT_NE(command, nullptr);
-    EXPECT_EQ(textOf(*command), "ProbeSetResponse --result=true");
+    EXPECT_EQ(TextOf(*command), "ProbeSetResponse --result=true");
     EXPECT_EQ(probeTable().Parse(L"TavorinCommands --group=1 --type=1 --command=\"X\""), nullptr);
     EXPECT_EQ(probeTable().Parse(L"TavorinCommands --type=1"), nullptr);
     EXPECT_TRUE(log.Texts().empty());
@@ -312,7 +282,7 @@ TEST(GroupTableTest, TextDispatch)
 TEST(GroupTableTest, TextDispatchErrors)
 {
     test::LogCapture log(0);
-    const std::string error = errorOf([] { probeTable().Parse(L"TavorinCommands --group=nine"); });
+    const std::string error = ErrorOf([] { probeTable().Parse(L"TavorinCommands --group=nine"); });
     EXPECT_EQ(error.rfind("ProbeCommand::Parse exception: ", 0), 0u) << error;
     EXPECT_EQ(log.Texts(), std::vector<std::string>{error});
     // The message's own errors leave unchanged.
