@@ -185,7 +185,7 @@ std::wstring TavorinConfig::ToReadableString(bool textForms) const
         out << GetRadioConfig().ToSimpleString() << L"\n";
     }
     for (const ConfigType kind : {CONFIG_TRIPLE_AXIS, CONFIG_SINGLE_AXIS, CONFIG_OTHER_AXIS}) {
-        if (HasConfig(kind)) {
+        if (GetConfig(kind)) {
             out << GetGenericSensorConfig(kind).ToSimpleString(freq);
         }
     }
