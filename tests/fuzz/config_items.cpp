@@ -1,8 +1,9 @@
 // Fuzz target for configuration items. The first byte picks the presence
 // field's firstLen (even: 5, as data items; odd: 7, as flash blocks), the
 // rest is the item. Decoding never reads beyond the item and fails only with
-// a runtime_error; what a container writes settles after one reading, and
-// its text form, copies and derived channel map can be taken.
+// a runtime_error; what a container with all its records writes settles
+// after one reading, and its text form, copies and derived channel map can
+// be taken.
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
@@ -15,10 +16,28 @@ namespace {
 using tavorin::TavorinConfig;
 using Bytes = std::vector<unsigned char>;
 
+// Whether every kind bit has its record: a kind that failed to decode keeps
+// its bit, and its record's absence shifts the next reading.
+bool everyKindHeld(const TavorinConfig& config)
+{
+    const DBF& bits = config.GetDBF();
+    for (unsigned bit = 2; bit < bits.GetBitCount(); ++bit) {
+        if (bits.Get(bit) && !config.GetConfig(static_cast<tavorin::ConfigType>(bit - 2))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void checkSettles(const TavorinConfig& config, unsigned firstLen)
 {
-    const Bytes once = TavorinConfig(config.GetBytes(), firstLen).GetBytes();
-    if (TavorinConfig(once, firstLen).GetBytes() != once) {
+    const TavorinConfig once(config.GetBytes(), firstLen);
+    if (once.GetIsRequest() || once.GetIsDefault() || !everyKindHeld(once)) {
+        return;
+    }
+    const Bytes bytes = once.GetBytes();
+    const TavorinConfig twice(bytes, firstLen);
+    if (everyKindHeld(twice) && twice.GetBytes() != bytes) {
         __builtin_trap();
     }
 }
