@@ -390,5 +390,37 @@ TEST(TavorinConfig, PresenceTestsAndInstances)
     EXPECT_TRUE(config.IsLastReceived(CONFIG_SINGLE_AXIS, 200));
 }
 
+struct SensorCase {
+    std::string name;
+    std::vector<std::shared_ptr<AxisConfig>> descriptors;
+    unsigned preferred;
+};
+
+// Temperature sensors in order of preference: 6, 7, 4, 5, 1.
+TEST(TavorinConfig, SensorOfAQuantityPrefersSamplingAndTransmitting)
+{
+    const auto sensor = [](std::uint8_t id, bool sampling, bool transmit) {
+        auto descriptor = singleAxis(id, 1);
+        descriptor->enableSampling = sampling;
+        descriptor->enableTransmit = transmit;
+        return descriptor;
+    };
+    const std::vector<SensorCase> cases{
+        {"transmitting one wins", {sensor(7, false, false), sensor(4, true, false), sensor(1, true, true)}, 1},
+        {"then a sampling one", {sensor(7, false, false), sensor(4, true, false)}, 4},
+        {"then the first held", {sensor(5, false, true), sensor(7, false, false)}, 7},
+        {"none of the candidates", {sensor(2, true, true)}, 0xFFFFFFFF},
+    };
+    for (const auto& c : cases) {
+        TavorinConfig config;
+        config.AddConfig(singleAxisRecord(c.descriptors));
+        EXPECT_EQ(config.GetSensorID(VALUE_TEMPERATURE), c.preferred) << c.name;
+    }
+    TavorinConfig config;
+    config.AddConfig(singleAxisRecord(cases[0].descriptors));
+    EXPECT_EQ(config.GetSensorIDs(VALUE_TEMPERATURE), (std::vector<unsigned>{7, 4, 1}));
+    EXPECT_EQ(config.GetSensorID(VALUE_IMA), 0xFFFFFFFFu);
+}
+
 }  // namespace
 }  // namespace tavorin
