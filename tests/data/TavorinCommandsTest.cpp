@@ -9,6 +9,7 @@
 
 #include "data/Strings.h"
 #include "data/TavorinCommands.h"
+#include "data/command/ServiceCommands.h"
 #include "support/LogCapture.h"
 
 namespace tavorin {
@@ -172,6 +173,38 @@ TEST(TavorinCommandsTest, OptionDescription)
                         "response arg (=0) Command is a request or response",
                         "command arg The command description, surround its options with \"quotes\"",
                     }));
+}
+
+struct StatusFrame {
+    std::string name;
+    Bytes frame;
+    std::vector<std::string> logged;  // warnings and errors
+    bool parsed;
+};
+
+// Frames of the service status request, the one command every node answers.
+TEST(TavorinCommandsTest, StatusRequestFrames)
+{
+    const TavorinCommands request(std::make_shared<ServiceStatusRequest>(ServiceStatus));
+    EXPECT_EQ(request.GetBytes(), (Bytes{0x03, 0xC1, 0x08}));
+    EXPECT_EQ(TavorinCommands(request.ToString()).GetBytes(), (Bytes{0x03, 0xC1, 0x08}));
+
+    const std::vector<StatusFrame> cases{
+        {"exact", {0x03, 0xC1, 0x08}, {}, true},
+        {"trailing byte counted", {0x04, 0xC1, 0x08, 0x00}, {}, true},
+        {"length byte disagrees", {0x05, 0xC1, 0x08, 0x00}, {"size mismatch: qdpLength=5, packetSize=4"}, true},
+        {"unknown service type", {0x03, 0xC1, 0xFF}, {"unknown service command, type=255"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::LogCapture log(0);
+        const TavorinCommands envelope(c.frame);
+        EXPECT_EQ(log.Texts(), c.logged);
+        EXPECT_EQ(envelope.GetCommand() != nullptr, c.parsed);
+        EXPECT_EQ(envelope.GetGroup(), c.parsed ? 1u : 255u);
+        EXPECT_EQ(envelope.GetType(), c.parsed ? 8u : 255u);
+        EXPECT_FALSE(envelope.GetIsResponse());
+    }
 }
 
 }  // namespace
