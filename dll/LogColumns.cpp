@@ -1,9 +1,112 @@
 #include "dll/LogColumns.h"
 
+#include <algorithm>
+#include <limits>
+#include <mutex>
+#include <set>
+#include <utility>
+
+#include "data/DeviceInfo.h"
+#include "data/TavorinConfig.h"
+#include "data/config/ADC2Config.h"
+#include "data/config/ConfigChannel.h"
+#include "data/config/IMAConfig.h"
+#include "data/config/IOCapability.h"
+#include "data/config/IOConfiguration.h"
+#include "data/config/OtherAxisConfig.h"
+#include "data/config/TOFConfiguration.h"
 #include "dll/SettingsForm.h"
 
 namespace tavorin {
 namespace {
+
+// Sensor ids of the records the counts come from.
+constexpr unsigned kDataAcquisitionSensor = 2;  // single-axis channels of the data-acquisition product
+constexpr unsigned kIOPortsSensor = 1;          // other-axis IO ports
+constexpr unsigned kTimeOfFlightSensor = 10;    // other-axis time-of-flight sensor
+
+std::mutex nodeSourceMutex;
+LogColumnsNodeSource& installedNodeSource()
+{
+    static LogColumnsNodeSource nodeSource;
+    return nodeSource;
+}
+
+unsigned analogInputs(const TavorinConfig& config)
+{
+    if (config.HasConfig(CONFIG_ADC2)) {
+        return static_cast<unsigned>(config.GetADC2Config().inputs.size());
+    }
+    if (config.HasConfig(CONFIG_ADC)) {
+        return 2;
+    }
+    if (config.HasConfig(CONFIG_SINGLE_AXIS, kDataAcquisitionSensor, AXIS_CONFIGURATION)) {
+        return static_cast<unsigned>(
+            config.GetInstances(CONFIG_SINGLE_AXIS, kDataAcquisitionSensor, AXIS_CONFIGURATION).size());
+    }
+    return 0;
+}
+
+unsigned ioPortsCapable(const TavorinConfig& config)
+{
+    if (!config.HasConfig(CONFIG_OTHER_AXIS, kIOPortsSensor, AXIS_CAPABILITY)) {
+        return 0;
+    }
+    const auto ports = std::dynamic_pointer_cast<IOCapability>(
+        config.GetOtherAxisCapability(kIOPortsSensor).specificSensorSettings);
+    if (!ports) {
+        return 0;
+    }
+    std::set<unsigned> ioIDs;
+    for (const auto& port : ports->descriptors) {
+        if (port) {
+            ioIDs.insert(port->ioID);
+        }
+    }
+    return static_cast<unsigned>(ioIDs.size());
+}
+
+unsigned ioPortsConfigured(const TavorinConfig& config)
+{
+    if (!config.HasConfig(CONFIG_OTHER_AXIS, kIOPortsSensor, AXIS_CONFIGURATION)) {
+        return 0;
+    }
+    const auto ports =
+        std::dynamic_pointer_cast<IOConfiguration>(config.GetOtherAxisConfig(kIOPortsSensor).specificSensorSettings);
+    if (!ports) {
+        return 0;
+    }
+    std::set<unsigned> ioIDs;
+    for (const auto& entry : ports->descriptors) {
+        if (entry && entry->GetConfDescriptorType() == IOConfigurationDescriptorType::Specific) {
+            if (const auto* specific = dynamic_cast<const IOConfigurationDescriptorSpecific*>(entry.get())) {
+                ioIDs.insert(specific->ioID);
+            }
+        }
+    }
+    return static_cast<unsigned>(ioIDs.size());
+}
+
+unsigned timeOfFlightValues(const TavorinConfig& config)
+{
+    if (!config.HasConfig(CONFIG_OTHER_AXIS, kTimeOfFlightSensor, AXIS_CONFIGURATION)) {
+        return 0;
+    }
+    const auto sensor = std::dynamic_pointer_cast<TOFConfiguration>(
+        config.GetOtherAxisConfig(kTimeOfFlightSensor).specificSensorSettings);
+    return sensor ? sensor->GetChannel().second.nValues : 0;
+}
+
+// Only the magnitude changes: a group switched off stays off.
+void resize(std::int32_t& field, std::uint64_t count)
+{
+    if (count == 0) {
+        return;
+    }
+    const auto magnitude =
+        static_cast<std::int32_t>(std::min<std::uint64_t>(count, std::numeric_limits<std::int32_t>::max()));
+    field = field < 0 ? -magnitude : magnitude;
+}
 
 const settings::Form<LogColumns>& form()
 {
@@ -54,6 +157,50 @@ LogColumns::LogColumns(const std::wstring& text) { form().Read(text, *this, TAVO
 std::wstring LogColumns::ToString() const { return form().Write(*this); }
 
 boost::program_options::options_description LogColumns::GetOptionDescription() { return form().Describe(); }
+
+LogColumnsNodeSource LogColumns::SetNodeSource(LogColumnsNodeSource nodeSource)
+{
+    std::lock_guard<std::mutex> lock(nodeSourceMutex);
+    return std::exchange(installedNodeSource(), std::move(nodeSource));
+}
+
+void LogColumns::UpdateCount(const std::wstring& source)
+{
+    LogColumnsNodeSource nodes;
+    {
+        std::lock_guard<std::mutex> lock(nodeSourceMutex);
+        nodes = installedNodeSource();
+    }
+    if (!nodes.nodeIDs) {
+        return;
+    }
+    std::uint64_t analog = 0;
+    std::uint64_t imaValues = 0;
+    std::uint64_t ioPorts = 0;
+    std::uint64_t customValues = 0;
+    for (const std::uint32_t node : nodes.nodeIDs(source)) {
+        if (nodes.configuration) {
+            const TavorinConfig config = nodes.configuration(source, node);
+            analog = std::max<std::uint64_t>(analog, analogInputs(config));
+            if (config.HasConfig(CONFIG_IMA)) {
+                imaValues = std::max<std::uint64_t>(imaValues, config.GetIMAConfig().valuesPerMessage);
+            }
+            ioPorts = std::max<std::uint64_t>({ioPorts, ioPortsCapable(config), ioPortsConfigured(config)});
+            customValues = std::max<std::uint64_t>(customValues, timeOfFlightValues(config));
+        }
+        if (nodes.deviceInfo && nodes.customChannels) {
+            std::uint64_t sum = 0;
+            for (const auto& [number, channel] : nodes.customChannels(nodes.deviceInfo(source, node).serialNr)) {
+                sum += channel.nValues;
+            }
+            customValues = std::max(customValues, sum);
+        }
+    }
+    resize(adc, analog);
+    resize(ima, imaValues);
+    resize(io, ioPorts);
+    resize(custom, customValues);
+}
 
 void LogColumns::SetIMUDefaults()
 {

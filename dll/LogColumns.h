@@ -6,11 +6,30 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "data/TextFormFwd.h"
 
 namespace tavorin {
+
+class Channel;
+class DeviceInfo;
+class TavorinConfig;
+
+// What LogColumns::UpdateCount learns about the nodes of a link or replay,
+// by its name. The library interface installs its own answers; an empty
+// function knows nothing (no nodes, so nothing changes).
+struct LogColumnsNodeSource {
+    std::function<std::vector<std::uint32_t>(const std::wstring& source)> nodeIDs;
+    // The last configuration received from the node.
+    std::function<TavorinConfig(const std::wstring& source, std::uint32_t node)> configuration;
+    std::function<DeviceInfo(const std::wstring& source, std::uint32_t node)> deviceInfo;
+    // The custom channels defined for a node serial number, by channel number.
+    std::function<std::map<unsigned, Channel>(std::uint64_t serial)> customChannels;
+};
 
 class LogColumns {
 public:
@@ -56,6 +75,16 @@ public:
     void SetIMUDefaults();
     void SetAnalogDefaults();
     void SetAllDefaults();
+
+    // Sizes adc, ima, io and custom from the configurations and custom
+    // channels of the nodes of a link or replay: the largest count any node
+    // needs replaces the magnitude of the field, whose sign stays (a group
+    // switched off stays off, its new count remembered). A count no node
+    // gives leaves its field alone.
+    void UpdateCount(const std::wstring& source);
+
+    // Replaces the answers UpdateCount asks for; returns the previous ones.
+    static LogColumnsNodeSource SetNodeSource(LogColumnsNodeSource nodeSource);
 };
 
 }  // namespace tavorin
