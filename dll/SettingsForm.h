@@ -48,7 +48,7 @@ public:
     {
     }
 
-    // Reads every field in table order. A parse error is logged at the
+    // Reads every field in the table's reading order. A parse error is logged at the
     // class's level and thrown as "<ClassName> exception: <reason>"; errors
     // of nested records pass through unchanged.
     void Read(const std::wstring& text, Record& record, const debug::Source& source) const
