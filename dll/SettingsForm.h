@@ -14,7 +14,9 @@
 // Like data/TextForm.h, only a class's own source includes this header.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -29,6 +31,7 @@ namespace po = boost::program_options;
 // Diagnostic levels of a parse error.
 constexpr int kConnectionErrorLevel = -1;  // connection and orientation records
 constexpr int kServiceErrorLevel = 0;      // calibration, socket and stream-filter records
+constexpr int kLogErrorLevel = 0;          // log writer, log reader and column records
 
 template <class Record>
 class Form {
@@ -39,7 +42,13 @@ public:
     {
     }
 
-    // Reads every field in table order. A parse error is logged at the
+    // A table with its own reading or help order.
+    explicit Form(text::Form<Record> form)
+        : className_(form.ClassName()), classWord_(form.ClassWord()), form_(std::move(form))
+    {
+    }
+
+    // Reads every field in the table's reading order. A parse error is logged at the
     // class's level and thrown as "<ClassName> exception: <reason>"; errors
     // of nested records pass through unchanged.
     void Read(const std::wstring& text, Record& record, const debug::Source& source) const
@@ -63,9 +72,9 @@ private:
 // A nested settings record in double quotes; absent or empty, the nested
 // record takes its defaults.
 template <class Owner, class Member>
-text::Field<Owner> Nested(const std::string& key, Member Owner::*member)
+text::Field<Owner> Nested(const std::string& key, Member Owner::*member, const std::string& help)
 {
-    return {key, "Add " + key + " description, surround its options with \"quotes\"",
+    return {key, help,
             [] { return po::value<std::string>()->default_value(""); },
             [key, member](std::wostream& out, const Owner& record) {
                 text::Item(out, key) << L'"' << (record.*member).ToString() << L'"';
@@ -73,6 +82,12 @@ text::Field<Owner> Nested(const std::string& key, Member Owner::*member)
             [key, member](const po::variables_map& values, Owner& record) {
                 record.*member = Member(utils::str2wstr(values[key].as<std::string>()));
             }};
+}
+
+template <class Owner, class Member>
+text::Field<Owner> Nested(const std::string& key, Member Owner::*member)
+{
+    return Nested(key, member, "Add " + key + " description, surround its options with \"quotes\"");
 }
 
 namespace detail {
@@ -102,6 +117,21 @@ text::Field<Owner> Clamped(const std::string& key, Member Owner::*member, Value 
             [key, member, clamp](const po::variables_map& values, Owner& record) {
                 record.*member = clamp(values[key].as<Value>());
             }};
+}
+
+// 64-bit numbers (sizes, durations, time stamps, counts), taken unchanged.
+template <class Owner>
+text::Field<Owner> Signed64(const std::string& key, std::int64_t Owner::*member, std::int64_t byDefault,
+                            const std::string& help)
+{
+    return text::detail::number<std::int64_t>(key, member, byDefault, std::nullopt, help);
+}
+
+template <class Owner>
+text::Field<Owner> Unsigned64(const std::string& key, std::uint64_t Owner::*member, std::uint64_t byDefault,
+                              const std::string& help)
+{
+    return text::detail::number<std::uint64_t>(key, member, byDefault, std::nullopt, help);
 }
 
 // A boolean written as 1 or 0; reads every spelling the parser accepts.

@@ -10,6 +10,8 @@
 
 #include "dll/CalibrationSettings.h"
 #include "dll/ConnectionSettings.h"
+#include "dll/LogColumns.h"
+#include "dll/LogSettings.h"
 #include "dll/OrientationSettings.h"
 #include "dll/SocketSettings.h"
 
@@ -96,7 +98,36 @@ INSTANTIATE_TEST_SUITE_P(
              "gyroZeroOffset"}),
         describe<SocketSettings>("SocketSettings", {"hostname", "port", "messageType", "reconnectDelay"}),
         describe<StreamFilter>("StreamFilter", {"forwardSamples", "forwardConfig", "forwardCommand", "forwardState",
-                                                "forwardProgress"})),
+                                                "forwardProgress"}),
+        describe<LogColumns>("LogColumns",
+                             {"sampleNumber", "seqNrSlotIndex", "nodeID", "lostSamples", "accelerometer", "compass",
+                              "gyroscope", "rssi", "rtc", "quaternionEuler", "adc", "status", "accelerometerHighG",
+                              "pressure", "temperature", "ima", "io", "custom", "gps", "statusRaw", "sensors"}),
+        describe<LogWriterFileSettings>("LogWriterFileSettings",
+                                        {"enableLogging", "logfile", "logFileType", "existBehaviour",
+                                         "logfilePostfix", "maxFileSize", "maxDuration", "useFlashCreateDate"}),
+        describe<LogWriterSourceInfo>("LogWriterSourceInfo",
+                                      {"createDate", "description", "versionInfo", "originalFilename"}),
+        describe<LogWriterCSVSettings>("LogWriterCSVSettings",
+                                       {"perNode", "includeInfo", "columns", "usePrevious",
+                                        "interpolateMissingSample", "onlyValidTimestamps", "onlyWithSamples",
+                                        "includeAllConfigurations"}),
+        describe<BVHJoint>("BVHJoint", {"name", "nodeID", "parentID", "childIndex", "offsetX", "offsetY", "offsetZ",
+                                        "posX", "posY", "posZ"}),
+        describe<LogWriterBVHSettings>("LogWriterBVHSettings", {"rotationAngle", "initialPositionTime",
+                                                                "initialPositionDuration", "separator", "BVHJoint"}),
+        describe<LogWriterMATSettings>("LogWriterMATSettings",
+                                       {"columns", "sampleCount", "structName", "matFileVersion"}),
+        describe<LogWriterV3DSettings>("LogWriterV3DSettings",
+                                       {"columns", "usePrevious", "owner", "emptyValue", "enablePointRate",
+                                        "pointRateStartTime", "enableAnalogRate", "analogRateStartTime"}),
+        describe<LogWriterSettings>(
+            "LogWriterSettings",
+            {"fileSettings", "csvSettings", "bvhSettings", "matSettings", "v3dSettings", "sourceInfo"},
+            {"fileSettings", "csvSettings", "matSettings", "v3dSettings", "sourceInfo"}),
+        describe<ValidateFileSettings>("ValidateFileSettings", {"validateHeader", "nodeID", "hardwareType"}),
+        describe<LogReaderSettings>("LogReaderSettings", {"logfile", "autoRead", "maxDataBuffer", "readInterval",
+                                                          "writeReplay", "logFileType", "validateSettings"})),
     [](const testing::TestParamInfo<DescriptionCase>& info) { return info.param.className; });
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include "SettingsTestSupport.h"
 #include "dll/CalibrationSettings.h"
 #include "dll/ConnectionSettings.h"
+#include "dll/LogColumns.h"
+#include "dll/LogSettings.h"
 #include "dll/OrientationSettings.h"
 #include "dll/SocketSettings.h"
 
@@ -84,7 +86,47 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"CalibrationBurst", parser<CalibrationSettings>(), "CalibrationSettings --maxBurst=x",
                   "CalibrationSettings", 0},
         ErrorCase{"SocketPort", parser<SocketSettings>(), "SocketSettings --port=abc", "SocketSettings", 0},
-        ErrorCase{"FilterSamples", parser<StreamFilter>(), "StreamFilter --forwardSamples=all", "StreamFilter", 0}),
+        ErrorCase{"FilterSamples", parser<StreamFilter>(), "StreamFilter --forwardSamples=all", "StreamFilter", 0},
+        ErrorCase{"ColumnsAdc", parser<LogColumns>(), "LogColumns --adc=four", "LogColumns", 0},
+        ErrorCase{"ColumnsFlag", parser<LogColumns>(), "LogColumns --rtc=maybe", "LogColumns", 0},
+        ErrorCase{"FileType", parser<LogWriterFileSettings>(), "LogWriterFileSettings --logFileType=csv",
+                  "LogWriterFileSettings", 0},
+        ErrorCase{"FileLogging", parser<LogWriterFileSettings>(), "LogWriterFileSettings --enableLogging=yes2",
+                  "LogWriterFileSettings", 0},
+        ErrorCase{"SourceCreateDate", parser<LogWriterSourceInfo>(), "LogWriterSourceInfo --createDate=today",
+                  "LogWriterSourceInfo", 0},
+        ErrorCase{"CsvPerNode", parser<LogWriterCSVSettings>(), "LogWriterCSVSettings --perNode=2",
+                  "LogWriterCSVSettings", 0},
+        ErrorCase{"JointOffset", parser<BVHJoint>(), "BVHJoint --offsetX=left", "BVHJoint", 0},
+        ErrorCase{"BvhSeparator", parser<LogWriterBVHSettings>(), "LogWriterBVHSettings --separator=tab",
+                  "LogWriterBVHSettings", 0},
+        ErrorCase{"MatSampleCount", parser<LogWriterMATSettings>(), "LogWriterMATSettings --sampleCount=many",
+                  "LogWriterMATSettings", 0},
+        ErrorCase{"MatOlderVersion", parser<LogWriterMATSettings>(), "LogWriterMATSettings --matVersion=v7",
+                  "LogWriterMATSettings", 0},
+        ErrorCase{"V3dPointRate", parser<LogWriterV3DSettings>(), "LogWriterV3DSettings --enablePointRate=on1",
+                  "LogWriterV3DSettings", 0},
+        ErrorCase{"WriterTwice", parser<LogWriterSettings>(),
+                  "LogWriterSettings --fileSettings=\"x\" --fileSettings=\"y\"", "LogWriterSettings", 0},
+        ErrorCase{"ValidateNode", parser<ValidateFileSettings>(), "ValidateFileSettings --nodeID=x",
+                  "ValidateFileSettings", 0},
+        ErrorCase{"ReaderInterval", parser<LogReaderSettings>(), "LogReaderSettings --readInterval=fast",
+                  "LogReaderSettings", 0},
+        ErrorCase{"NestedColumnsInCsv", parser<LogWriterCSVSettings>(),
+                  "LogWriterCSVSettings --columns=\"LogColumns --io=x\"", "LogColumns", 0},
+        ErrorCase{"NestedColumnsInMat", parser<LogWriterMATSettings>(),
+                  "LogWriterMATSettings --columns=\"LogColumns --gps=x\"", "LogColumns", 0},
+        ErrorCase{"NestedColumnsInV3d", parser<LogWriterV3DSettings>(),
+                  "LogWriterV3DSettings --columns=\"LogColumns --ima=x\"", "LogColumns", 0},
+        ErrorCase{"NestedColumnsInWriter", parser<LogWriterSettings>(),
+                  "LogWriterSettings --matSettings=\"LogWriterMATSettings --columns=\"LogColumns --adc=x\"\"",
+                  "LogColumns", 0},
+        ErrorCase{"NestedFileInWriter", parser<LogWriterSettings>(),
+                  "LogWriterSettings --fileSettings=\"LogWriterFileSettings --maxFileSize=big\"",
+                  "LogWriterFileSettings", 0},
+        ErrorCase{"NestedValidateInReader", parser<LogReaderSettings>(),
+                  "LogReaderSettings --validateSettings=\"ValidateFileSettings --validateHeader=x\"",
+                  "ValidateFileSettings", 0}),
     [](const testing::TestParamInfo<ErrorCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include "data/Strings.h"
 #include "dll/CalibrationSettings.h"
 #include "dll/ConnectionSettings.h"
+#include "dll/LogColumns.h"
+#include "dll/LogSettings.h"
 #include "dll/OrientationSettings.h"
 #include "dll/SocketSettings.h"
 
@@ -44,6 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::wstring text = utils::str2wstr(std::string(reinterpret_cast<const char*>(data), size));
     readAll<SerialSettings, EthernetSettings, BLEConnSettings, ExternalConnSettings, ConnectionSettings,
             MadgwickAlgorithmSettings, ValentiAlgorithmSettings, KalmanAlgorithmSettings, VQFAlgorithmSettings,
-            BiasEstimationSettings, OrientationSettings, CalibrationSettings, SocketSettings, StreamFilter>(text);
+            BiasEstimationSettings, OrientationSettings, CalibrationSettings, SocketSettings, StreamFilter, LogColumns,
+            LogWriterFileSettings, LogWriterSourceInfo, LogWriterCSVSettings, BVHJoint, LogWriterBVHSettings,
+            LogWriterMATSettings, LogWriterV3DSettings, LogWriterSettings, ValidateFileSettings, LogReaderSettings>(
+        text);
     return 0;
 }
