@@ -1,0 +1,88 @@
+// The dead-reckoning interface: the settings of a source's step pipelines,
+// the record of one walked step, the process-wide settings store with the
+// enable flag, and the values of step records the GUI plots.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "data/TextFormFwd.h"
+#include "dll/Quaternion.h"
+
+namespace tavorin {
+
+struct ChannelSpec;
+
+namespace pdr {
+
+// Settings of the step pipelines of a source and node. The values have no
+// range limits.
+class PDRSettings {
+public:
+    bool enableLogging = false;  // write the source's steps to a step log
+    double posX = 0.0;           // m, start position of every new pipeline
+    double posY = 0.0;
+    double posZ = 0.0;
+    double heading = 0.0;  // degrees, rotation of the track about the vertical
+    double threshLow = 70.0;
+    double threshHigh = 150.0;
+    double timeStance = 0.075;     // s
+    double timeLead = 0.2;         // s
+    double timeStill = 5.0;        // s
+    double maxLost = 0.025;        // s of lost samples above which the logs restart
+    double gravityBuffer = 0.5;    // s
+    double pressureBuffer = 0.1;   // s
+    double magnitudeBuffer = 0.1;  // s
+    double compassBuffer = 0.125;  // s
+    bool usePressureAltitude = true;
+    bool zeroInitialAltitude = true;
+    std::uint32_t preserveInterval = 0;  // s a disconnected source's state survives
+    bool autoCompassGain = false;
+
+    PDRSettings() = default;
+    // Options not described and words that are no options are ignored; an
+    // option not given keeps its default. Throws std::runtime_error.
+    explicit PDRSettings(const std::wstring& text);
+    // The booleans first, then the numbers (not the field order).
+    std::wstring ToString() const;
+    static boost::program_options::options_description GetOptionDescription();
+};
+
+using Vector3 = std::array<double, 3>;
+
+// One walked step; never changed once made.
+struct PDRStep {
+    const double timestamp = 0.0;    // s
+    const std::string name;          // the node id in decimal
+    const Vector3 location{};        // m, after the step
+    const Vector3 displacement{};    // m
+    const Vector3 error{};           // m/s, velocity correction of the step
+    const double duration = 0.0;     // s
+    const double avgPressure = 0.0;  // hPa
+    const Quaternion orientation;    // heading applied, at the step's end
+
+    PDRStep() = default;
+    // In the order of the step log's columns.
+    PDRStep(double timestamp, std::string name, const Vector3& location, const Quaternion& orientation,
+            const Vector3& displacement, const Vector3& error, double duration, double avgPressure);
+
+    // One line of the step log, without line end, at most 399 characters.
+    std::string ToString() const;
+};
+
+// Settings for (source, node), else for (source, 0), else the defaults.
+PDRSettings GetSettings(const std::wstring& source, unsigned int node);
+// An empty source sets the defaults; otherwise the entry of (source, node).
+void SetSettings(const PDRSettings& settings, const std::wstring& source, unsigned int node);
+bool IsEnabled();
+// Sets the enable flag; the listeners and step handlers come with the step
+// pipeline.
+void Enable(bool enable);
+
+// A step value (value type VALUE_PDR, no value or group function, index
+// 0 … 11) into value; false and NaN otherwise.
+bool DataGetValue(const PDRStep& step, const ChannelSpec& channel, double& value);
+
+}  // namespace pdr
+}  // namespace tavorin
