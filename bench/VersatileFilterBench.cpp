@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "AllocationCount.h"
-#include "calc/orientation/VQF.h"
+#include "calc/orientation/vqf.h"
 #include "calc/orientation/VersatileFilter.h"
 #include "dll/OrientationSettings.h"
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "calc/orientation/OrientationFilterBase.h"
-#include "calc/orientation/VQF.h"
+#include "calc/orientation/vqf.h"
 #include "dll/OrientationSettings.h"
 
 namespace tavorin {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "calc/orientation/VQF.h"
+#include "calc/orientation/vqf.h"
 #include "dll/OrientationSettings.h"
 
 namespace tavorin {

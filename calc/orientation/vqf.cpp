@@ -1,4 +1,4 @@
-#include "calc/orientation/VQF.h"
+#include "calc/orientation/vqf.h"
 
 #include <algorithm>
 #include <cmath>
