@@ -187,8 +187,10 @@ std::wstring str2wstr(const std::string& text)
         return out;
     }
     out.clear();
+    // Read as signed, bytes 0x80-0xFF become characters no encoder accepts,
+    // so wstr2str's fallback writes the very same bytes back.
     for (const char byte : text) {
-        out.push_back(static_cast<wchar_t>(static_cast<unsigned char>(byte)));
+        out.push_back(static_cast<wchar_t>(static_cast<signed char>(byte)));
     }
     return out;
 }

@@ -63,21 +63,6 @@ const text::Form<ChannelAction>& channelActionForm()
     return form;
 }
 
-// A name as the node holds it: UTF-8, or else one character per byte, the
-// byte read as a signed number, which writes back to the same bytes.
-std::wstring nameFrom(const std::uint8_t* begin, const std::uint8_t* end)
-{
-    const std::string bytes(begin, end);
-    std::wstring name = utils::str2wstr(bytes);
-    if (utils::wstr2str(name) != bytes) {
-        name.clear();
-        for (const char byte : bytes) {
-            name.push_back(static_cast<wchar_t>(static_cast<signed char>(byte)));
-        }
-    }
-    return name;
-}
-
 // The sub-header's option.
 
 const text::Form<SchedulerCommand>& subtypeForm()
@@ -336,7 +321,7 @@ ChannelAction::ChannelAction(const std::uint8_t* data, std::uint32_t size)
     addressFrom = static_cast<std::uint16_t>(utils::getUnsigned(data + 10, 16));
     const std::uint8_t* end = data + length;
     const std::uint8_t* nameEnd = std::find(data + kFixedSize, end, 0);
-    name = nameFrom(data + kFixedSize, nameEnd);
+    name = utils::str2wstr(std::string(data + kFixedSize, nameEnd));
     if (nameEnd != end) {
         action.assign(nameEnd + 1, end);
     }

@@ -85,12 +85,12 @@ TEST(Utf8, FallsBackOneUnitPerCharacter)
     text.push_back(static_cast<wchar_t>(0x110041));
     EXPECT_EQ(wstr2str(text), "aA");
     // Invalid UTF-8 (a lone lead byte, an overlong form, a surrogate).
-    EXPECT_EQ(str2wstr("\xE9"), std::wstring(1, static_cast<wchar_t>(0xE9)));
+    EXPECT_EQ(str2wstr("\xE9"), std::wstring(1, static_cast<wchar_t>(-0x17)));
     EXPECT_EQ(str2wstr("\xC0\x80").size(), 2u);
     EXPECT_EQ(str2wstr("\xED\xA0\x80").size(), 3u);
     // A byte that went both ways comes back unchanged.
     const std::string bytes = "\xE9\xFFz";
-    EXPECT_EQ(wstr2str(str2wstr(bytes)), "\xC3\xA9\xC3\xBFz");
+    EXPECT_EQ(wstr2str(str2wstr(bytes)), bytes);
 }
 
 TEST(BoolTexts, AreFixedWords)
