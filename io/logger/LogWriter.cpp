@@ -1,5 +1,6 @@
 #include "io/logger/LogWriter.h"
 
+#include <exception>
 #include <system_error>
 #include <utility>
 
@@ -74,10 +75,16 @@ void LogWriter::CloseFiles()
     }
     closed = true;
     for (auto& entry : files) {
-        if (entry.second) {
-            entry.second->Close();
-            entry.second.reset();
+        if (!entry.second) {
+            continue;
         }
+        // One file that fails to complete (a full disk) must not keep the others open.
+        try {
+            entry.second->Close();
+        } catch (const std::exception& error) {
+            TAVORIN_LOG(0, L"closing " << entry.second->GetName() << L" failed: " << error.what());
+        }
+        entry.second.reset();
     }
     files.clear();
 }

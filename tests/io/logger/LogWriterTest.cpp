@@ -281,5 +281,18 @@ TEST(LogWriter, DestructionCompletesOpenFiles)
     EXPECT_EQ(gunzip(dir.Path() / "run.csv.gz"), "kept");
 }
 
+TEST(LogWriter, FullDiskDoesNotStopClosing)
+{
+    const test::TempDir dir;
+    fs::create_symlink("/dev/full", dir.Path() / "full.csv.gz");
+    RecordingWriter writer(settingsFor(dir.Path() / "full.csv.gz", EXIST_OVERWRITE), L"COM1");
+    ASSERT_FALSE(writer.Create(0, L""));
+    ASSERT_FALSE(writer.Create(1, L""));
+    writer.Write(0, "x");
+    writer.Write(1, "y");
+    EXPECT_NO_THROW(writer.Close());
+    EXPECT_TRUE(writer.GetActiveFileNames().empty());
+}
+
 }  // namespace
 }  // namespace tavorin
