@@ -16,7 +16,7 @@ add_library(tavorin SHARED ${tavorin_sources} ${TAVORIN_VERSION_FILE})
 add_dependencies(tavorin tavorin_version)
 target_include_directories(tavorin PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(tavorin
-  PUBLIC Boost::boost Boost::program_options Threads::Threads
+  PUBLIC Boost::boost Boost::program_options Boost::iostreams Threads::Threads
   PRIVATE Boost::serialization Eigen3::Eigen)
 target_precompile_headers(tavorin PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch/LibraryPch.h)
 set_target_properties(tavorin PROPERTIES

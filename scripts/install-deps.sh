@@ -19,6 +19,8 @@ packages=(
   libpcap0.8
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
+  # compressed log files are checked with the system's own tools
+  gzip bzip2 python3
 )
 
 missing=()

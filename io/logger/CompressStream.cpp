@@ -1,0 +1,173 @@
+#include "io/logger/CompressStream.h"
+
+#include <fcntl.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+#include <boost/iostreams/device/file_descriptor.hpp>
+#include <boost/iostreams/filter/bzip2.hpp>
+#include <boost/iostreams/filter/gzip.hpp>
+#include <boost/iostreams/filter/zlib.hpp>
+
+#include "data/Strings.h"
+#include "dll/DebugLog.h"
+
+namespace tavorin {
+
+namespace io = boost::iostreams;
+
+namespace {
+
+// The filters are dual-use: the same compressor serves output and input chains.
+template <class Chain>
+void pushCompressor(Chain& chain, CompressionScheme scheme)
+{
+    switch (scheme) {
+    case Zlib:
+        chain.push(io::zlib_compressor());
+        break;
+    case Gzip:
+        chain.push(io::gzip_compressor());
+        break;
+    case Bzip2:
+        chain.push(io::bzip2_compressor());
+        break;
+    default:
+        break;
+    }
+}
+
+std::string fileSystemName(const std::wstring& name)
+{
+    return std::filesystem::path(name).string();
+}
+
+io::file_descriptor_sink openSink(const std::wstring& name, std::ios_base::openmode mode, FileCreation creation)
+{
+    const std::string path = fileSystemName(name);
+    if (creation == FileCreation::Open) {
+        return io::file_descriptor_sink(path, mode | std::ios_base::out);
+    }
+    // O_EXCL also refuses a dangling symbolic link, so nothing is created at its target.
+    const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (descriptor < 0) {
+        const std::error_code error(errno, std::system_category());
+        throw std::ios_base::failure("cannot create " + path + ": " + error.message(), error);
+    }
+    return io::file_descriptor_sink(descriptor, io::close_handle);
+}
+
+}  // namespace
+
+CompressionScheme CompressedStream::GetCompressionScheme(const std::wstring& fileName)
+{
+    std::wstring lower = fileName;
+    utils::toLower(lower);
+    if (utils::hasSuffix(lower, L".z")) {
+        return Zlib;
+    }
+    if (utils::hasSuffix(lower, L".gz")) {
+        return Gzip;
+    }
+    if (utils::hasSuffix(lower, L".bz2")) {
+        return Bzip2;
+    }
+    return None;
+}
+
+void CompressedStream::AddCompressor(io::filtering_ostream& stream, CompressionScheme scheme)
+{
+    pushCompressor(stream, scheme);
+}
+
+void CompressedStream::AddCompressor(io::filtering_streambuf<io::input>& stream, CompressionScheme scheme)
+{
+    pushCompressor(stream, scheme);
+}
+
+void CompressedStream::AddDecompressor(io::filtering_istream& stream, CompressionScheme scheme)
+{
+    switch (scheme) {
+    case Zlib:
+        stream.push(io::zlib_decompressor());
+        break;
+    case Gzip:
+        stream.push(io::gzip_decompressor());
+        break;
+    case Bzip2:
+        stream.push(io::bzip2_decompressor());
+        break;
+    default:
+        break;
+    }
+}
+
+CompressedWriter::CompressedWriter(const std::wstring& name, CompressionScheme scheme,
+                                   std::ios_base::openmode mode, FileCreation creation)
+    : name(name)
+{
+    CompressedStream::AddCompressor(*this, scheme);
+    push(openSink(name, mode, creation));
+}
+
+CompressedWriter::CompressedWriter(const std::wstring& name, std::ios_base::openmode mode, FileCreation creation)
+    : CompressedWriter(name, CompressedStream::GetCompressionScheme(name), mode, creation)
+{
+}
+
+CompressedWriter::~CompressedWriter()
+{
+    try {
+        Close();
+    } catch (const std::exception& error) {
+        TAVORIN_LOG(0, L"closing " << name << L" failed: " << error.what());
+    }
+}
+
+std::wstring CompressedWriter::GetName() const
+{
+    return name;
+}
+
+void CompressedWriter::Close()
+{
+    if (!is_complete()) {
+        return;
+    }
+    flush();
+    // With automatic closing, removing the device first closes the chain:
+    // the compressor writes its remaining data and trailer.
+    pop();
+}
+
+DecompressedReader::DecompressedReader(const std::wstring& name, CompressionScheme scheme,
+                                       std::ios_base::openmode mode)
+{
+    CompressedStream::AddDecompressor(*this, scheme);
+    push(io::file_descriptor_source(fileSystemName(name), mode | std::ios_base::in));
+}
+
+DecompressedReader::DecompressedReader(const std::wstring& name, std::ios_base::openmode mode)
+    : DecompressedReader(name, CompressedStream::GetCompressionScheme(name), mode)
+{
+}
+
+DecompressedReader::~DecompressedReader()
+{
+    try {
+        Close();
+    } catch (const std::exception& error) {
+        TAVORIN_LOG(1, L"closing a reader failed: " << error.what());
+    }
+}
+
+void DecompressedReader::Close()
+{
+    if (is_complete()) {
+        pop();
+    }
+}
+
+}  // namespace tavorin

@@ -1,0 +1,179 @@
+#include "io/logger/LogWriter.h"
+
+#include <exception>
+#include <system_error>
+#include <utility>
+
+#include "data/TavorinConfig.h"
+#include "dll/DebugLog.h"
+#include "io/logger/CompressStream.h"
+#include "io/logger/LogFileName.h"
+
+namespace tavorin {
+
+LogWriter::LogWriter(const LogWriterSettings& settings, const std::wstring& source)
+    : LogWriterSettings(settings), sourceName(source)
+{
+}
+
+LogWriter::~LogWriter()
+{
+    LogWriter::Close();
+    TAVORIN_LOG(1, L"");
+}
+
+void LogWriter::Received(const std::wstring& /*port*/, unsigned node,
+                         const std::shared_ptr<std::vector<TavorinConfig>>& configs,
+                         const std::shared_ptr<std::vector<TavorinCommands>>& /*commands*/,
+                         const std::shared_ptr<std::vector<Sample>>& samples) const
+{
+    // The listener interface is const; a writer is never itself a const object.
+    auto& self = const_cast<LogWriter&>(*this);
+    if (samples) {
+        for (const Sample& sample : *samples) {
+            self.ReceivedSample(node, sample);
+        }
+    }
+    if (configs) {
+        for (const TavorinConfig& config : *configs) {
+            self.ReceivedConfig(node, config);
+        }
+    }
+}
+
+void LogWriter::Received(const std::wstring& /*port*/, const std::vector<std::uint8_t>& bytes) const
+{
+    const_cast<LogWriter&>(*this).WriteToFile(bytes, AppendOffset);
+}
+
+void LogWriter::ReceivedSample(unsigned /*node*/, const Sample& /*sample*/) {}
+
+void LogWriter::ReceivedConfig(unsigned /*node*/, const TavorinConfig& /*config*/) {}
+
+void LogWriter::SetPass(unsigned /*pass*/) {}
+
+void LogWriter::SetInitialized()
+{
+    initialized = true;
+}
+
+bool LogWriter::IsFormatSupported() const
+{
+    return true;
+}
+
+void LogWriter::Close()
+{
+    const std::lock_guard<std::mutex> lock(filesMutex);
+    CloseFiles();
+}
+
+void LogWriter::CloseFiles()
+{
+    if (closed) {
+        return;
+    }
+    closed = true;
+    for (auto& entry : files) {
+        if (!entry.second) {
+            continue;
+        }
+        // One file that fails to complete (a full disk) must not keep the others open.
+        try {
+            entry.second->Close();
+        } catch (const std::exception& error) {
+            TAVORIN_LOG(0, L"closing " << entry.second->GetName() << L" failed: " << error.what());
+        }
+        entry.second.reset();
+    }
+    files.clear();
+}
+
+void LogWriter::WriteToFile(const std::vector<std::uint8_t>& /*bytes*/, std::size_t /*offset*/) {}
+
+std::wstring LogWriter::GetActiveFileName(unsigned fileIndex)
+{
+    const std::lock_guard<std::mutex> lock(filesMutex);
+    return GetActiveFileNameUnlocked(fileIndex);
+}
+
+std::vector<std::wstring> LogWriter::GetActiveFileNames()
+{
+    const std::lock_guard<std::mutex> lock(filesMutex);
+    return GetActiveFileNamesUnlocked();
+}
+
+std::wstring LogWriter::GetActiveFileNameUnlocked(unsigned fileIndex) const
+{
+    const auto entry = files.find(fileIndex);
+    if (entry == files.end() || !entry->second) {
+        return {};
+    }
+    return entry->second->GetName();
+}
+
+std::vector<std::wstring> LogWriter::GetActiveFileNamesUnlocked() const
+{
+    std::vector<std::wstring> names;
+    for (const auto& entry : files) {
+        if (entry.second) {
+            names.push_back(entry.second->GetName());
+        }
+    }
+    return names;
+}
+
+void LogWriter::NameChosen(const std::wstring& /*name*/) {}
+
+bool LogWriter::Create(unsigned fileIndex, const std::wstring& nodeSuffix)
+{
+    const LogFileType type = fileSettings.GetLogFileTypeUsed();
+    std::ios_base::openmode mode =
+        fileSettings.existBehaviour == EXIST_APPEND && type != LOG_FILE_MAT ? std::ios_base::app : std::ios_base::trunc;
+    if (type == LOG_FILE_TVLOG) {
+        mode |= std::ios_base::binary;
+    }
+
+    if (fileSettings.existBehaviour == EXIST_AUTO_NUMBER && !fileSettings.logfile.empty()) {
+        // A fresh name is always created exclusively, so it never truncates a file.
+        std::shared_ptr<CompressedWriter>& entry = files[fileIndex];
+        entry = OpenNumbered(nodeSuffix, mode, fileIndex);
+        return true;
+    }
+
+    const std::wstring name = CheckFileName(*this, nodeSuffix, fileSettings.logfilePostfix);
+    const bool existed = exists(name);
+    if (name.empty()) {
+        files[fileIndex].reset();
+        return false;
+    }
+    TAVORIN_LOG(0, L"FileIndex=" << fileIndex << L", logfile=" << name);
+    std::shared_ptr<CompressedWriter>& entry = files[fileIndex];
+    entry = std::make_shared<CompressedWriter>(name, mode);
+    return !existed;
+}
+
+std::shared_ptr<CompressedWriter> LogWriter::OpenNumbered(const std::wstring& nodeSuffix,
+                                                          std::ios_base::openmode mode, unsigned fileIndex)
+{
+    const std::wstring& postfix = fileSettings.logfilePostfix;
+    const logname::NameParts parts = logname::Split(*this);
+    unsigned number = parts.startNumber;
+    for (;;) {
+        const std::wstring name = logname::FirstFreeNumbered(parts, nodeSuffix, postfix, number);
+        NameChosen(name);
+        TAVORIN_LOG(0, L"FileIndex=" << fileIndex << L", logfile=" << name);
+        try {
+            return std::make_shared<CompressedWriter>(name, mode, FileCreation::CreateNew);
+        } catch (const std::ios_base::failure& failure) {
+            // Taken meanwhile, unreadable or a dangling link: go on with the next number.
+            if (failure.code() != std::errc::file_exists ||
+                logname::Numbered(parts, nodeSuffix, postfix, number + 1) == name) {
+                throw;
+            }
+            ++number;
+        }
+    }
+}
+
+}  // namespace tavorin

@@ -1,0 +1,104 @@
+// The base of every log writer: a listener that turns deliveries into the
+// format hooks, and owns the writer's output files, one per file index,
+// named by the shared naming rules and compressed by their suffix.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <ios>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "dll/LogSettings.h"
+#include "dll/StreamListener.h"
+
+namespace tavorin {
+
+class CompressedWriter;
+
+class LogWriter : public StreamListener, public LogWriterSettings {
+public:
+    // WriteToFile's offset for "at the current end of the file".
+    static constexpr std::size_t AppendOffset = SIZE_MAX;
+    // Seconds since the epoch, for the time stamps of names.
+    using NamingClock = std::function<std::time_t()>;
+
+    LogWriter(const LogWriterSettings& settings, const std::wstring& source);
+    ~LogWriter() override;
+
+    LogWriter(const LogWriter&) = delete;
+    LogWriter& operator=(const LogWriter&) = delete;
+
+    // All samples of the delivery first, then all its configurations;
+    // commands are not logged.
+    void Received(const std::wstring& port, unsigned node,
+                  const std::shared_ptr<std::vector<TavorinConfig>>& configs,
+                  const std::shared_ptr<std::vector<TavorinCommands>>& commands,
+                  const std::shared_ptr<std::vector<Sample>>& samples) const override;
+    // Raw bytes are appended.
+    void Received(const std::wstring& port, const std::vector<std::uint8_t>& bytes) const override;
+
+    // The format hooks; the base ignores what its format does not take.
+    virtual void ReceivedSample(unsigned node, const Sample& sample);
+    virtual void ReceivedConfig(unsigned node, const TavorinConfig& config);
+    // A conversion announces its pass over the source (0, then 1).
+    virtual void SetPass(unsigned pass);
+    // The writer adds no per-node records of its own.
+    virtual void SetInitialized();
+    virtual bool IsFormatSupported() const;
+    // Closes every file once; further calls do nothing.
+    virtual void Close();
+    // offset: AppendOffset, or the byte position inside a file being downloaded.
+    virtual void WriteToFile(const std::vector<std::uint8_t>& bytes, std::size_t offset);
+
+    // Safe from any thread; empty when the index has no open file.
+    std::wstring GetActiveFileName(unsigned fileIndex);
+    // In ascending file index.
+    std::vector<std::wstring> GetActiveFileNames();
+
+    // The name (generic form) a writer with these settings opens now; empty
+    // when logfile is empty. The clock gives the time of fresh stamps.
+    static std::wstring CheckFileName(const LogWriterSettings& settings, const std::wstring& nodeSuffix,
+                                      const std::wstring& postfix);
+    static std::wstring CheckFileName(const LogWriterSettings& settings, const std::wstring& nodeSuffix,
+                                      const std::wstring& postfix, const NamingClock& now);
+    // One candidate: [dir/][stamp_]stem[-node][postfix][_number]extension.
+    static std::filesystem::path CreateFileName(const std::filesystem::path& stem, bool perNode,
+                                                std::wstring nodeSuffix, const std::wstring& postfix,
+                                                unsigned number, const std::filesystem::path& extension,
+                                                const std::wstring& stamp);
+    // A file that exists but cannot be read counts as absent.
+    static bool exists(const std::wstring& name);
+
+protected:
+    // Names and opens the file of one index, replacing the one it held. True
+    // when the name did not exist before. Takes no lock: callers hold
+    // filesMutex or are the writer's only feeder. Open failures propagate.
+    bool Create(unsigned fileIndex, const std::wstring& nodeSuffix);
+
+    // For code that already holds filesMutex.
+    std::wstring GetActiveFileNameUnlocked(unsigned fileIndex) const;
+    std::vector<std::wstring> GetActiveFileNamesUnlocked() const;
+
+    // Between choosing a fresh auto-numbered name and opening it.
+    virtual void NameChosen(const std::wstring& name);
+
+    std::map<std::uint32_t, std::shared_ptr<CompressedWriter>> files;
+    std::mutex filesMutex;
+    bool closed = false;
+    std::wstring sourceName;
+    bool initialized = false;
+
+private:
+    void CloseFiles();
+    std::shared_ptr<CompressedWriter> OpenNumbered(const std::wstring& nodeSuffix, std::ios_base::openmode mode,
+                                                   unsigned fileIndex);
+};
+
+}  // namespace tavorin
