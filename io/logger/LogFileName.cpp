@@ -10,7 +10,7 @@
 
 #include "data/Times.h"
 #include "dll/DebugLog.h"
-#include "io/logger/CompressStream.h"
+#include "io/CompressStream.h"
 #include "io/logger/LogWriter.h"
 
 namespace tavorin {

@@ -6,7 +6,7 @@
 
 #include "data/TavorinConfig.h"
 #include "dll/DebugLog.h"
-#include "io/logger/CompressStream.h"
+#include "io/CompressStream.h"
 #include "io/logger/LogFileName.h"
 
 namespace tavorin {

@@ -12,7 +12,7 @@
 #include <fstream>
 #include <string>
 
-#include "io/logger/CompressStream.h"
+#include "io/CompressStream.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "ProgramRun.h"
 #include "data/TavorinCommands.h"
 #include "data/TavorinConfig.h"
-#include "io/logger/CompressStream.h"
+#include "io/CompressStream.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 

@@ -1,6 +1,6 @@
 // Compressed log file streams, checked against the system's gzip, bzip2 and
 // zlib implementations.
-#include "io/logger/CompressStream.h"
+#include "io/CompressStream.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <string>
 #include <system_error>
 
-#include "ProgramRun.h"
+#include "logger/ProgramRun.h"
 #include "support/TempDir.h"
 
 namespace tavorin {

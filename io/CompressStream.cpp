@@ -1,4 +1,4 @@
-#include "io/logger/CompressStream.h"
+#include "io/CompressStream.h"
 
 #include <fcntl.h>
 
