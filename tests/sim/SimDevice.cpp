@@ -10,6 +10,7 @@
 #include "data/command/LoggingCommands.h"
 #include "data/command/ServiceCommands.h"
 #include "data/config/AbstractConfig.h"
+#include "data/config/GenericSensorConfig.h"
 #include "data/config/GlobalSamplingConfig.h"
 #include "data/config/RadioConfig.h"
 #include "dll/DebugLog.h"
@@ -31,6 +32,18 @@ constexpr unsigned kHost = 0;
 constexpr std::uint64_t kRepeatWindowMs = 2001;
 constexpr unsigned kFramesPerWindow = 4;
 constexpr unsigned kLastConfigType = CONFIG_OTHER_AXIS;
+// Timing rules look a few cycles back from a frame: the stream starts later.
+constexpr std::uint32_t kFirstFrame = 8;
+
+// How far the sequence number moves per frame: the radio cycle, or the
+// frame size for nodes that sample on their own.
+unsigned SlotsPerFrame(const TavorinConfig& config)
+{
+    if (config.HasConfig(CONFIG_GLOBAL_SAMPLING) && config.GetGlobalSamplingConfig().triggerSource == 1) {
+        return config.GetGlobalSamplingConfig().frameSize;
+    }
+    return config.HasConfig(CONFIG_RADIO) ? config.GetRadioConfig().nSlots : 40;
+}
 
 // Appends the big-endian word of `bits` bits (8 to 32).
 void AppendWord(std::vector<std::uint8_t>& out, std::uint32_t value, unsigned bits)
@@ -61,6 +74,26 @@ FrameKind Classify(const HeaderMap& headers, const std::vector<std::uint8_t>& pa
         return ItemKind(payload[dataStart + width]);
     }
     return FrameKind::Any;
+}
+
+// The kind's generic record cut to the descriptors of one sensor (and
+// descriptor type, unless -1); empty when none is held.
+std::shared_ptr<GenericSensorConfig> MatchingDescriptors(const TavorinConfig& source, ConfigType type, int sensor,
+                                                         int descriptorType)
+{
+    const auto held = std::dynamic_pointer_cast<GenericSensorConfig>(source.GetConfig(type));
+    if (!held) {
+        return nullptr;
+    }
+    auto matching = std::make_shared<GenericSensorConfig>(*held);
+    matching->descriptors.clear();
+    for (const auto& descriptor : held->descriptors) {
+        if (descriptor->GetSensorID() == sensor &&
+            (descriptorType < 0 || descriptor->GetDescriptorType() == descriptorType)) {
+            matching->descriptors.push_back(descriptor);
+        }
+    }
+    return matching->descriptors.empty() ? nullptr : matching;
 }
 
 template <class Response>
@@ -424,19 +457,26 @@ void SimDevice::ServeConfig(Node& node, const std::vector<std::uint8_t>& item)
     // Request arguments name one sensor and, when long enough, a descriptor type.
     const auto& arguments = received.GetRequestData();
     const int sensor = arguments.size() > 2 ? arguments[2] : -1;
-    const auto descriptorType =
-        static_cast<AxisConfigDescriptorType>(arguments.size() > 3 && arguments[1] > 3 ? arguments[3] : 0);
-    const TavorinConfig& source = descriptorType == 1 ? node.spec.capabilities : node.spec.config;
+    const int descriptorType = arguments.size() > 3 && arguments[1] > 3 ? arguments[3] : -1;
     TavorinConfig answer;
     for (unsigned kind = 0; kind <= kLastConfigType; ++kind) {
         const auto type = static_cast<ConfigType>(kind);
-        if (!received.GetDBF().Get(kind + 2) || !source.HasConfig(type)) {
+        if (!received.GetDBF().Get(kind + 2)) {
             continue;
         }
-        if (sensor >= 0 && !source.HasConfig(type, sensor, descriptorType)) {
+        if (sensor < 0) {
+            if (node.spec.config.HasConfig(type)) {
+                answer.AddConfig(node.spec.config.GetConfig(type));
+            }
             continue;
         }
-        answer.AddConfig(source.GetConfig(type));
+        auto matching = MatchingDescriptors(node.spec.config, type, sensor, descriptorType);
+        if (!matching) {
+            matching = MatchingDescriptors(node.spec.capabilities, type, sensor, descriptorType);
+        }
+        if (matching) {
+            answer.AddConfig(matching);
+        }
     }
     if (!answer.HasConfigs()) {
         ++unanswered_;
@@ -574,15 +614,10 @@ std::vector<std::uint8_t> SimDevice::DataPayload(Node& node, std::shared_ptr<Hea
     const auto& config = node.spec.config;
     const std::map<unsigned, Channel> channels = node.spec.channels.empty() ? config.GetChannelMap()
                                                                              : node.spec.channels;
-    unsigned samplesPerFrame = 4;
-    unsigned slots = 40;
-    if (config.HasConfig(CONFIG_GLOBAL_SAMPLING)) {
-        samplesPerFrame = config.GetGlobalSamplingConfig().frameSize;
-    }
-    if (config.HasConfig(CONFIG_RADIO)) {
-        slots = config.GetRadioConfig().nSlots;
-    }
-    const std::uint32_t sn = (node.frame + 1) * slots;
+    const unsigned slots = SlotsPerFrame(config);
+    const unsigned samplesPerFrame =
+        config.HasConfig(CONFIG_GLOBAL_SAMPLING) ? config.GetGlobalSamplingConfig().frameSize : 4;
+    const std::uint32_t sn = (node.frame + kFirstFrame) * slots;
     const std::uint32_t firstSample = node.frame * samplesPerFrame;
     ++node.frame;
 
@@ -718,11 +753,10 @@ double SimDevice::FrameRate(unsigned address) const
 {
     std::lock_guard<std::mutex> lock(mutex_);
     const auto& config = nodes_.at(address)->spec.config;
-    double slotFrequency = 2000;
-    double slots = 40;
-    if (config.HasConfig(CONFIG_RADIO)) {
-        slotFrequency = config.GetRadioConfig().slotFrequency;
-        slots = config.GetRadioConfig().nSlots;
+    const unsigned slots = SlotsPerFrame(config);
+    double slotFrequency = config.HasConfig(CONFIG_RADIO) ? config.GetRadioConfig().slotFrequency : 2000;
+    if (config.HasConfig(CONFIG_GLOBAL_SAMPLING) && config.GetGlobalSamplingConfig().triggerSource == 1) {
+        slotFrequency = config.GetGlobalSamplingConfig().freq;
     }
     return slots > 0 ? slotFrequency / slots : 0;
 }

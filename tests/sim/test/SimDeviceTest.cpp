@@ -5,7 +5,9 @@
 #include "data/command/FlashCommands.h"
 #include "data/command/LoggingCommands.h"
 #include "data/command/ServiceCommands.h"
+#include "data/config/GenericSensorConfig.h"
 #include "data/config/RadioConfig.h"
+#include "data/config/TripleAxisConfig.h"
 #include "io/headers/APHeader.h"
 #include "io/headers/GeneralProtocolHeader.h"
 #include "io/headers/QDPHeader.h"
@@ -121,6 +123,30 @@ TEST_F(SimDeviceTest, TheAllKindsBroadcastGetsEveryNodesRecords)
         const TavorinConfig answer(Items(payload), 5);
         EXPECT_EQ(configs.at(source).ToString(), answer.ToString()) << source;
     }
+}
+
+TEST_F(SimDeviceTest, ARequestWithArgumentsGetsOnlyTheMatchingDescriptors)
+{
+    Make();
+    TavorinConfig config = DefaultSampling();
+    auto triple = std::make_shared<GenericSensorConfig>(CONFIG_TRIPLE_AXIS);
+    triple->descriptors = {std::make_shared<TripleAxisConfig>(1, 1, 0), std::make_shared<TripleAxisConfig>(2, 1, 0)};
+    config.AddConfig(triple);
+    AddNode(5, config);
+    auto request = [&](int sensor) {
+        TavorinConfig item;
+        item.SetIsRequest(true);
+        item.AddConfig(CONFIG_TRIPLE_AXIS, sensor, AXIS_CONFIGURATION);
+        return Exchange(HostFrame(5, std::make_shared<DataProtocolHeader>(QDP, 0), item.GetBytes()));
+    };
+    const auto answers = request(2);
+    ASSERT_EQ(1u, answers.size());
+    const TavorinConfig answer(Items(answers[0]), 5);
+    EXPECT_FALSE(answer.HasConfig(CONFIG_GLOBAL_SAMPLING));
+    const auto& descriptors = answer.GetGenericSensorConfig(CONFIG_TRIPLE_AXIS).descriptors;
+    ASSERT_EQ(1u, descriptors.size());
+    EXPECT_EQ(2, descriptors[0]->GetSensorID());
+    EXPECT_TRUE(request(9).empty());
 }
 
 TEST_F(SimDeviceTest, AReliableRequestIsAcknowledgedAnsweredAndNotServedTwice)
@@ -338,7 +364,7 @@ TEST_F(SimDeviceTest, ADataFrameCarriesThePresentChannelsOfEachSample)
     ASSERT_EQ(2u, payloads.size());
     for (std::uint32_t frame = 0; frame < 2; ++frame) {
         const auto& payload = payloads[frame];
-        const std::uint32_t sn = (frame + 1) * 40;
+        const std::uint32_t sn = (frame + 8) * 40;
         auto expected = Hex("02 00 00 00 00 05 08 00");
         for (int shift : {24, 16, 8, 0}) {
             expected.push_back(static_cast<std::uint8_t>(sn >> shift));

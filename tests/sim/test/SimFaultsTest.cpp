@@ -17,7 +17,7 @@ std::vector<std::uint32_t> SequenceNumbers(const ParsedStream& stream)
     for (const auto& payload : stream.payloads) {
         auto headers = std::make_shared<HeaderMap>();
         GeneralProtocolHeader::parse(nullptr, payload, 0, static_cast<unsigned>(payload.size()), headers);
-        numbers.push_back(FrameEncapsulationHeader::getHeader(*headers)->sn / 40);
+        numbers.push_back(FrameEncapsulationHeader::getHeader(*headers)->sn / 40 - 7);
     }
     return numbers;
 }
