@@ -16,6 +16,10 @@ namespace tavorin::sim {
 
 namespace {
 
+// How long a write waits for a link that does not read: 2 s.
+constexpr int kWriteStallPolls = 20;
+constexpr int kWriteStallPollMs = 100;
+
 std::runtime_error SystemError(const std::string& what)
 {
     return std::runtime_error(what + ": " + std::strerror(errno));
@@ -52,6 +56,7 @@ void PtyTransport::Open()
         throw SystemError("openpty");
     }
     ::fcntl(master_, F_SETFD, FD_CLOEXEC);
+    ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
     ::fcntl(slave_, F_SETFD, FD_CLOEXEC);
     // Bytes must pass unchanged: no echo, no line discipline.
     termios mode{};
@@ -151,16 +156,28 @@ void PtyTransport::Write(const std::vector<std::uint8_t>& bytes)
 {
     std::lock_guard<std::mutex> lock(writeMutex_);
     std::size_t done = 0;
+    int stalls = 0;
     while (done < bytes.size() && master_ >= 0) {
         const ssize_t wrote = ::write(master_, bytes.data() + done, bytes.size() - done);
-        if (wrote < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
+        if (wrote > 0) {
+            done += static_cast<std::size_t>(wrote);
+            stalls = 0;
+            continue;
+        }
+        if (wrote < 0 && errno == EINTR) {
+            continue;
+        }
+        if (wrote < 0 && errno != EAGAIN) {
             TAVORIN_LOG(0, "simulated terminal: write failed: " << std::strerror(errno));
             return;
         }
-        done += static_cast<std::size_t>(wrote);
+        // A link that stops reading must not hold the device forever.
+        if (++stalls > kWriteStallPolls) {
+            TAVORIN_LOG(0, "simulated terminal: nobody reads, " << bytes.size() - done << " bytes dropped");
+            return;
+        }
+        pollfd watched{master_, POLLOUT, 0};
+        ::poll(&watched, 1, kWriteStallPollMs);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "data/config/RadioConfig.h"
 #include "data/config/TripleAxisConfig.h"
 #include "io/headers/APHeader.h"
+#include "io/headers/FEPHeader.h"
 #include "io/headers/GeneralProtocolHeader.h"
 #include "io/headers/QDPHeader.h"
 #include "io/headers/RTFPHeader.h"
@@ -397,6 +398,32 @@ TEST_F(SimDeviceTest, ANodeStreamsAfterAnsweringItsFirstRequest)
     EXPECT_TRUE(device->Streaming(5));
     device->Step(1);
     EXPECT_EQ(1u, ParseFrames(transport->Take()).payloads.size());
+}
+
+TEST_F(SimDeviceTest, FreeRunningStreamsEveryNodeInOrder)
+{
+    SimDevice::Options options;
+    options.streamAtOnce = true;
+    Make(options);
+    AddNode(3);
+    AddNode(5);
+    device->Run(false);
+    ASSERT_TRUE(transport->WaitForWrites(100));
+    device->StopRunning();
+    const auto payloads = ParseFrames(transport->Take()).payloads;
+    std::map<unsigned, std::vector<std::uint32_t>> numbers;
+    for (const auto& payload : payloads) {
+        auto headers = std::make_shared<HeaderMap>();
+        GeneralProtocolHeader::parse(nullptr, payload, 0, static_cast<unsigned>(payload.size()), headers);
+        numbers[AddressingProtocolHeader::getHeader(*headers)->source].push_back(
+            FrameEncapsulationHeader::getHeader(*headers)->sn);
+    }
+    for (const auto& [address, sequence] : numbers) {
+        ASSERT_GE(sequence.size(), 50u) << address;
+        for (std::size_t k = 1; k < sequence.size(); ++k) {
+            EXPECT_EQ(sequence[k - 1] + 40, sequence[k]) << address;
+        }
+    }
 }
 
 TEST_F(SimDeviceTest, RecordsEveryFrameWithItsHeaders)

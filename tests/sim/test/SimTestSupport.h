@@ -3,6 +3,8 @@
 // what comes back.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -31,8 +33,17 @@ public:
     bool Framed() const override { return framed_; }
     void Write(const std::vector<std::uint8_t>& bytes) override
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        writes_.push_back(bytes);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            writes_.push_back(bytes);
+        }
+        written_.notify_all();
+    }
+    // Whether `count` writes are held within a generous bound.
+    bool WaitForWrites(std::size_t count)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return written_.wait_for(lock, std::chrono::seconds(20), [&] { return writes_.size() >= count; });
     }
     // Everything written since the last call, joined.
     std::vector<std::uint8_t> Take()
@@ -54,6 +65,7 @@ public:
 private:
     bool framed_;
     std::mutex mutex_;
+    std::condition_variable written_;
     std::vector<std::vector<std::uint8_t>> writes_;
 };
 
