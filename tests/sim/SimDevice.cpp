@@ -155,12 +155,10 @@ NodeIdentity NodeIdentity::Gateway(unsigned number) { return Node(4, number); }
 
 // A message of one sender in reassembly.
 struct SimDevice::Inbound {
-    std::shared_ptr<HeaderMap> headers;
     std::vector<std::uint8_t> buffer;
     std::uint8_t seqID = 0;
     unsigned frameSize = 0;
     unsigned fCount = 1;
-    unsigned packetSize = 0;
     // Per window, the frames received.
     std::map<unsigned, std::uint8_t> received;
 };
@@ -327,24 +325,25 @@ void SimDevice::Transport(Node& node, const std::shared_ptr<HeaderMap>& headers,
             answer(TransportProtocolHeader(frame.seqID, TRANSPORT_SERVICE_UNAVAILABLE, 0));
             return;
         }
-        inbound = std::make_unique<Inbound>();
-        inbound->headers = headers;
-        inbound->seqID = frame.seqID;
-        inbound->frameSize = static_cast<unsigned>(data.size());
-        inbound->fCount = frame.fragmented ? frame.fCount : 1;
-        inbound->packetSize = frame.packetSize;
-        inbound->buffer.assign(std::max(inbound->fCount * inbound->frameSize, inbound->packetSize), 0);
     }
-
+    auto delivered = [&](const std::vector<std::uint8_t>& body) {
+        node.prevSeqID[sender] = frame.seqID;
+        node.lastDelivery[sender] = Now();
+        Deliver(node, sender, body, headers);
+    };
     if (!frame.fragmented) {
-        inbound.reset();
         if (frame.reliable) {
             answer(TransportProtocolHeader(frame.seqID, 0));
         }
-        node.prevSeqID[sender] = frame.seqID;
-        node.lastDelivery[sender] = Now();
-        Deliver(node, sender, data, headers);
+        delivered(data);
         return;
+    }
+    if (!inbound) {
+        inbound = std::make_unique<Inbound>();
+        inbound->seqID = frame.seqID;
+        inbound->frameSize = static_cast<unsigned>(data.size());
+        inbound->fCount = frame.fCount;
+        inbound->buffer.assign(std::max<std::size_t>(inbound->fCount * inbound->frameSize, frame.packetSize), 0);
     }
 
     const unsigned window = frame.wnd;
@@ -377,13 +376,11 @@ void SimDevice::Transport(Node& node, const std::shared_ptr<HeaderMap>& headers,
     std::vector<std::uint8_t> body = std::move(inbound->buffer);
     body.resize(frame.packetSize);
     inbound.reset();
-    node.prevSeqID[sender] = frame.seqID;
-    node.lastDelivery[sender] = Now();
-    Deliver(node, sender, body, headers);
+    delivered(body);
 }
 
 void SimDevice::Deliver(Node& node, unsigned sender, const std::vector<std::uint8_t>& body,
-                        std::shared_ptr<HeaderMap> headers)
+                        const std::shared_ptr<HeaderMap>& headers)
 {
     auto inner = std::make_shared<HeaderMap>();
     (*inner)[AP] = headers->at(AP);
@@ -396,7 +393,7 @@ void SimDevice::Serve(Node& node, unsigned sender, const std::vector<std::uint8_
                       unsigned end, const std::shared_ptr<HeaderMap>& headers)
 {
     if (const auto sacp = headers->find(SACP); sacp != headers->end() && sacp->second) {
-        ServeService(node, sender, bytes, end - sacp->second->length, end);
+        ServeService(node, sender, bytes, end - sacp->second->length);
     } else if (headers->count(QDP) != 0 || headers->count(QDP2) != 0) {
         ServeItems(node, bytes, start, end, headers->count(QDP) != 0 ? 1 : 2);
     }
@@ -540,8 +537,7 @@ void SimDevice::ServeCommand(Node& node, const std::vector<std::uint8_t>& item)
                FrameKind::Command);
 }
 
-void SimDevice::ServeService(Node& node, unsigned sender, const std::vector<std::uint8_t>& bytes, unsigned start,
-                             unsigned end)
+void SimDevice::ServeService(Node& node, unsigned sender, const std::vector<std::uint8_t>& bytes, unsigned start)
 {
     const ServiceProtocolHeader request(bytes.data() + start);
     std::vector<std::uint8_t> payload;
@@ -555,7 +551,6 @@ void SimDevice::ServeService(Node& node, unsigned sender, const std::vector<std:
         ++unanswered_;
         return;
     }
-    (void)end;
     SendAnswer(node, sender,
                std::make_shared<ServiceProtocolHeader>(SERVICE_GENERAL, 1, payload, request.requestID, request.version),
                {}, FrameKind::Service);
@@ -636,6 +631,7 @@ std::vector<std::uint8_t> SimDevice::DataPayload(Node& node, std::shared_ptr<Hea
     for (unsigned k = 0; k < samplesPerFrame; ++k) {
         const std::uint32_t sample = firstSample + k;
         for (const auto& [number, channel] : channels) {
+            // IMA channels lead with a byte of their own: the value count.
             if (channel.configType == CONFIG_IMA) {
                 block.push_back(static_cast<std::uint8_t>(channel.nValues));
             }

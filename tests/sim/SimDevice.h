@@ -3,13 +3,13 @@
 // with its own small transport endpoint, and streams samples on demand.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
-#include <condition_variable>
 #include <vector>
 
 #include "data/TavorinConfig.h"
@@ -135,15 +135,15 @@ private:
     void Transport(Node& node, const std::shared_ptr<HeaderMap>& headers, const std::vector<std::uint8_t>& payload,
                    unsigned transportStart, unsigned end);
     void Deliver(Node& node, unsigned sender, const std::vector<std::uint8_t>& body,
-                 std::shared_ptr<HeaderMap> headers);
+                 const std::shared_ptr<HeaderMap>& headers);
     void Serve(Node& node, unsigned sender, const std::vector<std::uint8_t>& bytes, unsigned start, unsigned end,
                const std::shared_ptr<HeaderMap>& headers);
     void ServeItems(Node& node, const std::vector<std::uint8_t>& bytes, unsigned start, unsigned end,
                     unsigned width);
     void ServeConfig(Node& node, const std::vector<std::uint8_t>& item);
     void ServeCommand(Node& node, const std::vector<std::uint8_t>& item);
-    void ServeService(Node& node, unsigned sender, const std::vector<std::uint8_t>& bytes, unsigned start,
-                      unsigned end);
+    // `start` is the service header's first byte; the message runs to the end.
+    void ServeService(Node& node, unsigned sender, const std::vector<std::uint8_t>& bytes, unsigned start);
     void SendAnswer(Node& node, unsigned dest, const std::shared_ptr<SubProtocolHeader>& extra,
                     const std::vector<std::uint8_t>& body, FrameKind kind);
     void SendPayload(FrameKind kind, const std::shared_ptr<HeaderMap>& headers,

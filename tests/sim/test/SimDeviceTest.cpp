@@ -189,6 +189,25 @@ TEST_F(SimDeviceTest, AFragmentedMessageIsAcknowledgedByWindowAndHandledOnce)
     EXPECT_EQ(PayloadOf(Hex(kKind1Answer)), payloads[1]);
 }
 
+TEST_F(SimDeviceTest, AnotherMessageWhileOneIsCollectedIsTurnedAway)
+{
+    Make();
+    AddNode(5);
+    auto frame = [&](std::uint8_t seqID, std::uint8_t wnd, std::uint8_t index) {
+        return HostFrame(5, std::make_shared<TransportProtocolHeader>(true, true, seqID, 4, 2, wnd, index, 0),
+                         {0x06, 0x00});
+    };
+    EXPECT_TRUE(Exchange(frame(4, 0, 0)).empty());
+    const auto busy = Exchange(frame(5, 0, 0));
+    ASSERT_EQ(1u, busy.size());
+    EXPECT_EQ(Hex("02 00 00 00 00 05 04 10 45 03"), busy[0]);
+    // A frame placed beyond the announced message is not stored.
+    EXPECT_TRUE(Exchange(frame(4, 3, 3)).empty());
+    const auto done = Exchange(frame(4, 0, 1));
+    ASSERT_EQ(1u, done.size());
+    EXPECT_EQ(Hex("02 00 00 00 00 05 04 08 C4 03"), done[0]);
+}
+
 TEST_F(SimDeviceTest, AnswersEchoVersionAndSerialNumber)
 {
     Make();
