@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
@@ -20,6 +21,13 @@ namespace {
 constexpr int kWriteStallPolls = 20;
 constexpr int kWriteStallPollMs = 100;
 
+bool PointsAt(const std::string& link, const std::string& target)
+{
+    char buffer[4096];
+    const ssize_t length = ::readlink(link.c_str(), buffer, sizeof buffer);
+    return length > 0 && std::string(buffer, static_cast<std::size_t>(length)) == target;
+}
+
 std::runtime_error SystemError(const std::string& what)
 {
     return std::runtime_error(what + ": " + std::strerror(errno));
@@ -35,14 +43,20 @@ PtyTransport::PtyTransport(const std::string& linkPath) : linkPath_(linkPath)
     }
     wakeRead_ = pipeEnds[0];
     wakeWrite_ = pipeEnds[1];
-    Open();
+    try {
+        Open();
+    } catch (...) {
+        ::close(wakeRead_);
+        ::close(wakeWrite_);
+        throw;
+    }
 }
 
 PtyTransport::~PtyTransport()
 {
     Stop();
     CloseTerminal();
-    if (!linkPath_.empty()) {
+    if (!linkPath_.empty() && PointsAt(linkPath_, slavePath_)) {
         ::unlink(linkPath_.c_str());
     }
     ::close(wakeRead_);
@@ -65,6 +79,12 @@ void PtyTransport::Open()
     ::tcsetattr(slave_, TCSANOW, &mode);
     slavePath_ = name;
     if (!linkPath_.empty()) {
+        // Only a link of ours is replaced: never a file that happens to be there.
+        struct stat existing {};
+        if (::lstat(linkPath_.c_str(), &existing) == 0 && !S_ISLNK(existing.st_mode)) {
+            CloseTerminal();
+            throw std::runtime_error(linkPath_ + " exists and is no symlink");
+        }
         const std::string staging = linkPath_ + ".new";
         ::unlink(staging.c_str());
         if (::symlink(slavePath_.c_str(), staging.c_str()) != 0 || ::rename(staging.c_str(), linkPath_.c_str()) != 0) {

@@ -70,6 +70,9 @@ int main(int argc, char** argv)
             } else if (option == "--node") {
                 SimNodeSpec node;
                 node.address = Number(option, value());
+                if (node.address == 0 || node.address >= 0xFFFF) {
+                    throw std::invalid_argument("--node: an address from 1 to 0xFFFE");
+                }
                 node.config = TavorinConfig(utils::str2wstr(value()));
                 node.identity = NodeIdentity::Node(32, node.address);
                 nodes.push_back(std::move(node));

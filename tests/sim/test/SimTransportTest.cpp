@@ -11,6 +11,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
 
 #include "data/Strings.h"
 #include "sim/test/SimTestSupport.h"
@@ -110,7 +111,7 @@ TEST(SimPty, AnswersThroughTheSymlinkAndFollowsAReplug)
     device.Detach();
 }
 
-TEST(SimPty, RemovesItsSymlink)
+TEST(SimPty, RemovesItsSymlinkAndReplacesNoFile)
 {
     const tavorin::test::TempDir dir;
     const auto link = dir.Path() / "tty";
@@ -119,6 +120,11 @@ TEST(SimPty, RemovesItsSymlink)
         EXPECT_TRUE(std::filesystem::is_symlink(link));
     }
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link)));
+
+    const auto file = dir.Path() / "file";
+    { std::ofstream(file) << "kept"; }
+    EXPECT_THROW(PtyTransport(file.string()), std::runtime_error);
+    EXPECT_TRUE(std::filesystem::is_regular_file(file));
 }
 
 // Collects what the sim pushes, as a link's reader would.
