@@ -30,6 +30,8 @@ constexpr unsigned kBroadcast = 0xFFFF;
 constexpr unsigned kHost = 0;
 // A repeated sequence id counts as already delivered for this long.
 constexpr std::uint64_t kRepeatWindowMs = 2001;
+// A message without a frame for this long is given up.
+constexpr std::uint64_t kIdleMessageMs = 10001;
 constexpr unsigned kFramesPerWindow = 4;
 constexpr unsigned kLastConfigType = CONFIG_OTHER_AXIS;
 // Timing rules look a few cycles back from a frame: the stream starts later.
@@ -159,6 +161,7 @@ struct SimDevice::Inbound {
     std::uint8_t seqID = 0;
     unsigned frameSize = 0;
     unsigned fCount = 1;
+    std::uint64_t lastActivity = 0;
     // Per window, the frames received.
     std::map<unsigned, std::uint8_t> received;
 };
@@ -311,6 +314,10 @@ void SimDevice::Transport(Node& node, const std::shared_ptr<HeaderMap>& headers,
         node.prevSeqID.erase(sender);
     }
     auto& inbound = node.inbound[sender];
+    if (inbound && Now() - inbound->lastActivity >= kIdleMessageMs) {
+        TAVORIN_LOG(1, L"simulated device: message " << unsigned{inbound->seqID} << L" from " << sender << L" fell idle");
+        inbound.reset();
+    }
     if (inbound && inbound->seqID != frame.seqID) {
         answer(TransportProtocolHeader(frame.seqID, TRANSPORT_SERVICE_UNAVAILABLE, 0));
         return;
@@ -345,6 +352,7 @@ void SimDevice::Transport(Node& node, const std::shared_ptr<HeaderMap>& headers,
         inbound->fCount = frame.fCount;
         inbound->buffer.assign(std::max<std::size_t>(inbound->fCount * inbound->frameSize, frame.packetSize), 0);
     }
+    inbound->lastActivity = Now();
 
     const unsigned window = frame.wnd;
     const unsigned offset = (window * kFramesPerWindow + frame.frm) * inbound->frameSize;

@@ -208,6 +208,20 @@ TEST_F(SimDeviceTest, AnotherMessageWhileOneIsCollectedIsTurnedAway)
     EXPECT_EQ(Hex("02 00 00 00 00 05 04 08 C4 03"), done[0]);
 }
 
+TEST_F(SimDeviceTest, AMessageThatFellIdleIsGivenUp)
+{
+    Make();
+    AddNode(5);
+    auto frame = [&](std::uint8_t seqID) {
+        return HostFrame(5, std::make_shared<TransportProtocolHeader>(true, true, seqID, 4, 2, 0, 0, 0), {0x06, 0x00});
+    };
+    EXPECT_TRUE(Exchange(frame(4)).empty());
+    now += 10000;
+    EXPECT_EQ(1u, Exchange(frame(5)).size());  // still busy
+    now += 10001;
+    EXPECT_TRUE(Exchange(frame(5)).empty());  // collected now
+}
+
 TEST_F(SimDeviceTest, AnswersEchoVersionAndSerialNumber)
 {
     Make();
