@@ -315,7 +315,8 @@ void SimDevice::Transport(Node& node, const std::shared_ptr<HeaderMap>& headers,
     }
     auto& inbound = node.inbound[sender];
     if (inbound && Now() - inbound->lastActivity >= kIdleMessageMs) {
-        TAVORIN_LOG(1, L"simulated device: message " << unsigned{inbound->seqID} << L" from " << sender << L" fell idle");
+        TAVORIN_LOG(1, L"simulated device: message " << unsigned{inbound->seqID} << L" from " << sender
+                                                      << L" fell idle");
         inbound.reset();
     }
     if (inbound && inbound->seqID != frame.seqID) {
