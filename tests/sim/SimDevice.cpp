@@ -513,7 +513,7 @@ void SimDevice::ServeCommand(Node& node, const std::vector<std::uint8_t>& item)
         auto clock = std::make_shared<ServiceGetRTCResponse>();
         clock->timestamp = static_cast<std::uint32_t>(unixNow + node.spec.clockOffset);
         response = clock;
-    } else if (group == 1 && (type == ServiceStatus || type == 15)) {
+    } else if (group == 1 && (type == ServiceStatus || type == ServiceStatusV2)) {
         // Battery, temperature and external input, or the same as id and value pairs.
         const std::vector<std::uint8_t> measurements =
             type == ServiceStatus ? std::vector<std::uint8_t>{200, 25, 0}

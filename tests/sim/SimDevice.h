@@ -114,6 +114,7 @@ public:
     // Frames per second of the node (its radio cycle).
     double FrameRate(unsigned address) const;
 
+    // Not guarded: set faults while no traffic flows.
     SimFaults& Faults() { return faults_; }
     // Releases acknowledgements held by the delay fault.
     void ReleaseAcks();

@@ -304,6 +304,10 @@ INSTANTIATE_TEST_SUITE_P(
                    [](const TavorinCommand& command) {
                        EXPECT_TRUE(dynamic_cast<const ServiceStatusResponse&>(command).IsValid());
                    }},
+        CommandRow{"StatusV2", [] { return std::make_shared<ServiceStatusRequest>(ServiceStatusV2); },
+                   [](const TavorinCommand& command) {
+                       EXPECT_TRUE(dynamic_cast<const ServiceStatusResponse&>(command).IsValid());
+                   }},
         CommandRow{"LoggingState", [] { return std::make_shared<LoggingStateRequest>(); },
                    [](const TavorinCommand& command) {
                        EXPECT_FALSE(dynamic_cast<const LoggingStateResponse&>(command).loggingActive);
