@@ -6,7 +6,7 @@
 #include <string>
 
 #include "AllocationCount.h"
-#include "io/logger/CompressStream.h"
+#include "io/CompressStream.h"
 #include "io/logger/LogWriter.h"
 #include "support/TempDir.h"
 

@@ -1,0 +1,799 @@
+#include "sim/SimDevice.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "data/Bytes.h"
+#include "data/DBF.h"
+#include "data/TavorinCommands.h"
+#include "data/command/FlashCommands.h"
+#include "data/command/LoggingCommands.h"
+#include "data/command/ServiceCommands.h"
+#include "data/config/AbstractConfig.h"
+#include "data/config/GenericSensorConfig.h"
+#include "data/config/GlobalSamplingConfig.h"
+#include "data/config/RadioConfig.h"
+#include "dll/DebugLog.h"
+#include "io/headers/APHeader.h"
+#include "io/headers/FEPHeader.h"
+#include "io/headers/GeneralProtocolHeader.h"
+#include "io/headers/QDPHeader.h"
+#include "io/headers/RTFPHeader.h"
+#include "io/headers/SACPHeader.h"
+#include "io/headers/SerialProtocolHeader.h"
+
+namespace tavorin::sim {
+
+namespace {
+
+constexpr unsigned kBroadcast = 0xFFFF;
+constexpr unsigned kHost = 0;
+// A repeated sequence id counts as already delivered for this long.
+constexpr std::uint64_t kRepeatWindowMs = 2001;
+// A message without a frame for this long is given up.
+constexpr std::uint64_t kIdleMessageMs = 10001;
+constexpr unsigned kFramesPerWindow = 4;
+constexpr unsigned kLastConfigType = CONFIG_OTHER_AXIS;
+// Timing rules look a few cycles back from a frame: the stream starts later.
+constexpr std::uint32_t kFirstFrame = 8;
+
+// How far the sequence number moves per frame: the radio cycle, or the
+// frame size for nodes that sample on their own.
+unsigned SlotsPerFrame(const TavorinConfig& config)
+{
+    if (config.HasConfig(CONFIG_GLOBAL_SAMPLING) && config.GetGlobalSamplingConfig().triggerSource == 1) {
+        return config.GetGlobalSamplingConfig().frameSize;
+    }
+    return config.HasConfig(CONFIG_RADIO) ? config.GetRadioConfig().nSlots : 40;
+}
+
+// Appends the big-endian word of `bits` bits (8 to 32).
+void AppendWord(std::vector<std::uint8_t>& out, std::uint32_t value, unsigned bits)
+{
+    out.resize(out.size() + bits / 8);
+    utils::setUnsigned(out.data() + out.size() - bits / 8, value, static_cast<unsigned char>(bits));
+}
+
+FrameKind ItemKind(std::uint8_t firstBodyByte)
+{
+    if (firstBodyByte < 0x80) {
+        return FrameKind::Data;
+    }
+    return firstBodyByte < 0xC0 ? FrameKind::Config : FrameKind::Command;
+}
+
+// The kind of a received payload, for the faults and the record.
+FrameKind Classify(const HeaderMap& headers, const std::vector<std::uint8_t>& payload, unsigned dataStart)
+{
+    if (headers.count(RTFP) != 0) {
+        return FrameKind::Transport;
+    }
+    if (headers.count(SACP) != 0) {
+        return FrameKind::Service;
+    }
+    const unsigned width = headers.count(QDP2) != 0 ? 2 : 1;
+    if (dataStart + width < payload.size()) {
+        return ItemKind(payload[dataStart + width]);
+    }
+    return FrameKind::Any;
+}
+
+// The kind's generic record cut to the descriptors of one sensor (and
+// descriptor type, unless -1); empty when none is held.
+std::shared_ptr<GenericSensorConfig> MatchingDescriptors(const TavorinConfig& source, ConfigType type, int sensor,
+                                                         int descriptorType)
+{
+    const auto held = std::dynamic_pointer_cast<GenericSensorConfig>(source.GetConfig(type));
+    if (!held) {
+        return nullptr;
+    }
+    auto matching = std::make_shared<GenericSensorConfig>(*held);
+    matching->descriptors.clear();
+    for (const auto& descriptor : held->descriptors) {
+        if (descriptor->GetSensorID() == sensor &&
+            (descriptorType < 0 || descriptor->GetDescriptorType() == descriptorType)) {
+            matching->descriptors.push_back(descriptor);
+        }
+    }
+    return matching->descriptors.empty() ? nullptr : matching;
+}
+
+template <class Response>
+std::shared_ptr<TavorinCommand> Acknowledged(bool result)
+{
+    auto response = std::make_shared<Response>();
+    response->result = result;
+    return response;
+}
+
+}  // namespace
+
+std::uint32_t PatternValue(unsigned address, unsigned channel, unsigned valueIndex, std::uint32_t sample,
+                           unsigned wordSize)
+{
+    const std::uint64_t value = std::uint64_t{address} * 7919u + channel * 1031u + valueIndex * 131u + sample * 3u;
+    const std::uint64_t mask = wordSize >= 32 ? 0xFFFFFFFFu : (std::uint64_t{1} << wordSize) - 1;
+    return static_cast<std::uint32_t>(value & mask);
+}
+
+unsigned ScanFrames(const std::vector<std::uint8_t>& stream,
+                    const std::function<void(unsigned start, unsigned end, ProtocolVersion version)>& frame,
+                    const std::function<void(unsigned at)>& rejected)
+{
+    unsigned pos = 0;
+    while (pos < stream.size()) {
+        unsigned start = 0;
+        unsigned end = 0;
+        ProtocolVersion version = PROTOCOL_VERSION_UNSET;
+        const unsigned next = SerialHeader::Parse(stream, pos, start, end, version);
+        if (next == pos) {
+            break;
+        }
+        if (end > start) {
+            frame(start, end, version);
+        } else if (next > pos + 1 && rejected) {
+            rejected(pos);
+        }
+        pos = next;
+    }
+    return std::min(pos, static_cast<unsigned>(stream.size()));
+}
+
+NodeIdentity NodeIdentity::Node(unsigned hardwareID, unsigned number)
+{
+    NodeIdentity identity;
+    // Layout 1, firmware id 1: type, option code, revision, PCA number, version.
+    identity.version = {0x41};
+    AppendWord(identity.version, hardwareID, 32);
+    const std::vector<std::uint8_t> rest = {0x00, 0x01, 0x00, 0x10, 0x20, 1, 2, 3};
+    identity.version.insert(identity.version.end(), rest.begin(), rest.end());
+    const std::uint64_t serial = (std::uint64_t{hardwareID} << 19) | (number & 0xFFFFu);
+    AppendWord(identity.serial, static_cast<std::uint32_t>(serial >> 32), 32);
+    AppendWord(identity.serial, static_cast<std::uint32_t>(serial), 32);
+    return identity;
+}
+
+NodeIdentity NodeIdentity::Gateway(unsigned number) { return Node(4, number); }
+
+// A message of one sender in reassembly.
+struct SimDevice::Inbound {
+    std::vector<std::uint8_t> buffer;
+    std::uint8_t seqID = 0;
+    unsigned frameSize = 0;
+    unsigned fCount = 1;
+    std::uint64_t lastActivity = 0;
+    // Per window, the frames received.
+    std::map<unsigned, std::uint8_t> received;
+};
+
+struct SimDevice::Node {
+    SimNodeSpec spec;
+    bool streaming = false;
+    bool logging = false;
+    // Frames sent so far.
+    std::uint32_t frame = 0;
+    std::map<unsigned, std::unique_ptr<Inbound>> inbound;
+    std::map<unsigned, std::uint8_t> prevSeqID;
+    std::map<unsigned, std::uint64_t> lastDelivery;
+};
+
+SimDevice::SimDevice(Options options) : options_(std::move(options)), faults_(options_.seed) {}
+
+SimDevice::~SimDevice()
+{
+    StopRunning();
+    Detach();
+}
+
+std::uint64_t SimDevice::Now() const
+{
+    if (options_.clock) {
+        return options_.clock();
+    }
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          std::chrono::steady_clock::now().time_since_epoch())
+                                          .count());
+}
+
+void SimDevice::AddNode(SimNodeSpec spec)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto node = std::make_unique<Node>();
+    node->streaming = options_.streamAtOnce;
+    node->spec = std::move(spec);
+    const unsigned address = node->spec.address;
+    nodes_[address] = std::move(node);
+}
+
+void SimDevice::Attach(std::shared_ptr<SimTransport> transport)
+{
+    Detach();
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        transport_ = transport;
+    }
+    transport->Start([this](const std::vector<std::uint8_t>& bytes) { Receive(bytes); });
+}
+
+void SimDevice::Detach()
+{
+    std::shared_ptr<SimTransport> transport;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        transport = std::move(transport_);
+        transport_.reset();
+    }
+    if (transport) {
+        transport->Stop();
+    }
+}
+
+void SimDevice::Receive(const std::vector<std::uint8_t>& bytes)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (transport_ && !transport_->Framed()) {
+        ReceivePayload(bytes);
+        return;
+    }
+    pending_.insert(pending_.end(), bytes.begin(), bytes.end());
+    ReceiveFrames();
+}
+
+void SimDevice::ReceiveFrames()
+{
+    // The frames are copied out first: answering may not touch the buffer walked.
+    std::vector<std::vector<std::uint8_t>> payloads;
+    const unsigned consumed = ScanFrames(pending_, [&](unsigned start, unsigned end, ProtocolVersion version) {
+        if (version != options_.version) {
+            ++foreign_;
+        } else {
+            payloads.emplace_back(pending_.begin() + start, pending_.begin() + end);
+        }
+    });
+    pending_.erase(pending_.begin(), pending_.begin() + consumed);
+    for (const auto& payload : payloads) {
+        ReceivePayload(payload);
+    }
+}
+
+void SimDevice::ReceivePayload(const std::vector<std::uint8_t>& payload)
+{
+    auto headers = std::make_shared<HeaderMap>();
+    const auto end = static_cast<unsigned>(payload.size());
+    const unsigned dataStart = GeneralProtocolHeader::parse(nullptr, payload, 0, end, headers);
+    const FrameKind kind = Classify(*headers, payload, dataStart);
+    if (options_.record) {
+        frames_.push_back({Direction::Receive, kind, payload, headers});
+    }
+    if (faults_.DropReceived(kind)) {
+        return;
+    }
+    const auto found = headers->find(AP);
+    if (found == headers->end() || !found->second) {
+        TAVORIN_LOG(0, L"simulated device: a payload without addressing, ignored");
+        return;
+    }
+    const auto& ap = static_cast<const AddressingProtocolHeader&>(*found->second);
+    std::vector<Node*> targets;
+    if (ap.dest == kBroadcast) {
+        for (auto& entry : nodes_) {
+            targets.push_back(entry.second.get());
+        }
+    } else if (auto node = nodes_.find(ap.dest); node != nodes_.end()) {
+        targets.push_back(node->second.get());
+    }
+    for (Node* node : targets) {
+        if (const auto rtfp = headers->find(RTFP); rtfp != headers->end() && rtfp->second) {
+            Transport(*node, headers, payload, end - rtfp->second->length, end);
+        } else {
+            Serve(*node, ap.source, payload, dataStart, end, headers);
+        }
+    }
+}
+
+void SimDevice::Transport(Node& node, const std::shared_ptr<HeaderMap>& headers,
+                          const std::vector<std::uint8_t>& payload, unsigned transportStart, unsigned end)
+{
+    const TransportProtocolHeader frame(payload.data() + transportStart);
+    const auto& ap = static_cast<const AddressingProtocolHeader&>(*headers->at(AP));
+    const unsigned sender = ap.source;
+    if (frame.msgType != TRANSPORT_DATA) {
+        return;
+    }
+    const unsigned dataStart = transportStart + (frame.fragmented ? 4 : 2);
+    if (dataStart > end) {
+        TAVORIN_LOG(0, L"simulated device: transport header cut short");
+        return;
+    }
+    const std::vector<std::uint8_t> data(payload.begin() + dataStart, payload.begin() + end);
+    auto answer = [&](const TransportProtocolHeader& header) {
+        SendAnswer(node, sender, std::make_shared<TransportProtocolHeader>(header), {}, FrameKind::Transport);
+    };
+
+    if (Now() - node.lastDelivery[sender] >= kRepeatWindowMs) {
+        node.prevSeqID.erase(sender);
+    }
+    auto& inbound = node.inbound[sender];
+    if (inbound && Now() - inbound->lastActivity >= kIdleMessageMs) {
+        TAVORIN_LOG(1, L"simulated device: message " << unsigned{inbound->seqID} << L" from " << sender
+                                                      << L" fell idle");
+        inbound.reset();
+    }
+    if (inbound && inbound->seqID != frame.seqID) {
+        answer(TransportProtocolHeader(frame.seqID, TRANSPORT_SERVICE_UNAVAILABLE, 0));
+        return;
+    }
+    if (!inbound) {
+        const auto previous = node.prevSeqID.find(sender);
+        if (previous != node.prevSeqID.end() && previous->second == frame.seqID) {
+            answer(TransportProtocolHeader(frame.seqID, TRANSPORT_SEQ_ID_COMPLETED, 0));
+            return;
+        }
+        if (faults_.TakeServiceUnavailable()) {
+            answer(TransportProtocolHeader(frame.seqID, TRANSPORT_SERVICE_UNAVAILABLE, 0));
+            return;
+        }
+    }
+    auto delivered = [&](const std::vector<std::uint8_t>& body) {
+        node.prevSeqID[sender] = frame.seqID;
+        node.lastDelivery[sender] = Now();
+        Deliver(node, sender, body, headers);
+    };
+    if (!frame.fragmented) {
+        if (frame.reliable) {
+            answer(TransportProtocolHeader(frame.seqID, 0));
+        }
+        delivered(data);
+        return;
+    }
+    if (!inbound) {
+        inbound = std::make_unique<Inbound>();
+        inbound->seqID = frame.seqID;
+        inbound->frameSize = static_cast<unsigned>(data.size());
+        inbound->fCount = frame.fCount;
+        inbound->buffer.assign(std::max<std::size_t>(inbound->fCount * inbound->frameSize, frame.packetSize), 0);
+    }
+    inbound->lastActivity = Now();
+
+    const unsigned window = frame.wnd;
+    const unsigned offset = (window * kFramesPerWindow + frame.frm) * inbound->frameSize;
+    if (offset + data.size() > inbound->buffer.size()) {
+        TAVORIN_LOG(0, L"simulated device: frame beyond its message, wnd=" << window << L", frm=" << frame.frm);
+        return;
+    }
+    std::uint8_t& bits = inbound->received[window];
+    if ((bits & (1u << frame.frm)) == 0) {
+        std::copy(data.begin(), data.end(), inbound->buffer.begin() + offset);
+        bits = static_cast<std::uint8_t>(bits | (1u << frame.frm));
+    }
+    auto windowMask = [&](unsigned w) {
+        const unsigned frames =
+            w == inbound->fCount / kFramesPerWindow ? inbound->fCount % kFramesPerWindow : kFramesPerWindow;
+        return static_cast<std::uint8_t>((1u << frames) - 1);
+    };
+    const std::uint8_t mask = windowMask(window);
+    if (mask != 0 && (bits & mask) == mask && frame.reliable) {
+        answer(TransportProtocolHeader(frame.seqID, static_cast<std::uint8_t>(window), bits, 0));
+    }
+    const unsigned windows = (inbound->fCount + kFramesPerWindow - 1) / kFramesPerWindow;
+    for (unsigned w = 0; w < windows; ++w) {
+        const std::uint8_t wanted = windowMask(w);
+        if ((inbound->received[w] & wanted) != wanted) {
+            return;
+        }
+    }
+    std::vector<std::uint8_t> body = std::move(inbound->buffer);
+    body.resize(frame.packetSize);
+    inbound.reset();
+    delivered(body);
+}
+
+void SimDevice::Deliver(Node& node, unsigned sender, const std::vector<std::uint8_t>& body,
+                        const std::shared_ptr<HeaderMap>& headers)
+{
+    auto inner = std::make_shared<HeaderMap>();
+    (*inner)[AP] = headers->at(AP);
+    const auto end = static_cast<unsigned>(body.size());
+    const unsigned start = GeneralProtocolHeader::parse(nullptr, body, 0, end, inner);
+    Serve(node, sender, body, start, end, inner);
+}
+
+void SimDevice::Serve(Node& node, unsigned sender, const std::vector<std::uint8_t>& bytes, unsigned start,
+                      unsigned end, const std::shared_ptr<HeaderMap>& headers)
+{
+    if (const auto sacp = headers->find(SACP); sacp != headers->end() && sacp->second) {
+        ServeService(node, sender, bytes, end - sacp->second->length);
+    } else if (headers->count(QDP) != 0 || headers->count(QDP2) != 0) {
+        ServeItems(node, bytes, start, end, headers->count(QDP) != 0 ? 1 : 2);
+    }
+}
+
+void SimDevice::ServeItems(Node& node, const std::vector<std::uint8_t>& bytes, unsigned start, unsigned end,
+                           unsigned width)
+{
+    unsigned pos = start;
+    while (pos + width < end) {
+        unsigned length = width == 1 ? bytes[pos] : utils::getUnsigned(bytes.data() + pos, 16);
+        const unsigned remaining = end - pos;
+        if (length == 0) {
+            length = remaining;
+        }
+        if (length <= width || length > remaining) {
+            TAVORIN_LOG(0, L"simulated device: item too short, pos=" << pos << L", size=" << length);
+            return;
+        }
+        // The decoders take the last length byte followed by the body.
+        const std::vector<std::uint8_t> item(bytes.begin() + pos + width - 1, bytes.begin() + pos + length);
+        try {
+            switch (ItemKind(item[1])) {
+            case FrameKind::Config:
+                ServeConfig(node, item);
+                break;
+            case FrameKind::Command:
+                ServeCommand(node, item);
+                break;
+            default:
+                break;
+            }
+        } catch (const std::exception& error) {
+            TAVORIN_LOG(0, L"simulated device: item not understood: " << error.what());
+        }
+        pos += length;
+    }
+}
+
+void SimDevice::ServeConfig(Node& node, const std::vector<std::uint8_t>& item)
+{
+    const TavorinConfig received(item, 5);
+    const auto data = std::make_shared<DataProtocolHeader>(QDP, 0);
+    if (!received.GetIsRequest()) {
+        TavorinConfig written;
+        for (unsigned kind = 0; kind <= kLastConfigType; ++kind) {
+            const auto type = static_cast<ConfigType>(kind);
+            if (received.HasConfig(type)) {
+                node.spec.config.AddConfig(received.GetConfig(type));
+                written.AddConfig(node.spec.config.GetConfig(type));
+            }
+        }
+        if (options_.echoConfigWrites && written.HasConfigs()) {
+            SendAnswer(node, kHost, data, written.GetBytes(), FrameKind::Config);
+        }
+        return;
+    }
+    // Request arguments name one sensor and, when long enough, a descriptor type.
+    const auto& arguments = received.GetRequestData();
+    const int sensor = arguments.size() > 2 ? arguments[2] : -1;
+    const int descriptorType = arguments.size() > 3 && arguments[1] > 3 ? arguments[3] : -1;
+    TavorinConfig answer;
+    for (unsigned kind = 0; kind <= kLastConfigType; ++kind) {
+        const auto type = static_cast<ConfigType>(kind);
+        if (!received.GetDBF().Get(kind + 2)) {
+            continue;
+        }
+        if (sensor < 0) {
+            if (node.spec.config.HasConfig(type)) {
+                answer.AddConfig(node.spec.config.GetConfig(type));
+            }
+            continue;
+        }
+        auto matching = MatchingDescriptors(node.spec.config, type, sensor, descriptorType);
+        if (!matching) {
+            matching = MatchingDescriptors(node.spec.capabilities, type, sensor, descriptorType);
+        }
+        if (matching) {
+            answer.AddConfig(matching);
+        }
+    }
+    if (!answer.HasConfigs()) {
+        ++unanswered_;
+        return;
+    }
+    SendAnswer(node, kHost, data, answer.GetBytes(), FrameKind::Config);
+    node.streaming = true;
+}
+
+void SimDevice::ServeCommand(Node& node, const std::vector<std::uint8_t>& item)
+{
+    const TavorinCommands request(item);
+    if (!request.GetCommand() || request.GetIsResponse()) {
+        ++unanswered_;
+        return;
+    }
+    std::shared_ptr<TavorinCommand> response;
+    const unsigned group = request.GetGroup();
+    const unsigned type = request.GetType();
+    const auto unixNow = static_cast<std::int64_t>(Now() / 1000);
+    if (group == 1 && type == ServiceSetRTC) {
+        const auto& set = static_cast<const ServiceSetRTCRequest&>(*request.GetCommand());
+        if (options_.setClockResult) {
+            node.spec.clockOffset = static_cast<std::int64_t>(set.timestamp) - unixNow;
+        }
+        response = Acknowledged<ServiceSetRTCResponse>(options_.setClockResult);
+    } else if (group == 1 && type == ServiceGetRTC) {
+        auto clock = std::make_shared<ServiceGetRTCResponse>();
+        clock->timestamp = static_cast<std::uint32_t>(unixNow + node.spec.clockOffset);
+        response = clock;
+    } else if (group == 1 && (type == ServiceStatus || type == ServiceStatusV2)) {
+        // Battery, temperature and external input, or the same as id and value pairs.
+        const std::vector<std::uint8_t> measurements =
+            type == ServiceStatus ? std::vector<std::uint8_t>{200, 25, 0}
+                                  : std::vector<std::uint8_t>{0x00, 0xC8, 0x10, 0x19, 0x20, 0x01};
+        response = std::make_shared<ServiceStatusResponse>(measurements.data(),
+                                                           static_cast<std::uint32_t>(measurements.size()),
+                                                           static_cast<ServiceCommands>(type));
+    } else if (group == 3 && type == LoggingState) {
+        const std::vector<std::uint8_t> state = {static_cast<std::uint8_t>(node.logging ? 1 : 0), 0, 0, 0, 0, 0, 0, 0};
+        response = std::make_shared<LoggingStateResponse>(state.data(), static_cast<std::uint32_t>(state.size()));
+    } else if (group == 3 && type == LoggingStart) {
+        node.logging = true;
+        response = Acknowledged<LoggingStartResponse>(true);
+    } else if (group == 3 && type == LoggingStop) {
+        node.logging = false;
+        response = Acknowledged<LoggingStopResponse>(true);
+    } else if (group == 3 && type == LoggingOpen) {
+        response = Acknowledged<LoggingOpenResponse>(true);
+    } else if (group == 3 && type == LoggingClose) {
+        response = Acknowledged<LoggingCloseResponse>(true);
+    } else if (group == 2 && type == FlashStatus) {
+        const std::vector<std::uint8_t> status(16, 0);
+        response = std::make_shared<FlashStatusResponse>(status.data(), static_cast<std::uint32_t>(status.size()));
+    }
+    if (!response) {
+        ++unanswered_;
+        return;
+    }
+    SendAnswer(node, kHost, std::make_shared<DataProtocolHeader>(QDP, 0), TavorinCommands(response).GetBytes(),
+               FrameKind::Command);
+}
+
+void SimDevice::ServeService(Node& node, unsigned sender, const std::vector<std::uint8_t>& bytes, unsigned start)
+{
+    const ServiceProtocolHeader request(bytes.data() + start);
+    std::vector<std::uint8_t> payload;
+    if (request.group == SERVICE_GENERAL && request.msgType == 0) {
+        AppendWord(payload, options_.echoMtu, 32);
+    } else if (request.group == SERVICE_DEVICE && request.msgType == 3) {
+        payload = node.spec.identity.version;
+    } else if (request.group == SERVICE_DEVICE && request.msgType == 2) {
+        payload = node.spec.identity.serial;
+    } else {
+        ++unanswered_;
+        return;
+    }
+    SendAnswer(node, sender,
+               std::make_shared<ServiceProtocolHeader>(SERVICE_GENERAL, 1, payload, request.requestID, request.version),
+               {}, FrameKind::Service);
+}
+
+void SimDevice::SendAnswer(Node& node, unsigned dest, const std::shared_ptr<SubProtocolHeader>& extra,
+                           const std::vector<std::uint8_t>& body, FrameKind kind)
+{
+    auto headers = std::make_shared<HeaderMap>();
+    (*headers)[AP] = std::make_shared<AddressingProtocolHeader>(node.spec.address, dest, node.spec.routed, 0);
+    (*headers)[extra->type] = extra;
+    if (kind == FrameKind::Transport && faults_.DelayAcks()) {
+        heldAcks_.push_back(GeneralProtocolHeader::getBytes(*headers));
+        return;
+    }
+    SendPayload(kind, headers, body);
+}
+
+void SimDevice::ReleaseAcks()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const auto& payload : heldAcks_) {
+        auto headers = std::make_shared<HeaderMap>();
+        GeneralProtocolHeader::parse(nullptr, payload, 0, static_cast<unsigned>(payload.size()), headers);
+        SendPayload(FrameKind::Transport, headers, {});
+    }
+    heldAcks_.clear();
+}
+
+void SimDevice::SendPayload(FrameKind kind, const std::shared_ptr<HeaderMap>& headers,
+                            const std::vector<std::uint8_t>& body)
+{
+    std::vector<std::uint8_t> payload = GeneralProtocolHeader::getBytes(*headers);
+    payload.insert(payload.end(), body.begin(), body.end());
+    if (options_.record) {
+        frames_.push_back({Direction::Send, kind, payload, headers});
+    }
+    if (!transport_) {
+        return;
+    }
+    std::vector<std::vector<std::uint8_t>> writes;
+    if (transport_->Framed()) {
+        const auto frame = SerialHeader::Create(headers, body, options_.padding, options_.version);
+        const std::size_t headerSize = options_.version == PROTOCOL_VERSION_3 ? 4 : 5;
+        writes = faults_.Send(kind, frame, headerSize, headerSize + payload.size());
+    } else {
+        writes = faults_.Send(kind, payload, 0, payload.size());
+    }
+    for (const auto& bytes : writes) {
+        transport_->Write(bytes);
+    }
+}
+
+std::vector<std::uint8_t> SimDevice::DataPayload(Node& node, std::shared_ptr<HeaderMap>* headersOut)
+{
+    const auto& config = node.spec.config;
+    const std::map<unsigned, Channel> channels = node.spec.channels.empty() ? config.GetChannelMap()
+                                                                             : node.spec.channels;
+    const unsigned slots = SlotsPerFrame(config);
+    const unsigned samplesPerFrame =
+        config.HasConfig(CONFIG_GLOBAL_SAMPLING) ? config.GetGlobalSamplingConfig().frameSize : 4;
+    const std::uint32_t sn = (node.frame + kFirstFrame) * slots;
+    const std::uint32_t firstSample = node.frame * samplesPerFrame;
+    ++node.frame;
+
+    auto headers = std::make_shared<HeaderMap>();
+    (*headers)[AP] = std::make_shared<AddressingProtocolHeader>(node.spec.address, kHost, node.spec.routed, 0);
+    (*headers)[FEP] = std::make_shared<FrameEncapsulationHeader>(sn, node.spec.sendRSSI, node.spec.rssi, 0);
+    (*headers)[QDP] = std::make_shared<DataProtocolHeader>(QDP, 0);
+
+    // The presence field: six channel bits in the first byte, bit 7 clear.
+    DBF presence(6);
+    for (const auto& entry : channels) {
+        presence.Set(entry.first, true);
+    }
+    std::vector<std::uint8_t> block;
+    presence.Pack(block);
+    for (unsigned k = 0; k < samplesPerFrame; ++k) {
+        const std::uint32_t sample = firstSample + k;
+        for (const auto& [number, channel] : channels) {
+            // IMA channels lead with a byte of their own: the value count.
+            if (channel.configType == CONFIG_IMA) {
+                block.push_back(static_cast<std::uint8_t>(channel.nValues));
+            }
+            for (unsigned value = 0; value < channel.nValues; ++value) {
+                const bool masked = value < 8 && (channel.disabledAxes & (1u << value)) != 0;
+                if (masked && channel.configType != CONFIG_IMA) {
+                    continue;
+                }
+                AppendWord(block, PatternValue(node.spec.address, number, value, sample, channel.wordSize),
+                           channel.wordSize);
+            }
+        }
+    }
+    std::vector<std::uint8_t> item;
+    // A length beyond one byte is written as 0: the item runs to the end.
+    item.push_back(block.size() + 1 > 255 ? 0 : static_cast<std::uint8_t>(block.size() + 1));
+    item.insert(item.end(), block.begin(), block.end());
+    *headersOut = headers;
+    return item;
+}
+
+std::vector<std::uint8_t> SimDevice::NextDataPayload(unsigned address)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::shared_ptr<HeaderMap> headers;
+    auto item = DataPayload(*nodes_.at(address), &headers);
+    std::vector<std::uint8_t> payload = GeneralProtocolHeader::getBytes(*headers);
+    payload.insert(payload.end(), item.begin(), item.end());
+    return payload;
+}
+
+void SimDevice::StreamNode(Node& node)
+{
+    if (!node.streaming) {
+        return;
+    }
+    std::shared_ptr<HeaderMap> headers;
+    const auto item = DataPayload(node, &headers);
+    SendPayload(FrameKind::Data, headers, item);
+}
+
+void SimDevice::Step(unsigned frames)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (unsigned k = 0; k < frames; ++k) {
+        for (auto& entry : nodes_) {
+            StreamNode(*entry.second);
+        }
+    }
+}
+
+void SimDevice::Run(bool paced)
+{
+    StopRunning();
+    std::map<unsigned, double> periods;
+    for (const auto& entry : nodes_) {
+        const double rate = FrameRate(entry.first);
+        periods[entry.first] = rate > 0 ? 1.0 / rate : 1.0;
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        running_ = true;
+    }
+    runner_ = std::thread([this, paced, periods] {
+        using Clock = std::chrono::steady_clock;
+        const auto start = Clock::now();
+        std::map<unsigned, std::uint64_t> sent;
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (running_) {
+            auto wake = Clock::time_point::max();
+            for (auto& entry : nodes_) {
+                const auto period = std::chrono::duration<double>(periods.at(entry.first));
+                const auto due = start + std::chrono::duration_cast<Clock::duration>(period * sent[entry.first]);
+                if (!paced || due <= Clock::now()) {
+                    StreamNode(*entry.second);
+                    ++sent[entry.first];
+                } else {
+                    wake = std::min(wake, due);
+                }
+            }
+            if (paced && wake == Clock::time_point::max()) {
+                stopRunning_.wait(lock, [this] { return !running_; });
+            } else if (paced) {
+                stopRunning_.wait_until(lock, wake, [this] { return !running_; });
+            } else {
+                // Lets receiving and the tests' calls in between frames.
+                lock.unlock();
+                std::this_thread::yield();
+                lock.lock();
+            }
+        }
+    });
+}
+
+void SimDevice::StopRunning()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        running_ = false;
+    }
+    stopRunning_.notify_all();
+    if (runner_.joinable()) {
+        runner_.join();
+    }
+}
+
+bool SimDevice::Streaming(unsigned address) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto node = nodes_.find(address);
+    return node != nodes_.end() && node->second->streaming;
+}
+
+double SimDevice::FrameRate(unsigned address) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto& config = nodes_.at(address)->spec.config;
+    const unsigned slots = SlotsPerFrame(config);
+    double slotFrequency = config.HasConfig(CONFIG_RADIO) ? config.GetRadioConfig().slotFrequency : 2000;
+    if (config.HasConfig(CONFIG_GLOBAL_SAMPLING) && config.GetGlobalSamplingConfig().triggerSource == 1) {
+        slotFrequency = config.GetGlobalSamplingConfig().freq;
+    }
+    return slots > 0 ? slotFrequency / slots : 0;
+}
+
+std::vector<SimFrame> SimDevice::Frames() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return frames_;
+}
+
+void SimDevice::ClearFrames()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    frames_.clear();
+}
+
+unsigned SimDevice::ForeignFrames() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return foreign_;
+}
+
+unsigned SimDevice::Unanswered() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return unanswered_;
+}
+
+TavorinConfig SimDevice::Config(unsigned address) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return nodes_.at(address)->spec.config.GetDeepCopy();
+}
+
+}  // namespace tavorin::sim

@@ -1,0 +1,171 @@
+// A simulated device on one line: a gateway with nodes behind it, or one
+// node attached directly. It answers what a link and its validator send,
+// with its own small transport endpoint, and streams samples on demand.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "data/TavorinConfig.h"
+#include "data/config/ConfigChannel.h"
+#include "io/headers/ProtocolVersion.h"
+#include "io/headers/SubProtocolHeader.h"
+#include "sim/SimFaults.h"
+#include "sim/SimTransport.h"
+
+namespace tavorin::sim {
+
+// The payloads of a node's version and serial-number answers.
+struct NodeIdentity {
+    std::vector<std::uint8_t> version;
+    std::vector<std::uint8_t> serial;
+
+    // Layout-1 version payload of the hardware type with firmware version
+    // 1.2.3; the serial number carries the type and the node number.
+    static NodeIdentity Node(unsigned hardwareID, unsigned number);
+    // Hardware type 4, which every reader takes for a gateway.
+    static NodeIdentity Gateway(unsigned number);
+};
+
+struct SimNodeSpec {
+    unsigned address = 1;
+    TavorinConfig config;
+    // Answered to requests of descriptor type 1.
+    TavorinConfig capabilities;
+    NodeIdentity identity = NodeIdentity::Node(32, 1);
+    // Seconds added to the device clock in the node's get-clock answer.
+    std::int64_t clockOffset = 0;
+    bool routed = false;
+    bool sendRSSI = false;
+    std::int16_t rssi = -60;
+    // Replaces the channel map of the configuration when not empty.
+    std::map<unsigned, Channel> channels;
+};
+
+// One frame as it crossed the line, with its decoded headers.
+struct SimFrame {
+    Direction direction = Direction::Send;
+    FrameKind kind = FrameKind::Any;
+    std::vector<std::uint8_t> payload;
+    std::shared_ptr<HeaderMap> headers;
+};
+
+// The value a node sends for (channel, value index, sample number), cut to
+// the channel's word size: tests recompute it.
+std::uint32_t PatternValue(unsigned address, unsigned channel, unsigned valueIndex, std::uint32_t sample,
+                           unsigned wordSize);
+
+// Walks the serial frames of a byte stream: `frame` gets the payload range
+// and version of every frame with a valid check sum, `rejected` the start of
+// every frame found broken. Returns where an incomplete frame begins.
+unsigned ScanFrames(const std::vector<std::uint8_t>& stream,
+                    const std::function<void(unsigned start, unsigned end, ProtocolVersion version)>& frame,
+                    const std::function<void(unsigned at)>& rejected = {});
+
+class SimDevice {
+public:
+    struct Options {
+        ProtocolVersion version = PROTOCOL_VERSION_4;
+        unsigned padding = 4;
+        unsigned echoMtu = 256;
+        bool setClockResult = true;
+        // Configuration writes are answered with the merged configuration.
+        bool echoConfigWrites = false;
+        // Nodes stream from the start instead of after their first request.
+        bool streamAtOnce = false;
+        std::uint32_t seed = 1;
+        // Keep every frame for Frames(); long runs switch it off.
+        bool record = true;
+        // Milliseconds; the transport's repeat window and the clock answers
+        // read it. Steady time when empty.
+        std::function<std::uint64_t()> clock;
+    };
+
+    explicit SimDevice(Options options);
+    ~SimDevice();
+    SimDevice(const SimDevice&) = delete;
+    SimDevice& operator=(const SimDevice&) = delete;
+
+    void AddNode(SimNodeSpec node);
+    // Starts receiving from the transport; the device writes to it too.
+    void Attach(std::shared_ptr<SimTransport> transport);
+    void Detach();
+
+    // Bytes from the link: serial frames, or one payload for unframed
+    // carriers.
+    void Receive(const std::vector<std::uint8_t>& bytes);
+
+    // Sends the next `frames` data frames of every streaming node.
+    void Step(unsigned frames);
+    // Streams from a thread of its own: each node at its frame rate (paced)
+    // or every node as fast as the transport takes the frames.
+    void Run(bool paced);
+    void StopRunning();
+    // Whether the node streams.
+    bool Streaming(unsigned address) const;
+    // The data frame a node sends next, without sending it.
+    std::vector<std::uint8_t> NextDataPayload(unsigned address);
+    // Frames per second of the node (its radio cycle).
+    double FrameRate(unsigned address) const;
+
+    // Not guarded: set faults while no traffic flows.
+    SimFaults& Faults() { return faults_; }
+    // Releases acknowledgements held by the delay fault.
+    void ReleaseAcks();
+
+    std::vector<SimFrame> Frames() const;
+    void ClearFrames();
+    // Frames of the other protocol version, ignored.
+    unsigned ForeignFrames() const;
+    // Service requests and commands that got no answer.
+    unsigned Unanswered() const;
+    TavorinConfig Config(unsigned address) const;
+
+private:
+    struct Node;
+    struct Inbound;
+
+    void ReceiveFrames();
+    void ReceivePayload(const std::vector<std::uint8_t>& payload);
+    void Transport(Node& node, const std::shared_ptr<HeaderMap>& headers, const std::vector<std::uint8_t>& payload,
+                   unsigned transportStart, unsigned end);
+    void Deliver(Node& node, unsigned sender, const std::vector<std::uint8_t>& body,
+                 const std::shared_ptr<HeaderMap>& headers);
+    void Serve(Node& node, unsigned sender, const std::vector<std::uint8_t>& bytes, unsigned start, unsigned end,
+               const std::shared_ptr<HeaderMap>& headers);
+    void ServeItems(Node& node, const std::vector<std::uint8_t>& bytes, unsigned start, unsigned end,
+                    unsigned width);
+    void ServeConfig(Node& node, const std::vector<std::uint8_t>& item);
+    void ServeCommand(Node& node, const std::vector<std::uint8_t>& item);
+    // `start` is the service header's first byte; the message runs to the end.
+    void ServeService(Node& node, unsigned sender, const std::vector<std::uint8_t>& bytes, unsigned start);
+    void SendAnswer(Node& node, unsigned dest, const std::shared_ptr<SubProtocolHeader>& extra,
+                    const std::vector<std::uint8_t>& body, FrameKind kind);
+    void SendPayload(FrameKind kind, const std::shared_ptr<HeaderMap>& headers,
+                     const std::vector<std::uint8_t>& body);
+    void StreamNode(Node& node);
+    std::vector<std::uint8_t> DataPayload(Node& node, std::shared_ptr<HeaderMap>* headers);
+    std::uint64_t Now() const;
+
+    Options options_;
+    std::shared_ptr<SimTransport> transport_;
+    mutable std::mutex mutex_;
+    std::map<unsigned, std::unique_ptr<Node>> nodes_;
+    std::vector<std::uint8_t> pending_;
+    std::vector<SimFrame> frames_;
+    std::vector<std::vector<std::uint8_t>> heldAcks_;
+    SimFaults faults_;
+    std::thread runner_;
+    std::condition_variable stopRunning_;
+    bool running_ = false;
+    unsigned foreign_ = 0;
+    unsigned unanswered_ = 0;
+};
+
+}  // namespace tavorin::sim

@@ -1,0 +1,122 @@
+// The carriers between the simulated device and the link under test, behind
+// one seam: a pseudo-terminal, the external byte channel, or bare payloads.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "dll/ExternalConnSettings.h"
+
+namespace tavorin::sim {
+
+using ByteSink = std::function<void(const std::vector<std::uint8_t>&)>;
+
+class SimTransport {
+public:
+    virtual ~SimTransport() = default;
+    // Bytes from the link reach `received`, on the transport's own thread or
+    // on the link's writing thread.
+    virtual void Start(ByteSink received) = 0;
+    virtual void Write(const std::vector<std::uint8_t>& bytes) = 0;
+    virtual void Stop() = 0;
+    // False for carriers that take whole payloads without the serial frame.
+    virtual bool Framed() const { return true; }
+};
+
+// The sim owns the master side; the link opens SlavePath() or the symlink.
+class PtyTransport final : public SimTransport {
+public:
+    // An empty link path makes no symlink. Throws std::runtime_error when the
+    // terminal or the link cannot be made.
+    explicit PtyTransport(const std::string& linkPath = {});
+    ~PtyTransport() override;
+
+    const std::string& SlavePath() const { return slavePath_; }
+    // The path the link should open: the symlink when there is one.
+    std::string LinkPath() const;
+    // Points the symlink at a new terminal, as a replugged device would
+    // appear; the old one is closed so that the link sees it vanish.
+    void Replug();
+
+    void Start(ByteSink received) override;
+    void Write(const std::vector<std::uint8_t>& bytes) override;
+    void Stop() override;
+
+private:
+    void Open();
+    void CloseTerminal();
+    void ReadLoop();
+
+    std::string linkPath_;
+    std::string slavePath_;
+    int master_ = -1;
+    // Held open so that the master never reads a hang-up between link opens.
+    int slave_ = -1;
+    int wakeRead_ = -1;
+    int wakeWrite_ = -1;
+    std::mutex writeMutex_;
+    ByteSink received_;
+    std::thread reader_;
+    std::atomic<bool> running_{false};
+};
+
+// The sim is the program's writer; what it sends is pushed into the link's
+// reader from the transport's own thread, in order.
+class ExternalTransport final : public SimTransport {
+public:
+    ExternalTransport();
+    ~ExternalTransport() override;
+
+    // The writer to hand to the link's external settings.
+    std::shared_ptr<ExternalConnWriter> Writer() const;
+    void SetReader(const std::shared_ptr<ExternalConnReader>& reader);
+
+    void Start(ByteSink received) override;
+    void Write(const std::vector<std::uint8_t>& bytes) override;
+    void Stop() override;
+    // Blocks until everything written so far has reached the reader.
+    void Flush();
+
+private:
+    class SinkWriter;
+    void PushLoop();
+
+    std::shared_ptr<SinkWriter> writer_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::vector<std::uint8_t>> queue_;
+    std::shared_ptr<ExternalConnReader> reader_;
+    bool pushing_ = false;
+    bool stopping_ = false;
+    std::thread pusher_;
+};
+
+// Whole payloads without the serial frame, for carriers that frame them
+// themselves.
+class PayloadTransport final : public SimTransport {
+public:
+    explicit PayloadTransport(ByteSink toLink) : toLink_(std::move(toLink)) {}
+
+    // A payload from the link.
+    void Deliver(const std::vector<std::uint8_t>& payload);
+
+    void Start(ByteSink received) override;
+    void Write(const std::vector<std::uint8_t>& bytes) override { toLink_(bytes); }
+    void Stop() override;
+    bool Framed() const override { return false; }
+
+private:
+    ByteSink toLink_;
+    std::mutex mutex_;
+    ByteSink received_;
+};
+
+}  // namespace tavorin::sim

@@ -1,0 +1,481 @@
+#include <gtest/gtest.h>
+
+#include "data/DeviceInfo.h"
+#include "data/TavorinCommands.h"
+#include "data/command/FlashCommands.h"
+#include "data/command/LoggingCommands.h"
+#include "data/command/ServiceCommands.h"
+#include "data/config/GenericSensorConfig.h"
+#include "data/config/RadioConfig.h"
+#include "data/config/TripleAxisConfig.h"
+#include "io/headers/APHeader.h"
+#include "io/headers/FEPHeader.h"
+#include "io/headers/GeneralProtocolHeader.h"
+#include "io/headers/QDPHeader.h"
+#include "io/headers/RTFPHeader.h"
+#include "io/headers/SACPHeader.h"
+#include "sim/test/SimTestSupport.h"
+
+namespace tavorin::sim::test {
+namespace {
+
+const char* const kKind1Request = "01 2F 04 00 09 02 00 FF FF 00 00 06 02 92 65 FF 03 00 00 00";
+const char* const kKind1Answer =
+    "01 2F 04 00 13 02 00 00 00 00 05 06 0C 90 07 00 00 C8 00 00 04 01 00 00 9E E4 03 00";
+const char* const kReliableRequest = "01 2F 04 00 0C 02 00 00 05 00 00 04 00 41 06 02 92 B6 63 03";
+const char* const kReliableAck = "01 2F 04 00 09 02 00 00 00 00 05 04 08 41 B8 F3 03 00 00 00";
+const char* const kSeqIdCompleted = "01 2F 04 00 0A 02 00 00 00 00 05 04 10 41 02 B8 E9 03 00 00";
+
+class SimDeviceTest : public ::testing::Test {
+protected:
+    void Make(SimDevice::Options options = {})
+    {
+        options.clock = [this] { return now; };
+        device = std::make_unique<SimDevice>(options);
+        device->Attach(transport);
+    }
+    void AddNode(unsigned address, TavorinConfig config = DefaultSampling())
+    {
+        SimNodeSpec node;
+        node.address = address;
+        node.config = std::move(config);
+        node.identity = NodeIdentity::Node(32, address);
+        device->AddNode(std::move(node));
+    }
+    // The payloads the device sent in answer to `frame`.
+    std::vector<std::vector<std::uint8_t>> Exchange(const std::vector<std::uint8_t>& frame)
+    {
+        device->Receive(frame);
+        return ParseFrames(transport->Take()).payloads;
+    }
+    // A link's frame: addressing from the host to `dest`, then `extra`.
+    static std::vector<std::uint8_t> HostFrame(unsigned dest, const std::shared_ptr<SubProtocolHeader>& extra,
+                                               const std::vector<std::uint8_t>& body)
+    {
+        auto headers = std::make_shared<HeaderMap>();
+        (*headers)[AP] = std::make_shared<AddressingProtocolHeader>(0, dest, false, 0);
+        (*headers)[extra->type] = extra;
+        return SerialHeader::Create(headers, body, 4, PROTOCOL_VERSION_4);
+    }
+    static std::vector<std::uint8_t> CommandFrame(unsigned dest, const std::shared_ptr<TavorinCommand>& command)
+    {
+        return HostFrame(dest, std::make_shared<DataProtocolHeader>(QDP, 0), TavorinCommands(command).GetBytes());
+    }
+    static std::vector<std::uint8_t> ServiceFrame(unsigned dest, ServiceGroup group, std::uint8_t type)
+    {
+        return HostFrame(dest, std::make_shared<ServiceProtocolHeader>(group, type, std::vector<std::uint8_t>{}, 7, 1),
+                         {});
+    }
+    // The items after the data tag of a payload.
+    static std::vector<std::uint8_t> Items(const std::vector<std::uint8_t>& payload)
+    {
+        auto headers = std::make_shared<HeaderMap>();
+        const unsigned start =
+            GeneralProtocolHeader::parse(nullptr, payload, 0, static_cast<unsigned>(payload.size()), headers);
+        return {payload.begin() + start, payload.end()};
+    }
+
+    std::uint64_t now = 1'000'000;
+    std::shared_ptr<CaptureTransport> transport = std::make_shared<CaptureTransport>();
+    std::unique_ptr<SimDevice> device;
+};
+
+TEST_F(SimDeviceTest, AnswersTheKindOneRequestOfItsVersionOnly)
+{
+    Make();
+    AddNode(5);
+    EXPECT_EQ(Hex(kKind1Answer), (device->Receive(Hex(kKind1Request)), transport->Take()));
+
+    const auto version3Copy = Wrap(PayloadOf(Hex(kKind1Request)), PROTOCOL_VERSION_3);
+    EXPECT_TRUE(Exchange(version3Copy).empty());
+    EXPECT_EQ(1u, device->ForeignFrames());
+}
+
+TEST_F(SimDeviceTest, AVersionThreeDeviceAnswersOnlyTheVersionThreeCopy)
+{
+    SimDevice::Options options;
+    options.version = PROTOCOL_VERSION_3;
+    Make(options);
+    AddNode(5);
+    EXPECT_TRUE(Exchange(Hex(kKind1Request)).empty());
+    const auto answers = Exchange(Wrap(PayloadOf(Hex(kKind1Request)), PROTOCOL_VERSION_3));
+    ASSERT_EQ(1u, answers.size());
+    EXPECT_EQ(PayloadOf(Hex(kKind1Answer)), answers[0]);
+}
+
+TEST_F(SimDeviceTest, TheAllKindsBroadcastGetsEveryNodesRecords)
+{
+    Make();
+    std::map<unsigned, TavorinConfig> configs;
+    for (unsigned address : {3u, 5u, 9u}) {
+        TavorinConfig config = DefaultSampling();
+        auto radio = std::make_shared<RadioConfig>();
+        radio->nSlots = static_cast<std::uint8_t>(10 + address);
+        config.AddConfig(radio);
+        configs.emplace(address, config);
+        AddNode(address, config);
+    }
+    const auto answers = Exchange(Hex("01 2F 04 00 0C 02 00 FF FF 00 00 06 05 BB FF FF 7E 3C 7F 03"));
+    ASSERT_EQ(3u, answers.size());
+    for (const auto& payload : answers) {
+        auto headers = std::make_shared<HeaderMap>();
+        GeneralProtocolHeader::parse(nullptr, payload, 0, static_cast<unsigned>(payload.size()), headers);
+        const unsigned source = AddressingProtocolHeader::getHeader(*headers)->source;
+        const TavorinConfig answer(Items(payload), 5);
+        EXPECT_EQ(configs.at(source).ToString(), answer.ToString()) << source;
+    }
+}
+
+TEST_F(SimDeviceTest, ARequestWithArgumentsGetsOnlyTheMatchingDescriptors)
+{
+    Make();
+    TavorinConfig config = DefaultSampling();
+    auto triple = std::make_shared<GenericSensorConfig>(CONFIG_TRIPLE_AXIS);
+    triple->descriptors = {std::make_shared<TripleAxisConfig>(1, 1, 0), std::make_shared<TripleAxisConfig>(2, 1, 0)};
+    config.AddConfig(triple);
+    AddNode(5, config);
+    auto request = [&](int sensor) {
+        TavorinConfig item;
+        item.SetIsRequest(true);
+        item.AddConfig(CONFIG_TRIPLE_AXIS, sensor, AXIS_CONFIGURATION);
+        return Exchange(HostFrame(5, std::make_shared<DataProtocolHeader>(QDP, 0), item.GetBytes()));
+    };
+    const auto answers = request(2);
+    ASSERT_EQ(1u, answers.size());
+    const TavorinConfig answer(Items(answers[0]), 5);
+    EXPECT_FALSE(answer.HasConfig(CONFIG_GLOBAL_SAMPLING));
+    const auto& descriptors = answer.GetGenericSensorConfig(CONFIG_TRIPLE_AXIS).descriptors;
+    ASSERT_EQ(1u, descriptors.size());
+    EXPECT_EQ(2, descriptors[0]->GetSensorID());
+    EXPECT_TRUE(request(9).empty());
+}
+
+TEST_F(SimDeviceTest, AReliableRequestIsAcknowledgedAnsweredAndNotServedTwice)
+{
+    Make();
+    AddNode(5);
+    device->Receive(Hex(kReliableRequest));
+    auto expected = Hex(kReliableAck);
+    const auto answer = Hex(kKind1Answer);
+    expected.insert(expected.end(), answer.begin(), answer.end());
+    EXPECT_EQ(expected, transport->Take());
+
+    now += 1999;
+    device->Receive(Hex(kReliableRequest));
+    EXPECT_EQ(Hex(kSeqIdCompleted), transport->Take());
+
+    // Out of the repeat window the same id starts a new message.
+    now += 2001;
+    EXPECT_EQ(2u, Exchange(Hex(kReliableRequest)).size());
+}
+
+TEST_F(SimDeviceTest, AFragmentedMessageIsAcknowledgedByWindowAndHandledOnce)
+{
+    Make();
+    AddNode(5);
+    // The body 06 02 92 in frames of two bytes, the last filled with zero.
+    const std::vector<std::vector<std::uint8_t>> parts = {{0x06, 0x02}, {0x92, 0x00}};
+    auto frame = [&](std::uint8_t index) {
+        return HostFrame(5, std::make_shared<TransportProtocolHeader>(true, true, 1, 3, 2, 0, index, 0), parts[index]);
+    };
+    EXPECT_TRUE(Exchange(frame(1)).empty());
+    device->Receive(frame(0));
+    const auto stream = transport->Take();
+    const auto ack = Hex("01 2F 04 00 0A 02 00 00 00 00 05 04 08 C1 03 38 F0 03 00 00");
+    ASSERT_GE(stream.size(), ack.size());
+    EXPECT_EQ(ack, std::vector<std::uint8_t>(stream.begin(), stream.begin() + ack.size()));
+    const auto payloads = ParseFrames(stream).payloads;
+    ASSERT_EQ(2u, payloads.size());
+    EXPECT_EQ(PayloadOf(Hex(kKind1Answer)), payloads[1]);
+}
+
+TEST_F(SimDeviceTest, AnotherMessageWhileOneIsCollectedIsTurnedAway)
+{
+    Make();
+    AddNode(5);
+    auto frame = [&](std::uint8_t seqID, std::uint8_t wnd, std::uint8_t index) {
+        return HostFrame(5, std::make_shared<TransportProtocolHeader>(true, true, seqID, 4, 2, wnd, index, 0),
+                         {0x06, 0x00});
+    };
+    EXPECT_TRUE(Exchange(frame(4, 0, 0)).empty());
+    const auto busy = Exchange(frame(5, 0, 0));
+    ASSERT_EQ(1u, busy.size());
+    EXPECT_EQ(Hex("02 00 00 00 00 05 04 10 45 03"), busy[0]);
+    // A frame placed beyond the announced message is not stored.
+    EXPECT_TRUE(Exchange(frame(4, 3, 3)).empty());
+    const auto done = Exchange(frame(4, 0, 1));
+    ASSERT_EQ(1u, done.size());
+    EXPECT_EQ(Hex("02 00 00 00 00 05 04 08 C4 03"), done[0]);
+}
+
+TEST_F(SimDeviceTest, AMessageThatFellIdleIsGivenUp)
+{
+    Make();
+    AddNode(5);
+    auto frame = [&](std::uint8_t seqID) {
+        return HostFrame(5, std::make_shared<TransportProtocolHeader>(true, true, seqID, 4, 2, 0, 0, 0), {0x06, 0x00});
+    };
+    EXPECT_TRUE(Exchange(frame(4)).empty());
+    now += 10000;
+    EXPECT_EQ(1u, Exchange(frame(5)).size());  // still busy
+    now += 10001;
+    EXPECT_TRUE(Exchange(frame(5)).empty());  // collected now
+}
+
+TEST_F(SimDeviceTest, AnswersEchoVersionAndSerialNumber)
+{
+    Make();
+    AddNode(5);
+    EXPECT_EQ(Hex("01 2F 04 00 0F 02 00 00 00 00 05 01 10 41 00 01 00 00 01 00 BA EA 03 00"),
+              (device->Receive(Hex("01 2F 04 00 0B 02 00 FF FF 00 00 01 10 40 00 01 BB F1 03 00")), transport->Take()));
+
+    SimNodeSpec gateway;
+    gateway.address = 0x8001;
+    gateway.identity = NodeIdentity::Gateway(77);
+    device->AddNode(gateway);
+    for (const auto& [address, isGateway] : std::vector<std::pair<unsigned, bool>>{{5, false}, {0x8001, true}}) {
+        std::shared_ptr<ServiceResponse> responses[2];
+        const std::uint8_t types[2] = {3, 2};
+        for (int k = 0; k < 2; ++k) {
+            const auto answers = Exchange(ServiceFrame(address, SERVICE_DEVICE, types[k]));
+            ASSERT_EQ(1u, answers.size());
+            auto headers = std::make_shared<HeaderMap>();
+            const auto& payload = answers[0];
+            const auto end = static_cast<unsigned>(payload.size());
+            GeneralProtocolHeader::parse(nullptr, payload, 0, end, headers);
+            const auto sacp = ServiceProtocolHeader::getHeader(*headers);
+            ASSERT_TRUE(sacp);
+            EXPECT_EQ(7, sacp->requestID);
+            const std::vector<std::uint8_t> message(payload.end() - sacp->length, payload.end());
+            responses[k] = sacp->GetServiceResponse(message, SERVICE_DEVICE, types[k]);
+            ASSERT_TRUE(responses[k]);
+        }
+        const auto& version = dynamic_cast<const ServiceResponseGetVersion&>(*responses[0]);
+        const auto& serial = dynamic_cast<const ServiceResponseGetSerialNr&>(*responses[1]);
+        EXPECT_EQ(isGateway ? 4u : 32u, static_cast<unsigned>(version.hardwareID));
+        EXPECT_EQ(L"v1.2.3", version.GetVersionString());
+        const DeviceInfo info(address, DEVICE_CONNECTION_SERIAL, version, serial);
+        EXPECT_EQ(isGateway, info.IsGateway(true)) << address;
+        EXPECT_EQ(isGateway ? 77u : 5u, info.GetNodeID());
+    }
+}
+
+// One row: a request and how its answer must parse.
+struct CommandRow {
+    const char* name;
+    std::function<std::shared_ptr<TavorinCommand>()> request;
+    std::function<void(const TavorinCommand&)> check;
+};
+
+class SimCommandTest : public SimDeviceTest, public ::testing::WithParamInterface<CommandRow> {};
+
+TEST_P(SimCommandTest, AnswersAsTheValidatorWaits)
+{
+    Make();
+    AddNode(5);
+    const auto request = GetParam().request();
+    const auto answers = Exchange(CommandFrame(5, request));
+    ASSERT_EQ(1u, answers.size());
+    const auto items = Items(answers[0]);
+    const TavorinCommands response(items);
+    ASSERT_TRUE(response.GetCommand());
+    EXPECT_TRUE(response.GetIsResponse());
+    EXPECT_EQ(request->GetGroup(), response.GetGroup());
+    EXPECT_EQ(request->GetType(), response.GetType());
+    GetParam().check(*response.GetCommand());
+}
+
+template <class Response>
+std::function<void(const TavorinCommand&)> Succeeds()
+{
+    return [](const TavorinCommand& command) { EXPECT_TRUE(dynamic_cast<const Response&>(command).result); };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, SimCommandTest,
+    ::testing::Values(
+        CommandRow{"SetClock", [] { return std::make_shared<ServiceSetRTCRequest>(); },
+                   Succeeds<ServiceSetRTCResponse>()},
+        CommandRow{"GetClock", [] { return std::make_shared<ServiceGetRTCRequest>(); },
+                   [](const TavorinCommand& command) {
+                       EXPECT_EQ(1000u, dynamic_cast<const ServiceGetRTCResponse&>(command).timestamp);
+                   }},
+        CommandRow{"Status", [] { return std::make_shared<ServiceStatusRequest>(ServiceStatus); },
+                   [](const TavorinCommand& command) {
+                       EXPECT_TRUE(dynamic_cast<const ServiceStatusResponse&>(command).IsValid());
+                   }},
+        CommandRow{"StatusV2", [] { return std::make_shared<ServiceStatusRequest>(ServiceStatusV2); },
+                   [](const TavorinCommand& command) {
+                       EXPECT_TRUE(dynamic_cast<const ServiceStatusResponse&>(command).IsValid());
+                   }},
+        CommandRow{"LoggingState", [] { return std::make_shared<LoggingStateRequest>(); },
+                   [](const TavorinCommand& command) {
+                       EXPECT_FALSE(dynamic_cast<const LoggingStateResponse&>(command).loggingActive);
+                   }},
+        CommandRow{"FlashStatus", [] { return std::make_shared<FlashStatusRequest>(); },
+                   [](const TavorinCommand& command) {
+                       EXPECT_EQ(FlashStateOK, dynamic_cast<const FlashStatusResponse&>(command).state);
+                   }},
+        CommandRow{"LoggingStart", [] { return std::make_shared<LoggingStartRequest>(); },
+                   Succeeds<LoggingStartResponse>()},
+        CommandRow{"LoggingStop", [] { return std::make_shared<LoggingStopRequest>(); },
+                   Succeeds<LoggingStopResponse>()},
+        CommandRow{"LoggingOpen", [] { return std::make_shared<LoggingOpenRequest>(); },
+                   Succeeds<LoggingOpenResponse>()},
+        CommandRow{"LoggingClose", [] { return std::make_shared<LoggingCloseRequest>(); },
+                   Succeeds<LoggingCloseResponse>()}),
+    [](const ::testing::TestParamInfo<CommandRow>& row) { return std::string(row.param.name); });
+
+TEST_F(SimDeviceTest, ASetClockMovesTheNodesClock)
+{
+    Make();
+    AddNode(5);
+    auto set = std::make_shared<ServiceSetRTCRequest>();
+    set->timestamp = 5000;
+    Exchange(CommandFrame(5, set));
+    now += 3000;
+    const auto answers = Exchange(CommandFrame(5, std::make_shared<ServiceGetRTCRequest>()));
+    ASSERT_EQ(1u, answers.size());
+    const TavorinCommands clock(Items(answers[0]));
+    EXPECT_EQ(5003u, dynamic_cast<const ServiceGetRTCResponse&>(*clock.GetCommand()).timestamp);
+}
+
+TEST_F(SimDeviceTest, UnservedRequestsAreRecordedNotAnswered)
+{
+    Make();
+    AddNode(5);
+    EXPECT_TRUE(Exchange(ServiceFrame(5, SERVICE_ARP, 0)).empty());
+    EXPECT_TRUE(Exchange(CommandFrame(5, std::make_shared<FlashCheckRequest>())).empty());
+    // A node without a radio record cannot serve a request for it.
+    TavorinConfig radioRequest;
+    radioRequest.SetIsRequest(true);
+    radioRequest.AddConfig(CONFIG_RADIO, -1, AXIS_CONFIGURATION);
+    EXPECT_TRUE(Exchange(HostFrame(5, std::make_shared<DataProtocolHeader>(QDP, 0), radioRequest.GetBytes())).empty());
+    EXPECT_EQ(3u, device->Unanswered());
+    // Addressed to nobody here.
+    EXPECT_TRUE(Exchange(ServiceFrame(6, SERVICE_DEVICE, 3)).empty());
+}
+
+TEST_F(SimDeviceTest, AConfigurationWriteIsMergedAndAnsweredOnlyByOption)
+{
+    Make();
+    AddNode(5);
+    TavorinConfig write;
+    auto radio = std::make_shared<RadioConfig>();
+    radio->nSlots = 12;
+    write.AddConfig(radio);
+    EXPECT_TRUE(Exchange(HostFrame(5, std::make_shared<DataProtocolHeader>(QDP, 0), write.GetBytes())).empty());
+    EXPECT_EQ(12, device->Config(5).GetRadioConfig().nSlots);
+    EXPECT_TRUE(device->Config(5).HasConfig(CONFIG_GLOBAL_SAMPLING));
+}
+
+TEST_F(SimDeviceTest, AnEchoedConfigurationWriteCarriesTheWrittenRecords)
+{
+    SimDevice::Options options;
+    options.echoConfigWrites = true;
+    Make(options);
+    AddNode(5);
+    TavorinConfig write;
+    auto radio = std::make_shared<RadioConfig>();
+    radio->nSlots = 12;
+    write.AddConfig(radio);
+    const auto answers = Exchange(HostFrame(5, std::make_shared<DataProtocolHeader>(QDP, 0), write.GetBytes()));
+    ASSERT_EQ(1u, answers.size());
+    EXPECT_EQ(write.ToString(), TavorinConfig(Items(answers[0]), 5).ToString());
+}
+
+TEST_F(SimDeviceTest, ADataFrameCarriesThePresentChannelsOfEachSample)
+{
+    SimDevice::Options options;
+    options.streamAtOnce = true;
+    Make(options);
+    SimNodeSpec node;
+    node.address = 5;
+    auto sampling = std::make_shared<GlobalSamplingConfig>();
+    sampling->frameSize = 3;
+    node.config.AddConfig(sampling);
+    node.channels = {{0, Channel(16, 3)}, {1, Channel(32, 1)}};
+    device->AddNode(node);
+
+    device->Step(2);
+    const auto payloads = ParseFrames(transport->Take()).payloads;
+    ASSERT_EQ(2u, payloads.size());
+    for (std::uint32_t frame = 0; frame < 2; ++frame) {
+        const auto& payload = payloads[frame];
+        const std::uint32_t sn = (frame + 8) * 40;
+        auto expected = Hex("02 00 00 00 00 05 08 00");
+        for (int shift : {24, 16, 8, 0}) {
+            expected.push_back(static_cast<std::uint8_t>(sn >> shift));
+        }
+        for (std::uint8_t byte : {0x06, 0x20, 0x06}) {
+            expected.push_back(byte);
+        }
+        for (std::uint32_t sample = frame * 3; sample < frame * 3 + 3; ++sample) {
+            for (unsigned value = 0; value < 3; ++value) {
+                const auto word = PatternValue(5, 0, value, sample, 16);
+                expected.push_back(static_cast<std::uint8_t>(word >> 8));
+                expected.push_back(static_cast<std::uint8_t>(word));
+            }
+            const auto word = PatternValue(5, 1, 0, sample, 32);
+            for (int shift : {24, 16, 8, 0}) {
+                expected.push_back(static_cast<std::uint8_t>(word >> shift));
+            }
+        }
+        EXPECT_EQ(expected, payload) << frame;
+    }
+}
+
+TEST_F(SimDeviceTest, ANodeStreamsAfterAnsweringItsFirstRequest)
+{
+    Make();
+    AddNode(5);
+    device->Step(1);
+    EXPECT_TRUE(transport->Take().empty());
+    Exchange(Hex(kKind1Request));
+    EXPECT_TRUE(device->Streaming(5));
+    device->Step(1);
+    EXPECT_EQ(1u, ParseFrames(transport->Take()).payloads.size());
+}
+
+TEST_F(SimDeviceTest, FreeRunningStreamsEveryNodeInOrder)
+{
+    SimDevice::Options options;
+    options.streamAtOnce = true;
+    Make(options);
+    AddNode(3);
+    AddNode(5);
+    device->Run(false);
+    ASSERT_TRUE(transport->WaitForWrites(100));
+    device->StopRunning();
+    const auto payloads = ParseFrames(transport->Take()).payloads;
+    std::map<unsigned, std::vector<std::uint32_t>> numbers;
+    for (const auto& payload : payloads) {
+        auto headers = std::make_shared<HeaderMap>();
+        GeneralProtocolHeader::parse(nullptr, payload, 0, static_cast<unsigned>(payload.size()), headers);
+        numbers[AddressingProtocolHeader::getHeader(*headers)->source].push_back(
+            FrameEncapsulationHeader::getHeader(*headers)->sn);
+    }
+    for (const auto& [address, sequence] : numbers) {
+        ASSERT_GE(sequence.size(), 50u) << address;
+        for (std::size_t k = 1; k < sequence.size(); ++k) {
+            EXPECT_EQ(sequence[k - 1] + 40, sequence[k]) << address;
+        }
+    }
+}
+
+TEST_F(SimDeviceTest, RecordsEveryFrameWithItsHeaders)
+{
+    Make();
+    AddNode(5);
+    Exchange(Hex(kReliableRequest));
+    const auto frames = device->Frames();
+    ASSERT_EQ(3u, frames.size());
+    EXPECT_EQ(Direction::Receive, frames[0].direction);
+    EXPECT_EQ(FrameKind::Transport, frames[0].kind);
+    EXPECT_EQ(FrameKind::Transport, frames[1].kind);
+    EXPECT_EQ(FrameKind::Config, frames[2].kind);
+    EXPECT_EQ(5u, AddressingProtocolHeader::getHeader(*frames[2].headers)->source);
+}
+
+}  // namespace
+}  // namespace tavorin::sim::test

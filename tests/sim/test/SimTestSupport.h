@@ -1,0 +1,149 @@
+// Shared pieces of the simulated device's tests: a transport that keeps what
+// the device writes, frames built as the link builds them, and readers of
+// what comes back.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "data/Encoding.h"
+#include "data/TavorinConfig.h"
+#include "data/config/GlobalSamplingConfig.h"
+#include "io/headers/SerialProtocolHeader.h"
+#include "sim/SimDevice.h"
+
+namespace tavorin::sim::test {
+
+inline std::vector<std::uint8_t> Hex(const std::string& text)
+{
+    return utils::fromHex(std::wstring(text.begin(), text.end()));
+}
+
+// Keeps every write; the test hands received bytes to the device itself.
+class CaptureTransport final : public SimTransport {
+public:
+    explicit CaptureTransport(bool framed = true) : framed_(framed) {}
+    void Start(ByteSink) override {}
+    void Stop() override {}
+    bool Framed() const override { return framed_; }
+    void Write(const std::vector<std::uint8_t>& bytes) override
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            writes_.push_back(bytes);
+        }
+        written_.notify_all();
+    }
+    // Whether `count` writes are held within a generous bound.
+    bool WaitForWrites(std::size_t count)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return written_.wait_for(lock, std::chrono::seconds(20), [&] { return writes_.size() >= count; });
+    }
+    // Everything written since the last call, joined.
+    std::vector<std::uint8_t> Take()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::vector<std::uint8_t> joined;
+        for (const auto& write : writes_) {
+            joined.insert(joined.end(), write.begin(), write.end());
+        }
+        writes_.clear();
+        return joined;
+    }
+    std::vector<std::vector<std::uint8_t>> TakeWrites()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return std::move(writes_);
+    }
+
+private:
+    bool framed_;
+    std::mutex mutex_;
+    std::condition_variable written_;
+    std::vector<std::vector<std::uint8_t>> writes_;
+};
+
+// A configuration holding one default global sampling record.
+inline TavorinConfig DefaultSampling()
+{
+    TavorinConfig config;
+    config.AddConfig(std::make_shared<GlobalSamplingConfig>());
+    return config;
+}
+
+// The payloads of the valid frames of a byte stream, and their versions.
+struct ParsedStream {
+    std::vector<std::vector<std::uint8_t>> payloads;
+    std::vector<ProtocolVersion> versions;
+    unsigned rejected = 0;
+};
+
+inline ParsedStream ParseFrames(const std::vector<std::uint8_t>& stream)
+{
+    ParsedStream parsed;
+    ScanFrames(
+        stream,
+        [&](unsigned start, unsigned end, ProtocolVersion version) {
+            parsed.payloads.emplace_back(stream.begin() + start, stream.begin() + end);
+            parsed.versions.push_back(version);
+        },
+        [&](unsigned) { ++parsed.rejected; });
+    return parsed;
+}
+
+// A device whose node 5 streams one three-value channel from the start.
+inline std::unique_ptr<SimDevice> StreamingDevice(SimDevice::Options options = {})
+{
+    options.streamAtOnce = true;
+    auto device = std::make_unique<SimDevice>(options);
+    SimNodeSpec node;
+    node.address = 5;
+    node.config = DefaultSampling();
+    node.channels = {{0, Channel(16, 3)}};
+    device->AddNode(node);
+    return device;
+}
+
+// The payload of a golden frame, to build other versions of it.
+inline std::vector<std::uint8_t> PayloadOf(const std::vector<std::uint8_t>& frame)
+{
+    const auto parsed = ParseFrames(frame);
+    return parsed.payloads.empty() ? std::vector<std::uint8_t>{} : parsed.payloads.front();
+}
+
+}  // namespace tavorin::sim::test
+
+namespace tavorin::sim::test {
+
+// A frame around a payload as a link writes it, without fill.
+inline std::vector<std::uint8_t> Wrap(const std::vector<std::uint8_t>& payload, ProtocolVersion version)
+{
+    std::vector<std::uint8_t> frame = {0x01, 0x2F, static_cast<std::uint8_t>(version)};
+    const auto length = static_cast<unsigned>(payload.size());
+    if (version == PROTOCOL_VERSION_3) {
+        frame.push_back(static_cast<std::uint8_t>(length));
+    } else {
+        frame.push_back(static_cast<std::uint8_t>(length >> 8));
+        frame.push_back(static_cast<std::uint8_t>(length));
+    }
+    frame.insert(frame.end(), payload.begin(), payload.end());
+    const std::size_t fcsAt = frame.size();
+    frame.resize(fcsAt + (version == PROTOCOL_VERSION_3 ? 1 : 2), 0);
+    frame.push_back(0x03);
+    const unsigned fcs = SerialHeader::calcFCS(frame.data());
+    if (version == PROTOCOL_VERSION_3) {
+        frame[fcsAt] = static_cast<std::uint8_t>(fcs);
+    } else {
+        frame[fcsAt] = static_cast<std::uint8_t>(fcs >> 8);
+        frame[fcsAt + 1] = static_cast<std::uint8_t>(fcs);
+    }
+    return frame;
+}
+
+}  // namespace tavorin::sim::test
