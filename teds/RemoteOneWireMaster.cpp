@@ -441,7 +441,8 @@ void RemoteOneWireMaster::ReceiveConfigResponse(const Transfer& transfer)
 
 bool RemoteOneWireMaster::ReceiveResetResponse(const Transfer& transfer)
 {
-    if (const char* failure = StatusFailure(ResponseOf(transfer, 0, CMD_RESET), "No CMD_RESET response", "CMD_RESET failed")) {
+    const auto* reset = ResponseOf(transfer, 0, CMD_RESET);
+    if (const char* failure = StatusFailure(reset, "No CMD_RESET response", "CMD_RESET failed")) {
         ConfigError(failure);
         return false;
     }
@@ -537,8 +538,8 @@ void RemoteOneWireMaster::ReceiveSearchResponse(const Transfer& transfer, bool r
         }
     }
     for (int pass = 1; pass <= 2; ++pass) {
-        if (const char* failure =
-                StatusFailure(ResponseOf(transfer, index++, CMD_ML_RESET), "No CMD_ML_RESET response", "CMD_ML_RESET failed")) {
+        const auto* reset = ResponseOf(transfer, index++, CMD_ML_RESET);
+        if (const char* failure = StatusFailure(reset, "No CMD_ML_RESET response", "CMD_ML_RESET failed")) {
             SearchError(failure);
             return;
         }
