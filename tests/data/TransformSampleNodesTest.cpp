@@ -53,6 +53,25 @@ TEST(TransformSampleLookup, ConversionBeforeReplay)
     LogReader::RemoveLogReader(name);
 }
 
+TEST(TransformSampleLookup, InvalidateTimingBySerialNumber)
+{
+    const std::wstring name = L"invalidate-port";
+    auto transformer = makeTransformer(name);
+    ConnectionHandler::AddConnection(name, transformer);
+    for (unsigned node : {1u, 2u}) {
+        transformer->updateConfig(node, test::timedConfig());
+        transformer->setServiceInfo(node, versionResponse(11));
+        transformer->setSerialInfo(node, test::serialResponse(0x5A5A0200 + node));
+        transformer->getTimingSettings(node, 4, 1042);
+        ASSERT_TRUE(transformer->getTimingInfo(node).timestampsValid);
+        transformer->updateConfig(node, radioConfig(20));
+    }
+    ConnectionHandler::InvalidateTimingInfo(0x5A5A0201);
+    EXPECT_EQ(transformer->getTimingInfo(1).modulo, 20u);
+    EXPECT_EQ(transformer->getTimingInfo(2).modulo, 40u) << "another serial number";
+    ConnectionHandler::RemoveConnection(name);
+}
+
 std::shared_ptr<TavorinConfig> statusConfig(unsigned interval, StatusConfigVersion version)
 {
     auto status = std::make_shared<StatusConfig>();
