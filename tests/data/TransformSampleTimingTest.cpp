@@ -212,7 +212,7 @@ TEST(TransformSampleTiming, LossDuplicatesAndRollbacks)
         TransformSample transformer(L"COM3", CONNECTION_SERIAL);
         Sample first;
         transformer.setTimeAndLost(kNode, first, TimingSettings(info, 1.0, 4), true);
-        test::LogCapture capture(3);
+        test::LogCapture capture(c.level);
         Sample sample;
         sample.seqNr = 77;
         transformer.setTimeAndLost(kNode, sample, TimingSettings(info, c.time, 4), true);
@@ -346,6 +346,11 @@ TEST(TransformSampleTiming, FirstBlockOfSampleCountingNodeIsShifted)
     const TimingSettings later = transformer.getTimingSettings(kNode, 2, 1004);
     EXPECT_DOUBLE_EQ(later.baseTime, 5.02);
     EXPECT_EQ(later.samplesInFrame, 2u);
+
+    // Once per transformer, not per node.
+    transformer.updateConfig(kNode + 1, timedConfig());
+    transformer.setUseSampleCount(kNode + 1, true);
+    EXPECT_DOUBLE_EQ(transformer.getTimingSettings(kNode + 1, 2, 1000).baseTime, 5.0);
 }
 
 TEST(TransformSampleTiming, ShortBlockWarnsWithValidTiming)
