@@ -2,7 +2,6 @@
 // the flash directory of each node.
 #include <cstdlib>
 
-#include "data/NodeValidator.h"
 #include "data/Strings.h"
 #include "data/TransformSample.h"
 #include "io/CEnumerateSerial.h"
@@ -72,8 +71,17 @@ ServiceResponseGetSerialNr TransformSample::getSerialInfo(unsigned addrID) const
 DeviceInfo TransformSample::getDeviceInfo(unsigned addrID) const
 {
     DeviceConnection kind = DEVICE_CONNECTION_UNKNOWN;
-    {
+    // The port name is read outside infoMutex, so that the validator's lock
+    // never nests inside the transformer's, and only when a serial
+    // attachment is about to be derived.
+    std::wstring portName;
+    bool haveName = false;
+    for (bool decided = false; !decided;) {
+        if (haveName) {
+            portName = getPortName();
+        }
         std::lock_guard<std::mutex> lock(infoMutex);
+        decided = true;
         const auto cached = deviceConnections.find(addrID);
         const auto routedEntry = routed.find(addrID);
         if (cached != deviceConnections.end() && cached->second != DEVICE_CONNECTION_UNKNOWN) {
@@ -83,12 +91,17 @@ DeviceInfo TransformSample::getDeviceInfo(unsigned addrID) const
                 kind = DEVICE_CONNECTION_ROUTED;
             } else {
                 switch (connectionType) {
-                case CONNECTION_SERIAL: {
-                    const auto ports = CEnumerateSerial::GetPortList({false, true});
-                    kind = ports.count(nodeValidator->getPortName()) != 0 ? DEVICE_CONNECTION_BLUETOOTH_SERIAL
-                                                                         : DEVICE_CONNECTION_SERIAL;
+                case CONNECTION_SERIAL:
+                    if (!haveName) {
+                        // Once more, with the name.
+                        haveName = true;
+                        decided = false;
+                        continue;
+                    }
+                    kind = CEnumerateSerial::GetPortList({false, true}).count(portName) != 0
+                               ? DEVICE_CONNECTION_BLUETOOTH_SERIAL
+                               : DEVICE_CONNECTION_SERIAL;
                     break;
-                }
                 case CONNECTION_ETHERNET:
                     kind = DEVICE_CONNECTION_ETHERNET;
                     break;
