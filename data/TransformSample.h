@@ -4,9 +4,10 @@
 //
 // Locks are always taken in one order: sampleMutex, configMutex, batMutex,
 // infoMutex, customChannelsMutex, adcMutex, timingMutex. A thread holding one
-// takes only later ones. snMutex, timestampMutex, flashMutex and
-// useSampleCountMutex are leaves: they may be taken under any other lock, and
-// nothing is taken while one of them is held.
+// takes only later ones. snMutex, timestampMutex, flashMutex,
+// useSampleCountMutex and clockMutex are leaves: they may be taken under any
+// other lock, and nothing is taken while one of them is held. The node
+// validator's lock is never taken under any of these.
 #pragma once
 
 #include <atomic>
