@@ -7,7 +7,7 @@
 // takes only later ones. snMutex, timestampMutex, flashMutex,
 // useSampleCountMutex and clockMutex are leaves: they may be taken under any
 // other lock, and nothing is taken while one of them is held. The node
-// validator's lock is never taken under any of these.
+// validator's lock is never taken under infoMutex or a later lock.
 #pragma once
 
 #include <atomic>
