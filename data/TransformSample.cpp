@@ -1,81 +1,296 @@
 #include "data/TransformSample.h"
 
+#include <algorithm>
+#include <set>
+#include <utility>
+
+#include "data/BinaryConverter.h"
+#include "data/NodeValidator.h"
+#include "data/TavorinConfig.h"
+#include "data/TransformListener.h"
+#include "data/config/GlobalSamplingConfig.h"
+#include "dll/DebugLog.h"
+#include "io/ConnectionHandler.h"
+#include "io/logger/LogReader.h"
+
 namespace tavorin {
 namespace {
 
-constexpr std::uint32_t kLastKnownId = STATUS_CHARGE_CURRENT;
-constexpr std::uint32_t kSignBit = 0x800;
-constexpr std::uint32_t kExternalInputPresent = 5;
+constexpr unsigned kHistorySpan = 90;
 
-// A reading without its factor stays unscaled rather than reading past the list.
-double scaled(double value, const std::vector<double>& factors, std::size_t index)
+// Battery percentages kept: one per status reading over the span, counting
+// each measurement a version-1 record sends as a reading.
+std::size_t batteryHistoryLength(const TavorinConfig& config)
 {
-    return index < factors.size() ? value * factors[index] : value;
+    if (!config.HasConfig(CONFIG_STATUS)) {
+        return 1;
+    }
+    const StatusConfig& status = config.GetStatusConfig();
+    unsigned interval = status.interval;
+    if (status.statusVersion != STATUS_CONFIG_V0) {
+        interval *= 2u * status.enableBattery + status.enablePowerInput + status.enableTemperature +
+                    status.enablePowerConsumption;
+    }
+    return kHistorySpan / (interval == 0 ? 1 : std::min(interval, kHistorySpan));
 }
 
-// What the 12 raw bits of a version-1 item mean for each id.
-double decodeV1(std::uint32_t id, std::uint32_t raw)
+unsigned globalRate(const TavorinConfig& config)
 {
-    switch (id) {
-    case STATUS_TEMP_INSIDE:
-    case STATUS_TEMP_AMBIENT:
-    case STATUS_CHARGE_CURRENT:
-        return (raw & kSignBit) != 0 ? static_cast<double>(static_cast<std::int32_t>(raw) - 0x1000)
-                                     : static_cast<double>(raw);
-    case STATUS_POWER_INPUT_PRESENT:
-        return (raw & 0xFF) != 0 ? kExternalInputPresent : 0;
-    case STATUS_POWER_INPUT_VOLTAGE:
-        return raw & 0xFF;
-    default:
-        return raw;
-    }
+    return config.HasConfig(CONFIG_GLOBAL_SAMPLING) ? config.GetGlobalSamplingConfig().freq : 0;
 }
 
 }  // namespace
 
-std::vector<double> TransformSample::GetStatusConversionValues(StatusConfigVersion version)
+std::atomic<bool> TransformSample::useRawADCSamples{false};
+std::atomic<bool> TransformSample::autoUpdateSensorSamplingRate{true};
+
+TransformSample::TransformSample(const std::wstring& name, ConnectionType type)
+    : listener(std::make_shared<TransformListener>()),
+      nodeValidator(std::make_shared<NodeValidator>(name)),
+      connectionType(type),
+      clock([] { return std::chrono::system_clock::now(); })
 {
-    switch (version) {
-    case STATUS_CONFIG_V0:
-        // battery, temperature, external input
-        return {0.02, 0.5, 0.1};
-    case STATUS_CONFIG_V1:
-        // by measurement id 0-7
-        return {0.005, 0.025, 0.0635, 0.0635, 1.0, 0.5, 0.005, 0.005};
-    default:
-        return {};
+}
+
+TransformSample::~TransformSample() { stop(); }
+
+std::shared_ptr<TransformSample> TransformSample::FindTransformer(const std::wstring& name)
+{
+    if (ConnectionHandler::FindConnection(name)) {
+        if (auto transformer = ConnectionHandler::getTransformer(name)) {
+            return transformer;
+        }
+    }
+    if (BinaryConverter::hasConverter(name)) {
+        if (auto transformer = BinaryConverter::getConverter(name)->getTransformer()) {
+            return transformer;
+        }
+    }
+    if (LogReader::HasLogReader(name, false)) {
+        if (auto transformer = LogReader::getTransformer(name)) {
+            return transformer;
+        }
+    }
+    return nullptr;
+}
+
+void TransformSample::Init(const std::shared_ptr<QDPConnection>& link) { nodeValidator->Init(link); }
+
+std::wstring TransformSample::getPortName() const { return nodeValidator->getPortName(); }
+
+bool TransformSample::sendConfig(unsigned addrID, const TavorinConfig& config)
+{
+    return nodeValidator->sendConfig(addrID, config);
+}
+
+bool TransformSample::sendCommand(unsigned addrID, const TavorinCommands& commands)
+{
+    return nodeValidator->sendCommand(addrID, commands);
+}
+
+void TransformSample::stop()
+{
+    TAVORIN_LOG(1, L"Stopping transformer");
+    nodeValidator->clearValidMaps(kAllNodes);
+    nodeValidator->Stop();
+}
+
+void TransformSample::setClock(SystemClock newClock)
+{
+    std::lock_guard<std::mutex> lock(clockMutex);
+    clock = std::move(newClock);
+}
+
+void TransformSample::setTransmit(unsigned addrID, bool transmit)
+{
+    TavorinConfig change;
+    {
+        std::lock_guard<std::mutex> lock(configMutex);
+        const auto found = lastConfig.find(addrID);
+        if (found == lastConfig.end() || !found->second || !found->second->HasConfig(CONFIG_GLOBAL_SAMPLING)) {
+            return;
+        }
+        auto global = std::make_shared<GlobalSamplingConfig>(found->second->GetGlobalSamplingConfig());
+        global->transmitEnable = transmit;
+        change.AddConfig(global);
+    }
+    sendConfig(addrID, change);
+}
+
+bool TransformSample::isTransmitting(unsigned addrID) const
+{
+    std::lock_guard<std::mutex> lock(configMutex);
+    const auto found = lastConfig.find(addrID);
+    return found != lastConfig.end() && found->second && found->second->HasConfig(CONFIG_GLOBAL_SAMPLING) &&
+           found->second->GetGlobalSamplingConfig().transmitEnable;
+}
+
+void TransformSample::setRouted(unsigned addrID, bool isRoutedNode)
+{
+    std::lock_guard<std::mutex> lock(infoMutex);
+    if (routed.count(addrID) == 0) {
+        deviceConnections.erase(addrID);
+    }
+    routed[addrID] = isRoutedNode;
+}
+
+bool TransformSample::isRouted(unsigned addrID) const
+{
+    std::lock_guard<std::mutex> lock(infoMutex);
+    const auto found = routed.find(addrID);
+    return found != routed.end() && found->second;
+}
+
+void TransformSample::setLogging(unsigned addrID, bool isLoggingNode)
+{
+    std::lock_guard<std::mutex> lock(flashMutex);
+    logging[addrID] = isLoggingNode;
+}
+
+bool TransformSample::isLogging(unsigned addrID) const
+{
+    std::lock_guard<std::mutex> lock(flashMutex);
+    const auto found = logging.find(addrID);
+    return found != logging.end() && found->second;
+}
+
+std::uint32_t TransformSample::getLastSn(unsigned addrID) const
+{
+    std::lock_guard<std::mutex> lock(snMutex);
+    const auto found = lastSn.find(addrID);
+    return found == lastSn.end() ? 0 : found->second;
+}
+
+TavorinConfig TransformSample::getLastConfig(unsigned addrID) const
+{
+    std::lock_guard<std::mutex> lock(configMutex);
+    const auto found = lastConfig.find(addrID);
+    return found == lastConfig.end() || !found->second ? TavorinConfig() : found->second->GetDeepCopy();
+}
+
+void TransformSample::updateConfig(unsigned addrID, const std::shared_ptr<TavorinConfig>& config)
+{
+    std::lock_guard<std::mutex> lock(configMutex);
+    auto& stored = lastConfig[addrID];
+    if (!stored) {
+        stored = std::make_shared<TavorinConfig>();
+    }
+    unsigned previousRate = globalRate(*stored);
+    if (config) {
+        stored->Merge(*config);
+    }
+    if (previousRate == 0) {
+        previousRate = globalRate(*stored);
+    }
+    channelMaps[addrID] = CachedChannels{};
+    updateSensorModulo(addrID, previousRate);
+    const std::size_t historyLength = batteryHistoryLength(*stored);
+
+    auto& preferred = sensorIDs[addrID];
+    for (unsigned type = VALUE_ACCELERATION; type <= VALUE_CUSTOM; ++type) {
+        const auto quantity = static_cast<ValueType>(type);
+        if (stored->GetSensorIDs(quantity).size() < 2) {
+            preferred.erase(quantity);
+        } else {
+            preferred[quantity] = stored->GetSensorID(quantity);
+        }
+    }
+    if (preferred.empty()) {
+        sensorIDs.erase(addrID);
+    }
+
+    std::lock_guard<std::mutex> batteryLock(batMutex);
+    auto& history = batInfo[addrID].history;
+    if (history.capacity() != historyLength) {
+        history.set_capacity(historyLength);
     }
 }
 
-StatusMeasurementID TransformSample::GetStatusMeasurementID(const std::uint8_t* item)
+std::vector<double> TransformSample::getBatteryHistory(unsigned addrID, std::size_t* capacity) const
 {
-    return static_cast<StatusMeasurementID>(item[0] >> 4);
-}
-
-std::uint32_t TransformSample::GetStatusMeasurementLength(StatusMeasurementID id)
-{
-    return id <= kLastKnownId ? 2 : 1;
-}
-
-void TransformSample::ParseStatusV0Data(const std::uint8_t* readings, const std::vector<double>& factors,
-                                        std::map<StatusMeasurementID, StatusValue>& status)
-{
-    const StatusMeasurementID ids[] = {STATUS_BAT_VOLTAGE, STATUS_TEMP_INSIDE, STATUS_POWER_INPUT_PRESENT};
-    for (std::size_t position = 0; position < 3; ++position) {
-        const std::uint32_t raw = readings[position];
-        status[ids[position]] = StatusValue{false, scaled(raw, factors, position), raw};
+    std::lock_guard<std::mutex> lock(batMutex);
+    const auto found = batInfo.find(addrID);
+    if (capacity != nullptr) {
+        *capacity = found == batInfo.end() ? 0 : found->second.history.capacity();
     }
+    return found == batInfo.end() ? std::vector<double>()
+                                  : std::vector<double>(found->second.history.begin(), found->second.history.end());
 }
 
-void TransformSample::ParseStatusV1Data(const std::uint8_t* item, const std::vector<double>& factors,
-                                        std::map<StatusMeasurementID, StatusValue>& status)
+std::vector<unsigned> TransformSample::getAvailableAddrIDs() const
 {
-    const StatusMeasurementID id = GetStatusMeasurementID(item);
-    if (id > kLastKnownId) {
-        return;
+    std::set<unsigned> known;
+    {
+        std::lock_guard<std::mutex> lock(configMutex);
+        for (const auto& entry : lastConfig) {
+            known.insert(entry.first);
+        }
     }
-    const std::uint32_t raw = (std::uint32_t{item[0] & 0x0Fu} << 8) | item[1];
-    status[id] = StatusValue{true, scaled(decodeV1(id, raw), factors, id), raw};
+    {
+        std::lock_guard<std::mutex> lock(infoMutex);
+        for (const auto& entry : serviceInfo) {
+            if (!entry.second.GetRawData().empty()) {
+                known.insert(entry.first);
+            }
+        }
+    }
+    return std::vector<unsigned>(known.begin(), known.end());
 }
+
+void TransformSample::removeNode(unsigned addrID, bool validationOnly)
+{
+    if (!validationOnly) {
+        {
+            std::lock_guard<std::mutex> lock(timingMutex);
+            timingInfo.erase(addrID);
+        }
+        {
+            std::lock_guard<std::mutex> lock(adcMutex);
+            adcInfo.erase(addrID);
+            radioConfigVersions.erase(addrID);
+        }
+        {
+            std::lock_guard<std::mutex> lock(timestampMutex);
+            lastTimestamps.erase(addrID);
+        }
+        {
+            std::lock_guard<std::mutex> lock(snMutex);
+            lastSn.erase(addrID);
+        }
+        {
+            std::lock_guard<std::mutex> lock(sampleMutex);
+            lastSamples.erase(addrID);
+        }
+        {
+            std::lock_guard<std::mutex> lock(flashMutex);
+            logging.erase(addrID);
+            flashItems.erase(addrID);
+            flashItemsTime.erase(addrID);
+        }
+        {
+            std::lock_guard<std::mutex> lock(configMutex);
+            lastConfig.erase(addrID);
+            channelMaps.erase(addrID);
+            sensorIDs.erase(addrID);
+        }
+        {
+            std::lock_guard<std::mutex> lock(infoMutex);
+            serviceInfo.erase(addrID);
+            serialInfo.erase(addrID);
+            deviceConnections.erase(addrID);
+            pendingStatus.erase(addrID);
+            routed.erase(addrID);
+        }
+        {
+            std::lock_guard<std::mutex> lock(batMutex);
+            batInfo.erase(addrID);
+        }
+    }
+    nodeValidator->clearValidMaps(addrID);
+}
+
+// The least form until automatic sensor modulos exist: modulos stay as
+// configured.
+void TransformSample::updateSensorModulo(unsigned /*addrID*/, unsigned /*previousRate*/) {}
 
 }  // namespace tavorin

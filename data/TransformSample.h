@@ -1,17 +1,162 @@
-// Turns the items decoded from one data source into samples.
+// Turns the items decoded from one data source (a live link, a replayed
+// log, a conversion, a loss fill or a merge) into samples, and answers every
+// per-node question about that source.
+//
+// Locks are always taken in one order: sampleMutex, configMutex, batMutex,
+// infoMutex, customChannelsMutex, adcMutex, timingMutex. A thread holding one
+// takes only later ones. snMutex, timestampMutex, flashMutex,
+// useSampleCountMutex and clockMutex are leaves: they may be taken under any
+// other lock, and nothing is taken while one of them is held. The node
+// validator's lock is never taken under infoMutex or a later lock.
 #pragma once
 
+#include <atomic>
+#include <boost/circular_buffer.hpp>
+#include <chrono>
 #include <cstdint>
+#include <functional>
+#include <limits>
 #include <map>
+#include <memory>
+#include <mutex>
+#include <string>
 #include <vector>
 
+#include "data/DeviceInfo.h"
 #include "data/Sample.h"
+#include "data/TimingInfo.h"
+#include "data/ValueType.h"
+#include "data/command/FlashCommands.h"
+#include "data/config/ConfigChannel.h"
 #include "data/config/StatusConfig.h"
+#include "dll/ConnectionSettings.h"
 
 namespace tavorin {
 
+class NodeValidator;
+class QDPConnection;
+class StreamListener;
+class TavorinCommands;
+class TavorinConfig;
+
+// Battery state of one node and the history of its estimated percentages.
+struct BatInfo {
+    double voltage = std::numeric_limits<double>::quiet_NaN();
+    double batCurrent = std::numeric_limits<double>::quiet_NaN();
+    // Oldest first; a full history overwrites its oldest value.
+    boost::circular_buffer<double> history{1};
+    std::int32_t statusFormat = -1;
+    bool externalPower = false;
+    std::uint32_t powerFlags = 0;
+    bool reportsSoc = false;
+};
+
+// Cached radio record version per node, for value conversion.
+enum RadioConfigVersion : std::uint32_t {};
+
 class TransformSample {
 public:
+    using Channels = std::map<std::uint32_t, Channel>;
+    using SystemClock = std::function<std::chrono::system_clock::time_point()>;
+
+    // Stands for every node of a source.
+    static constexpr unsigned kAllNodes = 0xFFFF;
+
+    TransformSample(const std::wstring& name, ConnectionType type);
+    ~TransformSample();
+    TransformSample(const TransformSample&) = delete;
+    TransformSample& operator=(const TransformSample&) = delete;
+
+    // A live link first, then a file conversion, then a replay; empty when
+    // none of them has one.
+    static std::shared_ptr<TransformSample> FindTransformer(const std::wstring& name);
+
+    void Init(const std::shared_ptr<QDPConnection>& link);
+    const std::shared_ptr<StreamListener>& getListener() const { return listener; }
+    const std::shared_ptr<NodeValidator>& getNodeValidator() const { return nodeValidator; }
+    std::wstring getPortName() const;
+    bool sendConfig(unsigned addrID, const TavorinConfig& config);
+    bool sendCommand(unsigned addrID, const TavorinCommands& commands);
+    void stop();
+
+    // The time source of the flash directory's freshness; the system clock
+    // by default.
+    void setClock(SystemClock clock);
+
+    // ---- Per-node flags and configuration ----
+    // Sends the node's global sampling record with the flag changed; nothing
+    // is stored until the configuration comes back.
+    void setTransmit(unsigned addrID, bool transmit);
+    bool isTransmitting(unsigned addrID) const;
+    // The first call for a node drops its cached attachment kind.
+    void setRouted(unsigned addrID, bool routed);
+    bool isRouted(unsigned addrID) const;
+    void setLogging(unsigned addrID, bool logging);
+    bool isLogging(unsigned addrID) const;
+    std::uint32_t getLastSn(unsigned addrID) const;
+    // A copy the caller may change.
+    TavorinConfig getLastConfig(unsigned addrID) const;
+    // Merges the configuration (may be empty) into the node's and derives
+    // the node's caches again.
+    void updateConfig(unsigned addrID, const std::shared_ptr<TavorinConfig>& config);
+    std::vector<unsigned> getAvailableAddrIDs() const;
+    // With validationOnly only the validation state is forgotten.
+    void removeNode(unsigned addrID, bool validationOnly);
+    // Capacity and values of the node's battery history, oldest first.
+    std::vector<double> getBatteryHistory(unsigned addrID, std::size_t* capacity = nullptr) const;
+
+    // ---- Identity and flash directory ----
+    // Ignores a response without a hardware type.
+    void setServiceInfo(unsigned addrID, const ServiceResponseGetVersion& version);
+    ServiceResponseGetVersion getServiceInfo(unsigned addrID) const;
+    void setSerialInfo(unsigned addrID, const ServiceResponseGetSerialNr& serial);
+    ServiceResponseGetSerialNr getSerialInfo(unsigned addrID) const;
+    DeviceInfo getDeviceInfo(unsigned addrID) const;
+    static bool SupportsFillLoss(const DeviceInfo& info);
+    static bool SupportsSampleCounter(const DeviceInfo& info);
+    void addFlashItems(unsigned addrID, const FlashListExResponse& response);
+    // The ".LOG" file created closest to the time, nearer than
+    // maxDifference; fresh tells whether the directory was listed less than
+    // a second ago.
+    FlashFileItem getClosestFlashItem(unsigned addrID, std::int64_t time, std::uint32_t maxDifference,
+                                      bool& fresh) const;
+    FlashFileItem getFlashItem(unsigned addrID, const std::wstring& fileName) const;
+    void clearFlashItems(unsigned addrID);
+
+    // ---- Custom channels (process-wide, per node serial number) ----
+    static void CustomChannelAdd(std::uint64_t serialNumber, int channel, const Channel& definition);
+    // Channel -1 removes every channel of the serial number.
+    static void CustomChannelRemove(std::uint64_t serialNumber, int channel);
+    static Channels CustomChannelGet(std::uint64_t serialNumber);
+    // Shared with the cache: read only.
+    std::shared_ptr<const Channels> getChannelMap(unsigned addrID);
+
+    // ---- Timing and loss accounting ----
+    TimingInfo getTimingInfo(unsigned addrID) const;
+    void DetermineHardwareTimings(unsigned addrID, TimingInfo& info) const;
+    TimingSettings getTimingSettings(unsigned addrID, std::uint32_t samplesInFrame, std::uint32_t sn);
+    // count is the block's sample count under the plain slot rule and the
+    // frame's sample count that the tick rules give back.
+    double getTimestampFromFrameNumber(std::uint32_t frameNumber, const TimingInfo& info, std::uint32_t& count) const;
+    double getTimestampFromFrameNumberV2(std::uint32_t frameNumber, const TimingInfo& info,
+                                         std::uint32_t& count) const;
+    double getTimestampFromSampleCount(std::uint32_t sampleCount, const TimingInfo& info) const;
+    std::uint32_t frameNumberToSampleCount(std::uint32_t frameNumber, const TimingInfo& info) const;
+    std::uint32_t sampleCountToFrameNumber(std::uint32_t sampleCount, std::uint8_t slot, const TimingInfo& info) const;
+    std::vector<std::uint32_t> getSnInRange(unsigned addrID, std::uint32_t from, std::uint32_t to) const;
+    void setTimeAndLost(unsigned addrID, Sample& sample, const TimingSettings& settings, bool store);
+    void setGatewayTime(unsigned addrID, Sample& sample, std::uint32_t frameNumber, float phase);
+    bool interpolateSample(unsigned addrID, Sample& result, const Sample& next) const;
+    void setLastSample(unsigned addrID, const Sample& sample);
+    void enableInterpolation(bool on);
+    bool getInterpolationEnabled() const;
+    bool getUseSampleCount(unsigned addrID);
+    void setUseSampleCount(unsigned addrID, bool on);
+    // Node 0xFFFF clears every node.
+    void clearCachedInfo(unsigned addrID);
+    double getLastTimestamp() const;
+
+    // ---- Status measurements ----
     // Factors that turn raw status measurements into physical values: for
     // version 0 one per fixed reading byte, for version 1 one per measurement
     // id; none for any other version.
@@ -30,6 +175,69 @@ public:
     // unknown id changes nothing.
     static void ParseStatusV1Data(const std::uint8_t* item, const std::vector<double>& factors,
                                   std::map<StatusMeasurementID, StatusValue>& status);
+
+    static std::atomic<bool> useRawADCSamples;
+    static std::atomic<bool> autoUpdateSensorSamplingRate;
+
+private:
+    struct CachedChannels {
+        std::shared_ptr<const Channels> channels;
+        // Custom-channel generation the map was built at.
+        std::uint64_t generation = 0;
+    };
+
+    void updateSensorModulo(unsigned addrID, unsigned previousRate);
+    // Copies the custom channels of a serial number with the generation they
+    // belong to.
+    static Channels customChannelsAt(std::uint64_t serialNumber, std::uint64_t& generation);
+    bool useSampleCountOf(unsigned addrID);
+
+    mutable std::mutex configMutex;
+    mutable std::mutex flashMutex;
+    mutable std::mutex infoMutex;
+    mutable std::mutex timingMutex;
+    mutable std::mutex snMutex;
+    mutable std::mutex sampleMutex;
+    mutable std::mutex adcMutex;
+    mutable std::mutex timestampMutex;
+    mutable std::mutex batMutex;
+    mutable std::mutex useSampleCountMutex;
+    mutable std::mutex clockMutex;
+
+    std::shared_ptr<StreamListener> listener;
+    std::shared_ptr<NodeValidator> nodeValidator;
+
+    std::atomic<bool> firstFrame{true};
+    bool interpolationEnabled = false;
+    const ConnectionType connectionType;
+    SystemClock clock;
+
+    mutable std::map<unsigned, TimingInfo> timingInfo;
+    std::map<unsigned, std::map<std::uint32_t, std::pair<std::uint32_t, std::uint32_t>>> adcInfo;
+    std::map<unsigned, BatInfo> batInfo;
+    std::map<unsigned, RadioConfigVersion> radioConfigVersions;
+    std::map<unsigned, double> lastTimestamps;
+    std::map<unsigned, std::uint32_t> lastSn;
+    std::map<unsigned, Sample> lastSamples;
+    std::map<unsigned, bool> useSampleCount;
+    std::map<unsigned, ServiceResponseGetVersion> serviceInfo;
+    std::map<unsigned, ServiceResponseGetSerialNr> serialInfo;
+    mutable std::map<unsigned, DeviceConnection> deviceConnections;
+    std::map<unsigned, std::map<StatusMeasurementID, StatusValue>> pendingStatus;
+    std::map<unsigned, bool> routed;
+    std::map<unsigned, bool> logging;
+    std::map<unsigned, std::map<std::wstring, FlashFileItem>> flashItems;
+    std::map<unsigned, std::chrono::system_clock::time_point> flashItemsTime;
+    std::map<unsigned, std::shared_ptr<TavorinConfig>> lastConfig;
+    std::map<unsigned, CachedChannels> channelMaps;
+    std::map<unsigned, std::map<ValueType, std::uint32_t>> sensorIDs;
+    std::map<unsigned, std::string> biasTables;
+
+    static std::mutex customChannelsMutex;
+    static std::map<std::uint64_t, Channels> customChannels;
+    // Bumped by every add or remove that passes its checks, so that every
+    // cached map, of every node and transformer, picks the change up.
+    static std::atomic<std::uint64_t> customChannelsGeneration;
 };
 
 }  // namespace tavorin

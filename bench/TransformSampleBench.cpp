@@ -1,0 +1,139 @@
+// Per-packet transformer work: timing lookups, stamping, the cached channel
+// map and the device information.
+#include <benchmark/benchmark.h>
+
+#include "AllocationCount.h"
+#include "data/TransformSample.h"
+#include "io/CEnumerateSerial.h"
+#include "tests/data/TransformSampleNodes.h"
+
+namespace tavorin {
+namespace {
+
+constexpr unsigned kNode = 5;
+constexpr unsigned kNodesInSearch = 40;
+constexpr int kFirstCalls = 20000;
+
+void countPerCall(benchmark::State& state, std::uint64_t before)
+{
+    state.counters["allocs/call"] = benchmark::Counter(static_cast<double>(bench::Allocations() - before) /
+                                                       static_cast<double>(state.iterations()));
+}
+
+std::unique_ptr<TransformSample> timedTransformer()
+{
+    auto transformer = std::make_unique<TransformSample>(L"COM3", CONNECTION_SERIAL);
+    transformer->updateConfig(kNode, test::timedConfig());
+    transformer->setServiceInfo(kNode, test::versionResponse(11));
+    transformer->getTimingSettings(kNode, 4, 1042);
+    return transformer;
+}
+
+void BM_TimingInfoValid(benchmark::State& state)
+{
+    const auto transformer = timedTransformer();
+    const auto before = bench::Allocations();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(transformer->getTimingInfo(kNode));
+    }
+    countPerCall(state, before);
+}
+BENCHMARK(BM_TimingInfoValid);
+
+// Hardware type 0: derived on every call, looking for a gateway among the
+// other nodes.
+void BM_TimingInfoNotValid(benchmark::State& state)
+{
+    TransformSample transformer(L"COM3", CONNECTION_SERIAL);
+    for (unsigned node = 1; node <= kNodesInSearch; ++node) {
+        transformer.updateConfig(kNode + node, test::radioConfig());
+    }
+    auto global = std::make_shared<TavorinConfig>();
+    global->AddConfig(test::globalRecord());
+    transformer.updateConfig(kNode, global);
+    const auto before = bench::Allocations();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(transformer.getTimingInfo(kNode));
+    }
+    countPerCall(state, before);
+}
+BENCHMARK(BM_TimingInfoNotValid);
+
+void BM_SetTimeAndLost(benchmark::State& state)
+{
+    const auto transformer = timedTransformer();
+    const TimingSettings settings = transformer->getTimingSettings(kNode, 4, 1082);
+    Sample sample;
+    double base = 1.0;
+    const auto before = bench::Allocations();
+    for (auto _ : state) {
+        transformer->setTimeAndLost(kNode, sample, TimingSettings(settings.info, base, 4), true);
+        base += 0.005;
+    }
+    countPerCall(state, before);
+}
+BENCHMARK(BM_SetTimeAndLost);
+
+void BM_ChannelMapCached(benchmark::State& state)
+{
+    const auto transformer = timedTransformer();
+    auto status = std::make_shared<TavorinConfig>();
+    status->AddConfig(std::make_shared<StatusConfig>());
+    transformer->updateConfig(kNode, status);
+    if (transformer->getChannelMap(kNode)->empty()) {
+        state.SkipWithError("an empty map is never cached");
+    }
+    const auto before = bench::Allocations();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(transformer->getChannelMap(kNode));
+    }
+    countPerCall(state, before);
+}
+BENCHMARK(BM_ChannelMapCached);
+
+std::map<std::wstring, CEnumerateSerial::PortInfo> somePorts()
+{
+    std::map<std::wstring, CEnumerateSerial::PortInfo> ports;
+    for (int port = 0; port < 8; ++port) {
+        ports[L"ttyS" + std::to_wstring(port)] = {false, false};
+        ports[L"ttyUSB" + std::to_wstring(port)] = {true, false};
+    }
+    ports[L"rfcomm0"] = {false, true};
+    return ports;
+}
+
+// Every call meets a node not asked about before: the ports are enumerated.
+void BM_DeviceInfoFirstCall(benchmark::State& state)
+{
+    CEnumerateSerial::SetPorts(somePorts());
+    TransformSample transformer(L"COM3", CONNECTION_SERIAL);
+    const auto version = test::versionResponse(11);
+    for (unsigned node = 0; node < static_cast<unsigned>(kFirstCalls); ++node) {
+        transformer.setServiceInfo(node, version);
+    }
+    unsigned node = 0;
+    const auto before = bench::Allocations();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(transformer.getDeviceInfo(node++));
+    }
+    countPerCall(state, before);
+    CEnumerateSerial::SetPorts({});
+}
+BENCHMARK(BM_DeviceInfoFirstCall)->Iterations(kFirstCalls);
+
+void BM_DeviceInfoLaterCalls(benchmark::State& state)
+{
+    CEnumerateSerial::SetPorts(somePorts());
+    const auto transformer = timedTransformer();
+    transformer->getDeviceInfo(kNode);
+    const auto before = bench::Allocations();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(transformer->getDeviceInfo(kNode));
+    }
+    countPerCall(state, before);
+    CEnumerateSerial::SetPorts({});
+}
+BENCHMARK(BM_DeviceInfoLaterCalls);
+
+}  // namespace
+}  // namespace tavorin

@@ -1,0 +1,88 @@
+// Custom channel definitions per node serial number and each node's channel
+// map.
+#include "data/TavorinConfig.h"
+#include "data/TransformSample.h"
+
+namespace tavorin {
+namespace {
+
+constexpr int kLastChannel = 255;
+constexpr int kAllChannels = -1;
+
+}  // namespace
+
+std::mutex TransformSample::customChannelsMutex;
+std::map<std::uint64_t, TransformSample::Channels> TransformSample::customChannels;
+// Starts above the generation of a map never built.
+std::atomic<std::uint64_t> TransformSample::customChannelsGeneration{1};
+
+void TransformSample::CustomChannelAdd(std::uint64_t serialNumber, int channel, const Channel& definition)
+{
+    if (serialNumber == 0 || channel < 0 || channel > kLastChannel) {
+        return;
+    }
+    std::lock_guard<std::mutex> lock(customChannelsMutex);
+    customChannels[serialNumber][static_cast<std::uint32_t>(channel)] = definition;
+    ++customChannelsGeneration;
+}
+
+void TransformSample::CustomChannelRemove(std::uint64_t serialNumber, int channel)
+{
+    if (serialNumber == 0) {
+        return;
+    }
+    std::lock_guard<std::mutex> lock(customChannelsMutex);
+    if (channel == kAllChannels) {
+        customChannels.erase(serialNumber);
+    } else if (channel >= 0 && channel <= kLastChannel) {
+        const auto found = customChannels.find(serialNumber);
+        if (found != customChannels.end()) {
+            found->second.erase(static_cast<std::uint32_t>(channel));
+            if (found->second.empty()) {
+                customChannels.erase(found);
+            }
+        }
+    }
+    ++customChannelsGeneration;
+}
+
+TransformSample::Channels TransformSample::CustomChannelGet(std::uint64_t serialNumber)
+{
+    std::uint64_t generation = 0;
+    return customChannelsAt(serialNumber, generation);
+}
+
+TransformSample::Channels TransformSample::customChannelsAt(std::uint64_t serialNumber, std::uint64_t& generation)
+{
+    std::lock_guard<std::mutex> lock(customChannelsMutex);
+    generation = customChannelsGeneration.load();
+    if (serialNumber == 0) {
+        return {};
+    }
+    const auto found = customChannels.find(serialNumber);
+    return found == customChannels.end() ? Channels() : found->second;
+}
+
+std::shared_ptr<const TransformSample::Channels> TransformSample::getChannelMap(unsigned addrID)
+{
+    std::lock_guard<std::mutex> lock(configMutex);
+    CachedChannels& cached = channelMaps[addrID];
+    if (cached.channels && !cached.channels->empty() && cached.generation == customChannelsGeneration.load()) {
+        return cached.channels;
+    }
+    auto rebuilt = std::make_shared<Channels>();
+    const auto config = lastConfig.find(addrID);
+    if (config != lastConfig.end() && config->second) {
+        *rebuilt = config->second->GetChannelMap();
+    }
+    std::uint64_t generation = 0;
+    for (const auto& custom : customChannelsAt(getSerialInfo(addrID).serialNr, generation)) {
+        (*rebuilt)[custom.first] = custom.second;
+    }
+    cached.channels = rebuilt;
+    cached.generation = generation;
+    return cached.channels;
+}
+
+}  // namespace tavorin
+

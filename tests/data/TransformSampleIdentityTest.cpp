@@ -1,0 +1,161 @@
+// Node identity, attachment kinds, firmware rules and the flash directory.
+#include <gtest/gtest.h>
+
+#include "data/TransformSample.h"
+#include "io/CEnumerateSerial.h"
+#include "tests/data/TransformSampleNodes.h"
+
+namespace tavorin {
+namespace {
+
+using test::serialResponse;
+using test::versionResponse;
+
+constexpr unsigned kNode = 7;
+
+TEST(TransformSampleIdentity, AttachmentKindBySource)
+{
+    CEnumerateSerial::SetPorts({{L"rfcomm0", {false, true}}, {L"ttyUSB0", {true, false}}});
+    struct Case {
+        const char* name;
+        std::wstring port;
+        ConnectionType type;
+        DeviceConnection kind;
+    };
+    const Case cases[] = {
+        {"cable port", L"ttyS0", CONNECTION_SERIAL, DEVICE_CONNECTION_SERIAL},
+        {"USB ports are not listed", L"ttyUSB0", CONNECTION_SERIAL, DEVICE_CONNECTION_SERIAL},
+        {"Bluetooth serial port", L"rfcomm0", CONNECTION_SERIAL, DEVICE_CONNECTION_BLUETOOTH_SERIAL},
+        {"Ethernet", L"eth", CONNECTION_ETHERNET, DEVICE_CONNECTION_ETHERNET},
+        {"external", L"ext", CONNECTION_EXTERNAL, DEVICE_CONNECTION_EXTERNAL},
+        {"Bluetooth LE", L"ble", CONNECTION_BLE, DEVICE_CONNECTION_BLUETOOTH_LE},
+        {"file", L"log", CONNECTION_UNKNOWN, DEVICE_CONNECTION_NONE},
+    };
+    for (const auto& c : cases) {
+        TransformSample transformer(c.port, c.type);
+        transformer.setServiceInfo(kNode, versionResponse(11));
+        EXPECT_EQ(transformer.getDeviceInfo(kNode).GetConnectionType(), c.kind) << c.name;
+    }
+    CEnumerateSerial::SetPorts({});
+}
+
+TEST(TransformSampleIdentity, RoutingKeepsTheFirstDecision)
+{
+    TransformSample transformer(L"ttyS0", CONNECTION_SERIAL);
+    transformer.setServiceInfo(kNode, versionResponse(11));
+    EXPECT_EQ(transformer.getDeviceInfo(kNode).GetConnectionType(), DEVICE_CONNECTION_SERIAL);
+    transformer.setRouted(kNode, true);
+    EXPECT_EQ(transformer.getDeviceInfo(kNode).GetConnectionType(), DEVICE_CONNECTION_ROUTED);
+    transformer.setRouted(kNode, false);
+    EXPECT_EQ(transformer.getDeviceInfo(kNode).GetConnectionType(), DEVICE_CONNECTION_ROUTED);
+}
+
+TEST(TransformSampleIdentity, SerialNumberOnly)
+{
+    TransformSample transformer(L"ttyS0", CONNECTION_SERIAL);
+    transformer.setSerialInfo(kNode, serialResponse((5ull << 19) + 18));
+    const DeviceInfo info = transformer.getDeviceInfo(kNode);
+    EXPECT_EQ(info.GetConnectionType(), DEVICE_CONNECTION_UNKNOWN);
+    EXPECT_EQ(info.hardwareID, 5u);
+    transformer.setServiceInfo(kNode, versionResponse(11));
+    EXPECT_EQ(transformer.getDeviceInfo(kNode).GetConnectionType(), DEVICE_CONNECTION_SERIAL) << "0 was not stored";
+}
+
+TEST(TransformSampleIdentity, VersionWithoutHardwareIgnoredAndTimingDropped)
+{
+    TransformSample transformer(L"ttyS0", CONNECTION_SERIAL);
+    transformer.setServiceInfo(kNode, ServiceResponseGetVersion());
+    EXPECT_TRUE(transformer.getAvailableAddrIDs().empty());
+    EXPECT_EQ(transformer.getServiceInfo(kNode).hardwareID, 0u);
+
+    transformer.updateConfig(kNode, test::timedConfig());
+    transformer.setServiceInfo(kNode, versionResponse(11));
+    transformer.getTimingSettings(kNode, 4, 1042);
+    ASSERT_TRUE(transformer.getTimingInfo(kNode).timestampsValid);
+    transformer.updateConfig(kNode, test::radioConfig(20));
+    EXPECT_EQ(transformer.getTimingInfo(kNode).modulo, 40u) << "a valid value stays cached";
+    transformer.setServiceInfo(kNode, versionResponse(11));
+    EXPECT_EQ(transformer.getTimingInfo(kNode).modulo, 20u);
+}
+
+struct SupportCase {
+    const char* name;
+    std::uint32_t hardware;
+    std::uint8_t major, minor, patch;
+    bool fillLoss;
+    bool sampleCounter;
+};
+
+TEST(TransformSampleIdentity, SupportRules)
+{
+    const SupportCase cases[] = {
+        {"mini 0.10.2", 11, 0, 10, 2, false, false},
+        {"mini 0.10.3", 11, 0, 10, 3, true, false},
+        {"mini 0.0.0", 11, 0, 0, 0, true, true},
+        {"mini 0.10.99", 11, 0, 10, 99, true, false},
+        {"mini 0.11.0", 11, 0, 11, 0, true, true},
+        {"hardware 32 0.2.99", 32, 0, 2, 99, false, false},
+        {"hardware 32 0.3.0", 32, 0, 3, 0, true, true},
+        {"V family", 64, 0, 0, 1, true, true},
+        {"hardware 4", 4, 9, 9, 9, false, false},
+    };
+    for (const auto& c : cases) {
+        const DeviceInfo info(kNode, DEVICE_CONNECTION_SERIAL, versionResponse(c.hardware, c.major, c.minor, c.patch),
+                              ServiceResponseGetSerialNr());
+        EXPECT_EQ(TransformSample::SupportsFillLoss(info), c.fillLoss) << c.name;
+        EXPECT_EQ(TransformSample::SupportsSampleCounter(info), c.sampleCounter) << c.name;
+    }
+}
+
+FlashListExResponse listing(const std::vector<FlashFileItem>& items)
+{
+    FlashListExResponse response(std::wstring(L"FlashListExResponse"));
+    response.flashFile = items;
+    return response;
+}
+
+TEST(TransformSampleIdentity, ClosestFlashItem)
+{
+    TransformSample transformer(L"ttyS0", CONNECTION_SERIAL);
+    auto now = std::chrono::system_clock::time_point(std::chrono::hours(1000));
+    transformer.setClock([&now] { return now; });
+    transformer.addFlashItems(kNode, listing({FlashFileItem(L"B.LOG", 10, 1005, 0, 0),
+                                               FlashFileItem(L"A.LOG", 20, 995, 0, 0),
+                                               FlashFileItem(L"C.log", 30, 1000, 0, 0)}));
+    struct Case {
+        std::uint32_t maxDifference;
+        std::wstring name;
+    };
+    for (const Case& c : {Case{10, L"A.LOG"}, Case{5, L""}}) {
+        bool fresh = false;
+        EXPECT_EQ(transformer.getClosestFlashItem(kNode, 1000, c.maxDifference, fresh).filename, c.name)
+            << c.maxDifference;
+        EXPECT_TRUE(fresh);
+    }
+    now += std::chrono::seconds(1);
+    bool fresh = true;
+    transformer.getClosestFlashItem(kNode, 1000, 10, fresh);
+    EXPECT_FALSE(fresh);
+    EXPECT_FALSE((transformer.getClosestFlashItem(99, 1000, 10, fresh), fresh)) << "never listed";
+}
+
+TEST(TransformSampleIdentity, FlashDirectoryGrows)
+{
+    TransformSample transformer(L"ttyS0", CONNECTION_SERIAL);
+    transformer.addFlashItems(kNode, listing({FlashFileItem(L"A.LOG", 20), FlashFileItem(L"B.LOG", 5)}));
+    transformer.addFlashItems(kNode, listing({FlashFileItem(L"B.LOG", 6), FlashFileItem(L"C.LOG", 7)}));
+    struct Case {
+        std::wstring name;
+        std::uint32_t size;
+    };
+    for (const Case& c : {Case{L"A.LOG", 20}, Case{L"B.LOG", 6}, Case{L"C.LOG", 7}, Case{L"D.LOG", 0}}) {
+        const FlashFileItem item = transformer.getFlashItem(kNode, c.name);
+        EXPECT_EQ(item.filename, c.name);
+        EXPECT_EQ(item.filesize, c.size);
+    }
+    transformer.clearFlashItems(kNode);
+    EXPECT_EQ(transformer.getFlashItem(kNode, L"A.LOG").filesize, 0u);
+}
+
+}  // namespace
+}  // namespace tavorin

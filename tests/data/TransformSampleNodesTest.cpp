@@ -1,0 +1,215 @@
+// The transformer's lookup by source name and its per-node tables.
+#include <gtest/gtest.h>
+
+#include "data/BinaryConverter.h"
+#include "data/TransformSample.h"
+#include "data/config/StatusConfig.h"
+#include "io/ConnectionHandler.h"
+#include "io/logger/LogReader.h"
+#include "support/FakeLink.h"
+#include "tests/data/TransformSampleNodes.h"
+
+namespace tavorin {
+namespace {
+
+using test::globalRecord;
+using test::radioConfig;
+using test::versionResponse;
+
+constexpr unsigned kNode = 0x1234;
+
+std::shared_ptr<TransformSample> makeTransformer(const std::wstring& name = L"COM1",
+                                                 ConnectionType type = CONNECTION_SERIAL)
+{
+    return std::make_shared<TransformSample>(name, type);
+}
+
+TEST(TransformSampleLookup, LinkFirstThenReplayElseEmpty)
+{
+    const std::wstring name = L"lookup-port";
+    auto link = makeTransformer(name);
+    auto replay = makeTransformer(name, CONNECTION_UNKNOWN);
+    LogReader::AddLogReader(name, replay);
+
+    ConnectionHandler::AddConnection(name, link);
+    EXPECT_EQ(TransformSample::FindTransformer(name), link);
+    ConnectionHandler::AddConnection(name, nullptr);
+    EXPECT_EQ(TransformSample::FindTransformer(name), replay);
+    ConnectionHandler::RemoveConnection(name);
+    LogReader::RemoveLogReader(name);
+    EXPECT_EQ(TransformSample::FindTransformer(name), nullptr);
+}
+
+TEST(TransformSampleLookup, ConversionBeforeReplay)
+{
+    const std::wstring name = L"lookup-file";
+    auto conversion = makeTransformer(name, CONNECTION_UNKNOWN);
+    auto replay = makeTransformer(name, CONNECTION_UNKNOWN);
+    BinaryConverter::AddConverter(name, std::make_shared<BinaryConverter>(conversion));
+    LogReader::AddLogReader(name, replay);
+    EXPECT_EQ(TransformSample::FindTransformer(name), conversion);
+    BinaryConverter::RemoveConverter(name);
+    EXPECT_EQ(TransformSample::FindTransformer(name), replay);
+    LogReader::RemoveLogReader(name);
+}
+
+TEST(TransformSampleLookup, InvalidateTimingBySerialNumber)
+{
+    const std::wstring name = L"invalidate-port";
+    auto transformer = makeTransformer(name);
+    ConnectionHandler::AddConnection(name, transformer);
+    for (unsigned node : {1u, 2u}) {
+        transformer->updateConfig(node, test::timedConfig());
+        transformer->setServiceInfo(node, versionResponse(11));
+        transformer->setSerialInfo(node, test::serialResponse(0x5A5A0200 + node));
+        transformer->getTimingSettings(node, 4, 1042);
+        ASSERT_TRUE(transformer->getTimingInfo(node).timestampsValid);
+        transformer->updateConfig(node, radioConfig(20));
+    }
+    ConnectionHandler::InvalidateTimingInfo(0x5A5A0201);
+    EXPECT_EQ(transformer->getTimingInfo(1).modulo, 20u);
+    EXPECT_EQ(transformer->getTimingInfo(2).modulo, 40u) << "another serial number";
+    ConnectionHandler::RemoveConnection(name);
+}
+
+std::shared_ptr<TavorinConfig> statusConfig(unsigned interval, StatusConfigVersion version)
+{
+    auto status = std::make_shared<StatusConfig>();
+    status->interval = static_cast<std::uint16_t>(interval);
+    status->statusVersion = version;
+    auto config = std::make_shared<TavorinConfig>();
+    config->AddConfig(status);
+    return config;
+}
+
+TEST(TransformSampleNodes, BatteryHistoryLengthFollowsStatusRecord)
+{
+    struct Case {
+        const char* name;
+        std::shared_ptr<TavorinConfig> config;
+        std::size_t capacity;
+    };
+    const Case cases[] = {
+        {"interval 10, version 1, all flags", statusConfig(10, STATUS_CONFIG_V1), 1},
+        {"interval 5, version 0", statusConfig(5, STATUS_CONFIG_V0), 18},
+        {"interval 1", statusConfig(1, STATUS_CONFIG_V0), 90},
+        {"interval 60, version 1, all flags", statusConfig(60, STATUS_CONFIG_V1), 1},
+        {"no status record", radioConfig(), 1},
+    };
+    for (const auto& c : cases) {
+        auto transformer = makeTransformer();
+        transformer->updateConfig(kNode, c.config);
+        std::size_t capacity = 0;
+        transformer->getBatteryHistory(kNode, &capacity);
+        EXPECT_EQ(capacity, c.capacity) << c.name;
+    }
+}
+
+TEST(TransformSampleNodes, ConfigurationsMerge)
+{
+    auto transformer = makeTransformer();
+    auto first = radioConfig(40);
+    first->AddConfig(globalRecord(100));
+    transformer->updateConfig(kNode, first);
+    transformer->updateConfig(kNode, radioConfig(20));
+
+    const TavorinConfig merged = transformer->getLastConfig(kNode);
+    EXPECT_EQ(merged.GetRadioConfig().nSlots, 20);
+    EXPECT_EQ(merged.GetGlobalSamplingConfig().freq, 100);
+}
+
+TEST(TransformSampleNodes, AvailableNodes)
+{
+    auto transformer = makeTransformer();
+    EXPECT_TRUE(transformer->getAvailableAddrIDs().empty());
+    transformer->updateConfig(3, nullptr);
+    EXPECT_FALSE(transformer->getLastConfig(3).HasConfigs());
+
+    ServiceResponseGetVersion withoutBytes;
+    withoutBytes.hardwareID = static_cast<ServiceHardwareTypeID>(11);
+    transformer->setServiceInfo(1, withoutBytes);
+    transformer->setServiceInfo(2, versionResponse(11));
+    EXPECT_EQ(transformer->getAvailableAddrIDs(), (std::vector<unsigned>{2, 3}));
+}
+
+TEST(TransformSampleNodes, UnknownNodeReadsEmpty)
+{
+    auto transformer = makeTransformer();
+    EXPECT_FALSE(transformer->isTransmitting(kNode));
+    EXPECT_FALSE(transformer->isRouted(kNode));
+    EXPECT_FALSE(transformer->isLogging(kNode));
+    EXPECT_EQ(transformer->getLastSn(kNode), 0u);
+    EXPECT_FALSE(transformer->getLastConfig(kNode).HasConfigs());
+    EXPECT_EQ(transformer->getServiceInfo(kNode).hardwareID, 0u);
+    EXPECT_EQ(transformer->getSerialInfo(kNode).serialNr, 0u);
+    EXPECT_EQ(transformer->getDeviceInfo(kNode).GetConnectionType(), DEVICE_CONNECTION_UNKNOWN);
+    EXPECT_TRUE(transformer->getChannelMap(kNode)->empty());
+}
+
+TEST(TransformSampleNodes, SetTransmitSendsOnlyTheGlobalRecord)
+{
+    auto link = test::FakeLink::Create(L"COM7");
+    auto transformer = makeTransformer(L"COM7");
+    transformer->Init(link);
+
+    transformer->setTransmit(kNode, false);
+    EXPECT_TRUE(link->Writes().empty()) << "no global record known";
+
+    auto config = radioConfig();
+    auto global = globalRecord(150, 8);
+    config->AddConfig(global);
+    transformer->updateConfig(kNode, config);
+    EXPECT_TRUE(transformer->isTransmitting(kNode));
+    transformer->setTransmit(kNode, false);
+
+    const auto writes = link->Writes();
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0].node, kNode);
+    const TavorinConfig& sent = *writes[0].config;
+    EXPECT_FALSE(sent.GetIsRequest());
+    EXPECT_FALSE(sent.HasConfig(CONFIG_RADIO));
+    EXPECT_FALSE(sent.GetGlobalSamplingConfig().transmitEnable);
+    EXPECT_EQ(sent.GetGlobalSamplingConfig().freq, 150);
+    EXPECT_EQ(sent.GetGlobalSamplingConfig().frameSize, 8);
+    EXPECT_TRUE(transformer->isTransmitting(kNode)) << "nothing is stored until the node answers";
+}
+
+TEST(TransformSampleNodes, SendsFailWithoutLink)
+{
+    auto transformer = makeTransformer();
+    EXPECT_FALSE(transformer->sendConfig(kNode, *radioConfig()));
+    auto link = test::FakeLink::Create(L"COM8");
+    transformer->Init(link);
+    EXPECT_EQ(transformer->getPortName(), L"COM8");
+    EXPECT_TRUE(transformer->sendConfig(kNode, *radioConfig()));
+    transformer->stop();
+    EXPECT_FALSE(transformer->sendConfig(kNode, *radioConfig()));
+}
+
+TEST(TransformSampleNodes, RemoveNode)
+{
+    auto transformer = makeTransformer();
+    const auto fill = [&] {
+        transformer->updateConfig(kNode, test::timedConfig());
+        transformer->setServiceInfo(kNode, versionResponse(11));
+        transformer->setLogging(kNode, true);
+        transformer->setRouted(kNode, true);
+        transformer->setUseSampleCount(kNode, true);
+    };
+    fill();
+    transformer->removeNode(kNode, true);
+    EXPECT_TRUE(transformer->getLastConfig(kNode).HasConfigs());
+    EXPECT_TRUE(transformer->isLogging(kNode));
+    EXPECT_TRUE(transformer->isRouted(kNode));
+
+    transformer->removeNode(kNode, false);
+    EXPECT_FALSE(transformer->getLastConfig(kNode).HasConfigs());
+    EXPECT_FALSE(transformer->isLogging(kNode));
+    EXPECT_FALSE(transformer->isRouted(kNode));
+    EXPECT_EQ(transformer->getServiceInfo(kNode).hardwareID, 0u);
+    EXPECT_TRUE(transformer->getAvailableAddrIDs().empty());
+    EXPECT_TRUE(transformer->getUseSampleCount(kNode)) << "the sample-count mode survives";
+}
+
+}  // namespace
+}  // namespace tavorin

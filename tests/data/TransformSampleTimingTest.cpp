@@ -1,0 +1,388 @@
+// Sample timing: derived timing per node, the frame rules of the three
+// clocks, timestamps, loss accounting and the cache.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "data/TransformSample.h"
+#include "support/LogCapture.h"
+#include "tests/data/TransformSampleNodes.h"
+
+namespace tavorin {
+namespace {
+
+using test::radioConfig;
+using test::timedConfig;
+using test::versionResponse;
+
+constexpr unsigned kNode = 5;
+constexpr std::uint32_t kHardwareMini = 11;
+constexpr std::uint32_t kHardwareGateway = 4;
+
+bool containsLine(const std::vector<std::string>& texts, const std::string& wanted)
+{
+    for (const auto& text : texts) {
+        if (text.find(wanted) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A node with radio and global records, a version response and a frame
+// seen, so its timing is valid.
+std::shared_ptr<TransformSample> timedNode(std::uint32_t hardware, std::shared_ptr<TavorinConfig> config = timedConfig())
+{
+    auto transformer = std::make_shared<TransformSample>(L"COM3", CONNECTION_SERIAL);
+    transformer->updateConfig(kNode, config);
+    transformer->setServiceInfo(kNode, versionResponse(hardware));
+    transformer->getTimingSettings(kNode, 4, 1042);
+    return transformer;
+}
+
+TEST(TransformSampleTiming, DefaultsWithoutConfigurationAreDerivedEachCall)
+{
+    TransformSample transformer(L"COM3", CONNECTION_SERIAL);
+    const TimingInfo info = transformer.getTimingInfo(kNode);
+    EXPECT_EQ(info.frameRate, 2000);
+    EXPECT_EQ(info.modulo, 40u);
+    EXPECT_EQ(info.sampleRate, 200);
+    EXPECT_EQ(info.samplesPerFrame, 4u);
+    EXPECT_TRUE(info.frameTimingKnown);
+    EXPECT_FALSE(info.timestampsValid);
+    transformer.updateConfig(kNode, radioConfig(20));
+    EXPECT_EQ(transformer.getTimingInfo(kNode).modulo, 20u) << "not cached while not valid";
+}
+
+TimingInfo rates(bool tickTiming, bool v2, double tickOffset = 0)
+{
+    TimingInfo info;
+    info.frameTimingKnown = tickTiming;
+    info.frameNumberV2 = v2;
+    info.modulo = 40;
+    info.frameRate = 2000;
+    info.sampleRate = 200;
+    info.tickOffset = tickOffset;
+    return info;
+}
+
+struct FrameCase {
+    const char* name;
+    TimingInfo info;
+    std::uint32_t frame;
+    std::uint32_t countIn;
+    double time;
+    std::uint32_t countOut;
+    double tolerance;
+};
+
+TimingInfo with(TimingInfo info, double frameRate, double sampleRate, std::uint32_t slots)
+{
+    info.frameRate = frameRate;
+    info.sampleRate = sampleRate;
+    info.modulo = slots;
+    return info;
+}
+
+TEST(TransformSampleTiming, FrameRules)
+{
+    const FrameCase cases[] = {
+        {"slot rule", rates(false, false), 1234, 4, 0.58, 4, 1e-12},
+        {"slot rule keeps the count", rates(false, false), 1200, 0, 0.6, 0, 1e-12},
+        {"V1", rates(true, false), 1042, 0, 0.5, 4, 1e-12},
+        {"V1 with tick offset", rates(true, false, -73000), 1042, 0, 0.5, 4, 1e-12},
+        {"V1 wraps below nSlots + 2", rates(true, false), 10, 0, 2147483.63, 4, 1e-6},
+        {"V2", rates(true, true), 1200, 0, 0.54, 4, 1e-12},
+        {"V2 inside a cycle", rates(true, true), 1210, 0, 0.545, 4, 1e-12},
+        {"zero frame rate", with(rates(true, false), 0, 200, 40), 1042, 9, 0, 0, 0},
+        {"zero sample rate", with(rates(true, true), 2000, 0, 40), 1200, 9, 0, 0, 0},
+        {"zero rate, slot rule", with(rates(false, false), 2000, 0, 40), 1200, 9, 0, 9, 0},
+        {"zero slots, slot rule", with(rates(false, false), 2000, 200, 0), 1234, 4, 0.597, 4, 1e-12},
+        {"zero slots, V2", with(rates(true, true), 2000, 200, 0), 1234, 0, 0.62, 0, 1e-12},
+    };
+    const TransformSample transformer(L"COM3", CONNECTION_SERIAL);
+    for (const auto& c : cases) {
+        std::uint32_t count = c.countIn;
+        const double time = transformer.getTimestampFromFrameNumber(c.frame, c.info, count);
+        EXPECT_NEAR(time, c.time, c.tolerance) << c.name;
+        EXPECT_EQ(count, c.countOut) << c.name;
+    }
+}
+
+TEST(TransformSampleTiming, SampleNumberConversions)
+{
+    const TransformSample transformer(L"COM3", CONNECTION_SERIAL);
+    const TimingInfo v1 = rates(true, false);
+    EXPECT_EQ(transformer.getTimestampFromSampleCount(300, v1), 1.5);
+    EXPECT_EQ(transformer.frameNumberToSampleCount(1042, v1), 100u);
+    EXPECT_EQ(transformer.frameNumberToSampleCount(1042, with(v1, 2000, 0, 40)), 0u);
+    EXPECT_EQ(transformer.getTimestampFromSampleCount(300, with(v1, 2000, 0, 40)), 0);
+
+    // Back and forth: the frame found times its first sample at the count.
+    const std::uint32_t frame = transformer.sampleCountToFrameNumber(100, 2, v1);
+    std::uint32_t count = 0;
+    EXPECT_EQ(frame % 40, 2u);
+    EXPECT_NEAR(transformer.getTimestampFromFrameNumber(frame, v1, count), 0.5, 1e-12);
+    EXPECT_NE(count, 0u);
+
+    struct Case {
+        const char* name;
+        TimingInfo info;
+        std::uint32_t samples;
+        std::uint8_t slot;
+        std::uint32_t frame;
+    };
+    const Case cases[] = {
+        {"slot rule gives the base frame", rates(false, false), 100, 3, 1043},
+        {"zero slots", with(rates(false, false), 2000, 200, 0), 100, 0, 1001},
+        {"zero rates", with(rates(true, false), 0, 0, 40), 100, 3, 3},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(transformer.sampleCountToFrameNumber(c.samples, c.slot, c.info), c.frame) << c.name;
+    }
+}
+
+TEST(TransformSampleTiming, HardwareOffsetsOnlyForValidTiming)
+{
+    struct Case {
+        const char* name;
+        std::uint32_t hardware;
+        double timeOffset;
+        double tickOffset;
+        bool v2;
+    };
+    const Case cases[] = {
+        {"hardware 32", 32, -42.0 / 200, 0, true},
+        {"mini", kHardwareMini, -0.005, -73000, false},
+        {"V family", 64, -0.005, -73000, false},
+        {"hardware 10", 10, 0, 5000, false},
+        {"hardware 1", 1, 0, 0, false},
+    };
+    for (const auto& c : cases) {
+        const auto transformer = timedNode(c.hardware);
+        const TimingInfo info = transformer->getTimingInfo(kNode);
+        EXPECT_TRUE(info.timestampsValid) << c.name;
+        EXPECT_DOUBLE_EQ(info.timeOffset, c.timeOffset) << c.name;
+        EXPECT_EQ(info.tickOffset, c.tickOffset) << c.name;
+        EXPECT_EQ(info.frameNumberV2, c.v2) << c.name;
+    }
+    TransformSample unknown(L"COM3", CONNECTION_SERIAL);
+    unknown.updateConfig(kNode, timedConfig());
+    unknown.getTimingSettings(kNode, 4, 1042);
+    const TimingInfo info = unknown.getTimingInfo(kNode);
+    EXPECT_FALSE(info.timestampsValid) << "hardware type unknown";
+    EXPECT_EQ(info.timeOffset, 0);
+}
+
+TEST(TransformSampleTiming, ValidTimingIsCachedUntilCleared)
+{
+    const auto transformer = timedNode(kHardwareMini);
+    transformer->updateConfig(kNode, radioConfig(20));
+    EXPECT_EQ(transformer->getTimingInfo(kNode).modulo, 40u);
+    transformer->setUseSampleCount(kNode, false);
+    EXPECT_EQ(transformer->getTimingInfo(kNode).modulo, 40u) << "the same value keeps the cache";
+    transformer->setUseSampleCount(kNode, true);
+    EXPECT_EQ(transformer->getTimingInfo(kNode).modulo, 20u) << "a new value drops it";
+
+    transformer->updateConfig(kNode, radioConfig(10));
+    transformer->clearCachedInfo(0xFFFF);
+    EXPECT_EQ(transformer->getTimingInfo(kNode).modulo, 10u);
+}
+
+struct LossCase {
+    const char* name;
+    double time;
+    std::uint32_t lost;
+    int level;
+    std::string line;
+};
+
+TEST(TransformSampleTiming, LossDuplicatesAndRollbacks)
+{
+    const LossCase cases[] = {
+        {"gap", 1.02, 3, 1, "lost samples: addrID=5, lostSamples=3, timestamp=01.02, sn=77"},
+        {"next sample", 1.005, 0, 1, ""},
+        {"duplicate", 1.0, 0, 0, "duplicate: addrID=5, timestamp=00001, lastTimestamp=00001, sn=77, index=0"},
+        {"small rollback", 0.5, 0, 0, "(small) rollback: addrID=5, timestamp=000.5, lastTimestamp=00001, sn=77, index=0"},
+        {"far back", -1.0, 0, 3, ""},
+    };
+    TimingInfo info = rates(true, false);
+    info.timestampsValid = true;
+    for (const auto& c : cases) {
+        TransformSample transformer(L"COM3", CONNECTION_SERIAL);
+        Sample first;
+        transformer.setTimeAndLost(kNode, first, TimingSettings(info, 1.0, 4), true);
+        test::LogCapture capture(c.level);
+        Sample sample;
+        sample.seqNr = 77;
+        transformer.setTimeAndLost(kNode, sample, TimingSettings(info, c.time, 4), true);
+        const auto texts = capture.Texts();
+        EXPECT_EQ(sample.lostSamples, c.lost) << c.name;
+        EXPECT_TRUE(sample.timestampValid) << c.name;
+        if (c.line.empty()) {
+            EXPECT_FALSE(containsLine(texts, "addrID=5,")) << c.name;
+        } else {
+            EXPECT_TRUE(containsLine(texts, c.line)) << c.name << ": " << (texts.empty() ? "" : texts.back());
+        }
+    }
+}
+
+TEST(TransformSampleTiming, LossLineLevelsAndStore)
+{
+    TimingInfo info = rates(true, false);
+    TransformSample transformer(L"COM3", CONNECTION_SERIAL);
+    Sample first;
+    first.index = 2;
+    transformer.setTimeAndLost(kNode, first, TimingSettings(info, 1.0, 4), true);
+    EXPECT_DOUBLE_EQ(first.timestamp, 1.01);
+    EXPECT_EQ(first.sampleNr, 202u);
+    EXPECT_FALSE(first.timestampValid) << "the timing's flag";
+    {
+        test::LogCapture capture(0);
+        Sample gap;
+        transformer.setTimeAndLost(kNode, gap, TimingSettings(info, 2.0, 4), false);
+        EXPECT_EQ(gap.lostSamples, 197u);
+        EXPECT_FALSE(containsLine(capture.Texts(), "lost samples")) << "detail level 1";
+    }
+    EXPECT_DOUBLE_EQ(transformer.getLastTimestamp(), 1.01) << "not stored";
+
+    info.timeOffset = -0.5;
+    Sample shifted;
+    transformer.setTimeAndLost(kNode + 1, shifted, TimingSettings(info, 3.0, 4), true);
+    EXPECT_DOUBLE_EQ(shifted.timestamp, 2.5);
+    EXPECT_EQ(shifted.sampleNr, 600u) << "the offset is added after the sample number";
+}
+
+TEST(TransformSampleTiming, LastTimestamp)
+{
+    TransformSample transformer(L"COM3", CONNECTION_SERIAL);
+    EXPECT_EQ(transformer.getLastTimestamp(), 0);
+    TimingInfo info = rates(true, false);
+    for (const auto& [node, time] : std::vector<std::pair<unsigned, double>>{{1, -4.0}, {2, 3.0}, {3, 2.0}}) {
+        Sample sample;
+        transformer.setTimeAndLost(node, sample, TimingSettings(info, time, 1), true);
+    }
+    EXPECT_EQ(transformer.getLastTimestamp(), 3.0);
+}
+
+TEST(TransformSampleTiming, GatewayTime)
+{
+    const auto gateway = timedNode(kHardwareGateway, radioConfig());
+    const TimingInfo info = gateway->getTimingInfo(kNode);
+    EXPECT_EQ(info.sampleRate, 0);
+    EXPECT_TRUE(info.timestampsValid);
+
+    struct Step {
+        std::uint32_t frame;
+        float phase;
+        double time;
+        bool valid;
+    };
+    const Step steps[] = {{0, 0.0f, 0.0, true}, {0, 0.0f, 0.0, true}, {100, 0.5f, 0.55, true}, {100, 0.5f, 0.55, false}};
+    for (const auto& step : steps) {
+        Sample sample;
+        gateway->setGatewayTime(kNode, sample, step.frame, step.phase);
+        EXPECT_DOUBLE_EQ(sample.timestamp, step.time) << step.frame;
+        EXPECT_EQ(sample.sampleNr, 0u);
+        EXPECT_EQ(sample.timestampValid, step.valid) << step.frame;
+    }
+
+    Sample sample;
+    sample.index = 3;
+    const TimingSettings settings = gateway->getTimingSettings(kNode, 4, 2000);
+    gateway->setTimeAndLost(kNode, sample, settings, true);
+    EXPECT_TRUE(std::isfinite(sample.timestamp));
+    EXPECT_FALSE(sample.timestampValid);
+    EXPECT_EQ(sample.sampleNr, 0u);
+    EXPECT_EQ(sample.lostSamples, 0u);
+}
+
+TEST(TransformSampleTiming, GatewayTimeWithoutFrameRate)
+{
+    TransformSample transformer(L"COM3", CONNECTION_SERIAL);
+    transformer.updateConfig(kNode, radioConfig(40, 0));
+    Sample sample;
+    transformer.setGatewayTime(kNode, sample, 100, 0.25f);
+    EXPECT_EQ(sample.timestamp, 0.25);
+    EXPECT_EQ(sample.sampleNr, 0u);
+    EXPECT_FALSE(sample.timestampValid);
+}
+
+TEST(TransformSampleTiming, SnRange)
+{
+    {
+        TransformSample plain(L"COM3", CONNECTION_SERIAL);
+        plain.updateConfig(kNode, radioConfig(40, 2000, 0));
+        test::LogCapture capture(0);
+        EXPECT_TRUE(plain.getSnInRange(kNode, 1000, 1400).empty());
+        EXPECT_TRUE(containsLine(capture.Texts(), "Empty sn range!"));
+    }
+    const auto transformer = timedNode(kHardwareMini);
+    EXPECT_EQ(transformer->getSnInRange(kNode, 1000, 1170), (std::vector<std::uint32_t>{1040, 1080, 1120, 1160}));
+    EXPECT_TRUE(transformer->getSnInRange(kNode, 0xFFFFFFF0u, 0xFFFFFFFFu).empty()) << "ends near the top";
+}
+
+TEST(TransformSampleTiming, ZeroSlotsRecordDoesNotStopTiming)
+{
+    // The configuration container refuses the record; the node keeps
+    // timing by the defaults.
+    const auto transformer = timedNode(kHardwareMini, timedConfig(0));
+    const TimingInfo info = transformer->getTimingInfo(kNode);
+    EXPECT_NE(info.modulo, 0u);
+    const TimingSettings settings = transformer->getTimingSettings(kNode, 4, 1234);
+    EXPECT_TRUE(std::isfinite(settings.baseTime));
+}
+
+TEST(TransformSampleTiming, FirstBlockOfSampleCountingNodeIsShifted)
+{
+    TransformSample transformer(L"COM3", CONNECTION_SERIAL);
+    transformer.updateConfig(kNode, timedConfig());
+    transformer.setServiceInfo(kNode, versionResponse(kHardwareMini));
+    transformer.setUseSampleCount(kNode, true);
+
+    const TimingSettings first = transformer.getTimingSettings(kNode, 2, 1000);
+    EXPECT_DOUBLE_EQ(first.baseTime, 5.01);
+    EXPECT_EQ(first.samplesInFrame, 4u);
+    const TimingSettings later = transformer.getTimingSettings(kNode, 2, 1004);
+    EXPECT_DOUBLE_EQ(later.baseTime, 5.02);
+    EXPECT_EQ(later.samplesInFrame, 2u);
+
+    // Once per transformer, not per node.
+    transformer.updateConfig(kNode + 1, timedConfig());
+    transformer.setUseSampleCount(kNode + 1, true);
+    EXPECT_DOUBLE_EQ(transformer.getTimingSettings(kNode + 1, 2, 1000).baseTime, 5.0);
+}
+
+TEST(TransformSampleTiming, ShortBlockWarnsWithValidTiming)
+{
+    const auto transformer = timedNode(kHardwareMini);
+    test::LogCapture capture(-1);
+    const TimingSettings settings = transformer->getTimingSettings(kNode, 3, 1042);
+    EXPECT_DOUBLE_EQ(settings.baseTime, 0.5);
+    EXPECT_EQ(settings.samplesInFrame, 4u);
+    EXPECT_TRUE(containsLine(capture.Texts(), "COM3 addrID 5: sn=1042, samplesInFrame=3, expected=4"));
+    EXPECT_EQ(transformer->getLastSn(kNode), 1042u);
+}
+
+TEST(TransformSampleTiming, Interpolation)
+{
+    TransformSample transformer(L"COM3", CONNECTION_SERIAL);
+    transformer.updateConfig(kNode, radioConfig(40, 2000, 0));
+    Sample last;
+    last.seqNr = 1000;
+    last.index = 2;
+    Sample next;
+    next.seqNr = 1040;
+    Sample result;
+    EXPECT_FALSE(transformer.interpolateSample(kNode, result, next)) << "no last sample";
+    transformer.setLastSample(kNode, last);
+    EXPECT_FALSE(transformer.interpolateSample(kNode, result, next)) << "switched off";
+    transformer.enableInterpolation(true);
+    EXPECT_TRUE(transformer.getInterpolationEnabled());
+    ASSERT_TRUE(transformer.interpolateSample(kNode, result, next));
+    EXPECT_EQ(result.seqNr, 1000u);
+    EXPECT_EQ(result.index, 3u);
+}
+
+}  // namespace
+}  // namespace tavorin
