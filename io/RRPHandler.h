@@ -142,6 +142,10 @@ public:
     std::vector<RRPProgress> TakeReports();
 
 private:
+    // The four texts of the device or the file, from the kind of its hardware text on.
+    void sendTexts(RRPInfoType hardwareKind, const std::wstring& hardware, const std::wstring& firmwareID,
+                   const std::wstring& revision, const std::wstring& version);
+
     std::mutex reportMutex;
     std::vector<RRPProgress> reports;
 };

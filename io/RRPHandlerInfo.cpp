@@ -348,10 +348,7 @@ void RRPHandler::ValidateDevice()
 {
     std::wstring hardware, firmwareID, revision, version;
     if (GetDevInfo(hardware, firmwareID, revision, version)) {
-        SendProgress(RRPInfo::DeviceHardware, hardware, true);
-        SendProgress(RRPInfo::DeviceRevision, revision, true);
-        SendProgress(RRPInfo::DeviceFirmwareID, firmwareID, true);
-        SendProgress(RRPInfo::DeviceVersion, version, true);
+        sendTexts(RRPInfo::DeviceHardware, hardware, firmwareID, revision, version);
     }
 }
 
@@ -359,11 +356,20 @@ void RRPHandler::ValidateFile(const FirmwareUpdateFile& file)
 {
     std::wstring hardware, firmwareID, revision, version;
     if (GetFWUInfo(file, hardware, firmwareID, revision, version)) {
-        SendProgress(RRPInfo::FileHardware, hardware, true);
-        SendProgress(RRPInfo::FileRevision, revision, true);
-        SendProgress(RRPInfo::FileFirmwareID, firmwareID, true);
-        SendProgress(RRPInfo::FileVersion, version, true);
+        sendTexts(RRPInfo::FileHardware, hardware, firmwareID, revision, version);
     }
+}
+
+void RRPHandler::sendTexts(RRPInfoType hardwareKind, const std::wstring& hardware, const std::wstring& firmwareID,
+                           const std::wstring& revision, const std::wstring& version)
+{
+    // Each side numbers its kinds hardware, firmware id, revision, version,
+    // and reports the revision before the firmware id.
+    const auto kind = [hardwareKind](std::uint32_t offset) { return static_cast<RRPInfoType>(hardwareKind + offset); };
+    SendProgress(hardwareKind, hardware, true);
+    SendProgress(kind(2), revision, true);
+    SendProgress(kind(1), firmwareID, true);
+    SendProgress(kind(3), version, true);
 }
 
 }  // namespace tavorin
