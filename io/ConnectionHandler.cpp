@@ -6,32 +6,53 @@
 
 #include "data/TransformSample.h"
 #include "dll/DebugLog.h"
+#include "io/QDPConnection.h"
 
 namespace tavorin {
 namespace {
 
+struct Registered {
+    std::shared_ptr<QDPConnection> link;
+    std::shared_ptr<TransformSample> transformer;
+};
+
 std::mutex registryMutex;
-std::map<std::wstring, std::shared_ptr<TransformSample>> registry;
+std::map<std::wstring, Registered> registry;
 
 }  // namespace
+
+bool ConnectionHandler::RegisterConnection(const std::shared_ptr<QDPConnection>& link)
+{
+    if (!link) {
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(registryMutex);
+    Registered& entry = registry[link->GetName()];
+    if (entry.link) {
+        return false;
+    }
+    entry.link = link;
+    return true;
+}
 
 void ConnectionHandler::AddConnection(const std::wstring& name, const std::shared_ptr<TransformSample>& transformer)
 {
     std::lock_guard<std::mutex> lock(registryMutex);
-    registry[name] = transformer;
+    registry[name].transformer = transformer;
 }
 
-void ConnectionHandler::RemoveConnection(const std::wstring& name)
+bool ConnectionHandler::RemoveConnection(const std::wstring& name)
 {
     std::lock_guard<std::mutex> lock(registryMutex);
     registry.erase(name);
+    return true;
 }
 
 bool ConnectionHandler::FindConnection(const std::wstring& name)
 {
     std::lock_guard<std::mutex> lock(registryMutex);
     const auto found = registry.find(name);
-    return found != registry.end() && found->second;
+    return found != registry.end() && (found->second.link || found->second.transformer);
 }
 
 std::shared_ptr<TransformSample> ConnectionHandler::getTransformer(const std::wstring& name)
@@ -41,7 +62,7 @@ std::shared_ptr<TransformSample> ConnectionHandler::getTransformer(const std::ws
         std::lock_guard<std::mutex> lock(registryMutex);
         const auto found = registry.find(name);
         if (found != registry.end()) {
-            transformer = found->second;
+            transformer = found->second.transformer;
         }
     }
     if (!transformer) {
@@ -56,8 +77,8 @@ void ConnectionHandler::InvalidateTimingInfo(std::uint64_t serialNumber)
     {
         std::lock_guard<std::mutex> lock(registryMutex);
         for (const auto& entry : registry) {
-            if (entry.second) {
-                transformers.push_back(entry.second);
+            if (entry.second.transformer) {
+                transformers.push_back(entry.second.transformer);
             }
         }
     }

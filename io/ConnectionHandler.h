@@ -1,4 +1,4 @@
-// The registry of live links by port name.
+// The process-wide registry of live links, keyed by port name.
 #pragma once
 
 #include <cstdint>
@@ -7,17 +7,23 @@
 
 namespace tavorin {
 
+class QDPConnection;
 class TransformSample;
 
-// The least form until the links exist: a map of port names to the
-// transformers of their links, filled by whoever opens a link.
+// The least form until the connection layer exists: whoever opens a link
+// registers it, or its transformer, under its name.
 class ConnectionHandler {
 public:
+    ConnectionHandler() = delete;
+
+    // Registers a link under its name; an existing link of that name stays.
+    static bool RegisterConnection(const std::shared_ptr<QDPConnection>& link);
     // An empty transformer keeps the name registered without a usable link.
     static void AddConnection(const std::wstring& name, const std::shared_ptr<TransformSample>& transformer);
-    static void RemoveConnection(const std::wstring& name);
+    // Forgets whatever is registered under the name; always true.
+    static bool RemoveConnection(const std::wstring& name);
 
-    // True when the name is registered with a transformer.
+    // True when the name is registered with a link or a transformer.
     static bool FindConnection(const std::wstring& name);
     static std::shared_ptr<TransformSample> getTransformer(const std::wstring& name);
     // Drops the cached timing of every node with that serial number on
