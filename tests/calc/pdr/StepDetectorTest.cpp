@@ -85,13 +85,9 @@ TEST(StepDetectorTest, StillReportsRepeatWhileTheFootRests)
     ExpectEvents(EventsOf(detector, rest), {{5.01, 2, 0.005}, {10.02, 2, 5.015}});
 }
 
-// One value per window: the average is the sample's own magnitude.
-pdr::PDRSettings OneValueWindow()
-{
-    pdr::PDRSettings settings;
-    settings.magnitudeBuffer = 0.1;
-    return settings;
-}
+// At 10 samples per second the window holds one value: the average is the
+// sample's own magnitude.
+constexpr unsigned int kOneValueRate = 10;
 
 struct TimedSample {
     double time;
@@ -110,7 +106,7 @@ void ExpectCodes(StepDetector& detector, const std::vector<TimedSample>& samples
 
 TEST(StepDetectorTest, StepStartsTheLeadBeforeTheRiseAndEndsAfterTheStanceTime)
 {
-    StepDetector detector(OneValueWindow(), 10);
+    StepDetector detector(pdr::PDRSettings(), kOneValueRate);
     const std::vector<TimedSample> samples = {
         {9.0, 9.81, 0, 1},    {10.0, 100, 0, 1},    {10.1, 9.81, 300, 1}, {11.0, 9.81, 0, 1},
         // A rise during the stance does not restart its time.
@@ -158,7 +154,7 @@ TEST(StepDetectorTest, ASwingThatNeverEndsReportsNothing)
 
 TEST(StepDetectorTest, StanceStateThroughAStep)
 {
-    StepDetector detector(OneValueWindow(), 10);
+    StepDetector detector(pdr::PDRSettings(), kOneValueRate);
     EXPECT_TRUE(detector.IsInStance());
     const struct {
         TimedSample sample;
