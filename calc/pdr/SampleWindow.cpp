@@ -21,7 +21,7 @@ SampleWindow::SampleWindow(std::size_t capacity) : values(std::max<std::size_t>(
 void SampleWindow::Add(double value)
 {
     values[next] = value;
-    next = (next + 1) % values.size();
+    next = next + 1 == values.size() ? 0 : next + 1;
     count = std::min(count + 1, values.size());
 }
 
@@ -44,13 +44,19 @@ void SampleWindow::KeepOldest(std::size_t capacity)
     next = keep % values.size();
 }
 
+// From the oldest to the newest in two contiguous runs, with no index
+// arithmetic per value.
 template <typename Term>
 double SampleWindow::SumOf(Term term) const
 {
     double sum = 0.0;
     const std::size_t oldest = IndexOfOldest();
-    for (std::size_t k = 0; k < count; ++k) {
-        sum += term(values[(oldest + k) % values.size()]);
+    const std::size_t firstRun = std::min(count, values.size() - oldest);
+    for (std::size_t k = oldest; k < oldest + firstRun; ++k) {
+        sum += term(values[k]);
+    }
+    for (std::size_t k = 0; k < count - firstRun; ++k) {
+        sum += term(values[k]);
     }
     return sum;
 }
