@@ -43,6 +43,11 @@ const settings::Form<PDRSettings>& settingsForm()
     return form;
 }
 
+double Component(const Coordinate& c, unsigned int index)
+{
+    return index == 0 ? c.x : index == 1 ? c.y : c.z;
+}
+
 // The largest step log line plus its terminator.
 constexpr std::size_t kLineBuffer = 400;
 
@@ -57,8 +62,8 @@ boost::program_options::options_description PDRSettings::GetOptionDescription()
     return settingsForm().Describe();
 }
 
-PDRStep::PDRStep(double timestamp, std::string name, const Vector3& location, const Quaternion& orientation,
-                 const Vector3& displacement, const Vector3& error, double duration, double avgPressure)
+PDRStep::PDRStep(double timestamp, std::string name, const Coordinate& location, const Quaternion& orientation,
+                 const Coordinate& displacement, const Coordinate& error, double duration, double avgPressure)
     : timestamp(timestamp), name(std::move(name)), location(location), displacement(displacement), error(error),
       duration(duration), avgPressure(avgPressure), orientation(orientation)
 {
@@ -74,9 +79,9 @@ std::string PDRStep::ToString() const
         line[--length] = '\0';
     }
     std::snprintf(line + length, sizeof line - length,
-                  ",%s,%lg,%lg,%lg,%lg,%lg,%lg,%lg,%lg,%lg,%lg,%lg,%lg,%lg,%lg,%lg", name.c_str(), location[0],
-                  location[1], location[2], orientation.w, orientation.x, orientation.y, orientation.z,
-                  displacement[0], displacement[1], displacement[2], error[0], error[1], error[2], duration,
+                  ",%s,%lg,%lg,%lg,%lg,%lg,%lg,%lg,%lg,%lg,%lg,%lg,%lg,%lg,%lg,%lg", name.c_str(), location.x,
+                  location.y, location.z, orientation.w, orientation.x, orientation.y, orientation.z,
+                  displacement.x, displacement.y, displacement.z, error.x, error.y, error.z, duration,
                   avgPressure);
     return line;
 }
@@ -125,7 +130,7 @@ bool DataGetValue(const PDRStep& step, const ChannelSpec& channel, double& value
     case 0:
     case 1:
     case 2:
-        value = step.location[channel.index];
+        value = Component(step.location, channel.index);
         return true;
     case 3: {
         double aboutX = 0.0;
@@ -136,12 +141,12 @@ bool DataGetValue(const PDRStep& step, const ChannelSpec& channel, double& value
     case 4:
     case 5:
     case 6:
-        value = step.displacement[channel.index - 4];
+        value = Component(step.displacement, channel.index - 4);
         return true;
     case 7:
     case 8:
     case 9:
-        value = step.error[channel.index - 7];
+        value = Component(step.error, channel.index - 7);
         return true;
     case 10:
         value = step.duration;

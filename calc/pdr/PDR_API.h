@@ -3,10 +3,10 @@
 // enable flag, and the values of step records the GUI plots.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 
+#include "calc/pdr/Coordinate.h"
 #include "data/TextFormFwd.h"
 #include "dll/Quaternion.h"
 
@@ -49,23 +49,21 @@ public:
     static boost::program_options::options_description GetOptionDescription();
 };
 
-using Vector3 = std::array<double, 3>;
-
 // One walked step; never changed once made.
 struct PDRStep {
-    const double timestamp = 0.0;    // s
-    const std::string name;          // the node id in decimal
-    const Vector3 location{};        // m, after the step
-    const Vector3 displacement{};    // m
-    const Vector3 error{};           // m/s, velocity correction of the step
-    const double duration = 0.0;     // s
-    const double avgPressure = 0.0;  // hPa
-    const Quaternion orientation;    // heading applied, at the step's end
+    const double timestamp = 0.0;     // s
+    const std::string name;           // the node id in decimal
+    const Coordinate location{};      // m, after the step
+    const Coordinate displacement{};  // m
+    const Coordinate error{};         // m/s, velocity correction of the step
+    const double duration = 0.0;      // s
+    const double avgPressure = 0.0;   // hPa
+    const Quaternion orientation;     // heading applied, at the step's end
 
     PDRStep() = default;
     // In the order of the step log's columns.
-    PDRStep(double timestamp, std::string name, const Vector3& location, const Quaternion& orientation,
-            const Vector3& displacement, const Vector3& error, double duration, double avgPressure);
+    PDRStep(double timestamp, std::string name, const Coordinate& location, const Quaternion& orientation,
+            const Coordinate& displacement, const Coordinate& error, double duration, double avgPressure);
 
     // One line of the step log, without line end, at most 399 characters.
     std::string ToString() const;
