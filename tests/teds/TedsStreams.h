@@ -1,0 +1,136 @@
+// Builds TEDS bit streams for the tests: fields appended least significant
+// bit first, without gaps, as a transducer's memory holds them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "teds/TEDSBasicDatasheet.h"
+#include "teds/TEDSException.h"
+#include "teds/TEDSParser.h"
+#include "teds/TEDSTemplate.h"
+
+namespace tavorin::test {
+
+class BitWriter {
+public:
+    BitWriter& Put(std::uint32_t value, unsigned count)
+    {
+        for (unsigned i = 0; i < count; ++i, ++bits_) {
+            if (bits_ % 8 == 0) {
+                bytes_.push_back(0);
+            }
+            if ((value >> i) & 1u) {
+                bytes_.back() = static_cast<std::uint8_t>(bytes_.back() | (1u << (bits_ % 8)));
+            }
+        }
+        return *this;
+    }
+    // Zero bytes behind the stream, as in an erased memory.
+    BitWriter& Fill(std::size_t byteCount)
+    {
+        bytes_.resize(bytes_.size() + byteCount, 0);
+        bits_ = 8 * bytes_.size();
+        return *this;
+    }
+    const std::vector<std::uint8_t>& Bytes() const { return bytes_; }
+
+private:
+    std::vector<std::uint8_t> bytes_;
+    std::size_t bits_ = 0;
+};
+
+// Raw field values of a template 25, by default those of the reference
+// sensor; Write puts the selector, the ID and the fields.
+struct Template25Raw {
+    std::uint32_t force = 0;
+    std::uint32_t extended = 0;
+    std::uint32_t sensitivity = 33017;
+    std::uint32_t highPass = 20;
+    std::uint32_t direction = 2;
+    std::uint32_t weight = 10;
+    std::uint32_t sign = 0;
+    std::uint32_t transferFunction = 0;
+    std::uint32_t referenceFrequency = 100;
+    std::uint32_t referenceTemperature = 20;
+    std::uint32_t calibrationDate = 9000;
+    std::uint32_t initials[3] = {1, 2, 3};
+    std::uint32_t calibrationPeriod = 365;
+    std::uint32_t measurementId = 42;
+
+    void Write(BitWriter& out) const
+    {
+        out.Put(0, 2).Put(25, 8).Put(force, 1).Put(extended, 1);
+        if (extended == 1) {
+            out.Put(1, 2).Put(0, 1).Put(0xAAAA, 16).Put(0x5555, 16).Put(0x11, 8).Put(0x22, 8);
+        } else {
+            out.Put(sensitivity, 16).Put(highPass, 8);
+        }
+        out.Put(direction, 2).Put(weight, 6).Put(sign, 1).Put(transferFunction, 1);
+        if (transferFunction == 1) {
+            out.Put(0x7F, 7).Put(0x1FF, 9).Put(0x1FF, 9).Put(0x7F, 7).Put(0x3F, 6);
+        }
+        out.Put(referenceFrequency, 8).Put(referenceTemperature, 5).Put(calibrationDate, 16);
+        for (std::uint32_t character : initials) {
+            out.Put(character, 5);
+        }
+        out.Put(calibrationPeriod, 12).Put(measurementId, 11);
+    }
+};
+
+// The compiled bytes of the reference sensor: its Basic TEDS (manufacturer
+// 100, model 5, version B 2, serial 1234) and its memory behind the page
+// checksum.
+inline std::vector<std::uint8_t> ReferenceImage()
+{
+    return {0x64, 0x40, 0x01, 0x40, 0x08, 0xD2, 0x04, 0x00, 0x64, 0x90, 0x0F, 0x48, 0xA1,
+            0x02, 0x19, 0x45, 0x19, 0x09, 0x62, 0xB4, 0x85, 0x0A, 0, 0, 0, 0,
+            0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+}
+
+// The walk of a whole data sheet: the manufacturer selector, the Basic TEDS
+// when the selector is a manufacturer ID, then templates until one fails.
+struct DataSheet {
+    TEDSBasicDatasheet basic;
+    std::vector<std::shared_ptr<TEDSTemplate>> templates;
+    std::vector<std::string> errors;
+
+    std::string Print() const
+    {
+        std::string text = basic.Print();
+        for (const auto& parsed : templates) {
+            text += "\n" + parsed->Print();
+        }
+        return text;
+    }
+};
+
+// Throws TEDSParseException when the stream is refused as a whole.
+inline DataSheet WalkDataSheet(const std::vector<std::uint8_t>& bytes)
+{
+    DataSheet sheet;
+    TEDSParser parser(bytes);
+    std::uint32_t selector = 0;
+    if (!parser.ParseBits(14, selector)) {
+        throw TEDSParseException("Failed to parse MS");
+    }
+    if (selector >= 17 && selector <= 16382) {
+        if (!sheet.basic.Parse(parser, static_cast<std::uint16_t>(selector))) {
+            throw TEDSParseException("Failed to parse Basic TEDS");
+        }
+    } else if (selector == 2) {
+        throw TEDSParseException("Embedded Template not supported");
+    }
+    try {
+        for (;;) {
+            sheet.templates.push_back(TEDSTemplate::Parse(parser));
+        }
+    } catch (const TEDSException& e) {
+        sheet.errors.emplace_back(e.what());
+    }
+    return sheet;
+}
+
+}  // namespace tavorin::test
