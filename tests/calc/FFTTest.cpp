@@ -4,9 +4,11 @@
 
 #include <cmath>
 #include <complex>
+#include <condition_variable>
 #include <deque>
 #include <random>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "support/LogCapture.h"
@@ -379,6 +381,91 @@ TEST_F(FFTWindow, OutstandingComputationKeepsADroppedWindowAlive)
     runJobs();
     EXPECT_TRUE(watch.expired());
     EXPECT_TRUE(owner.delivered.empty());
+}
+
+// A computing thread of its own, as the FFT I/O thread will be.
+class JobThread {
+public:
+    JobThread() : thread_([this] { run(); }) {}
+    ~JobThread()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();
+    }
+    void post(FFTwrapper::Job job)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            jobs_.push_back(std::move(job));
+        }
+        wake_.notify_one();
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+            if (jobs_.empty()) {
+                return;
+            }
+            FFTwrapper::Job job = std::move(jobs_.front());
+            jobs_.pop_front();
+            lock.unlock();
+            job();
+            lock.lock();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<FFTwrapper::Job> jobs_;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+class CountingOwner : public FFTOwner {
+public:
+    void UpdateFFT(const ChannelSpec&, unsigned int, const std::vector<double>& spectrum) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        ++count;
+        EXPECT_EQ(spectrum.size(), 128u);
+    }
+    std::mutex mutex;
+    int count = 0;
+};
+
+TEST(FFTWindowThreads, NothingArrivesAfterCancelReturns)
+{
+    FFTwrapper::InitFFT(FFTSettings(6, 0, FFT_WINDOW_HANN, true));
+    CountingOwner owner;
+    int afterCancel = 0;
+    {
+        JobThread computing;
+        const ChannelSpec channel(VALUE_GYROSCOPE, 0, 0, GROUP_NONE, FUNCTION_FFT);
+        auto window = std::make_shared<FFTwrapper>(
+            &owner, 1, channel, [&computing](FFTwrapper::Job job) { computing.post(std::move(job)); });
+        for (int i = 0; i < 20000; ++i) {
+            window->AddFFTValue(std::sin(0.1 * i), i % 3);
+        }
+        window->Cancel();
+        {
+            std::lock_guard<std::mutex> lock(owner.mutex);
+            afterCancel = owner.count;
+        }
+        for (int i = 0; i < 1000; ++i) {
+            window->AddFFTValue(1.0, 0);
+        }
+        window.reset();
+    }  // the computing thread has run everything posted
+    EXPECT_EQ(owner.count, afterCancel);
+    FFTwrapper::InitFFT(FFTSettings());
 }
 
 }  // namespace
