@@ -414,10 +414,14 @@ private:
             if (jobs_.empty()) {
                 return;
             }
-            FFTwrapper::Job job = std::move(jobs_.front());
-            jobs_.pop_front();
-            lock.unlock();
-            job();
+            {
+                FFTwrapper::Job job = std::move(jobs_.front());
+                jobs_.pop_front();
+                lock.unlock();
+                // Run and destroyed unlocked: a job may drop the last
+                // reference to its window.
+                job();
+            }
             lock.lock();
         }
     }
