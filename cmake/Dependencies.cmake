@@ -12,3 +12,14 @@ endif()
 if(TAVORIN_BUILD_BENCH)
   find_package(benchmark REQUIRED)
 endif()
+
+# Loki's object factory picks the transform of each FFT size; kept out of the
+# public headers and linked privately.
+find_path(LOKI_INCLUDE_DIR loki/Factory.h REQUIRED)
+find_library(LOKI_LIBRARY loki REQUIRED)
+if(NOT TARGET Loki::Loki)
+  add_library(Loki::Loki UNKNOWN IMPORTED)
+  set_target_properties(Loki::Loki PROPERTIES
+    IMPORTED_LOCATION "${LOKI_LIBRARY}"
+    INTERFACE_INCLUDE_DIRECTORIES "${LOKI_INCLUDE_DIR}")
+endif()

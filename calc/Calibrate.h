@@ -1,0 +1,118 @@
+// Sensor calibration of the nodes recorded in one log: scale and offset per
+// axis, by a sphere fit (accelerometer, compass) or as the offsets that make
+// every axis' mean zero (gyroscope).
+#pragma once
+
+#include <boost/numeric/ublas/fwd.hpp>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "data/ValueType.h"
+#include "data/config/ConfigType.h"
+#include "dll/CalibrationSettings.h"
+
+namespace tavorin {
+
+namespace calibration {
+// Only the forward declarations of the matrix library here: its templates
+// stay in the sources that compute.
+using Matrix = boost::numeric::ublas::matrix<double>;
+using Vector = boost::numeric::ublas::vector<double>;
+}  // namespace calibration
+
+// Inverse by Gauss-Jordan elimination without pivot search: only an exact
+// zero counts as singular. Instantiated for double.
+template <class T>
+boost::numeric::ublas::matrix<T> gjInvert(const boost::numeric::ublas::matrix<T>& a, bool& singular);
+
+class Calibrate {
+public:
+    using Matrix = calibration::Matrix;
+    using Vector = calibration::Vector;
+
+    // What the node's configuration held for one sensor while the log was
+    // recorded; the samples already carry it.
+    struct ScaleOffsetInfo {
+        std::int32_t configType = CONFIG_NONE;
+        std::uint32_t sensorID = 0xFFFFFFFFu;
+        double offsetX = 0.0;
+        double offsetY = 0.0;
+        double offsetZ = 0.0;
+        double scaleX = 1.0;
+        double scaleY = 1.0;
+        double scaleZ = 1.0;
+    };
+
+    explicit Calibrate(const CalibrationSettings& settings);
+    ~Calibrate();
+    Calibrate(const Calibrate&) = delete;
+    Calibrate& operator=(const Calibrate&) = delete;
+
+    const CalibrationSettings& Settings() const { return settings_; }
+
+    // Filled by the reading of the log; the rows are (x, y, z) in the
+    // samples' units.
+    void SetSamples(unsigned node, ValueType type, const Matrix& samples);
+    void SetScaleOffsetInfo(unsigned node, ValueType type, const ScaleOffsetInfo& info);
+
+    // On matrices.
+    // Rows taken while still: an eleven-row window whose mean divides by
+    // ten, so a row of constant values passes only above 1.1 times its mean
+    // absolute value per column. The first ten rows pass whenever
+    // threshold > 0.
+    static Matrix filter(const Matrix& m, double threshold);
+    // (sx, sy, sz, ox, oy, oz) mapping each column's extremes to ±target.
+    static std::vector<double> getMinMax(const Matrix& m, const double& target);
+    static std::vector<double> getZeroOffset(const Matrix& m);
+    static Vector getResiduals(const Matrix& m, const Vector& beta);
+    static Matrix getJacobian(const Matrix& m, const Vector& beta);
+    static double squaredSum(Vector v);
+    // Gauss-Newton on beta in place; returns the squared length of the last
+    // step (1 when no step could be taken).
+    static double getBeta(const Matrix& m, Vector& beta);
+    static std::vector<double> getNorms(const Matrix& m);
+    static std::vector<double> getAppliedNorms(const Matrix& m, const std::vector<double>& so);
+
+    // By node and value type; value types other than 1-3 give neutral
+    // results.
+    std::vector<double> getMinMax(unsigned node, ValueType t) const;
+    std::vector<double> getZeroOffset(unsigned node, ValueType t) const;
+    double getBeta(unsigned node, ValueType t, Vector& beta) const;
+    double getBeta(unsigned node, ValueType t, std::vector<double>& beta) const;
+    std::vector<double> getNorms(unsigned node, ValueType t) const;
+    std::vector<double> getAppliedNorms(unsigned node, ValueType t, const std::vector<double>& so) const;
+    std::vector<double> scaleOffsetToBeta(ValueType t, const std::vector<double>& so) const;
+    std::vector<double> betaToScaleOffset(ValueType t, const std::vector<double>& beta) const;
+    void relToAbs(unsigned node, ValueType t, CalibrationResults& r) const;
+    void absToRel(unsigned node, ValueType t, CalibrationResults& r) const;
+
+    // Zero offsets or sphere fit as the settings say, in absolute terms when
+    // the node's configuration is known.
+    CalibrationResults getResults(unsigned node, ValueType t) const;
+
+private:
+    struct TypeSettings {
+        bool filter;
+        double threshold;
+        double target;
+        bool zeroOffset;
+    };
+    // Empty for value types other than 1-3.
+    bool typeSettings(ValueType t, TypeSettings& out) const;
+    double target(ValueType t) const;
+    // The sample matrix, filtered when the type's switch says so.
+    Matrix workingData(unsigned node, ValueType t) const;
+    const Matrix* samples(unsigned node, ValueType t) const;
+    const ScaleOffsetInfo* info(unsigned node, ValueType t) const;
+
+    CalibrationSettings settings_;
+    std::map<unsigned, std::map<ValueType, ScaleOffsetInfo>> scaleOffsets_;
+    // Per value type 1-3, node id to matrix.
+    struct SampleStore;
+    std::unique_ptr<SampleStore> samples_;
+};
+
+}  // namespace tavorin

@@ -1,0 +1,476 @@
+#include "calc/FFT.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <condition_variable>
+#include <deque>
+#include <random>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "support/LogCapture.h"
+
+namespace tavorin {
+namespace {
+
+using test::LogCapture;
+using Clock = FFTwrapper::Clock;
+using namespace std::chrono_literals;
+
+constexpr double kTwoPi = 6.283185307179586;
+
+std::vector<std::complex<double>> bins(const std::vector<double>& spectrum)
+{
+    std::vector<std::complex<double>> result;
+    for (std::size_t i = 0; i + 1 < spectrum.size(); i += 2) {
+        result.emplace_back(spectrum[i], spectrum[i + 1]);
+    }
+    return result;
+}
+
+// ---- the transform ----------------------------------------------------------
+
+TEST(GFFT, MatchesTheDirectTransform)
+{
+    std::mt19937 random(51);
+    std::uniform_real_distribution<double> value(-1.0, 1.0);
+    for (unsigned power = 6; power <= 12; ++power) {
+        const std::size_t n = std::size_t(1) << power;
+        std::vector<double> data(2 * n);
+        for (double& v : data) {
+            v = value(random);
+        }
+        const std::vector<double> input = data;
+        FFTwrapper::CreateTransform(power)->fft(data.data());
+
+        double worst = 0.0;
+        for (std::size_t k = 0; k < n; ++k) {
+            std::complex<double> expected = 0.0;
+            for (std::size_t j = 0; j < n; ++j) {
+                const double angle = -kTwoPi * double((k * j) % n) / double(n);
+                expected += std::complex<double>(input[2 * j], input[2 * j + 1]) * std::polar(1.0, angle);
+            }
+            worst = std::max(worst, std::abs(expected - std::complex<double>(data[2 * k], data[2 * k + 1])));
+        }
+        EXPECT_LT(worst, 1e-9 * double(n)) << "N=" << n;
+    }
+}
+
+TEST(GFFT, LargestSizeResolvesKnownTones)
+{
+    const std::size_t n = std::size_t(1) << 17;
+    const std::size_t cosineBin = 1000;
+    const std::size_t sineBin = 40000;
+    std::vector<double> data(2 * n, 0.0);
+    for (std::size_t j = 0; j < n; ++j) {
+        data[2 * j] = std::cos(kTwoPi * double(cosineBin * j % n) / double(n)) +
+                      0.5 * std::sin(kTwoPi * double(sineBin * j % n) / double(n));
+    }
+    FFTwrapper::CreateTransform(17)->fft(data.data());
+    const auto x = bins(data);
+
+    const double tolerance = 1e-9 * double(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        std::complex<double> expected = 0.0;
+        if (k == cosineBin || k == n - cosineBin) {
+            expected = double(n) / 2;
+        } else if (k == sineBin) {
+            expected = std::complex<double>(0, -double(n) / 4);
+        } else if (k == n - sineBin) {
+            expected = std::complex<double>(0, double(n) / 4);
+        }
+        ASSERT_LT(std::abs(x[k] - expected), tolerance) << "bin " << k;
+    }
+}
+
+TEST(GFFT, EveryExponentFromSixToSeventeenIsServed)
+{
+    for (unsigned power = 6; power <= 17; ++power) {
+        EXPECT_NE(FFTwrapper::CreateTransform(power), nullptr) << power;
+    }
+    EXPECT_ANY_THROW(FFTwrapper::CreateTransform(5));
+    EXPECT_ANY_THROW(FFTwrapper::CreateTransform(18));
+}
+
+// ---- the window -------------------------------------------------------------
+
+struct Delivered {
+    ChannelSpec channel;
+    unsigned node;
+    std::vector<double> spectrum;
+    Clock::time_point when;
+};
+
+class RecordingOwner : public FFTOwner {
+public:
+    explicit RecordingOwner(const Clock::time_point& clock) : clock_(clock) {}
+    void UpdateFFT(const ChannelSpec& channel, unsigned int node, const std::vector<double>& spectrum) override
+    {
+        delivered.push_back({channel, node, spectrum, clock_});
+    }
+    std::vector<Delivered> delivered;
+
+private:
+    const Clock::time_point& clock_;
+};
+
+class FFTWindow : public ::testing::Test {
+protected:
+    void TearDown() override { FFTwrapper::InitFFT(FFTSettings()); }
+
+    std::shared_ptr<FFTwrapper> makeWindow(const FFTSettings& settings)
+    {
+        FFTwrapper::InitFFT(settings);
+        return std::make_shared<FFTwrapper>(
+            &owner, 3, channel, [this](FFTwrapper::Job job) { jobs.push_back(std::move(job)); },
+            [this] { return clock; });
+    }
+
+    // The FFT thread's turn: runs what has been posted.
+    void runJobs()
+    {
+        while (!jobs.empty()) {
+            FFTwrapper::Job job = std::move(jobs.front());
+            jobs.pop_front();
+            job();
+        }
+    }
+
+    // Long after the window's creation, 64 ones: one computation posted.
+    void startComputation(FFTwrapper& window)
+    {
+        clock += 1s;
+        for (int i = 0; i < 64; ++i) {
+            window.AddFFTValue(1.0, 0);
+        }
+    }
+
+    void addAndRun(FFTwrapper& window, double value, unsigned lost = 0)
+    {
+        window.AddFFTValue(value, lost);
+        runJobs();
+    }
+
+    Clock::time_point clock{Clock::time_point() + 1000h};
+    ChannelSpec channel{VALUE_ACCELERATION, 2, 0, GROUP_NONE, FUNCTION_FFT};
+    RecordingOwner owner{clock};
+    std::deque<FFTwrapper::Job> jobs;
+};
+
+TEST_F(FFTWindow, InitClampsThePowerButNotTheInterval)
+{
+    const struct {
+        unsigned power, expected;
+    } cases[] = {{3, 6}, {6, 6}, {12, 12}, {17, 17}, {20, 17}};
+    for (const auto& c : cases) {
+        FFTwrapper::InitFFT(FFTSettings(c.power, 1, FFT_WINDOW_HANN, true));
+        const FFTSettings s = FFTwrapper::Settings();
+        EXPECT_EQ(s.power, c.expected);
+        EXPECT_EQ(s.interval, 1u);
+        EXPECT_EQ(s.window, FFT_WINDOW_HANN);
+        EXPECT_TRUE(s.removeMean);
+    }
+}
+
+TEST_F(FFTWindow, NothingBelowSixtyFourValuesThenAllOnesGiveOnlyTheDcBin)
+{
+    auto window = makeWindow(FFTSettings(10, 0, FFT_WINDOW_RECTANGULAR, false));
+    clock += 1s;
+    for (int i = 0; i < 63; ++i) {
+        window->AddFFTValue(1.0, 0);
+    }
+    EXPECT_TRUE(jobs.empty());
+    addAndRun(*window, 1.0);
+
+    ASSERT_EQ(owner.delivered.size(), 1u);
+    const Delivered& d = owner.delivered[0];
+    EXPECT_EQ(d.node, 3u);
+    EXPECT_EQ(d.channel.ToString(), channel.ToString());
+    const auto x = bins(d.spectrum);
+    ASSERT_EQ(x.size(), 64u);
+    EXPECT_NEAR(x[0].real(), 64.0, 1e-12);
+    for (std::size_t k = 1; k < x.size(); ++k) {
+        EXPECT_NEAR(std::abs(x[k]), 0.0, 1e-12) << k;
+    }
+}
+
+TEST_F(FFTWindow, CosineFallsIntoItsBinAndItsMirror)
+{
+    auto window = makeWindow(FFTSettings(6, 0, FFT_WINDOW_RECTANGULAR, false));
+    clock += 1s;
+    for (int n = 0; n < 64; ++n) {
+        addAndRun(*window, std::cos(kTwoPi * 5 * n / 64));
+    }
+    ASSERT_EQ(owner.delivered.size(), 1u);
+    const auto x = bins(owner.delivered[0].spectrum);
+    for (std::size_t k = 0; k < x.size(); ++k) {
+        EXPECT_NEAR(std::abs(x[k]), (k == 5 || k == 59) ? 32.0 : 0.0, 1e-12) << k;
+    }
+}
+
+TEST(FFTWindowWeights, EndsAndMiddlesForSixtyFourValues)
+{
+    const struct {
+        FFTWindowFunction window;
+        std::size_t index;
+        double weight;
+        double tolerance;
+    } cases[] = {
+        {FFT_WINDOW_TRIANGULAR, 0, 0.015625, 1e-15},  {FFT_WINDOW_TRIANGULAR, 63, 0.015625, 1e-15},
+        {FFT_WINDOW_TRIANGULAR, 31, 0.984375, 1e-15}, {FFT_WINDOW_TRIANGULAR, 32, 0.984375, 1e-15},
+        {FFT_WINDOW_HAMMING, 0, 0.08, 1e-15},         {FFT_WINDOW_HANN, 0, 0.0, 0.0},
+        {FFT_WINDOW_BLACKMAN, 0, 0.006879, 1e-12},    {FFT_WINDOW_RECTANGULAR, 17, 1.0, 0.0},
+        {FFTWindowFunction(9), 0, 1.0, 0.0},
+    };
+    for (const auto& c : cases) {
+        const std::vector<double> computed = FFTwrapper::WindowWeights(64, c.window);
+        EXPECT_NEAR(computed[c.index], c.weight, c.tolerance) << c.window << " at " << c.index;
+        EXPECT_EQ(*FFTwrapper::CachedWindowWeights(64, c.window), computed) << c.window;
+    }
+    // A triangle over a constant 1: half the rectangle's sum.
+    const auto input = FFTwrapper::BuildInput(std::vector<double>(64, 1.0), FFT_WINDOW_TRIANGULAR, false);
+    FFTwrapper::CreateTransform(6)->fft(input->data());
+    EXPECT_NEAR((*input)[0], 32.0, 1e-12);
+}
+
+TEST(FFTWindowInput, NewestStretchWithTheMeanOfEverything)
+{
+    std::vector<double> values(100);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        values[i] = double(i);
+    }
+    for (const bool cached : {true, false}) {
+        const auto input = FFTwrapper::BuildInput(values, FFT_WINDOW_RECTANGULAR, true, cached);
+        ASSERT_EQ(input->size(), 128u);
+        EXPECT_EQ((*input)[0], 36.0 - 49.5);
+        EXPECT_EQ((*input)[1], 0.0);
+        FFTwrapper::CreateTransform(6)->fft(input->data());
+        EXPECT_NEAR((*input)[0], 1152.0, 1e-9);
+    }
+    const auto constant = FFTwrapper::BuildInput(std::vector<double>(80, 4.25), FFT_WINDOW_HANN, true);
+    for (double v : *constant) {
+        EXPECT_EQ(v, 0.0);
+    }
+}
+
+TEST_F(FFTWindow, ConstantWithMeanRemovalGivesZeros)
+{
+    auto window = makeWindow(FFTSettings(6, 0, FFT_WINDOW_BLACKMAN, true));
+    clock += 1s;
+    for (int i = 0; i < 64; ++i) {
+        addAndRun(*window, 7.5);
+    }
+    ASSERT_EQ(owner.delivered.size(), 1u);
+    for (double v : owner.delivered[0].spectrum) {
+        EXPECT_EQ(v, 0.0);
+    }
+}
+
+TEST_F(FFTWindow, BinsFollowTheFillUpToThePowerAndShrinkWhenItIsLowered)
+{
+    auto window = makeWindow(FFTSettings(10, 0, FFT_WINDOW_RECTANGULAR, false));
+    clock += 1s;
+    std::vector<std::size_t> sizes;
+    for (int i = 0; i < 1500; ++i) {
+        addAndRun(*window, double(i % 7));
+        if (owner.delivered.empty()) {
+            continue;
+        }
+        const std::size_t bins = owner.delivered.back().spectrum.size() / 2;
+        if ((sizes.empty() || sizes.back() != bins)) {
+            sizes.push_back(bins);
+        }
+    }
+    EXPECT_EQ(owner.delivered.size(), 1500u - 63u);
+    EXPECT_EQ(sizes, (std::vector<std::size_t>{64, 128, 256, 512, 1024}));
+    EXPECT_EQ(window->Capacity(), 1024u);
+
+    FFTwrapper::InitFFT(FFTSettings(6, 0, FFT_WINDOW_RECTANGULAR, false));
+    addAndRun(*window, 1.0);
+    EXPECT_EQ(window->Capacity(), 64u);
+    EXPECT_EQ(window->Size(), 64u);
+    EXPECT_EQ(owner.delivered.back().spectrum.size(), 128u);
+}
+
+TEST_F(FFTWindow, LostSamplesRepeatTheLastValueAtMostAsOftenAsHeld)
+{
+    auto window = makeWindow(FFTSettings());
+    window->AddFFTValue(1.0, 5);
+    EXPECT_EQ(window->Size(), 1u);
+    for (int i = 0; i < 9; ++i) {
+        window->AddFFTValue(2.0, 0);
+    }
+    window->AddFFTValue(3.0, 50);
+    EXPECT_EQ(window->Size(), 21u);
+    window->AddFFTValue(4.0, 1);
+    EXPECT_EQ(window->Size(), 23u);
+}
+
+TEST_F(FFTWindow, SlowComputationsDoubleAShortIntervalUntilOneIsFast)
+{
+    auto window = makeWindow(FFTSettings(6, 2, FFT_WINDOW_RECTANGULAR, false));
+    for (int i = 0; i < 63; ++i) {
+        window->AddFFTValue(1.0, 0);
+    }
+    // The value arrives after `wait`; its computation then takes `duration`.
+    const struct {
+        std::chrono::milliseconds wait;
+        unsigned interval;
+        std::chrono::milliseconds duration;
+    } steps[] = {{10ms, 2, 5ms}, {5ms, 4, 1ms}, {9ms, 2, 0ms}};
+    for (const auto& step : steps) {
+        clock += step.wait;
+        window->AddFFTValue(1.0, 0);
+        EXPECT_EQ(window->CurrentInterval(), step.interval);
+        ASSERT_EQ(jobs.size(), 1u);
+        clock += step.duration;
+        runJobs();
+    }
+}
+
+TEST_F(FFTWindow, AtMostOneSpectrumPerIntervalAndNeverTwoOutstanding)
+{
+    auto window = makeWindow(FFTSettings(10, 500, FFT_WINDOW_RECTANGULAR, false));
+    Clock::time_point started{};
+    for (int step = 0; step < 600; ++step) {  // six seconds, a value every 10 ms
+        clock += 10ms;
+        if (!jobs.empty() && clock - started >= 20ms) {
+            runJobs();
+        }
+        const bool wasBusy = window->Busy();
+        window->AddFFTValue(double(step), 0);
+        EXPECT_LE(jobs.size(), 1u);
+        if (!wasBusy && window->Busy()) {
+            started = clock;
+        }
+    }
+    ASSERT_GE(owner.delivered.size(), 10u);
+    for (std::size_t i = 1; i < owner.delivered.size(); ++i) {
+        EXPECT_GE(owner.delivered[i].when - owner.delivered[i - 1].when, 500ms);
+    }
+}
+
+TEST_F(FFTWindow, CancelWhileOutstandingDeliversNothing)
+{
+    auto window = makeWindow(FFTSettings(6, 0, FFT_WINDOW_RECTANGULAR, false));
+    startComputation(*window);
+    ASSERT_EQ(jobs.size(), 1u);
+    LogCapture log(0);
+    window->Cancel();
+    runJobs();
+
+    EXPECT_TRUE(owner.delivered.empty());
+    EXPECT_EQ(log.Texts(), std::vector<std::string>{"computeGFFT: canceled, Operation canceled"});
+    // A cancelled window stays busy: it starts nothing more.
+    clock += 1s;
+    window->AddFFTValue(1.0, 0);
+    EXPECT_TRUE(jobs.empty());
+}
+
+TEST_F(FFTWindow, OutstandingComputationKeepsADroppedWindowAlive)
+{
+    auto window = makeWindow(FFTSettings(6, 0, FFT_WINDOW_RECTANGULAR, false));
+    startComputation(*window);
+    std::weak_ptr<FFTwrapper> watch = window;
+    window->Cancel();
+    window.reset();
+    EXPECT_FALSE(watch.expired());
+    runJobs();
+    EXPECT_TRUE(watch.expired());
+    EXPECT_TRUE(owner.delivered.empty());
+}
+
+// A computing thread of its own, as the FFT I/O thread will be.
+class JobThread {
+public:
+    JobThread() : thread_([this] { run(); }) {}
+    ~JobThread()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();
+    }
+    void post(FFTwrapper::Job job)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            jobs_.push_back(std::move(job));
+        }
+        wake_.notify_one();
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+            if (jobs_.empty()) {
+                return;
+            }
+            {
+                FFTwrapper::Job job = std::move(jobs_.front());
+                jobs_.pop_front();
+                lock.unlock();
+                // Run and destroyed unlocked: a job may drop the last
+                // reference to its window.
+                job();
+            }
+            lock.lock();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<FFTwrapper::Job> jobs_;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+class CountingOwner : public FFTOwner {
+public:
+    void UpdateFFT(const ChannelSpec&, unsigned int, const std::vector<double>& spectrum) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        ++count;
+        EXPECT_EQ(spectrum.size(), 128u);
+    }
+    std::mutex mutex;
+    int count = 0;
+};
+
+TEST(FFTWindowThreads, NothingArrivesAfterCancelReturns)
+{
+    FFTwrapper::InitFFT(FFTSettings(6, 0, FFT_WINDOW_HANN, true));
+    CountingOwner owner;
+    int afterCancel = 0;
+    {
+        JobThread computing;
+        const ChannelSpec channel(VALUE_GYROSCOPE, 0, 0, GROUP_NONE, FUNCTION_FFT);
+        auto window = std::make_shared<FFTwrapper>(
+            &owner, 1, channel, [&computing](FFTwrapper::Job job) { computing.post(std::move(job)); });
+        for (int i = 0; i < 20000; ++i) {
+            window->AddFFTValue(std::sin(0.1 * i), i % 3);
+        }
+        window->Cancel();
+        {
+            std::lock_guard<std::mutex> lock(owner.mutex);
+            afterCancel = owner.count;
+        }
+        for (int i = 0; i < 1000; ++i) {
+            window->AddFFTValue(1.0, 0);
+        }
+        window.reset();
+    }  // the computing thread has run everything posted
+    EXPECT_EQ(owner.count, afterCancel);
+    FFTwrapper::InitFFT(FFTSettings());
+}
+
+}  // namespace
+}  // namespace tavorin
