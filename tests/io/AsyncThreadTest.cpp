@@ -12,6 +12,7 @@
 
 #include <boost/asio/post.hpp>
 
+#include "IOContextFixture.h"
 #include "io/AsyncThread.h"
 #include "support/LogCapture.h"
 
@@ -20,27 +21,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Only guards against a hang; no test depends on it elapsing.
-constexpr auto kHangGuard = 10s;
-
-class AsyncThreadTest : public ::testing::Test {
-protected:
-    void TearDown() override
-    {
-        AsyncThread::StopIOContexts();
-        AsyncThread::KillIOContexts(kHangGuard);
-    }
-
-    // Runs the work on the context's thread and returns that thread's id.
-    static std::thread::id RunOn(boost::asio::io_context& context)
-    {
-        std::promise<std::thread::id> ran;
-        auto done = ran.get_future();
-        boost::asio::post(context, [&ran] { ran.set_value(std::this_thread::get_id()); });
-        EXPECT_EQ(done.wait_for(kHangGuard), std::future_status::ready);
-        return done.get();
-    }
-};
+using test::kHangGuard;
+using AsyncThreadTest = test::IOContextTest;
 
 std::vector<std::string> withText(std::vector<std::string> texts, const std::string& part)
 {
