@@ -1,0 +1,44 @@
+// Tests on the shared worker threads: each test leaves every context
+// stopped and its thread joined.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
+
+#include "io/AsyncThread.h"
+
+namespace tavorin::test {
+
+// Only guards against a hang; no test depends on it elapsing.
+constexpr auto kHangGuard = std::chrono::seconds(10);
+
+class IOContextTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        AsyncThread::StopIOContexts();
+        AsyncThread::KillIOContexts(kHangGuard);
+    }
+
+    // Runs once every handler queued on the context before has run, and
+    // returns the id of the thread it ran on.
+    static std::thread::id RunOn(boost::asio::io_context& context)
+    {
+        std::promise<std::thread::id> ran;
+        auto done = ran.get_future();
+        boost::asio::post(context, [&ran] { ran.set_value(std::this_thread::get_id()); });
+        if (done.wait_for(kHangGuard) != std::future_status::ready) {
+            ADD_FAILURE() << "the context did not run the handler";
+            return {};
+        }
+        return done.get();
+    }
+};
+
+}  // namespace tavorin::test
