@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "data/TextFormFwd.h"
+#include "data/config/ConfigType.h"
 
 namespace tavorin {
 
@@ -19,9 +20,10 @@ class Channel;
 class DeviceInfo;
 class TavorinConfig;
 
-// What LogColumns::UpdateCount learns about the nodes of a link or replay,
-// by its name. The library interface installs its own answers; an empty
-// function knows nothing (no nodes, so nothing changes).
+// What the library's items learn about the nodes of a link, conversion or
+// replay, by its name; LogColumns::UpdateCount is one of them. The library
+// interface installs its own answers; an empty function knows nothing (no
+// nodes, an unknown frequency, no conversion), so nothing changes.
 struct LogColumnsNodeSource {
     std::function<std::vector<std::uint32_t>(const std::wstring& source)> nodeIDs;
     // The last configuration received from the node.
@@ -29,6 +31,11 @@ struct LogColumnsNodeSource {
     std::function<DeviceInfo(const std::wstring& source, std::uint32_t node)> deviceInfo;
     // The custom channels defined for a node serial number, by channel number.
     std::function<std::map<unsigned, Channel>(std::uint64_t serial)> customChannels;
+    // Hz of one sensor of the node's configuration; -1 when unknown.
+    std::function<double(const std::wstring& source, std::uint32_t node, ConfigType type, std::uint32_t sensorID,
+                         std::int32_t instance)>
+        samplingFrequency;
+    std::function<bool(const std::wstring& source)> conversionRunning;
 };
 
 class LogColumns {

@@ -46,3 +46,12 @@ std::wstring GetVersion(bool withBuild, bool withSuffix)
 }
 
 }  // namespace tavorin::version
+
+namespace tavorin {
+
+std::wstring GetLibraryVersionFull()
+{
+    return version::GetVersion(true, true) + L" (" + version::GetRevision() + L")";
+}
+
+}  // namespace tavorin

@@ -22,3 +22,11 @@ std::wstring GetCopyRight();
 std::wstring GetVersion(bool withBuild, bool withSuffix);
 
 }  // namespace tavorin::version
+
+namespace tavorin {
+
+// The version with build number and suffix, then the revision in
+// parentheses, e.g. "3.8.1.4 (master-1a2b3c4d)".
+std::wstring GetLibraryVersionFull();
+
+}  // namespace tavorin

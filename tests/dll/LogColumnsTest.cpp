@@ -295,5 +295,12 @@ TEST(LogColumns, DefaultNodeSourceKnowsNoNodes)
     EXPECT_EQ(textOf(columns), textOf(expected));
 }
 
+TEST(LogColumns, DefaultNodeSourceAnswersNothing)
+{
+    const LogColumnsNodeSource installed = LogColumns::SetNodeSource({});
+    EXPECT_FALSE(installed.nodeIDs || installed.configuration || installed.deviceInfo || installed.customChannels ||
+                 installed.samplingFrequency || installed.conversionRunning);
+}
+
 }  // namespace
 }  // namespace tavorin

@@ -29,5 +29,14 @@ TEST(Version, IdentityTexts)
     EXPECT_EQ(copyRight.find(L'\n'), std::wstring::npos);
 }
 
+TEST(Version, LibraryVersionFull)
+{
+    const std::wstring full = GetLibraryVersionFull();
+    EXPECT_EQ(full, GetVersion(true, true) + L" (" + GetRevision() + L")");
+    // Nothing after the closing parenthesis.
+    EXPECT_TRUE(test::HasShape(utils::wstr2str(full),
+                               "3.8.1.4" + utils::wstr2str(GetBuildSuffix()) + " (master-xxxxxxxx)"));
+}
+
 }  // namespace
 }  // namespace tavorin::version
