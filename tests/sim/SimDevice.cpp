@@ -5,6 +5,7 @@
 
 #include "data/Bytes.h"
 #include "data/DBF.h"
+#include "data/Strings.h"
 #include "data/TavorinCommands.h"
 #include "data/command/FlashCommands.h"
 #include "data/command/LoggingCommands.h"
@@ -98,6 +99,15 @@ std::shared_ptr<GenericSensorConfig> MatchingDescriptors(const TavorinConfig& so
     return matching->descriptors.empty() ? nullptr : matching;
 }
 
+// A response without fields set: responses are built only from bytes, so
+// it is read from `size` zero bytes, the least its reader takes.
+template <class Response>
+std::shared_ptr<Response> Blank(std::uint32_t size)
+{
+    const std::vector<std::uint8_t> zeros(size, 0);
+    return std::make_shared<Response>(zeros.data(), size);
+}
+
 template <class Response>
 std::shared_ptr<TavorinCommand> Acknowledged(bool result)
 {
@@ -175,6 +185,8 @@ struct SimDevice::Node {
     std::map<unsigned, std::unique_ptr<Inbound>> inbound;
     std::map<unsigned, std::uint8_t> prevSeqID;
     std::map<unsigned, std::uint64_t> lastDelivery;
+    SimStorage storage;
+    SimLoader loader;
 };
 
 SimDevice::SimDevice(Options options) : options_(std::move(options)), faults_(options_.seed) {}
@@ -201,6 +213,9 @@ void SimDevice::AddNode(SimNodeSpec spec)
     auto node = std::make_unique<Node>();
     node->streaming = options_.streamAtOnce;
     node->spec = std::move(spec);
+    for (const auto& file : node->spec.files) {
+        node->storage.Seed(file);
+    }
     const unsigned address = node->spec.address;
     nodes_[address] = std::move(node);
 }
@@ -502,6 +517,9 @@ void SimDevice::ServeCommand(Node& node, const std::vector<std::uint8_t>& item)
     std::shared_ptr<TavorinCommand> response;
     const unsigned group = request.GetGroup();
     const unsigned type = request.GetType();
+    if (group == 2 && ServeFlash(node, request)) {
+        return;
+    }
     const auto unixNow = static_cast<std::int64_t>(Now() / 1000);
     if (group == 1 && type == ServiceSetRTC) {
         const auto& set = static_cast<const ServiceSetRTCRequest&>(*request.GetCommand());
@@ -546,6 +564,81 @@ void SimDevice::ServeCommand(Node& node, const std::vector<std::uint8_t>& item)
                FrameKind::Command);
 }
 
+bool SimDevice::ServeFlash(Node& node, const TavorinCommands& request)
+{
+    auto& storage = node.storage;
+    const auto& command = *request.GetCommand();
+    const auto type = static_cast<FlashCommands>(request.GetType());
+    const auto now = static_cast<std::uint32_t>(Now() / 1000);
+    const bool refused = storage.Refuses(type);
+    std::vector<std::shared_ptr<TavorinCommand>> answers;
+    switch (type) {
+    case FlashList:
+    case FlashListEx: {
+        const std::uint32_t fromTime =
+            type == FlashListEx ? static_cast<const FlashListExRequest&>(command).fromTime : 0;
+        const auto listing = storage.Listing(fromTime, node.spec.listEntries);
+        for (std::size_t chunk = 0; chunk < listing.size(); ++chunk) {
+            std::vector<FlashFileItem> items;
+            for (const auto& file : listing[chunk]) {
+                items.emplace_back(utils::str2wstr(file.name), static_cast<std::uint32_t>(file.bytes.size()),
+                                   file.createTime, file.accessTime, file.modifyTime);
+            }
+            if (type == FlashList) {
+                auto answer = Blank<FlashListResponse>(0);
+                answer->flashFile = std::move(items);
+                answers.push_back(answer);
+            } else {
+                auto answer = Blank<FlashListExResponse>(1);
+                answer->chunkIndex = static_cast<std::uint8_t>(chunk);
+                answer->flashFile = std::move(items);
+                answers.push_back(answer);
+            }
+        }
+        break;
+    }
+    case FlashOpen:
+        answers.push_back(Acknowledged<FlashOpenResponse>(
+            !refused && storage.Open(utils::wstr2str(static_cast<const FlashOpenRequest&>(command).filename), now)));
+        break;
+    case FlashCreate:
+        answers.push_back(Acknowledged<FlashCreateResponse>(
+            !refused &&
+            storage.Create(utils::wstr2str(static_cast<const FlashCreateRequest&>(command).filename), now)));
+        break;
+    case FlashWrite:
+        answers.push_back(Acknowledged<FlashWriteResponse>(
+            !refused && storage.Write(static_cast<const FlashWriteRequest&>(command).data, now)));
+        break;
+    case FlashClose:
+        answers.push_back(Acknowledged<FlashCloseResponse>(!refused && storage.Close()));
+        break;
+    case FlashFormat:
+        if (!refused) {
+            storage.Format();
+        }
+        answers.push_back(Acknowledged<FlashFormatResponse>(!refused));
+        break;
+    case FlashRead:
+        storage.SetBlockSize(node.spec.flashBlock);
+        for (auto& block : storage.Read(static_cast<const FlashReadRequest&>(command).readSize)) {
+            auto answer = Blank<FlashReadResponse>(4);
+            answer->filePointer = block.filePointer;
+            answer->rawdata = std::move(block.bytes);
+            answers.push_back(answer);
+        }
+        break;
+    default:
+        return false;
+    }
+    // Each answer in a frame of its own, as a node sends them.
+    for (const auto& answer : answers) {
+        SendAnswer(node, kHost, std::make_shared<DataProtocolHeader>(QDP, 0), TavorinCommands(answer).GetBytes(),
+                   FrameKind::Command);
+    }
+    return true;
+}
+
 void SimDevice::ServeService(Node& node, unsigned sender, const std::vector<std::uint8_t>& bytes, unsigned start)
 {
     const ServiceProtocolHeader request(bytes.data() + start);
@@ -577,6 +670,10 @@ void SimDevice::SendAnswer(Node& node, unsigned dest, const std::shared_ptr<SubP
     }
     SendPayload(kind, headers, body);
 }
+
+SimStorage& SimDevice::Storage(unsigned address) { return nodes_.at(address)->storage; }
+
+SimLoader& SimDevice::Loader(unsigned address) { return nodes_.at(address)->loader; }
 
 void SimDevice::ReleaseAcks()
 {

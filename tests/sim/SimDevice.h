@@ -12,11 +12,14 @@
 #include <thread>
 #include <vector>
 
+#include "data/TavorinCommands.h"
 #include "data/TavorinConfig.h"
 #include "data/config/ConfigChannel.h"
 #include "io/headers/ProtocolVersion.h"
 #include "io/headers/SubProtocolHeader.h"
 #include "sim/SimFaults.h"
+#include "sim/SimLoader.h"
+#include "sim/SimStorage.h"
 #include "sim/SimTransport.h"
 
 namespace tavorin::sim {
@@ -46,6 +49,11 @@ struct SimNodeSpec {
     std::int16_t rssi = -60;
     // Replaces the channel map of the configuration when not empty.
     std::map<unsigned, Channel> channels;
+    // The node's flash at the start, its read block size and the entries
+    // of one listing answer.
+    std::vector<SimFile> files;
+    unsigned flashBlock = 1000;
+    unsigned listEntries = 8;
 };
 
 // One frame as it crossed the line, with its decoded headers.
@@ -126,6 +134,10 @@ public:
     // Service requests and commands that got no answer.
     unsigned Unanswered() const;
     TavorinConfig Config(unsigned address) const;
+    // A node's flash and firmware loader. Not guarded: use them while no
+    // traffic flows.
+    SimStorage& Storage(unsigned address);
+    SimLoader& Loader(unsigned address);
 
 private:
     struct Node;
@@ -143,6 +155,8 @@ private:
                     unsigned width);
     void ServeConfig(Node& node, const std::vector<std::uint8_t>& item);
     void ServeCommand(Node& node, const std::vector<std::uint8_t>& item);
+    // Answers a flash command; false when the type is not served.
+    bool ServeFlash(Node& node, const TavorinCommands& request);
     // `start` is the service header's first byte; the message runs to the end.
     void ServeService(Node& node, unsigned sender, const std::vector<std::uint8_t>& bytes, unsigned start);
     void SendAnswer(Node& node, unsigned dest, const std::shared_ptr<SubProtocolHeader>& extra,

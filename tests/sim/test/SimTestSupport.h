@@ -11,9 +11,16 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "data/Encoding.h"
+#include "data/TavorinCommands.h"
 #include "data/TavorinConfig.h"
 #include "data/config/GlobalSamplingConfig.h"
+#include "io/headers/APHeader.h"
+#include "io/headers/GeneralProtocolHeader.h"
+#include "io/headers/QDPHeader.h"
+#include "io/headers/SACPHeader.h"
 #include "io/headers/SerialProtocolHeader.h"
 #include "sim/SimDevice.h"
 
@@ -145,5 +152,60 @@ inline std::vector<std::uint8_t> Wrap(const std::vector<std::uint8_t>& payload, 
     }
     return frame;
 }
+
+// A device on a capturing transport, with a clock the test moves.
+class SimDeviceFixture : public ::testing::Test {
+protected:
+    void Make(SimDevice::Options options = {})
+    {
+        options.clock = [this] { return now; };
+        device = std::make_unique<SimDevice>(options);
+        device->Attach(transport);
+    }
+    void AddNode(unsigned address, TavorinConfig config = DefaultSampling())
+    {
+        SimNodeSpec node;
+        node.address = address;
+        node.config = std::move(config);
+        node.identity = NodeIdentity::Node(32, address);
+        device->AddNode(std::move(node));
+    }
+    // The payloads the device sent in answer to `frame`.
+    std::vector<std::vector<std::uint8_t>> Exchange(const std::vector<std::uint8_t>& frame)
+    {
+        device->Receive(frame);
+        return ParseFrames(transport->Take()).payloads;
+    }
+    // A link's frame: addressing from the host to `dest`, then `extra`.
+    static std::vector<std::uint8_t> HostFrame(unsigned dest, const std::shared_ptr<SubProtocolHeader>& extra,
+                                               const std::vector<std::uint8_t>& body)
+    {
+        auto headers = std::make_shared<HeaderMap>();
+        (*headers)[AP] = std::make_shared<AddressingProtocolHeader>(0, dest, false, 0);
+        (*headers)[extra->type] = extra;
+        return SerialHeader::Create(headers, body, 4, PROTOCOL_VERSION_4);
+    }
+    static std::vector<std::uint8_t> CommandFrame(unsigned dest, const std::shared_ptr<TavorinCommand>& command)
+    {
+        return HostFrame(dest, std::make_shared<DataProtocolHeader>(QDP, 0), TavorinCommands(command).GetBytes());
+    }
+    static std::vector<std::uint8_t> ServiceFrame(unsigned dest, ServiceGroup group, std::uint8_t type)
+    {
+        return HostFrame(dest, std::make_shared<ServiceProtocolHeader>(group, type, std::vector<std::uint8_t>{}, 7, 1),
+                         {});
+    }
+    // The items after the data tag of a payload.
+    static std::vector<std::uint8_t> Items(const std::vector<std::uint8_t>& payload)
+    {
+        auto headers = std::make_shared<HeaderMap>();
+        const unsigned start =
+            GeneralProtocolHeader::parse(nullptr, payload, 0, static_cast<unsigned>(payload.size()), headers);
+        return {payload.begin() + start, payload.end()};
+    }
+
+    std::uint64_t now = 1'000'000;
+    std::shared_ptr<CaptureTransport> transport = std::make_shared<CaptureTransport>();
+    std::unique_ptr<SimDevice> device;
+};
 
 }  // namespace tavorin::sim::test

@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include "data/Strings.h"
+#include "data/command/FlashCommands.h"
+#include "sim/test/SimTestSupport.h"
+
+namespace tavorin::sim::test {
+namespace {
+
+std::vector<std::uint8_t> Counting(std::size_t size, unsigned seed)
+{
+    std::vector<std::uint8_t> bytes(size);
+    for (std::size_t i = 0; i < size; ++i) {
+        bytes[i] = static_cast<std::uint8_t>(i * seed + i / 251);
+    }
+    return bytes;
+}
+
+class SimFlashTest : public SimDeviceFixture {
+protected:
+    void SetUp() override
+    {
+        Make();
+        SimNodeSpec node;
+        node.address = 5;
+        node.config = DefaultSampling();
+        node.listEntries = 2;
+        node.files = {{"A.LOG", Counting(10000, 7), 100, 110, 120},
+                      {"B.LOG", Counting(300, 3), 200, 210, 220},
+                      {"C.CFG", Counting(1, 5), 300, 310, 320}};
+        files = node.files;
+        device->AddNode(std::move(node));
+    }
+
+    // The answers to one request, parsed.
+    std::vector<std::shared_ptr<TavorinCommand>> Ask(const std::shared_ptr<TavorinCommand>& request)
+    {
+        std::vector<std::shared_ptr<TavorinCommand>> answers;
+        for (const auto& payload : Exchange(CommandFrame(5, request))) {
+            const TavorinCommands response(Items(payload));
+            EXPECT_TRUE(response.GetIsResponse());
+            EXPECT_EQ(2u, response.GetGroup());
+            EXPECT_EQ(request->GetType(), response.GetType());
+            answers.push_back(response.GetCommand());
+        }
+        return answers;
+    }
+
+    template <class Response>
+    bool Result(const std::shared_ptr<TavorinCommand>& request)
+    {
+        const auto answers = Ask(request);
+        EXPECT_EQ(1u, answers.size());
+        return answers.size() == 1 && dynamic_cast<const Response&>(*answers[0]).result;
+    }
+
+    bool Open(const std::wstring& name)
+    {
+        auto request = std::make_shared<FlashOpenRequest>();
+        request->filename = name;
+        return Result<FlashOpenResponse>(request);
+    }
+
+    // The read answers' file pointers; their bytes must be the file's.
+    std::vector<std::uint32_t> Read(std::uint32_t size, const std::vector<std::uint8_t>& file)
+    {
+        auto request = std::make_shared<FlashReadRequest>();
+        request->readSize = size;
+        std::vector<std::uint32_t> pointers;
+        for (const auto& answer : Ask(request)) {
+            const auto& block = dynamic_cast<const FlashReadResponse&>(*answer);
+            pointers.push_back(block.filePointer);
+            EXPECT_LE(block.filePointer + block.rawdata.size(), file.size());
+            EXPECT_TRUE(std::equal(block.rawdata.begin(), block.rawdata.end(), file.begin() + block.filePointer));
+        }
+        return pointers;
+    }
+
+    std::vector<SimFile> files;
+};
+
+TEST_F(SimFlashTest, ListsTheFilesCreatedAfterTheTimeInNumberedAnswers)
+{
+    const auto answers = Ask(std::make_shared<FlashListExRequest>());
+    ASSERT_EQ(2u, answers.size());
+    std::vector<FlashFileItem> listed;
+    for (std::size_t k = 0; k < answers.size(); ++k) {
+        const auto& answer = dynamic_cast<const FlashListExResponse&>(*answers[k]);
+        EXPECT_EQ(0, answer.listExVersion);
+        EXPECT_EQ(k, answer.chunkIndex);
+        listed.insert(listed.end(), answer.flashFile.begin(), answer.flashFile.end());
+    }
+    ASSERT_EQ(files.size(), listed.size());
+    for (std::size_t k = 0; k < files.size(); ++k) {
+        EXPECT_EQ(utils::str2wstr(files[k].name), listed[k].filename);
+        EXPECT_EQ(files[k].bytes.size(), listed[k].filesize);
+        EXPECT_EQ(files[k].createTime, listed[k].createTime);
+        EXPECT_EQ(files[k].accessTime, listed[k].accessTime);
+        EXPECT_EQ(files[k].modifyTime, listed[k].modifyTime);
+    }
+    auto later = std::make_shared<FlashListExRequest>();
+    later->fromTime = 150;
+    const auto recent = Ask(later);
+    ASSERT_EQ(1u, recent.size());
+    const auto& entries = dynamic_cast<const FlashListExResponse&>(*recent[0]).flashFile;
+    ASSERT_EQ(2u, entries.size());
+    EXPECT_EQ(L"B.LOG", entries[0].filename);
+    EXPECT_EQ(L"C.CFG", entries[1].filename);
+}
+
+TEST_F(SimFlashTest, DownloadsAFileInBlocks)
+{
+    EXPECT_FALSE(Open(L"NONE.LOG"));
+    ASSERT_TRUE(Open(L"A.LOG"));
+    std::vector<std::uint32_t> expected;
+    for (std::uint32_t at = 0; at < 10000; at += 1000) {
+        expected.push_back(at);
+    }
+    EXPECT_EQ(expected, Read(10000, files[0].bytes));
+    EXPECT_TRUE(Result<FlashCloseResponse>(std::make_shared<FlashCloseRequest>()));
+    ASSERT_TRUE(Open(L"B.LOG"));
+    EXPECT_EQ((std::vector<std::uint32_t>{0}), Read(SimStorage::WholeFile, files[1].bytes));
+}
+
+TEST_F(SimFlashTest, AStalledReadSendsOnlyTheFirstBlocks)
+{
+    device->Storage(5).Faults().stallAfter = 3;
+    ASSERT_TRUE(Open(L"A.LOG"));
+    EXPECT_EQ((std::vector<std::uint32_t>{0, 1000, 2000}), Read(10000, files[0].bytes));
+}
+
+TEST_F(SimFlashTest, UploadsByAppendingAndARefusedWriteAppendsNothing)
+{
+    device->Storage(5).Faults().refuseNth[FlashWrite] = 2;
+    auto create = std::make_shared<FlashCreateRequest>();
+    create->filename = L"FW.BIN";
+    ASSERT_TRUE(Result<FlashCreateResponse>(create));
+    const auto data = Counting(600, 11);
+    const std::vector<bool> results = {true, false, true};
+    for (unsigned k = 0; k < 3; ++k) {
+        auto write = std::make_shared<FlashWriteRequest>();
+        write->data.assign(data.begin() + k * 200, data.begin() + (k + 1) * 200);
+        EXPECT_EQ(results[k], Result<FlashWriteResponse>(write)) << k;
+    }
+    EXPECT_TRUE(Result<FlashCloseResponse>(std::make_shared<FlashCloseRequest>()));
+    std::vector<std::uint8_t> expected(data.begin(), data.begin() + 200);
+    expected.insert(expected.end(), data.begin() + 400, data.end());
+    EXPECT_EQ(expected, device->Storage(5).Find("FW.BIN")->bytes);
+}
+
+}  // namespace
+}  // namespace tavorin::sim::test
