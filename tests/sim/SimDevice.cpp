@@ -19,6 +19,7 @@
 #include "io/headers/FEPHeader.h"
 #include "io/headers/GeneralProtocolHeader.h"
 #include "io/headers/QDPHeader.h"
+#include "io/headers/RRPHeader.h"
 #include "io/headers/RTFPHeader.h"
 #include "io/headers/SACPHeader.h"
 #include "io/headers/SerialProtocolHeader.h"
@@ -187,6 +188,11 @@ struct SimDevice::Node {
     std::map<unsigned, std::uint64_t> lastDelivery;
     SimStorage storage;
     SimLoader loader;
+    // Silent until then while rebooting.
+    std::uint64_t bootedAt = 0;
+    // When the sub-component's done report is due, and to whom.
+    std::optional<std::uint64_t> lateReturnAt;
+    unsigned lateReturnTo = kHost;
 };
 
 SimDevice::SimDevice(Options options) : options_(std::move(options)), faults_(options_.seed) {}
@@ -298,6 +304,9 @@ void SimDevice::ReceivePayload(const std::vector<std::uint8_t>& payload)
         targets.push_back(node->second.get());
     }
     for (Node* node : targets) {
+        if (Silent(*node)) {
+            continue;
+        }
         if (const auto rtfp = headers->find(RTFP); rtfp != headers->end() && rtfp->second) {
             Transport(*node, headers, payload, end - rtfp->second->length, end);
         } else {
@@ -418,9 +427,82 @@ void SimDevice::Serve(Node& node, unsigned sender, const std::vector<std::uint8_
 {
     if (const auto sacp = headers->find(SACP); sacp != headers->end() && sacp->second) {
         ServeService(node, sender, bytes, end - sacp->second->length);
+    } else if (headers->count(RRP) != 0) {
+        ServeLoader(node, sender, bytes, end, headers);
     } else if (headers->count(QDP) != 0 || headers->count(QDP2) != 0) {
         ServeItems(node, bytes, start, end, headers->count(QDP) != 0 ? 1 : 2);
     }
+}
+
+void SimDevice::ServeLoader(Node& node, unsigned sender, const std::vector<std::uint8_t>& bytes, unsigned end,
+                            const std::shared_ptr<HeaderMap>& headers)
+{
+    const auto header = RemoteReprogrammingProtocolHeader::getHeader(*headers);
+    if (!header) {
+        return;
+    }
+    // The header's length runs to the end: the message follows its one byte.
+    const unsigned payloadStart = std::min(end, end - std::min(end, header->length) + 1);
+    LoaderRecord record{Now(), node.spec.address, static_cast<LoaderMessage>(header->msgType),
+                        std::vector<std::uint8_t>(bytes.begin() + payloadStart, bytes.begin() + end), std::nullopt};
+    const auto outcome = node.loader.Handle(record.type, record.payload);
+    record.reply = outcome.reply;
+    loaderRecords_.push_back(record);
+    if (outcome.reply) {
+        SendLoaderReply(node, sender, *outcome.reply);
+    }
+    if (outcome.lateReturn) {
+        node.lateReturnAt = Now() + node.spec.subLoaderMs;
+        node.lateReturnTo = sender;
+    }
+    if (outcome.reboot) {
+        Reboot(node);
+    }
+}
+
+void SimDevice::SendLoaderReply(Node& node, unsigned dest, LoaderReply reply)
+{
+    SendAnswer(node, dest,
+               std::make_shared<RemoteReprogrammingProtocolHeader>(static_cast<ReprogrammingProtocolType>(reply.type),
+                                                                   0),
+               {reply.value}, FrameKind::Service);
+}
+
+void SimDevice::Reboot(Node& node)
+{
+    node.bootedAt = Now() + node.spec.bootTimeMs;
+    node.streaming = options_.streamAtOnce;
+    node.storage.Close();
+    node.inbound.clear();
+    if (node.spec.identityAfterReboot) {
+        node.spec.identity = *node.spec.identityAfterReboot;
+    }
+}
+
+bool SimDevice::Silent(const Node& node) const { return Now() < node.bootedAt; }
+
+bool SimDevice::Rebooting(unsigned address) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return Silent(*nodes_.at(address));
+}
+
+void SimDevice::Tick()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto& entry : nodes_) {
+        Node& node = *entry.second;
+        if (node.lateReturnAt && Now() >= *node.lateReturnAt && !Silent(node)) {
+            node.lateReturnAt.reset();
+            SendLoaderReply(node, node.lateReturnTo, {LoaderMessage::Return, 1});
+        }
+    }
+}
+
+std::vector<LoaderRecord> SimDevice::LoaderRecords() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return loaderRecords_;
 }
 
 void SimDevice::ServeItems(Node& node, const std::vector<std::uint8_t>& bytes, unsigned start, unsigned end,
@@ -518,6 +600,10 @@ void SimDevice::ServeCommand(Node& node, const std::vector<std::uint8_t>& item)
     const unsigned group = request.GetGroup();
     const unsigned type = request.GetType();
     if (group == 2 && ServeFlash(node, request)) {
+        return;
+    }
+    if (group == 1 && type == ServiceReboot) {
+        Reboot(node);
         return;
     }
     const auto unixNow = static_cast<std::int64_t>(Now() / 1000);
@@ -771,7 +857,7 @@ std::vector<std::uint8_t> SimDevice::NextDataPayload(unsigned address)
 
 void SimDevice::StreamNode(Node& node)
 {
-    if (!node.streaming) {
+    if (!node.streaming || Silent(node)) {
         return;
     }
     std::shared_ptr<HeaderMap> headers;

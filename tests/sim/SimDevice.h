@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -54,6 +55,21 @@ struct SimNodeSpec {
     std::vector<SimFile> files;
     unsigned flashBlock = 1000;
     unsigned listEntries = 8;
+    // Milliseconds a reboot keeps the node silent.
+    std::uint64_t bootTimeMs = 2000;
+    // Milliseconds from a sub-component's loader run to its done report.
+    std::uint64_t subLoaderMs = 1000;
+    // The identity answered after the first reboot, when set.
+    std::optional<NodeIdentity> identityAfterReboot;
+};
+
+// A reprogramming message a node received, with the answer it gave.
+struct LoaderRecord {
+    std::uint64_t time = 0;
+    unsigned address = 0;
+    LoaderMessage type = LoaderMessage::LockFlash;
+    std::vector<std::uint8_t> payload;
+    std::optional<LoaderReply> reply;
 };
 
 // One frame as it crossed the line, with its decoded headers.
@@ -138,6 +154,12 @@ public:
     // traffic flows.
     SimStorage& Storage(unsigned address);
     SimLoader& Loader(unsigned address);
+    // Whether the node is rebooting, silent until its boot time has passed.
+    bool Rebooting(unsigned address) const;
+    // Sends the reports that fell due on the clock: a sub-component's loader
+    // done.
+    void Tick();
+    std::vector<LoaderRecord> LoaderRecords() const;
 
 private:
     struct Node;
@@ -159,6 +181,11 @@ private:
     bool ServeFlash(Node& node, const TavorinCommands& request);
     // `start` is the service header's first byte; the message runs to the end.
     void ServeService(Node& node, unsigned sender, const std::vector<std::uint8_t>& bytes, unsigned start);
+    void ServeLoader(Node& node, unsigned sender, const std::vector<std::uint8_t>& bytes, unsigned end,
+                     const std::shared_ptr<HeaderMap>& headers);
+    void SendLoaderReply(Node& node, unsigned dest, LoaderReply reply);
+    void Reboot(Node& node);
+    bool Silent(const Node& node) const;
     void SendAnswer(Node& node, unsigned dest, const std::shared_ptr<SubProtocolHeader>& extra,
                     const std::vector<std::uint8_t>& body, FrameKind kind);
     void SendPayload(FrameKind kind, const std::shared_ptr<HeaderMap>& headers,
@@ -180,6 +207,7 @@ private:
     bool running_ = false;
     unsigned foreign_ = 0;
     unsigned unanswered_ = 0;
+    std::vector<LoaderRecord> loaderRecords_;
 };
 
 }  // namespace tavorin::sim

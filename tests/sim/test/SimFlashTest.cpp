@@ -21,9 +21,7 @@ protected:
     void SetUp() override
     {
         Make();
-        SimNodeSpec node;
-        node.address = 5;
-        node.config = DefaultSampling();
+        auto node = Spec(5);
         node.listEntries = 2;
         node.files = {{"A.LOG", Counting(10000, 7), 100, 110, 120},
                       {"B.LOG", Counting(300, 3), 200, 210, 220},

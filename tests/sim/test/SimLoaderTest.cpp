@@ -3,6 +3,7 @@
 #include <string>
 
 #include "sim/SimLoader.h"
+#include "sim/test/SimTestSupport.h"
 
 namespace tavorin::sim::test {
 namespace {
@@ -29,15 +30,6 @@ const LoaderReply ReturnOk{LoaderMessage::Return, 1};
 const LoaderReply CodeOk{LoaderMessage::ReturnCode, 0};
 const LoaderReply Mismatch{LoaderMessage::ReturnCode, SimLoader::ChecksumMismatch};
 
-std::vector<std::uint8_t> Checksum(const std::vector<std::vector<std::uint8_t>>& chunks)
-{
-    std::vector<std::uint8_t> image;
-    for (const auto& chunk : chunks) {
-        image.insert(image.end(), chunk.begin(), chunk.end());
-    }
-    const auto crc = LoaderChecksum(image.data(), image.size());
-    return {static_cast<std::uint8_t>(crc >> 8), static_cast<std::uint8_t>(crc)};
-}
 
 TEST(SimLoaderTest, AnswersWithTheDefaults)
 {
@@ -69,7 +61,7 @@ TEST_P(SimLoaderVerifyTest, ChecksTheDataSinceTheLock)
         EXPECT_EQ(loader.Handle(LoaderMessage::FirmwareData, chunk).reply, ReturnOk);
     }
     EXPECT_EQ(loader.Chunks(), GetParam().sent);
-    EXPECT_EQ(loader.Handle(LoaderMessage::VerifyCRC, Checksum(GetParam().checked)).reply, GetParam().reply);
+    EXPECT_EQ(loader.Handle(LoaderMessage::VerifyCRC, ImageChecksum(GetParam().checked)).reply, GetParam().reply);
 }
 
 const std::vector<std::uint8_t> First{1, 2, 3, 4}, Middle{0x10, 0x20}, Last{0xFF, 0, 0x7E};

@@ -3,6 +3,7 @@
 // what comes back.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -20,6 +21,7 @@
 #include "io/headers/APHeader.h"
 #include "io/headers/GeneralProtocolHeader.h"
 #include "io/headers/QDPHeader.h"
+#include "io/headers/RTFPHeader.h"
 #include "io/headers/SACPHeader.h"
 #include "io/headers/SerialProtocolHeader.h"
 #include "sim/SimDevice.h"
@@ -128,6 +130,17 @@ inline std::vector<std::uint8_t> PayloadOf(const std::vector<std::uint8_t>& fram
 
 namespace tavorin::sim::test {
 
+// The big-endian checksum a loader expects for the chunks, as sent.
+inline std::vector<std::uint8_t> ImageChecksum(const std::vector<std::vector<std::uint8_t>>& chunks)
+{
+    std::vector<std::uint8_t> image;
+    for (const auto& chunk : chunks) {
+        image.insert(image.end(), chunk.begin(), chunk.end());
+    }
+    const auto crc = LoaderChecksum(image.data(), image.size());
+    return {static_cast<std::uint8_t>(crc >> 8), static_cast<std::uint8_t>(crc)};
+}
+
 // A frame around a payload as a link writes it, without fill.
 inline std::vector<std::uint8_t> Wrap(const std::vector<std::uint8_t>& payload, ProtocolVersion version)
 {
@@ -162,13 +175,17 @@ protected:
         device = std::make_unique<SimDevice>(options);
         device->Attach(transport);
     }
-    void AddNode(unsigned address, TavorinConfig config = DefaultSampling())
+    static SimNodeSpec Spec(unsigned address, TavorinConfig config = DefaultSampling())
     {
         SimNodeSpec node;
         node.address = address;
         node.config = std::move(config);
         node.identity = NodeIdentity::Node(32, address);
-        device->AddNode(std::move(node));
+        return node;
+    }
+    void AddNode(unsigned address, TavorinConfig config = DefaultSampling())
+    {
+        device->AddNode(Spec(address, std::move(config)));
     }
     // The payloads the device sent in answer to `frame`.
     std::vector<std::vector<std::uint8_t>> Exchange(const std::vector<std::uint8_t>& frame)
@@ -193,6 +210,44 @@ protected:
     {
         return HostFrame(dest, std::make_shared<ServiceProtocolHeader>(group, type, std::vector<std::uint8_t>{}, 7, 1),
                          {});
+    }
+    // The bytes a transport carries: the headers of `inner`, then the body.
+    static std::vector<std::uint8_t> Carried(const std::shared_ptr<SubProtocolHeader>& inner,
+                                             const std::vector<std::uint8_t>& body)
+    {
+        HeaderMap headers;
+        headers[inner->type] = inner;
+        auto bytes = GeneralProtocolHeader::getBytes(headers);
+        bytes.insert(bytes.end(), body.begin(), body.end());
+        return bytes;
+    }
+    // One unfragmented transport message.
+    static std::vector<std::uint8_t> TransportFrame(unsigned dest, const std::vector<std::uint8_t>& carried,
+                                                    bool reliable, std::uint8_t seqID)
+    {
+        const auto size = static_cast<std::uint16_t>(carried.size());
+        return HostFrame(dest, std::make_shared<TransportProtocolHeader>(false, reliable, seqID, size, 1, 0, 0, 0),
+                         carried);
+    }
+    // A transport message cut into frames of `frameSize` bytes, the last
+    // filled with zero.
+    static std::vector<std::vector<std::uint8_t>> FragmentFrames(unsigned dest,
+                                                                 const std::vector<std::uint8_t>& carried,
+                                                                 bool reliable, std::uint8_t seqID, unsigned frameSize)
+    {
+        const auto count = static_cast<unsigned>((carried.size() + frameSize - 1) / frameSize);
+        const auto size = static_cast<std::uint16_t>(carried.size());
+        std::vector<std::vector<std::uint8_t>> frames;
+        for (unsigned k = 0; k < count; ++k) {
+            const auto from = carried.begin() + k * frameSize;
+            std::vector<std::uint8_t> part(from, from + std::min<std::ptrdiff_t>(frameSize, carried.end() - from));
+            part.resize(frameSize, 0);
+            const auto header = std::make_shared<TransportProtocolHeader>(
+                true, reliable, seqID, size, static_cast<std::uint8_t>(count), static_cast<std::uint8_t>(k / 4),
+                static_cast<std::uint8_t>(k % 4), 0);
+            frames.push_back(HostFrame(dest, header, part));
+        }
+        return frames;
     }
     // The items after the data tag of a payload.
     static std::vector<std::uint8_t> Items(const std::vector<std::uint8_t>& payload)

@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include "data/command/ServiceCommands.h"
+#include "io/headers/RRPHeader.h"
+#include "sim/test/SimTestSupport.h"
+
+namespace tavorin::sim::test {
+namespace {
+
+const char* const kReturnOk = "02 00 00 00 00 05 01 11 20 01";
+
+class SimReprogramTest : public SimDeviceFixture {
+protected:
+    void SetUp() override
+    {
+        Make();
+        auto node = Spec(5);
+        node.subLoaderMs = 500;
+        node.identityAfterReboot = NodeIdentity::Node(77, 5);
+        device->AddNode(std::move(node));
+    }
+
+    static std::vector<std::uint8_t> Message(ReprogrammingProtocolType type, const std::vector<std::uint8_t>& payload)
+    {
+        return Carried(std::make_shared<RemoteReprogrammingProtocolHeader>(type, 0), payload);
+    }
+
+    // The answer to one reliable reprogramming message, after the
+    // transport's acknowledgement.
+    std::vector<std::uint8_t> Send(ReprogrammingProtocolType type, const std::vector<std::uint8_t>& payload = {})
+    {
+        const auto answers = Exchange(TransportFrame(5, Message(type, payload), true, ++seqID));
+        EXPECT_EQ(2u, answers.size());
+        if (answers.size() != 2) {
+            return {};
+        }
+        auto headers = std::make_shared<HeaderMap>();
+        GeneralProtocolHeader::parse(nullptr, answers[0], 0, static_cast<unsigned>(answers[0].size()), headers);
+        EXPECT_EQ(1u, headers->count(RTFP));
+        return answers[1];
+    }
+
+    std::uint8_t seqID = 0;
+};
+
+TEST_F(SimReprogramTest, TheLockIsAnsweredWithTheConfiguredReply)
+{
+    EXPECT_EQ(Hex("02 00 00 00 00 05 01 11 21 00"), Send(LOCK_FLASH));
+    device->Loader(5).SetReply(LoaderMessage::LockFlash, {LoaderMessage::Return, 1});
+    EXPECT_EQ(Hex(kReturnOk), Send(LOCK_FLASH));
+}
+
+struct ImageCase {
+    const char* name;
+    std::vector<unsigned> sent;
+    std::vector<std::uint8_t> reply;
+};
+
+class SimImageTest : public SimReprogramTest, public ::testing::WithParamInterface<ImageCase> {};
+
+TEST_P(SimImageTest, TheChecksumCoversTheChunksSinceTheLock)
+{
+    const std::vector<std::vector<std::uint8_t>> chunks = {
+        std::vector<std::uint8_t>(1800, 0x5A), std::vector<std::uint8_t>(1800, 0xC3), {1, 2, 3}};
+    Send(LOCK_FLASH);
+    for (unsigned k : GetParam().sent) {
+        std::vector<std::vector<std::uint8_t>> answers;
+        for (const auto& frame : FragmentFrames(5, Message(FIRMWARE_DATA, chunks[k]), true, ++seqID, 229)) {
+            for (auto& payload : Exchange(frame)) {
+                answers.push_back(std::move(payload));
+            }
+        }
+        ASSERT_FALSE(answers.empty());
+        EXPECT_EQ(Hex(kReturnOk), answers.back());
+    }
+    const auto answer = Send(VERIFY_CRC, ImageChecksum(chunks));
+    ASSERT_GE(answer.size(), 2u);
+    EXPECT_EQ(GetParam().reply, std::vector<std::uint8_t>(answer.end() - 2, answer.end()));
+    const auto records = device->LoaderRecords();
+    ASSERT_EQ(GetParam().sent.size() + 2, records.size());
+    EXPECT_EQ(LoaderMessage::VerifyCRC, records.back().type);
+    EXPECT_EQ(now, records.back().time);
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, SimImageTest,
+                         ::testing::Values(ImageCase{"Whole", {0, 1, 2}, {0x20, 0x01}},
+                                           ImageCase{"MiddleLeftOut", {0, 2}, {0x21, 0x02}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SimReprogramTest, TheMainLoaderRebootsTheNodeForItsBootTime)
+{
+    Send(RUN_LOADER, {1, 2, 3});
+    EXPECT_TRUE(device->Rebooting(5));
+    EXPECT_TRUE(Exchange(ServiceFrame(5, SERVICE_DEVICE, 3)).empty());
+    now += 1999;
+    EXPECT_TRUE(Exchange(ServiceFrame(5, SERVICE_DEVICE, 3)).empty());
+    now += 1;
+    EXPECT_FALSE(device->Rebooting(5));
+    const auto version = Exchange(ServiceFrame(5, SERVICE_DEVICE, 3));
+    ASSERT_EQ(1u, version.size());
+    const auto expected = NodeIdentity::Node(77, 5).version;
+    EXPECT_TRUE(std::equal(expected.rbegin(), expected.rend(), version[0].rbegin()));
+}
+
+TEST_F(SimReprogramTest, ASubComponentsLoaderReportsDoneLater)
+{
+    Send(SET_TARGET, {2});
+    EXPECT_EQ(Hex(kReturnOk), Send(RUN_LOADER));
+    EXPECT_FALSE(device->Rebooting(5));
+    device->Tick();
+    EXPECT_TRUE(transport->Take().empty());
+    now += 500;
+    device->Tick();
+    const auto report = ParseFrames(transport->Take()).payloads;
+    ASSERT_EQ(1u, report.size());
+    EXPECT_EQ(Hex(kReturnOk), report[0]);
+    device->Tick();
+    EXPECT_TRUE(transport->Take().empty());
+}
+
+TEST_F(SimReprogramTest, ARebootRequestSilencesTheNodeForItsBootTime)
+{
+    device->Receive(CommandFrame(5, std::make_shared<ServiceRebootRequest>()));
+    EXPECT_TRUE(device->Rebooting(5));
+    now += 2000;
+    EXPECT_FALSE(device->Rebooting(5));
+}
+
+}  // namespace
+}  // namespace tavorin::sim::test
