@@ -857,7 +857,11 @@ std::vector<std::uint8_t> SimDevice::NextDataPayload(unsigned address)
 
 void SimDevice::StreamNode(Node& node)
 {
-    if (!node.streaming || Silent(node)) {
+    // The global sampling record's transmit flag switches the live data.
+    const auto& config = node.spec.config;
+    const bool transmitting =
+        !config.HasConfig(CONFIG_GLOBAL_SAMPLING) || config.GetGlobalSamplingConfig().transmitEnable;
+    if (!node.streaming || !transmitting || Silent(node)) {
         return;
     }
     std::shared_ptr<HeaderMap> headers;

@@ -332,6 +332,29 @@ TEST_F(SimDeviceTest, AnEchoedConfigurationWriteCarriesTheWrittenRecords)
     EXPECT_EQ(write.ToString(), TavorinConfig(Items(answers[0]), 5).ToString());
 }
 
+TEST_F(SimDeviceTest, TheTransmitFlagStopsAndResumesTheStream)
+{
+    SimDevice::Options options;
+    options.streamAtOnce = true;
+    Make(options);
+    AddNode(5);
+    auto sampling = std::make_shared<GlobalSamplingConfig>(device->Config(5).GetGlobalSamplingConfig());
+    for (const bool transmit : {false, true}) {
+        sampling->transmitEnable = transmit;
+        TavorinConfig write;
+        write.AddConfig(sampling);
+        EXPECT_TRUE(Exchange(HostFrame(5, std::make_shared<DataProtocolHeader>(QDP, 0), write.GetBytes())).empty());
+        device->Step(1);
+        EXPECT_EQ(transmit ? 1u : 0u, ParseFrames(transport->Take()).payloads.size()) << transmit;
+        TavorinConfig request;
+        request.SetIsRequest(true);
+        request.AddConfig(CONFIG_GLOBAL_SAMPLING, -1, AXIS_CONFIGURATION);
+        const auto answers = Exchange(HostFrame(5, std::make_shared<DataProtocolHeader>(QDP, 0), request.GetBytes()));
+        ASSERT_EQ(1u, answers.size());
+        EXPECT_EQ(transmit, TavorinConfig(Items(answers[0]), 5).GetGlobalSamplingConfig().transmitEnable);
+    }
+}
+
 TEST_F(SimDeviceTest, ADataFrameCarriesThePresentChannelsOfEachSample)
 {
     SimDevice::Options options;

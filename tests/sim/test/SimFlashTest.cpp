@@ -146,5 +146,39 @@ TEST_F(SimFlashTest, UploadsByAppendingAndARefusedWriteAppendsNothing)
     EXPECT_EQ(expected, device->Storage(5).Find("FW.BIN")->bytes);
 }
 
+class SimFlashUploadTest : public SimFlashTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SimFlashUploadTest, LargeWritesArriveAsFragmentedTransportMessages)
+{
+    auto create = std::make_shared<FlashCreateRequest>();
+    create->filename = L"FW.BIN";
+    ASSERT_TRUE(Result<FlashCreateResponse>(create));
+    const auto data = Counting(5000, 13);
+    const std::vector<std::size_t> sizes = {2033, 2033, 934};
+    std::size_t at = 0;
+    std::uint8_t seqID = 0;
+    for (const auto size : sizes) {
+        auto write = std::make_shared<FlashWriteRequest>();
+        write->data.assign(data.begin() + at, data.begin() + at + size);
+        at += size;
+        const auto carried =
+            Carried(std::make_shared<DataProtocolHeader>(QDP, 0), TavorinCommands(write).GetBytes());
+        std::vector<std::vector<std::uint8_t>> answers;
+        for (const auto& frame : FragmentFrames(5, carried, GetParam(), ++seqID, 229)) {
+            for (auto& payload : Exchange(frame)) {
+                answers.push_back(std::move(payload));
+            }
+        }
+        ASSERT_FALSE(answers.empty()) << size;
+        const TavorinCommands response(Items(answers.back()));
+        ASSERT_TRUE(response.GetCommand());
+        EXPECT_TRUE(dynamic_cast<const FlashWriteResponse&>(*response.GetCommand()).result);
+    }
+    EXPECT_TRUE(Result<FlashCloseResponse>(std::make_shared<FlashCloseRequest>()));
+    EXPECT_EQ(data, device->Storage(5).Find("FW.BIN")->bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(ReliableFlag, SimFlashUploadTest, ::testing::Bool());
+
 }  // namespace
 }  // namespace tavorin::sim::test
