@@ -150,18 +150,40 @@ unsigned ScanFrames(const std::vector<std::uint8_t>& stream,
     return std::min(pos, static_cast<unsigned>(stream.size()));
 }
 
-NodeIdentity NodeIdentity::Node(unsigned hardwareID, unsigned number)
+std::vector<std::uint8_t> FirmwareIdentity::VersionPayload() const
+{
+    std::vector<std::uint8_t> payload = {static_cast<std::uint8_t>(0x40 | (firmwareID & 0x3F))};
+    AppendWord(payload, hardwareID, 32);
+    payload.push_back(optionCode);
+    payload.push_back(revision);
+    AppendWord(payload, pcaNumber & 0xFFFFFF, 24);
+    payload.insert(payload.end(), version.begin(), version.end());
+    for (const auto& entry : entries) {
+        payload.push_back(entry.type);
+        payload.insert(payload.end(), entry.version.begin(), entry.version.end());
+        for (const auto* text : {&entry.name, &entry.versionInfo, &entry.options}) {
+            payload.insert(payload.end(), text->begin(), text->end());
+            payload.push_back(0);
+        }
+    }
+    return payload;
+}
+
+NodeIdentity NodeIdentity::Firmware(const FirmwareIdentity& firmware, unsigned number)
 {
     NodeIdentity identity;
-    // Layout 1, firmware id 1: type, option code, revision, PCA number, version.
-    identity.version = {0x41};
-    AppendWord(identity.version, hardwareID, 32);
-    const std::vector<std::uint8_t> rest = {0x00, 0x01, 0x00, 0x10, 0x20, 1, 2, 3};
-    identity.version.insert(identity.version.end(), rest.begin(), rest.end());
-    const std::uint64_t serial = (std::uint64_t{hardwareID} << 19) | (number & 0xFFFFu);
+    identity.version = firmware.VersionPayload();
+    const std::uint64_t serial = (std::uint64_t{firmware.hardwareID} << 19) | (number & 0xFFFFu);
     AppendWord(identity.serial, static_cast<std::uint32_t>(serial >> 32), 32);
     AppendWord(identity.serial, static_cast<std::uint32_t>(serial), 32);
     return identity;
+}
+
+NodeIdentity NodeIdentity::Node(unsigned hardwareID, unsigned number)
+{
+    FirmwareIdentity firmware;
+    firmware.hardwareID = hardwareID;
+    return Firmware(firmware, number);
 }
 
 NodeIdentity NodeIdentity::Gateway(unsigned number) { return Node(4, number); }

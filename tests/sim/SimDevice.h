@@ -3,12 +3,14 @@
 // with its own small transport endpoint, and streams samples on demand.
 #pragma once
 
+#include <array>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -25,6 +27,30 @@
 
 namespace tavorin::sim {
 
+// One extended entry of a version answer: type 0 application, 3 sub-board
+// ("name.PCAHEX"), 4 sub-board firmware.
+struct VersionEntry {
+    std::uint8_t type = 0;
+    std::array<std::uint8_t, 3> version{};
+    std::string name;
+    std::string versionInfo;
+    std::string options;
+};
+
+// What a version answer tells of a device's hardware and firmware.
+struct FirmwareIdentity {
+    std::uint32_t hardwareID = 32;
+    std::uint8_t optionCode = 0;
+    std::uint8_t revision = 1;
+    std::uint8_t firmwareID = 1;
+    std::uint32_t pcaNumber = 0x1020;
+    std::array<std::uint8_t, 3> version{1, 2, 3};
+    std::vector<VersionEntry> entries;
+
+    // The layout-1 version payload.
+    std::vector<std::uint8_t> VersionPayload() const;
+};
+
 // The payloads of a node's version and serial-number answers.
 struct NodeIdentity {
     std::vector<std::uint8_t> version;
@@ -35,6 +61,7 @@ struct NodeIdentity {
     static NodeIdentity Node(unsigned hardwareID, unsigned number);
     // Hardware type 4, which every reader takes for a gateway.
     static NodeIdentity Gateway(unsigned number);
+    static NodeIdentity Firmware(const FirmwareIdentity& firmware, unsigned number);
 };
 
 struct SimNodeSpec {

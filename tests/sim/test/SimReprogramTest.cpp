@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "data/command/ServiceCommands.h"
+#include "data/ServiceResponseGetVersion.h"
 #include "io/headers/RRPHeader.h"
 #include "sim/test/SimTestSupport.h"
 
@@ -124,6 +125,36 @@ TEST_F(SimReprogramTest, ARebootRequestSilencesTheNodeForItsBootTime)
     EXPECT_TRUE(device->Rebooting(5));
     now += 2000;
     EXPECT_FALSE(device->Rebooting(5));
+}
+
+}  // namespace
+}  // namespace tavorin::sim::test
+
+namespace tavorin::sim::test {
+namespace {
+
+TEST(SimIdentityTest, TheVersionAnswerCarriesTheFirmwareAndItsEntries)
+{
+    FirmwareIdentity firmware;
+    firmware.hardwareID = 0x25;
+    firmware.revision = 2;
+    firmware.firmwareID = 7;
+    firmware.pcaNumber = 0xABCDEF;
+    firmware.version = {1, 6, 4};
+    firmware.entries = {{0, {1, 6, 4}, "main", "build7-x", "opt"},
+                        {3, {0, 0, 0}, "radio.A1B2C3", "", ""},
+                        {4, {2, 1, 0}, "radio", "", ""}};
+    const auto payload = NodeIdentity::Firmware(firmware, 5).version;
+    const ServiceResponseGetVersion version(payload.data(), 0, static_cast<unsigned>(payload.size()));
+    EXPECT_EQ(0x25u, static_cast<unsigned>(version.hardwareID));
+    EXPECT_EQ(2u, static_cast<unsigned>(version.hardwareRevisionID));
+    EXPECT_EQ(7u, version.firmwareID);
+    EXPECT_EQ(0xABCDEFu, version.hardwarePCANumber);
+    EXPECT_EQ(L"v1.6.4+build7", version.GetVersionString());
+    ASSERT_EQ(3u, version.extended.size());
+    EXPECT_EQ(L"radio.A1B2C3", version.extended[1].name);
+    EXPECT_EQ(4u, version.extended[2].type);
+    EXPECT_EQ(L"opt", version.extended[0].options);
 }
 
 }  // namespace
