@@ -215,6 +215,9 @@ struct SimDevice::Node {
     // When the sub-component's done report is due, and to whom.
     std::optional<std::uint64_t> lateReturnAt;
     unsigned lateReturnTo = kHost;
+    // A node on its own line leaves it while it reboots.
+    bool unplugPending = false;
+    bool unplugged = false;
 };
 
 SimDevice::SimDevice(Options options) : options_(std::move(options)), faults_(options_.seed) {}
@@ -493,6 +496,9 @@ void SimDevice::SendLoaderReply(Node& node, unsigned dest, LoaderReply reply)
 void SimDevice::Reboot(Node& node)
 {
     node.bootedAt = Now() + node.spec.bootTimeMs;
+    // The line is left from Tick: a reboot asked on the transport's own
+    // thread cannot stop that thread.
+    node.unplugPending = !node.spec.routed;
     node.streaming = options_.streamAtOnce;
     node.storage.Close();
     node.inbound.clear();
@@ -511,13 +517,31 @@ bool SimDevice::Rebooting(unsigned address) const
 
 void SimDevice::Tick()
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (auto& entry : nodes_) {
-        Node& node = *entry.second;
-        if (node.lateReturnAt && Now() >= *node.lateReturnAt && !Silent(node)) {
-            node.lateReturnAt.reset();
-            SendLoaderReply(node, node.lateReturnTo, {LoaderMessage::Return, 1});
+    bool unplug = false;
+    bool plug = false;
+    std::shared_ptr<SimTransport> transport;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        transport = transport_;
+        for (auto& entry : nodes_) {
+            Node& node = *entry.second;
+            if (node.unplugPending) {
+                node.unplugPending = false;
+                node.unplugged = unplug = true;
+            } else if (node.unplugged && !Silent(node)) {
+                node.unplugged = false;
+                plug = true;
+            }
+            if (node.lateReturnAt && Now() >= *node.lateReturnAt && !Silent(node)) {
+                node.lateReturnAt.reset();
+                SendLoaderReply(node, node.lateReturnTo, {LoaderMessage::Return, 1});
+            }
         }
+    }
+    if (transport && unplug) {
+        transport->Unplug();
+    } else if (transport && plug) {
+        transport->Plug();
     }
 }
 

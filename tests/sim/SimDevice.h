@@ -183,8 +183,9 @@ public:
     SimLoader& Loader(unsigned address);
     // Whether the node is rebooting, silent until its boot time has passed.
     bool Rebooting(unsigned address) const;
-    // Sends the reports that fell due on the clock: a sub-component's loader
-    // done.
+    // Does what fell due on the clock: a rebooting node on its own line
+    // leaves it and comes back after its boot time; a sub-component's loader
+    // reports done. Not to be called on the transport's thread.
     void Tick();
     std::vector<LoaderRecord> LoaderRecords() const;
 

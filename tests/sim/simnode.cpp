@@ -256,8 +256,11 @@ int main(int argc, char** argv)
         device.Run(true);
         std::cout << terminal->LinkPath() << std::endl;
 
-        int received = 0;
-        sigwait(&stopSignals, &received);
+        // Reboots and late loader reports follow the clock.
+        const timespec tick{0, 100'000'000};
+        while (sigtimedwait(&stopSignals, nullptr, &tick) < 0) {
+            device.Tick();
+        }
         device.StopRunning();
         device.Detach();
     } catch (const std::exception& error) {
