@@ -218,6 +218,9 @@ struct SimDevice::Node {
     // A node on its own line leaves it while it reboots.
     bool unplugPending = false;
     bool unplugged = false;
+    // Restored by a format that clears the configuration.
+    TavorinConfig defaultConfig;
+    unsigned configFormats = 0;
 };
 
 SimDevice::SimDevice(Options options) : options_(std::move(options)), faults_(options_.seed) {}
@@ -244,6 +247,7 @@ void SimDevice::AddNode(SimNodeSpec spec)
     auto node = std::make_unique<Node>();
     node->streaming = options_.streamAtOnce;
     node->spec = std::move(spec);
+    node->defaultConfig = node->spec.config.GetDeepCopy();
     for (const auto& file : node->spec.files) {
         node->storage.Seed(file);
     }
@@ -748,6 +752,10 @@ bool SimDevice::ServeFlash(Node& node, const TavorinCommands& request)
     case FlashFormat:
         if (!refused) {
             storage.Format();
+            if (static_cast<const FlashFormatRequest&>(command).formatConfig) {
+                ++node.configFormats;
+                node.spec.config = node.defaultConfig.GetDeepCopy();
+            }
         }
         answers.push_back(Acknowledged<FlashFormatResponse>(!refused));
         break;
@@ -806,6 +814,12 @@ void SimDevice::SendAnswer(Node& node, unsigned dest, const std::shared_ptr<SubP
 SimStorage& SimDevice::Storage(unsigned address) { return nodes_.at(address)->storage; }
 
 SimLoader& SimDevice::Loader(unsigned address) { return nodes_.at(address)->loader; }
+
+unsigned SimDevice::ConfigFormats(unsigned address) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return nodes_.at(address)->configFormats;
+}
 
 void SimDevice::ReleaseAcks()
 {

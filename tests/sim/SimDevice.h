@@ -181,6 +181,8 @@ public:
     // traffic flows.
     SimStorage& Storage(unsigned address);
     SimLoader& Loader(unsigned address);
+    // Formats that restored the node's default configuration.
+    unsigned ConfigFormats(unsigned address) const;
     // Whether the node is rebooting, silent until its boot time has passed.
     bool Rebooting(unsigned address) const;
     // Does what fell due on the clock: a rebooting node on its own line

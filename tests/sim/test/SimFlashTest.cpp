@@ -146,6 +146,39 @@ TEST_F(SimFlashTest, UploadsByAppendingAndARefusedWriteAppendsNothing)
     EXPECT_EQ(expected, device->Storage(5).Find("FW.BIN")->bytes);
 }
 
+TEST_F(SimFlashTest, TheShortListingNamesEveryFileWithItsSize)
+{
+    std::vector<FlashFileItem> listed;
+    for (const auto& answer : Ask(std::make_shared<FlashListRequest>())) {
+        const auto& entries = dynamic_cast<const FlashListResponse&>(*answer).flashFile;
+        listed.insert(listed.end(), entries.begin(), entries.end());
+    }
+    ASSERT_EQ(files.size(), listed.size());
+    for (std::size_t k = 0; k < files.size(); ++k) {
+        EXPECT_EQ(utils::str2wstr(files[k].name), listed[k].filename);
+        EXPECT_EQ(files[k].bytes.size(), listed[k].filesize);
+    }
+}
+
+TEST_F(SimFlashTest, AFormatOfTheConfigurationRestoresTheDefaults)
+{
+    TavorinConfig write;
+    auto sampling = std::make_shared<GlobalSamplingConfig>(device->Config(5).GetGlobalSamplingConfig());
+    sampling->transmitEnable = !sampling->transmitEnable;
+    write.AddConfig(sampling);
+    device->Receive(HostFrame(5, std::make_shared<DataProtocolHeader>(QDP, 0), write.GetBytes()));
+    ASSERT_EQ(sampling->transmitEnable, device->Config(5).GetGlobalSamplingConfig().transmitEnable);
+
+    EXPECT_TRUE(Result<FlashFormatResponse>(std::make_shared<FlashFormatRequest>()));
+    EXPECT_TRUE(device->Storage(5).Files().empty());
+    EXPECT_EQ(0u, device->ConfigFormats(5));
+    auto format = std::make_shared<FlashFormatRequest>();
+    format->formatConfig = true;
+    EXPECT_TRUE(Result<FlashFormatResponse>(format));
+    EXPECT_EQ(1u, device->ConfigFormats(5));
+    EXPECT_NE(sampling->transmitEnable, device->Config(5).GetGlobalSamplingConfig().transmitEnable);
+}
+
 class SimFlashUploadTest : public SimFlashTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(SimFlashUploadTest, LargeWritesArriveAsFragmentedTransportMessages)

@@ -119,6 +119,23 @@ TEST_F(SimReprogramTest, ASubComponentsLoaderReportsDoneLater)
     EXPECT_TRUE(transport->Take().empty());
 }
 
+TEST_F(SimDeviceFixture, ARoutedNodeRebootsWhileItsGatewayAnswers)
+{
+    Make();
+    auto gateway = Spec(0x8001);
+    gateway.identity = NodeIdentity::Gateway(1);
+    device->AddNode(std::move(gateway));
+    auto node = Spec(5);
+    node.routed = true;
+    device->AddNode(std::move(node));
+    device->Receive(CommandFrame(5, std::make_shared<ServiceRebootRequest>()));
+    EXPECT_TRUE(Exchange(ServiceFrame(5, SERVICE_DEVICE, 3)).empty());
+    EXPECT_EQ(1u, Exchange(ServiceFrame(0x8001, SERVICE_DEVICE, 3)).size());
+    device->Tick();
+    now += 2000;
+    EXPECT_EQ(1u, Exchange(ServiceFrame(5, SERVICE_DEVICE, 3)).size());
+}
+
 TEST_F(SimReprogramTest, ARebootRequestSilencesTheNodeForItsBootTime)
 {
     device->Receive(CommandFrame(5, std::make_shared<ServiceRebootRequest>()));
