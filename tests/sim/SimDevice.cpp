@@ -527,6 +527,12 @@ void SimDevice::Tick()
     {
         std::lock_guard<std::mutex> lock(mutex_);
         transport = transport_;
+        std::size_t due = 0;
+        while (due < delayed_.size() && delayed_[due].due <= Now()) {
+            SendPayload(delayed_[due].kind, delayed_[due].headers, delayed_[due].body);
+            ++due;
+        }
+        delayed_.erase(delayed_.begin(), delayed_.begin() + static_cast<std::ptrdiff_t>(due));
         for (auto& entry : nodes_) {
             Node& node = *entry.second;
             if (node.unplugPending) {
@@ -707,6 +713,11 @@ bool SimDevice::ServeFlash(Node& node, const TavorinCommands& request)
     const auto type = static_cast<FlashCommands>(request.GetType());
     const auto now = static_cast<std::uint32_t>(Now() / 1000);
     const bool refused = storage.Refuses(type);
+    if (storage.Faults().unanswered.count(type) != 0) {
+        return true;
+    }
+    const auto delay = storage.Faults().delayMs.find(type);
+    const std::uint64_t delayMs = delay != storage.Faults().delayMs.end() ? delay->second : 0;
     std::vector<std::shared_ptr<TavorinCommand>> answers;
     switch (type) {
     case FlashList:
@@ -774,7 +785,7 @@ bool SimDevice::ServeFlash(Node& node, const TavorinCommands& request)
     // Each answer in a frame of its own, as a node sends them.
     for (const auto& answer : answers) {
         SendAnswer(node, kHost, std::make_shared<DataProtocolHeader>(QDP, 0), TavorinCommands(answer).GetBytes(),
-                   FrameKind::Command);
+                   FrameKind::Command, delayMs);
     }
     return true;
 }
@@ -799,11 +810,19 @@ void SimDevice::ServeService(Node& node, unsigned sender, const std::vector<std:
 }
 
 void SimDevice::SendAnswer(Node& node, unsigned dest, const std::shared_ptr<SubProtocolHeader>& extra,
-                           const std::vector<std::uint8_t>& body, FrameKind kind)
+                           const std::vector<std::uint8_t>& body, FrameKind kind, std::uint64_t extraDelayMs)
 {
     auto headers = std::make_shared<HeaderMap>();
     (*headers)[AP] = std::make_shared<AddressingProtocolHeader>(node.spec.address, dest, node.spec.routed, 0);
     (*headers)[extra->type] = extra;
+    const std::uint64_t delayMs = kind == FrameKind::Transport ? 0 : options_.replyDelayMs + extraDelayMs;
+    if (delayMs != 0) {
+        const Delayed answer{Now() + delayMs, kind, headers, body};
+        const auto later = std::upper_bound(delayed_.begin(), delayed_.end(), answer.due,
+                                            [](std::uint64_t due, const Delayed& held) { return due < held.due; });
+        delayed_.insert(later, answer);
+        return;
+    }
     if (kind == FrameKind::Transport && faults_.DelayAcks()) {
         heldAcks_.push_back(GeneralProtocolHeader::getBytes(*headers));
         return;

@@ -131,6 +131,9 @@ public:
         // Nodes stream from the start instead of after their first request.
         bool streamAtOnce = false;
         std::uint32_t seed = 1;
+        // Milliseconds every answer but a transport acknowledgement waits,
+        // sent from Tick (a round-trip time).
+        std::uint64_t replyDelayMs = 0;
         // Keep every frame for Frames(); long runs switch it off.
         bool record = true;
         // Milliseconds; the transport's repeat window and the clock answers
@@ -217,7 +220,7 @@ private:
     void Reboot(Node& node);
     bool Silent(const Node& node) const;
     void SendAnswer(Node& node, unsigned dest, const std::shared_ptr<SubProtocolHeader>& extra,
-                    const std::vector<std::uint8_t>& body, FrameKind kind);
+                    const std::vector<std::uint8_t>& body, FrameKind kind, std::uint64_t extraDelayMs = 0);
     void SendPayload(FrameKind kind, const std::shared_ptr<HeaderMap>& headers,
                      const std::vector<std::uint8_t>& body);
     void StreamNode(Node& node);
@@ -238,6 +241,14 @@ private:
     unsigned foreign_ = 0;
     unsigned unanswered_ = 0;
     std::vector<LoaderRecord> loaderRecords_;
+    struct Delayed {
+        std::uint64_t due = 0;
+        FrameKind kind = FrameKind::Any;
+        std::shared_ptr<HeaderMap> headers;
+        std::vector<std::uint8_t> body;
+    };
+    // In the order they fall due, the earliest first.
+    std::vector<Delayed> delayed_;
 };
 
 }  // namespace tavorin::sim

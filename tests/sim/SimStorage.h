@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,10 @@ struct StorageFaults {
     std::string hiddenFile;
     // Per command type, the request refused (counting from 1).
     std::map<unsigned, unsigned> refuseNth;
+    // Per command type: no answer at all, or answers after this many
+    // milliseconds.
+    std::set<unsigned> unanswered;
+    std::map<unsigned, std::uint64_t> delayMs;
 };
 
 class SimStorage {

@@ -179,6 +179,43 @@ TEST_F(SimFlashTest, AFormatOfTheConfigurationRestoresTheDefaults)
     EXPECT_NE(sampling->transmitEnable, device->Config(5).GetGlobalSamplingConfig().transmitEnable);
 }
 
+TEST_F(SimFlashTest, FaultsLeaveOutOrDelayTheAnswersOfAType)
+{
+    device->Storage(5).Faults().unanswered.insert(FlashClose);
+    device->Storage(5).Faults().delayMs[FlashOpen] = 300;
+    EXPECT_TRUE(Exchange(CommandFrame(5, std::make_shared<FlashCloseRequest>())).empty());
+    auto open = std::make_shared<FlashOpenRequest>();
+    open->filename = L"A.LOG";
+    EXPECT_TRUE(Exchange(CommandFrame(5, open)).empty());
+    now += 299;
+    device->Tick();
+    EXPECT_TRUE(transport->Take().empty());
+    now += 1;
+    device->Tick();
+    EXPECT_EQ(1u, ParseFrames(transport->Take()).payloads.size());
+}
+
+TEST_F(SimDeviceFixture, AFixedReplyDelayHoldsEveryAnswerInOrder)
+{
+    SimDevice::Options options;
+    options.replyDelayMs = 50;
+    Make(options);
+    AddNode(5);
+    EXPECT_TRUE(Exchange(ServiceFrame(5, SERVICE_DEVICE, 3)).empty());
+    now += 10;
+    EXPECT_TRUE(Exchange(ServiceFrame(5, SERVICE_DEVICE, 2)).empty());
+    now += 40;
+    device->Tick();
+    const auto first = ParseFrames(transport->Take()).payloads;
+    now += 10;
+    device->Tick();
+    const auto second = ParseFrames(transport->Take()).payloads;
+    ASSERT_EQ(1u, first.size());
+    ASSERT_EQ(1u, second.size());
+    const auto version = NodeIdentity::Node(32, 5).version;
+    EXPECT_TRUE(std::equal(version.rbegin(), version.rend(), first[0].rbegin()));
+}
+
 class SimFlashUploadTest : public SimFlashTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(SimFlashUploadTest, LargeWritesArriveAsFragmentedTransportMessages)
