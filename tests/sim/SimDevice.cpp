@@ -313,7 +313,7 @@ void SimDevice::ReceivePayload(const std::vector<std::uint8_t>& payload)
     const unsigned dataStart = GeneralProtocolHeader::parse(nullptr, payload, 0, end, headers);
     const FrameKind kind = Classify(*headers, payload, dataStart);
     if (options_.record) {
-        frames_.push_back({Direction::Receive, kind, payload, headers});
+        frames_.push_back({Direction::Receive, kind, payload, headers, Now()});
     }
     if (faults_.DropReceived(kind)) {
         return;
@@ -478,7 +478,7 @@ void SimDevice::ServeLoader(Node& node, unsigned sender, const std::vector<std::
     record.reply = outcome.reply;
     loaderRecords_.push_back(record);
     if (outcome.reply) {
-        SendLoaderReply(node, sender, *outcome.reply);
+        SendLoaderReply(node, sender, *outcome.reply, node.loader.Faults(record.type).delayMs);
     }
     if (outcome.lateReturn) {
         node.lateReturnAt = Now() + node.spec.subLoaderMs;
@@ -489,12 +489,12 @@ void SimDevice::ServeLoader(Node& node, unsigned sender, const std::vector<std::
     }
 }
 
-void SimDevice::SendLoaderReply(Node& node, unsigned dest, LoaderReply reply)
+void SimDevice::SendLoaderReply(Node& node, unsigned dest, LoaderReply reply, std::uint64_t delayMs)
 {
     SendAnswer(node, dest,
                std::make_shared<RemoteReprogrammingProtocolHeader>(static_cast<ReprogrammingProtocolType>(reply.type),
                                                                    0),
-               {reply.value}, FrameKind::Service);
+               {reply.value}, FrameKind::Service, delayMs);
 }
 
 void SimDevice::Reboot(Node& node)
@@ -857,7 +857,7 @@ void SimDevice::SendPayload(FrameKind kind, const std::shared_ptr<HeaderMap>& he
     std::vector<std::uint8_t> payload = GeneralProtocolHeader::getBytes(*headers);
     payload.insert(payload.end(), body.begin(), body.end());
     if (options_.record) {
-        frames_.push_back({Direction::Send, kind, payload, headers});
+        frames_.push_back({Direction::Send, kind, payload, headers, Now()});
     }
     if (!transport_) {
         return;

@@ -105,6 +105,8 @@ struct SimFrame {
     FrameKind kind = FrameKind::Any;
     std::vector<std::uint8_t> payload;
     std::shared_ptr<HeaderMap> headers;
+    // The device's clock, in milliseconds.
+    std::uint64_t time = 0;
 };
 
 // The value a node sends for (channel, value index, sample number), cut to
@@ -216,7 +218,7 @@ private:
     void ServeService(Node& node, unsigned sender, const std::vector<std::uint8_t>& bytes, unsigned start);
     void ServeLoader(Node& node, unsigned sender, const std::vector<std::uint8_t>& bytes, unsigned end,
                      const std::shared_ptr<HeaderMap>& headers);
-    void SendLoaderReply(Node& node, unsigned dest, LoaderReply reply);
+    void SendLoaderReply(Node& node, unsigned dest, LoaderReply reply, std::uint64_t delayMs = 0);
     void Reboot(Node& node);
     bool Silent(const Node& node) const;
     void SendAnswer(Node& node, unsigned dest, const std::shared_ptr<SubProtocolHeader>& extra,

@@ -52,6 +52,8 @@ struct LoaderFaults {
     // with RETURN 0 or RETURN_CODE `refuseCode`.
     unsigned refuseNth = 0;
     std::uint8_t refuseCode = 2;
+    // Milliseconds the answer waits (sent by the device's Tick).
+    std::uint64_t delayMs = 0;
 };
 
 class SimLoader {

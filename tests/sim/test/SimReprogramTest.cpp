@@ -136,6 +136,24 @@ TEST_F(SimDeviceFixture, ARoutedNodeRebootsWhileItsGatewayAnswers)
     EXPECT_EQ(1u, Exchange(ServiceFrame(5, SERVICE_DEVICE, 3)).size());
 }
 
+TEST_F(SimReprogramTest, ADelayedReplyFollowsTheAcknowledgementLater)
+{
+    device->Loader(5).Faults(LoaderMessage::UnlockFlash).delayMs = 700;
+    const auto carried = Message(UNLOCK_FLASH, {});
+    EXPECT_EQ(1u, Exchange(TransportFrame(5, carried, true, ++seqID)).size());
+    now += 699;
+    device->Tick();
+    EXPECT_TRUE(transport->Take().empty());
+    now += 1;
+    device->Tick();
+    const auto later = ParseFrames(transport->Take()).payloads;
+    ASSERT_EQ(1u, later.size());
+    EXPECT_EQ(Hex(kReturnOk), later[0]);
+    const auto frames = device->Frames();
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(now, frames.back().time);
+}
+
 TEST_F(SimReprogramTest, ARebootRequestSilencesTheNodeForItsBootTime)
 {
     device->Receive(CommandFrame(5, std::make_shared<ServiceRebootRequest>()));
