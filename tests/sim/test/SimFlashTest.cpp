@@ -216,6 +216,33 @@ TEST_F(SimDeviceFixture, AFixedReplyDelayHoldsEveryAnswerInOrder)
     EXPECT_TRUE(std::equal(version.rbegin(), version.rend(), first[0].rbegin()));
 }
 
+TEST_F(SimFlashTest, TheSameSeedGivesTheSameBytesFaultsIncluded)
+{
+    auto download = [this](std::uint32_t seed) {
+        SimDevice::Options options;
+        options.seed = seed;
+        Make(options);
+        auto node = Spec(5);
+        node.files = files;
+        device->AddNode(std::move(node));
+        device->Storage(5).Faults().repeatBlock = 2;
+        device->Storage(5).Faults().swapBlock = 5;
+        auto& sent = device->Faults().At(Direction::Send);
+        sent.corruptEvery = 3;
+        sent.noiseEvery = 2;
+        Open(L"A.LOG");
+        device->Receive(CommandFrame(5, [] {
+            auto read = std::make_shared<FlashReadRequest>();
+            read->readSize = SimStorage::WholeFile;
+            return read;
+        }()));
+        return transport->Take();
+    };
+    const auto first = download(7);
+    EXPECT_EQ(first, download(7));
+    EXPECT_NE(first, download(8));
+}
+
 class SimFlashUploadTest : public SimFlashTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(SimFlashUploadTest, LargeWritesArriveAsFragmentedTransportMessages)
