@@ -5,6 +5,7 @@
 
 #include "data/Bytes.h"
 #include "data/DBF.h"
+#include "data/Strings.h"
 #include "data/TavorinCommands.h"
 #include "data/command/FlashCommands.h"
 #include "data/command/LoggingCommands.h"
@@ -18,6 +19,7 @@
 #include "io/headers/FEPHeader.h"
 #include "io/headers/GeneralProtocolHeader.h"
 #include "io/headers/QDPHeader.h"
+#include "io/headers/RRPHeader.h"
 #include "io/headers/RTFPHeader.h"
 #include "io/headers/SACPHeader.h"
 #include "io/headers/SerialProtocolHeader.h"
@@ -98,6 +100,15 @@ std::shared_ptr<GenericSensorConfig> MatchingDescriptors(const TavorinConfig& so
     return matching->descriptors.empty() ? nullptr : matching;
 }
 
+// A response without fields set: responses are built only from bytes, so
+// it is read from `size` zero bytes, the least its reader takes.
+template <class Response>
+std::shared_ptr<Response> Blank(std::uint32_t size)
+{
+    const std::vector<std::uint8_t> zeros(size, 0);
+    return std::make_shared<Response>(zeros.data(), size);
+}
+
 template <class Response>
 std::shared_ptr<TavorinCommand> Acknowledged(bool result)
 {
@@ -139,18 +150,40 @@ unsigned ScanFrames(const std::vector<std::uint8_t>& stream,
     return std::min(pos, static_cast<unsigned>(stream.size()));
 }
 
-NodeIdentity NodeIdentity::Node(unsigned hardwareID, unsigned number)
+std::vector<std::uint8_t> FirmwareIdentity::VersionPayload() const
+{
+    std::vector<std::uint8_t> payload = {static_cast<std::uint8_t>(0x40 | (firmwareID & 0x3F))};
+    AppendWord(payload, hardwareID, 32);
+    payload.push_back(optionCode);
+    payload.push_back(revision);
+    AppendWord(payload, pcaNumber & 0xFFFFFF, 24);
+    payload.insert(payload.end(), version.begin(), version.end());
+    for (const auto& entry : entries) {
+        payload.push_back(entry.type);
+        payload.insert(payload.end(), entry.version.begin(), entry.version.end());
+        for (const auto* text : {&entry.name, &entry.versionInfo, &entry.options}) {
+            payload.insert(payload.end(), text->begin(), text->end());
+            payload.push_back(0);
+        }
+    }
+    return payload;
+}
+
+NodeIdentity NodeIdentity::Firmware(const FirmwareIdentity& firmware, unsigned number)
 {
     NodeIdentity identity;
-    // Layout 1, firmware id 1: type, option code, revision, PCA number, version.
-    identity.version = {0x41};
-    AppendWord(identity.version, hardwareID, 32);
-    const std::vector<std::uint8_t> rest = {0x00, 0x01, 0x00, 0x10, 0x20, 1, 2, 3};
-    identity.version.insert(identity.version.end(), rest.begin(), rest.end());
-    const std::uint64_t serial = (std::uint64_t{hardwareID} << 19) | (number & 0xFFFFu);
+    identity.version = firmware.VersionPayload();
+    const std::uint64_t serial = (std::uint64_t{firmware.hardwareID} << 19) | (number & 0xFFFFu);
     AppendWord(identity.serial, static_cast<std::uint32_t>(serial >> 32), 32);
     AppendWord(identity.serial, static_cast<std::uint32_t>(serial), 32);
     return identity;
+}
+
+NodeIdentity NodeIdentity::Node(unsigned hardwareID, unsigned number)
+{
+    FirmwareIdentity firmware;
+    firmware.hardwareID = hardwareID;
+    return Firmware(firmware, number);
 }
 
 NodeIdentity NodeIdentity::Gateway(unsigned number) { return Node(4, number); }
@@ -175,6 +208,19 @@ struct SimDevice::Node {
     std::map<unsigned, std::unique_ptr<Inbound>> inbound;
     std::map<unsigned, std::uint8_t> prevSeqID;
     std::map<unsigned, std::uint64_t> lastDelivery;
+    SimStorage storage;
+    SimLoader loader;
+    // Silent until then while rebooting.
+    std::uint64_t bootedAt = 0;
+    // When the sub-component's done report is due, and to whom.
+    std::optional<std::uint64_t> lateReturnAt;
+    unsigned lateReturnTo = kHost;
+    // A node on its own line leaves it while it reboots.
+    bool unplugPending = false;
+    bool unplugged = false;
+    // Restored by a format that clears the configuration.
+    TavorinConfig defaultConfig;
+    unsigned configFormats = 0;
 };
 
 SimDevice::SimDevice(Options options) : options_(std::move(options)), faults_(options_.seed) {}
@@ -201,6 +247,10 @@ void SimDevice::AddNode(SimNodeSpec spec)
     auto node = std::make_unique<Node>();
     node->streaming = options_.streamAtOnce;
     node->spec = std::move(spec);
+    node->defaultConfig = node->spec.config.GetDeepCopy();
+    for (const auto& file : node->spec.files) {
+        node->storage.Seed(file);
+    }
     const unsigned address = node->spec.address;
     nodes_[address] = std::move(node);
 }
@@ -263,7 +313,7 @@ void SimDevice::ReceivePayload(const std::vector<std::uint8_t>& payload)
     const unsigned dataStart = GeneralProtocolHeader::parse(nullptr, payload, 0, end, headers);
     const FrameKind kind = Classify(*headers, payload, dataStart);
     if (options_.record) {
-        frames_.push_back({Direction::Receive, kind, payload, headers});
+        frames_.push_back({Direction::Receive, kind, payload, headers, Now()});
     }
     if (faults_.DropReceived(kind)) {
         return;
@@ -283,6 +333,9 @@ void SimDevice::ReceivePayload(const std::vector<std::uint8_t>& payload)
         targets.push_back(node->second.get());
     }
     for (Node* node : targets) {
+        if (Silent(*node)) {
+            continue;
+        }
         if (const auto rtfp = headers->find(RTFP); rtfp != headers->end() && rtfp->second) {
             Transport(*node, headers, payload, end - rtfp->second->length, end);
         } else {
@@ -403,9 +456,109 @@ void SimDevice::Serve(Node& node, unsigned sender, const std::vector<std::uint8_
 {
     if (const auto sacp = headers->find(SACP); sacp != headers->end() && sacp->second) {
         ServeService(node, sender, bytes, end - sacp->second->length);
+    } else if (headers->count(RRP) != 0) {
+        ServeLoader(node, sender, bytes, end, headers);
     } else if (headers->count(QDP) != 0 || headers->count(QDP2) != 0) {
         ServeItems(node, bytes, start, end, headers->count(QDP) != 0 ? 1 : 2);
     }
+}
+
+void SimDevice::ServeLoader(Node& node, unsigned sender, const std::vector<std::uint8_t>& bytes, unsigned end,
+                            const std::shared_ptr<HeaderMap>& headers)
+{
+    const auto header = RemoteReprogrammingProtocolHeader::getHeader(*headers);
+    if (!header) {
+        return;
+    }
+    // The header's length runs to the end: the message follows its one byte.
+    const unsigned payloadStart = std::min(end, end - std::min(end, header->length) + 1);
+    LoaderRecord record{Now(), node.spec.address, static_cast<LoaderMessage>(header->msgType),
+                        std::vector<std::uint8_t>(bytes.begin() + payloadStart, bytes.begin() + end), std::nullopt};
+    const auto outcome = node.loader.Handle(record.type, record.payload);
+    record.reply = outcome.reply;
+    loaderRecords_.push_back(record);
+    if (outcome.reply) {
+        SendLoaderReply(node, sender, *outcome.reply, node.loader.Faults(record.type).delayMs);
+    }
+    if (outcome.lateReturn) {
+        node.lateReturnAt = Now() + node.spec.subLoaderMs;
+        node.lateReturnTo = sender;
+    }
+    if (outcome.reboot) {
+        Reboot(node);
+    }
+}
+
+void SimDevice::SendLoaderReply(Node& node, unsigned dest, LoaderReply reply, std::uint64_t delayMs)
+{
+    SendAnswer(node, dest,
+               std::make_shared<RemoteReprogrammingProtocolHeader>(static_cast<ReprogrammingProtocolType>(reply.type),
+                                                                   0),
+               {reply.value}, FrameKind::Service, delayMs);
+}
+
+void SimDevice::Reboot(Node& node)
+{
+    node.bootedAt = Now() + node.spec.bootTimeMs;
+    // The line is left from Tick: a reboot asked on the transport's own
+    // thread cannot stop that thread.
+    node.unplugPending = !node.spec.routed;
+    node.streaming = options_.streamAtOnce;
+    node.storage.Close();
+    node.inbound.clear();
+    if (node.spec.identityAfterReboot) {
+        node.spec.identity = *node.spec.identityAfterReboot;
+    }
+}
+
+bool SimDevice::Silent(const Node& node) const { return Now() < node.bootedAt; }
+
+bool SimDevice::Rebooting(unsigned address) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return Silent(*nodes_.at(address));
+}
+
+void SimDevice::Tick()
+{
+    bool unplug = false;
+    bool plug = false;
+    std::shared_ptr<SimTransport> transport;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        transport = transport_;
+        std::size_t due = 0;
+        while (due < delayed_.size() && delayed_[due].due <= Now()) {
+            SendPayload(delayed_[due].kind, delayed_[due].headers, delayed_[due].body);
+            ++due;
+        }
+        delayed_.erase(delayed_.begin(), delayed_.begin() + static_cast<std::ptrdiff_t>(due));
+        for (auto& entry : nodes_) {
+            Node& node = *entry.second;
+            if (node.unplugPending) {
+                node.unplugPending = false;
+                node.unplugged = unplug = true;
+            } else if (node.unplugged && !Silent(node)) {
+                node.unplugged = false;
+                plug = true;
+            }
+            if (node.lateReturnAt && Now() >= *node.lateReturnAt && !Silent(node)) {
+                node.lateReturnAt.reset();
+                SendLoaderReply(node, node.lateReturnTo, {LoaderMessage::Return, 1});
+            }
+        }
+    }
+    if (transport && unplug) {
+        transport->Unplug();
+    } else if (transport && plug) {
+        transport->Plug();
+    }
+}
+
+std::vector<LoaderRecord> SimDevice::LoaderRecords() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return loaderRecords_;
 }
 
 void SimDevice::ServeItems(Node& node, const std::vector<std::uint8_t>& bytes, unsigned start, unsigned end,
@@ -502,6 +655,13 @@ void SimDevice::ServeCommand(Node& node, const std::vector<std::uint8_t>& item)
     std::shared_ptr<TavorinCommand> response;
     const unsigned group = request.GetGroup();
     const unsigned type = request.GetType();
+    if (group == 2 && ServeFlash(node, request)) {
+        return;
+    }
+    if (group == 1 && type == ServiceReboot) {
+        Reboot(node);
+        return;
+    }
     const auto unixNow = static_cast<std::int64_t>(Now() / 1000);
     if (group == 1 && type == ServiceSetRTC) {
         const auto& set = static_cast<const ServiceSetRTCRequest&>(*request.GetCommand());
@@ -546,6 +706,90 @@ void SimDevice::ServeCommand(Node& node, const std::vector<std::uint8_t>& item)
                FrameKind::Command);
 }
 
+bool SimDevice::ServeFlash(Node& node, const TavorinCommands& request)
+{
+    auto& storage = node.storage;
+    const auto& command = *request.GetCommand();
+    const auto type = static_cast<FlashCommands>(request.GetType());
+    const auto now = static_cast<std::uint32_t>(Now() / 1000);
+    const bool refused = storage.Refuses(type);
+    if (storage.Faults().unanswered.count(type) != 0) {
+        return true;
+    }
+    const auto delay = storage.Faults().delayMs.find(type);
+    const std::uint64_t delayMs = delay != storage.Faults().delayMs.end() ? delay->second : 0;
+    std::vector<std::shared_ptr<TavorinCommand>> answers;
+    switch (type) {
+    case FlashList:
+    case FlashListEx: {
+        const std::uint32_t fromTime =
+            type == FlashListEx ? static_cast<const FlashListExRequest&>(command).fromTime : 0;
+        const auto listing = storage.Listing(fromTime, node.spec.listEntries);
+        for (std::size_t chunk = 0; chunk < listing.size(); ++chunk) {
+            std::vector<FlashFileItem> items;
+            for (const auto& file : listing[chunk]) {
+                items.emplace_back(utils::str2wstr(file.name), static_cast<std::uint32_t>(file.bytes.size()),
+                                   file.createTime, file.accessTime, file.modifyTime);
+            }
+            if (type == FlashList) {
+                auto answer = Blank<FlashListResponse>(0);
+                answer->flashFile = std::move(items);
+                answers.push_back(answer);
+            } else {
+                auto answer = Blank<FlashListExResponse>(1);
+                answer->chunkIndex = static_cast<std::uint8_t>(chunk);
+                answer->flashFile = std::move(items);
+                answers.push_back(answer);
+            }
+        }
+        break;
+    }
+    case FlashOpen:
+        answers.push_back(Acknowledged<FlashOpenResponse>(
+            !refused && storage.Open(utils::wstr2str(static_cast<const FlashOpenRequest&>(command).filename), now)));
+        break;
+    case FlashCreate:
+        answers.push_back(Acknowledged<FlashCreateResponse>(
+            !refused &&
+            storage.Create(utils::wstr2str(static_cast<const FlashCreateRequest&>(command).filename), now)));
+        break;
+    case FlashWrite:
+        answers.push_back(Acknowledged<FlashWriteResponse>(
+            !refused && storage.Write(static_cast<const FlashWriteRequest&>(command).data, now)));
+        break;
+    case FlashClose:
+        answers.push_back(Acknowledged<FlashCloseResponse>(!refused && storage.Close()));
+        break;
+    case FlashFormat:
+        if (!refused) {
+            storage.Format();
+            if (static_cast<const FlashFormatRequest&>(command).formatConfig) {
+                ++node.configFormats;
+                node.spec.config = node.defaultConfig.GetDeepCopy();
+            }
+        }
+        answers.push_back(Acknowledged<FlashFormatResponse>(!refused));
+        break;
+    case FlashRead:
+        storage.SetBlockSize(node.spec.flashBlock);
+        for (auto& block : storage.Read(static_cast<const FlashReadRequest&>(command).readSize)) {
+            auto answer = Blank<FlashReadResponse>(4);
+            answer->filePointer = block.filePointer;
+            answer->rawdata = std::move(block.bytes);
+            answers.push_back(answer);
+        }
+        break;
+    default:
+        return false;
+    }
+    // Each answer in a frame of its own, as a node sends them.
+    for (const auto& answer : answers) {
+        SendAnswer(node, kHost, std::make_shared<DataProtocolHeader>(QDP, 0), TavorinCommands(answer).GetBytes(),
+                   FrameKind::Command, delayMs);
+    }
+    return true;
+}
+
 void SimDevice::ServeService(Node& node, unsigned sender, const std::vector<std::uint8_t>& bytes, unsigned start)
 {
     const ServiceProtocolHeader request(bytes.data() + start);
@@ -566,16 +810,34 @@ void SimDevice::ServeService(Node& node, unsigned sender, const std::vector<std:
 }
 
 void SimDevice::SendAnswer(Node& node, unsigned dest, const std::shared_ptr<SubProtocolHeader>& extra,
-                           const std::vector<std::uint8_t>& body, FrameKind kind)
+                           const std::vector<std::uint8_t>& body, FrameKind kind, std::uint64_t extraDelayMs)
 {
     auto headers = std::make_shared<HeaderMap>();
     (*headers)[AP] = std::make_shared<AddressingProtocolHeader>(node.spec.address, dest, node.spec.routed, 0);
     (*headers)[extra->type] = extra;
+    const std::uint64_t delayMs = kind == FrameKind::Transport ? 0 : options_.replyDelayMs + extraDelayMs;
+    if (delayMs != 0) {
+        const Delayed answer{Now() + delayMs, kind, headers, body};
+        const auto later = std::upper_bound(delayed_.begin(), delayed_.end(), answer.due,
+                                            [](std::uint64_t due, const Delayed& held) { return due < held.due; });
+        delayed_.insert(later, answer);
+        return;
+    }
     if (kind == FrameKind::Transport && faults_.DelayAcks()) {
         heldAcks_.push_back(GeneralProtocolHeader::getBytes(*headers));
         return;
     }
     SendPayload(kind, headers, body);
+}
+
+SimStorage& SimDevice::Storage(unsigned address) { return nodes_.at(address)->storage; }
+
+SimLoader& SimDevice::Loader(unsigned address) { return nodes_.at(address)->loader; }
+
+unsigned SimDevice::ConfigFormats(unsigned address) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return nodes_.at(address)->configFormats;
 }
 
 void SimDevice::ReleaseAcks()
@@ -595,7 +857,7 @@ void SimDevice::SendPayload(FrameKind kind, const std::shared_ptr<HeaderMap>& he
     std::vector<std::uint8_t> payload = GeneralProtocolHeader::getBytes(*headers);
     payload.insert(payload.end(), body.begin(), body.end());
     if (options_.record) {
-        frames_.push_back({Direction::Send, kind, payload, headers});
+        frames_.push_back({Direction::Send, kind, payload, headers, Now()});
     }
     if (!transport_) {
         return;
@@ -674,7 +936,11 @@ std::vector<std::uint8_t> SimDevice::NextDataPayload(unsigned address)
 
 void SimDevice::StreamNode(Node& node)
 {
-    if (!node.streaming) {
+    // The global sampling record's transmit flag switches the live data.
+    const auto& config = node.spec.config;
+    const bool transmitting =
+        !config.HasConfig(CONFIG_GLOBAL_SAMPLING) || config.GetGlobalSamplingConfig().transmitEnable;
+    if (!node.streaming || !transmitting || Silent(node)) {
         return;
     }
     std::shared_ptr<HeaderMap> headers;

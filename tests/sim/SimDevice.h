@@ -3,23 +3,53 @@
 // with its own small transport endpoint, and streams samples on demand.
 #pragma once
 
+#include <array>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <optional>
 #include <thread>
 #include <vector>
 
+#include "data/TavorinCommands.h"
 #include "data/TavorinConfig.h"
 #include "data/config/ConfigChannel.h"
 #include "io/headers/ProtocolVersion.h"
 #include "io/headers/SubProtocolHeader.h"
 #include "sim/SimFaults.h"
+#include "sim/SimLoader.h"
+#include "sim/SimStorage.h"
 #include "sim/SimTransport.h"
 
 namespace tavorin::sim {
+
+// One extended entry of a version answer: type 0 application, 3 sub-board
+// ("name.PCAHEX"), 4 sub-board firmware.
+struct VersionEntry {
+    std::uint8_t type = 0;
+    std::array<std::uint8_t, 3> version{};
+    std::string name;
+    std::string versionInfo;
+    std::string options;
+};
+
+// What a version answer tells of a device's hardware and firmware.
+struct FirmwareIdentity {
+    std::uint32_t hardwareID = 32;
+    std::uint8_t optionCode = 0;
+    std::uint8_t revision = 1;
+    std::uint8_t firmwareID = 1;
+    std::uint32_t pcaNumber = 0x1020;
+    std::array<std::uint8_t, 3> version{1, 2, 3};
+    std::vector<VersionEntry> entries;
+
+    // The layout-1 version payload.
+    std::vector<std::uint8_t> VersionPayload() const;
+};
 
 // The payloads of a node's version and serial-number answers.
 struct NodeIdentity {
@@ -31,6 +61,7 @@ struct NodeIdentity {
     static NodeIdentity Node(unsigned hardwareID, unsigned number);
     // Hardware type 4, which every reader takes for a gateway.
     static NodeIdentity Gateway(unsigned number);
+    static NodeIdentity Firmware(const FirmwareIdentity& firmware, unsigned number);
 };
 
 struct SimNodeSpec {
@@ -46,6 +77,26 @@ struct SimNodeSpec {
     std::int16_t rssi = -60;
     // Replaces the channel map of the configuration when not empty.
     std::map<unsigned, Channel> channels;
+    // The node's flash at the start, its read block size and the entries
+    // of one listing answer.
+    std::vector<SimFile> files;
+    unsigned flashBlock = 1000;
+    unsigned listEntries = 8;
+    // Milliseconds a reboot keeps the node silent.
+    std::uint64_t bootTimeMs = 2000;
+    // Milliseconds from a sub-component's loader run to its done report.
+    std::uint64_t subLoaderMs = 1000;
+    // The identity answered after the first reboot, when set.
+    std::optional<NodeIdentity> identityAfterReboot;
+};
+
+// A reprogramming message a node received, with the answer it gave.
+struct LoaderRecord {
+    std::uint64_t time = 0;
+    unsigned address = 0;
+    LoaderMessage type = LoaderMessage::LockFlash;
+    std::vector<std::uint8_t> payload;
+    std::optional<LoaderReply> reply;
 };
 
 // One frame as it crossed the line, with its decoded headers.
@@ -54,6 +105,8 @@ struct SimFrame {
     FrameKind kind = FrameKind::Any;
     std::vector<std::uint8_t> payload;
     std::shared_ptr<HeaderMap> headers;
+    // The device's clock, in milliseconds.
+    std::uint64_t time = 0;
 };
 
 // The value a node sends for (channel, value index, sample number), cut to
@@ -80,6 +133,9 @@ public:
         // Nodes stream from the start instead of after their first request.
         bool streamAtOnce = false;
         std::uint32_t seed = 1;
+        // Milliseconds every answer but a transport acknowledgement waits,
+        // sent from Tick (a round-trip time).
+        std::uint64_t replyDelayMs = 0;
         // Keep every frame for Frames(); long runs switch it off.
         bool record = true;
         // Milliseconds; the transport's repeat window and the clock answers
@@ -126,6 +182,19 @@ public:
     // Service requests and commands that got no answer.
     unsigned Unanswered() const;
     TavorinConfig Config(unsigned address) const;
+    // A node's flash and firmware loader. Not guarded: use them while no
+    // traffic flows.
+    SimStorage& Storage(unsigned address);
+    SimLoader& Loader(unsigned address);
+    // Formats that restored the node's default configuration.
+    unsigned ConfigFormats(unsigned address) const;
+    // Whether the node is rebooting, silent until its boot time has passed.
+    bool Rebooting(unsigned address) const;
+    // Does what fell due on the clock: a rebooting node on its own line
+    // leaves it and comes back after its boot time; a sub-component's loader
+    // reports done. Not to be called on the transport's thread.
+    void Tick();
+    std::vector<LoaderRecord> LoaderRecords() const;
 
 private:
     struct Node;
@@ -143,10 +212,17 @@ private:
                     unsigned width);
     void ServeConfig(Node& node, const std::vector<std::uint8_t>& item);
     void ServeCommand(Node& node, const std::vector<std::uint8_t>& item);
+    // Answers a flash command; false when the type is not served.
+    bool ServeFlash(Node& node, const TavorinCommands& request);
     // `start` is the service header's first byte; the message runs to the end.
     void ServeService(Node& node, unsigned sender, const std::vector<std::uint8_t>& bytes, unsigned start);
+    void ServeLoader(Node& node, unsigned sender, const std::vector<std::uint8_t>& bytes, unsigned end,
+                     const std::shared_ptr<HeaderMap>& headers);
+    void SendLoaderReply(Node& node, unsigned dest, LoaderReply reply, std::uint64_t delayMs = 0);
+    void Reboot(Node& node);
+    bool Silent(const Node& node) const;
     void SendAnswer(Node& node, unsigned dest, const std::shared_ptr<SubProtocolHeader>& extra,
-                    const std::vector<std::uint8_t>& body, FrameKind kind);
+                    const std::vector<std::uint8_t>& body, FrameKind kind, std::uint64_t extraDelayMs = 0);
     void SendPayload(FrameKind kind, const std::shared_ptr<HeaderMap>& headers,
                      const std::vector<std::uint8_t>& body);
     void StreamNode(Node& node);
@@ -166,6 +242,15 @@ private:
     bool running_ = false;
     unsigned foreign_ = 0;
     unsigned unanswered_ = 0;
+    std::vector<LoaderRecord> loaderRecords_;
+    struct Delayed {
+        std::uint64_t due = 0;
+        FrameKind kind = FrameKind::Any;
+        std::shared_ptr<HeaderMap> headers;
+        std::vector<std::uint8_t> body;
+    };
+    // In the order they fall due, the earliest first.
+    std::vector<Delayed> delayed_;
 };
 
 }  // namespace tavorin::sim

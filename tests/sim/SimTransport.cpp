@@ -125,6 +125,29 @@ void PtyTransport::Replug()
     }
 }
 
+void PtyTransport::Unplug()
+{
+    Stop();
+    std::lock_guard<std::mutex> lock(writeMutex_);
+    CloseTerminal();
+    if (!linkPath_.empty()) {
+        ::unlink(linkPath_.c_str());
+    }
+}
+
+void PtyTransport::Plug()
+{
+    {
+        std::lock_guard<std::mutex> lock(writeMutex_);
+        if (master_ < 0) {
+            Open();
+        }
+    }
+    if (received_ && !reader_.joinable()) {
+        Start(received_);
+    }
+}
+
 void PtyTransport::Start(ByteSink received)
 {
     received_ = std::move(received);

@@ -29,6 +29,10 @@ public:
     virtual void Stop() = 0;
     // False for carriers that take whole payloads without the serial frame.
     virtual bool Framed() const { return true; }
+    // A rebooting device vanishes from its line and comes back; carriers
+    // without a line of their own stay.
+    virtual void Unplug() {}
+    virtual void Plug() {}
 };
 
 // The sim owns the master side; the link opens SlavePath() or the symlink.
@@ -45,6 +49,10 @@ public:
     // Points the symlink at a new terminal, as a replugged device would
     // appear; the old one is closed so that the link sees it vanish.
     void Replug();
+    // Closes the terminal and removes the symlink; Plug makes a new one at
+    // the same path.
+    void Unplug() override;
+    void Plug() override;
 
     void Start(ByteSink received) override;
     void Write(const std::vector<std::uint8_t>& bytes) override;

@@ -1,8 +1,11 @@
 // A simulated device on a pseudo-terminal, for hand tests and GUI tests.
+#include <array>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -26,6 +29,14 @@ constexpr const char* kHelp =
     "  --corrupt-every <k>       flip one payload byte of every k-th frame sent\n"
     "  --noise <k>               noise bytes 0x40-0x7F before every k-th frame sent\n"
     "  --seed <n>                seed of the faults (default 1)\n"
+    "  --flash-file <name>=<path>  a file on every node's flash, read from <path> (repeatable)\n"
+    "  --flash-block <n>         bytes per flash read answer (default 1000)\n"
+    "  --rrp-reply <type>=<return|code>:<value>\n"
+    "                            the loader's answer to reprogramming message type 1-6\n"
+    "  --boot-time <s>           seconds a reboot keeps a node silent (default 2)\n"
+    "  --version <a.b.c>         the nodes' firmware version (default 1.2.3)\n"
+    "  --version-after <a.b.c>   the firmware version after a reboot\n"
+    "  --pca <hex>               the nodes' PCA number\n"
     "  --help                    this text\n";
 
 unsigned Number(const std::string& option, const char* text)
@@ -41,6 +52,74 @@ unsigned Number(const std::string& option, const char* text)
     throw std::invalid_argument(option + ": not a number: " + text);
 }
 
+double Seconds(const std::string& option, const char* text)
+{
+    try {
+        std::size_t used = 0;
+        const double value = std::stod(text, &used);
+        if (used == std::string(text).size()) {
+            return value;
+        }
+    } catch (const std::exception&) {
+    }
+    throw std::invalid_argument(option + ": not a number: " + text);
+}
+
+std::array<std::uint8_t, 3> Version(const std::string& option, const std::string& text)
+{
+    std::array<std::uint8_t, 3> version{};
+    std::size_t at = 0;
+    for (std::size_t k = 0; k < version.size(); ++k) {
+        const std::size_t dot = k + 1 < version.size() ? text.find('.', at) : text.size();
+        if (dot == std::string::npos) {
+            throw std::invalid_argument(option + ": major.minor.patch expected: " + text);
+        }
+        const unsigned part = Number(option, text.substr(at, dot - at).c_str());
+        if (part > 255) {
+            throw std::invalid_argument(option + ": a part above 255: " + text);
+        }
+        version[k] = static_cast<std::uint8_t>(part);
+        at = dot + 1;
+    }
+    return version;
+}
+
+tavorin::sim::SimFile FlashFile(const std::string& text)
+{
+    const std::size_t equals = text.find('=');
+    if (equals == std::string::npos || equals == 0) {
+        throw std::invalid_argument("--flash-file: <name>=<path> expected: " + text);
+    }
+    const std::string path = text.substr(equals + 1);
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        throw std::invalid_argument("--flash-file: cannot read " + path);
+    }
+    tavorin::sim::SimFile file;
+    file.name = text.substr(0, equals);
+    file.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return file;
+}
+
+// "<type>=<return|code>:<value>"
+std::pair<tavorin::sim::LoaderMessage, tavorin::sim::LoaderReply> LoaderReplyOption(const std::string& text)
+{
+    using tavorin::sim::LoaderMessage;
+    const std::size_t equals = text.find('=');
+    const std::size_t colon = text.find(':', equals == std::string::npos ? 0 : equals);
+    if (equals == std::string::npos || colon == std::string::npos) {
+        throw std::invalid_argument("--rrp-reply: <type>=<return|code>:<value> expected: " + text);
+    }
+    const unsigned type = Number("--rrp-reply", text.substr(0, equals).c_str());
+    const std::string kind = text.substr(equals + 1, colon - equals - 1);
+    const unsigned value = Number("--rrp-reply", text.substr(colon + 1).c_str());
+    if (type < 1 || type > 6 || value > 255 || (kind != "return" && kind != "code")) {
+        throw std::invalid_argument("--rrp-reply: type 1-6, return or code, a value 0-255: " + text);
+    }
+    return {static_cast<LoaderMessage>(type),
+            {kind == "return" ? LoaderMessage::Return : LoaderMessage::ReturnCode, static_cast<std::uint8_t>(value)}};
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -53,6 +132,12 @@ int main(int argc, char** argv)
     FaultSettings faults;
     std::vector<SimNodeSpec> nodes;
     bool gateway = false;
+    std::vector<SimFile> files;
+    unsigned flashBlock = 1000;
+    std::vector<std::pair<LoaderMessage, LoaderReply>> loaderReplies;
+    std::uint64_t bootTimeMs = 2000;
+    FirmwareIdentity firmware;
+    std::optional<std::array<std::uint8_t, 3>> versionAfter;
     try {
         for (int k = 1; k < argc; ++k) {
             const std::string option = argv[k];
@@ -94,6 +179,34 @@ int main(int argc, char** argv)
                 faults.noiseEvery = Number(option, value());
             } else if (option == "--seed") {
                 options.seed = Number(option, value());
+            } else if (option == "--flash-file") {
+                files.push_back(FlashFile(value()));
+            } else if (option == "--flash-block") {
+                flashBlock = Number(option, value());
+                if (flashBlock == 0) {
+                    throw std::invalid_argument("--flash-block: at least 1");
+                }
+            } else if (option == "--rrp-reply") {
+                loaderReplies.push_back(LoaderReplyOption(value()));
+            } else if (option == "--boot-time") {
+                const double seconds = Seconds(option, value());
+                if (!(seconds >= 0 && seconds < 86400)) {
+                    throw std::invalid_argument("--boot-time: seconds from 0 to a day");
+                }
+                bootTimeMs = static_cast<std::uint64_t>(seconds * 1000);
+            } else if (option == "--version") {
+                firmware.version = Version(option, value());
+            } else if (option == "--version-after") {
+                versionAfter = Version(option, value());
+            } else if (option == "--pca") {
+                std::string text = value();
+                if (text.rfind("0x", 0) != 0 && text.rfind("0X", 0) != 0) {
+                    text = "0x" + text;
+                }
+                firmware.pcaNumber = Number(option, text.c_str());
+                if (firmware.pcaNumber > 0xFFFFFF) {
+                    throw std::invalid_argument("--pca: 24 bits at most");
+                }
             } else {
                 throw std::invalid_argument("unknown option " + option);
             }
@@ -123,15 +236,31 @@ int main(int argc, char** argv)
             device.AddNode(std::move(node));
         }
         for (auto& node : nodes) {
+            const unsigned address = node.address;
+            node.identity = NodeIdentity::Firmware(firmware, address);
+            if (versionAfter) {
+                auto after = firmware;
+                after.version = *versionAfter;
+                node.identityAfterReboot = NodeIdentity::Firmware(after, address);
+            }
+            node.files = files;
+            node.flashBlock = flashBlock;
+            node.bootTimeMs = bootTimeMs;
             device.AddNode(std::move(node));
+            for (const auto& [type, reply] : loaderReplies) {
+                device.Loader(address).SetReply(type, reply);
+            }
         }
         auto terminal = std::make_shared<PtyTransport>(linkPath);
         device.Attach(terminal);
         device.Run(true);
         std::cout << terminal->LinkPath() << std::endl;
 
-        int received = 0;
-        sigwait(&stopSignals, &received);
+        // Reboots and late loader reports follow the clock.
+        const timespec tick{0, 100'000'000};
+        while (sigtimedwait(&stopSignals, nullptr, &tick) < 0) {
+            device.Tick();
+        }
         device.StopRunning();
         device.Detach();
     } catch (const std::exception& error) {

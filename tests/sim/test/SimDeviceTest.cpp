@@ -26,59 +26,7 @@ const char* const kReliableRequest = "01 2F 04 00 0C 02 00 00 05 00 00 04 00 41 
 const char* const kReliableAck = "01 2F 04 00 09 02 00 00 00 00 05 04 08 41 B8 F3 03 00 00 00";
 const char* const kSeqIdCompleted = "01 2F 04 00 0A 02 00 00 00 00 05 04 10 41 02 B8 E9 03 00 00";
 
-class SimDeviceTest : public ::testing::Test {
-protected:
-    void Make(SimDevice::Options options = {})
-    {
-        options.clock = [this] { return now; };
-        device = std::make_unique<SimDevice>(options);
-        device->Attach(transport);
-    }
-    void AddNode(unsigned address, TavorinConfig config = DefaultSampling())
-    {
-        SimNodeSpec node;
-        node.address = address;
-        node.config = std::move(config);
-        node.identity = NodeIdentity::Node(32, address);
-        device->AddNode(std::move(node));
-    }
-    // The payloads the device sent in answer to `frame`.
-    std::vector<std::vector<std::uint8_t>> Exchange(const std::vector<std::uint8_t>& frame)
-    {
-        device->Receive(frame);
-        return ParseFrames(transport->Take()).payloads;
-    }
-    // A link's frame: addressing from the host to `dest`, then `extra`.
-    static std::vector<std::uint8_t> HostFrame(unsigned dest, const std::shared_ptr<SubProtocolHeader>& extra,
-                                               const std::vector<std::uint8_t>& body)
-    {
-        auto headers = std::make_shared<HeaderMap>();
-        (*headers)[AP] = std::make_shared<AddressingProtocolHeader>(0, dest, false, 0);
-        (*headers)[extra->type] = extra;
-        return SerialHeader::Create(headers, body, 4, PROTOCOL_VERSION_4);
-    }
-    static std::vector<std::uint8_t> CommandFrame(unsigned dest, const std::shared_ptr<TavorinCommand>& command)
-    {
-        return HostFrame(dest, std::make_shared<DataProtocolHeader>(QDP, 0), TavorinCommands(command).GetBytes());
-    }
-    static std::vector<std::uint8_t> ServiceFrame(unsigned dest, ServiceGroup group, std::uint8_t type)
-    {
-        return HostFrame(dest, std::make_shared<ServiceProtocolHeader>(group, type, std::vector<std::uint8_t>{}, 7, 1),
-                         {});
-    }
-    // The items after the data tag of a payload.
-    static std::vector<std::uint8_t> Items(const std::vector<std::uint8_t>& payload)
-    {
-        auto headers = std::make_shared<HeaderMap>();
-        const unsigned start =
-            GeneralProtocolHeader::parse(nullptr, payload, 0, static_cast<unsigned>(payload.size()), headers);
-        return {payload.begin() + start, payload.end()};
-    }
-
-    std::uint64_t now = 1'000'000;
-    std::shared_ptr<CaptureTransport> transport = std::make_shared<CaptureTransport>();
-    std::unique_ptr<SimDevice> device;
-};
+using SimDeviceTest = SimDeviceFixture;
 
 TEST_F(SimDeviceTest, AnswersTheKindOneRequestOfItsVersionOnly)
 {
@@ -382,6 +330,29 @@ TEST_F(SimDeviceTest, AnEchoedConfigurationWriteCarriesTheWrittenRecords)
     const auto answers = Exchange(HostFrame(5, std::make_shared<DataProtocolHeader>(QDP, 0), write.GetBytes()));
     ASSERT_EQ(1u, answers.size());
     EXPECT_EQ(write.ToString(), TavorinConfig(Items(answers[0]), 5).ToString());
+}
+
+TEST_F(SimDeviceTest, TheTransmitFlagStopsAndResumesTheStream)
+{
+    SimDevice::Options options;
+    options.streamAtOnce = true;
+    Make(options);
+    AddNode(5);
+    auto sampling = std::make_shared<GlobalSamplingConfig>(device->Config(5).GetGlobalSamplingConfig());
+    for (const bool transmit : {false, true}) {
+        sampling->transmitEnable = transmit;
+        TavorinConfig write;
+        write.AddConfig(sampling);
+        EXPECT_TRUE(Exchange(HostFrame(5, std::make_shared<DataProtocolHeader>(QDP, 0), write.GetBytes())).empty());
+        device->Step(1);
+        EXPECT_EQ(transmit ? 1u : 0u, ParseFrames(transport->Take()).payloads.size()) << transmit;
+        TavorinConfig request;
+        request.SetIsRequest(true);
+        request.AddConfig(CONFIG_GLOBAL_SAMPLING, -1, AXIS_CONFIGURATION);
+        const auto answers = Exchange(HostFrame(5, std::make_shared<DataProtocolHeader>(QDP, 0), request.GetBytes()));
+        ASSERT_EQ(1u, answers.size());
+        EXPECT_EQ(transmit, TavorinConfig(Items(answers[0]), 5).GetGlobalSamplingConfig().transmitEnable);
+    }
 }
 
 TEST_F(SimDeviceTest, ADataFrameCarriesThePresentChannelsOfEachSample)

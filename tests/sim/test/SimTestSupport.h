@@ -3,6 +3,7 @@
 // what comes back.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -11,9 +12,17 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "data/Encoding.h"
+#include "data/TavorinCommands.h"
 #include "data/TavorinConfig.h"
 #include "data/config/GlobalSamplingConfig.h"
+#include "io/headers/APHeader.h"
+#include "io/headers/GeneralProtocolHeader.h"
+#include "io/headers/QDPHeader.h"
+#include "io/headers/RTFPHeader.h"
+#include "io/headers/SACPHeader.h"
 #include "io/headers/SerialProtocolHeader.h"
 #include "sim/SimDevice.h"
 
@@ -121,6 +130,17 @@ inline std::vector<std::uint8_t> PayloadOf(const std::vector<std::uint8_t>& fram
 
 namespace tavorin::sim::test {
 
+// The big-endian checksum a loader expects for the chunks, as sent.
+inline std::vector<std::uint8_t> ImageChecksum(const std::vector<std::vector<std::uint8_t>>& chunks)
+{
+    std::vector<std::uint8_t> image;
+    for (const auto& chunk : chunks) {
+        image.insert(image.end(), chunk.begin(), chunk.end());
+    }
+    const auto crc = LoaderChecksum(image.data(), image.size());
+    return {static_cast<std::uint8_t>(crc >> 8), static_cast<std::uint8_t>(crc)};
+}
+
 // A frame around a payload as a link writes it, without fill.
 inline std::vector<std::uint8_t> Wrap(const std::vector<std::uint8_t>& payload, ProtocolVersion version)
 {
@@ -145,5 +165,102 @@ inline std::vector<std::uint8_t> Wrap(const std::vector<std::uint8_t>& payload, 
     }
     return frame;
 }
+
+// A device on a capturing transport, with a clock the test moves.
+class SimDeviceFixture : public ::testing::Test {
+protected:
+    void Make(SimDevice::Options options = {})
+    {
+        options.clock = [this] { return now; };
+        device = std::make_unique<SimDevice>(options);
+        device->Attach(transport);
+    }
+    static SimNodeSpec Spec(unsigned address, TavorinConfig config = DefaultSampling())
+    {
+        SimNodeSpec node;
+        node.address = address;
+        node.config = std::move(config);
+        node.identity = NodeIdentity::Node(32, address);
+        return node;
+    }
+    void AddNode(unsigned address, TavorinConfig config = DefaultSampling())
+    {
+        device->AddNode(Spec(address, std::move(config)));
+    }
+    // The payloads the device sent in answer to `frame`.
+    std::vector<std::vector<std::uint8_t>> Exchange(const std::vector<std::uint8_t>& frame)
+    {
+        device->Receive(frame);
+        return ParseFrames(transport->Take()).payloads;
+    }
+    // A link's frame: addressing from the host to `dest`, then `extra`.
+    static std::vector<std::uint8_t> HostFrame(unsigned dest, const std::shared_ptr<SubProtocolHeader>& extra,
+                                               const std::vector<std::uint8_t>& body)
+    {
+        auto headers = std::make_shared<HeaderMap>();
+        (*headers)[AP] = std::make_shared<AddressingProtocolHeader>(0, dest, false, 0);
+        (*headers)[extra->type] = extra;
+        return SerialHeader::Create(headers, body, 4, PROTOCOL_VERSION_4);
+    }
+    static std::vector<std::uint8_t> CommandFrame(unsigned dest, const std::shared_ptr<TavorinCommand>& command)
+    {
+        return HostFrame(dest, std::make_shared<DataProtocolHeader>(QDP, 0), TavorinCommands(command).GetBytes());
+    }
+    static std::vector<std::uint8_t> ServiceFrame(unsigned dest, ServiceGroup group, std::uint8_t type)
+    {
+        return HostFrame(dest, std::make_shared<ServiceProtocolHeader>(group, type, std::vector<std::uint8_t>{}, 7, 1),
+                         {});
+    }
+    // The bytes a transport carries: the headers of `inner`, then the body.
+    static std::vector<std::uint8_t> Carried(const std::shared_ptr<SubProtocolHeader>& inner,
+                                             const std::vector<std::uint8_t>& body)
+    {
+        HeaderMap headers;
+        headers[inner->type] = inner;
+        auto bytes = GeneralProtocolHeader::getBytes(headers);
+        bytes.insert(bytes.end(), body.begin(), body.end());
+        return bytes;
+    }
+    // One unfragmented transport message.
+    static std::vector<std::uint8_t> TransportFrame(unsigned dest, const std::vector<std::uint8_t>& carried,
+                                                    bool reliable, std::uint8_t seqID)
+    {
+        const auto size = static_cast<std::uint16_t>(carried.size());
+        return HostFrame(dest, std::make_shared<TransportProtocolHeader>(false, reliable, seqID, size, 1, 0, 0, 0),
+                         carried);
+    }
+    // A transport message cut into frames of `frameSize` bytes, the last
+    // filled with zero.
+    static std::vector<std::vector<std::uint8_t>> FragmentFrames(unsigned dest,
+                                                                 const std::vector<std::uint8_t>& carried,
+                                                                 bool reliable, std::uint8_t seqID, unsigned frameSize)
+    {
+        const auto count = static_cast<unsigned>((carried.size() + frameSize - 1) / frameSize);
+        const auto size = static_cast<std::uint16_t>(carried.size());
+        std::vector<std::vector<std::uint8_t>> frames;
+        for (unsigned k = 0; k < count; ++k) {
+            const auto from = carried.begin() + k * frameSize;
+            std::vector<std::uint8_t> part(from, from + std::min<std::ptrdiff_t>(frameSize, carried.end() - from));
+            part.resize(frameSize, 0);
+            const auto header = std::make_shared<TransportProtocolHeader>(
+                true, reliable, seqID, size, static_cast<std::uint8_t>(count), static_cast<std::uint8_t>(k / 4),
+                static_cast<std::uint8_t>(k % 4), 0);
+            frames.push_back(HostFrame(dest, header, part));
+        }
+        return frames;
+    }
+    // The items after the data tag of a payload.
+    static std::vector<std::uint8_t> Items(const std::vector<std::uint8_t>& payload)
+    {
+        auto headers = std::make_shared<HeaderMap>();
+        const unsigned start =
+            GeneralProtocolHeader::parse(nullptr, payload, 0, static_cast<unsigned>(payload.size()), headers);
+        return {payload.begin() + start, payload.end()};
+    }
+
+    std::uint64_t now = 1'000'000;
+    std::shared_ptr<CaptureTransport> transport = std::make_shared<CaptureTransport>();
+    std::unique_ptr<SimDevice> device;
+};
 
 }  // namespace tavorin::sim::test

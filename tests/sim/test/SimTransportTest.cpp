@@ -12,8 +12,10 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "data/Strings.h"
+#include "data/command/ServiceCommands.h"
 #include "sim/test/SimTestSupport.h"
 #include "support/TempDir.h"
 
@@ -83,6 +85,45 @@ SimNodeSpec NodeFive()
     node.address = 5;
     node.config = DefaultSampling();
     return node;
+}
+
+TEST(SimPty, ARebootLeavesTheLineForTheBootTime)
+{
+    const tavorin::test::TempDir dir;
+    const std::string link = (dir.Path() / "tty").string();
+    std::uint64_t now = 1'000'000;
+    SimDevice::Options options;
+    options.clock = [&now] { return now; };
+    SimDevice device(options);
+    device.AddNode(NodeFive());
+    auto terminal = std::make_shared<PtyTransport>(link);
+    device.Attach(terminal);
+    {
+        const TerminalEnd end(link);
+        ASSERT_TRUE(end.IsOpen());
+        auto headers = std::make_shared<HeaderMap>();
+        (*headers)[AP] = std::make_shared<AddressingProtocolHeader>(0, 5, false, 0);
+        (*headers)[QDP] = std::make_shared<DataProtocolHeader>(QDP, 0);
+        end.Write(SerialHeader::Create(headers, TavorinCommands(std::make_shared<ServiceRebootRequest>()).GetBytes(),
+                                       4, PROTOCOL_VERSION_4));
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        while (!device.Rebooting(5) && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::yield();
+        }
+        ASSERT_TRUE(device.Rebooting(5));
+    }
+    device.Tick();
+    EXPECT_FALSE(std::filesystem::is_symlink(link));
+    now += 1999;
+    device.Tick();
+    EXPECT_FALSE(std::filesystem::is_symlink(link));
+    now += 1;
+    device.Tick();
+    ASSERT_TRUE(std::filesystem::is_symlink(link));
+    const TerminalEnd again(link);
+    ASSERT_TRUE(again.IsOpen());
+    again.Write(Hex(kRequest));
+    EXPECT_EQ(Hex(kAnswer), again.Read(Hex(kAnswer).size()));
 }
 
 TEST(SimPty, AnswersThroughTheSymlinkAndFollowsAReplug)
