@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 
 #include "WireBytes.h"
 #include "data/BinaryFiller.h"
@@ -9,7 +10,13 @@
 #include "data/TavorinCommands.h"
 #include "data/TavorinConfig.h"
 #include "data/TransformSample.h"
+#include "data/command/FlashCommands.h"
 #include "data/command/IOConfigCommands.h"
+#include "data/command/LoggingCommands.h"
+#include "data/config/GenericSensorConfig.h"
+#include "data/config/TripleAxisConfig.h"
+#include "io/headers/GeneralProtocolHeader.h"
+#include "support/FakeLink.h"
 #include "data/config/GlobalSamplingConfig.h"
 #include "data/config/StatusConfig.h"
 #include "dll/LogSettings.h"
@@ -192,6 +199,141 @@ TEST_F(DataHeader, InputReadResponsesBecomeIOSamples)
     TransformSample empty(L"empty", ConnectionType{});
     const Bytes payload = {0x02, 0x05, 0x00, 0x01};
     EXPECT_EQ(DataProtocolHeader::getFrameNrFromIOCommand(IOConfigInputReadResponse(payload.data(), 4), empty), 0u);
+}
+
+TEST_F(DataHeader, ResponsesReachTheirModulesRequestsDoNot)
+{
+    FlashAPI::TakeResponses();
+    BinaryFiller::TakeResponses();
+    Bytes bytes;
+    for (const auto& command : {std::shared_ptr<TavorinCommand>(std::make_shared<FlashOpenResponse>()),
+                                std::shared_ptr<TavorinCommand>(std::make_shared<LoggingStartResponse>()),
+                                std::shared_ptr<TavorinCommand>(std::make_shared<LoggingStartRequest>()),
+                                std::shared_ptr<TavorinCommand>(std::make_shared<FlashOpenRequest>())}) {
+        const Bytes item = TavorinCommands(command).GetBytes();
+        bytes.insert(bytes.end(), item.begin(), item.end());
+    }
+    walk(bytes);
+    EXPECT_EQ(commands.size(), 4u);
+    const auto flash = FlashAPI::TakeResponses();
+    ASSERT_EQ(flash.size(), 1u);
+    EXPECT_EQ(flash[0].addrID, kNode);
+    EXPECT_EQ(BinaryFiller::TakeResponses().size(), 1u);
+}
+
+TEST_F(DataHeader, SignalStrengthOfTheFrameOnTheFirstSample)
+{
+    ts.updateConfig(kNode, test::radioConfig(40, 2000, 0));
+    HeaderMap headers;
+    headers[AP] = std::make_shared<AddressingProtocolHeader>(kNode, 0, false, 0);
+    headers[FEP] = std::make_shared<FrameEncapsulationHeader>(7, true, -60, 0);
+    headers[QDP] = std::make_shared<DataProtocolHeader>(QDP, std::uint8_t{0});
+    const Bytes bytes = hex("04 02 01 02");
+    DataProtocolHeader::parse(bytes, 0, 4, headers, ts, samples, configs, commands);
+    ASSERT_EQ(samples.size(), 2u);
+    EXPECT_TRUE(samples[0].rssiValid);
+    EXPECT_DOUBLE_EQ(samples[0].rssi, -100);
+    EXPECT_FALSE(samples[1].rssiValid);
+    EXPECT_EQ(samples[0].seqNr, 7u);
+}
+
+// A configuration item and then a block of that node on one fake link.
+TEST(DataHeaderOnALink, ConfigurationThenSamplesEndToEnd)
+{
+    static constexpr unsigned kSource = 5;
+    auto link = test::FakeLink::Create();
+    auto ts = std::make_shared<TransformSample>(L"fake", ConnectionType{});
+    link->SetTransformer(ts);
+
+    const auto frameOf = [](unsigned sn, const Bytes& items) {
+        HeaderMap headers;
+        headers[AP] = std::make_shared<AddressingProtocolHeader>(kSource, 0, false, 0);
+        headers[FEP] = std::make_shared<FrameEncapsulationHeader>(sn, false, 0, 0);
+        headers[QDP] = std::make_shared<DataProtocolHeader>(QDP, std::uint8_t{0});
+        Bytes bytes = GeneralProtocolHeader::getBytes(headers);
+        bytes.insert(bytes.end(), items.begin(), items.end());
+        return bytes;
+    };
+
+    auto config = test::timedConfig();
+    auto triple = std::make_shared<GenericSensorConfig>(CONFIG_TRIPLE_AXIS);
+    auto accelerometer = std::make_shared<TripleAxisConfig>(0, 1, 0);
+    accelerometer->samplingChannel = 2;
+    triple->descriptors = {accelerometer};
+    config->AddConfig(triple);
+    const Bytes configFrame = frameOf(1, config->GetBytes());
+    link->ParseFastMAC4(configFrame, 0, static_cast<unsigned>(configFrame.size()));
+
+    const auto map = ts->getChannelMap(kSource);
+    ASSERT_TRUE(map && !map->empty());
+    const auto& [number, channel] = *map->begin();
+    ASSERT_EQ(channel.configType, CONFIG_TRIPLE_AXIS);
+    ASSERT_LT(number, 6u) << "the test's presence field has one byte";
+    Bytes block = {static_cast<std::uint8_t>(2u << number)};
+    for (unsigned k = 0; k < 4; ++k) {
+        for (unsigned i = 0; i < channel.Size(); ++i) {
+            block.push_back(static_cast<std::uint8_t>(i % 2 == 1 ? 0x40 + k : 0));
+        }
+    }
+    block.insert(block.begin(), static_cast<std::uint8_t>(block.size() + 1));
+    const Bytes dataFrame = frameOf(80, block);
+    link->ParseFastMAC4(dataFrame, 0, static_cast<unsigned>(dataFrame.size()));
+
+    const auto payloads = link->Payloads();
+    ASSERT_EQ(payloads.size(), 2u);
+    EXPECT_EQ(payloads[0].configs.size(), 1u);
+    const auto& samples = payloads[1].samples;
+    ASSERT_EQ(samples.size(), 4u);
+    for (unsigned k = 0; k < 4; ++k) {
+        EXPECT_TRUE(samples[k].accelValid) << k;
+        EXPECT_NE(samples[k].accel[0], 0.0) << k;
+        EXPECT_EQ(samples[k].seqNr, 80u) << k;
+        EXPECT_EQ(samples[k].index, k);
+        EXPECT_EQ(samples[k].lostSamples, 0u) << k;
+        if (k > 0) {
+            EXPECT_GT(samples[k].timestamp, samples[k - 1].timestamp) << k;
+            EXPECT_EQ(samples[k].sampleNr, samples[k - 1].sampleNr + 1) << k;
+        }
+    }
+}
+
+TEST_F(DataHeader, DecodingAlongsideReadersAndWritersEnds)
+{
+    ts.updateConfig(kNode, test::timedConfig());
+    constexpr int kRounds = 300;
+    std::vector<std::thread> threads;
+    threads.emplace_back([this] {
+        const Bytes bytes = hex("06 02 01 02 03 04");
+        for (int i = 0; i < kRounds; ++i) {
+            std::vector<Sample> out;
+            std::vector<TavorinConfig> outConfigs;
+            std::vector<TavorinCommands> outCommands;
+            DataProtocolHeader::parse(bytes, 0, 6, QDP, kNode, static_cast<unsigned>(i), ts, out, outConfigs,
+                                      outCommands);
+        }
+    });
+    threads.emplace_back([this] {
+        for (int i = 0; i < kRounds; ++i) {
+            ts.setServiceInfo(kNode, test::versionResponse(static_cast<std::uint32_t>(i % 3 == 0 ? 10 : 64)));
+            ts.updateConfig(kNode, test::radioConfig(40, 2000, static_cast<unsigned>(i % 2)));
+        }
+    });
+    threads.emplace_back([this] {
+        for (int i = 0; i < kRounds; ++i) {
+            Sample sample;
+            ts.setRSSI(kNode, -60, sample);
+            ts.setADC(kNode, {1.0, 2.0}, sample, Channel(16, 2, CONFIG_ADC2, 0, 0));
+        }
+    });
+    threads.emplace_back([this] {
+        for (int i = 0; i < kRounds; ++i) {
+            EXPECT_TRUE(ts.getChannelMap(kNode));
+            ts.getTimingInfo(kNode);
+        }
+    });
+    for (auto& thread : threads) {
+        thread.join();
+    }
 }
 
 TEST(SourceInfo, EncodesTheFieldsItHolds)
