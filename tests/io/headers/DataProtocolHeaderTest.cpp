@@ -61,9 +61,9 @@ protected:
     }
     void TearDown() override { TransformSample::CustomChannelRemove(kSerial, -1); }
 
-    unsigned walk(const Bytes& bytes, TavorinProtocol type = QDP, unsigned pos = 0)
+    unsigned walk(const Bytes& bytes, TavorinProtocol type = QDP, unsigned sn = 1)
     {
-        return DataProtocolHeader::parse(bytes, pos, static_cast<unsigned>(bytes.size()), type, kNode, 1, ts,
+        return DataProtocolHeader::parse(bytes, 0, static_cast<unsigned>(bytes.size()), type, kNode, sn, ts,
                                          samples, configs, commands);
     }
 };
