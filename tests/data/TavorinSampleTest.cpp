@@ -137,6 +137,18 @@ TEST_F(SampleBlock, LegacyQuaternion)
     EXPECT_DOUBLE_EQ(out[0].orientation.x, 0.0);
 }
 
+TEST_F(SampleBlock, LegacyAdcAndClock)
+{
+    makeLegacy();
+    // Channels 8 and 9: second presence byte, bits 3 and 4.
+    const Bytes block = {0x01, 0x18, 0xFF, 0xFE, 0x00, 0x05, 0x00, 0x01, 0x00, 0x02};
+    const auto out = decode(block);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].adc, (std::map<std::uint32_t, double>{{1, -2}, {2, 5}}));
+    EXPECT_TRUE(out[0].rtcValid);
+    EXPECT_EQ(out[0].rtc, 0x10002u);
+}
+
 TEST_F(SampleBlock, UnmappedChannelOnANonLegacyNode)
 {
     mapChannel(0, Channel(8, 1, kCustom));
