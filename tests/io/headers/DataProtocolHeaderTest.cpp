@@ -297,6 +297,23 @@ TEST(DataHeaderOnALink, ConfigurationThenSamplesEndToEnd)
     }
 }
 
+TEST_F(DataHeader, OneLostSampleIsInterpolated)
+{
+    ts.updateConfig(kNode, test::timedConfig());
+    ts.enableInterpolation(true);
+    walk(hex("06 02 01 02 03 04"), QDP, 80);
+    ASSERT_EQ(samples.size(), 4u);
+    samples.clear();
+    // The next frame's first sample position holds no sample.
+    test::LogCapture log(-1);
+    walk(hex("02 00 05 02 05 06 07"), QDP, 120);
+    const auto lines = log.Texts();
+    ASSERT_EQ(samples.size(), 4u);
+    EXPECT_EQ(samples[1].lostSamples, 0u);
+    EXPECT_LT(samples[0].timestamp, samples[1].timestamp);
+    EXPECT_TRUE(anyContains(lines, "addrID=31, sample interpolated (sn="));
+}
+
 TEST_F(DataHeader, DecodingAlongsideReadersAndWritersEnds)
 {
     ts.updateConfig(kNode, test::timedConfig());
