@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <limits>
 #include <map>
 #include <memory>
@@ -156,6 +157,27 @@ public:
     void clearCachedInfo(unsigned addrID);
     double getLastTimestamp() const;
 
+    // ---- Value conversion ----
+    // Raw counts of the fixed-length records times their range factor;
+    // nothing without the node's record.
+    void setAccel(unsigned addrID, const std::vector<std::int32_t>& values, Sample& sample) const;
+    void setCompass(unsigned addrID, const std::vector<std::int32_t>& values, Sample& sample) const;
+    void setGyro(unsigned addrID, const std::vector<std::int32_t>& values, Sample& sample) const;
+    void setTriple(unsigned addrID, const std::vector<double>& values, Sample& sample, std::uint32_t channelNumber,
+                   const Channel& channel) const;
+    void setSingle(unsigned addrID, const std::vector<double>& values, Sample& sample, const Channel& channel) const;
+    void setADC(unsigned addrID, const std::vector<double>& values, Sample& sample, const Channel& channel) const;
+    // bytes holds channel.Size() bytes of the channel.
+    void setOther(unsigned addrID, const unsigned char* bytes, Sample& sample, std::uint32_t channelNumber,
+                  const Channel& channel) const;
+    void setRTC(const std::vector<double>& values, Sample& sample) const;
+    void setRSSI(unsigned addrID, std::int16_t raw, Sample& sample);
+    // False only for ADC channels while raw ADC samples are asked for.
+    static bool getEnableConversion(const Channel& channel);
+    static void setUseRawADCSamples(bool on);
+    void setBiasTable(unsigned addrID, const std::string& text);
+    std::string getBiasTable(unsigned addrID) const;
+
     // ---- Status measurements ----
     // Factors that turn raw status measurements into physical values: for
     // version 0 one per fixed reading byte, for version 1 one per measurement
@@ -176,6 +198,17 @@ public:
     static void ParseStatusV1Data(const std::uint8_t* item, const std::vector<double>& factors,
                                   std::map<StatusMeasurementID, StatusValue>& status);
 
+    // The status reading of a block's sample: three readings when the
+    // channel has values, else one measurement item.
+    void setStatus(const std::uint8_t* data, Sample& sample, const Channel& channel) const;
+    // Status that came without a sample, kept until a sample of the node
+    // takes it.
+    void setPendingStatusSample(unsigned addrID, const std::map<StatusMeasurementID, StatusValue>& status);
+    std::map<StatusMeasurementID, StatusValue> getPendingStatusSample(unsigned addrID);
+    // Keeps the node's battery state and, for a node that does not report its
+    // charge itself, adds the estimated charge to a map with a voltage.
+    void UpdateBatPercentage(unsigned addrID, std::map<StatusMeasurementID, StatusValue>& status);
+
     static std::atomic<bool> useRawADCSamples;
     static std::atomic<bool> autoUpdateSensorSamplingRate;
 
@@ -191,6 +224,11 @@ private:
     // belong to.
     static Channels customChannelsAt(std::uint64_t serialNumber, std::uint64_t& generation);
     bool useSampleCountOf(unsigned addrID);
+    // The node's range factor of the first record kind held; false without.
+    bool rangeFactor(unsigned addrID, std::initializer_list<ConfigType> kinds, double& factor) const;
+    // Whether another sensor of the node is preferred for the quantity.
+    bool otherSensorPreferred(unsigned addrID, ValueType type, std::uint8_t sensorID) const;
+    void decodeGnss(unsigned addrID, const unsigned char* bytes, Sample& sample, const Channel& channel) const;
 
     mutable std::mutex configMutex;
     mutable std::mutex flashMutex;
@@ -213,9 +251,9 @@ private:
     SystemClock clock;
 
     mutable std::map<unsigned, TimingInfo> timingInfo;
-    std::map<unsigned, std::map<std::uint32_t, std::pair<std::uint32_t, std::uint32_t>>> adcInfo;
+    mutable std::map<unsigned, std::map<std::uint32_t, std::pair<std::uint32_t, std::uint32_t>>> adcInfo;
     std::map<unsigned, BatInfo> batInfo;
-    std::map<unsigned, RadioConfigVersion> radioConfigVersions;
+    mutable std::map<unsigned, RadioConfigVersion> radioConfigVersions;
     std::map<unsigned, double> lastTimestamps;
     std::map<unsigned, std::uint32_t> lastSn;
     std::map<unsigned, Sample> lastSamples;
@@ -231,6 +269,7 @@ private:
     std::map<unsigned, std::shared_ptr<TavorinConfig>> lastConfig;
     std::map<unsigned, CachedChannels> channelMaps;
     std::map<unsigned, std::map<ValueType, std::uint32_t>> sensorIDs;
+    // Under infoMutex.
     std::map<unsigned, std::string> biasTables;
 
     static std::mutex customChannelsMutex;

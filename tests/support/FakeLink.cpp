@@ -7,10 +7,13 @@
 
 #include "data/Encoding.h"
 #include "data/Strings.h"
+#include "data/TavorinCommands.h"
 #include "data/TavorinConfig.h"
+#include "data/TransformSample.h"
 #include "dll/DebugLog.h"
 #include "io/headers/APHeader.h"
 #include "io/headers/GeneralProtocolHeader.h"
+#include "io/headers/QDPHeader.h"
 #include "io/headers/SACPHeader.h"
 
 namespace tavorin::test {
@@ -89,7 +92,17 @@ void FakeLink::AddListener(const std::shared_ptr<StreamListener>& listener)
     listeners_.push_back(listener);
 }
 
-std::shared_ptr<TransformSample> FakeLink::GetTransformer() const { return nullptr; }
+std::shared_ptr<TransformSample> FakeLink::GetTransformer() const
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return transformer_;
+}
+
+void FakeLink::SetTransformer(std::shared_ptr<TransformSample> transformer)
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    transformer_ = std::move(transformer);
+}
 
 bool FakeLink::record(Write write)
 {
@@ -254,9 +267,23 @@ bool FakeLink::ParseFastMAC4(const std::vector<std::uint8_t>& bytes, unsigned st
 bool FakeLink::ParseFastMAC4Payload(const std::shared_ptr<HeaderMap>& headers, const std::vector<std::uint8_t>& bytes,
                                     unsigned start, unsigned end)
 {
+    const bool data = headers && (headers->count(QDP) != 0 || headers->count(QDP2) != 0);
+    Payload payload{headers, bytes, start, end, {}, {}, {}};
+    const auto transformer = GetTransformer();
+    if (data && transformer) {
+        DataProtocolHeader::parse(bytes, start, end, *headers, *transformer, payload.samples, payload.configs,
+                                  payload.commands);
+        // As the transformer's listener does with the configurations a link delivers.
+        const auto addressing = AddressingProtocolHeader::getHeader(*headers);
+        for (const TavorinConfig& config : payload.configs) {
+            if (addressing) {
+                transformer->updateConfig(addressing->source, std::make_shared<TavorinConfig>(config));
+            }
+        }
+    }
     const std::lock_guard<std::mutex> lock(mutex_);
-    payloads_.push_back({headers, bytes, start, end});
-    return headers && (headers->count(QDP) != 0 || headers->count(QDP2) != 0 || headers->count(SACP) != 0);
+    payloads_.push_back(std::move(payload));
+    return data || (headers && headers->count(SACP) != 0);
 }
 
 void FakeLink::AbortTransmission(unsigned node)

@@ -19,6 +19,9 @@
 #include <utility>
 #include <vector>
 
+#include "data/Sample.h"
+#include "data/TavorinCommands.h"
+#include "data/TavorinConfig.h"
 #include "io/QDPConnection.h"
 #include "io/TransportHandler.h"
 
@@ -58,6 +61,10 @@ public:
         std::vector<std::uint8_t> bytes;
         unsigned start = 0;
         unsigned end = 0;
+        // What the data header decoded, with a transformer set.
+        std::vector<Sample> samples;
+        std::vector<TavorinConfig> configs;
+        std::vector<TavorinCommands> commands;
     };
 
     // Links live in shared pointers: the receive walk is handed this one.
@@ -67,6 +74,8 @@ public:
 
     // The clock that stamps writes; the steady clock by default.
     void SetClock(Clock clock);
+    // The transformer that decodes received data items; none by default.
+    void SetTransformer(std::shared_ptr<TransformSample> transformer);
     // Results of the next writes, in order; true once they are used up.
     void ScriptResults(const std::vector<bool>& results);
     // Records a request id as WriteServiceRequest does, without a write.
@@ -102,7 +111,8 @@ public:
     std::shared_ptr<TransportHandler> getTransportHandler(const AddressingProtocolHeader& ap) override;
     bool WriteMessage(const std::shared_ptr<HeaderMap>& headers, const std::vector<std::uint8_t>& payload) override;
     bool ParseFastMAC4(const std::vector<std::uint8_t>& bytes, unsigned start, unsigned end) override;
-    // Records the payload; true when the map holds a data or service header.
+    // Records the payload, decoding its data items with the transformer;
+    // true when the map holds a data or service header.
     bool ParseFastMAC4Payload(const std::shared_ptr<HeaderMap>& headers, const std::vector<std::uint8_t>& bytes,
                               unsigned start, unsigned end) override;
     void AbortTransmission(unsigned node) override;
@@ -123,6 +133,7 @@ private:
     std::vector<unsigned> aborted_;
     std::vector<std::shared_ptr<StreamListener>> listeners_;
     std::function<void(const std::vector<std::uint8_t>&)> peer_;
+    std::shared_ptr<TransformSample> transformer_;
 
     mutable std::mutex transportMutex_;
     std::optional<TransportHandlerOptions> transportOptions_;
