@@ -162,6 +162,23 @@ TEST_F(TransformSampleConvert, GnssFieldsFollowWithoutGaps)
     }
 }
 
+TEST_F(TransformSampleConvert, TimeOfFlightValuesGoToTheCustomMap)
+{
+    Channel tof(16, 2, CONFIG_OTHER_AXIS, 0, 10);
+    tof.conversionFactors = {0.5, 2.0};
+    const std::vector<unsigned char> bytes = {0x00, 0x06, 0xFF, 0xFE};
+    Sample s;
+    transformer.setOther(kNode, bytes.data(), s, 4, tof);
+    EXPECT_EQ(s.custom, (std::map<std::uint32_t, std::vector<double>>{{4, {3.0, -4.0}}}));
+    EXPECT_FALSE(s.gps);
+
+    // A sensor the decoder does not know leaves the sample as it was.
+    Sample unknown;
+    transformer.setOther(kNode, bytes.data(), unknown, 4, Channel(16, 2, CONFIG_OTHER_AXIS, 0, 77));
+    EXPECT_TRUE(unknown.custom.empty());
+    EXPECT_FALSE(unknown.gps);
+}
+
 TEST_F(TransformSampleConvert, RssiByRadioRecordVersion)
 {
     struct Case {

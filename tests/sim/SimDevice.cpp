@@ -505,6 +505,7 @@ void SimDevice::Reboot(Node& node)
     node.unplugPending = !node.spec.routed;
     node.streaming = options_.streamAtOnce;
     node.storage.Close();
+    node.loader.Restart();
     node.inbound.clear();
     if (node.spec.identityAfterReboot) {
         node.spec.identity = *node.spec.identityAfterReboot;
@@ -559,6 +560,12 @@ std::vector<LoaderRecord> SimDevice::LoaderRecords() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
     return loaderRecords_;
+}
+
+std::vector<FlashRecord> SimDevice::FlashRecords() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return flashRecords_;
 }
 
 void SimDevice::ServeItems(Node& node, const std::vector<std::uint8_t>& bytes, unsigned start, unsigned end,
@@ -714,6 +721,7 @@ bool SimDevice::ServeFlash(Node& node, const TavorinCommands& request)
     const auto now = static_cast<std::uint32_t>(Now() / 1000);
     const bool refused = storage.Refuses(type);
     if (storage.Faults().unanswered.count(type) != 0) {
+        flashRecords_.push_back({Now(), node.spec.address, request, {}});
         return true;
     }
     const auto delay = storage.Faults().delayMs.find(type);
@@ -782,11 +790,14 @@ bool SimDevice::ServeFlash(Node& node, const TavorinCommands& request)
     default:
         return false;
     }
+    FlashRecord record{Now(), node.spec.address, request, {}};
     // Each answer in a frame of its own, as a node sends them.
     for (const auto& answer : answers) {
-        SendAnswer(node, kHost, std::make_shared<DataProtocolHeader>(QDP, 0), TavorinCommands(answer).GetBytes(),
+        record.answers.emplace_back(answer);
+        SendAnswer(node, kHost, std::make_shared<DataProtocolHeader>(QDP, 0), record.answers.back().GetBytes(),
                    FrameKind::Command, delayMs);
     }
+    flashRecords_.push_back(std::move(record));
     return true;
 }
 

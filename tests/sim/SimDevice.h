@@ -99,6 +99,15 @@ struct LoaderRecord {
     std::optional<LoaderReply> reply;
 };
 
+// A flash command a node received, with the answers it gave (none when the
+// faults leave it unanswered).
+struct FlashRecord {
+    std::uint64_t time = 0;
+    unsigned address = 0;
+    TavorinCommands request;
+    std::vector<TavorinCommands> answers;
+};
+
 // One frame as it crossed the line, with its decoded headers.
 struct SimFrame {
     Direction direction = Direction::Send;
@@ -195,6 +204,7 @@ public:
     // reports done. Not to be called on the transport's thread.
     void Tick();
     std::vector<LoaderRecord> LoaderRecords() const;
+    std::vector<FlashRecord> FlashRecords() const;
 
 private:
     struct Node;
@@ -243,6 +253,7 @@ private:
     unsigned foreign_ = 0;
     unsigned unanswered_ = 0;
     std::vector<LoaderRecord> loaderRecords_;
+    std::vector<FlashRecord> flashRecords_;
     struct Delayed {
         std::uint64_t due = 0;
         FrameKind kind = FrameKind::Any;

@@ -87,4 +87,11 @@ LoaderOutcome SimLoader::Handle(LoaderMessage type, const std::vector<std::uint8
     return outcome;
 }
 
+void SimLoader::Restart()
+{
+    locked_ = false;
+    chunks_.clear();
+    target_ = 0;
+}
+
 }  // namespace tavorin::sim

@@ -68,6 +68,9 @@ public:
     LoaderFaults& Faults(LoaderMessage type) { return faults_[type]; }
 
     LoaderOutcome Handle(LoaderMessage type, const std::vector<std::uint8_t>& payload);
+    // A reboot forgets the lock, the data and the target; the configured
+    // replies and faults stay.
+    void Restart();
 
     // The data chunks received since the flash was locked, in order.
     const std::vector<std::vector<std::uint8_t>>& Chunks() const { return chunks_; }

@@ -179,6 +179,75 @@ TEST_F(DataHeader, StatusOnlyPacketWaitsForTheNextSample)
     EXPECT_EQ(samples[0].status.count(STATUS_TEMP_INSIDE), 1u);
 }
 
+TEST_F(DataHeader, StatusOnlyPacketOfANodeThatDoesNotTransmit)
+{
+    Channel status(16, 0, CONFIG_STATUS);
+    status.conversionFactors = TransformSample::GetStatusConversionValues(STATUS_CONFIG_V1);
+    TransformSample::CustomChannelAdd(kSerial, 1, status);
+    struct Case {
+        const char* name;
+        bool globalEnable;
+        bool transmitEnable;
+        unsigned sn;
+        std::size_t samples;
+    };
+    // Only the first frame of a node with transmission off is dropped; other
+    // status-only packets stand as samples of their own.
+    for (const Case& c : {Case{"transmit off, first frame", true, false, 1, 0},
+                          Case{"transmit off, later frame", true, false, 2, 1},
+                          Case{"sampling off, first frame", false, true, 1, 1}}) {
+        auto global = test::globalRecord();
+        global->globalEnable = c.globalEnable;
+        global->transmitEnable = c.transmitEnable;
+        auto config = std::make_shared<TavorinConfig>();
+        config->AddConfig(global);
+        ts.updateConfig(kNode, config);
+        samples.clear();
+        walk(hex("04 04 2F FF"), QDP, c.sn);
+        ASSERT_EQ(samples.size(), c.samples) << c.name;
+        if (c.samples == 1) {
+            EXPECT_EQ(samples[0].status.count(STATUS_TEMP_INSIDE), 1u) << c.name;
+            EXPECT_EQ(samples[0].lostSamples, 0u) << c.name;
+        }
+        EXPECT_TRUE(ts.getPendingStatusSample(kNode).empty()) << c.name;
+    }
+}
+
+// Stands for a command whose group and type name a class it is not.
+class MisplacedResponse : public TavorinCommand {
+public:
+    MisplacedResponse(unsigned group, std::uint8_t type) : group_(group), type_(type) {}
+    unsigned GetGroup() const override { return group_; }
+    std::uint8_t GetType() const override { return type_; }
+    bool IsResponse() const override { return true; }
+    void GetBytes(std::vector<std::uint8_t>& /*out*/) const override {}
+    std::wstring ToString() const override { return L"misplaced"; }
+
+private:
+    unsigned group_;
+    std::uint8_t type_;
+};
+
+TEST_F(DataHeader, CommandOfAnUnexpectedClassIsSkippedAndThePacketKept)
+{
+    ts.updateConfig(kNode, test::timedConfig());
+    struct Case {
+        unsigned group;
+        std::uint8_t type;
+        const char* line;
+    };
+    for (const Case& c : {Case{5, 0, "IO response of an unexpected class skipped"},
+                          Case{1, 8, "status response of an unexpected class skipped"}}) {
+        samples.clear();
+        commands.assign(1, TavorinCommands(std::make_shared<MisplacedResponse>(c.group, c.type)));
+        test::LogCapture log(0);
+        walk(hex("03 02 01"));
+        EXPECT_TRUE(anyContains(log.Texts(), c.line)) << c.group;
+        EXPECT_EQ(samples.size(), 1u) << c.group;
+        EXPECT_EQ(commands.size(), 1u) << c.group;
+    }
+}
+
 TEST_F(DataHeader, InputReadResponsesBecomeIOSamples)
 {
     ts.updateConfig(kNode, test::timedConfig());

@@ -146,6 +146,56 @@ TEST_F(SimFlashTest, UploadsByAppendingAndARefusedWriteAppendsNothing)
     EXPECT_EQ(expected, device->Storage(5).Find("FW.BIN")->bytes);
 }
 
+TEST_F(SimFlashTest, RequestsInTheWideItemListAreServedAlike)
+{
+    // The wide list's 16-bit length counts its two bytes: one more than the
+    // item's own length byte. A write of 300 bytes needs the wide length.
+    const auto wide = [](const std::shared_ptr<TavorinCommand>& command) {
+        const auto item = TavorinCommands(command).GetBytes();
+        const std::size_t length = item.size() + 1;
+        std::vector<std::uint8_t> body = {static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length)};
+        body.insert(body.end(), item.begin() + 1, item.end());
+        return HostFrame(5, std::make_shared<DataProtocolHeader>(QDP2, 0), body);
+    };
+    auto create = std::make_shared<FlashCreateRequest>();
+    create->filename = L"WIDE.BIN";
+    auto write = std::make_shared<FlashWriteRequest>();
+    write->data = Counting(300, 13);
+    for (const auto& request : {std::shared_ptr<TavorinCommand>(create), std::shared_ptr<TavorinCommand>(write)}) {
+        const auto answers = Exchange(wide(request));
+        ASSERT_EQ(1u, answers.size());
+        const TavorinCommands response(Items(answers[0]));
+        EXPECT_EQ(request->GetType(), response.GetType());
+    }
+    ASSERT_NE(nullptr, device->Storage(5).Find("WIDE.BIN"));
+    EXPECT_EQ(write->data, device->Storage(5).Find("WIDE.BIN")->bytes);
+}
+
+TEST_F(SimFlashTest, EveryFlashCommandIsRecordedWithItsAnswers)
+{
+    device->Storage(5).Faults().unanswered.insert(FlashClose);
+    ASSERT_TRUE(Open(L"A.LOG"));
+    now += 5;
+    Read(2500, files[0].bytes);
+    Exchange(CommandFrame(5, std::make_shared<FlashCloseRequest>()));
+
+    const auto records = device->FlashRecords();
+    ASSERT_EQ(3u, records.size());
+    const std::vector<unsigned> types = {FlashOpen, FlashRead, FlashClose};
+    const std::vector<std::size_t> answers = {1, 3, 0};
+    for (std::size_t k = 0; k < records.size(); ++k) {
+        EXPECT_EQ(5u, records[k].address) << k;
+        EXPECT_EQ(types[k], records[k].request.GetType()) << k;
+        EXPECT_FALSE(records[k].request.GetIsResponse()) << k;
+        EXPECT_EQ(answers[k], records[k].answers.size()) << k;
+    }
+    EXPECT_EQ(now - 5, records[0].time);
+    EXPECT_EQ(now, records[1].time);
+    const auto& last = dynamic_cast<const FlashReadResponse&>(*records[1].answers[2].GetCommand());
+    EXPECT_EQ(2000u, last.filePointer);
+    EXPECT_EQ(500u, last.rawdata.size());
+}
+
 TEST_F(SimFlashTest, TheShortListingNamesEveryFileWithItsSize)
 {
     std::vector<FlashFileItem> listed;

@@ -103,6 +103,18 @@ TEST_F(SimReprogramTest, TheMainLoaderRebootsTheNodeForItsBootTime)
     EXPECT_TRUE(std::equal(expected.rbegin(), expected.rend(), version[0].rbegin()));
 }
 
+TEST_F(SimReprogramTest, ARebootForgetsTheLoadersLockDataAndTarget)
+{
+    Send(LOCK_FLASH);
+    Send(SET_TARGET, {2});
+    Send(FIRMWARE_DATA, {1, 2, 3});
+    ASSERT_TRUE(device->Loader(5).Locked());
+    device->Receive(CommandFrame(5, std::make_shared<ServiceRebootRequest>()));
+    EXPECT_FALSE(device->Loader(5).Locked());
+    EXPECT_TRUE(device->Loader(5).Chunks().empty());
+    EXPECT_EQ(0u, device->Loader(5).Target());
+}
+
 TEST_F(SimReprogramTest, ASubComponentsLoaderReportsDoneLater)
 {
     Send(SET_TARGET, {2});

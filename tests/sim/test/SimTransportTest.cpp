@@ -1,11 +1,3 @@
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <termios.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -16,10 +8,9 @@
 
 #include "data/Strings.h"
 #include "data/command/ServiceCommands.h"
+#include "sim/test/SimTerminal.h"
 #include "sim/test/SimTestSupport.h"
 #include "support/TempDir.h"
-
-extern char** environ;
 
 namespace tavorin::sim::test {
 namespace {
@@ -29,56 +20,6 @@ using namespace std::chrono_literals;
 const char* const kRequest = "01 2F 04 00 09 02 00 FF FF 00 00 06 02 92 65 FF 03 00 00 00";
 const char* const kAnswer = "01 2F 04 00 13 02 00 00 00 00 05 06 0C 90 07 00 00 C8 00 00 04 01 00 00 9E E4 03 00";
 const char* const kReliableRequest = "01 2F 04 00 0C 02 00 00 05 00 00 04 00 41 06 02 92 B6 63 03";
-// Generous: only a broken peer waits this long.
-constexpr auto kPatience = 20s;
-
-// The link's end of a terminal, raw.
-class TerminalEnd {
-public:
-    explicit TerminalEnd(const std::string& path) : fd_(::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC))
-    {
-        if (fd_ >= 0) {
-            termios mode{};
-            ::tcgetattr(fd_, &mode);
-            ::cfmakeraw(&mode);
-            ::tcsetattr(fd_, TCSANOW, &mode);
-        }
-    }
-    ~TerminalEnd()
-    {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    bool IsOpen() const { return fd_ >= 0; }
-    void Write(const std::vector<std::uint8_t>& bytes) const
-    {
-        ASSERT_EQ(static_cast<ssize_t>(bytes.size()), ::write(fd_, bytes.data(), bytes.size()));
-    }
-    // Reads until `count` bytes came or the patience ran out.
-    std::vector<std::uint8_t> Read(std::size_t count) const
-    {
-        std::vector<std::uint8_t> bytes;
-        const auto deadline = std::chrono::steady_clock::now() + kPatience;
-        while (bytes.size() < count && std::chrono::steady_clock::now() < deadline) {
-            pollfd watched{fd_, POLLIN, 0};
-            if (::poll(&watched, 1, 100) <= 0) {
-                continue;
-            }
-            std::uint8_t chunk[256];
-            const ssize_t got = ::read(fd_, chunk, std::min(sizeof chunk, count - bytes.size()));
-            if (got <= 0) {
-                break;
-            }
-            bytes.insert(bytes.end(), chunk, chunk + got);
-        }
-        return bytes;
-    }
-
-private:
-    int fd_;
-};
-
 SimNodeSpec NodeFive()
 {
     SimNodeSpec node;
@@ -224,48 +165,15 @@ TEST(SimNodeProgram, AnswersThroughItsLinkAndRemovesItOnSigterm)
     const tavorin::test::TempDir dir;
     const std::string link = (dir.Path() / "tty").string();
     const std::string config = utils::wstr2str(DefaultSampling().ToString());
-    int out[2];
-    ASSERT_EQ(0, ::pipe2(out, O_CLOEXEC));
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    std::vector<std::string> arguments = {TAVORIN_SIMNODE, "--pty", link, "--node", "5", config};
-    std::vector<char*> argv;
-    for (auto& argument : arguments) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
-    pid_t child = 0;
-    ASSERT_EQ(0, posix_spawn(&child, TAVORIN_SIMNODE, &actions, nullptr, argv.data(), environ));
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-
-    std::string printed;
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while (printed.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-        pollfd watched{out[0], POLLIN, 0};
-        if (::poll(&watched, 1, 100) > 0) {
-            char chunk[256];
-            const ssize_t got = ::read(out[0], chunk, sizeof chunk);
-            if (got <= 0) {
-                break;
-            }
-            printed.append(chunk, static_cast<std::size_t>(got));
-        }
-    }
-    ::close(out[0]);
-    EXPECT_EQ(link + "\n", printed);
+    SimNodeProcess simnode({"--pty", link, "--node", "5", config});
+    EXPECT_EQ(link + "\n", simnode.FirstLine());
     {
         const TerminalEnd end(link);
         ASSERT_TRUE(end.IsOpen());
         end.Write(Hex(kRequest));
         EXPECT_EQ(Hex(kAnswer), end.Read(Hex(kAnswer).size()));
     }
-    ASSERT_EQ(0, ::kill(child, SIGTERM));
-    int status = 0;
-    ASSERT_EQ(child, ::waitpid(child, &status, 0));
-    EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(0, WEXITSTATUS(status));
+    EXPECT_EQ(0, simnode.Terminate());
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link)));
 }
 
