@@ -418,6 +418,11 @@ void NodeValidator::configValidTimeout(unsigned node, bool cancelled)
     bool retry = false;
     {
         std::lock_guard<std::mutex> lock(mapsMutex);
+        // All nodes get an entry of their own here; a node forgotten while
+        // its wait ran out stays forgotten.
+        if (node != kAllNodes && configInfos.count(node) == 0) {
+            return;
+        }
         retry = validTimeout(configInfos[node].validInfo);
         if (!retry) {
             TAVORIN_LOG(0, L"addrID=" << node << L" retries exceeded");

@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <future>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 #include "data/NodeValidator.h"
+#include "data/TransformSample.h"
+#include "data/command/LoggingCommands.h"
 #include "support/FakeLink.h"
 #include "tests/data/TransformSampleNodes.h"
 #include "tests/io/IOContextFixture.h"
@@ -66,6 +71,57 @@ TEST_F(NodeValidatorSerialThread, FiveBroadcastsThenTheHeldConfiguration)
     EXPECT_EQ(writes[5].node, 5u);
     EXPECT_EQ(writes[5].config->GetBytes(), held.GetBytes());
     validator.reset();
+}
+
+// Tells the listeners of every configuration and command it sends, inside
+// the write, as a link does.
+class ReportingLink : public FakeLink {
+public:
+    using FakeLink::FakeLink;
+
+    bool WriteConfig(const TavorinConfig& config, unsigned node) override
+    {
+        if (const auto transformer = GetTransformer()) {
+            transformer->getListener()->SendConfig(GetName(), node, std::make_shared<TavorinConfig>(config));
+        }
+        return FakeLink::WriteConfig(config, node);
+    }
+
+    bool WriteCommand(const TavorinCommands& envelope, unsigned node) override
+    {
+        if (const auto transformer = GetTransformer()) {
+            transformer->getListener()->SendCommand(GetName(), node, std::make_shared<TavorinCommands>(envelope));
+        }
+        return FakeLink::WriteCommand(envelope, node);
+    }
+};
+
+TEST_F(NodeValidatorSerialThread, ReceptionsAndSendsFromSeveralThreadsFinish)
+{
+    auto link = std::make_shared<ReportingLink>(L"COM8");
+    auto transformer = std::make_shared<TransformSample>(L"COM8", CONNECTION_SERIAL);
+    link->SetTransformer(transformer);
+    transformer->Init(link);
+    const auto work = [&transformer](unsigned node) {
+        const auto configs = std::make_shared<std::vector<TavorinConfig>>(1, *timedConfig(40, 100 + node));
+        const auto commands = std::make_shared<std::vector<TavorinCommands>>();
+        for (int round = 0; round < 200; ++round) {
+            transformer->getListener()->Received(L"COM8", node, configs, commands, nullptr);
+            transformer->sendConfig(node, *timedConfig(40, 200));
+            transformer->sendCommand(node, TavorinCommands(std::make_shared<LoggingStartRequest>()));
+            transformer->getNodeValidator()->clearSensorConfig(NodeValidator::kAllNodes, CONFIG_RADIO, 0);
+        }
+    };
+    std::vector<std::future<void>> workers;
+    for (unsigned node = 1; node <= 4; ++node) {
+        workers.push_back(std::async(std::launch::async, work, node));
+    }
+    for (auto& worker : workers) {
+        ASSERT_EQ(worker.wait_for(kHangGuard), std::future_status::ready) << "a lock cycle";
+    }
+    transformer->stop();
+    link->SetTransformer(nullptr);
+    EXPECT_GT(link->Writes().size(), 800u);
 }
 
 }  // namespace

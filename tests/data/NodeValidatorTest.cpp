@@ -264,7 +264,9 @@ TEST_F(NodeValidatorConfig, ClearingAllNodesAsksAllNodes)
     Advance(30000);
     const auto before = link->SentTo(kAll).size();
     LogCapture log(0);
+    validator().clearSensorConfig(99, CONFIG_RADIO, 0);
     validator().clearSensorConfig(kAll, CONFIG_RADIO, 0);
+    EXPECT_EQ(countOf(log.Texts(), "Clearing RadioConfig, addrID=99"), 0u) << "a node without entries";
     EXPECT_EQ(countOf(log.Texts(), "Clearing RadioConfig, addrID=65535"), 3u);
     Advance(166);
     const auto sent = link->SentTo(kAll);
