@@ -45,7 +45,7 @@ std::atomic<bool> TransformSample::useRawADCSamples{false};
 std::atomic<bool> TransformSample::autoUpdateSensorSamplingRate{true};
 
 TransformSample::TransformSample(const std::wstring& name, ConnectionType type)
-    : listener(std::make_shared<TransformListener>()),
+    : listener(std::make_shared<TransformListener>(*this)),
       nodeValidator(std::make_shared<NodeValidator>(name)),
       connectionType(type),
       clock([] { return std::chrono::system_clock::now(); })
@@ -170,6 +170,17 @@ TavorinConfig TransformSample::getLastConfig(unsigned addrID) const
 
 void TransformSample::updateConfig(unsigned addrID, const std::shared_ptr<TavorinConfig>& config)
 {
+    TavorinConfig changes;
+    updateConfigLocked(addrID, config, changes);
+    // Sent outside the transformer's locks: the write may call back into it.
+    if (changes.HasConfigs()) {
+        sendConfig(addrID, changes);
+    }
+}
+
+void TransformSample::updateConfigLocked(unsigned addrID, const std::shared_ptr<TavorinConfig>& config,
+                                         TavorinConfig& changes)
+{
     std::lock_guard<std::mutex> lock(configMutex);
     auto& stored = lastConfig[addrID];
     if (!stored) {
@@ -183,7 +194,7 @@ void TransformSample::updateConfig(unsigned addrID, const std::shared_ptr<Tavori
         previousRate = globalRate(*stored);
     }
     channelMaps[addrID] = CachedChannels{};
-    updateSensorModulo(addrID, previousRate);
+    changes = updateSensorModulo(addrID, previousRate);
     const std::size_t historyLength = batteryHistoryLength(*stored);
 
     auto& preferred = sensorIDs[addrID];
@@ -288,9 +299,5 @@ void TransformSample::removeNode(unsigned addrID, bool validationOnly)
     }
     nodeValidator->clearValidMaps(addrID);
 }
-
-// The least form until automatic sensor modulos exist: modulos stay as
-// configured.
-void TransformSample::updateSensorModulo(unsigned /*addrID*/, unsigned /*previousRate*/) {}
 
 }  // namespace tavorin

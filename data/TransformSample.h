@@ -209,6 +209,17 @@ public:
     // charge itself, adds the estimated charge to a map with a voltage.
     void UpdateBatPercentage(unsigned addrID, std::map<StatusMeasurementID, StatusValue>& status);
 
+    // ---- Sensor modulo and sampling frequency ----
+    // The modulus that keeps a sensor's rate, within its maximum, when the
+    // node's global rate goes from previousRate to newRate.
+    static std::uint32_t calculateSensorModulo(const std::uint16_t& newRate, const std::uint16_t& previousRate,
+                                               const std::uint32_t& maxRate, const std::uint32_t& modulo,
+                                               bool keepRate);
+    // Samples per second of a sensor (instance -1: any); -1 when the node or
+    // its global rate is missing.
+    double getSamplingFrequency(unsigned addrID, ConfigType type, std::uint32_t sensorID, int instance) const;
+    static void setAutoUpdateSensorSamplingRate(bool on);
+
     static std::atomic<bool> useRawADCSamples;
     static std::atomic<bool> autoUpdateSensorSamplingRate;
 
@@ -219,7 +230,10 @@ private:
         std::uint64_t generation = 0;
     };
 
-    void updateSensorModulo(unsigned addrID, unsigned previousRate);
+    // The records to send back so that the sensors keep their rates after a
+    // change of the node's global rate; under configMutex.
+    TavorinConfig updateSensorModulo(unsigned addrID, unsigned previousRate);
+    void updateConfigLocked(unsigned addrID, const std::shared_ptr<TavorinConfig>& config, TavorinConfig& changes);
     // Copies the custom channels of a serial number with the generation they
     // belong to.
     static Channels customChannelsAt(std::uint64_t serialNumber, std::uint64_t& generation);

@@ -6,7 +6,9 @@
 #include "data/config/StatusConfig.h"
 #include "io/ConnectionHandler.h"
 #include "io/logger/LogReader.h"
+#include "data/NodeValidator.h"
 #include "support/FakeLink.h"
+#include "tests/io/ManualTimerQueue.h"
 #include "tests/data/TransformSampleNodes.h"
 
 namespace tavorin {
@@ -150,10 +152,23 @@ TEST(TransformSampleNodes, SetTransmitSendsOnlyTheGlobalRecord)
 {
     auto link = test::FakeLink::Create(L"COM7");
     auto transformer = makeTransformer(L"COM7");
+    auto timers = std::make_shared<test::ManualTimerQueue>();
+    transformer->getNodeValidator()->setTimerQueue(timers);
     transformer->Init(link);
+    // Past the polling of all nodes, which holds configurations back.
+    timers->Advance(std::chrono::milliseconds(2500));
+    const auto writesToNode = [&link] {
+        std::vector<test::FakeLink::Write> toNode;
+        for (const auto& write : link->Writes()) {
+            if (write.node == kNode) {
+                toNode.push_back(write);
+            }
+        }
+        return toNode;
+    };
 
     transformer->setTransmit(kNode, false);
-    EXPECT_TRUE(link->Writes().empty()) << "no global record known";
+    EXPECT_TRUE(writesToNode().empty()) << "no global record known";
 
     auto config = radioConfig();
     auto global = globalRecord(150, 8);
@@ -162,7 +177,7 @@ TEST(TransformSampleNodes, SetTransmitSendsOnlyTheGlobalRecord)
     EXPECT_TRUE(transformer->isTransmitting(kNode));
     transformer->setTransmit(kNode, false);
 
-    const auto writes = link->Writes();
+    const auto writes = writesToNode();
     ASSERT_EQ(writes.size(), 1u);
     EXPECT_EQ(writes[0].node, kNode);
     const TavorinConfig& sent = *writes[0].config;
