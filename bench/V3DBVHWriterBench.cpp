@@ -79,9 +79,8 @@ void samplesThroughWriter(benchmark::State& state, const char* name)
         }
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kNodes);
-    state.PauseTiming();
+    // Outside the timed loop: the rows and frames still held back.
     writer.Close();
-    state.ResumeTiming();
 }
 void BM_V3DSamples(benchmark::State& state) { samplesThroughWriter<V3DLogWriter>(state, "run.v3d"); }
 BENCHMARK(BM_V3DSamples);
