@@ -298,6 +298,42 @@ TEST_F(BVHWriterFile, AnglesRelativeToCalibrationAndParent)
     near(numbers(motion[259]), {0, 0, 1, 0, 0, 90, 0, 0, -90, 0, 0, -90}, motion[259]);
 }
 
+struct TurnCase {
+    std::string name;
+    double rotationAngle;
+    // The root's angles about X, Y and Z once its node turned 30 degrees about X.
+    std::vector<double> rootAngles;
+};
+
+class BVHWriterTurn : public BVHWriterFile, public testing::WithParamInterface<TurnCase> {};
+
+// The x component's sign flips, and rotationAngle turns every orientation
+// about Z first: a turn about X then shows about Y.
+TEST_P(BVHWriterTurn, OrientationsTurnedAboutZ)
+{
+    const TurnCase& c = GetParam();
+    test::SourceNodeTable nodes(kSource, {{kRootNode, 1, false, 200}});
+    const Quaternion turnedAboutX(std::cos(M_PI / 12), std::sin(M_PI / 12), 0, 0);
+    {
+        BVHLogWriter writer(Settings([&c](LogWriterBVHSettings& s) { s.rotationAngle = c.rotationAngle; }), kSource);
+        for (std::uint32_t counter = 1; counter <= 210; ++counter) {
+            writer.ReceivedSample(kRootNode, frame(counter, counter <= 200 ? Quaternion() : turnedAboutX));
+        }
+    }
+    const std::vector<std::string> motion = motionLines(Lines());
+    ASSERT_EQ(motion.size(), 210u);
+    const std::vector<double> last = numbers(motion.back());
+    ASSERT_EQ(last.size(), 9u);
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+        EXPECT_NEAR(numbers(motion.front())[3 + axis], 0, 0.0005);
+        EXPECT_NEAR(last[3 + axis], c.rootAngles[axis], 0.0005) << motion.back();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Angles, BVHWriterTurn,
+                         testing::Values(TurnCase{"None", 0, {-30, 0, 0}}, TurnCase{"Quarter", 90, {0, 30, 0}}),
+                         [](const testing::TestParamInfo<TurnCase>& info) { return info.param.name; });
+
 TEST_F(BVHWriterFile, CompressedFileThroughNextFreeTemporaryName)
 {
     path = dir.Path() / "run.bvh.gz";
