@@ -21,6 +21,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # compressed log files are checked with the system's own tools
   gzip bzip2 python3
+  # V3D and BVH files are read back by generic readers and Blender's importer
+  python3-pandas blender
 )
 
 missing=()
