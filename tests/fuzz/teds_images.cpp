@@ -1,5 +1,5 @@
 // Fuzz target for TEDS data sheets: the input is a transducer's compiled
-// 1-Wire memory image. The whole data sheet is walked and printed, and every
+// 1-Wire memory image. The transducer walks and prints the whole data sheet, and every
 // decoder is run over the same bytes; the cursor must never pass the end and
 // must stand at it once a field ran out.
 #include <cstddef>
@@ -22,11 +22,12 @@ bool StartsWith(const char* text, const char* prefix)
 void WalkAndPrint(const std::vector<std::uint8_t>& image)
 {
     try {
-        const tavorin::test::DataSheet sheet = tavorin::test::WalkDataSheet(image);
-        if (sheet.errors.size() != 1 || !StartsWith(sheet.errors.front().c_str(), "Failed to parse TEDS template")) {
+        const auto sheet = tavorin::test::WalkDataSheet(image);
+        const auto& errors = sheet->GetErrors();
+        if (errors.size() != 1 || !StartsWith(errors.front().c_str(), "Failed to parse TEDS template")) {
             __builtin_trap();
         }
-        if (sheet.Print().empty()) {
+        if (sheet->Print().empty()) {
             __builtin_trap();
         }
     } catch (const TEDSParseException& e) {

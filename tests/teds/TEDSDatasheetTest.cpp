@@ -17,32 +17,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-const char* const kReferenceSheet =
-    "Basic TEDS:\n"
-    "  Manufacturer ID: 100\n"
-    "  Model Number:    5\n"
-    "  Version Letter:  B\n"
-    "  Version Number:  2\n"
-    "  Serial Number:   1234\n"
-    "\n"
-    "Template 25 - Accelerometer/Force transducer with constant current amplifier:\n"
-    "  Measurement:\n"
-    "    Accelerometer:\n"
-    "      %Sens@Ref:    0.010001 V/(m/s^2)\n"
-    "      %TF_HP_S:     0.016036 Hz\n"
-    "    %Direction:     Z\n"
-    "    %Weight:        0.619174 g\n"
-    "  Electrical signal output:\n"
-    "    %Sign:          POSITIVE\n"
-    "  Calibration Information:\n"
-    "    %Reffreq:       10.916993 Hz\n"
-    "    %RefTemp:       25.000000 *C\n"
-    "    %CalDate:       2022-08-23\n"
-    "    %CalInitials:   ABC\n"
-    "    %CalPeriod:     365 days\n"
-    "  Misc.:\n"
-    "    %MeasID:        42\n";
-
 const char* const kEmptyBasic =
     "Basic TEDS:\n"
     "  Manufacturer ID: 0\n"
@@ -63,10 +37,10 @@ TEST(TedsDataSheet, ReferenceImageHoldsTheReferenceFields)
 TEST(TedsDataSheet, ReferenceImagePrintsBasicTedsAndTemplate25)
 {
     LocalZone zone("UTC0");
-    const DataSheet sheet = WalkDataSheet(ReferenceImage());
-    ASSERT_EQ(sheet.templates.size(), 1u);
-    EXPECT_EQ(sheet.errors, std::vector<std::string>{"Failed to parse TEDS template: Unknown template 0"});
-    EXPECT_EQ(sheet.Print(), kReferenceSheet);
+    const auto sheet = WalkDataSheet(ReferenceImage());
+    ASSERT_EQ(sheet->GetTemplates().size(), 1u);
+    EXPECT_EQ(sheet->GetErrors(), std::vector<std::string>{"Failed to parse TEDS template: Unknown template 0"});
+    EXPECT_EQ(SheetText(*sheet), kReferenceSheet);
 }
 
 TEST(TedsDataSheet, Template25Name)
@@ -119,9 +93,9 @@ TEST_P(StreamTest, EndsWithTheFirstRefusal)
         }
         return;
     }
-    const DataSheet sheet = WalkDataSheet(c.bytes);
-    EXPECT_EQ(sheet.templates.size(), c.templates);
-    EXPECT_EQ(sheet.errors, c.errors);
+    const auto sheet = WalkDataSheet(c.bytes);
+    EXPECT_EQ(sheet->GetTemplates().size(), c.templates);
+    EXPECT_EQ(sheet->GetErrors(), c.errors);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -155,12 +129,12 @@ TEST_P(ManufacturerSelectorTest, OnlyManufacturerIdsOpenABasicTeds)
 {
     BitWriter out;
     out.Put(GetParam().selector, 14).Fill(8);
-    const DataSheet sheet = WalkDataSheet(out.Bytes());
+    const auto sheet = WalkDataSheet(out.Bytes());
     if (GetParam().basic) {
-        EXPECT_EQ(sheet.basic.manufacturerId, GetParam().selector);
-        EXPECT_EQ(sheet.basic.versionLetter, ' ');
+        EXPECT_EQ(sheet->GetBasicTEDS().manufacturerId, GetParam().selector);
+        EXPECT_EQ(sheet->GetBasicTEDS().versionLetter, ' ');
     } else {
-        EXPECT_EQ(sheet.basic.Print(), kEmptyBasic);
+        EXPECT_EQ(sheet->GetBasicTEDS().Print(), kEmptyBasic);
     }
 }
 

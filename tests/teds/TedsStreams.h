@@ -11,6 +11,7 @@
 #include "teds/TEDSException.h"
 #include "teds/TEDSParser.h"
 #include "teds/TEDSTemplate.h"
+#include "teds/TEDSTransducer.h"
 
 namespace tavorin::test {
 
@@ -90,47 +91,49 @@ inline std::vector<std::uint8_t> ReferenceImage()
             0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 }
 
-// The walk of a whole data sheet: the manufacturer selector, the Basic TEDS
-// when the selector is a manufacturer ID, then templates until one fails.
-struct DataSheet {
-    TEDSBasicDatasheet basic;
-    std::vector<std::shared_ptr<TEDSTemplate>> templates;
-    std::vector<std::string> errors;
+// The printed data sheet of the reference sensor (time zone UTC).
+inline const char* const kReferenceSheet =
+    "Basic TEDS:\n"
+    "  Manufacturer ID: 100\n"
+    "  Model Number:    5\n"
+    "  Version Letter:  B\n"
+    "  Version Number:  2\n"
+    "  Serial Number:   1234\n"
+    "\n"
+    "Template 25 - Accelerometer/Force transducer with constant current amplifier:\n"
+    "  Measurement:\n"
+    "    Accelerometer:\n"
+    "      %Sens@Ref:    0.010001 V/(m/s^2)\n"
+    "      %TF_HP_S:     0.016036 Hz\n"
+    "    %Direction:     Z\n"
+    "    %Weight:        0.619174 g\n"
+    "  Electrical signal output:\n"
+    "    %Sign:          POSITIVE\n"
+    "  Calibration Information:\n"
+    "    %Reffreq:       10.916993 Hz\n"
+    "    %RefTemp:       25.000000 *C\n"
+    "    %CalDate:       2022-08-23\n"
+    "    %CalInitials:   ABC\n"
+    "    %CalPeriod:     365 days\n"
+    "  Misc.:\n"
+    "    %MeasID:        42\n";
 
-    std::string Print() const
-    {
-        std::string text = basic.Print();
-        for (const auto& parsed : templates) {
-            text += "\n" + parsed->Print();
-        }
-        return text;
-    }
-};
-
+// The walk of a whole data sheet, as a transducer of no node makes it.
 // Throws TEDSParseException when the stream is refused as a whole.
-inline DataSheet WalkDataSheet(const std::vector<std::uint8_t>& bytes)
+inline std::shared_ptr<TEDSTransducer> WalkDataSheet(const std::vector<std::uint8_t>& bytes)
 {
-    DataSheet sheet;
-    TEDSParser parser(bytes);
-    std::uint32_t selector = 0;
-    if (!parser.ParseBits(14, selector)) {
-        throw TEDSParseException("Failed to parse MS");
-    }
-    if (selector >= 17 && selector <= 16382) {
-        if (!sheet.basic.Parse(parser, static_cast<std::uint16_t>(selector))) {
-            throw TEDSParseException("Failed to parse Basic TEDS");
-        }
-    } else if (selector == 2) {
-        throw TEDSParseException("Embedded Template not supported");
-    }
-    try {
-        for (;;) {
-            sheet.templates.push_back(TEDSTemplate::Parse(parser));
-        }
-    } catch (const TEDSException& e) {
-        sheet.errors.emplace_back(e.what());
-    }
-    return sheet;
+    auto transducer = TEDSTransducer::Create({});
+    transducer->AddData(bytes);
+    transducer->Parse();
+    return transducer;
+}
+
+// The printed form behind the transducer's header line and empty line.
+inline std::string SheetText(const TEDSTransducer& transducer)
+{
+    const std::string text = transducer.Print();
+    const auto body = text.find("\n\n");
+    return body == std::string::npos ? text : text.substr(body + 2);
 }
 
 }  // namespace tavorin::test
