@@ -21,6 +21,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # compressed log files are checked with the system's own tools
   gzip bzip2 python3
+  # CSV logs are read back as outside programs read them
+  python3-pandas
 )
 
 missing=()
