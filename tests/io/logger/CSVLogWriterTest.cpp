@@ -151,11 +151,14 @@ TEST_F(CSVLogWriterTest, WithoutInfoAFileIsTheLegendAndTheLines)
               (std::vector<std::string>{CSVLogWriter::CreateGPSLegend(), "2.0,3,0,0" + std::string(18, ',')}));
 }
 
-TEST_F(CSVLogWriterTest, BriefHeaderOfANode)
+// Any includeInfo but 0 and 2 gives the brief form.
+class BriefHeader : public CSVLogWriterTest, public testing::WithParamInterface<std::uint32_t> {};
+
+TEST_P(BriefHeader, OfANode)
 {
     AddNode(12);
     {
-        CSVLogWriter writer(Settings("run.csv", false, 1), kSource);
+        CSVLogWriter writer(Settings("run.csv", false, GetParam()), kSource);
         writer.ReceivedSample(12, accelSample(1.0));
     }
     const std::vector<std::string> lines = fileLines(File("run.csv"));
@@ -180,6 +183,25 @@ TEST_F(CSVLogWriterTest, BriefHeaderOfANode)
     EXPECT_EQ(*(blank + 3), CSVLogWriter::CreateLegend(LogWriterCSVSettings()));
     EXPECT_EQ(*(blank + 4), accelLine("1.0", 12));
     EXPECT_EQ(fileText(File("run.csv")).find('\r'), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(IncludeInfo, BriefHeader, testing::Values(1u, 3u));
+
+TEST_F(CSVLogWriterTest, ASourceWithoutDecoderGetsItsFileButNoLines)
+{
+    const std::wstring undecoded = L"csv-writer-table";
+    LogColumnsNodeSource table;
+    table.nodeIDs = [&](const std::wstring& source) {
+        return source == undecoded ? std::vector<std::uint32_t>{8} : std::vector<std::uint32_t>{};
+    };
+    table.deviceInfo = [](const std::wstring&, std::uint32_t node) { return DeviceInfo(std::uint64_t{node}); };
+    LogColumns::SetNodeSource(table);
+    {
+        CSVLogWriter writer(Settings("table.csv", true), undecoded);
+        writer.ReceivedSample(8, accelSample(1.0));
+    }
+    EXPECT_EQ(fileLines(File("table-8.csv")),
+              (std::vector<std::string>{CSVLogWriter::CreateLegend(LogWriterCSVSettings())}));
 }
 
 TEST_F(CSVLogWriterTest, FullHeaderHasTextFormsAndTheBiasTable)
@@ -484,6 +506,30 @@ TEST_F(CSVLogWriterTest, ABusyWriterDropsAndSaysSo)
     const std::vector<std::string> texts = capture.Texts();
     EXPECT_EQ(std::count(texts.begin(), texts.end(), "mutex already locked"), 2);
     EXPECT_EQ(dataLines(File("run.csv")), (std::vector<std::string>{accelLine("2.0")}));
+}
+
+// A device that refuses every byte: the stream fails once its buffer is written.
+TEST_F(CSVLogWriterTest, AFailedStreamIsReportedAndLaterLinesTried)
+{
+    AddNode(3);
+    LogWriterSettings settings = Settings("x.csv", false, 1);
+    settings.fileSettings.logfile = L"/dev/full";
+    settings.csvSettings.columns.io = 1000;
+    settings.csvSettings.includeAllConfigurations = true;
+    test::LogCapture capture(0);
+    {
+        CSVLogWriter writer(settings, kSource);
+        writer.ReceivedSample(3, accelSample(1.5));
+        writer.ReceivedSample(3, accelSample(2.5));
+        writer.ReceivedString(3, "step");
+        writer.ReceivedConfig(3, *test::timedConfig());
+    }
+    const std::vector<std::string> texts = capture.Texts();
+    for (const std::string expected : {"Problem logging sample with timestamp=1.5, nodeID=3",
+                                       "Problem logging sample with timestamp=2.5, nodeID=3",
+                                       "Problem logging string, nodeID=3", "Problem logging config, nodeID=3"}) {
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), expected), 1) << expected;
+    }
 }
 
 TEST_F(CSVLogWriterTest, TwoFeedersNeverInterleaveLines)
