@@ -21,7 +21,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # compressed log files are checked with the system's own tools
   gzip bzip2 python3
-  # V3D and BVH files are read back by generic readers and Blender's importer
+  # written logs are read back by outside programs: pandas (CSV, V3D), Blender (BVH)
   python3-pandas blender
 )
 

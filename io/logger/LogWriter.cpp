@@ -74,7 +74,12 @@ void LogWriter::CloseFiles()
         return;
     }
     closed = true;
-    for (auto& entry : files) {
+    CloseWriters(files);
+}
+
+void LogWriter::CloseWriters(std::map<std::uint32_t, std::shared_ptr<CompressedWriter>>& writers)
+{
+    for (auto& entry : writers) {
         if (!entry.second) {
             continue;
         }
@@ -86,7 +91,7 @@ void LogWriter::CloseFiles()
         }
         entry.second.reset();
     }
-    files.clear();
+    writers.clear();
 }
 
 void LogWriter::WriteToFile(const std::vector<std::uint8_t>& /*bytes*/, std::size_t /*offset*/) {}
@@ -137,7 +142,9 @@ bool LogWriter::Create(unsigned fileIndex, const std::wstring& nodeSuffix)
     if (fileSettings.existBehaviour == EXIST_AUTO_NUMBER && !fileSettings.logfile.empty()) {
         // A fresh name is always created exclusively, so it never truncates a file.
         std::shared_ptr<CompressedWriter>& entry = files[fileIndex];
-        entry = OpenNumbered(nodeSuffix, mode, fileIndex);
+        entry = OpenNumbered(nodeSuffix, fileSettings.logfilePostfix, mode, [fileIndex](const std::wstring& name) {
+            TAVORIN_LOG(0, L"FileIndex=" << fileIndex << L", logfile=" << name);
+        });
         return true;
     }
 
@@ -153,16 +160,16 @@ bool LogWriter::Create(unsigned fileIndex, const std::wstring& nodeSuffix)
     return !existed;
 }
 
-std::shared_ptr<CompressedWriter> LogWriter::OpenNumbered(const std::wstring& nodeSuffix,
-                                                          std::ios_base::openmode mode, unsigned fileIndex)
+std::shared_ptr<CompressedWriter> LogWriter::OpenNumbered(const std::wstring& nodeSuffix, const std::wstring& postfix,
+                                                          std::ios_base::openmode mode,
+                                                          const std::function<void(const std::wstring&)>& chosen)
 {
-    const std::wstring& postfix = fileSettings.logfilePostfix;
     const logname::NameParts parts = logname::Split(*this);
     unsigned number = parts.startNumber;
     for (;;) {
         const std::wstring name = logname::FirstFreeNumbered(parts, nodeSuffix, postfix, number);
         NameChosen(name);
-        TAVORIN_LOG(0, L"FileIndex=" << fileIndex << L", logfile=" << name);
+        chosen(name);
         try {
             return std::make_shared<CompressedWriter>(name, mode, FileCreation::CreateNew);
         } catch (const std::ios_base::failure& failure) {

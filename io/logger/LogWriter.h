@@ -89,6 +89,16 @@ protected:
     // Between choosing a fresh auto-numbered name and opening it.
     virtual void NameChosen(const std::wstring& name);
 
+    // Completes and closes every writer of the table, then empties it; one
+    // that fails to complete is logged and does not keep the others open.
+    static void CloseWriters(std::map<std::uint32_t, std::shared_ptr<CompressedWriter>>& writers);
+
+    // Creates the first free auto-numbered name exclusively, going on past
+    // names taken meanwhile; chosen hears each name before it is tried.
+    std::shared_ptr<CompressedWriter> OpenNumbered(const std::wstring& nodeSuffix, const std::wstring& postfix,
+                                                   std::ios_base::openmode mode,
+                                                   const std::function<void(const std::wstring&)>& chosen);
+
     std::map<std::uint32_t, std::shared_ptr<CompressedWriter>> files;
     std::mutex filesMutex;
     bool closed = false;
@@ -97,8 +107,6 @@ protected:
 
 private:
     void CloseFiles();
-    std::shared_ptr<CompressedWriter> OpenNumbered(const std::wstring& nodeSuffix, std::ios_base::openmode mode,
-                                                   unsigned fileIndex);
 };
 
 }  // namespace tavorin

@@ -1,0 +1,84 @@
+// CSV lines: formatting one sample, and the whole receive path of a writer
+// fed by 40 nodes, against the 8000 samples/s of 40 nodes at 200 Hz.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "AllocationCount.h"
+#include "data/DeviceInfo.h"
+#include "data/SampleData.h"
+#include "data/TransformSample.h"
+#include "data/TransformSampleNodes.h"
+#include "dll/RegistryNodeSource.h"
+#include "io/ConnectionHandler.h"
+#include "io/logger/CSVLogWriter.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using namespace tavorin;
+
+constexpr unsigned kNodes = 40;
+
+Sample imuSample(double timestamp)
+{
+    Sample sample;
+    SampleData::SetTimestamp(sample, timestamp, 17, true);
+    SampleData::SetAccel(sample, 0.123, -9.81, 0.045);
+    SampleData::SetCompass(sample, 21.5, -3.25, 40.125);
+    SampleData::SetGyro(sample, 0.5, -1.25, 180.0);
+    SampleData::SetRSSI(sample, -61);
+    SampleData::SetOrientation(sample, Quaternion(0.9, 0.1, -0.2, 0.3));
+    return sample;
+}
+
+void BM_SampleToCSV(benchmark::State& state)
+{
+    const DeviceInfo device(7UL);
+    const Sample sample = imuSample(12.345);
+    const LogColumns columns;
+    const std::map<unsigned, Channel> channels;
+    const std::uint64_t before = bench::Allocations();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(CSVLogWriter::SampleToCSV(device, sample, columns, channels));
+    }
+    state.counters["allocs/sample"] = benchmark::Counter(static_cast<double>(bench::Allocations() - before),
+                                                         benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_SampleToCSV);
+
+// Decoder lookup, device and channel map, formatting and the file write.
+void BM_ReceivedSample(benchmark::State& state)
+{
+    const std::wstring source = L"bench-csv-link";
+    auto transformer = std::make_shared<TransformSample>(source, CONNECTION_SERIAL);
+    for (unsigned node = 1; node <= kNodes; ++node) {
+        transformer->updateConfig(node, test::timedConfig());
+        transformer->setSerialInfo(node, test::serialResponse((std::uint64_t{1} << 19) | node));
+    }
+    ConnectionHandler::AddConnection(source, transformer);
+    const LogColumnsNodeSource previous = LogColumns::SetNodeSource(RegistryNodeSource());
+    {
+        const test::TempDir dir;
+        LogWriterSettings settings;
+        settings.fileSettings.enableLogging = true;
+        settings.fileSettings.logfile = (dir.Path() / "run.csv").wstring();
+        settings.fileSettings.existBehaviour = EXIST_OVERWRITE;
+        settings.csvSettings.perNode = state.range(0) != 0;
+        CSVLogWriter writer(settings, source);
+        std::uint64_t count = 0;
+        for (auto _ : state) {
+            const unsigned node = static_cast<unsigned>(count % kNodes) + 1;
+            writer.ReceivedSample(node, imuSample(static_cast<double>(count / kNodes) / 200.0));
+            ++count;
+        }
+        state.SetItemsProcessed(static_cast<std::int64_t>(count));
+        writer.Close();
+    }
+    LogColumns::SetNodeSource(previous);
+    ConnectionHandler::RemoveConnection(source);
+}
+BENCHMARK(BM_ReceivedSample)->ArgName("perNode")->Arg(0)->Arg(1);
+
+}  // namespace

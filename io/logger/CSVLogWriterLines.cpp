@@ -1,0 +1,389 @@
+// The sample lines of the CSV writer and the receive path that writes them.
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
+
+#include "data/DeviceInfo.h"
+#include "data/SampleData.h"
+#include "data/TransformSample.h"
+#include "data/config/ConfigChannel.h"
+#include "dll/DebugLog.h"
+#include "io/CompressStream.h"
+#include "io/logger/CSVLogWriter.h"
+
+namespace tavorin {
+namespace {
+
+constexpr unsigned kStatusMeasurements = 8;
+// The main line's status columns: processor temperature, battery, external input.
+constexpr StatusMeasurementID kStatusColumns[] = {STATUS_TEMP_INSIDE, STATUS_BAT_VOLTAGE,
+                                                  STATUS_POWER_INPUT_PRESENT};
+// The GNSS columns after navValid and velValid.
+constexpr unsigned kGPSValueColumns = 20;
+
+// printf-style text appended to out, however long it gets: a huge double
+// under "%.9lf" runs to hundreds of characters.
+void appendFormat(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void appendFormat(std::string& out, const char* format, ...)
+{
+    const std::size_t start = out.size();
+    std::size_t room = 32;
+    for (;;) {
+        out.resize(start + room);
+        std::va_list arguments;
+        va_start(arguments, format);
+        // The string's own terminator takes vsnprintf's closing null.
+        const int written = std::vsnprintf(&out[start], room + 1, format, arguments);
+        va_end(arguments);
+        if (written < 0) {
+            out.resize(start);
+            return;
+        }
+        if (static_cast<std::size_t>(written) <= room) {
+            out.resize(start + static_cast<std::size_t>(written));
+            return;
+        }
+        room = static_cast<std::size_t>(written);
+    }
+}
+
+void appendEmpty(std::string& out, std::size_t cells)
+{
+    out.append(cells, ',');
+}
+
+void appendValue(std::string& out, double value)
+{
+    appendFormat(out, ",%lg", value);
+}
+
+// One cell in the given conversion, or an empty cell.
+void appendCell(std::string& out, bool present, const char* format, double value)
+{
+    if (present) {
+        appendFormat(out, format, value);
+    } else {
+        appendEmpty(out, 1);
+    }
+}
+
+void appendTriple(std::string& out, bool present, const std::array<double, 3>& values)
+{
+    if (!present) {
+        appendEmpty(out, 3);
+        return;
+    }
+    appendFormat(out, ",%lg,%lg,%lg", values[0], values[1], values[2]);
+}
+
+void appendCount(std::string& out, bool present, unsigned value)
+{
+    if (present) {
+        appendFormat(out, ",%u", value);
+    } else {
+        appendEmpty(out, 1);
+    }
+}
+
+void appendOptional(std::string& out, bool present, double value)
+{
+    appendCell(out, present, ",%lg", value);
+}
+
+// Nine decimals, then trailing zeros dropped down to one after the point.
+void appendTimestamp(std::string& out, double timestamp)
+{
+    const std::size_t start = out.size();
+    appendFormat(out, "%.9lf", timestamp);
+    while (out.size() - start > 1 && out.back() == '0' && out[out.size() - 2] != '.') {
+        out.pop_back();
+    }
+}
+
+// Map entries for the keys first .. first + count - 1.
+void appendKeyed(std::string& out, const std::map<std::uint32_t, double>& values, std::uint32_t first,
+                 std::int32_t count)
+{
+    for (std::int32_t k = 0; k < count; ++k) {
+        const auto entry = values.find(first + static_cast<std::uint32_t>(k));
+        appendOptional(out, entry != values.end(), entry == values.end() ? 0.0 : entry->second);
+    }
+}
+
+void appendIMA(std::string& out, const std::vector<double>& ima, std::int32_t count)
+{
+    for (std::int32_t k = 0; k < count; ++k) {
+        const auto position = static_cast<std::size_t>(k);
+        appendOptional(out, position < ima.size(), position < ima.size() ? ima[position] : 0.0);
+    }
+}
+
+// The channel map lays the custom values out: each channel takes at least
+// its nValues cells, never more than count in all.
+void appendCustom(std::string& out, const std::map<std::uint32_t, std::vector<double>>& custom,
+                  const std::map<unsigned int, Channel>& channels, std::int32_t count)
+{
+    const auto limit = static_cast<std::size_t>(count);
+    std::size_t written = 0;
+    if (!custom.empty()) {
+        for (const auto& [number, channel] : channels) {
+            std::size_t own = 0;
+            const auto values = custom.find(number);
+            if (values != custom.end()) {
+                for (const double value : values->second) {
+                    if (written == limit) {
+                        break;
+                    }
+                    appendValue(out, value);
+                    ++written;
+                    ++own;
+                }
+            }
+            for (; own < channel.nValues && written < limit; ++own, ++written) {
+                appendEmpty(out, 1);
+            }
+        }
+    }
+    appendEmpty(out, limit - written);
+}
+
+bool quaternionColumns(std::int32_t quaternionEuler)
+{
+    return quaternionEuler == 1 || quaternionEuler == 3;
+}
+
+bool eulerColumns(std::int32_t quaternionEuler)
+{
+    return quaternionEuler == 2 || quaternionEuler == 3;
+}
+
+std::string lineStart(const DeviceInfo& device, const Sample& sample)
+{
+    std::string line;
+    line.reserve(128);
+    appendTimestamp(line, sample.timestamp);
+    appendFormat(line, ",%u", device.GetNodeID());
+    return line;
+}
+
+bool failed(const CompressedWriter& file)
+{
+    return file.fail() || file.bad();
+}
+
+}  // namespace
+
+std::string CSVLogWriter::SampleToCSV(const DeviceInfo& device, const Sample& sample, const LogColumns& columns,
+                                      const std::map<unsigned int, Channel>& channels)
+{
+    std::string line;
+    line.reserve(256);
+    appendTimestamp(line, sample.timestamp);
+    if (columns.sampleNumber) {
+        appendFormat(line, ",%u", sample.sampleNr);
+    }
+    if (columns.seqNrSlotIndex) {
+        appendFormat(line, ",%u,%u,%u", sample.seqNr, sample.slot, sample.index);
+    }
+    if (columns.nodeID) {
+        appendFormat(line, ",%u", device.GetNodeID());
+    }
+    if (columns.lostSamples) {
+        appendFormat(line, ",%u", sample.lostSamples);
+    }
+    if (columns.accelerometer) {
+        appendTriple(line, sample.accelValid, sample.accel);
+    }
+    if (columns.compass) {
+        appendTriple(line, sample.compassValid, sample.compass);
+    }
+    if (columns.gyroscope) {
+        appendTriple(line, sample.gyroValid, sample.gyro);
+    }
+    if (columns.rssi) {
+        appendCell(line, sample.rssiValid, ",%.2lf", sample.rssi);
+    }
+    if (columns.rtc) {
+        appendCount(line, sample.rtcValid, sample.rtc);
+    }
+    if (quaternionColumns(columns.quaternionEuler)) {
+        if (sample.orientationValid) {
+            const Quaternion& q = sample.orientation;
+            appendFormat(line, ",%lg,%lg,%lg,%lg", q.w, q.x, q.y, q.z);
+        } else {
+            appendEmpty(line, 4);
+        }
+    }
+    if (eulerColumns(columns.quaternionEuler)) {
+        appendTriple(line, sample.eulerValid, sample.euler);
+    }
+    appendKeyed(line, sample.adc, 1, columns.adc);
+    if (columns.status) {
+        for (const StatusMeasurementID id : kStatusColumns) {
+            const auto entry = sample.status.find(id);
+            appendCell(line, entry != sample.status.end(), ",%.2lf",
+                       entry != sample.status.end() ? entry->second.value : 0.0);
+        }
+    }
+    if (columns.accelerometerHighG) {
+        appendTriple(line, sample.accelHighGValid, sample.accelHighG);
+    }
+    if (columns.pressure) {
+        appendOptional(line, sample.pressureValid, sample.pressure);
+    }
+    if (columns.temperature) {
+        appendOptional(line, sample.temperatureValid, sample.temperature);
+    }
+    appendIMA(line, sample.ima, columns.ima);
+    appendKeyed(line, sample.io, 0, columns.io);
+    if (columns.custom > 0) {
+        appendCustom(line, sample.custom, channels, columns.custom);
+    }
+    return line;
+}
+
+std::string CSVLogWriter::GPSSampleToCSV(const DeviceInfo& device, const Sample& sample)
+{
+    std::string line = lineStart(device, sample);
+    if (!sample.gps) {
+        appendEmpty(line, kGPSValueColumns);
+        return line;
+    }
+    const GPSsample& gps = *sample.gps;
+    appendFormat(line, ",%d,%d", gps.navigationValid ? 1 : 0, gps.velocityValid ? 1 : 0);
+    if (gps.utcValid) {
+        appendFormat(line, ",%u,%u,%u,%u,%u,%.3f", static_cast<unsigned>(gps.year), static_cast<unsigned>(gps.month),
+                     static_cast<unsigned>(gps.day), static_cast<unsigned>(gps.hour),
+                     static_cast<unsigned>(gps.minute), gps.second);
+    } else {
+        appendEmpty(line, 6);
+    }
+    if (gps.positionValid) {
+        appendFormat(line, ",%.7f,%.7f", gps.latitude, gps.longitude);
+    } else {
+        appendEmpty(line, 2);
+    }
+    appendCell(line, gps.altitudeEllipsoidValid, ",%.2f", gps.altitudeEllipsoid);
+    appendCell(line, gps.altitudeMSLValid, ",%.2f", gps.altitudeMSL);
+    appendCell(line, gps.speedOverGroundValid, ",%.2f", gps.speedOverGround);
+    appendCell(line, gps.courseOverGroundValid, ",%.2f", gps.courseOverGround);
+    appendCount(line, gps.numberSvsInFixValid, static_cast<unsigned>(gps.numberSvsInFix));
+    appendCell(line, gps.horDilutionOfPrecisionValid, ",%.1f", gps.horDilutionOfPrecision);
+    appendCell(line, gps.horPosErrorValid, ",%.2f", gps.horPosError);
+    appendCell(line, gps.vertPosErrorValid, ",%.2f", gps.vertPosError);
+    appendCell(line, gps.timeErrorValid, ",%.2f", gps.timeError);
+    appendCell(line, gps.horVelocityErrorValid, ",%.2f", gps.horVelocityError);
+    return line;
+}
+
+std::string CSVLogWriter::StatusSampleToCSV(const DeviceInfo& device, const Sample& sample)
+{
+    std::string line = lineStart(device, sample);
+    for (std::uint32_t id = 0; id < kStatusMeasurements; ++id) {
+        const auto entry = sample.status.find(static_cast<StatusMeasurementID>(id));
+        appendCount(line, entry != sample.status.end(), entry != sample.status.end() ? entry->second.raw : 0);
+    }
+    return line;
+}
+
+bool CSVLogWriter::HasSamplesToPrint(const Sample& sample) const
+{
+    const LogColumns& c = csvSettings.columns;
+    return (c.accelerometer && sample.accelValid) || (c.compass && sample.compassValid) ||
+           (c.gyroscope && sample.gyroValid) || (c.adc > 0 && !sample.adc.empty()) ||
+           (c.status && !sample.status.empty()) || (c.accelerometerHighG && sample.accelHighGValid) ||
+           (c.pressure && sample.pressureValid) || (c.temperature && sample.temperatureValid) ||
+           (c.rtc && sample.rtcValid) || (quaternionColumns(c.quaternionEuler) && sample.orientationValid) ||
+           (eulerColumns(c.quaternionEuler) && sample.eulerValid) || (c.ima > 0 && !sample.ima.empty()) ||
+           (c.io > 0 && !sample.io.empty()) || (c.custom > 0 && !sample.custom.empty()) ||
+           (c.gps && sample.gps) || (c.statusRaw && !sample.status.empty());
+}
+
+void CSVLogWriter::ReceivedSample(unsigned node, const Sample& sample)
+{
+    const std::unique_lock<std::mutex> lock(filesMutex, std::try_to_lock);
+    if (!ReadyToWrite(lock)) {
+        return;
+    }
+    InitializeFiles(true, node);
+    if ((csvSettings.onlyValidTimestamps && !sample.timestampValid) ||
+        (csvSettings.onlyWithSamples && !HasSamplesToPrint(sample))) {
+        return;
+    }
+    const std::shared_ptr<TransformSample> decoder = TransformSample::FindTransformer(sourceName);
+    if (!decoder) {
+        return;
+    }
+    const DeviceInfo device = decoder->getDeviceInfo(node);
+    const std::shared_ptr<const TransformSample::Channels> channelMap = decoder->getChannelMap(node);
+    static const TransformSample::Channels kNoChannels;
+    const TransformSample::Channels& channels = channelMap ? *channelMap : kNoChannels;
+    const unsigned index = FileIndexOf(node);
+
+    const auto main = files.find(index);
+    if (main != files.end() && main->second) {
+        const Sample* shown = &sample;
+        if (csvSettings.usePrevious) {
+            Sample& merged = previousSamples[node];
+            SampleData::Update(merged, sample);
+            shown = &merged;
+        }
+        *main->second << SampleToCSV(device, *shown, csvSettings.columns, channels) << '\n';
+        if (failed(*main->second)) {
+            TAVORIN_LOG(0, L"Problem logging sample with timestamp=" << sample.timestamp << L", nodeID=" << node);
+        }
+    }
+    if (csvSettings.columns.gps && sample.gps) {
+        WriteCompanionLine(gpsFiles, index, &CSVLogWriter::CreateGPSFile, CreateGPSUnits, CreateGPSLegend,
+                           GPSSampleToCSV(device, sample), sample, node);
+    }
+    if (csvSettings.columns.statusRaw && !sample.status.empty()) {
+        WriteCompanionLine(statusFiles, index, &CSVLogWriter::CreateStatusFile, CreateStatusUnits,
+                           CreateStatusLegend, StatusSampleToCSV(device, sample), sample, node);
+    }
+}
+
+void CSVLogWriter::WriteCompanionLine(CompanionFiles& companions, unsigned fileIndex,
+                                      bool (CSVLogWriter::*create)(unsigned), std::string (*units)(),
+                                      std::string (*legend)(), const std::string& line, const Sample& sample,
+                                      unsigned node)
+{
+    auto entry = companions.find(fileIndex);
+    if (entry == companions.end() || !entry->second) {
+        (this->*create)(fileIndex);
+        entry = companions.find(fileIndex);
+        if (entry == companions.end() || !entry->second) {
+            return;
+        }
+        // Also when appending to an existing file: each opening starts a header.
+        if (csvSettings.includeInfo != 0) {
+            *entry->second << "# Unit of measurement\n# " << units() << '\n';
+        }
+        *entry->second << legend() << '\n';
+    }
+    *entry->second << line << '\n';
+    if (failed(*entry->second)) {
+        TAVORIN_LOG(0, L"Problem logging sample with timestamp=" << sample.timestamp << L", nodeID=" << node);
+    }
+}
+
+void CSVLogWriter::ReceivedString(unsigned node, const std::string& line)
+{
+    const std::unique_lock<std::mutex> lock(filesMutex, std::try_to_lock);
+    if (!ReadyToWrite(lock)) {
+        return;
+    }
+    InitializeFiles(true, node);
+    const auto main = files.find(FileIndexOf(node));
+    if (main == files.end() || !main->second) {
+        return;
+    }
+    if (!csvSettings.usePrevious) {
+        *main->second << line << '\n';
+    }
+    if (failed(*main->second)) {
+        TAVORIN_LOG(0, L"Problem logging string, nodeID=" << node);
+    }
+}
+
+}  // namespace tavorin
