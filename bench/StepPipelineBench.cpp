@@ -2,7 +2,9 @@
 // it at 200 Hz: a resting foot with pressure and compass (window sums of
 // 20, 100, 20 and 25 values) and a walking foot, counting heap allocations
 // (none once the windows exist, except the records of completed steps),
-// and one second of data for 40 nodes.
+// and one second of data for 40 nodes, through the pipelines alone and
+// through the handler (one handlers lock per batch of 4 samples, the node's
+// estimator settings read from the registry per sample).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -11,6 +13,7 @@
 
 #include "AllocationCount.h"
 #include "calc/pdr/GeneratePDR.h"
+#include "calc/pdr/PDRHandler.h"
 #include "data/Sample.h"
 #include "data/SampleData.h"
 #include "dll/OrientationSettings.h"
@@ -126,5 +129,37 @@ void BM_FortyNodesOneSecond(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kNodes * static_cast<std::int64_t>(kRate));
 }
 BENCHMARK(BM_FortyNodesOneSecond)->Unit(benchmark::kMicrosecond);
+
+// The same second through the handler, as batches of 4 samples a node.
+void BM_FortyNodesOneSecondThroughTheHandler(benchmark::State& state)
+{
+    constexpr unsigned int kNodes = 40;
+    constexpr std::size_t kBatch = 4;
+    std::vector<Foot> feet(kNodes);
+    auto batch = std::make_shared<std::vector<tavorin::Sample>>(kBatch);
+    const auto feed = [&](unsigned int node, bool walking) {
+        for (auto& sample : *batch) {
+            sample = feet[node].Next(walking);
+        }
+        tavorin::PDRHandler::OnReceived(L"bench", node + 1, nullptr, nullptr, batch);
+    };
+    tavorin::pdr::Enable(true);
+    // The still period starts tracking.
+    for (int k = 0; k < 6 * static_cast<int>(kRate) / static_cast<int>(kBatch); ++k) {
+        for (unsigned int node = 0; node < kNodes; ++node) {
+            feed(node, false);
+        }
+    }
+    for (auto _ : state) {
+        for (int k = 0; k < static_cast<int>(kRate) / static_cast<int>(kBatch); ++k) {
+            for (unsigned int node = 0; node < kNodes; ++node) {
+                feed(node, true);
+            }
+        }
+    }
+    tavorin::pdr::Enable(false);
+    state.SetItemsProcessed(state.iterations() * kNodes * static_cast<std::int64_t>(kRate));
+}
+BENCHMARK(BM_FortyNodesOneSecondThroughTheHandler)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,30 +1,111 @@
-// The per-node orientation estimators of each source. Least form until its
-// subsystem exists: no filter is made; one installed for a node is handed out.
+// The orientation estimator of one node of one source, and the process-wide
+// registry of them. Every decoded sample of every node passes update under
+// the one registry lock, which is not recursive. Lock order: dead-reckoning
+// handlers, then this registry, then the dead-reckoning settings.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+
+#include "dll/OrientationSettings.h"
+#include "dll/Quaternion.h"
 
 namespace tavorin {
 
+class BiasEstimator;
+class ImuFilter;
 class TavorinConfig;
 struct Sample;
 
 class OrientationAlgorithmImpl {
 public:
-    virtual ~OrientationAlgorithmImpl() = default;
+    using SystemClock = std::function<std::chrono::system_clock::time_point()>;
 
-    // The filter of a source and node; empty when none is installed.
-    static std::shared_ptr<OrientationAlgorithmImpl> getFilter(const std::wstring& port, unsigned addrID, bool reset);
-    // Installs (or with an empty pointer removes) the filter of a source and node.
-    static void setFilter(const std::wstring& port, unsigned addrID, std::shared_ptr<OrientationAlgorithmImpl> filter);
+    // Default settings, then the filter of their algorithm. Callers of the
+    // registry get estimators through getFilter.
+    OrientationAlgorithmImpl(const std::wstring& source, std::uint32_t node);
+    ~OrientationAlgorithmImpl();
+    OrientationAlgorithmImpl(const OrientationAlgorithmImpl&) = delete;
+    OrientationAlgorithmImpl& operator=(const OrientationAlgorithmImpl&) = delete;
 
-    virtual void initSensors(const TavorinConfig& config);
-    virtual bool hasSensors() const { return sensorsKnown; }
-    virtual void update(Sample& sample);
+    // ---- The registry; each operation holds the lock throughout ----
+    // Empty while estimation is disabled or for an empty source. Creates the
+    // estimator when missing, replaces it on reset or after its expiry, and
+    // otherwise clears its expiry.
+    static std::shared_ptr<OrientationAlgorithmImpl> getFilter(const std::wstring& source, std::uint32_t node,
+                                                                bool reset);
+    // ("", 0) drops every estimator; node 0 stands for the whole source. While
+    // dead reckoning keeps the source (its preserveInterval), the estimators
+    // are only given an expiry time.
+    static void remove(const std::wstring& source, std::uint32_t node);
+    // ("", 0) changes the defaults. See the table of effects in the .cpp.
+    static void updateOrientationSettings(const std::wstring& source, std::uint32_t node,
+                                          const OrientationSettings& settings, bool reset);
+    static OrientationSettings getOrientationSettings(const std::wstring& source, std::uint32_t node);
+    static void setOrientation(const std::wstring& source, std::uint32_t node, const Quaternion& q);
+    // Takes the sensor set from the source's transformer when the estimator
+    // has none yet, then updates the sample.
+    static void calculateOrientation(const std::wstring& source, std::uint32_t node, Sample& sample);
+    static bool isEnabled();
+    // Disabling drops every estimator; enabling creates none.
+    static void setEnabled(bool enabled);
+    // The time source of expiry times (whole seconds); the system clock by
+    // default.
+    static void setClock(SystemClock clock);
+
+    // ---- One estimator; each operation takes the registry lock ----
+    // Writes the orientation into the sample when it can; never rejects.
+    void update(Sample& sample);
+    // Which of gyroscope and compass the node sends; a configuration without
+    // records changes nothing.
+    void initSensors(const TavorinConfig& config);
+    bool hasSensors() const;
+    void setOrientation(const Quaternion& q);
+    // Without a filter: the initial heading about the vertical.
+    Quaternion getOrientation() const;
+    OrientationSettings getSettings() const;
+    void updateSettings(const OrientationSettings& settings, bool reset);
+
+    // Whether the bias estimator saw activity since its last reset; false
+    // without one.
+    bool hadActivity() const;
 
 private:
-    bool sensorsKnown = false;
+    using NodeMap = std::map<std::uint32_t, std::shared_ptr<OrientationAlgorithmImpl>>;
+
+    // Replaces filter and bias estimator from the settings; registry lock held.
+    void initImuFilter();
+    void updateSettingsLocked(const OrientationSettings& settings, bool reset);
+    void updateLocked(Sample& sample);
+
+    static std::int64_t nowSeconds();
+    // Drops (source, node) and the source entry when it has none left.
+    static void dropNode(const std::wstring& source, std::uint32_t node);
+    static std::shared_ptr<OrientationAlgorithmImpl> createLocked(const std::wstring& source, std::uint32_t node);
+
+    std::shared_ptr<ImuFilter> filter;
+    std::shared_ptr<BiasEstimator> biasEstimator;
+    std::wstring sourceName;
+    std::uint32_t nodeId;
+    bool sensorsInitialised = false;
+    bool gyroscopeEnabled = true;
+    bool compassEnabled = true;
+    bool initialised = false;
+    std::int32_t initCountdown = 25;
+    double lastTimestamp = 0.0;  // s
+    OrientationSettings settings;
+    std::int64_t expiryTime = 0;  // s since the epoch; 0 while live
+
+    static bool m_margEnabled;
+    static OrientationSettings m_defaultSettings;
+    static std::mutex m_mutex;
+    static std::map<std::wstring, NodeMap> m_margMap;
+    static SystemClock m_clock;
 };
 
 }  // namespace tavorin

@@ -8,6 +8,8 @@
 #include "calc/pdr/PDRHandler.h"
 #include "data/ChannelSpec.h"
 #include "dll/SettingsForm.h"
+#include "dll/StreamListener.h"
+#include "dll/TavorinAPI.h"
 
 namespace tavorin::pdr {
 namespace {
@@ -115,8 +117,50 @@ bool IsEnabled()
 
 void Enable(bool enable)
 {
-    const std::lock_guard<std::mutex> lock(PDRHandler::pdrSettingsMutex);
-    PDRHandler::m_enabled = enable;
+    {
+        const std::lock_guard<std::mutex> lock(PDRHandler::pdrSettingsMutex);
+        PDRHandler::m_enabled = enable;
+    }
+    const std::shared_ptr<StreamListener> listener = PDRHandler::steamListener;
+    if (enable) {
+        ReplayAddListener(listener, L"");
+        ConnectionAddListener(listener, L"");
+        return;
+    }
+    ReplayRemoveListener(listener, L"");
+    ConnectionRemoveListener(listener, L"");
+    const std::lock_guard<std::mutex> lock(PDRHandler::pdrHandlersMutex);
+    PDRHandler::handlers.clear();
+}
+
+void Reset(const std::wstring& source, unsigned int node)
+{
+    const std::lock_guard<std::mutex> lock(PDRHandler::pdrHandlersMutex);
+    for (auto& [name, handler] : PDRHandler::handlers) {
+        if (handler && (source.empty() || name == source)) {
+            handler->Reset(node);
+        }
+    }
+    OrientationRemove(source, 0);
+}
+
+PDRListener::~PDRListener() = default;
+
+void PDRListener::StepDetected(const std::wstring& /*source*/, unsigned int /*node*/,
+                               const std::shared_ptr<PDRStep>& /*step*/) const
+{
+}
+
+void AddListener(const std::shared_ptr<PDRListener>& listener)
+{
+    const std::lock_guard<std::mutex> lock(PDRHandler::pdrListenersMutex);
+    PDRHandler::pdrListeners.insert(listener);
+}
+
+void RemoveListener(const std::shared_ptr<PDRListener>& listener)
+{
+    const std::lock_guard<std::mutex> lock(PDRHandler::pdrListenersMutex);
+    PDRHandler::pdrListeners.erase(listener);
 }
 
 bool DataGetValue(const PDRStep& step, const ChannelSpec& channel, double& value)

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "calc/pdr/Coordinate.h"
 #include "data/TextFormFwd.h"
@@ -13,6 +15,7 @@
 namespace tavorin {
 
 struct ChannelSpec;
+struct Sample;
 
 namespace pdr {
 
@@ -49,16 +52,17 @@ public:
     static boost::program_options::options_description GetOptionDescription();
 };
 
-// One walked step; never changed once made.
+// One walked step. Records handed out by the pipelines are shared and never
+// changed; IntegrateStep fills a caller's own record.
 struct PDRStep {
-    const double timestamp = 0.0;     // s
-    const std::string name;           // the node id in decimal
-    const Coordinate location{};      // m, after the step
-    const Coordinate displacement{};  // m
-    const Coordinate error{};         // m/s, velocity correction of the step
-    const double duration = 0.0;      // s
-    const double avgPressure = 0.0;   // hPa
-    const Quaternion orientation;     // heading applied, at the step's end
+    double timestamp = 0.0;     // s
+    std::string name;           // the node id in decimal
+    Coordinate location{};      // m, after the step
+    Coordinate displacement{};  // m
+    Coordinate error{};         // m/s, velocity correction of the step
+    double duration = 0.0;      // s
+    double avgPressure = 0.0;   // hPa
+    Quaternion orientation;     // heading applied, at the step's end
 
     PDRStep() = default;
     // In the order of the step log's columns.
@@ -74,9 +78,37 @@ PDRSettings GetSettings(const std::wstring& source, unsigned int node);
 // An empty source sets the defaults; otherwise the entry of (source, node).
 void SetSettings(const PDRSettings& settings, const std::wstring& source, unsigned int node);
 bool IsEnabled();
-// Sets the enable flag; the listeners and step handlers come with the step
-// pipeline.
+// Enabling registers the stream listener with every connection and replay;
+// disabling unregisters it and drops every handler with its tracks. Stored
+// settings stay.
 void Enable(bool enable);
+// Drops the pipelines of the node (0: every node) of the source (empty:
+// every source), and the source's orientation estimators (empty: all of
+// them), so that orientation and steps start afresh together. Settings
+// changed with SetSettings reach a running source only this way.
+void Reset(const std::wstring& source, unsigned int node);
+
+// Receives every completed step. StepDetected runs on the delivering thread
+// while the handlers' and the listeners' locks are held: return quickly and
+// call no tavorin::pdr function from it (Reset, Enable, AddListener and
+// RemoveListener would deadlock). A std::exception thrown is logged.
+class PDRListener : public std::enable_shared_from_this<PDRListener> {
+public:
+    virtual ~PDRListener();
+    virtual void StepDetected(const std::wstring& source, unsigned int node,
+                              const std::shared_ptr<PDRStep>& step) const;
+};
+
+// Each listener is held once.
+void AddListener(const std::shared_ptr<PDRListener>& listener);
+void RemoveListener(const std::shared_ptr<PDRListener>& listener);
+
+// Integrates one step of the caller's samples (those with valid timestamp,
+// acceleration and orientation; gravity in m/s² taken from the vertical)
+// into step's timestamp, displacement, error, duration, average pressure
+// (NaN without pressure) and orientation (the last sample's). False, and
+// step unchanged, when no sample is usable.
+bool IntegrateStep(const std::vector<Sample>& samples, const double& gravity, PDRStep& step);
 
 // A step value (value type VALUE_PDR, no value or group function, index
 // 0 … 11) into value; false and NaN otherwise.

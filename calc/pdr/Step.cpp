@@ -1,7 +1,11 @@
 #include "calc/pdr/Step.h"
 
+#include <limits>
 #include <stdexcept>
 
+#include "calc/orientation/ComplementaryFilter.h"
+#include "calc/pdr/PDR_API.h"
+#include "data/Sample.h"
 #include "dll/DebugLog.h"
 
 namespace tavorin {
@@ -72,4 +76,43 @@ Step::Step(const double* t, const Coordinate* a, std::size_t n, double start)
     error = correction;
 }
 
+namespace pdr {
+
+bool IntegrateStep(const std::vector<Sample>& samples, const double& gravity, PDRStep& step)
+{
+    std::vector<double> times;
+    std::vector<Coordinate> accelerations;
+    double pressureSum = 0.0;
+    std::size_t pressures = 0;
+    for (const Sample& sample : samples) {
+        if (!sample.timestampValid || !sample.accelValid || !sample.orientationValid) {
+            continue;
+        }
+        const Quaternion& q = sample.orientation;
+        Coordinate world;
+        imu_tools::rotateVectorByQuaternion(sample.accel[0], sample.accel[1], sample.accel[2], q.w, q.x, q.y, q.z,
+                                            world.x, world.y, world.z);
+        world.z -= gravity;
+        times.push_back(sample.timestamp);
+        accelerations.push_back(world);
+        if (sample.pressureValid) {
+            pressureSum += sample.pressure;
+            ++pressures;
+        }
+    }
+    if (times.empty()) {
+        return false;
+    }
+    const Step walked(times, accelerations, times.front());
+    step.timestamp = times.front();
+    step.displacement = walked.GetDisplacement();
+    step.error = walked.GetError();
+    step.duration = walked.GetDuration();
+    step.avgPressure = pressures == 0 ? std::numeric_limits<double>::quiet_NaN()
+                                      : pressureSum / static_cast<double>(pressures);
+    step.orientation = samples.back().orientation;
+    return true;
+}
+
+}  // namespace pdr
 }  // namespace tavorin

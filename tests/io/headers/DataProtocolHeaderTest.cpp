@@ -23,6 +23,7 @@
 #include "io/headers/APHeader.h"
 #include "io/headers/FEPHeader.h"
 #include "io/headers/QDPHeader.h"
+#include "tests/io/headers/NodeFrames.h"
 #include "support/LogCapture.h"
 #include "tests/data/TransformSampleNodes.h"
 
@@ -314,23 +315,7 @@ TEST(DataHeaderOnALink, ConfigurationThenSamplesEndToEnd)
     auto ts = std::make_shared<TransformSample>(L"fake", ConnectionType{});
     link->SetTransformer(ts);
 
-    const auto frameOf = [](unsigned sn, const Bytes& items) {
-        HeaderMap headers;
-        headers[AP] = std::make_shared<AddressingProtocolHeader>(kSource, 0, false, 0);
-        headers[FEP] = std::make_shared<FrameEncapsulationHeader>(sn, false, 0, 0);
-        headers[QDP] = std::make_shared<DataProtocolHeader>(QDP, std::uint8_t{0});
-        Bytes bytes = GeneralProtocolHeader::getBytes(headers);
-        bytes.insert(bytes.end(), items.begin(), items.end());
-        return bytes;
-    };
-
-    auto config = test::timedConfig();
-    auto triple = std::make_shared<GenericSensorConfig>(CONFIG_TRIPLE_AXIS);
-    auto accelerometer = std::make_shared<TripleAxisConfig>(0, 1, 0);
-    accelerometer->samplingChannel = 2;
-    triple->descriptors = {accelerometer};
-    config->AddConfig(triple);
-    const Bytes configFrame = frameOf(1, config->GetBytes());
+    const Bytes configFrame = test::nodeDataFrame(kSource, 1, test::accelerometerConfig()->GetBytes());
     link->ParseFastMAC4(configFrame, 0, static_cast<unsigned>(configFrame.size()));
 
     const auto map = ts->getChannelMap(kSource);
@@ -338,14 +323,7 @@ TEST(DataHeaderOnALink, ConfigurationThenSamplesEndToEnd)
     const auto& [number, channel] = *map->begin();
     ASSERT_EQ(channel.configType, CONFIG_TRIPLE_AXIS);
     ASSERT_LT(number, 6u) << "the test's presence field has one byte";
-    Bytes block = {static_cast<std::uint8_t>(2u << number)};
-    for (unsigned k = 0; k < 4; ++k) {
-        for (unsigned i = 0; i < channel.Size(); ++i) {
-            block.push_back(static_cast<std::uint8_t>(i % 2 == 1 ? 0x40 + k : 0));
-        }
-    }
-    block.insert(block.begin(), static_cast<std::uint8_t>(block.size() + 1));
-    const Bytes dataFrame = frameOf(80, block);
+    const Bytes dataFrame = test::nodeDataFrame(kSource, 80, test::channelBlock(number, channel.Size(), 4));
     link->ParseFastMAC4(dataFrame, 0, static_cast<unsigned>(dataFrame.size()));
 
     const auto payloads = link->Payloads();
