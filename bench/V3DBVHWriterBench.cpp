@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "io/logger/BVHLogWriter.h"
-#include "io/logger/SourceNodeTable.h"
+#include "support/SourceNodeTable.h"
 #include "io/logger/V3DLogWriter.h"
 #include "io/logger/WrittenText.h"
 #include "support/TempDir.h"

@@ -22,6 +22,7 @@
 #include "data/config/GlobalSamplingConfig.h"
 #include "dll/TavorinAPI.h"
 #include "support/LogCapture.h"
+#include "support/SourceNodeTable.h"
 #include "support/TempDir.h"
 
 namespace tavorin {
@@ -330,6 +331,12 @@ TEST_P(PDRStepLog, WritesTheLegendOncePerFileAndWriter)
 {
     const auto& param = GetParam();
     test::TempDir folder;
+    // The CSV writer opens a node's file only for the nodes its source lists.
+    std::vector<test::TableNode> listed;
+    for (unsigned int node : param.nodes) {
+        listed.push_back({node, node});
+    }
+    const test::SourceNodeTable table(L"logged", listed);
     setSettings(L"logged", [](pdr::PDRSettings& s) { s.enableLogging = true; });
     pdr::Enable(true);
     const LogWriterSettings settings = csvLog(folder.Path(), param.perNode);

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "ProgramRun.h"
-#include "SourceNodeTable.h"
+#include "support/SourceNodeTable.h"
 #include "WrittenText.h"
 #include "support/LogCapture.h"
 #include "io/CompressStream.h"

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "ProgramRun.h"
-#include "SourceNodeTable.h"
+#include "support/SourceNodeTable.h"
 #include "WrittenText.h"
 #include "data/TransformSample.h"
 #include "data/config/ConfigChannel.h"
