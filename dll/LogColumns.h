@@ -92,6 +92,8 @@ public:
 
     // Replaces the answers UpdateCount asks for; returns the previous ones.
     static LogColumnsNodeSource SetNodeSource(LogColumnsNodeSource nodeSource);
+    // A copy of the installed answers.
+    static LogColumnsNodeSource GetNodeSource();
 };
 
 }  // namespace tavorin

@@ -255,12 +255,7 @@ TEST(DataHeaderOnALink, ConfigurationThenSamplesEndToEnd)
         return bytes;
     };
 
-    auto config = test::timedConfig();
-    auto triple = std::make_shared<GenericSensorConfig>(CONFIG_TRIPLE_AXIS);
-    auto accelerometer = std::make_shared<TripleAxisConfig>(0, 1, 0);
-    accelerometer->samplingChannel = 2;
-    triple->descriptors = {accelerometer};
-    config->AddConfig(triple);
+    const auto config = test::accelerometerConfig();
     const Bytes configFrame = frameOf(1, config->GetBytes());
     link->ParseFastMAC4(configFrame, 0, static_cast<unsigned>(configFrame.size()));
 
