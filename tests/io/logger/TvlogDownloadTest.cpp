@@ -3,6 +3,9 @@
 // compressed targets and the node file's creation time.
 #include "io/logger/TvlogWriter.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -137,14 +140,19 @@ INSTANTIATE_TEST_SUITE_P(Names, CreationTime, testing::Values("a b.tvlog", "$x.t
 
 TEST(CreationTimeOfALiveRecording, IsLeftAlone)
 {
+    // Continued in append mode with nothing to write, the file's own time
+    // survives the close unless the writer sets one.
     test::TempDir dir;
     const fs::path target = dir.Path() / "run.tvlog";
-    auto settings = test::tvlogSettings(target, EXIST_OVERWRITE);
+    LogFixture().Write(target);
+    constexpr std::int64_t kEarlier = 1600000000;
+    const timespec times[2] = {{0, UTIME_OMIT}, {kEarlier, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, target.c_str(), times, 0), 0);
+    auto settings = test::tvlogSettings(target, EXIST_APPEND);
     settings.fileSettings.useFlashCreateDate = true;
     TvlogWriter writer(settings, L"live", 0, FlashFileItem(), DeviceInfo(0UL), true);
-    writer.WriteToFile(test::packet(1), LogWriter::AppendOffset);
     writer.Close();
-    EXPECT_GT(test::modificationTime(target), 0);
+    EXPECT_EQ(test::modificationTime(target), kEarlier);
 }
 
 }  // namespace
