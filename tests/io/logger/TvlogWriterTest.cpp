@@ -343,6 +343,24 @@ TEST_F(TvlogWriterTest, CloseFromAnotherThreadLosesAndSplitsNothing)
     }
 }
 
+TEST_F(TvlogWriterTest, UnreadableSizeMakesNoSplit)
+{
+    auto settings = tvlogSettings(Path("run.tvlog"), EXIST_AUTO_NUMBER);
+    settings.fileSettings.maxFileSize = 1;
+    auto writer = liveWriter(settings);
+    const std::wstring name = writer->GetActiveFileName(0);
+    fs::remove(fs::path(name));
+    test::LogCapture capture(0);
+    writer->WriteToFile(packet(1), LogWriter::AppendOffset);
+    EXPECT_EQ(writer->GetActiveFileName(0), name);
+    const auto texts = capture.Texts();
+    EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
+                            [](const std::string& text) {
+                                return text.rfind("std::filesystem::file_size failed: ", 0) == 0;
+                            }),
+              1);
+}
+
 TEST_F(TvlogWriterTest, FixtureIsWrittenCompressedByItsSuffix)
 {
     const LogFixture fixture = LogFixture().Node(test::identifiedNode(2)).Data(2, 1000, hex("04 02 01 02"), true, QDP2);
