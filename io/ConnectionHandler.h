@@ -4,11 +4,15 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "io/FlashFileFormat.h"
 
 namespace tavorin {
 
 class QDPConnection;
 class TransformSample;
+enum TavorinProtocol : std::uint32_t;
 
 // The least form until the connection layer exists: whoever opens a link
 // registers it, or its transformer, under its name.
@@ -29,6 +33,18 @@ public:
     // Drops the cached timing of every node with that serial number on
     // every link.
     static void InvalidateTimingInfo(std::uint64_t serialNumber);
+
+    // Records of the own binary log: u32 length (counting itself and the
+    // kind), the kind, then the body. Nothing is checked.
+    static std::vector<std::uint8_t> CreateFlashDumpStr(const std::vector<std::uint8_t>& header,
+                                                        const std::vector<std::uint8_t>& payload,
+                                                        FlashFileFormat kind);
+    static std::vector<std::uint8_t> CreateFlashDumpStr(const std::vector<std::uint8_t>& bytes, FlashFileFormat kind);
+    // A data message of `protocol` (QDP or QDP2) as it would arrive from the
+    // node: addressing and frame headers, then the items.
+    static std::vector<std::uint8_t> CreateFlashDumpStr(unsigned node, unsigned sampleNumber, bool routed,
+                                                        TavorinProtocol protocol,
+                                                        const std::vector<std::uint8_t>& data);
 };
 
 }  // namespace tavorin

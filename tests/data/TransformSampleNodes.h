@@ -9,8 +9,10 @@
 #include "data/ServiceResponseGetSerialNr.h"
 #include "data/ServiceResponseGetVersion.h"
 #include "data/TavorinConfig.h"
+#include "data/config/GenericSensorConfig.h"
 #include "data/config/GlobalSamplingConfig.h"
 #include "data/config/RadioConfig.h"
+#include "data/config/TripleAxisConfig.h"
 
 namespace tavorin::test {
 
@@ -63,6 +65,18 @@ inline std::shared_ptr<TavorinConfig> timedConfig(unsigned nSlots = 40, unsigned
 {
     auto config = radioConfig(nSlots);
     config->AddConfig(globalRecord(freq));
+    return config;
+}
+
+// Valid timing and one accelerometer on sampling channel 2.
+inline std::shared_ptr<TavorinConfig> accelerometerConfig()
+{
+    auto config = timedConfig();
+    auto triple = std::make_shared<GenericSensorConfig>(CONFIG_TRIPLE_AXIS);
+    auto accelerometer = std::make_shared<TripleAxisConfig>(0, 1, 0);
+    accelerometer->samplingChannel = 2;
+    triple->descriptors = {accelerometer};
+    config->AddConfig(triple);
     return config;
 }
 

@@ -1,5 +1,5 @@
-// Data frames of one node as a link receives them: a configuration with a
-// triple-axis accelerometer, then blocks of its samples.
+// Data frames of one node as a link receives them: a configuration (the
+// accelerometer one of TransformSampleNodes.h), then blocks of its samples.
 #pragma once
 
 #include <cstdint>
@@ -7,8 +7,6 @@
 #include <vector>
 
 #include "data/TavorinConfig.h"
-#include "data/config/GenericSensorConfig.h"
-#include "data/config/TripleAxisConfig.h"
 #include "io/headers/APHeader.h"
 #include "io/headers/FEPHeader.h"
 #include "io/headers/GeneralProtocolHeader.h"
@@ -27,18 +25,6 @@ inline std::vector<std::uint8_t> nodeDataFrame(unsigned node, unsigned sn, const
     std::vector<std::uint8_t> bytes = GeneralProtocolHeader::getBytes(headers);
     bytes.insert(bytes.end(), items.begin(), items.end());
     return bytes;
-}
-
-// A timed configuration with a triple-axis accelerometer on sampling channel 2.
-inline std::shared_ptr<TavorinConfig> accelerometerConfig()
-{
-    auto config = timedConfig();
-    auto triple = std::make_shared<GenericSensorConfig>(CONFIG_TRIPLE_AXIS);
-    auto accelerometer = std::make_shared<TripleAxisConfig>(0, 1, 0);
-    accelerometer->samplingChannel = 2;
-    triple->descriptors = {accelerometer};
-    config->AddConfig(triple);
-    return config;
 }
 
 // A data item of count samples of channel `number` (below 6: the presence

@@ -1,0 +1,44 @@
+#include <memory>
+
+#include "data/Bytes.h"
+#include "io/ConnectionHandler.h"
+#include "io/headers/APHeader.h"
+#include "io/headers/FEPHeader.h"
+#include "io/headers/GeneralProtocolHeader.h"
+#include "io/headers/QDPHeader.h"
+
+namespace tavorin {
+
+std::vector<std::uint8_t> ConnectionHandler::CreateFlashDumpStr(const std::vector<std::uint8_t>& header,
+                                                                const std::vector<std::uint8_t>& payload,
+                                                                FlashFileFormat kind)
+{
+    constexpr std::size_t kPrefix = 5;
+    const auto length = static_cast<std::uint32_t>(kPrefix + header.size() + payload.size());
+    std::vector<std::uint8_t> record(kPrefix);
+    utils::setUnsigned(record.data(), length, 32);
+    record[4] = kind;
+    record.reserve(length);
+    record.insert(record.end(), header.begin(), header.end());
+    record.insert(record.end(), payload.begin(), payload.end());
+    return record;
+}
+
+std::vector<std::uint8_t> ConnectionHandler::CreateFlashDumpStr(const std::vector<std::uint8_t>& bytes,
+                                                                FlashFileFormat kind)
+{
+    return CreateFlashDumpStr(bytes, {}, kind);
+}
+
+std::vector<std::uint8_t> ConnectionHandler::CreateFlashDumpStr(unsigned node, unsigned sampleNumber, bool routed,
+                                                                TavorinProtocol protocol,
+                                                                const std::vector<std::uint8_t>& data)
+{
+    HeaderMap headers;
+    headers[AP] = std::make_shared<AddressingProtocolHeader>(node, 0, routed, 0);
+    headers[FEP] = std::make_shared<FrameEncapsulationHeader>(sampleNumber, false, 0, 0);
+    headers[protocol] = std::make_shared<DataProtocolHeader>(protocol, std::uint8_t{0});
+    return CreateFlashDumpStr(GeneralProtocolHeader::getBytes(headers), data, FLASH_FILE_PROTOCOL_MESSAGE);
+}
+
+}  // namespace tavorin
