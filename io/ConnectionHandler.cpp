@@ -15,12 +15,16 @@
 namespace tavorin {
 namespace {
 
-// Wakes RemoveAll when a removed link is destroyed.
-std::condition_variable& closedChanged()
+// Filled by the link kinds, possibly while statics are being initialised.
+std::map<ConnectionType, ConnectionHandler::LinkFactory>& factories()
 {
-    static std::condition_variable changed;
-    return changed;
+    static std::map<ConnectionType, ConnectionHandler::LinkFactory> byKind;
+    return byKind;
 }
+
+// Wakes RemoveAll when a removed link is destroyed. Defined before the
+// registry, so that it outlives links destroyed with it at exit.
+std::condition_variable closed;
 
 }  // namespace
 
@@ -32,15 +36,14 @@ std::mutex ConnectionHandler::defaultListenersMutex;
 std::vector<std::wstring> ConnectionHandler::pendingClose;
 ConnectionHandler::Listeners ConnectionHandler::defaultSlv;
 std::map<std::wstring, ConnectionHandler::Listeners> ConnectionHandler::pendingSlv;
-std::map<ConnectionType, ConnectionHandler::LinkFactory> ConnectionHandler::factories;
 std::map<std::wstring, std::shared_ptr<TransformSample>> ConnectionHandler::standIns;
 std::map<std::wstring, std::shared_ptr<QDPConnection>> ConnectionHandler::connections;
 
 ConnectionHandler::LinkFactory ConnectionHandler::SetLinkFactory(ConnectionType type, LinkFactory factory)
 {
     const std::lock_guard<std::mutex> lock(connectionsMutex);
-    LinkFactory previous = std::move(factories[type]);
-    factories[type] = std::move(factory);
+    LinkFactory previous = std::move(factories()[type]);
+    factories()[type] = std::move(factory);
     return previous;
 }
 
@@ -59,8 +62,8 @@ bool ConnectionHandler::AddConnection(ConnectionSettings& settings)
             return link->UpdateSettings(settings);
         }
         const ConnectionType type = settings.GetConnectionType();
-        const auto factory = factories.find(type);
-        if (type > CONNECTION_BLE || factory == factories.end() || !factory->second) {
+        const auto factory = factories().find(type);
+        if (type > CONNECTION_BLE || factory == factories().end() || !factory->second) {
             TAVORIN_LOG(0, L"Unknown or unsupported ConnectionType");
             return false;
         }
@@ -128,7 +131,7 @@ bool ConnectionHandler::RemoveAll(std::chrono::milliseconds closeWait)
         standIns.clear();
     }
     std::unique_lock<std::mutex> lock(pendingCloseMutex);
-    if (closedChanged().wait_for(lock, closeWait, [] { return pendingClose.empty(); })) {
+    if (closed.wait_for(lock, closeWait, [] { return pendingClose.empty(); })) {
         return true;
     }
     TAVORIN_LOG(-2, L"Disconnect destruct wait timeout");
@@ -144,7 +147,7 @@ void ConnectionHandler::ConnectionClosed(const std::wstring& port)
             pendingClose.erase(found);
         }
     }
-    closedChanged().notify_all();
+    closed.notify_all();
 }
 
 bool ConnectionHandler::FindConnection(const std::wstring& port)

@@ -106,7 +106,6 @@ private:
 
     static std::map<std::wstring, std::shared_ptr<QDPConnection>> connections;
     static std::map<std::wstring, std::shared_ptr<TransformSample>> standIns;
-    static std::map<ConnectionType, LinkFactory> factories;
     static std::vector<std::wstring> pendingClose;
     static Listeners defaultSlv;
     static std::map<std::wstring, Listeners> pendingSlv;

@@ -96,6 +96,18 @@ INSTANTIATE_TEST_SUITE_P(Texts, StopTextTest,
                          ::testing::Values(StatusCase{L" x ", L"x"}, StatusCase{L"", L"stopped"},
                                            StatusCase{L"port gone\n", L"port gone"}));
 
+TEST_F(LinkBaseTest, StoppingDropsNoCallAlreadyQueued)
+{
+    const auto link = MakeListened(Settings());
+    link->SendStatusUpdate(true, L"opened");
+    link->ReceivedServiceResponse(5, nullptr);
+    link->StopQDPConnection(true, L"");
+    FlushListeners();
+    EXPECT_EQ(listener->Statuses(),
+              (std::vector<RecordingListener::Status>{{true, L"opened"}, {false, L"stopped"}}));
+    EXPECT_EQ(listener->Responses(), std::vector<std::wstring>{L"COM3"});
+}
+
 Bytes echoRequest(std::uint8_t requestID)
 {
     return {0x02, 0x00, 0xFF, 0xFF, 0x00, 0x00, 0x01, 0x10, 0x40, 0x00, requestID};
