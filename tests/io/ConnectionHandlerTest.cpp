@@ -20,7 +20,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::RecordingListener;
-using test::ScriptedLink;
+using test::ScriptedVariant;
 
 class RegistryTest : public test::LinkTest {
 protected:
@@ -28,12 +28,12 @@ protected:
 
     // Forwarded synchronously, so a listener the link holds has counted it
     // when this returns.
-    static void Touch(const std::shared_ptr<ScriptedLink>& link)
+    static void Touch(const std::shared_ptr<ScriptedVariant>& link)
     {
         link->ProgressUpdate(link->GetName(), 0, PROGRESS_DOWNLOAD, 1, L"");
     }
 
-    std::shared_ptr<ScriptedLink> Add(const std::wstring& name)
+    std::shared_ptr<ScriptedVariant> Add(const std::wstring& name)
     {
         ConnectionSettings settings = Serial(name);
         EXPECT_TRUE(ConnectionHandler::AddConnection(settings));
@@ -46,8 +46,8 @@ protected:
         return nullptr;
     }
 
-    test::ScriptedLinkFactory serial{CONNECTION_SERIAL, Environment()};
-    test::ScriptedLinkFactory ethernet{CONNECTION_ETHERNET, Environment()};
+    test::ScriptedVariantFactory serial{CONNECTION_SERIAL, Environment()};
+    test::ScriptedVariantFactory ethernet{CONNECTION_ETHERNET, Environment()};
 };
 
 TEST_F(RegistryTest, UnknownKindIsRefused)
@@ -71,7 +71,7 @@ TEST_F(RegistryTest, ExistingNameIsUpdatedNeverReplacedWhateverTheKind)
     EXPECT_TRUE(ConnectionHandler::AddConnection(otherKind));
     EXPECT_EQ(serial.Made().size(), 1u);
     EXPECT_TRUE(ethernet.Made().empty());
-    EXPECT_EQ(link->CountOf(ScriptedLink::Op::UpdateSettings), 2u);
+    EXPECT_EQ(link->CountOf(ScriptedVariant::Op::UpdateSettings), 2u);
 }
 
 TEST_F(RegistryTest, WaitingListenerGoesToTheFirstLinkOfItsNameOnly)
@@ -192,7 +192,7 @@ TEST_F(RegistryTest, RemoveAllWaitsForLinksHeldElsewhere)
         EXPECT_EQ(capture.Texts(), std::vector<std::string>{"Disconnect destruct wait timeout"});
     }
     EXPECT_FALSE(ConnectionHandler::FindConnection(L"COM4"));
-    EXPECT_EQ(held->Calls().back().op, ScriptedLink::Op::Disconnect);
+    EXPECT_EQ(held->Calls().back().op, ScriptedVariant::Op::Disconnect);
     held.reset();
     EXPECT_TRUE(ConnectionHandler::RemoveAll(0ms));
 }
@@ -206,10 +206,10 @@ TEST_F(RegistryTest, RemovedLinkDisconnectsFiftyMillisecondsLaterReporting)
     EXPECT_TRUE(ConnectionHandler::RemoveConnection(L"COM4"));
     EXPECT_FALSE(ConnectionHandler::FindConnection(L"COM4"));
     timers->Advance(49ms);
-    EXPECT_EQ(link->CountOf(ScriptedLink::Op::Disconnect), 0u);
+    EXPECT_EQ(link->CountOf(ScriptedVariant::Op::Disconnect), 0u);
     timers->Advance(1ms);
-    EXPECT_EQ(link->CountOf(ScriptedLink::Op::Disconnect), 1u);
-    EXPECT_EQ(link->CountOf(ScriptedLink::Op::Connect), 0u) << "the first attempt was replaced";
+    EXPECT_EQ(link->CountOf(ScriptedVariant::Op::Disconnect), 1u);
+    EXPECT_EQ(link->CountOf(ScriptedVariant::Op::Connect), 0u) << "the first attempt was replaced";
     FlushListeners();
     EXPECT_EQ(listener->Statuses(), (std::vector<RecordingListener::Status>{{false, L"stopped"}}));
 }

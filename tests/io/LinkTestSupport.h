@@ -19,7 +19,7 @@
 #include "data/ServiceMessage.h"
 #include "io/ConnectionHandler.h"
 #include "io/QDPConnection.h"
-#include "support/ScriptedLink.h"
+#include "support/ScriptedVariant.h"
 
 namespace tavorin::test {
 
@@ -134,9 +134,9 @@ protected:
         return settings;
     }
 
-    std::shared_ptr<ScriptedLink> MakeLink(const ConnectionSettings& settings)
+    std::shared_ptr<ScriptedVariant> MakeLink(const ConnectionSettings& settings)
     {
-        return QDPConnection::Make<ScriptedLink>(settings, Environment());
+        return QDPConnection::Make<ScriptedVariant>(settings, Environment());
     }
 
     // Every listener call queued so far has run once this returns.

@@ -24,7 +24,7 @@ namespace tavorin {
 namespace {
 
 using test::Bytes;
-using test::ScriptedLink;
+using test::ScriptedVariant;
 
 constexpr unsigned kNode = 5;
 
@@ -59,12 +59,12 @@ TavorinConfig samplingRequest()
 
 class SendTest : public test::LinkTest {
 protected:
-    std::shared_ptr<ScriptedLink> MakeSender(ConnectionSettings settings)
+    std::shared_ptr<ScriptedVariant> MakeSender(ConnectionSettings settings)
     {
         TransportHandlerOptions transport;
         // Retransmissions would depend on the wall clock.
         transport.retryThread = false;
-        auto link = QDPConnection::Make<ScriptedLink>(settings, Environment(transport));
+        auto link = QDPConnection::Make<ScriptedVariant>(settings, Environment(transport));
         links.push_back(link);
         return link;
     }
@@ -79,7 +79,7 @@ protected:
         test::LinkTest::TearDown();
     }
 
-    std::vector<std::shared_ptr<ScriptedLink>> links;
+    std::vector<std::shared_ptr<ScriptedVariant>> links;
 };
 
 struct SizeCase {

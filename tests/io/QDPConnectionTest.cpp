@@ -19,12 +19,12 @@ namespace {
 using namespace std::chrono_literals;
 using test::Bytes;
 using test::RecordingListener;
-using test::ScriptedLink;
-using Op = ScriptedLink::Op;
+using test::ScriptedVariant;
+using Op = ScriptedVariant::Op;
 
 class LinkBaseTest : public test::LinkTest {
 protected:
-    std::shared_ptr<ScriptedLink> MakeListened(ConnectionSettings settings)
+    std::shared_ptr<ScriptedVariant> MakeListened(ConnectionSettings settings)
     {
         auto link = MakeLink(settings);
         link->AddListener(listener);
@@ -34,7 +34,7 @@ protected:
     const std::shared_ptr<RecordingListener> listener = std::make_shared<RecordingListener>();
 };
 
-std::vector<std::pair<Op, bool>> opsOf(const ScriptedLink& link)
+std::vector<std::pair<Op, bool>> opsOf(const ScriptedVariant& link)
 {
     std::vector<std::pair<Op, bool>> ops;
     for (const auto& call : link.Calls()) {
@@ -115,7 +115,7 @@ Bytes echoRequest(std::uint8_t requestID)
 
 // The service requests among the frames written; the node validation of a
 // connected link writes configuration requests of its own.
-std::vector<Bytes> serviceFrames(const ScriptedLink& link)
+std::vector<Bytes> serviceFrames(const ScriptedVariant& link)
 {
     std::vector<Bytes> frames;
     for (const Bytes& frame : link.Written()) {

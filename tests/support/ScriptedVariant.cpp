@@ -1,4 +1,4 @@
-#include "support/ScriptedLink.h"
+#include "support/ScriptedVariant.h"
 
 #include <algorithm>
 
@@ -7,33 +7,33 @@
 
 namespace tavorin::test {
 
-ScriptedLink::ScriptedLink(const ConnectionSettings& settings, LinkEnvironment environment)
+ScriptedVariant::ScriptedVariant(const ConnectionSettings& settings, LinkEnvironment environment)
     : QDPConnection(settings, std::move(environment))
 {
 }
 
-ScriptedLink::~ScriptedLink() { Disconnect(false, false); }
+ScriptedVariant::~ScriptedVariant() { Disconnect(false, false); }
 
-void ScriptedLink::record(Op op, bool flag)
+void ScriptedVariant::record(Op op, bool flag)
 {
     const std::lock_guard<std::mutex> lock(mutex_);
     calls_.push_back({op, flag, std::this_thread::get_id()});
 }
 
-void ScriptedLink::Connect(bool first)
+void ScriptedVariant::Connect(bool first)
 {
     record(Op::Connect, first);
     GetTransformer()->Init(shared());
     SendStatusUpdate(true, L"opened");
 }
 
-void ScriptedLink::Disconnect(bool report)
+void ScriptedVariant::Disconnect(bool report)
 {
     record(Op::Disconnect, report);
     StopQDPConnection(report, L"");
 }
 
-bool ScriptedLink::UpdateSettings(const ConnectionSettings& settings)
+bool ScriptedVariant::UpdateSettings(const ConnectionSettings& settings)
 {
     record(Op::UpdateSettings, false);
     SetSettings(settings);
@@ -41,13 +41,13 @@ bool ScriptedLink::UpdateSettings(const ConnectionSettings& settings)
     return updateResult_;
 }
 
-bool ScriptedLink::HandleIncoming(const std::vector<std::uint8_t>& bytes, const boost::system::error_code& /*error*/)
+bool ScriptedVariant::HandleIncoming(const std::vector<std::uint8_t>& bytes, const boost::system::error_code& /*error*/)
 {
     ParseFastMAC4(bytes, 0, static_cast<unsigned>(bytes.size()));
     return true;
 }
 
-bool ScriptedLink::WriteMessage(const std::shared_ptr<HeaderMap>& headers, const std::vector<std::uint8_t>& payload)
+bool ScriptedVariant::WriteMessage(const std::shared_ptr<HeaderMap>& headers, const std::vector<std::uint8_t>& payload)
 {
     std::vector<std::uint8_t> wire = GeneralProtocolHeader::getBytes(*headers);
     wire.insert(wire.end(), payload.begin(), payload.end());
@@ -56,54 +56,54 @@ bool ScriptedLink::WriteMessage(const std::shared_ptr<HeaderMap>& headers, const
     return writeResult_;
 }
 
-void ScriptedLink::ScriptUpdateResult(bool result)
+void ScriptedVariant::ScriptUpdateResult(bool result)
 {
     const std::lock_guard<std::mutex> lock(mutex_);
     updateResult_ = result;
 }
 
-void ScriptedLink::ScriptWriteResult(bool result)
+void ScriptedVariant::ScriptWriteResult(bool result)
 {
     const std::lock_guard<std::mutex> lock(mutex_);
     writeResult_ = result;
 }
 
-std::vector<ScriptedLink::Call> ScriptedLink::Calls() const
+std::vector<ScriptedVariant::Call> ScriptedVariant::Calls() const
 {
     const std::lock_guard<std::mutex> lock(mutex_);
     return calls_;
 }
 
-std::size_t ScriptedLink::CountOf(Op op) const
+std::size_t ScriptedVariant::CountOf(Op op) const
 {
     const std::lock_guard<std::mutex> lock(mutex_);
     return static_cast<std::size_t>(
         std::count_if(calls_.begin(), calls_.end(), [op](const Call& call) { return call.op == op; }));
 }
 
-std::vector<std::vector<std::uint8_t>> ScriptedLink::Written() const
+std::vector<std::vector<std::uint8_t>> ScriptedVariant::Written() const
 {
     const std::lock_guard<std::mutex> lock(mutex_);
     return written_;
 }
 
-ScriptedLinkFactory::ScriptedLinkFactory(ConnectionType type, LinkEnvironment environment)
+ScriptedVariantFactory::ScriptedVariantFactory(ConnectionType type, LinkEnvironment environment)
     : type_(type), shared_(std::make_shared<Shared>())
 {
     previous_ = ConnectionHandler::SetLinkFactory(
         type, [shared = shared_, environment](const ConnectionSettings& settings) -> std::shared_ptr<QDPConnection> {
-            auto link = QDPConnection::Make<ScriptedLink>(settings, environment);
+            auto link = QDPConnection::Make<ScriptedVariant>(settings, environment);
             const std::lock_guard<std::mutex> lock(shared->mutex);
             shared->made.push_back(link);
             return link;
         });
 }
 
-ScriptedLinkFactory::~ScriptedLinkFactory() { ConnectionHandler::SetLinkFactory(type_, std::move(previous_)); }
+ScriptedVariantFactory::~ScriptedVariantFactory() { ConnectionHandler::SetLinkFactory(type_, std::move(previous_)); }
 
-std::vector<std::shared_ptr<ScriptedLink>> ScriptedLinkFactory::Made() const
+std::vector<std::shared_ptr<ScriptedVariant>> ScriptedVariantFactory::Made() const
 {
-    std::vector<std::shared_ptr<ScriptedLink>> alive;
+    std::vector<std::shared_ptr<ScriptedVariant>> alive;
     const std::lock_guard<std::mutex> lock(shared_->mutex);
     for (const auto& link : shared_->made) {
         if (auto held = link.lock()) {

@@ -16,7 +16,7 @@
 
 namespace tavorin::test {
 
-class ScriptedLink : public QDPConnection {
+class ScriptedVariant : public QDPConnection {
 public:
     enum class Op { Connect, Disconnect, UpdateSettings };
 
@@ -27,10 +27,10 @@ public:
         std::thread::id thread;
     };
 
-    ScriptedLink(const ConnectionSettings& settings, LinkEnvironment environment);
-    ~ScriptedLink() override;
-    ScriptedLink(const ScriptedLink&) = delete;
-    ScriptedLink& operator=(const ScriptedLink&) = delete;
+    ScriptedVariant(const ConnectionSettings& settings, LinkEnvironment environment);
+    ~ScriptedVariant() override;
+    ScriptedVariant(const ScriptedVariant&) = delete;
+    ScriptedVariant& operator=(const ScriptedVariant&) = delete;
 
     using QDPConnection::Disconnect;
     using QDPConnection::Reconnect;
@@ -64,20 +64,20 @@ private:
 
 // Puts scripted links in for one kind of link while it lives and restores
 // the factory it replaced.
-class ScriptedLinkFactory {
+class ScriptedVariantFactory {
 public:
-    ScriptedLinkFactory(ConnectionType type, LinkEnvironment environment);
-    ~ScriptedLinkFactory();
-    ScriptedLinkFactory(const ScriptedLinkFactory&) = delete;
-    ScriptedLinkFactory& operator=(const ScriptedLinkFactory&) = delete;
+    ScriptedVariantFactory(ConnectionType type, LinkEnvironment environment);
+    ~ScriptedVariantFactory();
+    ScriptedVariantFactory(const ScriptedVariantFactory&) = delete;
+    ScriptedVariantFactory& operator=(const ScriptedVariantFactory&) = delete;
 
     // The links made so far that still exist, oldest first.
-    std::vector<std::shared_ptr<ScriptedLink>> Made() const;
+    std::vector<std::shared_ptr<ScriptedVariant>> Made() const;
 
 private:
     struct Shared {
         std::mutex mutex;
-        std::vector<std::weak_ptr<ScriptedLink>> made;
+        std::vector<std::weak_ptr<ScriptedVariant>> made;
     };
     const ConnectionType type_;
     const std::shared_ptr<Shared> shared_;
