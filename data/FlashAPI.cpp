@@ -17,6 +17,8 @@ void FlashAPI::OnFlashResponse(const std::wstring& port, unsigned addrID, const 
     responses.push_back(Response{port, addrID, command});
 }
 
+void FlashAPI::RemoveAll(const std::wstring& /*source*/) {}
+
 std::vector<FlashAPI::Response> FlashAPI::TakeResponses()
 {
     std::lock_guard<std::mutex> lock(responsesMutex);

@@ -18,6 +18,9 @@ public:
     };
 
     static void OnFlashResponse(const std::wstring& port, unsigned addrID, const TavorinCommands& command);
+    // Stops and removes the transfers of the port; an empty name: of every
+    // port. No transfers are kept yet, so there is nothing to stop.
+    static void RemoveAll(const std::wstring& source);
     // The responses received so far, oldest first; the record is emptied.
     static std::vector<Response> TakeResponses();
 };

@@ -1,89 +1,363 @@
 #include "io/ConnectionHandler.h"
 
-#include <map>
-#include <mutex>
-#include <vector>
+#include <algorithm>
+#include <condition_variable>
+#include <exception>
 
+#include "data/Strings.h"
+#include "data/TavorinCommands.h"
+#include "data/TavorinConfig.h"
 #include "data/TransformSample.h"
 #include "dll/DebugLog.h"
 #include "io/QDPConnection.h"
+#include "io/RRPHandler.h"
 
 namespace tavorin {
 namespace {
 
-struct Registered {
-    std::shared_ptr<QDPConnection> link;
-    std::shared_ptr<TransformSample> transformer;
-};
+// Filled by the link kinds, possibly while statics are being initialised.
+std::map<ConnectionType, ConnectionHandler::LinkFactory>& factories()
+{
+    static std::map<ConnectionType, ConnectionHandler::LinkFactory> byKind;
+    return byKind;
+}
 
-std::mutex registryMutex;
-std::map<std::wstring, Registered> registry;
+// Wakes RemoveAll when a removed link is destroyed. Defined before the
+// registry, so that it outlives links destroyed with it at exit.
+std::condition_variable closed;
 
 }  // namespace
+
+// Locks and the close list first: they outlive the links destroyed with
+// the registry at exit.
+std::mutex ConnectionHandler::connectionsMutex;
+std::mutex ConnectionHandler::pendingCloseMutex;
+std::mutex ConnectionHandler::defaultListenersMutex;
+std::vector<std::wstring> ConnectionHandler::pendingClose;
+ConnectionHandler::Listeners ConnectionHandler::defaultSlv;
+std::map<std::wstring, ConnectionHandler::Listeners> ConnectionHandler::pendingSlv;
+std::map<std::wstring, std::shared_ptr<TransformSample>> ConnectionHandler::standIns;
+std::map<std::wstring, std::shared_ptr<QDPConnection>> ConnectionHandler::connections;
+
+ConnectionHandler::LinkFactory ConnectionHandler::SetLinkFactory(ConnectionType type, LinkFactory factory)
+{
+    const std::lock_guard<std::mutex> lock(connectionsMutex);
+    LinkFactory previous = std::move(factories()[type]);
+    factories()[type] = std::move(factory);
+    return previous;
+}
+
+std::shared_ptr<QDPConnection> ConnectionHandler::find(const std::wstring& port)
+{
+    const auto found = connections.find(port);
+    return found == connections.end() ? nullptr : found->second;
+}
+
+bool ConnectionHandler::AddConnection(ConnectionSettings& settings)
+{
+    const std::wstring name = settings.GetName();
+    const std::lock_guard<std::mutex> lock(connectionsMutex);
+    try {
+        if (const auto link = find(name)) {
+            return link->UpdateSettings(settings);
+        }
+        const ConnectionType type = settings.GetConnectionType();
+        const auto factory = factories().find(type);
+        if (type > CONNECTION_BLE || factory == factories().end() || !factory->second) {
+            TAVORIN_LOG(0, L"Unknown or unsupported ConnectionType");
+            return false;
+        }
+        const auto link = factory->second(settings);
+        if (!link) {
+            return false;
+        }
+        connections[name] = link;
+        if (type == CONNECTION_EXTERNAL) {
+            settings.externalConnSettings.reader = link->GetSettings().externalConnSettings.reader;
+        }
+        return true;
+    } catch (const std::exception& error) {
+        TAVORIN_LOG(0, L"AddConnection error=" << utils::str2wstr(error.what()));
+        return false;
+    }
+}
 
 bool ConnectionHandler::RegisterConnection(const std::shared_ptr<QDPConnection>& link)
 {
     if (!link) {
         return false;
     }
-    std::lock_guard<std::mutex> lock(registryMutex);
-    Registered& entry = registry[link->GetName()];
-    if (entry.link) {
-        return false;
-    }
-    entry.link = link;
-    return true;
+    const std::lock_guard<std::mutex> lock(connectionsMutex);
+    return connections.emplace(link->GetName(), link).second;
 }
 
 void ConnectionHandler::AddConnection(const std::wstring& name, const std::shared_ptr<TransformSample>& transformer)
 {
-    std::lock_guard<std::mutex> lock(registryMutex);
-    registry[name].transformer = transformer;
+    const std::lock_guard<std::mutex> lock(connectionsMutex);
+    standIns[name] = transformer;
 }
 
-bool ConnectionHandler::RemoveConnection(const std::wstring& name)
+void ConnectionHandler::markPendingClose(const std::wstring& port)
 {
-    std::lock_guard<std::mutex> lock(registryMutex);
-    registry.erase(name);
+    const std::lock_guard<std::mutex> lock(pendingCloseMutex);
+    if (std::find(pendingClose.begin(), pendingClose.end(), port) == pendingClose.end()) {
+        pendingClose.push_back(port);
+    }
+}
+
+bool ConnectionHandler::RemoveConnection(const std::wstring& port)
+{
+    const std::lock_guard<std::mutex> lock(connectionsMutex);
+    if (const auto link = find(port)) {
+        markPendingClose(port);
+        link->Disconnect(true, true);
+    }
+    connections.erase(port);
+    standIns.erase(port);
     return true;
 }
 
-bool ConnectionHandler::FindConnection(const std::wstring& name)
+bool ConnectionHandler::RemoveAll(std::chrono::milliseconds closeWait)
 {
-    std::lock_guard<std::mutex> lock(registryMutex);
-    const auto found = registry.find(name);
-    return found != registry.end() && (found->second.link || found->second.transformer);
+    {
+        const std::lock_guard<std::mutex> lock(connectionsMutex);
+        for (const auto& entry : connections) {
+            if (entry.second) {
+                markPendingClose(entry.first);
+                entry.second->Disconnect(false, false);
+            }
+        }
+        connections.clear();
+        standIns.clear();
+    }
+    std::unique_lock<std::mutex> lock(pendingCloseMutex);
+    if (closed.wait_for(lock, closeWait, [] { return pendingClose.empty(); })) {
+        return true;
+    }
+    TAVORIN_LOG(-2, L"Disconnect destruct wait timeout");
+    return false;
 }
 
-std::shared_ptr<TransformSample> ConnectionHandler::getTransformer(const std::wstring& name)
+void ConnectionHandler::ConnectionClosed(const std::wstring& port)
 {
-    std::shared_ptr<TransformSample> transformer;
     {
-        std::lock_guard<std::mutex> lock(registryMutex);
-        const auto found = registry.find(name);
-        if (found != registry.end()) {
-            transformer = found->second.transformer;
+        const std::lock_guard<std::mutex> lock(pendingCloseMutex);
+        const auto found = std::find(pendingClose.begin(), pendingClose.end(), port);
+        if (found != pendingClose.end()) {
+            pendingClose.erase(found);
         }
     }
-    if (!transformer) {
-        TAVORIN_LOG(0, L"getTransformer: unavailable port=" << name);
+    closed.notify_all();
+}
+
+bool ConnectionHandler::FindConnection(const std::wstring& port)
+{
+    const std::lock_guard<std::mutex> lock(connectionsMutex);
+    return find(port) != nullptr || standIns.count(port) != 0;
+}
+
+ConnectionSettings ConnectionHandler::GetSettings(const std::wstring& port)
+{
+    const std::lock_guard<std::mutex> lock(connectionsMutex);
+    const auto link = find(port);
+    return link ? link->GetSettings() : ConnectionSettings();
+}
+
+std::shared_ptr<TransformSample> ConnectionHandler::getTransformer(const std::wstring& port)
+{
+    const std::lock_guard<std::mutex> lock(connectionsMutex);
+    if (const auto link = find(port)) {
+        return link->GetTransformer();
     }
-    return transformer;
+    const auto standIn = standIns.find(port);
+    if (standIn == standIns.end()) {
+        TAVORIN_LOG(0, L"getTransformer: unavailable port=" << port);
+    } else if (standIn->second) {
+        return standIn->second;
+    } else {
+        TAVORIN_LOG(0, L"getTransformer: unavailable (nullptr) port=" << port);
+    }
+    return nullptr;
+}
+
+bool ConnectionHandler::WriteConfig(const std::wstring& port, const TavorinConfig& config, unsigned destination)
+{
+    TAVORIN_LOG(1, L"WriteConfig: port=" << port << L", config=" << config.ToString());
+    const std::lock_guard<std::mutex> lock(connectionsMutex);
+    if (const auto link = find(port)) {
+        return link->WriteConfig(config, destination);
+    }
+    TAVORIN_LOG(0, L"WriteConfig: unavailable port=" << port);
+    return false;
+}
+
+bool ConnectionHandler::WriteCommand(const std::wstring& port, const TavorinCommands& command, unsigned destination)
+{
+    TAVORIN_LOG(1, L"WriteCommand: port=" << port << L", command=" << command.ToString());
+    const std::lock_guard<std::mutex> lock(connectionsMutex);
+    if (const auto link = find(port)) {
+        return link->WriteCommand(command, destination);
+    }
+    TAVORIN_LOG(0, L"WriteCommand: unavailable port=" << port);
+    return false;
+}
+
+bool ConnectionHandler::WriteServiceRequest(const std::wstring& port, const ServiceRequest& request,
+                                            unsigned destination)
+{
+    TAVORIN_LOG(1, L"WriteServiceRequest: port=" << port);
+    const std::lock_guard<std::mutex> lock(connectionsMutex);
+    if (const auto link = find(port)) {
+        return link->WriteServiceRequest(request, destination);
+    }
+    TAVORIN_LOG(0, L"WriteServiceRequest: unavailable port=" << port);
+    return false;
+}
+
+bool ConnectionHandler::WriteRRP(const std::wstring& port, const RemoteReprogrammingProtocolHeader& header,
+                                 const std::vector<std::uint8_t>& payload, unsigned destination)
+{
+    const std::lock_guard<std::mutex> lock(connectionsMutex);
+    if (const auto link = find(port)) {
+        return link->WriteRRP(header, payload, destination);
+    }
+    TAVORIN_LOG(0, L"WriteRRP: unavailable port=" << port);
+    return false;
+}
+
+void ConnectionHandler::AbortTransmission(const std::wstring& port, unsigned destination)
+{
+    TAVORIN_LOG(1, L"AbortTransmission: port=" << port);
+    const std::lock_guard<std::mutex> lock(connectionsMutex);
+    if (const auto link = find(port)) {
+        link->AbortTransmission(destination);
+        return;
+    }
+    TAVORIN_LOG(0, L"AbortTransmission: unavailable port=" << port);
+}
+
+void ConnectionHandler::forEachDefaultListener(const wchar_t* errorPrefix,
+                                               const std::function<void(const StreamListener&)>& call)
+{
+    // Synchronous and under the lock: these listeners must not register
+    // or remove listeners from inside the call.
+    const std::lock_guard<std::mutex> lock(defaultListenersMutex);
+    for (const auto& listener : defaultSlv) {
+        try {
+            call(*listener);
+        } catch (const std::exception& error) {
+            TAVORIN_LOG(0, errorPrefix << utils::str2wstr(error.what()));
+        }
+    }
+}
+
+void ConnectionHandler::ReceivedServiceResponse(const std::wstring& port, unsigned node,
+                                                const std::shared_ptr<ServiceResponse>& response)
+{
+    if (FindConnection(port)) {
+        const std::lock_guard<std::mutex> lock(connectionsMutex);
+        if (const auto link = find(port)) {
+            link->ReceivedServiceResponse(node, response);
+        } else {
+            TAVORIN_LOG(0, L"ReceivedServiceResponse: unavailable port=" << port);
+        }
+        return;
+    }
+    if (port != RRPHandler::rrpPortName()) {
+        TAVORIN_LOG(0, L"ReceivedServiceResponse: unknown port=" << port);
+    }
+    forEachDefaultListener(L"ConnectionHandler:ServiceResponse error=", [&](const StreamListener& listener) {
+        listener.ReceivedServiceResponse(port, node, response);
+    });
+}
+
+void ConnectionHandler::ProgressUpdate(const std::wstring& port, unsigned node, ProgressUpdateType type,
+                                       int percentage, const std::wstring& text)
+{
+    forEachDefaultListener(L"ConnectionHandler:ProgressUpdate error=", [&](const StreamListener& listener) {
+        listener.ProgressUpdate(port, node, type, percentage, text);
+    });
+}
+
+void ConnectionHandler::AddListener(const std::wstring& port, const std::shared_ptr<StreamListener>& listener)
+{
+    if (port.empty()) {
+        {
+            const std::lock_guard<std::mutex> lock(defaultListenersMutex);
+            defaultSlv.insert(listener);
+        }
+        const std::lock_guard<std::mutex> lock(connectionsMutex);
+        for (const auto& entry : connections) {
+            entry.second->AddListener(listener);
+        }
+        return;
+    }
+    const std::lock_guard<std::mutex> lock(connectionsMutex);
+    if (const auto link = find(port)) {
+        link->AddListener(listener);
+        return;
+    }
+    const std::lock_guard<std::mutex> listenersLock(defaultListenersMutex);
+    pendingSlv[port].insert(listener);
+}
+
+void ConnectionHandler::RemoveListener(const std::wstring& port, const std::shared_ptr<StreamListener>& listener)
+{
+    if (port.empty()) {
+        {
+            const std::lock_guard<std::mutex> lock(defaultListenersMutex);
+            defaultSlv.erase(listener);
+        }
+        const std::lock_guard<std::mutex> lock(connectionsMutex);
+        for (const auto& entry : connections) {
+            entry.second->RemoveListener(listener);
+        }
+        return;
+    }
+    const std::lock_guard<std::mutex> lock(connectionsMutex);
+    if (const auto link = find(port)) {
+        link->RemoveListener(listener);
+    }
+    const std::lock_guard<std::mutex> listenersLock(defaultListenersMutex);
+    const auto waiting = pendingSlv.find(port);
+    if (waiting != pendingSlv.end()) {
+        waiting->second.erase(listener);
+        if (waiting->second.empty()) {
+            pendingSlv.erase(waiting);
+        }
+    }
+}
+
+void ConnectionHandler::HandOverListeners(const std::wstring& port,
+                                          const std::function<void(const std::shared_ptr<StreamListener>&)>& add)
+{
+    const std::lock_guard<std::mutex> lock(defaultListenersMutex);
+    for (const auto& listener : defaultSlv) {
+        add(listener);
+    }
+    const auto waiting = pendingSlv.find(port);
+    if (waiting != pendingSlv.end()) {
+        for (const auto& listener : waiting->second) {
+            add(listener);
+        }
+        pendingSlv.erase(waiting);
+    }
 }
 
 void ConnectionHandler::InvalidateTimingInfo(std::uint64_t serialNumber)
 {
+    const std::lock_guard<std::mutex> lock(connectionsMutex);
     std::vector<std::shared_ptr<TransformSample>> transformers;
-    {
-        std::lock_guard<std::mutex> lock(registryMutex);
-        for (const auto& entry : registry) {
-            if (entry.second.transformer) {
-                transformers.push_back(entry.second.transformer);
-            }
-        }
+    for (const auto& entry : connections) {
+        transformers.push_back(entry.second->GetTransformer());
     }
-    // Outside the registry lock: clearing takes the transformers' own locks.
+    for (const auto& entry : standIns) {
+        transformers.push_back(entry.second);
+    }
     for (const auto& transformer : transformers) {
+        if (!transformer) {
+            continue;
+        }
         for (const unsigned addrID : transformer->getAvailableAddrIDs()) {
             if (transformer->getSerialInfo(addrID).serialNr == serialNumber) {
                 transformer->clearCachedInfo(addrID);

@@ -1,66 +1,204 @@
-// The link to one gateway or node behind one port, as the wire headers, the
-// reliable transport and the decoding core reach it. The link base and its
-// serial, Ethernet, external and Bluetooth LE variants implement it.
+// The link to one gateway or node behind one port. The base owns everything
+// above the byte transport: the settings, the transformer, the listeners,
+// the connect, reconnect and keep-alive timers, the reliable transport
+// endpoints, the request-id table and the whole send side. The serial,
+// Ethernet, external and Bluetooth LE variants frame and unframe.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "data/ServiceMessage.h"
+#include "dll/ConnectionSettings.h"
 #include "dll/StreamListener.h"
+#include "io/TimerQueue.h"
+#include "io/TransportHandler.h"
 #include "io/headers/SubProtocolHeader.h"
+
+namespace boost::system {
+class error_code;
+}
 
 namespace tavorin {
 
 class AddressingProtocolHeader;
+class RemoteReprogrammingProtocolHeader;
 class TavorinCommands;
 class TavorinConfig;
 class TransformSample;
-class TransportHandler;
+
+// What a link is made with besides its settings; production leaves both
+// at their defaults, tests put a manual clock in.
+struct LinkEnvironment {
+    // Carries the first connect, reconnects, delayed disconnects and the
+    // keep-alive ticks; the Serial context's steady clock when empty.
+    std::shared_ptr<TimerQueue> timers;
+    // Options of the reliable transport endpoints the link creates.
+    TransportHandlerOptions transport;
+};
 
 class QDPConnection : public StreamListener {
 public:
+    static constexpr unsigned kAllNodes = 0xFFFF;
+    // Longest item list one frame carries; longer lists to one node go
+    // through its endpoint, to all nodes they are refused.
+    static constexpr std::size_t kMaxDirectItemBytes = 229;
+    static constexpr std::chrono::milliseconds kConnectDelay{50};
+
+    // Constructs the variant and starts it (the first connect attempt is
+    // due 50 ms later): the only way to make a link.
+    template <class Link, class... Args>
+    static std::shared_ptr<Link> Make(Args&&... args)
+    {
+        auto link = std::make_shared<Link>(std::forward<Args>(args)...);
+        static_cast<QDPConnection&>(*link).Start();
+        return link;
+    }
+
+    // Variants call Disconnect(false, false) in their destructors first.
+    ~QDPConnection() override;
+    QDPConnection(const QDPConnection&) = delete;
+    QDPConnection& operator=(const QDPConnection&) = delete;
+
+    // ---- The variant's operations ----
+    // Opens the port and starts reading; first is true on the attempt the
+    // link schedules itself when made.
+    virtual void Connect(bool first) = 0;
+    // Stops reading, closes the port and calls StopQDPConnection.
+    virtual void Disconnect(bool report) = 0;
+    virtual bool UpdateSettings(const ConnectionSettings& settings) = 0;
+    virtual bool HandleIncoming(const std::vector<std::uint8_t>& bytes, const boost::system::error_code& error) = 0;
+    // Writes the header map and the payload as one frame; true when handed
+    // to the device. Called from several threads at once.
+    virtual bool WriteMessage(const std::shared_ptr<HeaderMap>& headers, const std::vector<std::uint8_t>& payload) = 0;
+
+    // ---- Identity, settings and listeners ----
+    virtual std::wstring GetName() const;
+    bool IsStoppedByUser() const { return stoppedByUser; }
+    ConnectionSettings GetSettings() const;
+    virtual std::shared_ptr<TransformSample> GetTransformer() const;
+    // A listener is held once however often it is added.
+    virtual void AddListener(const std::shared_ptr<StreamListener>& listener);
+    void RemoveListener(const std::shared_ptr<StreamListener>& listener);
+
+    // ---- Lifecycle ----
+    // Marks the link stopped by the user; async stops it 50 ms later on the
+    // timer thread, always reporting, else at once on this thread.
+    void Disconnect(bool async, bool report);
+    // Stops silently and connects again after reconnectInterval seconds.
+    void Reconnect();
+    // Tells every listener, on the Listen thread; the text is trimmed.
+    void SendStatusUpdate(bool isOpen, const std::wstring& text);
+    // The common part of every variant's Disconnect.
+    void StopQDPConnection(bool sendStatus, const std::wstring& text);
+
+    // ---- Send path (node 0xFFFF addresses all nodes; false when nothing
+    // could be sent or queued) ----
+    virtual bool WriteConfig(const TavorinConfig& config, unsigned node);
+    virtual bool WriteCommand(const TavorinCommands& envelope, unsigned node);
+    // Gives the request the next request id (1 to 254, then 0) and records
+    // its group and type under it.
+    virtual bool WriteServiceRequest(const ServiceRequest& request, unsigned node);
+    bool WriteRRP(const RemoteReprogrammingProtocolHeader& header, const std::vector<std::uint8_t>& payload,
+                  unsigned node);
+    // The (group, type) recorded under a request id; throws
+    // std::runtime_error "QDPConnection: ServiceRequestID not found".
+    virtual std::pair<ServiceGroup, std::uint8_t> GetServiceRequest(std::uint8_t requestID);
+    // The endpoint of the header's source, or of its dest when the source
+    // is 0, created on first use.
+    virtual std::shared_ptr<TransportHandler> getTransportHandler(const AddressingProtocolHeader& ap);
+    // Aborts the message the node's endpoint is receiving.
+    virtual void AbortTransmission(unsigned node);
+
+    // ---- Receive path ----
     // The listener slot with the link's name stays visible beside the
     // link's own delivery below.
     using StreamListener::ReceivedServiceResponse;
-
-    // The port name.
-    virtual std::wstring GetName() const = 0;
-    virtual void AddListener(const std::shared_ptr<StreamListener>& listener) = 0;
-    virtual std::shared_ptr<TransformSample> GetTransformer() const = 0;
-
-    // Node 0xFFFF addresses all nodes. False when nothing could be sent.
-    virtual bool WriteConfig(const TavorinConfig& config, unsigned node) = 0;
-    virtual bool WriteCommand(const TavorinCommands& envelope, unsigned node) = 0;
-    // Gives the request the next request id (1 to 254, then 0) and records
-    // its group and type under it.
-    virtual bool WriteServiceRequest(const ServiceRequest& request, unsigned node) = 0;
-    // The (group, type) recorded under a request id; throws
-    // std::runtime_error "QDPConnection: ServiceRequestID not found" for an
-    // id without a record.
-    virtual std::pair<ServiceGroup, std::uint8_t> GetServiceRequest(std::uint8_t requestID) = 0;
-    // Delivers a decoded reply of a node (empty ones too) to the listeners.
-    virtual void ReceivedServiceResponse(unsigned node, const std::shared_ptr<ServiceResponse>& response) = 0;
-
-    // The reliable transport endpoint of the node the header names (its
-    // source, or its dest when the source is 0), created on first use.
-    virtual std::shared_ptr<TransportHandler> getTransportHandler(const AddressingProtocolHeader& ap) = 0;
-    // Writes the header map and the payload as one frame of the link; true
-    // when handed to the device. Called from several threads at once.
-    virtual bool WriteMessage(const std::shared_ptr<HeaderMap>& headers, const std::vector<std::uint8_t>& payload) = 0;
-
+    // Delivers a decoded reply of a node (empty ones too) to the listeners;
+    // an echo reply counts as the keep-alive's answer.
+    virtual void ReceivedServiceResponse(unsigned node, const std::shared_ptr<ServiceResponse>& response);
     // Handles one received payload, bytes[start, end): runs the receive
     // walk and hands the message data on. True when processed as data or
     // service.
-    virtual bool ParseFastMAC4(const std::vector<std::uint8_t>& bytes, unsigned start, unsigned end) = 0;
+    virtual bool ParseFastMAC4(const std::vector<std::uint8_t>& bytes, unsigned start, unsigned end);
     // Decodes the message data bytes[start, end) behind the sub-headers.
     virtual bool ParseFastMAC4Payload(const std::shared_ptr<HeaderMap>& headers, const std::vector<std::uint8_t>& bytes,
-                                      unsigned start, unsigned end) = 0;
-    // Aborts the message the node's endpoint is receiving.
-    virtual void AbortTransmission(unsigned node) = 0;
+                                      unsigned start, unsigned end);
+
+    // ---- Forwarding to every listener ----
+    void StatusUpdate(const std::wstring& source, bool isOpen, const std::wstring& text) const override;
+    void Received(const std::wstring& source, unsigned node,
+                  const std::shared_ptr<std::vector<TavorinConfig>>& configurations,
+                  const std::shared_ptr<std::vector<TavorinCommands>>& commands,
+                  const std::shared_ptr<std::vector<Sample>>& samples) const override;
+    void Received(const std::wstring& source, const std::vector<std::uint8_t>& bytes) const override;
+    void SendConfig(const std::wstring& source, unsigned node,
+                    const std::shared_ptr<TavorinConfig>& configuration) const override;
+    void SendCommand(const std::wstring& source, unsigned node,
+                     const std::shared_ptr<TavorinCommands>& commands) const override;
+    void ProgressUpdate(const std::wstring& source, unsigned node, ProgressUpdateType type, int percentage,
+                        const std::wstring& text) const override;
+    void ReceivedServiceResponse(const std::wstring& source, unsigned node,
+                                 const std::shared_ptr<ServiceResponse>& response) const override;
+
+protected:
+    // Runs under the registry's listener lock: takes the listeners for all
+    // ports and those waiting for this name.
+    explicit QDPConnection(const ConnectionSettings& settings, LinkEnvironment environment = {});
+
+    // Takes changed settings; a keep-alive turned on from 0 starts ticking.
+    void SetSettings(const ConnectionSettings& settings);
+    std::shared_ptr<QDPConnection> shared() { return std::static_pointer_cast<QDPConnection>(shared_from_this()); }
+
+private:
+    friend class ConnectionHandler;
+
+    // Arms the first connect and the keep-alive wait; they hold the link
+    // weakly, so they never run on a destroyed one.
+    void Start();
+    void AsyncConnect(bool first, const boost::system::error_code& error);
+    void AsyncDisconnect(const boost::system::error_code& error);
+    void KeepAlive(const boost::system::error_code& error);
+    void ArmKeepAlive();
+    // Queues a call on the Listen thread, holding the link.
+    void PostToListeners(std::function<void(const QDPConnection&)> call);
+    // Calls every listener with a copy of the set, the lock held.
+    void ForEachListener(const char* errorPrefix, const std::function<void(const StreamListener&)>& call) const;
+    bool Write(const std::vector<std::uint8_t>& bytes, unsigned node);
+    bool isReliable(unsigned node) const;
+    // The endpoint of an address, created on first use.
+    std::shared_ptr<TransportHandler> endpoint(unsigned address);
+    std::shared_ptr<HeaderMap> addressedTo(unsigned node) const;
+
+    mutable std::mutex settingsMutex;
+    ConnectionSettings settings;
+    const std::wstring name;
+    std::mutex transportMutex;
+    // Recursive: a listener may add or remove listeners of this link from
+    // inside a call.
+    mutable std::recursive_mutex listenerMutex;
+    const TransportHandlerOptions transportOptions;
+    std::shared_ptr<TimerQueue> timers;
+    OneShotTimer connectTimer;
+    OneShotTimer keepAliveTimer;
+    std::map<unsigned, std::shared_ptr<TransportHandler>> transportHandlers;
+    std::set<std::shared_ptr<StreamListener>> listeners;
+    std::shared_ptr<TransformSample> transformer;
+    std::mutex serviceRequestsMutex;
+    std::map<std::uint8_t, std::pair<ServiceGroup, std::uint8_t>> serviceRequests;
+    std::uint8_t serviceRequestID = 0;
+    std::atomic<bool> stoppedByUser{false};
+    std::atomic<std::int64_t> keepAliveSent{0};
+    std::atomic<std::uint32_t> keepAliveMissed{0};
 };
 
 }  // namespace tavorin

@@ -129,6 +129,9 @@ public:
     // Whether the mini family's main application of that version runs on a
     // board of a related type.
     static bool IsMiniMixedFirmwareSupported(std::uint32_t version);
+    // The port the updater reports under while it checks a file without a
+    // device.
+    static std::wstring rrpPortName() { return L"rrpPort"; }
 
     void ValidateDevice();
     void ValidateFile(const FirmwareUpdateFile& file);

@@ -2,10 +2,13 @@
 
 #include <map>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/error.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/system/error_code.hpp>
 
 namespace tavorin {
 
@@ -74,6 +77,102 @@ TimerQueue::Id AsioTimerQueue::Schedule(std::chrono::milliseconds delay, Callbac
 bool AsioTimerQueue::Cancel(Id id)
 {
     return pending->Take(id, nullptr);
+}
+
+struct OneShotTimer::State {
+    std::mutex mutex;
+    std::optional<TimerQueue::Id> id;
+    // Owned by the queue's callback only: a queue that drops a callback
+    // releases whatever the completion holds.
+    std::weak_ptr<Completion> completion;
+    // Tells a wait that fell due from one that was replaced meanwhile.
+    std::uint64_t generation = 0;
+};
+
+OneShotTimer::OneShotTimer(std::shared_ptr<TimerQueue> queue)
+    : queue(std::move(queue)), state(std::make_shared<State>())
+{
+}
+
+OneShotTimer::~OneShotTimer()
+{
+    const std::lock_guard<std::mutex> lock(state->mutex);
+    if (state->id) {
+        queue->Cancel(*state->id);
+    }
+}
+
+namespace {
+
+void completeAborted(TimerQueue& queue, std::shared_ptr<OneShotTimer::Completion> aborted)
+{
+    if (aborted) {
+        queue.Schedule(std::chrono::milliseconds(0), [aborted = std::move(aborted)] {
+            (*aborted)(boost::system::error_code(boost::asio::error::operation_aborted));
+        });
+    }
+}
+
+}  // namespace
+
+std::shared_ptr<OneShotTimer::Completion> OneShotTimer::takePending()
+{
+    if (!state->id) {
+        return nullptr;
+    }
+    auto pending = state->completion.lock();
+    const bool cancelled = queue->Cancel(*state->id);
+    state->id.reset();
+    state->completion.reset();
+    ++state->generation;
+    return cancelled ? pending : nullptr;
+}
+
+void OneShotTimer::Wait(std::chrono::milliseconds delay, Completion completion)
+{
+    auto owned = std::make_shared<Completion>(std::move(completion));
+    std::shared_ptr<Completion> aborted;
+    {
+        const std::lock_guard<std::mutex> lock(state->mutex);
+        aborted = takePending();
+        state->completion = owned;
+        const std::uint64_t generation = state->generation;
+        state->id = queue->Schedule(delay, [weak = std::weak_ptr<State>(state), generation, owned] {
+            const auto current = weak.lock();
+            if (!current) {
+                return;
+            }
+            {
+                const std::lock_guard<std::mutex> lock(current->mutex);
+                if (current->generation != generation) {
+                    return;
+                }
+                current->id.reset();
+                current->completion.reset();
+                ++current->generation;
+            }
+            (*owned)(boost::system::error_code());
+        });
+    }
+    completeAborted(*queue, std::move(aborted));
+}
+
+bool OneShotTimer::Cancel()
+{
+    std::shared_ptr<Completion> aborted;
+    {
+        const std::lock_guard<std::mutex> lock(state->mutex);
+        aborted = takePending();
+    }
+    const bool wasPending = aborted != nullptr;
+    completeAborted(*queue, std::move(aborted));
+    return wasPending;
+}
+
+bool OneShotTimer::Pending() const
+{
+    const std::lock_guard<std::mutex> lock(state->mutex);
+    return state->id.has_value();
 }
 
 }  // namespace tavorin

@@ -46,3 +46,39 @@ private:
 };
 
 }  // namespace tavorin
+
+namespace boost::system {
+class error_code;
+}
+
+namespace tavorin {
+
+// One wait at a time on a queue, as a Boost.Asio timer behaves: a new wait
+// or a cancel ends the pending one, whose completion then runs with
+// "operation aborted" (queued at once, so it never runs inside the caller).
+class OneShotTimer {
+public:
+    using Completion = std::function<void(const boost::system::error_code&)>;
+
+    explicit OneShotTimer(std::shared_ptr<TimerQueue> queue);
+    // A pending wait is dropped without its completion.
+    ~OneShotTimer();
+    OneShotTimer(const OneShotTimer&) = delete;
+    OneShotTimer& operator=(const OneShotTimer&) = delete;
+
+    void Wait(std::chrono::milliseconds delay, Completion completion);
+    // True when a wait was pending.
+    bool Cancel();
+    bool Pending() const;
+
+private:
+    struct State;
+    // Under the state's lock: ends the pending wait; its completion when
+    // the queue still held it.
+    std::shared_ptr<Completion> takePending();
+
+    std::shared_ptr<TimerQueue> queue;
+    std::shared_ptr<State> state;
+};
+
+}  // namespace tavorin

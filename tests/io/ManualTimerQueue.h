@@ -45,6 +45,13 @@ public:
         now = until;
     }
 
+    // Drops every pending callback unrun; what they hold goes with them.
+    void DropAll()
+    {
+        auto dropped = std::move(pending);
+        pending.clear();
+    }
+
     std::chrono::milliseconds Now() const { return now; }
     std::size_t PendingCount() const { return pending.size(); }
 

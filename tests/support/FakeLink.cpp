@@ -1,12 +1,11 @@
 #include "support/FakeLink.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <iterator>
 #include <stdexcept>
 
-#include "data/Encoding.h"
-#include "data/Strings.h"
 #include "data/TavorinCommands.h"
 #include "data/TavorinConfig.h"
 #include "data/TransformSample.h"
@@ -19,15 +18,39 @@
 namespace tavorin::test {
 namespace {
 
-constexpr unsigned kAllNodes = 0xFFFF;
 constexpr std::uint8_t kLastRequestID = 254;
+
+// The fake is never started and never waits: a wait is dropped at once,
+// so that nothing it holds outlives it.
+class NoTimers : public TimerQueue {
+public:
+    Id Schedule(std::chrono::milliseconds /*delay*/, Callback /*callback*/) override { return ++last; }
+    bool Cancel(Id /*id*/) override { return false; }
+
+private:
+    std::atomic<Id> last{0};
+};
 
 }  // namespace
 
 std::shared_ptr<FakeLink> FakeLink::Create(const std::wstring& name) { return std::make_shared<FakeLink>(name); }
 
-FakeLink::FakeLink(std::wstring name) : name_(std::move(name)), clock_([] { return std::chrono::steady_clock::now(); })
+FakeLink::FakeLink(std::wstring name)
+    : QDPConnection(ConnectionSettings(name, CONNECTION_EXTERNAL), {std::make_shared<NoTimers>(), {}}),
+      clock_([] { return std::chrono::steady_clock::now(); })
 {
+}
+
+bool FakeLink::UpdateSettings(const ConnectionSettings& settings)
+{
+    SetSettings(settings);
+    return true;
+}
+
+bool FakeLink::HandleIncoming(const std::vector<std::uint8_t>& bytes, const boost::system::error_code& /*error*/)
+{
+    ParseFastMAC4(bytes, 0, static_cast<unsigned>(bytes.size()));
+    return true;
 }
 
 void FakeLink::SetClock(Clock clock)
@@ -83,8 +106,6 @@ std::vector<std::shared_ptr<StreamListener>> FakeLink::Listeners() const
     const std::lock_guard<std::mutex> lock(mutex_);
     return listeners_;
 }
-
-std::wstring FakeLink::GetName() const { return name_; }
 
 void FakeLink::AddListener(const std::shared_ptr<StreamListener>& listener)
 {
@@ -240,28 +261,6 @@ bool FakeLink::WriteMessage(const std::shared_ptr<HeaderMap>& headers, const std
         peer(write.wire);
     }
     return record(std::move(write));
-}
-
-bool FakeLink::ParseFastMAC4(const std::vector<std::uint8_t>& bytes, unsigned start, unsigned end)
-{
-    try {
-        auto headers = std::make_shared<HeaderMap>();
-        const auto self = std::static_pointer_cast<QDPConnection>(shared_from_this());
-        const unsigned position = GeneralProtocolHeader::parse(self, bytes, start, end, headers);
-        const auto ap = AddressingProtocolHeader::getHeader(*headers);
-        if (!ap) {
-            return false;
-        }
-        if (ap->source == 0 && ap->dest == kAllNodes) {
-            TAVORIN_LOG(2, L"srcID=0. destID=broadcast");
-            return false;
-        }
-        return ParseFastMAC4Payload(headers, bytes, position, end);
-    } catch (const std::exception& error) {
-        TAVORIN_LOG(0, L"Exception parsing fastmac4 message " << utils::str2wstr(error.what()) << L", buffer "
-                                                               << utils::toHex(bytes, 0, 0));
-        return false;
-    }
 }
 
 bool FakeLink::ParseFastMAC4Payload(const std::shared_ptr<HeaderMap>& headers, const std::vector<std::uint8_t>& bytes,

@@ -1,5 +1,6 @@
-// A link without a device for tests: records what is written to it and what
-// it delivers, answers with scripted results, keeps the request-id table of
+// A link without a device for tests, built on the link base but replacing
+// its send, delivery and transport operations: records what is written to
+// it and what it delivers, answers with scripted results, keeps the request-id table of
 // a real link and runs the receive walk on payloads handed to it. With
 // transport enabled it keeps reliable transport endpoints as a real link
 // does; two links can be joined back to back through an impaired wire.
@@ -100,7 +101,13 @@ public:
     // the sink; an empty sink ends that.
     void SetPeer(std::function<void(const std::vector<std::uint8_t>&)> sink);
 
-    std::wstring GetName() const override;
+    // Nothing to open: the link is never started.
+    void Connect(bool /*first*/) override {}
+    using QDPConnection::Disconnect;
+    void Disconnect(bool /*report*/) override {}
+    bool UpdateSettings(const ConnectionSettings& settings) override;
+    bool HandleIncoming(const std::vector<std::uint8_t>& bytes, const boost::system::error_code& error) override;
+
     void AddListener(const std::shared_ptr<StreamListener>& listener) override;
     std::shared_ptr<TransformSample> GetTransformer() const override;
     bool WriteConfig(const TavorinConfig& config, unsigned node) override;
@@ -110,7 +117,6 @@ public:
     void ReceivedServiceResponse(unsigned node, const std::shared_ptr<ServiceResponse>& response) override;
     std::shared_ptr<TransportHandler> getTransportHandler(const AddressingProtocolHeader& ap) override;
     bool WriteMessage(const std::shared_ptr<HeaderMap>& headers, const std::vector<std::uint8_t>& payload) override;
-    bool ParseFastMAC4(const std::vector<std::uint8_t>& bytes, unsigned start, unsigned end) override;
     // Records the payload, decoding its data items with the transformer;
     // true when the map holds a data or service header.
     bool ParseFastMAC4Payload(const std::shared_ptr<HeaderMap>& headers, const std::vector<std::uint8_t>& bytes,
@@ -121,7 +127,6 @@ private:
     // Stamps, scripts and stores one write; returns its result.
     bool record(Write write);
 
-    const std::wstring name_;
     mutable std::mutex mutex_;
     Clock clock_;
     std::deque<bool> results_;

@@ -1,0 +1,298 @@
+#include "io/QDPConnection.h"
+
+#include <ctime>
+#include <exception>
+
+#include <boost/asio/post.hpp>
+#include <boost/system/error_code.hpp>
+
+#include "calc/orientation/OrientationFilter.h"
+#include "data/DataBuffer.h"
+#include "data/FlashAPI.h"
+#include "data/Strings.h"
+#include "data/NodeValidator.h"
+#include "data/TransformSample.h"
+#include "dll/DebugLog.h"
+#include "io/AsyncThread.h"
+#include "io/ConnectionHandler.h"
+
+namespace tavorin {
+namespace {
+
+std::shared_ptr<TimerQueue> serialTimers(std::shared_ptr<TimerQueue> given)
+{
+    if (given) {
+        return given;
+    }
+    return std::make_shared<AsioTimerQueue>(AsyncThread::GetIOContext(ContextType::Serial));
+}
+
+std::wstring messageOf(const boost::system::error_code& error) { return utils::str2wstr(error.message()); }
+
+}  // namespace
+
+QDPConnection::QDPConnection(const ConnectionSettings& settings, LinkEnvironment environment)
+    : settings(settings),
+      name(settings.GetName()),
+      transportOptions(std::move(environment.transport)),
+      timers(serialTimers(std::move(environment.timers))),
+      connectTimer(timers),
+      keepAliveTimer(timers),
+      transformer(std::make_shared<TransformSample>(name, settings.GetConnectionType()))
+{
+    ConnectionHandler::HandOverListeners(
+        name, [this](const std::shared_ptr<StreamListener>& listener) { QDPConnection::AddListener(listener); });
+    if (const auto& own = transformer->getListener()) {
+        QDPConnection::AddListener(own);
+    }
+    // One clock for the link's timers and its validator's.
+    if (const auto& validator = transformer->getNodeValidator()) {
+        validator->setTimerQueue(timers);
+    }
+    DataBuffer::UpdateBufferSize(name, settings.maxDataBuffer);
+}
+
+QDPConnection::~QDPConnection()
+{
+    transformer.reset();
+    ConnectionHandler::ConnectionClosed(name);
+}
+
+void QDPConnection::Start()
+{
+    const std::weak_ptr<StreamListener> weak = weak_from_this();
+    connectTimer.Wait(kConnectDelay, [weak](const boost::system::error_code& error) {
+        if (const auto link = std::static_pointer_cast<QDPConnection>(weak.lock())) {
+            link->AsyncConnect(true, error);
+        }
+    });
+    ArmKeepAlive();
+}
+
+std::wstring QDPConnection::GetName() const { return name; }
+
+ConnectionSettings QDPConnection::GetSettings() const
+{
+    const std::lock_guard<std::mutex> lock(settingsMutex);
+    return settings;
+}
+
+void QDPConnection::SetSettings(const ConnectionSettings& changed)
+{
+    bool keepAliveTurnedOn = false;
+    {
+        const std::lock_guard<std::mutex> lock(settingsMutex);
+        keepAliveTurnedOn = settings.keepAliveInterval == 0 && changed.keepAliveInterval != 0;
+        settings = changed;
+    }
+    if (keepAliveTurnedOn && !keepAliveTimer.Pending()) {
+        ArmKeepAlive();
+    }
+}
+
+std::shared_ptr<TransformSample> QDPConnection::GetTransformer() const { return transformer; }
+
+void QDPConnection::AddListener(const std::shared_ptr<StreamListener>& listener)
+{
+    const std::lock_guard<std::recursive_mutex> lock(listenerMutex);
+    listeners.insert(listener);
+}
+
+void QDPConnection::RemoveListener(const std::shared_ptr<StreamListener>& listener)
+{
+    const std::lock_guard<std::recursive_mutex> lock(listenerMutex);
+    listeners.erase(listener);
+}
+
+void QDPConnection::AsyncConnect(bool first, const boost::system::error_code& error)
+{
+    if (error) {
+        TAVORIN_LOG(0, L"TimedReOpen: canceled, " << messageOf(error));
+        return;
+    }
+    keepAliveSent = 0;
+    keepAliveMissed = 0;
+    // Each attempt restarts the keep-alive, so that a link recovered once
+    // is still watched.
+    if (!keepAliveTimer.Pending()) {
+        ArmKeepAlive();
+    }
+    Connect(first);
+}
+
+void QDPConnection::Reconnect()
+{
+    Disconnect(false);
+    const auto interval = std::chrono::seconds(GetSettings().reconnectInterval);
+    connectTimer.Wait(interval, [self = shared()](const boost::system::error_code& error) {
+        self->AsyncConnect(false, error);
+    });
+}
+
+void QDPConnection::Disconnect(bool async, bool report)
+{
+    stoppedByUser = true;
+    if (!async) {
+        Disconnect(report);
+        return;
+    }
+    connectTimer.Wait(kConnectDelay,
+                      [self = shared()](const boost::system::error_code& error) { self->AsyncDisconnect(error); });
+}
+
+void QDPConnection::AsyncDisconnect(const boost::system::error_code& error)
+{
+    if (error) {
+        TAVORIN_LOG(2, L"error=" << messageOf(error));
+        return;
+    }
+    Disconnect(false, true);
+}
+
+void QDPConnection::ArmKeepAlive()
+{
+    const std::uint32_t interval = GetSettings().keepAliveInterval;
+    if (interval == 0) {
+        return;
+    }
+    const std::weak_ptr<StreamListener> weak = weak_from_this();
+    keepAliveTimer.Wait(std::chrono::seconds(interval), [weak](const boost::system::error_code& error) {
+        if (const auto link = std::static_pointer_cast<QDPConnection>(weak.lock())) {
+            link->KeepAlive(error);
+        }
+    });
+}
+
+void QDPConnection::KeepAlive(const boost::system::error_code& error)
+{
+    if (error) {
+        return;
+    }
+    if (keepAliveSent != 0) {
+        const std::uint32_t missed = ++keepAliveMissed;
+        TAVORIN_LOG(-2, L"KeepAlive missed " << missed << L" times");
+        if (missed > 2) {
+            TAVORIN_LOG(-2, L"KeepAlive reconnect");
+            Reconnect();
+            return;
+        }
+    }
+    WriteServiceRequest(ServiceRequest(SERVICE_GENERAL, 0, SERVICE_VERSION_1, {}), kAllNodes);
+    // Only whether an echo is outstanding matters; never 0 once sent.
+    keepAliveSent = std::max<std::int64_t>(1, std::time(nullptr));
+    ArmKeepAlive();
+}
+
+void QDPConnection::StopQDPConnection(bool sendStatus, const std::wstring& text)
+{
+    std::map<unsigned, std::shared_ptr<TransportHandler>> endpoints;
+    {
+        const std::lock_guard<std::mutex> lock(transportMutex);
+        endpoints.swap(transportHandlers);
+    }
+    // Joined outside the lock, which their threads may need meanwhile.
+    endpoints.clear();
+    FlashAPI::RemoveAll(name);
+    OrientationAlgorithmImpl::remove(name, 0);
+    {
+        const std::lock_guard<std::mutex> lock(serviceRequestsMutex);
+        serviceRequests.clear();
+    }
+    transformer->stop();
+    connectTimer.Cancel();
+    keepAliveTimer.Cancel();
+    if (sendStatus) {
+        SendStatusUpdate(false, text.empty() ? L"stopped" : text);
+    }
+    DataBuffer::CleanUp(name);
+}
+
+void QDPConnection::SendStatusUpdate(bool isOpen, const std::wstring& text)
+{
+    std::wstring trimmed = text;
+    utils::trim(trimmed);
+    PostToListeners([isOpen, trimmed](const QDPConnection& link) { link.StatusUpdate(link.name, isOpen, trimmed); });
+}
+
+void QDPConnection::PostToListeners(std::function<void(const QDPConnection&)> call)
+{
+    // One thread runs the Listen context, so calls keep the order queued,
+    // and a stopping link drops none of them.
+    boost::asio::post(AsyncThread::GetIOContext(ContextType::Listen),
+                      [self = shared(), call = std::move(call)] { call(*self); });
+}
+
+void QDPConnection::ForEachListener(const char* errorPrefix,
+                                    const std::function<void(const StreamListener&)>& call) const
+{
+    // Held while the listeners run, so that a listener removed on another
+    // thread is no longer called once RemoveListener has returned.
+    const std::lock_guard<std::recursive_mutex> lock(listenerMutex);
+    const auto current = listeners;
+    for (const auto& listener : current) {
+        if (!listener) {
+            continue;
+        }
+        try {
+            call(*listener);
+        } catch (const std::exception& error) {
+            TAVORIN_LOG(0, errorPrefix << error.what());
+        }
+    }
+}
+
+void QDPConnection::StatusUpdate(const std::wstring& source, bool isOpen, const std::wstring& text) const
+{
+    TAVORIN_LOG(1, L"QDPConnection::StatusUpdate: source=" << source << L", isOpen=" << (isOpen ? 1 : 0)
+                                                           << L", feedback=" << text);
+    ForEachListener("QDPConnection:StatusUpdate error=",
+                    [&](const StreamListener& listener) { listener.StatusUpdate(source, isOpen, text); });
+}
+
+void QDPConnection::Received(const std::wstring& source, unsigned node,
+                             const std::shared_ptr<std::vector<TavorinConfig>>& configurations,
+                             const std::shared_ptr<std::vector<TavorinCommands>>& commands,
+                             const std::shared_ptr<std::vector<Sample>>& samples) const
+{
+    ForEachListener("QDPConnection:Received error=", [&](const StreamListener& listener) {
+        listener.Received(source, node, configurations, commands, samples);
+    });
+}
+
+void QDPConnection::Received(const std::wstring& source, const std::vector<std::uint8_t>& bytes) const
+{
+    ForEachListener("QDPConnection:Received error=",
+                    [&](const StreamListener& listener) { listener.Received(source, bytes); });
+}
+
+void QDPConnection::SendConfig(const std::wstring& source, unsigned node,
+                               const std::shared_ptr<TavorinConfig>& configuration) const
+{
+    ForEachListener("QDPConnection:SendConfig error=",
+                    [&](const StreamListener& listener) { listener.SendConfig(source, node, configuration); });
+}
+
+void QDPConnection::SendCommand(const std::wstring& source, unsigned node,
+                                const std::shared_ptr<TavorinCommands>& commands) const
+{
+    ForEachListener("QDPConnection:SendCommand error=",
+                    [&](const StreamListener& listener) { listener.SendCommand(source, node, commands); });
+}
+
+void QDPConnection::ProgressUpdate(const std::wstring& source, unsigned node, ProgressUpdateType type,
+                                   int percentage, const std::wstring& text) const
+{
+    ForEachListener("QDPConnection:ProgressUpdate error=", [&](const StreamListener& listener) {
+        listener.ProgressUpdate(source, node, type, percentage, text);
+    });
+}
+
+void QDPConnection::ReceivedServiceResponse(const std::wstring& source, unsigned node,
+                                            const std::shared_ptr<ServiceResponse>& response) const
+{
+    ForEachListener("QDPConnection:ServiceResponse error=", [&](const StreamListener& listener) {
+        listener.ReceivedServiceResponse(source, node, response);
+    });
+}
+
+}  // namespace tavorin

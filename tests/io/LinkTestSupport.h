@@ -1,0 +1,160 @@
+// Links on a manual clock with a scripted variant, listeners that record
+// what reaches them on the Listen thread, and a registry left empty.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <boost/asio/post.hpp>
+
+#include "IOContextFixture.h"
+#include "ManualTimerQueue.h"
+#include "data/ServiceMessage.h"
+#include "io/ConnectionHandler.h"
+#include "io/QDPConnection.h"
+#include "support/ScriptedVariant.h"
+
+namespace tavorin::test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+class RecordingListener : public StreamListener {
+public:
+    struct Status {
+        bool open = false;
+        std::wstring text;
+        bool operator==(const Status& other) const { return open == other.open && text == other.text; }
+    };
+
+    using StreamListener::Received;
+
+    void StatusUpdate(const std::wstring& /*source*/, bool open, const std::wstring& text) const override
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        statuses.push_back({open, text});
+    }
+    void Received(const std::wstring& /*source*/, unsigned /*node*/,
+                  const std::shared_ptr<std::vector<TavorinConfig>>& /*configurations*/,
+                  const std::shared_ptr<std::vector<TavorinCommands>>& /*commands*/,
+                  const std::shared_ptr<std::vector<Sample>>& /*samples*/) const override
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        ++received;
+    }
+    void SendConfig(const std::wstring& /*source*/, unsigned /*node*/,
+                    const std::shared_ptr<TavorinConfig>& /*configuration*/) const override
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        ++configsSent;
+    }
+    void SendCommand(const std::wstring& /*source*/, unsigned /*node*/,
+                     const std::shared_ptr<TavorinCommands>& /*commands*/) const override
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        ++commandsSent;
+    }
+    void ProgressUpdate(const std::wstring& /*source*/, unsigned /*node*/, ProgressUpdateType /*type*/,
+                        int /*percentage*/, const std::wstring& /*text*/) const override
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        ++progress;
+    }
+    void ReceivedServiceResponse(const std::wstring& source, unsigned /*node*/,
+                                 const std::shared_ptr<ServiceResponse>& /*response*/) const override
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        responses.push_back(source);
+    }
+
+    std::vector<Status> Statuses() const { return copy(statuses); }
+    std::vector<std::wstring> Responses() const { return copy(responses); }
+    int ReceivedCount() const { return copy(received); }
+    int ConfigsSent() const { return copy(configsSent); }
+    int CommandsSent() const { return copy(commandsSent); }
+    int Progress() const { return copy(progress); }
+
+private:
+    template <class T>
+    T copy(const T& value) const
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        return value;
+    }
+
+    mutable std::mutex mutex;
+    mutable std::vector<Status> statuses;
+    mutable std::vector<std::wstring> responses;
+    mutable int received = 0;
+    mutable int configsSent = 0;
+    mutable int commandsSent = 0;
+    mutable int progress = 0;
+};
+
+// Registered with the registry while it lives.
+class RegisteredListener {
+public:
+    RegisteredListener(std::wstring port, std::shared_ptr<StreamListener> listener)
+        : port(std::move(port)), listener(std::move(listener))
+    {
+        ConnectionHandler::AddListener(this->port, this->listener);
+    }
+    ~RegisteredListener() { ConnectionHandler::RemoveListener(port, listener); }
+    RegisteredListener(const RegisteredListener&) = delete;
+    RegisteredListener& operator=(const RegisteredListener&) = delete;
+
+private:
+    const std::wstring port;
+    const std::shared_ptr<StreamListener> listener;
+};
+
+class LinkTest : public IOContextTest {
+protected:
+    void TearDown() override
+    {
+        // Waits never run hold their links; drop them, then the links.
+        timers->DropAll();
+        EXPECT_TRUE(ConnectionHandler::RemoveAll(kHangGuard));
+        IOContextTest::TearDown();
+    }
+
+    LinkEnvironment Environment(TransportHandlerOptions transport = {}) const { return {timers, std::move(transport)}; }
+
+    // Unrouted messages go straight out unless a case asks otherwise.
+    static ConnectionSettings Settings(const std::wstring& name = L"COM3")
+    {
+        ConnectionSettings settings(name, CONNECTION_SERIAL);
+        settings.reliableUnrouted = false;
+        return settings;
+    }
+
+    std::shared_ptr<ScriptedVariant> MakeLink(const ConnectionSettings& settings)
+    {
+        return QDPConnection::Make<ScriptedVariant>(settings, Environment());
+    }
+
+    // Every listener call queued so far has run once this returns.
+    static void FlushListeners() { RunOn(AsyncThread::GetIOContext(ContextType::Listen)); }
+
+    // Runs the manual clock on the Serial thread, where the link's waits
+    // run in production.
+    void AdvanceOnSerial(std::chrono::milliseconds by)
+    {
+        std::promise<void> done;
+        boost::asio::post(AsyncThread::GetIOContext(ContextType::Serial), [&] {
+            timers->Advance(by);
+            done.set_value();
+        });
+        ASSERT_EQ(done.get_future().wait_for(kHangGuard), std::future_status::ready);
+    }
+
+    const std::shared_ptr<ManualTimerQueue> timers = std::make_shared<ManualTimerQueue>();
+};
+
+}  // namespace tavorin::test
