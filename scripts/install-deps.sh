@@ -19,6 +19,8 @@ packages=(
   libpcap0.8
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
+  # a virtual display for the GUI tests
+  xvfb xauth
   # compressed log files are checked with the system's own tools
   gzip bzip2 python3
   # written logs are read back by outside programs: pandas (CSV, V3D), Blender (BVH)

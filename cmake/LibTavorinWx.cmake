@@ -1,0 +1,19 @@
+# The GUI's static library: everything in wx/, shared by the program and by
+# the GUI tests. The core library never links the toolkit.
+
+find_package(wxWidgets 3.2 REQUIRED COMPONENTS core base)
+
+# The toolkit's flags as one target, so that only what links it sees them.
+if(NOT TARGET tavorin_wx_toolkit)
+  add_library(tavorin_wx_toolkit INTERFACE)
+  target_include_directories(tavorin_wx_toolkit SYSTEM INTERFACE ${wxWidgets_INCLUDE_DIRS})
+  target_compile_definitions(tavorin_wx_toolkit INTERFACE ${wxWidgets_DEFINITIONS})
+  separate_arguments(tavorin_wx_cxx_flags UNIX_COMMAND "${wxWidgets_CXX_FLAGS}")
+  target_compile_options(tavorin_wx_toolkit INTERFACE ${tavorin_wx_cxx_flags})
+  target_link_libraries(tavorin_wx_toolkit INTERFACE ${wxWidgets_LIBRARIES})
+endif()
+
+file(GLOB tavorin_wx_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/wx/*.cpp")
+add_library(tavorin_wx STATIC ${tavorin_wx_sources})
+target_include_directories(tavorin_wx PUBLIC ${CMAKE_SOURCE_DIR})
+target_link_libraries(tavorin_wx PUBLIC tavorin tavorin_wx_toolkit)
