@@ -164,13 +164,15 @@ LogColumnsNodeSource LogColumns::SetNodeSource(LogColumnsNodeSource nodeSource)
     return std::exchange(installedNodeSource(), std::move(nodeSource));
 }
 
+LogColumnsNodeSource LogColumns::GetNodeSource()
+{
+    std::lock_guard<std::mutex> lock(nodeSourceMutex);
+    return installedNodeSource();
+}
+
 void LogColumns::UpdateCount(const std::wstring& source)
 {
-    LogColumnsNodeSource nodes;
-    {
-        std::lock_guard<std::mutex> lock(nodeSourceMutex);
-        nodes = installedNodeSource();
-    }
+    const LogColumnsNodeSource nodes = GetNodeSource();
     if (!nodes.nodeIDs) {
         return;
     }

@@ -21,6 +21,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # compressed log files are checked with the system's own tools
   gzip bzip2 python3
+  # MAT files are read back as their outside consumers read them
+  python3-scipy python3-h5py
 )
 
 missing=()
