@@ -138,7 +138,11 @@ TEST_P(MATConsumers, ReadTheTreeInOrder)
     EXPECT_EQ(Field(columns, "gx")["data"], json::parse("[[10.0]]"));
     const json fields = Field(node, "fields");
     EXPECT_EQ(FieldNames(fields), (std::vector<std::string>{"time", "accel", "compass", "gyro", "quat", "adc"}));
+    EXPECT_EQ(Field(fields, "time")["data"], json::parse("[[1.0]]"));
     EXPECT_EQ(Field(fields, "accel")["data"], json::parse("[[4.0, 5.0, 6.0]]"));
+    EXPECT_EQ(Field(fields, "compass")["data"], json::parse("[[7.0, 8.0, 9.0]]"));
+    EXPECT_EQ(Field(fields, "gyro")["data"], json::parse("[[10.0, 11.0, 12.0]]"));
+    EXPECT_EQ(Field(fields, "quat")["data"], json::parse("[[15.0, 16.0, 17.0, 18.0]]"));
     EXPECT_EQ(Field(fields, "adc")["data"], json::parse("[[19.0, 20.0, 21.0, 22.0]]"));
 
     const json data = Field(node, "data");
@@ -190,22 +194,39 @@ TEST_P(MATConsumers, NodeWithoutConfigurationsHasAnEmptyField)
 
 INSTANTIATE_TEST_SUITE_P(Versions, MATConsumers, testing::Values(0U, 1U, 2U));
 
-TEST_F(MATFile, CompressedNameIsWrittenThroughAFreshTemporary)
+class MATCompressedName : public MATFile, public testing::WithParamInterface<bool> {};
+
+TEST_P(MATCompressedName, IsWrittenThroughAFreshTemporary)
 {
-    std::ofstream("log.mat.gz.temp0") << "kept";
+    const bool temp0Taken = GetParam();
+    if (temp0Taken) {
+        std::ofstream("log.mat.gz.temp0") << "kept";
+    }
+    const std::string expectedTemporary = temp0Taken ? "log.mat.gz.temp1" : "log.mat.gz.temp0";
+    bool temporaryDuringWrite = false;
     {
-        MATLogWriter writer(Settings(L"log.mat.gz", 1), kMatSource);
+        ReachableMATWriter writer(Settings(L"log.mat.gz", 1), kMatSource);
+        writer.write = [&](const std::function<int()>& write) {
+            temporaryDuringWrite = fs::exists(expectedTemporary);
+            return write();
+        };
         Feed(writer);
         writer.Close();
     }
-    EXPECT_EQ(bytesOf("log.mat.gz.temp0"), "kept");
-    EXPECT_FALSE(fs::exists("log.mat.gz.temp1"));
+    EXPECT_TRUE(temporaryDuringWrite);
+    EXPECT_FALSE(fs::exists(expectedTemporary));
+    EXPECT_EQ(fs::exists("log.mat.gz.temp0"), temp0Taken);
+    if (temp0Taken) {
+        EXPECT_EQ(bytesOf("log.mat.gz.temp0"), "kept");
+    }
     const test::ProgramResult unpacked = test::RunProgram({"gzip", "-dc", "log.mat.gz"});
     ASSERT_EQ(unpacked.exitCode, 0);
     std::ofstream("unpacked.mat", std::ios::binary) << unpacked.output;
     const json tree = ReadMat((dir.Path() / "unpacked.mat").string());
     EXPECT_EQ(FieldNames(tree["tavorin"]), (std::vector<std::string>{"gateway_1", "node_7", "sourceInfo"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Temporaries, MATCompressedName, testing::Bool());
 
 TEST_F(MATFile, FailedWriteLeavesNoFile)
 {

@@ -111,7 +111,7 @@ TEST_P(MATOnePass, FillsTheFirstSampleCountRowsAndLeavesTheRestNaN)
         EXPECT_TRUE(std::isnan(Cell(main, 99, 0)));
     }
     // The library's configuration is recorded before the first row.
-    EXPECT_EQ(writer.configInfo.at(4).configs.count(0), 1U);
+    EXPECT_EQ(writer.configInfo.at(4).configs.at(0), SamplingAt(100).ToString());
     EXPECT_EQ(writer.configInfo.at(4).samplingRate, 100.0);
     writer.Close();
     EXPECT_TRUE(fs::exists("log.mat"));
