@@ -95,7 +95,7 @@ public:
 
     // Replaces the answers UpdateCount asks for; returns the previous ones.
     static LogColumnsNodeSource SetNodeSource(LogColumnsNodeSource nodeSource);
-    // A copy of the installed answers, for the writers that ask them too.
+    // A copy of the answers installed now, for other items that ask about nodes.
     static LogColumnsNodeSource GetNodeSource();
 };
 

@@ -88,8 +88,6 @@ protected:
 
     // Between choosing a fresh auto-numbered name and opening it.
     virtual void NameChosen(const std::wstring& name);
-    // Close for code that already holds filesMutex.
-    void CloseFiles();
 
     std::map<std::uint32_t, std::shared_ptr<CompressedWriter>> files;
     std::mutex filesMutex;
@@ -98,6 +96,7 @@ protected:
     bool initialized = false;
 
 private:
+    void CloseFiles();
     std::shared_ptr<CompressedWriter> OpenNumbered(const std::wstring& nodeSuffix, std::ios_base::openmode mode,
                                                    unsigned fileIndex);
 };

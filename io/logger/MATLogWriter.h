@@ -6,6 +6,7 @@
 // gives every node sampleCount rows.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -113,6 +114,8 @@ private:
     void WriteFile(const std::wstring& name);
 
     LogColumnsNodeSource nodes;
+    // Only the first Close writes the file, whichever thread calls it.
+    std::atomic<bool> closeStarted{false};
     // Node and sensor pairs whose surplus values were reported already.
     std::set<std::pair<unsigned, std::wstring>> reportedSurplus;
 };

@@ -155,15 +155,11 @@ int MATLogWriter::WriteVariable(const std::function<int()>& write)
 
 void MATLogWriter::Close()
 {
-    std::wstring name;
-    {
-        const std::lock_guard<std::mutex> lock(filesMutex);
-        if (closed || !IsFormatSupported()) {
-            return;
-        }
-        name = GetActiveFileNameUnlocked(0);
-        CloseFiles();
+    if (closeStarted.exchange(true) || !IsFormatSupported()) {
+        return;
     }
+    const std::wstring name = GetActiveFileName(0);
+    LogWriter::Close();
     if (name.empty()) {
         return;
     }
