@@ -6,6 +6,10 @@ find_package(Threads REQUIRED)
 # Matrices of the Kalman orientation filter; kept out of the public headers.
 find_package(Eigen3 3.3 REQUIRED NO_MODULE)
 
+# The MAT export; found through its pkg-config file and linked privately.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(MATIO REQUIRED IMPORTED_TARGET matio)
+
 if(TAVORIN_BUILD_TESTS)
   find_package(GTest REQUIRED)
 endif()

@@ -31,6 +31,9 @@ struct LogColumnsNodeSource {
     std::function<DeviceInfo(const std::wstring& source, std::uint32_t node)> deviceInfo;
     // The custom channels defined for a node serial number, by channel number.
     std::function<std::map<unsigned, Channel>(std::uint64_t serial)> customChannels;
+    // The node's sampling channels: its configuration's with its custom
+    // channels over them, by channel number.
+    std::function<std::map<unsigned, Channel>(const std::wstring& source, std::uint32_t node)> channelMap;
     // Hz of one sensor of the node's configuration; -1 when unknown.
     std::function<double(const std::wstring& source, std::uint32_t node, ConfigType type, std::uint32_t sensorID,
                          std::int32_t instance)>

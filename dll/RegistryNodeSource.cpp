@@ -38,6 +38,11 @@ LogColumnsNodeSource RegistryNodeSource()
         return transformer ? transformer->getDeviceInfo(node) : DeviceInfo(0UL);
     };
     nodes.customChannels = [](std::uint64_t serial) { return TransformSample::CustomChannelGet(serial); };
+    nodes.channelMap = [](const std::wstring& source, std::uint32_t node) {
+        const auto transformer = transformerOf(source);
+        const auto channels = transformer ? transformer->getChannelMap(node) : nullptr;
+        return channels ? *channels : TransformSample::Channels();
+    };
     // The transformer cannot tell a sensor's rate yet.
     nodes.samplingFrequency = [](const std::wstring&, std::uint32_t, ConfigType, std::uint32_t, std::int32_t) {
         return -1.0;

@@ -15,6 +15,8 @@ packages=(
   # file formats, devices, maths
   libmatio-dev libudev-dev libeigen3-dev libloki-dev nlohmann-json3-dev
   zlib1g-dev libbz2-dev
+  # MAT files are read back as their outside consumers read them
+  python3-scipy python3-h5py
   # raw Ethernet frames: only the runtime library, loaded by name
   libpcap0.8
   # tests and benchmarks

@@ -104,6 +104,23 @@ TEST_F(RegistryNodeSourceTest, CustomChannelsBySerialNumber)
     EXPECT_TRUE(nodes.customChannels(kSerialBase + kRadioNode).empty());
 }
 
+TEST_F(RegistryNodeSourceTest, ChannelMapHoldsTheNodesCustomChannels)
+{
+    const auto channels = nodes.channelMap(kLink, kTimedNode);
+    ASSERT_EQ(channels.count(1), 1u);
+    EXPECT_EQ(channels.at(1).nValues, kCustomValues);
+    EXPECT_TRUE(nodes.channelMap(kUnknown, kTimedNode).empty());
+    EXPECT_TRUE(nodes.channelMap(L"", kTimedNode).empty());
+}
+
+TEST_F(RegistryNodeSourceTest, GetNodeSourceGivesTheInstalledAnswers)
+{
+    LogColumns::SetNodeSource({});
+    EXPECT_FALSE(LogColumns::GetNodeSource().channelMap);
+    LogColumns::SetNodeSource(RegistryNodeSource());
+    EXPECT_TRUE(LogColumns::GetNodeSource().channelMap);
+}
+
 TEST_F(RegistryNodeSourceTest, SizesLogColumnsOnceInstalled)
 {
     LogColumns columns;

@@ -1,0 +1,592 @@
+#include "io/logger/MATLogWriter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+
+#include "data/DeviceInfo.h"
+#include "data/Sample.h"
+#include "data/TavorinConfig.h"
+#include "data/config/ConfigChannel.h"
+#include "data/config/GPSConfiguration.h"
+#include "data/config/GlobalSamplingConfig.h"
+#include "data/config/OtherAxisConfig.h"
+#include "data/config/SpecificSensorSettings.h"
+#include "dll/DebugLog.h"
+
+namespace tavorin {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr unsigned kGnssSensor = 2;
+constexpr std::uint64_t kGPSColumns = 21;
+constexpr std::uint64_t kStatusColumns = 9;
+constexpr unsigned kStatusMeasurements = 8;
+
+// The groups of main columns, in column order.
+enum class Group {
+    Timestamp,
+    SampleNr,
+    Frame,
+    NodeID,
+    LostSamples,
+    Accel,
+    Compass,
+    Gyro,
+    Rssi,
+    Rtc,
+    Quat,
+    Euler,
+    Adc,
+    Status,
+    AccelHighG,
+    Pressure,
+    Temperature,
+    Ima,
+    Io,
+    Custom,
+};
+
+struct GroupColumns {
+    Group group;
+    std::uint64_t width;
+};
+
+std::uint64_t countOf(std::int32_t count)
+{
+    return count > 0 ? static_cast<std::uint64_t>(count) : 0;
+}
+
+// The enabled groups of the settings with their widths.
+std::vector<GroupColumns> layoutOf(const LogColumns& c)
+{
+    const bool quat = c.quaternionEuler == 1 || c.quaternionEuler == 3;
+    const bool euler = c.quaternionEuler == 2 || c.quaternionEuler == 3;
+    const std::vector<std::pair<bool, GroupColumns>> all = {
+        {true, {Group::Timestamp, 1}},
+        {c.sampleNumber, {Group::SampleNr, 1}},
+        {c.seqNrSlotIndex, {Group::Frame, 3}},
+        {c.nodeID, {Group::NodeID, 1}},
+        {c.lostSamples, {Group::LostSamples, 1}},
+        {c.accelerometer, {Group::Accel, 3}},
+        {c.compass, {Group::Compass, 3}},
+        {c.gyroscope, {Group::Gyro, 3}},
+        {c.rssi, {Group::Rssi, 1}},
+        {c.rtc, {Group::Rtc, 1}},
+        {quat, {Group::Quat, 4}},
+        {euler, {Group::Euler, 3}},
+        {c.adc > 0, {Group::Adc, countOf(c.adc)}},
+        {c.status, {Group::Status, 3}},
+        {c.accelerometerHighG, {Group::AccelHighG, 3}},
+        {c.pressure, {Group::Pressure, 1}},
+        {c.temperature, {Group::Temperature, 1}},
+        {c.ima > 0, {Group::Ima, countOf(c.ima)}},
+        {c.io > 0, {Group::Io, countOf(c.io)}},
+        {c.custom > 0, {Group::Custom, countOf(c.custom)}},
+    };
+    std::vector<GroupColumns> layout;
+    for (const auto& [enabled, columns] : all) {
+        if (enabled) {
+            layout.push_back(columns);
+        }
+    }
+    return layout;
+}
+
+std::uint64_t widthOf(const std::vector<GroupColumns>& layout)
+{
+    std::uint64_t width = 0;
+    for (const GroupColumns& columns : layout) {
+        width += columns.width;
+    }
+    return width;
+}
+
+std::vector<std::string> counted(const std::string& prefix, std::uint64_t count)
+{
+    std::vector<std::string> names;
+    for (std::uint64_t k = 1; k <= count; ++k) {
+        names.push_back(prefix + std::to_string(k));
+    }
+    return names;
+}
+
+std::vector<std::string> namesOf(const GroupColumns& columns)
+{
+    switch (columns.group) {
+    case Group::Timestamp: return {"timestamp"};
+    case Group::SampleNr: return {"sampleNr"};
+    case Group::Frame: return {"seqNr", "slot", "index"};
+    case Group::NodeID: return {"nodeID"};
+    case Group::LostSamples: return {"lostSamples"};
+    case Group::Accel: return {"ax", "ay", "az"};
+    case Group::Compass: return {"cx", "cy", "cz"};
+    case Group::Gyro: return {"gx", "gy", "gz"};
+    case Group::Rssi: return {"rssi"};
+    case Group::Rtc: return {"rtc"};
+    case Group::Quat: return {"quat1", "quat2", "quat3", "quat4"};
+    case Group::Euler: return {"roll", "pitch", "yaw"};
+    case Group::Adc: return counted("adc", columns.width);
+    case Group::Status: return {"cpuTemp", "bat", "extIn"};
+    case Group::AccelHighG: return {"axhg", "ayhg", "azhg"};
+    case Group::Pressure: return {"pressure"};
+    case Group::Temperature: return {"temp"};
+    case Group::Ima: return counted("ima", columns.width);
+    case Group::Io: return counted("io", columns.width);
+    case Group::Custom: return counted("custom", columns.width);
+    }
+    return {};
+}
+
+// Writes consecutive cells of one row, from a starting column.
+class RowCursor {
+public:
+    RowCursor(MatArrayInfo& table, std::uint64_t column) : table_(table), column_(column) {}
+
+    void Put(double value) { MATLogWriter::SetArrayData(table_, column_++, value); }
+    template <std::size_t N>
+    void Put(const std::array<double, N>& values)
+    {
+        for (const double value : values) {
+            Put(value);
+        }
+    }
+    // A value the sample lacks leaves its cells NaN.
+    template <typename Value>
+    void PutIf(bool present, const Value& value)
+    {
+        present ? Put(value) : Skip(Width(value));
+    }
+    template <typename Map>
+    void PutFound(const Map& values, typename Map::key_type key)
+    {
+        const auto found = values.find(key);
+        found != values.end() ? Put(found->second) : Skip(1);
+    }
+    void Skip(std::uint64_t columns) { column_ += columns; }
+
+private:
+    static std::uint64_t Width(double) { return 1; }
+    template <std::size_t N>
+    static std::uint64_t Width(const std::array<double, N>&)
+    {
+        return N;
+    }
+
+    MatArrayInfo& table_;
+    std::uint64_t column_;
+};
+
+// Custom columns: the node's channels in ascending number, each taking as
+// many columns as it has values, whether the sample carries it or not.
+void putCustom(RowCursor& row, const Sample& sample, const std::map<unsigned, Channel>& channels, std::uint64_t n)
+{
+    std::uint64_t used = 0;
+    for (const auto& [number, channel] : channels) {
+        std::uint64_t written = 0;
+        const auto entry = sample.custom.find(number);
+        if (entry != sample.custom.end()) {
+            for (const double value : entry->second) {
+                if (used >= n) {
+                    break;
+                }
+                row.Put(value);
+                ++used;
+                ++written;
+            }
+        }
+        if (written < channel.nValues) {
+            const std::uint64_t skipped = std::min<std::uint64_t>(channel.nValues - written, n - used);
+            row.Skip(skipped);
+            used += skipped;
+        }
+        if (used >= n) {
+            return;
+        }
+    }
+}
+
+bool hasCustomValue(const Sample& sample)
+{
+    return std::any_of(sample.custom.begin(), sample.custom.end(),
+                       [](const auto& entry) { return !entry.second.empty(); });
+}
+
+// The companion tables grow at their first row.
+bool hasRoom(MatArrayInfo& table)
+{
+    table.Allocate();
+    return table.count < table.rows;
+}
+
+std::wstring sensorNameOf(const AxisData& entry)
+{
+    return SpecificSensorSettings::SensorIdToName(entry.configType, entry.sensorID, 0);
+}
+
+}  // namespace
+
+MatArrayInfo::MatArrayInfo(std::uint64_t rows, std::uint64_t cols) : rows(rows), cols(cols)
+{
+    Allocate();
+}
+
+void MatArrayInfo::Allocate()
+{
+    if (data.size() != rows * cols) {
+        data.assign(rows * cols, kNaN);
+    }
+}
+
+MATLogWriter::MATLogWriter(const LogWriterSettings& settings, const std::wstring& source)
+    : LogWriter(settings, source), countOnly(matSettings.sampleCount == 0), nodes(LogColumns::GetNodeSource())
+{
+}
+
+void MATLogWriter::SetPass(unsigned pass)
+{
+    countOnly = pass == 0;
+}
+
+bool MATLogWriter::IsFormatSupported() const
+{
+    return true;
+}
+
+std::vector<std::string> MATLogWriter::GetColumnNames() const
+{
+    std::vector<std::string> names;
+    for (const GroupColumns& columns : layoutOf(matSettings.columns)) {
+        for (std::string& name : namesOf(columns)) {
+            names.push_back(std::move(name));
+        }
+    }
+    return names;
+}
+
+std::vector<std::string> MATLogWriter::GetGPSColumnNames()
+{
+    return {"timestamp",       "navigationValid",  "velocityValid",          "year",
+            "month",           "day",              "hour",                   "minute",
+            "second",          "latitude",         "longitude",              "altitudeEllipsoid",
+            "altitudeMSL",     "speedOverGround",  "courseOverGround",       "numberSvsInFix",
+            "horDilutionOfPrecision", "horPosError", "vertPosError",         "timeError",
+            "horVelocityError"};
+}
+
+std::vector<std::string> MATLogWriter::GetStatusColumnNames()
+{
+    return {"timestamp",         "batVoltage",        "socVoltage",       "tempInside",   "tempAmbient",
+            "powerInputPresent", "powerInputVoltage", "powerConsumption", "chargeCurrent"};
+}
+
+double MATLogWriter::GetColPos(const std::string& name) const
+{
+    const std::vector<std::string> names = GetColumnNames();
+    const auto found = std::find(names.begin(), names.end(), name);
+    return found == names.end() ? 0.0 : static_cast<double>(found - names.begin() + 1);
+}
+
+bool MATLogWriter::SetArrayData(MatArrayInfo& table, std::uint64_t column, double value)
+{
+    if (column >= table.cols || table.count >= table.rows || table.data.size() != table.rows * table.cols) {
+        return false;
+    }
+    table.data[column * table.rows + table.count] = value;
+    return true;
+}
+
+void MATLogWriter::OpenPlaceholder()
+{
+    std::unique_lock<std::mutex> lock(filesMutex, std::try_to_lock);
+    if (!lock.owns_lock() || closed) {
+        return;
+    }
+    const auto entry = files.find(0);
+    if (entry != files.end() && entry->second) {
+        return;
+    }
+    Create(0, L"");
+    matSettings.columns.UpdateCount(sourceName);
+}
+
+void MATLogWriter::ReceivedSample(unsigned node, const Sample& sample)
+{
+    if (!IsFormatSupported()) {
+        return;
+    }
+    OpenPlaceholder();
+    const LogColumns& columns = matSettings.columns;
+    const std::uint64_t rows = matSettings.sampleCount;
+    nodeData.try_emplace(node, rows, widthOf(layoutOf(columns)));
+    if (columns.gps) {
+        gpsData.try_emplace(node, rows, kGPSColumns);
+    }
+    if (columns.statusRaw) {
+        statusData.try_emplace(node, rows, kStatusColumns);
+    }
+    if (columns.sensors) {
+        auto& sensors = sensorData[node];
+        for (const AxisData& entry : sample.axisData) {
+            const std::wstring name = sensorNameOf(entry);
+            if (!name.empty()) {
+                sensors.try_emplace(name, rows, entry.values.size() + 1);
+            }
+        }
+    }
+    if (!sample.timestampValid) {
+        return;
+    }
+    if (countOnly) {
+        CountRow(node, sample);
+    } else {
+        FillRow(node, sample);
+    }
+}
+
+void MATLogWriter::CountRow(unsigned node, const Sample& sample)
+{
+    const LogColumns& columns = matSettings.columns;
+    ++nodeData[node].rows;
+    if (columns.gps && sample.gps) {
+        ++gpsData[node].rows;
+    }
+    if (columns.statusRaw && !sample.status.empty()) {
+        ++statusData[node].rows;
+    }
+    if (columns.sensors) {
+        for (const AxisData& entry : sample.axisData) {
+            const std::wstring name = sensorNameOf(entry);
+            if (!name.empty()) {
+                ++sensorData[node][name].rows;
+            }
+        }
+    }
+}
+
+void MATLogWriter::FillRow(unsigned node, const Sample& sample)
+{
+    const LogColumns& columns = matSettings.columns;
+    MatArrayInfo& main = nodeData[node];
+    if (main.count == 0) {
+        // The counts are settled once the file exists; a table made before is widened here.
+        main.cols = widthOf(layoutOf(columns));
+        main.Allocate();
+        if (configInfo.count(node) == 0) {
+            ReceivedConfig(node, nodes.configuration ? nodes.configuration(sourceName, node) : TavorinConfig());
+        }
+    }
+    if (main.count < main.rows) {
+        WriteMainRow(node, main, sample);
+        ++main.count;
+    }
+    if (columns.gps && sample.gps) {
+        WriteGPSRow(gpsData[node], sample);
+    }
+    if (columns.statusRaw && !sample.status.empty()) {
+        WriteStatusRow(statusData[node], sample);
+    }
+    if (columns.sensors) {
+        for (const AxisData& entry : sample.axisData) {
+            const std::wstring name = sensorNameOf(entry);
+            if (!name.empty()) {
+                WriteSensorRow(node, name, sensorData[node][name], sample, entry.values);
+            }
+        }
+    }
+}
+
+std::uint32_t MATLogWriter::CachedNodeID(unsigned node)
+{
+    MatConfigInfo& info = configInfo[node];
+    if (info.nodeID == 0 && nodes.deviceInfo) {
+        info.nodeID = nodes.deviceInfo(sourceName, node).GetNodeID();
+    }
+    return info.nodeID;
+}
+
+void MATLogWriter::WriteMainRow(unsigned node, MatArrayInfo& table, const Sample& sample)
+{
+    const LogColumns& columns = matSettings.columns;
+    std::uint64_t start = 0;
+    for (const GroupColumns& group : layoutOf(columns)) {
+        RowCursor row(table, start);
+        start += group.width;
+        switch (group.group) {
+        case Group::Timestamp:
+            row.Put(sample.timestamp);
+            break;
+        case Group::SampleNr:
+            row.Put(sample.sampleNr);
+            break;
+        case Group::Frame:
+            row.Put(sample.seqNr);
+            row.Put(sample.slot);
+            row.Put(sample.index);
+            break;
+        case Group::NodeID:
+            row.Put(CachedNodeID(node));
+            break;
+        case Group::LostSamples:
+            row.Put(sample.lostSamples);
+            break;
+        case Group::Accel:
+            row.PutIf(sample.accelValid, sample.accel);
+            break;
+        case Group::Compass:
+            row.PutIf(sample.compassValid, sample.compass);
+            break;
+        case Group::Gyro:
+            row.PutIf(sample.gyroValid, sample.gyro);
+            break;
+        case Group::Rssi:
+            row.PutIf(sample.rssiValid, sample.rssi);
+            break;
+        case Group::Rtc:
+            row.PutIf(sample.rtcValid, sample.rtc);
+            break;
+        case Group::Quat: {
+            const Quaternion& q = sample.orientation;
+            row.PutIf(sample.orientationValid, std::array<double, 4>{q.w, q.x, q.y, q.z});
+            break;
+        }
+        case Group::Euler:
+            row.PutIf(sample.eulerValid, sample.euler);
+            break;
+        case Group::Adc:
+            for (std::uint32_t key = 1; key <= group.width; ++key) {
+                row.PutFound(sample.adc, key);
+            }
+            break;
+        case Group::Status:
+            for (const StatusMeasurementID id : {STATUS_TEMP_INSIDE, STATUS_BAT_VOLTAGE, STATUS_POWER_INPUT_PRESENT}) {
+                const auto found = sample.status.find(id);
+                row.PutIf(found != sample.status.end(), found != sample.status.end() ? found->second.value : 0.0);
+            }
+            break;
+        case Group::AccelHighG:
+            row.PutIf(sample.accelHighGValid, sample.accelHighG);
+            break;
+        case Group::Pressure:
+            row.PutIf(sample.pressureValid, sample.pressure);
+            break;
+        case Group::Temperature:
+            row.PutIf(sample.temperatureValid, sample.temperature);
+            break;
+        case Group::Ima:
+            for (std::uint64_t k = 0; k < group.width && k < sample.ima.size(); ++k) {
+                row.Put(sample.ima[k]);
+            }
+            break;
+        case Group::Io:
+            for (std::uint32_t key = 0; key < group.width; ++key) {
+                row.PutFound(sample.io, key);
+            }
+            break;
+        case Group::Custom:
+            if (hasCustomValue(sample)) {
+                const auto channels =
+                    nodes.channelMap ? nodes.channelMap(sourceName, node) : std::map<unsigned, Channel>();
+                putCustom(row, sample, channels, group.width);
+            }
+            break;
+        }
+    }
+}
+
+void MATLogWriter::WriteGPSRow(MatArrayInfo& table, const Sample& sample)
+{
+    if (!hasRoom(table)) {
+        return;
+    }
+    const GPSsample& fix = *sample.gps;
+    RowCursor row(table, 0);
+    row.Put(sample.timestamp);
+    row.Put(fix.navigationValid ? 1.0 : 0.0);
+    row.Put(fix.velocityValid ? 1.0 : 0.0);
+    if (fix.utcValid) {
+        row.Put(std::array<double, 6>{static_cast<double>(fix.year), static_cast<double>(fix.month),
+                                      static_cast<double>(fix.day), static_cast<double>(fix.hour),
+                                      static_cast<double>(fix.minute), fix.second});
+    } else {
+        row.Skip(6);
+    }
+    const std::pair<bool, double> rest[] = {
+        {fix.positionValid, fix.latitude},
+        {fix.positionValid, fix.longitude},
+        {fix.altitudeEllipsoidValid, fix.altitudeEllipsoid},
+        {fix.altitudeMSLValid, fix.altitudeMSL},
+        {fix.speedOverGroundValid, fix.speedOverGround},
+        {fix.courseOverGroundValid, fix.courseOverGround},
+        {fix.numberSvsInFixValid, static_cast<double>(fix.numberSvsInFix)},
+        {fix.horDilutionOfPrecisionValid, fix.horDilutionOfPrecision},
+        {fix.horPosErrorValid, fix.horPosError},
+        {fix.vertPosErrorValid, fix.vertPosError},
+        {fix.timeErrorValid, fix.timeError},
+        {fix.horVelocityErrorValid, fix.horVelocityError},
+    };
+    for (const auto& [present, value] : rest) {
+        present ? row.Put(value) : row.Skip(1);
+    }
+    ++table.count;
+}
+
+void MATLogWriter::WriteStatusRow(MatArrayInfo& table, const Sample& sample)
+{
+    if (!hasRoom(table)) {
+        return;
+    }
+    SetArrayData(table, 0, sample.timestamp);
+    for (const auto& [id, value] : sample.status) {
+        if (id < kStatusMeasurements) {
+            SetArrayData(table, id + 1, value.raw);
+        }
+    }
+    ++table.count;
+}
+
+void MATLogWriter::WriteSensorRow(unsigned node, const std::wstring& sensor, MatArrayInfo& table,
+                                  const Sample& sample, const std::vector<double>& values)
+{
+    if (!hasRoom(table)) {
+        return;
+    }
+    SetArrayData(table, 0, sample.timestamp);
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        if (!SetArrayData(table, k + 1, values[k]) && reportedSurplus.emplace(node, sensor).second) {
+            TAVORIN_LOG(-1, L"node " << node << L" sensor " << sensor << L": " << values.size()
+                                     << L" values for " << table.cols - 1 << L" columns, the rest dropped");
+        }
+    }
+    ++table.count;
+}
+
+void MATLogWriter::ReceivedConfig(unsigned node, const TavorinConfig& config)
+{
+    if (countOnly) {
+        return;
+    }
+    const auto main = nodeData.find(node);
+    const std::uint64_t row = main == nodeData.end() ? 0 : main->second.count;
+    auto [entry, created] = configInfo.try_emplace(node);
+    MatConfigInfo& info = entry->second;
+    if (created) {
+        info.samplingRate = kNaN;
+        info.gpsSamplingRate = kNaN;
+        if (config.HasConfig(CONFIG_GLOBAL_SAMPLING)) {
+            info.samplingRate = config.GetGlobalSamplingConfig().freq;
+        }
+        if (config.HasConfig(CONFIG_OTHER_AXIS, kGnssSensor, AXIS_CONFIGURATION)) {
+            const auto gnss = std::dynamic_pointer_cast<GPSConfiguration>(
+                config.GetOtherAxisConfig(kGnssSensor).specificSensorSettings);
+            // A modulus of 0 gives no rate rather than an infinite one.
+            if (gnss && gnss->mod != 0) {
+                info.gpsSamplingRate = info.samplingRate / gnss->mod;
+            }
+        }
+    }
+    info.configs[row] = config.ToString();
+}
+
+}  // namespace tavorin

@@ -1,0 +1,351 @@
+// MAT export: the file written at Close, its versions, the compressed
+// names, the serialised version 7.3 writes, and the files as scipy and h5py
+// read them.
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "MATTestSupport.h"
+#include "data/Strings.h"
+#include "data/Times.h"
+#include "dll/Version.h"
+#include "support/LogCapture.h"
+#include "support/TempDir.h"
+
+namespace tavorin {
+namespace {
+
+using nlohmann::json;
+using test::Field;
+using test::FieldNames;
+using test::MatNodes;
+using test::MatSettings;
+using test::SamplingAt;
+using test::ReachableMATWriter;
+using test::ReadMat;
+using test::Timed;
+using test::kMatSource;
+namespace fs = std::filesystem;
+
+std::string bytesOf(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+class MATFile : public testing::Test {
+protected:
+    test::TempDir dir{true};
+    MatNodes nodes{{{12, {test::NodeDevice(7), SamplingAt(100, 4), {}}},
+                    {3, {test::GatewayDevice(1), TavorinConfig(), {}}}}};
+
+    // Node 12 gets two rows, node 3 one; then the writer closes.
+    static void Feed(MATLogWriter& writer)
+    {
+        Sample first = Timed(0.5);
+        first.accelValid = true;
+        first.accel = {1.0, 2.0, 3.0};
+        writer.ReceivedSample(12, first);
+        writer.ReceivedSample(12, Timed(1.0));
+        writer.ReceivedSample(3, Timed(0.25));
+    }
+
+    static LogWriterSettings Settings(const std::wstring& name, std::uint32_t version)
+    {
+        LogWriterSettings settings = MatSettings(name, 3, version);
+        settings.matSettings.columns.gps = true;
+        settings.sourceInfo.createDate = 1700000000;
+        settings.sourceInfo.description = L"Caf\u00e9 run";
+        settings.sourceInfo.versionInfo = L"v1";
+        settings.sourceInfo.originalFilename = L"";
+        return settings;
+    }
+};
+
+struct HeaderCase {
+    std::uint32_t version;
+    std::string versionBytes;
+    // The first element's type, or the HDF5 signature at 512.
+    std::string marker;
+};
+
+class MATFileVersion : public MATFile, public testing::WithParamInterface<HeaderCase> {};
+
+TEST_P(MATFileVersion, HeaderTellsTheVersionAndTheMaker)
+{
+    MATLogWriter writer(Settings(L"log.mat", GetParam().version), kMatSource);
+    Feed(writer);
+    writer.Close();
+    const std::string bytes = bytesOf("log.mat");
+    ASSERT_GT(bytes.size(), 520U);
+    const std::string expected = "Created with " + utils::wstr2str(version::GetDescription()) + " v" +
+                                 utils::wstr2str(GetLibraryVersionFull()) + ", libmatio 1.5.26, on ";
+    const std::size_t shown = std::min<std::size_t>(expected.size(), 116);
+    EXPECT_EQ(bytes.substr(0, shown), expected.substr(0, shown));
+    EXPECT_EQ(bytes.substr(124, 4), GetParam().versionBytes);
+    if (GetParam().version == 2) {
+        EXPECT_EQ(bytes.substr(512, 8), GetParam().marker);
+    } else {
+        EXPECT_EQ(bytes.substr(128, 4), GetParam().marker);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, MATFileVersion,
+                         testing::Values(HeaderCase{0, std::string("\x00\x01IM", 4), std::string("\x0e\0\0\0", 4)},
+                                         HeaderCase{1, std::string("\x00\x01IM", 4), std::string("\x0f\0\0\0", 4)},
+                                         HeaderCase{2, std::string("\x00\x02IM", 4),
+                                                    "\x89HDF\r\n\x1a\n"}));
+
+class MATConsumers : public MATFile, public testing::WithParamInterface<std::uint32_t> {};
+
+std::vector<double> column(const json& matrix, std::size_t index)
+{
+    std::vector<double> values;
+    for (const json& row : matrix["data"]) {
+        values.push_back(row[index].is_null() ? -999.0 : row[index].get<double>());
+    }
+    return values;
+}
+
+TEST_P(MATConsumers, ReadTheTreeInOrder)
+{
+    {
+        ReachableMATWriter writer(Settings(L"log.mat", GetParam()), kMatSource);
+        Feed(writer);
+        writer.ReceivedConfig(12, SamplingAt(200, 5));
+        writer.Close();
+    }
+    const json tree = ReadMat((dir.Path() / "log.mat").string());
+    ASSERT_TRUE(tree.is_object()) << "consumer failed";
+    ASSERT_TRUE(tree.contains("tavorin"));
+    const json& top = tree["tavorin"];
+    EXPECT_EQ(FieldNames(top), (std::vector<std::string>{"gateway_1", "node_7", "sourceInfo"}));
+
+    const json node = Field(top, "node_7");
+    EXPECT_EQ(FieldNames(node),
+              (std::vector<std::string>{"columns", "fields", "data", "samplingRate", "configurations", "gps_columns",
+                                        "gps_data", "gps_samplingRate"}));
+    const json columns = Field(node, "columns");
+    EXPECT_EQ(FieldNames(columns).size(), 22U);
+    EXPECT_EQ(Field(columns, "gx")["data"], json::parse("[[10.0]]"));
+    const json fields = Field(node, "fields");
+    EXPECT_EQ(FieldNames(fields), (std::vector<std::string>{"time", "accel", "compass", "gyro", "quat", "adc"}));
+    EXPECT_EQ(Field(fields, "time")["data"], json::parse("[[1.0]]"));
+    EXPECT_EQ(Field(fields, "accel")["data"], json::parse("[[4.0, 5.0, 6.0]]"));
+    EXPECT_EQ(Field(fields, "compass")["data"], json::parse("[[7.0, 8.0, 9.0]]"));
+    EXPECT_EQ(Field(fields, "gyro")["data"], json::parse("[[10.0, 11.0, 12.0]]"));
+    EXPECT_EQ(Field(fields, "quat")["data"], json::parse("[[15.0, 16.0, 17.0, 18.0]]"));
+    EXPECT_EQ(Field(fields, "adc")["data"], json::parse("[[19.0, 20.0, 21.0, 22.0]]"));
+
+    const json data = Field(node, "data");
+    EXPECT_EQ(data["shape"], json::parse("[3, 22]"));
+    EXPECT_EQ(column(data, 0), (std::vector<double>{0.5, 1.0, -999.0}));
+    EXPECT_EQ(column(data, 1), (std::vector<double>{7.0, 7.0, -999.0}));
+    EXPECT_EQ(column(data, 3), (std::vector<double>{1.0, -999.0, -999.0}));
+    EXPECT_EQ(Field(node, "samplingRate")["data"], json::parse("[[100.0]]"));
+    EXPECT_EQ(Field(node, "gps_samplingRate")["data"], json::parse("[[25.0]]"));
+    EXPECT_EQ(Field(node, "gps_data")["shape"], json::parse("[3, 21]"));
+    EXPECT_EQ(FieldNames(Field(node, "gps_columns")).size(), 21U);
+
+    const json configurations = Field(node, "configurations");
+    ASSERT_TRUE(configurations.contains("structs")) << configurations.dump();
+    ASSERT_EQ(configurations["structs"].size(), 2U);
+    const json second = json{{"struct", configurations["structs"][1]}};
+    EXPECT_EQ(Field(second, "index")["data"], json::parse("[[2.0]]"));
+    EXPECT_EQ(Field(second, "config")["text"], utils::wstr2str(SamplingAt(200, 5).ToString()));
+    // The gateway's library configuration is empty, its rate not given.
+    EXPECT_EQ(Field(Field(top, "gateway_1"), "data")["shape"], json::parse("[3, 22]"));
+
+    const json source = Field(top, "sourceInfo");
+    EXPECT_EQ(FieldNames(source),
+              (std::vector<std::string>{"createDate", "description", "versionInfo", "originalFilename"}));
+    EXPECT_EQ(Field(source, "createDate")["data"], json::parse("[[1700000000.0]]"));
+    EXPECT_EQ(Field(source, "description")["text"], "Caf\xc3\xa9 run");
+    EXPECT_EQ(Field(source, "versionInfo")["text"], "v1");
+}
+
+TEST_P(MATConsumers, NodeWithoutConfigurationsHasAnEmptyField)
+{
+    LogWriterSettings settings = MatSettings(L"log.mat", 2, GetParam());
+    settings.matSettings.columns = LogColumns(
+        L"LogColumns --nodeID=false --lostSamples=false --accelerometer=false --compass=false --gyroscope=false "
+        L"--rssi=false --rtc=false --quaternionEuler=0 --adc=0 --sensors=true");
+    {
+        MATLogWriter writer(settings, kMatSource);
+        writer.ReceivedSample(12, Sample());
+        writer.Close();
+    }
+    const json node = Field(ReadMat((dir.Path() / "log.mat").string())["tavorin"], "node_7");
+    EXPECT_EQ(FieldNames(Field(node, "columns")), std::vector<std::string>{"timestamp"});
+    EXPECT_EQ(Field(Field(node, "fields"), "time")["data"], json::parse("[[1.0]]"));
+    EXPECT_EQ(Field(node, "data")["shape"], json::parse("[2, 1]"));
+    EXPECT_EQ(Field(node, "configurations"), json::parse(R"({"empty": true})"));
+    EXPECT_EQ(Field(node, "samplingRate")["data"], json::parse("[[0.0]]"));
+    EXPECT_TRUE(FieldNames(Field(node, "sensors")).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, MATConsumers, testing::Values(0U, 1U, 2U));
+
+class MATCompressedName : public MATFile, public testing::WithParamInterface<bool> {};
+
+TEST_P(MATCompressedName, IsWrittenThroughAFreshTemporary)
+{
+    const bool temp0Taken = GetParam();
+    if (temp0Taken) {
+        std::ofstream("log.mat.gz.temp0") << "kept";
+    }
+    const std::string expectedTemporary = temp0Taken ? "log.mat.gz.temp1" : "log.mat.gz.temp0";
+    bool temporaryDuringWrite = false;
+    {
+        ReachableMATWriter writer(Settings(L"log.mat.gz", 1), kMatSource);
+        writer.write = [&](const std::function<int()>& write) {
+            temporaryDuringWrite = fs::exists(expectedTemporary);
+            return write();
+        };
+        Feed(writer);
+        writer.Close();
+    }
+    EXPECT_TRUE(temporaryDuringWrite);
+    EXPECT_FALSE(fs::exists(expectedTemporary));
+    EXPECT_EQ(fs::exists("log.mat.gz.temp0"), temp0Taken);
+    if (temp0Taken) {
+        EXPECT_EQ(bytesOf("log.mat.gz.temp0"), "kept");
+    }
+    const test::ProgramResult unpacked = test::RunProgram({"gzip", "-dc", "log.mat.gz"});
+    ASSERT_EQ(unpacked.exitCode, 0);
+    std::ofstream("unpacked.mat", std::ios::binary) << unpacked.output;
+    const json tree = ReadMat((dir.Path() / "unpacked.mat").string());
+    EXPECT_EQ(FieldNames(tree["tavorin"]), (std::vector<std::string>{"gateway_1", "node_7", "sourceInfo"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Temporaries, MATCompressedName, testing::Bool());
+
+TEST_F(MATFile, FailedWriteLeavesNoFile)
+{
+    for (const std::wstring name : {L"log.mat", L"log.mat.gz"}) {
+        ReachableMATWriter writer(Settings(name, 1), kMatSource);
+        writer.write = [](const std::function<int()>&) { return -1; };
+        Feed(writer);
+        try {
+            writer.Close();
+            ADD_FAILURE() << "no error";
+        } catch (const std::runtime_error& error) {
+            EXPECT_STREQ(error.what(), "Error writing MAT file");
+        }
+        EXPECT_TRUE(fs::is_empty(dir.Path())) << utils::wstr2str(name);
+    }
+}
+
+TEST_F(MATFile, NodesWithTheSameIDGetDistinctFields)
+{
+    MatNodes twins{{{5, {test::NodeDevice(7), TavorinConfig(), {}}}, {12, {test::NodeDevice(7), TavorinConfig(), {}}}}};
+    test::LogCapture capture(-1);
+    {
+        MATLogWriter writer(Settings(L"log.mat", 1), kMatSource);
+        writer.ReceivedSample(5, Timed(1));
+        writer.ReceivedSample(12, Timed(1));
+        writer.Close();
+    }
+    EXPECT_EQ(FieldNames(ReadMat((dir.Path() / "log.mat").string())["tavorin"]),
+              (std::vector<std::string>{"node_7", "node_7_12", "sourceInfo"}));
+    std::size_t taken = 0;
+    for (const std::string& line : capture.Texts()) {
+        taken += line.find("is taken") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(taken, 1U);
+}
+
+// Tells when a writer is inside its matio write and holds it there.
+struct WriteGate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool inside = false;
+    bool released = false;
+    std::vector<std::string> events;
+
+    std::function<int(const std::function<int()>&)> Hold(const std::string& name)
+    {
+        return [this, name](const std::function<int()>& write) {
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                events.push_back(name + " in");
+                inside = true;
+                changed.notify_all();
+                changed.wait(lock, [this] { return released; });
+            }
+            const int result = write();
+            std::lock_guard<std::mutex> lock(mutex);
+            events.push_back(name + " out");
+            return result;
+        };
+    }
+    void WaitInside()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [this] { return inside; });
+    }
+    void Release()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        released = true;
+        changed.notify_all();
+    }
+};
+
+TEST_F(MATFile, Version73WritesTakeTurns)
+{
+    ReachableMATWriter first(Settings(L"first.mat", 2), kMatSource);
+    ReachableMATWriter second(Settings(L"second.mat", 2), kMatSource);
+    Feed(first);
+    Feed(second);
+    WriteGate gate;
+    first.write = gate.Hold("first");
+    second.write = [&gate](const std::function<int()>& write) {
+        {
+            std::lock_guard<std::mutex> lock(gate.mutex);
+            gate.events.push_back("second in");
+        }
+        return write();
+    };
+    std::thread firstClose([&first] { first.Close(); });
+    gate.WaitInside();
+    // Held inside its write, the first writer keeps the process-wide turn.
+    const bool turnFree = MATLogWriter::singleMatWriteMutex.try_lock();
+    if (turnFree) {
+        MATLogWriter::singleMatWriteMutex.unlock();
+    }
+    EXPECT_FALSE(turnFree);
+    std::thread secondClose([&second] { second.Close(); });
+    gate.Release();
+    firstClose.join();
+    secondClose.join();
+    EXPECT_EQ(gate.events, (std::vector<std::string>{"first in", "first out", "second in"}));
+    EXPECT_TRUE(ReadMat((dir.Path() / "second.mat").string()).contains("tavorin"));
+}
+
+TEST_F(MATFile, Version7WritesDoNotTakeTheTurn)
+{
+    ReachableMATWriter writer(Settings(L"log.mat", 1), kMatSource);
+    Feed(writer);
+    bool turnFree = false;
+    writer.write = [&turnFree](const std::function<int()>& write) {
+        turnFree = MATLogWriter::singleMatWriteMutex.try_lock();
+        if (turnFree) {
+            MATLogWriter::singleMatWriteMutex.unlock();
+        }
+        return write();
+    };
+    writer.Close();
+    EXPECT_TRUE(turnFree);
+}
+
+}  // namespace
+}  // namespace tavorin
