@@ -17,6 +17,8 @@ packages=(
   zlib1g-dev libbz2-dev
   # raw Ethernet frames: only the runtime library, loaded by name
   libpcap0.8
+  # the raw Ethernet link's tests run on a veth pair in a network namespace
+  iproute2
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # compressed log files are checked with the system's own tools
