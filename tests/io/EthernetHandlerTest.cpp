@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <boost/asio/error.hpp>
+
 #include "EthernetTestSupport.h"
 #include "LinkTestSupport.h"
 #include "io/FlashFileFormat.h"
@@ -134,6 +136,39 @@ INSTANTIATE_TEST_SUITE_P(
                     {{false, L"tveth0: permission denied"}}},
         OpeningCase{"first_failure_retried", L"tveth0", 1, true, 1, 2, {{true, L"opened"}}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EthernetLinkTest, TheRegistryMakesEthernetLinks)
+{
+    ConnectionSettings settings = EthernetSettingsFor();
+    ASSERT_TRUE(ConnectionHandler::AddConnection(settings));
+    EXPECT_TRUE(ConnectionHandler::FindConnection(L"tveth0"));
+    EXPECT_TRUE(ConnectionHandler::RemoveAll(test::kHangGuard));
+}
+
+struct ReadErrorCase {
+    const char* name;
+    std::uint32_t reconnectInterval;
+    // Openings once the clock has passed the reconnect interval.
+    unsigned openings;
+};
+
+class ReadErrorTest : public EthernetLinkTest, public ::testing::WithParamInterface<ReadErrorCase> {};
+
+TEST_P(ReadErrorTest, ReconnectsOrRemovesTheLink)
+{
+    ConnectionSettings settings = EthernetSettingsFor();
+    settings.reconnectInterval = GetParam().reconnectInterval;
+    const auto link = Open(settings);
+    ASSERT_TRUE(ConnectionHandler::RegisterConnection(link));
+    EXPECT_FALSE(link->HandleIncoming({}, boost::asio::error::make_error_code(boost::asio::error::network_down)));
+    AdvanceOnSerial(std::chrono::seconds(1) + QDPConnection::kConnectDelay);
+    EXPECT_EQ(pcap.Openings(), GetParam().openings);
+    EXPECT_EQ(ConnectionHandler::FindConnection(L"tveth0"), GetParam().reconnectInterval != 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(EthernetLink, ReadErrorTest,
+                         ::testing::Values(ReadErrorCase{"reconnects", 1, 2}, ReadErrorCase{"removed", 0, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EthernetLinkTest, WithoutTheLibraryTheLinkReportsIt)
 {
