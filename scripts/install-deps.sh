@@ -19,6 +19,8 @@ packages=(
   python3-scipy python3-h5py
   # raw Ethernet frames: only the runtime library, loaded by name
   libpcap0.8
+  # the raw Ethernet link's tests run on a veth pair in a network namespace
+  iproute2
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # a virtual display for the GUI tests
