@@ -91,21 +91,26 @@ void BM_ChannelMapCached(benchmark::State& state)
 }
 BENCHMARK(BM_ChannelMapCached);
 
-std::map<std::wstring, CEnumerateSerial::PortInfo> somePorts()
+// Sixteen USB ports and one Bluetooth serial port, without asking the system.
+CEnumerateSerial::Sources somePorts()
 {
-    std::map<std::wstring, CEnumerateSerial::PortInfo> ports;
-    for (int port = 0; port < 8; ++port) {
-        ports[L"ttyS" + std::to_wstring(port)] = {false, false};
-        ports[L"ttyUSB" + std::to_wstring(port)] = {true, false};
-    }
-    ports[L"rfcomm0"] = {false, true};
-    return ports;
+    CEnumerateSerial::Sources sources;
+    sources.udev = [](std::vector<UdevTty>& devices) {
+        for (int port = 0; port < 8; ++port) {
+            devices.push_back({"ttyS" + std::to_string(port), {}, false, {}, {}});
+            devices.push_back({"ttyUSB" + std::to_string(port), {}, true, {}, {{"idVendor", "16d0"}, {"idProduct", "090e"}}});
+        }
+        devices.push_back({"rfcomm0", {}, false, {}, {}});
+        return true;
+    };
+    sources.bluetoothName = [](const std::wstring&) { return std::wstring(); };
+    return sources;
 }
 
 // Every call meets a node not asked about before: the ports are enumerated.
 void BM_DeviceInfoFirstCall(benchmark::State& state)
 {
-    CEnumerateSerial::SetPorts(somePorts());
+    const auto previous = CEnumerateSerial::SetSources(somePorts());
     TransformSample transformer(L"COM3", CONNECTION_SERIAL);
     const auto version = test::versionResponse(11);
     for (unsigned node = 0; node < static_cast<unsigned>(kFirstCalls); ++node) {
@@ -117,13 +122,13 @@ void BM_DeviceInfoFirstCall(benchmark::State& state)
         benchmark::DoNotOptimize(transformer.getDeviceInfo(node++));
     }
     countPerCall(state, before);
-    CEnumerateSerial::SetPorts({});
+    CEnumerateSerial::SetSources(previous);
 }
 BENCHMARK(BM_DeviceInfoFirstCall)->Iterations(kFirstCalls);
 
 void BM_DeviceInfoLaterCalls(benchmark::State& state)
 {
-    CEnumerateSerial::SetPorts(somePorts());
+    const auto previous = CEnumerateSerial::SetSources(somePorts());
     const auto transformer = timedTransformer();
     transformer->getDeviceInfo(kNode);
     const auto before = bench::Allocations();
@@ -131,7 +136,7 @@ void BM_DeviceInfoLaterCalls(benchmark::State& state)
         benchmark::DoNotOptimize(transformer->getDeviceInfo(kNode));
     }
     countPerCall(state, before);
-    CEnumerateSerial::SetPorts({});
+    CEnumerateSerial::SetSources(previous);
 }
 BENCHMARK(BM_DeviceInfoLaterCalls);
 

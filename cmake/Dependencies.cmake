@@ -27,3 +27,7 @@ if(NOT TARGET Loki::Loki)
     IMPORTED_LOCATION "${LOKI_LIBRARY}"
     INTERFACE_INCLUDE_DIRECTORIES "${LOKI_INCLUDE_DIR}")
 endif()
+
+# Serial port enumeration asks udev for the tty devices.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(UDEV REQUIRED IMPORTED_TARGET libudev)

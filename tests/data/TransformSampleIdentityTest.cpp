@@ -15,7 +15,15 @@ constexpr unsigned kNode = 7;
 
 TEST(TransformSampleIdentity, AttachmentKindBySource)
 {
-    CEnumerateSerial::SetPorts({{L"rfcomm0", {false, true}}, {L"ttyUSB0", {true, false}}});
+    // A Bluetooth serial port whose remote device is not named, and a USB port.
+    CEnumerateSerial::Sources sources;
+    sources.udev = [](std::vector<UdevTty>& devices) {
+        devices.push_back({"rfcomm0", {}, false, {}, {}});
+        devices.push_back({"ttyUSB0", {}, true, {}, {{"idVendor", "16d0"}, {"idProduct", "090e"}}});
+        return true;
+    };
+    sources.bluetoothName = [](const std::wstring&) { return std::wstring(); };
+    const auto previous = CEnumerateSerial::SetSources(sources);
     struct Case {
         const char* name;
         std::wstring port;
@@ -36,7 +44,7 @@ TEST(TransformSampleIdentity, AttachmentKindBySource)
         transformer.setServiceInfo(kNode, versionResponse(11));
         EXPECT_EQ(transformer.getDeviceInfo(kNode).GetConnectionType(), c.kind) << c.name;
     }
-    CEnumerateSerial::SetPorts({});
+    CEnumerateSerial::SetSources(previous);
 }
 
 TEST(TransformSampleIdentity, RoutingKeepsTheFirstDecision)
