@@ -210,14 +210,16 @@ TEST_F(FFTHandlerTest, BatchesDuringStopAreDroppedWithALineThenIgnoredSilently)
 {
     FFTStart(kAccelX);
     deliver(L"COM7", 4, accelSamples(10));
-    onStopping = [listener = FFTGetListener()] {
-        // Another thread, as the Listen thread is.
+    onStopping = [listener = FFTGetListener(), handler = FFTHandler::Find(L"COM7")] {
+        // Other threads, as the Listen thread and the worker are.
         std::thread([&listener] { listener->Received(L"COM7", 4, nullptr, nullptr, accelSamples(10)); }).join();
+        std::thread([&handler] { handler->ProcessPass(); }).join();
     };
     LogCapture log(0);
     FFTStop();
     deliver(L"COM7", 4, accelSamples(10));
-    EXPECT_EQ(log.Texts(), std::vector<std::string>{"FFT is in destructing, port=COM7, addrID=4"});
+    EXPECT_EQ(log.Texts(),
+              (std::vector<std::string>{"FFT is in destructing, port=COM7, addrID=4", "FFT is in destructing"}));
     EXPECT_EQ(FFTHandler::Find(L"COM7"), nullptr);
 }
 
