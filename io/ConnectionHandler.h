@@ -11,8 +11,10 @@
 namespace tavorin {
 
 class QDPConnection;
+class StreamListener;
 class TransformSample;
 enum TavorinProtocol : std::uint32_t;
+enum ProgressUpdateType : std::uint32_t;
 
 // The least form until the connection layer exists: whoever opens a link
 // registers it, or its transformer, under its name.
@@ -33,6 +35,14 @@ public:
     // Drops the cached timing of every node with that serial number on
     // every link.
     static void InvalidateTimingInfo(std::uint64_t serialNumber);
+
+    // To the listeners for all ports, synchronously; one that throws is
+    // logged and the next called.
+    static void ProgressUpdate(const std::wstring& port, unsigned node, ProgressUpdateType type, int percentage,
+                               const std::wstring& text);
+    // Least form: only the empty port (all ports) keeps listeners.
+    static void AddListener(const std::wstring& port, const std::shared_ptr<StreamListener>& listener);
+    static void RemoveListener(const std::wstring& port, const std::shared_ptr<StreamListener>& listener);
 
     // Records of the own binary log: u32 length (counting itself and the
     // kind), the kind, then the body. Nothing is checked.
