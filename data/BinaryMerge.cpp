@@ -416,7 +416,7 @@ bool BinaryMerge::UpdateCounter(Run& run, MergeInfo& input, const FlashFile& rec
         if (!reference.transform->getUseSampleCount(node) && referenceTiming.modulo != 0) {
             phase = static_cast<std::uint8_t>(reference.transform->getLastSn(node) % referenceTiming.modulo);
         }
-        if (referenceTiming.frameTimingKnown) {
+        if (referenceTiming.timestampsValid) {
             number = input.transform->sampleCountToFrameNumber(number, phase, referenceTiming);
         } else if (input.frameCounter == 0 && record.samples->empty()) {
             number = input.transform->sampleCountToFrameNumber(number, phase, input.transform->getTimingInfo(node));

@@ -279,6 +279,33 @@ TEST_F(Merge, SourceInformationOfTheSettingsElseOfTheFirstInput)
               std::vector<std::wstring>{L"first"});
 }
 
+// An item of one sample block and padding items that decode to nothing.
+Bytes items(std::size_t padding, bool sample)
+{
+    Bytes out = sample ? hex("02 02") : Bytes{};
+    out.insert(out.end(), padding, 0x01);
+    return out;
+}
+
+TEST_F(Merge, WithAReferenceInputTheLongerRecordWinsAndSampleCountsNeedValidTiming)
+{
+    const Bytes thirty = record(5, 100, false, items(10, true));
+    const Bytes forty = record(5, 100, false, items(22, false));
+    const Bytes twenty = record(5, 100, false, items(2, false));
+    ASSERT_EQ(thirty.size(), 30u);
+    ASSERT_EQ(forty.size(), 40u);
+    ASSERT_EQ(twenty.size(), 20u);
+    // Node 5 named first, then a sample-count record carrying a sample.
+    const Bytes counting = join({record(5, 0), hex("00 00 00 0B 05 00 00 00 09 02 02")});
+    test::LogCapture log(0);
+    const Bytes out = Run(Settings("out.tvlog"), {Input("frames.tvlog", thirty), Input("counts.tvlog", counting),
+                                                   Input("longer.tvlog", forty), Input("shorter.tvlog", twenty)});
+    EXPECT_EQ(out, join({kMagic, record(5, 0), forty}));
+    const auto texts = log.Texts();
+    EXPECT_EQ(test::countStartingWith(texts, "Replace data with addrID=5"), 1u);
+    EXPECT_EQ(test::countStartingWith(texts, "InvalidSN for addrID=5"), 1u);
+}
+
 TEST_F(Merge, InputCutInsideALengthFieldEndsAloneWithItsLine)
 {
     const LogWriterSettings settings = Settings("out.tvlog");
