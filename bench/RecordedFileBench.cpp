@@ -184,6 +184,6 @@ BENCHMARK_CAPTURE(BM_ReaderConstruction, z, "log.tvlog.z")->Arg(100)->Unit(bench
 BENCHMARK(BM_ReadSegment)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FlashFile);
 BENCHMARK(BM_ResynchronisationScan)->Arg(100)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Merge)->Args({100, 2})->Args({100, 4})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Merge)->Args({100, 2})->Args({100, 4})->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace

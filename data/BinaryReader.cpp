@@ -1,6 +1,5 @@
 #include "data/BinaryReader.h"
 
-#include <array>
 #include <cstring>
 #include <stdexcept>
 
@@ -142,17 +141,16 @@ bool BinaryReader::ReadSegmentFlash(std::vector<std::uint8_t>& segment, bool wit
 bool BinaryReader::Resynchronise(std::vector<std::uint8_t>& segment, bool withLengthPrefix,
                                  std::uint64_t& skippedBytes, std::uint64_t start)
 {
-    std::array<std::uint8_t, kWindow> window{};
-    const std::uint8_t* first = m_file.read(kWindow);
-    std::copy(first, first + kWindow, window.begin());
-    auto total = [&window] { return bigEndian(window.data(), 4); };
-    auto count = [&window] { return std::uint32_t{window[9]}; };
+    // The window is always the last 10 bytes read, so it lies in the file's
+    // memory as it is.
+    const std::uint8_t* window = m_file.read(kWindow);
+    auto total = [&window] { return bigEndian(window, 4); };
+    auto count = [&window] { return std::uint32_t{window[kWindow - 1]}; };
 
     bool accepted = count() != 0 && total() == count() + 9;
     while (!accepted && m_file.pointer() < m_file.size()) {
         boost::this_thread::interruption_point();
-        std::copy(window.begin() + 1, window.end(), window.begin());
-        window[kWindow - 1] = *m_file.read(1);
+        window = m_file.read(1) - (kWindow - 1);
         accepted = count() != 0 && total() >= count() + 9 && total() <= kMaxResyncLength;
     }
     skippedBytes = (m_file.pointer() - kWindow) - start;
@@ -164,7 +162,7 @@ bool BinaryReader::Resynchronise(std::vector<std::uint8_t>& segment, bool withLe
     if (m_file.pointer() + n >= m_file.size()) {
         return false;
     }
-    segment.assign(window.begin() + (withLengthPrefix ? 0 : 4), window.end());
+    segment.assign(window + (withLengthPrefix ? 0 : 4), window + kWindow);
     const std::uint8_t* body = m_file.read(n);
     segment.insert(segment.end(), body, body + n);
     return true;
