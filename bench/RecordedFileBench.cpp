@@ -34,11 +34,20 @@ constexpr std::uint64_t kMB = 1000000;
 // Frames per second of the recorded node.
 constexpr unsigned kFrameRate = 100;
 
+// One sample block of 82 bytes: its length, a presence byte, the values.
+Bytes sampleItem()
+{
+    Bytes item(82, 0x00);
+    item[0] = 82;
+    item[1] = 0x02;
+    return item;
+}
+
 // Records of 100 bytes of node 1, frames counting up from firstFrame.
 Bytes ownLog(std::uint64_t size, unsigned firstFrame)
 {
     Bytes log = {'T', 'V', 'L', 'O', 'G'};
-    const Bytes items(82, 0x01);
+    const Bytes items = sampleItem();
     for (unsigned frame = firstFrame; log.size() < size; ++frame) {
         const Bytes record = ConnectionHandler::CreateFlashDumpStr(1, frame, false, QDP, items);
         log.insert(log.end(), record.begin(), record.end());
@@ -95,7 +104,7 @@ void BM_ReadSegment(benchmark::State& state)
 void BM_FlashFile(benchmark::State& state)
 {
     TransformSample ts(L"bench.tvlog", CONNECTION_UNKNOWN);
-    const Bytes record = ConnectionHandler::CreateFlashDumpStr(1, 7, false, QDP, Bytes(82, 0x01));
+    const Bytes record = ConnectionHandler::CreateFlashDumpStr(1, 7, false, QDP, sampleItem());
     const std::uint64_t before = bench::Allocations();
     for (auto _ : state) {
         const FlashFile parsed(record, 4, ts, 0);
