@@ -1,7 +1,7 @@
 # Every dependency comes from Debian's packages (scripts/install-deps.sh).
 
 # iostreams: the gzip, bzip2 and zlib filters of the compressed log files.
-find_package(Boost 1.74 REQUIRED COMPONENTS program_options serialization iostreams)
+find_package(Boost 1.74 REQUIRED COMPONENTS program_options serialization iostreams thread)
 find_package(Threads REQUIRED)
 # Matrices of the Kalman orientation filter; kept out of the public headers.
 find_package(Eigen3 3.3 REQUIRED NO_MODULE)

@@ -12,21 +12,12 @@
 #include <fstream>
 #include <string>
 
+#include "FuzzFolder.h"
 #include "io/CompressStream.h"
 
 namespace {
 
-const std::string& folder()
-{
-    static const std::string path = [] {
-        std::string pattern = "/tmp/tavorin-fuzz-XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr) {
-            std::abort();
-        }
-        return pattern;
-    }();
-    return path;
-}
+using tavorin::fuzz::folder;
 
 void readThrough(const std::string& name, const std::uint8_t* data, std::size_t size)
 {

@@ -1,0 +1,235 @@
+#include "data/BinaryReader.h"
+
+#include <cstring>
+#include <stdexcept>
+
+#include <boost/thread/thread.hpp>
+
+#include "data/Bytes.h"
+#include "data/Strings.h"
+#include "dll/DebugLog.h"
+#include "io/CompressStream.h"
+#include "io/FlashFileFormat.h"
+
+namespace tavorin {
+
+namespace {
+
+constexpr std::size_t kReadBlock = 1048576;
+constexpr std::uint64_t kMaxRecord = 8192;
+constexpr std::uint64_t kWindow = 10;
+constexpr std::uint32_t kMaxResyncLength = 2047;
+constexpr std::uint8_t kMagic[] = {'T', 'V', 'L', 'O', 'G'};
+
+std::uint32_t bigEndian(const std::uint8_t* bytes, unsigned width)
+{
+    return utils::getUnsigned(bytes, static_cast<unsigned char>(width * 8));
+}
+
+void appendLength(std::vector<std::uint8_t>& segment, std::uint32_t length)
+{
+    std::uint8_t field[4];
+    utils::setUnsigned(field, length, 32);
+    segment.insert(segment.end(), field, field + 4);
+}
+
+}  // namespace
+
+FileReader::FileReader(const std::wstring& path)
+{
+    try {
+        DecompressedReader input(path, std::ios_base::binary);
+        std::size_t used = 0;
+        while (input) {
+            bytes_.resize(used + kReadBlock);
+            input.read(reinterpret_cast<char*>(bytes_.data() + used), static_cast<std::streamsize>(kReadBlock));
+            used += static_cast<std::size_t>(input.gcount());
+        }
+        bytes_.resize(used);
+    } catch (const std::exception& error) {
+        // An unopenable file stays empty; a corrupt compressed one keeps
+        // what came out before the fault.
+        if (!bytes_.empty()) {
+            TAVORIN_LOG(0, L"reading \"" << path << L"\" stopped: " << error.what());
+        }
+    }
+    bytes_.shrink_to_fit();
+}
+
+const std::uint8_t* FileReader::read(std::uint64_t count)
+{
+    if (count > bytes_.size() || position_ > bytes_.size() - count) {
+        throw std::runtime_error("Reading out-of-bounds.");
+    }
+    const std::uint8_t* at = bytes_.data() + position_;
+    position_ += count;
+    return at;
+}
+
+BinaryReader::BinaryReader(const std::wstring& path, bool expectMagic) : m_file(path)
+{
+    if (m_file.size() == 0) {
+        TAVORIN_LOG(0, L"file \"" << path << L"\" could not be opened");
+        return;
+    }
+    m_serialCapture = !expectMagic && utils::hasSuffix(path, std::wstring(L".dump"));
+    m_configFile = !expectMagic && utils::hasSuffix(path, std::wstring(L"CONFIG.CFG"));
+    const std::uint8_t* head = m_file.read(sizeof kMagic);
+    if (std::memcmp(head, kMagic, sizeof kMagic) == 0) {
+        return;
+    }
+    if (expectMagic) {
+        throw std::runtime_error("No TVLOG file format.");
+    }
+    m_file.setPointer(0);
+}
+
+bool BinaryReader::ReadSegment(std::vector<std::uint8_t>& segment, bool withLengthPrefix,
+                               std::uint64_t& skippedBytes)
+{
+    if (m_serialCapture) {
+        return ReadSegmentSerial(segment, withLengthPrefix, skippedBytes);
+    }
+    if (m_configFile) {
+        return ReadFlashCFG(segment, withLengthPrefix, skippedBytes);
+    }
+    return ReadSegmentFlash(segment, withLengthPrefix, skippedBytes);
+}
+
+bool BinaryReader::ReadSegmentFlash(std::vector<std::uint8_t>& segment, bool withLengthPrefix,
+                                    std::uint64_t& skippedBytes)
+{
+    skippedBytes = 0;
+    if (!m_file.good()) {
+        return false;
+    }
+    if (m_lengthBytes == 0) {
+        const std::uint64_t here = m_file.pointer();
+        m_lengthBytes = *m_file.read(1) == 0 ? 4 : 1;
+        m_file.setPointer(here);
+    }
+    const unsigned width = m_lengthBytes;
+    const std::uint8_t* field = m_file.read(width);
+    const std::uint32_t length = bigEndian(field, width);
+    if (m_file.pointer() == m_file.size()) {
+        return false;
+    }
+    segment.clear();
+    if (length > width && length - width <= kMaxRecord) {
+        const std::uint64_t n = length - width;
+        if (m_file.pointer() + n > m_file.size()) {
+            TAVORIN_LOG(-1, L"packetLen exceeds file: " << m_file.pointer() << L"+" << n << L" > " << m_file.size());
+            return false;
+        }
+        if (withLengthPrefix) {
+            segment.insert(segment.end(), field, field + width);
+        }
+        const std::uint8_t* body = m_file.read(n);
+        segment.insert(segment.end(), body, body + n);
+        return true;
+    }
+    const std::uint64_t start = m_file.pointer() - width;
+    TAVORIN_LOG(0, L"SDcard flash block size invalid, packetSize=" << length << L", lengthBytes=" << width
+                                                                  << L", startFilePointer=" << start);
+    if (width == 4 && m_file.pointer() + kWindow < m_file.size()) {
+        return Resynchronise(segment, withLengthPrefix, skippedBytes, start);
+    }
+    skippedBytes = m_file.size() - start;
+    return false;
+}
+
+bool BinaryReader::Resynchronise(std::vector<std::uint8_t>& segment, bool withLengthPrefix,
+                                 std::uint64_t& skippedBytes, std::uint64_t start)
+{
+    // The window is always the last 10 bytes read, so it lies in the file's
+    // memory as it is.
+    const std::uint8_t* window = m_file.read(kWindow);
+    auto total = [&window] { return bigEndian(window, 4); };
+    auto count = [&window] { return std::uint32_t{window[kWindow - 1]}; };
+
+    bool accepted = count() != 0 && total() == count() + 9;
+    while (!accepted && m_file.pointer() < m_file.size()) {
+        boost::this_thread::interruption_point();
+        window = m_file.read(1) - (kWindow - 1);
+        accepted = count() != 0 && total() >= count() + 9 && total() <= kMaxResyncLength;
+    }
+    skippedBytes = (m_file.pointer() - kWindow) - start;
+    if (!accepted) {
+        return false;
+    }
+    const std::uint64_t n = total() - kWindow;
+    // A record found this way must end before the file's last byte.
+    if (m_file.pointer() + n >= m_file.size()) {
+        return false;
+    }
+    segment.assign(window + (withLengthPrefix ? 0 : 4), window + kWindow);
+    const std::uint8_t* body = m_file.read(n);
+    segment.insert(segment.end(), body, body + n);
+    return true;
+}
+
+bool BinaryReader::ReadSegmentSerial(std::vector<std::uint8_t>& segment, bool withLengthPrefix,
+                                     std::uint64_t& skippedBytes)
+{
+    static constexpr std::uint8_t kFrameStart[] = {0x01, 0x2F, 0x04};
+    skippedBytes = 0;
+    if (!m_file.good()) {
+        m_file.setPointer(m_file.size());
+        return false;
+    }
+    segment.clear();
+    for (;;) {
+        if (m_file.pointer() + 5 >= m_file.size() || !m_file.good()) {
+            return false;
+        }
+        bool framed = true;
+        for (std::uint8_t expected : kFrameStart) {
+            // A byte failing its comparison is consumed with it.
+            if (*m_file.read(1) != expected) {
+                framed = false;
+                break;
+            }
+        }
+        if (!framed) {
+            continue;
+        }
+        std::uint64_t payload = bigEndian(m_file.read(2), 2);
+        if (m_file.pointer() + payload > m_file.size()) {
+            TAVORIN_LOG(-1, L"packetLen exceeds file: " << m_file.pointer() << L"+" << payload << L" > "
+                                                       << m_file.size());
+            payload = m_file.size() - m_file.pointer();
+        }
+        segment.clear();
+        if (withLengthPrefix) {
+            appendLength(segment, static_cast<std::uint32_t>(payload + 5));
+        }
+        segment.push_back(FLASH_FILE_PROTOCOL_MESSAGE);
+        const std::uint8_t* body = m_file.read(payload);
+        segment.insert(segment.end(), body, body + payload);
+        if (m_file.read(3)[2] == 0x03) {
+            return true;
+        }
+        segment.clear();
+    }
+}
+
+bool BinaryReader::ReadFlashCFG(std::vector<std::uint8_t>& segment, bool withLengthPrefix,
+                                std::uint64_t& skippedBytes)
+{
+    skippedBytes = 0;
+    if (!m_file.good()) {
+        m_file.setPointer(m_file.size());
+        return false;
+    }
+    segment.clear();
+    if (withLengthPrefix) {
+        appendLength(segment, static_cast<std::uint32_t>(m_file.size() + 5));
+    }
+    segment.push_back(FLASH_FILE_NODE_CONFIG);
+    m_file.setPointer(0);
+    const std::uint8_t* body = m_file.read(m_file.size());
+    segment.insert(segment.end(), body, body + m_file.size());
+    return true;
+}
+
+}  // namespace tavorin
