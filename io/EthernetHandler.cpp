@@ -33,14 +33,21 @@ const bool ethernetKindRegistered = [] {
 }  // namespace
 
 // An open capture; closed when its last holder lets go, which is the
-// capture thread when the link went from inside its own loop.
+// capture thread when the link went from inside its own loop. It keeps the
+// library functions it was opened with: a detached capture thread may end
+// after the wrapper was reset.
 struct EthernetHandler::Capture {
-    explicit Capture(pcap_t* handle) : handle(handle) {}
-    ~Capture() { PcapWrapper::PcapClose(handle); }
+    explicit Capture(pcap_t* handle)
+        : handle(handle), close(PcapWrapper::PcapClose), breakLoop(PcapWrapper::PcapBreakloop)
+    {
+    }
+    ~Capture() { close(handle); }
     Capture(const Capture&) = delete;
     Capture& operator=(const Capture&) = delete;
 
     pcap_t* const handle;
+    void (*const close)(pcap_t*);
+    void (*const breakLoop)(pcap_t*);
     std::weak_ptr<StreamListener> link;
 };
 
@@ -152,7 +159,7 @@ void EthernetHandler::PacketHandler(unsigned char* user, const pcap_pkthdr* head
     // to end by itself.
     const auto link = std::static_pointer_cast<EthernetHandler>(capture->link.lock());
     if (!link) {
-        PcapWrapper::PcapBreakloop(capture->handle);
+        capture->breakLoop(capture->handle);
         return;
     }
     const std::vector<std::uint8_t> frame(bytes, bytes + header->caplen);
@@ -260,7 +267,7 @@ void EthernetHandler::Disconnect(bool report)
         closing = capture;
     }
     if (closing) {
-        PcapWrapper::PcapBreakloop(closing->handle);
+        closing->breakLoop(closing->handle);
         if (captureThread && captureThread->joinable()) {
             if (captureThread->get_id() == std::this_thread::get_id()) {
                 // The link goes on its own capture thread: the loop ends
