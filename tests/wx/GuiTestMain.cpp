@@ -10,6 +10,10 @@
 #include <wx/app.h>
 #include <wx/init.h>
 
+// The font library keeps its configuration for the life of the process and
+// never frees it; that is not ours to report.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);

@@ -1,0 +1,305 @@
+// Series drawing reduced to device points, and the Y bounds, without a
+// display.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <map>
+#include <vector>
+
+#include "wx/controls/PlotBounds.h"
+#include "wx/controls/PlotDecimation.h"
+
+namespace {
+
+using plot::DevicePoint;
+
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// Column = int(x), row = int(-y): a point (c + 0.5, -r) lands on column c,
+// row r.
+const plot::DeviceTransform kIdentity{0, 0, 1, 1, 1};
+
+struct Series {
+    std::vector<double> xs;
+    std::vector<double> ys;
+    void Add(double column, double row)
+    {
+        xs.push_back(column + 0.5);
+        ys.push_back(std::isnan(row) ? row : -row);
+    }
+};
+
+plot::Decimated DecimateAll(const Series& series, plot::DeviceColumns columns = {0, 1000},
+                            plot::YBounds previous = {})
+{
+    plot::Decimated out;
+    plot::Decimate(kIdentity, columns, series.xs.data(), series.ys.data(), 0, series.xs.size(), previous, out);
+    return out;
+}
+
+std::vector<int> Rows(const std::vector<DevicePoint>& points)
+{
+    std::vector<int> rows;
+    for (const DevicePoint& point : points) {
+        rows.push_back(point.y);
+    }
+    return rows;
+}
+
+struct ColumnCase {
+    std::vector<int> rows;
+    std::vector<int> emitted;
+};
+
+class OneColumn : public testing::TestWithParam<ColumnCase> {};
+
+TEST_P(OneColumn, EmitsFirstExtremesAndLastInOrder)
+{
+    Series series;
+    for (const int row : GetParam().rows) {
+        series.Add(10, row);
+    }
+    const plot::Decimated out = DecimateAll(series);
+    EXPECT_EQ(Rows(out.points), GetParam().emitted);
+    for (const DevicePoint& point : out.points) {
+        EXPECT_EQ(point.x, 10);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, OneColumn,
+                         testing::Values(ColumnCase{{5, 1, 9, 1}, {5, 9, 1}}, ColumnCase{{5, 1, 9, 7}, {5, 1, 9, 7}},
+                                         ColumnCase{{1, 9, 9}, {1, 9}}, ColumnCase{{5, 5}, {5}},
+                                         ColumnCase{{9, 5}, {9, 5}}));
+
+TEST(Decimate, AtMostFourPointsPerColumnReached)
+{
+    plot::DeviceTransform transform{0, 0, 200.0 / 100000, 1, 1};
+    std::vector<double> xs;
+    std::vector<double> ys;
+    for (int index = 0; index < 100000; ++index) {
+        xs.push_back(index);
+        ys.push_back(std::sin(index * 0.37) * 100);
+    }
+    plot::Decimated out;
+    plot::Decimate(transform, {0, 1000}, xs.data(), ys.data(), 0, xs.size(), {}, out);
+    std::map<int, int> perColumn;
+    for (const DevicePoint& point : out.points) {
+        ++perColumn[point.x];
+    }
+    EXPECT_EQ(perColumn.size(), 200u);
+    for (const auto& [column, count] : perColumn) {
+        EXPECT_LE(count, 4) << "column " << column;
+    }
+    EXPECT_NEAR(out.bounds.min, -100, 0.01);
+    EXPECT_NEAR(out.bounds.max, 100, 0.01);
+}
+
+TEST(Decimate, ThePointBeforeTheLeftEdgeAddsOneAtTheEdge)
+{
+    Series series;
+    series.Add(5, 0);
+    series.Add(15, 10);
+    series.Add(16, 10);
+    const plot::Decimated out = DecimateAll(series, {10, 100});
+    ASSERT_EQ(out.points.size(), 3u);
+    EXPECT_EQ(out.points[0], (DevicePoint{10, 5}));
+    EXPECT_EQ(out.points[1], (DevicePoint{15, 10}));
+    EXPECT_EQ(out.points[2], (DevicePoint{16, 10}));
+    EXPECT_EQ(out.bounds.min, -10);
+    EXPECT_EQ(out.bounds.max, 0);
+
+    // Without a number before the edge there is nothing to interpolate.
+    Series gapped;
+    gapped.Add(5, kNaN);
+    gapped.Add(15, 10);
+    EXPECT_EQ(DecimateAll(gapped, {10, 100}).points, (std::vector<DevicePoint>{{15, 10}}));
+}
+
+TEST(Decimate, TheFirstColumnPastTheRightLimitEndsTheLoop)
+{
+    Series series;
+    series.Add(2, 100);  // before the left edge
+    series.Add(18, 1);
+    series.Add(19, 2);
+    series.Add(21, 3);   // past the limit, still emitted
+    series.Add(22, 50);  // read, ends the loop
+    series.Add(23, 70);  // never read
+    const plot::Decimated out = DecimateAll(series, {10, 20});
+    ASSERT_FALSE(out.points.empty());
+    EXPECT_EQ(out.points.back(), (DevicePoint{21, 3}));
+    EXPECT_EQ(out.bounds.min, -100);
+    EXPECT_EQ(out.bounds.max, -1);
+    EXPECT_EQ(out.points.size(), 4u);
+}
+
+TEST(Decimate, NaNStartsFromThePreviousBoundsAndTheFirstNumberReplacesThem)
+{
+    Series series;
+    series.Add(5, kNaN);
+    EXPECT_EQ(DecimateAll(series, {0, 100}, {3, 4}).bounds.min, 3);
+    series.Add(6, 20);
+    const plot::YBounds bounds = DecimateAll(series, {0, 100}, {3, 4}).bounds;
+    EXPECT_EQ(bounds.min, -20);
+    EXPECT_EQ(bounds.max, -20);
+}
+
+TEST(Decimate, GapsAreSingleAndNeverLead)
+{
+    Series series;
+    series.Add(1, kNaN);
+    series.Add(2, kNaN);
+    series.Add(3, 4);
+    series.Add(4, kNaN);
+    series.Add(5, kNaN);
+    series.Add(6, 7);
+    series.Add(7, kNaN);
+    std::vector<DevicePoint> points = DecimateAll(series).points;
+    EXPECT_EQ(points, (std::vector<DevicePoint>{{3, 4}, {plot::kGapX, 0}, {6, 7}, {plot::kGapX, 0}}));
+
+    // Each lone point is a run of its own.
+    const std::vector<plot::PointRun> runs = plot::CutIntoRuns(points);
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].end - runs[0].begin, 1u);
+    EXPECT_EQ(runs[1].end - runs[1].begin, 1u);
+}
+
+TEST(Decimate, NaNInsideOneColumnLeavesOneRun)
+{
+    Series series;
+    series.Add(9, 1);
+    series.xs.push_back(10.1);
+    series.ys.push_back(-5);
+    series.xs.push_back(10.2);
+    series.ys.push_back(kNaN);
+    series.xs.push_back(10.3);
+    series.ys.push_back(-7);
+    series.Add(11, 8);
+    std::vector<DevicePoint> points = DecimateAll(series).points;
+    EXPECT_EQ(points, (std::vector<DevicePoint>{{9, 1}, {10, 5}, {plot::kGapX, 0}, {10, 7}, {11, 8}}));
+    const std::vector<plot::PointRun> runs = plot::CutIntoRuns(points);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].begin, 0u);
+    EXPECT_EQ(runs[0].end, points.size());
+    EXPECT_EQ(points[2], (DevicePoint{10, 5}));
+}
+
+TEST(Decimate, RunsSplitAtGapsBetweenColumns)
+{
+    std::vector<DevicePoint> points{{1, 1}, {2, 2}, {plot::kGapX, 0}, {4, 4}, {5, 5}};
+    const std::vector<plot::PointRun> runs = plot::CutIntoRuns(points);
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].end, 2u);
+    EXPECT_EQ(runs[1].begin, 3u);
+}
+
+TEST(Decimate, FarPointsDoNotOverflowTheirPixels)
+{
+    Series series;
+    series.xs = {-1e300, 1e300};
+    series.ys = {1e300, -1e300};
+    const plot::Decimated out = DecimateAll(series, {0, 100});
+    EXPECT_FALSE(out.points.empty());
+}
+
+TEST(Dot, SquareFollowsThePenWidth)
+{
+    const plot::DotSquare thin = plot::DotFor({20, 30}, 1);
+    EXPECT_EQ(thin.left, 19);
+    EXPECT_EQ(thin.top, 29);
+    EXPECT_EQ(thin.size, 2);
+    EXPECT_EQ(plot::DotFor({20, 30}, 3).size, 2);
+    const plot::DotSquare wide = plot::DotFor({20, 30}, 5);
+    EXPECT_EQ(wide.size, 4);
+    EXPECT_EQ(wide.left, 18);
+    EXPECT_EQ(plot::DotFor({20, 30}, 6).size, 6);
+}
+
+TEST(RewindIndex, LastPointBelowSearchingFromTheNewest)
+{
+    const std::vector<double> xs{0, 1, 2, 3, 4};
+    EXPECT_EQ(plot::RewindIndex(xs.data(), xs.size(), 2.5), 2u);
+    EXPECT_EQ(plot::RewindIndex(xs.data(), xs.size(), 3), 2u);
+    EXPECT_EQ(plot::RewindIndex(xs.data(), xs.size(), 100), 4u);
+    EXPECT_EQ(plot::RewindIndex(xs.data(), xs.size(), 0), 0u);
+    EXPECT_EQ(plot::RewindIndex(xs.data(), 0, 5), 0u);
+}
+
+TEST(FoldYBounds, WidensIncrementallyAndKeepsTheSmallestStep)
+{
+    plot::SeriesBounds bounds;
+    const std::vector<double> ys{kNaN, 2, 2.5, kNaN, -1, 7};
+    plot::FoldYBounds(bounds, ys.data(), 1);
+    EXPECT_FALSE(bounds.yValid);
+    plot::FoldYBounds(bounds, ys.data(), 3);
+    EXPECT_TRUE(bounds.yValid);
+    EXPECT_EQ(bounds.y.min, 2);
+    EXPECT_EQ(bounds.y.max, 2.5);
+    EXPECT_EQ(bounds.minResolution, 0.5);
+    plot::FoldYBounds(bounds, ys.data(), ys.size());
+    EXPECT_EQ(bounds.y.min, -1);
+    EXPECT_EQ(bounds.y.max, 7);
+    EXPECT_EQ(bounds.minResolution, 0.5);
+    EXPECT_EQ(bounds.scanned, ys.size());
+
+    // A rescan from the start never narrows nor raises the resolution.
+    const std::vector<double> narrow{3, 5};
+    bounds.scanned = 0;
+    plot::FoldYBounds(bounds, narrow.data(), narrow.size());
+    EXPECT_EQ(bounds.y.min, -1);
+    EXPECT_EQ(bounds.y.max, 7);
+    EXPECT_EQ(bounds.minResolution, 0.5);
+}
+
+TEST(FoldYBounds, FirstStepIsTakenWhateverItsSize)
+{
+    plot::SeriesBounds bounds;
+    const std::vector<double> ys{0, 40};
+    plot::FoldYBounds(bounds, ys.data(), ys.size());
+    EXPECT_EQ(bounds.minResolution, 40);
+    EXPECT_EQ(plot::ReportedResolution(bounds.minResolution), 40);
+    EXPECT_EQ(plot::ReportedResolution(0.000001), 0.00001);
+    EXPECT_EQ(plot::ReportedResolution(0), 0.1);
+}
+
+TEST(EaseVisibleBounds, LargeJumpsSettleOverSeveralDraws)
+{
+    const plot::EasingSettings slow{true, 200};
+    plot::YBounds shown{0, 200};
+    std::vector<double> minima;
+    for (int draw = 0; draw < 100 && shown.min != 100; ++draw) {
+        const plot::YBounds previous = shown;
+        shown = plot::EaseVisibleBounds({100, 200}, previous, true, slow, 0.001);
+        minima.push_back(shown.min);
+        if (shown.min == 100) {
+            EXPECT_LE((100 - previous.min) * 0.7, 0.01);
+        } else {
+            EXPECT_GT((100 - previous.min) * 0.7, 0.01);
+        }
+    }
+    ASSERT_GE(minima.size(), 3u);
+    EXPECT_DOUBLE_EQ(minima[0], 70);
+    EXPECT_DOUBLE_EQ(minima[1], 91);
+    EXPECT_EQ(shown.min, 100);
+
+    const plot::EasingSettings fast{true, 100};
+    shown = plot::EaseVisibleBounds({100, 200}, {0, 200}, true, fast, 0.001);
+    EXPECT_DOUBLE_EQ(shown.min, 40);
+    shown = plot::EaseVisibleBounds({100, 200}, shown, true, fast, 0.001);
+    EXPECT_DOUBLE_EQ(shown.min, 64);
+}
+
+TEST(EaseVisibleBounds, NoEasingWithoutSmoothingOrPreviousBounds)
+{
+    EXPECT_EQ(plot::EaseVisibleBounds({100, 200}, {0, 200}, true, {false, 200}, 0.001).min, 100);
+    EXPECT_EQ(plot::EaseVisibleBounds({100, 200}, {0, 200}, false, {true, 200}, 0.001).min, 100);
+}
+
+TEST(EaseVisibleBounds, ResolutionWiderThanTheBoundsCentresThem)
+{
+    const plot::YBounds bounds = plot::EaseVisibleBounds({1, 1.1}, {1, 1.1}, true, {true, 200}, 0.3);
+    EXPECT_DOUBLE_EQ(bounds.min, 1.05 - 0.15);
+    EXPECT_DOUBLE_EQ(bounds.max, 1.05 + 0.15);
+}
+
+}  // namespace

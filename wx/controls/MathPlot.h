@@ -1,0 +1,360 @@
+// The program's plot control: a window holding an ordered list of layers
+// (axes, data series, information boxes), the map from data coordinates to
+// pixels, and the user's navigation (fit, zoom, pan, axis locks, context
+// menu). The view arithmetic lives in plot::PlotView and the series drawing
+// in plot::ColumnDecimator; this file joins them to the toolkit.
+//
+// Lock order where locks nest: the window's bitmap lock, then its layer
+// lock, then a series' data lock.
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include <wx/brush.h>
+#include <wx/menu.h>
+#include <wx/pen.h>
+#include <wx/window.h>
+
+#include "wx/controls/PlotBounds.h"
+#include "wx/controls/PlotDecimation.h"
+#include "wx/controls/PlotView.h"
+
+class MinMaxPopup;
+class mpWindow;
+class wxDC;
+class wxDPIChangedEvent;
+
+// Axis label modes.
+enum mpPlotMode : int {
+    PLOT_MODE_PLAIN = 0,
+    PLOT_MODE_DECIBEL = 1,
+    PLOT_MODE_SECONDS = 2,
+    PLOT_MODE_MINUTES = 3,
+    PLOT_MODE_ELAPSED = 4,
+    PLOT_MODE_CLOCK = 5,
+};
+
+// Layer kinds; the window keeps its layers sorted by kind.
+enum mpLayerKind : int {
+    LAYER_UNDEFINED = 0,
+    LAYER_X_AXIS = 1,
+    LAYER_Y_AXIS = 2,
+    LAYER_SERIES = 3,
+    LAYER_INFO = 4,
+};
+
+class mpLayer : public wxObject {
+public:
+    mpLayer();
+    ~mpLayer() override = default;
+
+    virtual bool IsInfo() const { return false; }
+    virtual void Plot(wxDC& dc, mpWindow& window) = 0;
+
+    wxPen pen;
+    wxBrush brush;
+    // Series name, axis title or box name.
+    wxString name;
+    int kind = LAYER_UNDEFINED;
+    bool visible = true;
+    // Axes: grid lines, lock marker of the minimum, of the maximum.
+    // Series: drawn at the last draw, visible Y bounds valid.
+    bool flags[3] = {false, false, false};
+};
+
+// A movable box in window pixels.
+class mpInfoLayer : public mpLayer {
+public:
+    mpInfoLayer();
+    explicit mpInfoLayer(wxRect rect);
+
+    bool IsInfo() const override { return true; }
+    void Plot(wxDC& dc, mpWindow& window) override;
+    virtual bool Inside(wxPoint& point) const;
+    virtual void SetPosition(wxPoint position);
+
+    wxPoint GetPosition() const { return wxPoint(x_, y_); }
+    wxSize GetSize() const { return wxSize(width_, height_); }
+
+protected:
+    // Keeps the box's corner inside the window.
+    void ClampInto(const mpWindow& window);
+
+    int x_ = 0;
+    int y_ = 0;
+    int width_ = 1;
+    int height_ = 1;
+};
+
+// Lists the named series, newest on top; its size follows the names.
+class mpInfoLegend : public mpInfoLayer {
+public:
+    using mpInfoLayer::mpInfoLayer;
+    void Plot(wxDC& dc, mpWindow& window) override;
+};
+
+// A data series. Plot reads the points through the cursor under the
+// series' data lock and draws at most four points per pixel column.
+class mpFXY : public mpLayer {
+public:
+    explicit mpFXY(const wxString& name = wxEmptyString);
+
+    void Plot(wxDC& dc, mpWindow& window) override;
+    // Puts the cursor on the last point whose X is below x.
+    virtual void Rewind(double x) = 0;
+    // The point at the cursor while the cursor is below limit.
+    virtual bool GetNextXY(double& x, double& y, unsigned long limit, bool advance) = 0;
+    virtual unsigned long GetDataSize() const = 0;
+    virtual double GetMinResY() const { return 0.1; }
+    virtual bool GetDataBounds(double& xMin, double& xMax, double& yMin, double& yMax) const;
+    virtual void LockData() const = 0;
+    virtual void UnlockData() const = 0;
+
+    // Draws the points, cut into runs at gap markers.
+    void PlotPoints(wxDC& dc, std::vector<plot::DevicePoint>& points);
+
+    bool IsDrawn() const { return flags[0]; }
+    bool VisibleBoundsValid() const { return flags[1]; }
+    // The Y range of the points read at the last draw; auto-scaling
+    // follows it.
+    plot::YBounds GetVisibleBounds() const { return visibleBounds_; }
+
+private:
+    plot::YBounds visibleBounds_;
+    // Reused from draw to draw.
+    std::vector<plot::DevicePoint> points_;
+    std::vector<wxPoint> line_;
+};
+
+// The series every plot of the program uses: points in two vectors, X
+// ascending, bounds kept incrementally. Every change takes the data lock;
+// Rewind and GetNextXY expect the caller to hold it, as Plot does.
+class mpFXYVector : public mpFXY {
+public:
+    explicit mpFXYVector(const wxString& name = wxEmptyString);
+
+    void AddData(const double& x, const double& y, bool replaceLast);
+    void ReplaceData(const std::vector<double>& xs, const std::vector<double>& ys);
+    // Keeps the newest n points.
+    void EraseData(unsigned long n);
+    void UpdateBounds(bool full);
+
+    double GetX(unsigned long index) const;
+    double GetY(unsigned long index) const;
+    unsigned long GetDataSize() const override;
+    bool GetDataBounds(double& xMin, double& xMax, double& yMin, double& yMax) const override;
+    double GetMinResY() const override;
+    void Rewind(double x) override;
+    bool GetNextXY(double& x, double& y, unsigned long limit, bool advance) override;
+    void LockData() const override;
+    void UnlockData() const override;
+
+private:
+    // Points drawn and searched: vectors of unequal length (only
+    // ReplaceData makes them) are read up to the shorter one.
+    std::size_t PointCount() const { return std::min(xs_.size(), ys_.size()); }
+
+    std::vector<double> xs_;
+    std::vector<double> ys_;
+    mutable std::recursive_mutex dataMutex_;
+    unsigned long cursor_ = 0;
+    plot::SeriesBounds bounds_;
+};
+
+// Holds a series' data lock for a scope.
+class mpFXYDataLocker {
+public:
+    explicit mpFXYDataLocker(const mpFXY* series);
+    ~mpFXYDataLocker();
+    mpFXYDataLocker(const mpFXYDataLocker&) = delete;
+    mpFXYDataLocker& operator=(const mpFXYDataLocker&) = delete;
+
+    // Unlocks now; the destructor then leaves the lock alone.
+    void ForceUnlock();
+
+private:
+    const mpFXY* series_;
+    bool locked_;
+};
+
+// The X axis. It carries its label mode and the lock markers; it draws
+// nothing yet.
+class mpScaleX : public mpLayer {
+public:
+    explicit mpScaleX(const wxString& name = wxEmptyString, bool grid = false);
+    void Plot(wxDC& dc, mpWindow& window) override;
+    void SetPlotMode(mpPlotMode mode) { mode_ = mode; }
+    mpPlotMode GetPlotMode() const { return mode_; }
+    bool HasMinLockMarker() const { return flags[1]; }
+    bool HasMaxLockMarker() const { return flags[2]; }
+
+private:
+    mpPlotMode mode_ = PLOT_MODE_MINUTES;
+};
+
+// The Y axis, as the X axis.
+class mpScaleY : public mpLayer {
+public:
+    explicit mpScaleY(const wxString& name = wxEmptyString, bool grid = false);
+    void Plot(wxDC& dc, mpWindow& window) override;
+    void SetPlotMode(mpPlotMode mode) { mode_ = mode; }
+    mpPlotMode GetPlotMode() const { return mode_; }
+    bool HasMinLockMarker() const { return flags[1]; }
+    bool HasMaxLockMarker() const { return flags[2]; }
+
+    // Ticks on whole numbers only.
+    bool integerTicks = false;
+
+private:
+    mpPlotMode mode_ = PLOT_MODE_PLAIN;
+};
+
+// Every live plot window, in creation order.
+class mpHandler {
+public:
+    static void Add(mpWindow* window);
+    static void Remove(mpWindow* window);
+
+    static std::vector<mpWindow*> m_windows;
+};
+
+class mpWindow : public wxWindow {
+public:
+    mpWindow(wxWindow* parent, int id, const wxString& name = wxEmptyString);
+    ~mpWindow() override;
+
+    // Layers; each operation holds the layer lock. Pointers handed out are
+    // used after the lock is released: layers change on the GUI thread only.
+    bool AddLayer(mpLayer* layer);
+    bool DelLayer(mpLayer* layer, bool alsoDeleteObject);
+    void DelAllLayers(bool alsoDeleteObjects);
+    unsigned CountLayers() const;
+    mpLayer* GetLayer(unsigned index) const;
+    // Data series only, whatever the names of axes and boxes.
+    mpLayer* GetLayerByName(const wxString& name) const;
+    mpScaleX* GetLayerXAxis() const;
+    mpScaleY* GetLayerYAxis() const;
+    mpInfoLayer* IsInsideInfoLayer(wxPoint& point) const;
+    bool HasInfoLayer() const { return infoLayerPresent_; }
+
+    // Fits the view to all data (replaces the toolkit's sizing Fit).
+    void Fit() override;
+    void FitX(const double& xMin, const double& xMax);
+    void FitY(const double& yMin, const double& yMax);
+    // Refit one axis to what it shows now, re-applying its locks.
+    void FitX();
+    void FitY();
+    bool GetBoundingBox(double& xMin, double& xMax, double& yMin, double& yMax);
+    void UpdateViewBounds(bool x, bool y);
+    void UpdateSize();
+    void OnSizeChanged();
+    void SetPosX(const double& x);
+    void SetZoomX(const double& width);
+    void SetPanX(const double& fraction);
+    void ZoomIn(const wxPoint& point = wxDefaultPosition);
+    void ZoomOut(const wxPoint& point = wxDefaultPosition);
+    void ZoomRect(wxPoint first, wxPoint second);
+    // The lock value is written by the caller (Locks()) before the call.
+    void LockXAspectMin(bool lock);
+    void LockXAspectMax(bool lock);
+    void LockYAspectMin(bool lock);
+    void LockYAspectMax(bool lock);
+    void SetAutoScaleY(bool autoScale);
+    bool GetAutoScaleY() const { return view_.autoScaleY; }
+    void SetSmoothAutoScale(bool smooth) { smoothAutoScale_ = smooth; }
+    bool GetSmoothAutoScale() const { return smoothAutoScale_; }
+    void SetIconized(bool iconized) { iconized_ = iconized; }
+    void RefreshPlot() { redraw_ = true; }
+    bool NeedsRedraw() const { return redraw_; }
+
+    void SetMargins(int top, int right, int bottom, int left);
+    void GetMargins(int& top, int& right, int& bottom, int& left) const;
+    // Margins as used: 0 for an axis whose margins leave no room.
+    int GetMarginTop() const { return view_.UsedMarginTop(); }
+    int GetMarginBottom() const { return view_.UsedMarginBottom(); }
+    int GetMarginLeft() const { return view_.UsedMarginLeft(); }
+    int GetMarginRight() const { return view_.UsedMarginRight(); }
+
+    int DcToWin(int value) const { return static_cast<int>(value * deviceToWindow_); }
+    int WinToDc(int value) const { return static_cast<int>(value * windowToDevice_); }
+    int DipToDc(int value) const { return static_cast<int>(value * dipToDevice_); }
+    double GetWindowToDevice() const { return windowToDevice_; }
+
+    // The lock flags and lock values of the four axis ends.
+    plot::AxisLocks& Locks() { return view_.locks; }
+    const plot::AxisLocks& Locks() const { return view_.locks; }
+    const plot::PlotView& GetView() const { return view_; }
+    bool IsFitted() const { return view_.fitted; }
+    int GetRenderInterval() const { return renderInterval_; }
+
+    wxMenu& GetContextMenu() { return menu_; }
+    int GetLockXMenuId() const { return lockXMenuId_; }
+    int GetLockYMenuId() const { return lockYMenuId_; }
+    int GetAutoScaleMenuId() const { return autoScaleMenuId_; }
+    const std::shared_ptr<MinMaxPopup>& GetMinMaxPopup() const { return popup_; }
+
+    void SetPlotCursor(wxStockCursor cursor);
+    wxStockCursor GetPlotCursor() const { return currentCursor_; }
+
+    void OnPaint(wxPaintEvent& event);
+    void OnSize(wxSizeEvent& event);
+    void OnDPIChange(wxDPIChangedEvent& event);
+    void OnMouseLeftDown(wxMouseEvent& event);
+    void OnMouseLeftRelease(wxMouseEvent& event);
+    void OnMouseRightDown(wxMouseEvent& event);
+    void OnMouseRightRelease(wxMouseEvent& event);
+    void OnMouseMove(wxMouseEvent& event);
+    void OnMouseCapureLost(wxMouseCaptureLostEvent& event);
+    void OnFit(wxCommandEvent& event);
+    void OnZoomIn(wxCommandEvent& event);
+    void OnZoomOut(wxCommandEvent& event);
+    void OnLockXAspect(wxCommandEvent& event);
+    void OnLockYAspect(wxCommandEvent& event);
+    void OnAutoScale(wxCommandEvent& event);
+    void OnSaveSVG(wxCommandEvent& event);
+
+private:
+    void BuildMenu();
+    void BindEvents();
+    void UpdateLockMarks(bool xAxis);
+    void ZoomAt(const wxPoint& point, bool zoomIn);
+    void UnlockAll();
+    void ShowMinMaxPopup(bool xAxis);
+    bool InsideWindow(const wxPoint& point) const;
+
+    std::deque<mpLayer*> layers_;
+    bool infoLayerPresent_ = false;
+    mutable std::recursive_mutex layerMutex_;
+
+    plot::PlotView view_;
+    bool smoothAutoScale_ = true;
+
+    double deviceToWindow_ = 1;
+    double windowToDevice_ = 1;
+    double dipToDevice_ = 1;
+    // Recompute the factors and font margins at the next draw.
+    bool dipConversionStale_ = true;
+
+    bool leftDrag_ = false;
+    bool rightPanned_ = false;
+    wxPoint dragStart_;
+    wxPoint lastRightPoint_;
+    mpInfoLayer* movingInfo_ = nullptr;
+    wxPoint movingInfoStart_;
+    wxStockCursor currentCursor_ = wxCURSOR_ARROW;
+
+    wxMenu menu_;
+    int lockXMenuId_ = wxID_NONE;
+    int lockYMenuId_ = wxID_NONE;
+    int autoScaleMenuId_ = wxID_NONE;
+    std::shared_ptr<MinMaxPopup> popup_;
+
+    bool sizeChanged_ = false;
+    bool redraw_ = true;
+    bool sizeKnown_ = false;
+    bool iconized_ = false;
+    int renderInterval_ = 200;
+};
