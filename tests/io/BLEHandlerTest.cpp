@@ -468,6 +468,26 @@ TEST_F(BLELinkTest, BytesArrivingWhileTheLinkIsBusyAreDropped)
     EXPECT_EQ(link->Payloads(), (std::vector<Bytes>{kPayload1}));
 }
 
+TEST_F(BLELinkTest, AnErrorArrivingWhileTheLinkIsBusyIsLeftToTheNextReport)
+{
+    const auto link = Make(BLESettings(0));
+    ASSERT_TRUE(ConnectionHandler::RegisterConnection(link));
+    std::future<bool> report;
+    link->OnNextPayload([&] {
+        report = std::async(std::launch::async, [&] {
+            return link->HandleIncoming({}, boost::asio::error::make_error_code(boost::asio::error::connection_aborted));
+        });
+        report.wait();
+    });
+    test::LogCapture log(1);
+    EXPECT_TRUE(link->HandleIncoming(kFrame1, {}));
+    ASSERT_TRUE(report.valid());
+    EXPECT_FALSE(report.get());
+    EXPECT_TRUE(contains(log.Texts(), "mutex already locked"));
+    RunOn(AsyncThread::GetIOContext(ContextType::Serial));
+    EXPECT_TRUE(ConnectionHandler::FindConnection(kAddress));
+}
+
 TEST_F(BLELinkTest, AnErrorOnALinkStoppedByTheUserChangesNothing)
 {
     const auto link = Open(BLESettings(0));
