@@ -3,63 +3,24 @@
 // capture thread.
 #pragma once
 
-#include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <functional>
 #include <future>
-#include <mutex>
+#include <memory>
 #include <vector>
 
+#include "RecordingLink.h"
 #include "io/EthernetHandler.h"
 #include "io/headers/EthernetHeader.h"
 
 namespace tavorin::test {
 
-class RecordingEthernet : public EthernetHandler {
+class RecordingEthernet : public RecordingLink<EthernetHandler> {
 public:
-    using Payload = std::vector<std::uint8_t>;
-    using EthernetHandler::EthernetHandler;
+    using RecordingLink::RecordingLink;
 
     ~RecordingEthernet() override { destroyed.set_value(); }
     RecordingEthernet(const RecordingEthernet&) = delete;
     RecordingEthernet& operator=(const RecordingEthernet&) = delete;
-
-    bool ParseFastMAC4(const std::vector<std::uint8_t>& bytes, unsigned start, unsigned end) override
-    {
-        std::function<void()> hook;
-        {
-            const std::lock_guard<std::mutex> lock(mutex);
-            payloads.emplace_back(bytes.begin() + start, bytes.begin() + end);
-            hook = std::move(onPayload);
-            changed.notify_all();
-        }
-        const bool parsed = EthernetHandler::ParseFastMAC4(bytes, start, end);
-        if (hook) {
-            hook();
-        }
-        return parsed;
-    }
-
-    // Runs once, after the next payload, on the thread that handed it over.
-    void OnNextPayload(std::function<void()> hook)
-    {
-        const std::lock_guard<std::mutex> lock(mutex);
-        onPayload = std::move(hook);
-    }
-
-    std::vector<Payload> Payloads() const
-    {
-        const std::lock_guard<std::mutex> lock(mutex);
-        return payloads;
-    }
-
-    // False when fewer payloads arrived within the limit.
-    bool WaitForPayloads(std::size_t count, std::chrono::seconds limit) const
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        return changed.wait_for(lock, limit, [&] { return payloads.size() >= count; });
-    }
 
     // Takes the caller's last reference to the thread of the next payload,
     // which stops the link and drops it there, as a listener may.
@@ -75,10 +36,6 @@ public:
     }
 
 private:
-    mutable std::mutex mutex;
-    mutable std::condition_variable changed;
-    std::vector<Payload> payloads;
-    std::function<void()> onPayload;
     std::promise<void> destroyed;
 };
 
