@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "data/ValueType.h"
@@ -15,6 +17,8 @@
 #include "dll/CalibrationSettings.h"
 
 namespace tavorin {
+
+class DeviceInfo;
 
 namespace calibration {
 // Only the forward declarations of the matrix library here: its templates
@@ -45,6 +49,22 @@ public:
         double scaleY = 1.0;
         double scaleZ = 1.0;
     };
+
+    // ---- The registry of calibrations by log file ----
+    // Replaces the calibration of the settings' log file by one with these
+    // settings; never empty.
+    static std::shared_ptr<Calibrate> Update(const CalibrationSettings& settings);
+    static std::shared_ptr<Calibrate> Find(const std::wstring& logfile);
+    // True when one was registered.
+    static bool Remove(const std::wstring& logfile);
+    static void RemoveAll();
+
+    // Reading the log is not there yet: no node is found, no plotting data
+    // is filled and no node is known.
+    std::set<unsigned> ReadLogfile();
+    void GetCalibrationData(unsigned node, const CalibrationResults& results, std::vector<double>& raw,
+                            std::vector<double>& applied, std::vector<double>& reference) const;
+    DeviceInfo getDeviceInfo(unsigned node) const;
 
     explicit Calibrate(const CalibrationSettings& settings);
     ~Calibrate();

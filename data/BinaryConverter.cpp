@@ -48,4 +48,33 @@ std::shared_ptr<BinaryConverter> BinaryConverter::getConverter(const std::wstrin
 
 std::shared_ptr<TransformSample> BinaryConverter::getTransformer() const { return transformer_; }
 
+std::vector<LogFileType> BinaryConverter::GetSupportedFileTypes() { return {}; }
+
+void BinaryConverter::StartConvertFile(const std::wstring& source, const ConvertFileSettings& /*settings*/,
+                                       std::wstring& /*fileName*/)
+{
+    sourceFile_ = source;
+}
+
+void BinaryConverter::StopConvertFile(bool /*join*/, bool unregister)
+{
+    if (unregister && !sourceFile_.empty()) {
+        RemoveConverter(sourceFile_);
+    }
+}
+
+bool BinaryConverter::IsConvertActive() const { return false; }
+
+void BinaryConverter::RemoveAll()
+{
+    std::map<std::wstring, std::shared_ptr<BinaryConverter>> dropped;
+    {
+        std::lock_guard<std::mutex> lock(convertersMutex);
+        dropped.swap(converters);
+    }
+    for (const auto& entry : dropped) {
+        entry.second->StopConvertFile(true, false);
+    }
+}
+
 }  // namespace tavorin

@@ -1,12 +1,16 @@
 // The registry of log-file conversions by source file name.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace tavorin {
 
+class ConvertFileSettings;
 class TransformSample;
+enum LogFileType : std::uint32_t;
 
 // The least form until log-file conversion exists: a converter is only the
 // transformer it decodes with.
@@ -22,8 +26,18 @@ public:
     static std::shared_ptr<BinaryConverter> getConverter(const std::wstring& name);
     std::shared_ptr<TransformSample> getTransformer() const;
 
+    // No writer can be driven yet: no target types, and a started job
+    // never runs; it stays registered until it is stopped with unregister.
+    static std::vector<LogFileType> GetSupportedFileTypes();
+    void StartConvertFile(const std::wstring& source, const ConvertFileSettings& settings, std::wstring& fileName);
+    void StopConvertFile(bool join, bool unregister);
+    bool IsConvertActive() const;
+    // Stops and drops every job (library teardown).
+    static void RemoveAll();
+
 private:
     std::shared_ptr<TransformSample> transformer_;
+    std::wstring sourceFile_;
 };
 
 }  // namespace tavorin

@@ -25,4 +25,34 @@ std::vector<FlashAPI::Response> FlashAPI::TakeResponses()
     return std::exchange(responses, {});
 }
 
+bool FlashAPI::DownloadFileStart(const std::wstring& /*source*/, unsigned /*addrID*/,
+                                 const std::wstring& /*remoteFile*/, const LogWriterSettings& /*settings*/)
+{
+    return false;
+}
+
+bool FlashAPI::DownloadFileStop(const std::wstring& /*source*/, unsigned /*addrID*/,
+                                const std::wstring& /*remoteFile*/)
+{
+    return false;
+}
+
+std::vector<std::wstring> FlashAPI::PendingDownloads(const std::wstring& /*source*/, unsigned /*addrID*/)
+{
+    return {};
+}
+
+bool FlashAPI::UploadFileStart(const std::wstring& /*source*/, unsigned /*addrID*/, const std::wstring& /*localFile*/,
+                               const std::wstring& /*remoteFile*/, const std::vector<std::uint8_t>& /*payload*/)
+{
+    return false;
+}
+
+bool FlashAPI::UploadFileStop(const std::wstring& /*source*/, unsigned /*addrID*/, const std::wstring& /*remoteFile*/)
+{
+    return false;
+}
+
+std::vector<std::wstring> FlashAPI::PendingUploads(const std::wstring& /*source*/, unsigned /*addrID*/) { return {}; }
+
 }  // namespace tavorin

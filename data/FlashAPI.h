@@ -2,12 +2,15 @@
 // subsystem exists: flash responses are recorded.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "data/TavorinCommands.h"
 
 namespace tavorin {
+
+class LogWriterSettings;
 
 class FlashAPI {
 public:
@@ -23,6 +26,17 @@ public:
     static void RemoveAll(const std::wstring& source);
     // The responses received so far, oldest first; the record is emptied.
     static std::vector<Response> TakeResponses();
+
+    // Least form of the transfer queue: nothing is queued, so every start
+    // and stop answers false and no transfer is pending.
+    static bool DownloadFileStart(const std::wstring& source, unsigned addrID, const std::wstring& remoteFile,
+                                  const LogWriterSettings& settings);
+    static bool DownloadFileStop(const std::wstring& source, unsigned addrID, const std::wstring& remoteFile);
+    static std::vector<std::wstring> PendingDownloads(const std::wstring& source, unsigned addrID);
+    static bool UploadFileStart(const std::wstring& source, unsigned addrID, const std::wstring& localFile,
+                                const std::wstring& remoteFile, const std::vector<std::uint8_t>& payload);
+    static bool UploadFileStop(const std::wstring& source, unsigned addrID, const std::wstring& remoteFile);
+    static std::vector<std::wstring> PendingUploads(const std::wstring& source, unsigned addrID);
 };
 
 }  // namespace tavorin

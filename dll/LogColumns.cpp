@@ -15,6 +15,7 @@
 #include "data/config/IOConfiguration.h"
 #include "data/config/OtherAxisConfig.h"
 #include "data/config/TOFConfiguration.h"
+#include "dll/RegistryNodeSource.h"
 #include "dll/SettingsForm.h"
 
 namespace tavorin {
@@ -26,9 +27,10 @@ constexpr unsigned kIOPortsSensor = 1;          // other-axis IO ports
 constexpr unsigned kTimeOfFlightSensor = 10;    // other-axis time-of-flight sensor
 
 std::mutex nodeSourceMutex;
+// The library's registries answer until a caller installs others.
 LogColumnsNodeSource& installedNodeSource()
 {
-    static LogColumnsNodeSource nodeSource;
+    static LogColumnsNodeSource nodeSource = RegistryNodeSource();
     return nodeSource;
 }
 

@@ -22,8 +22,9 @@ class TavorinConfig;
 
 // What the library's items learn about the nodes of a link, conversion or
 // replay, by its name; LogColumns::UpdateCount is one of them. The library
-// interface installs its own answers; an empty function knows nothing (no
-// nodes, an unknown frequency, no conversion), so nothing changes.
+// interface's answers are installed by default; an empty function knows
+// nothing (no nodes, an unknown frequency, no conversion), so nothing
+// changes.
 struct LogColumnsNodeSource {
     std::function<std::vector<std::uint32_t>(const std::wstring& source)> nodeIDs;
     // The last configuration received from the node.

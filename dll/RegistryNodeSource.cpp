@@ -6,49 +6,38 @@
 #include "data/TavorinConfig.h"
 #include "data/TransformSample.h"
 #include "data/config/ConfigChannel.h"
+#include "dll/TavorinAPI.h"
 
 namespace tavorin {
-namespace {
 
-std::shared_ptr<TransformSample> transformerOf(const std::wstring& source)
-{
-    if (source.empty()) {
-        return nullptr;
-    }
-    return TransformSample::FindTransformer(source);
-}
-
-}  // namespace
-
+// An empty name gets nothing back at once: replays ask with it from inside
+// their own tick.
 LogColumnsNodeSource RegistryNodeSource()
 {
     LogColumnsNodeSource nodes;
     nodes.nodeIDs = [](const std::wstring& source) {
-        const auto transformer = transformerOf(source);
-        return transformer ? transformer->getAvailableAddrIDs() : std::vector<std::uint32_t>();
+        return source.empty() ? std::vector<std::uint32_t>() : GetNodeIDs(source);
     };
     nodes.configuration = [](const std::wstring& source, std::uint32_t node) {
-        const auto transformer = transformerOf(source);
-        return transformer ? transformer->getLastConfig(node) : TavorinConfig();
+        return source.empty() ? TavorinConfig() : GetConfiguration(source, node);
     };
-    // The loss filling's kept record comes between these two once loss
-    // filling exists.
     nodes.deviceInfo = [](const std::wstring& source, std::uint32_t node) {
-        const auto transformer = transformerOf(source);
-        return transformer ? transformer->getDeviceInfo(node) : DeviceInfo(0UL);
+        return source.empty() ? DeviceInfo(0UL) : GetDeviceInfo(source, node);
     };
-    nodes.customChannels = [](std::uint64_t serial) { return TransformSample::CustomChannelGet(serial); };
+    nodes.customChannels = [](std::uint64_t serial) { return CustomChannelGet(serial); };
+    // The node's channel map has no function of the library interface.
     nodes.channelMap = [](const std::wstring& source, std::uint32_t node) {
-        const auto transformer = transformerOf(source);
+        const auto transformer = source.empty() ? nullptr : TransformSample::FindTransformer(source);
         const auto channels = transformer ? transformer->getChannelMap(node) : nullptr;
         return channels ? *channels : TransformSample::Channels();
     };
-    // The transformer cannot tell a sensor's rate yet.
-    nodes.samplingFrequency = [](const std::wstring&, std::uint32_t, ConfigType, std::uint32_t, std::int32_t) {
-        return -1.0;
+    nodes.samplingFrequency = [](const std::wstring& source, std::uint32_t node, ConfigType type,
+                                 std::uint32_t sensorID, std::int32_t instance) {
+        return source.empty() ? -1.0 : GetSamplingFrequency(source, node, type, sensorID, instance);
     };
-    // A registered conversion is not yet known to be running.
-    nodes.conversionRunning = [](const std::wstring&) { return false; };
+    nodes.conversionRunning = [](const std::wstring& source) {
+        return !source.empty() && ConvertFileIsActive(source);
+    };
     return nodes;
 }
 

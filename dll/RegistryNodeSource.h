@@ -1,6 +1,6 @@
-// Node-data answers taken from the process-wide registries of links,
-// conversions and replays, for the library interface to install with
-// LogColumns::SetNodeSource.
+// Node-data answers taken through the library interface from the
+// process-wide registries of links, conversions, loss filling and replays:
+// the library's default LogColumns node source.
 #pragma once
 
 #include "dll/LogColumns.h"
@@ -9,8 +9,7 @@ namespace tavorin {
 
 // Answers from the sample transformer serving a name (a live link first,
 // then a file conversion, then a replay). An empty name gets nothing back
-// at once, without any registry being asked: replays ask with it from inside
-// their own tick.
+// at once, without any registry being asked.
 LogColumnsNodeSource RegistryNodeSource();
 
 }  // namespace tavorin

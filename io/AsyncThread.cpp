@@ -1,5 +1,6 @@
 #include "io/AsyncThread.h"
 
+#include <algorithm>
 #include <exception>
 #include <iterator>
 #include <system_error>
@@ -175,6 +176,14 @@ void AsyncThread::KillIOContexts(std::chrono::nanoseconds joinLimit)
             entry.second.reset();
         }
     }
+}
+
+std::size_t AsyncThread::ThreadCount()
+{
+    const std::lock_guard<std::mutex> lock(ioSingletonMutex);
+    return static_cast<std::size_t>(std::count_if(ioSingleton.begin(), ioSingleton.end(), [](const auto& entry) {
+        return entry.second && entry.second->thread.joinable();
+    }));
 }
 
 void AsyncThread::SetThreadName(std::thread& thread, const std::wstring& name)

@@ -42,6 +42,8 @@ public:
     // then is left running on its own), and releases every context. Throws
     // std::system_error when called on one of the threads.
     static void KillIOContexts(std::chrono::nanoseconds joinLimit = kDefaultJoinLimit);
+    // The contexts that still hold a thread, stopped or not.
+    static std::size_t ThreadCount();
 
     // Hands the thread's native handle and the name to the platform hook
     // and keeps the name.

@@ -301,6 +301,12 @@ void ConnectionHandler::AddListener(const std::wstring& port, const std::shared_
     pendingSlv[port].insert(listener);
 }
 
+bool ConnectionHandler::HasDefaultListener(const std::shared_ptr<StreamListener>& listener)
+{
+    const std::lock_guard<std::mutex> lock(defaultListenersMutex);
+    return defaultSlv.count(listener) != 0;
+}
+
 void ConnectionHandler::RemoveListener(const std::wstring& port, const std::shared_ptr<StreamListener>& listener)
 {
     if (port.empty()) {

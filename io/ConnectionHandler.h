@@ -84,6 +84,8 @@ public:
     // without a link keeps the listener for its first link.
     static void AddListener(const std::wstring& port, const std::shared_ptr<StreamListener>& listener);
     static void RemoveListener(const std::wstring& port, const std::shared_ptr<StreamListener>& listener);
+    // Whether the listener is one for all ports.
+    static bool HasDefaultListener(const std::shared_ptr<StreamListener>& listener);
 
     // Drops the cached timing of every node with that serial number on
     // every link.

@@ -270,4 +270,6 @@ std::vector<RRPProgress> RRPHandler::TakeReports()
     return taken;
 }
 
+void RRPHandler::RemoveAll() {}
+
 }  // namespace tavorin

@@ -92,6 +92,10 @@ public:
 
     RRPHandler(const std::wstring& port, std::uint32_t node, const FirmwareSettings& settings);
 
+    // Drops every handler (library teardown). No handler is registered
+    // yet, so there is nothing to drop.
+    static void RemoveAll();
+
     std::uint32_t state = 0;
     // The state at which the run ends: 2 when it only validates.
     std::uint32_t stopState = 0;

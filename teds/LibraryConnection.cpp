@@ -1,31 +1,29 @@
 #include "teds/LibraryConnection.h"
 
-#include "data/TransformSample.h"
-#include "io/ConnectionHandler.h"
+#include "dll/TavorinAPI.h"
 
 namespace {
 
-// Commands go the library's send road: the named link's transformer hands
-// them to its node validator. The registry offers no way yet to reach a
-// link's listener set, so registration is refused; a master then only
-// sends, and its reply time-out reports the silence.
+// The library's namespace interface: commands take the send road through
+// the named link's transformer, replies arrive through the link's listeners.
 class RegistryConnection final : public LibraryConnection {
 public:
     bool SendCommand(const std::wstring& connection, const tavorin::TavorinCommands& envelope,
                      unsigned node) override
     {
-        const auto transformer = tavorin::ConnectionHandler::getTransformer(connection);
-        return transformer && transformer->sendCommand(node, envelope);
+        return tavorin::SendCommand(connection, envelope, node);
     }
-    bool AddListener(const std::shared_ptr<tavorin::StreamListener>& /*listener*/,
-                     const std::wstring& /*connection*/) override
+    bool AddListener(const std::shared_ptr<tavorin::StreamListener>& listener,
+                     const std::wstring& connection) override
     {
-        return false;
+        tavorin::ConnectionAddListener(listener, connection);
+        return true;
     }
-    bool RemoveListener(const std::shared_ptr<tavorin::StreamListener>& /*listener*/,
-                        const std::wstring& /*connection*/) override
+    bool RemoveListener(const std::shared_ptr<tavorin::StreamListener>& listener,
+                        const std::wstring& connection) override
     {
-        return false;
+        tavorin::ConnectionRemoveListener(listener, connection);
+        return true;
     }
 };
 

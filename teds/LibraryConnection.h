@@ -24,7 +24,6 @@ public:
     virtual bool RemoveListener(const std::shared_ptr<tavorin::StreamListener>& listener,
                                 const std::wstring& connection) = 0;
 
-    // The library's own connections, as the registry of live links serves
-    // them.
+    // The library's own connections, through its namespace interface.
     static std::shared_ptr<LibraryConnection> Library();
 };

@@ -233,12 +233,14 @@ struct UpdateCase {
 
 class LogColumnsUpdateCount : public testing::TestWithParam<UpdateCase> {
 protected:
-    void TearDown() override { LogColumns::SetNodeSource({}); }
+    void TearDown() override { LogColumns::SetNodeSource(previousNodes); }
+
+    LogColumnsNodeSource previousNodes;
 };
 
 TEST_P(LogColumnsUpdateCount, SizesCountsKeepingTheirSigns)
 {
-    LogColumns::SetNodeSource(fakeSource(GetParam().nodes));
+    previousNodes = LogColumns::SetNodeSource(fakeSource(GetParam().nodes));
     LogColumns columns;
     GetParam().preset(columns);
     LogColumns untouched = columns;
@@ -295,11 +297,11 @@ TEST(LogColumns, DefaultNodeSourceKnowsNoNodes)
     EXPECT_EQ(textOf(columns), textOf(expected));
 }
 
-TEST(LogColumns, DefaultNodeSourceAnswersNothing)
+TEST(LogColumns, DefaultNodeSourceIsTheLibraryInterface)
 {
-    const LogColumnsNodeSource installed = LogColumns::SetNodeSource({});
-    EXPECT_FALSE(installed.nodeIDs || installed.configuration || installed.deviceInfo || installed.customChannels ||
-                 installed.samplingFrequency || installed.conversionRunning);
+    const LogColumnsNodeSource installed = LogColumns::GetNodeSource();
+    EXPECT_TRUE(installed.nodeIDs && installed.configuration && installed.deviceInfo && installed.customChannels &&
+                installed.channelMap && installed.samplingFrequency && installed.conversionRunning);
 }
 
 }  // namespace

@@ -50,6 +50,7 @@ protected:
         BinaryConverter::AddConverter(kConversion,
                                       std::make_shared<BinaryConverter>(transformerWithNodes(kConversion)));
         TransformSample::CustomChannelAdd(kSerialBase + kTimedNode, 1, Channel(16, kCustomValues));
+        previousNodes = LogColumns::GetNodeSource();
     }
     void TearDown() override
     {
@@ -58,10 +59,11 @@ protected:
         for (const std::wstring& name : {kLink, std::wstring()}) {
             ConnectionHandler::RemoveConnection(name);
         }
-        LogColumns::SetNodeSource({});
+        LogColumns::SetNodeSource(previousNodes);
     }
 
     const LogColumnsNodeSource nodes = RegistryNodeSource();
+    LogColumnsNodeSource previousNodes;
 };
 
 struct SourceCase {
@@ -70,6 +72,7 @@ struct SourceCase {
     std::vector<std::uint32_t> nodeIDs;
     bool timedNodeHasGlobalRecord;
     std::uint64_t timedNodeSerial;
+    bool knowsRate;
 };
 
 class RegistryNodeSourceAnswers : public RegistryNodeSourceTest, public testing::WithParamInterface<SourceCase> {};
@@ -82,18 +85,23 @@ TEST_P(RegistryNodeSourceAnswers, FromTheTransformerServingTheName)
     EXPECT_EQ(config.HasConfig(CONFIG_GLOBAL_SAMPLING), c.timedNodeHasGlobalRecord);
     EXPECT_EQ(config.HasConfig(CONFIG_RADIO), c.timedNodeHasGlobalRecord);
     EXPECT_EQ(nodes.deviceInfo(c.source, kTimedNode).serialNr, c.timedNodeSerial);
-    // No rate or running conversion can be told yet.
-    EXPECT_EQ(nodes.samplingFrequency(c.source, kTimedNode, CONFIG_GLOBAL_SAMPLING, 0, -1), -1.0);
+    const double rate = nodes.samplingFrequency(c.source, kTimedNode, CONFIG_GLOBAL_SAMPLING, 0, -1);
+    if (c.knowsRate) {
+        EXPECT_GT(rate, 0.0);
+    } else {
+        EXPECT_EQ(rate, -1.0);
+    }
+    // A registered conversion that never started does not run.
     EXPECT_FALSE(nodes.conversionRunning(c.source));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Sources, RegistryNodeSourceAnswers,
     testing::Values(
-        SourceCase{"Link", kLink, {kTimedNode, kRadioNode}, true, kSerialBase + kTimedNode},
-        SourceCase{"Conversion", kConversion, {kTimedNode, kRadioNode}, true, kSerialBase + kTimedNode},
-        SourceCase{"UnknownName", kUnknown, {}, false, 0},
-        SourceCase{"EmptyNameAsksNoRegistry", L"", {}, false, 0}),
+        SourceCase{"Link", kLink, {kTimedNode, kRadioNode}, true, kSerialBase + kTimedNode, true},
+        SourceCase{"Conversion", kConversion, {kTimedNode, kRadioNode}, true, kSerialBase + kTimedNode, true},
+        SourceCase{"UnknownName", kUnknown, {}, false, 0, false},
+        SourceCase{"EmptyNameAsksNoRegistry", L"", {}, false, 0, false}),
     [](const testing::TestParamInfo<SourceCase>& info) { return info.param.name; });
 
 TEST_F(RegistryNodeSourceTest, CustomChannelsBySerialNumber)
@@ -121,13 +129,14 @@ TEST_F(RegistryNodeSourceTest, GetNodeSourceGivesTheInstalledAnswers)
     EXPECT_TRUE(LogColumns::GetNodeSource().channelMap);
 }
 
-TEST_F(RegistryNodeSourceTest, SizesLogColumnsOnceInstalled)
+TEST_F(RegistryNodeSourceTest, SizesLogColumnsByDefault)
 {
+    LogColumns::SetNodeSource({});
     LogColumns columns;
     columns.UpdateCount(kLink);
-    EXPECT_EQ(columns.custom, -1) << "the default source knows no nodes";
+    EXPECT_EQ(columns.custom, -1) << "an empty source knows no nodes";
 
-    LogColumns::SetNodeSource(RegistryNodeSource());
+    LogColumns::SetNodeSource(previousNodes);
     columns.UpdateCount(kLink);
     EXPECT_EQ(columns.custom, -static_cast<std::int32_t>(kCustomValues));
     LogColumns emptyName;

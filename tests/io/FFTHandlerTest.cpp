@@ -9,6 +9,7 @@
 
 #include "data/SampleData.h"
 #include "dll/TavorinAPI.h"
+#include "io/ConnectionHandler.h"
 #include "io/AsyncThread.h"
 #include "support/LogCapture.h"
 
@@ -109,9 +110,9 @@ TEST_F(FFTHandlerTest, WithoutRequestedChannelsBatchesAreIgnored)
 
 TEST_F(FFTHandlerTest, RegistersAsDefaultListenerAndStaysRegisteredOverStop)
 {
-    EXPECT_TRUE(ConnectionHasDefaultListener(FFTGetListener()));
+    EXPECT_TRUE(ConnectionHandler::HasDefaultListener(FFTGetListener()));
     FFTStop();
-    EXPECT_TRUE(ConnectionHasDefaultListener(FFTGetListener()));
+    EXPECT_TRUE(ConnectionHandler::HasDefaultListener(FFTGetListener()));
 }
 
 TEST_F(FFTHandlerTest, WindowsOnlyForFFTChannelsWithAValueType)
@@ -327,9 +328,9 @@ TEST(FFTHandlerTeardown, RemoveAllUnregistersAndDropsTheListener)
         {
             FFTInit(6, 0, FFT_WINDOW_RECTANGULAR, false);
             const auto registered = FFTGetListener();
-            const bool before = ConnectionHasDefaultListener(registered);
+            const bool before = ConnectionHandler::HasDefaultListener(registered);
             FFTHandler::RemoveAll();
-            const bool ok = before && !ConnectionHasDefaultListener(registered) && !FFTGetListener();
+            const bool ok = before && !ConnectionHandler::HasDefaultListener(registered) && !FFTGetListener();
             std::exit(ok ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");

@@ -21,6 +21,8 @@
 #include "data/TavorinConfig.h"
 #include "data/config/GlobalSamplingConfig.h"
 #include "dll/TavorinAPI.h"
+#include "io/ConnectionHandler.h"
+#include "io/logger/LogReader.h"
 #include "support/LogCapture.h"
 #include "support/SourceNodeTable.h"
 #include "support/TempDir.h"
@@ -128,14 +130,14 @@ TEST_F(PDRHandlerTest, DisabledMakesNoHandler)
     PDRHandler::steamListener->Received(L"off", 5, nullptr, nullptr, walkBatch());
     EXPECT_EQ(handlerOf(L"off"), nullptr);
     EXPECT_TRUE(recorder->calls.empty());
-    EXPECT_FALSE(ConnectionHasDefaultListener(PDRHandler::steamListener));
+    EXPECT_FALSE(ConnectionHandler::HasDefaultListener(PDRHandler::steamListener));
 }
 
 TEST_F(PDRHandlerTest, EveryCompletedStepReachesTheListeners)
 {
     pdr::Enable(true);
-    EXPECT_TRUE(ConnectionHasDefaultListener(PDRHandler::steamListener));
-    EXPECT_TRUE(ReplayHasDefaultListener(PDRHandler::steamListener));
+    EXPECT_TRUE(ConnectionHandler::HasDefaultListener(PDRHandler::steamListener));
+    EXPECT_TRUE(LogReader::HasDefaultListener(PDRHandler::steamListener));
     PDRHandler::steamListener->Received(L"walk", 5, nullptr, nullptr, walkBatch());
     ASSERT_EQ(recorder->calls.size(), 3U);
     const double times[] = {6.41, 7.26, 8.105};
@@ -151,8 +153,8 @@ TEST_F(PDRHandlerTest, EveryCompletedStepReachesTheListeners)
     }
     pdr::Enable(false);
     EXPECT_EQ(handlerOf(L"walk"), nullptr);
-    EXPECT_FALSE(ConnectionHasDefaultListener(PDRHandler::steamListener));
-    EXPECT_FALSE(ReplayHasDefaultListener(PDRHandler::steamListener));
+    EXPECT_FALSE(ConnectionHandler::HasDefaultListener(PDRHandler::steamListener));
+    EXPECT_FALSE(LogReader::HasDefaultListener(PDRHandler::steamListener));
 }
 
 TEST_F(PDRHandlerTest, EnableAgainStartsEveryTrackAfresh)

@@ -96,13 +96,15 @@ protected:
         ConnectionHandler::AddConnection(kSource, transformer);
         LogColumnsNodeSource nodes = RegistryNodeSource();
         nodes.conversionRunning = [this](const std::wstring& source) { return converting && source == kSource; };
-        LogColumns::SetNodeSource(nodes);
+        previousNodes = LogColumns::SetNodeSource(nodes);
     }
     void TearDown() override
     {
         ConnectionHandler::RemoveConnection(kSource);
-        LogColumns::SetNodeSource({});
+        LogColumns::SetNodeSource(previousNodes);
     }
+
+    LogColumnsNodeSource previousNodes;
 
     void AddNode(unsigned node, std::uint32_t hardware = kNodeHardware,
                  std::shared_ptr<TavorinConfig> config = test::timedConfig())
