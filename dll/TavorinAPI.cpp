@@ -87,4 +87,9 @@ TavorinConfig GetConfiguration(const std::wstring& name, unsigned int node)
     return transformer ? transformer->getLastConfig(node) : TavorinConfig();
 }
 
+void CustomChannelAdd(std::uint64_t serialNumber, int channel, const Channel& definition)
+{
+    TransformSample::CustomChannelAdd(serialNumber, channel, definition);
+}
+
 }  // namespace tavorin

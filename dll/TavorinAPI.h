@@ -2,11 +2,13 @@
 // other programs drive the core library.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
 namespace tavorin {
 
+class Channel;
 class StreamListener;
 class TavorinConfig;
 
@@ -31,5 +33,10 @@ void OrientationRemove(const std::wstring& name, unsigned int node);
 // The node's last configuration; an empty container when no transformer
 // serves the name.
 TavorinConfig GetConfiguration(const std::wstring& name, unsigned int node);
+
+// Adds or replaces the custom channel definition of the node's serial
+// number and channel index. Least form: the definition is stored for the
+// sample decoding.
+void CustomChannelAdd(std::uint64_t serialNumber, int channel, const Channel& definition);
 
 }  // namespace tavorin
