@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <variant>
 #include <vector>
 
 class TavorinStudioConfig;
@@ -24,9 +25,14 @@ struct StudioTextSetting {
     bool base64;
 };
 
-// Each list in the order of the settings tables: the project keys, then
-// the dialog groups ("replay/...", "mapSettings/...").
+using StudioSettingEntry = std::variant<StudioSetting<bool>, StudioSetting<std::uint32_t>, StudioSetting<std::int32_t>,
+                                        StudioSetting<std::int64_t>, StudioSetting<double>, StudioTextSetting>;
+
+// Every setting once, in the order the settings file is written (the
+// project's flags, numbers and texts, then the dialog groups "replay/" to
+// "tofSettings/"), and the same settings sorted by type in that order.
 struct StudioSettingTables {
+    std::vector<StudioSettingEntry> inFileOrder;
     std::vector<StudioSetting<bool>> flags;
     std::vector<StudioSetting<std::uint32_t>> unsignedNumbers;
     std::vector<StudioSetting<std::int32_t>> signedNumbers;

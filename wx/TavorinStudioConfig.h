@@ -286,6 +286,18 @@ public:
     void ResetConfig();
     void SetUserMode(UserMode mode) { userMode = mode; }
 
+    // Writes every setting into the project's group (empty: the current
+    // project), which is deleted first and becomes the current project;
+    // flushes the file. Makes missing locked flags of stored bounds and
+    // missing port states.
+    void StoreToConfig(wxConfigBase* config, const wxString& project);
+    // Reads the project (empty: the current project) over the current
+    // values, migrating older keys; with portableOnly only the portable
+    // flag. Writes "rev" and "ProfilePath" without flushing.
+    void LoadFromConfig(wxConfigBase* config, const wxString& project, bool portableOnly);
+    // The "connection" groups of the project group (the current path).
+    void LoadConnections(wxConfigBase* config);
+
     // The current project of the file ("Default" when none is named); the
     // file is left at its root.
     static wxString LoadProjectPath(wxConfigBase* config);

@@ -1,0 +1,83 @@
+// The settings file at program start: a large project stored (with the
+// file written) and loaded (with the file parsed) into a fresh object.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include <wx/fileconf.h>
+#include <wx/init.h>
+
+#include "support/TempDir.h"
+#include "wx/TavorinStudioConfig.h"
+
+namespace {
+
+// 300 labelled channels with bounds, 40 node records, 10 layouts of 4 x 4.
+TavorinStudioConfig LargeProject()
+{
+    TavorinStudioConfig settings;
+    settings.SetUserMode(USER_MODE_EXPERT);
+    unsigned made = 0;
+    for (unsigned type : {8U, 10U, 11U}) {
+        for (unsigned index = 0; index < 100; ++index, ++made) {
+            const GraphSpec channel(static_cast<tavorin::ValueType>(type), index, 0, tavorin::GROUP_NONE,
+                                    tavorin::FUNCTION_NONE);
+            settings.SetLabel(channel, wxString::Format(wxT("Channel %u"), made));
+            settings.yMin[channel] = -1.0 - index;
+            settings.yMax[channel] = 1.0 + index;
+            settings.yMaxLocked[channel] = true;
+        }
+    }
+    for (std::uint32_t node = 1; node <= 40; ++node) {
+        NodeInfo& record = settings.GetNodeInfo(node, 0x50000000000ULL + node);
+        record.description = L"Node";
+        for (std::uint32_t channel = 0; channel < 8; ++channel) {
+            record.conversions[channel] = 0.25 * channel;
+        }
+        record.customChannels[1] = tavorin::Channel(16, 3);
+    }
+    for (unsigned layout = 0; layout < 10; ++layout) {
+        PlotLayoutInfo info(L"Layout " + std::to_wstring(layout));
+        info.Resize(4, 4);
+        settings.plotLayouts.push_back(info);
+    }
+    return settings;
+}
+
+std::unique_ptr<wxFileConfig> Open(const tavorin::test::TempDir& folder)
+{
+    return std::make_unique<wxFileConfig>(wxT("TavorinStudioBench"), wxString(),
+                                          wxString((folder.Path() / "config.ini").string()), wxString(),
+                                          wxCONFIG_USE_LOCAL_FILE);
+}
+
+void BM_StoreLargeProject(benchmark::State& state)
+{
+    static wxInitializer toolkit;
+    const tavorin::test::TempDir folder;
+    TavorinStudioConfig settings = LargeProject();
+    for (auto _ : state) {
+        const auto config = Open(folder);
+        settings.StoreToConfig(config.get(), wxT("Bench"));
+    }
+}
+BENCHMARK(BM_StoreLargeProject)->Unit(benchmark::kMillisecond);
+
+void BM_LoadLargeProject(benchmark::State& state)
+{
+    static wxInitializer toolkit;
+    const tavorin::test::TempDir folder;
+    {
+        TavorinStudioConfig settings = LargeProject();
+        settings.StoreToConfig(Open(folder).get(), wxT("Bench"));
+    }
+    for (auto _ : state) {
+        const auto config = Open(folder);
+        TavorinStudioConfig settings;
+        settings.LoadFromConfig(config.get(), wxT("Bench"), false);
+        benchmark::DoNotOptimize(settings.labels.size());
+    }
+}
+BENCHMARK(BM_LoadLargeProject)->Unit(benchmark::kMillisecond);
+
+}  // namespace
