@@ -124,7 +124,8 @@ Bytes imuPayload(unsigned node, unsigned k)
             block.push_back(static_cast<std::uint8_t>(word));
         }
     }
-    payload.push_back(static_cast<std::uint8_t>(block.size() + 1));
+    // A length beyond one byte is written as 0: the item runs to the end.
+    payload.push_back(block.size() + 1 > 255 ? 0 : static_cast<std::uint8_t>(block.size() + 1));
     payload.insert(payload.end(), block.begin(), block.end());
     return payload;
 }
@@ -267,8 +268,7 @@ void BM_DecodeAlone(benchmark::State& state)
     std::vector<TavorinCommands> commands;
     std::uint32_t frame = 1;
     std::uint64_t decoded = 0;
-    const auto before = bench::Allocations();
-    for (auto _ : state) {
+    const auto decodeAll = [&] {
         ++frame;
         for (unsigned n = 0; n < kNodes; ++n) {
             // The walk read the sample number into the map.
@@ -278,6 +278,13 @@ void BM_DecodeAlone(benchmark::State& state)
                                       transformer, samples, configurations, commands);
             decoded += samples.size();
         }
+    };
+    // The first frame of a node asks the system about its port.
+    decodeAll();
+    decoded = 0;
+    const auto before = bench::Allocations();
+    for (auto _ : state) {
+        decodeAll();
     }
     const auto payloadCount = static_cast<double>(state.iterations()) * kNodes;
     state.counters["payloads/s"] = benchmark::Counter(payloadCount, benchmark::Counter::kIsRate);
