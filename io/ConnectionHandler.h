@@ -8,6 +8,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -97,6 +98,11 @@ public:
                                                         const std::vector<std::uint8_t>& payload,
                                                         FlashFileFormat kind);
     static std::vector<std::uint8_t> CreateFlashDumpStr(const std::vector<std::uint8_t>& bytes, FlashFileFormat kind);
+    // `header` followed by bytes[start, end), read in place: a received
+    // message is framed without copying its buffer first.
+    static std::vector<std::uint8_t> CreateFlashDumpStr(const std::vector<std::uint8_t>& header,
+                                                        const std::vector<std::uint8_t>& bytes, std::size_t start,
+                                                        std::size_t end, FlashFileFormat kind);
     // A data message of `protocol` (QDP or QDP2) as it would arrive from the
     // node: addressing and frame headers, then the items.
     static std::vector<std::uint8_t> CreateFlashDumpStr(unsigned node, unsigned sampleNumber, bool routed,

@@ -1,3 +1,4 @@
+#include <cstddef>
 #include <memory>
 
 #include "data/Bytes.h"
@@ -13,14 +14,25 @@ std::vector<std::uint8_t> ConnectionHandler::CreateFlashDumpStr(const std::vecto
                                                                 const std::vector<std::uint8_t>& payload,
                                                                 FlashFileFormat kind)
 {
+    return CreateFlashDumpStr(header, payload, 0, payload.size(), kind);
+}
+
+std::vector<std::uint8_t> ConnectionHandler::CreateFlashDumpStr(const std::vector<std::uint8_t>& header,
+                                                                const std::vector<std::uint8_t>& bytes,
+                                                                std::size_t start, std::size_t end,
+                                                                FlashFileFormat kind)
+{
     constexpr std::size_t kPrefix = 5;
-    const auto length = static_cast<std::uint32_t>(kPrefix + header.size() + payload.size());
-    std::vector<std::uint8_t> record(kPrefix);
-    utils::setUnsigned(record.data(), length, 32);
-    record[4] = kind;
+    const auto first = bytes.begin() + static_cast<std::ptrdiff_t>(start);
+    const auto last = bytes.begin() + static_cast<std::ptrdiff_t>(end);
+    const std::size_t length = kPrefix + header.size() + (end - start);
+    std::vector<std::uint8_t> record;
     record.reserve(length);
+    record.resize(kPrefix);
+    utils::setUnsigned(record.data(), static_cast<std::uint32_t>(length), 32);
+    record[4] = kind;
     record.insert(record.end(), header.begin(), header.end());
-    record.insert(record.end(), payload.begin(), payload.end());
+    record.insert(record.end(), first, last);
     return record;
 }
 

@@ -196,6 +196,9 @@ private:
     std::mutex serviceRequestsMutex;
     std::map<std::uint8_t, std::pair<ServiceGroup, std::uint8_t>> serviceRequests;
     std::uint8_t serviceRequestID = 0;
+    // Held while a message is recorded and from buffering its samples to
+    // queuing its listener calls: the log writer changes between messages.
+    std::mutex logMutex;
     std::atomic<bool> stoppedByUser{false};
     std::atomic<std::int64_t> keepAliveSent{0};
     std::atomic<std::uint32_t> keepAliveMissed{0};

@@ -1,15 +1,56 @@
 // The receive side of a link: received payloads through the header walk,
-// service responses to the listeners.
+// decoded into samples, configurations and commands, buffered and handed to
+// the listeners with the message's record; service responses to the
+// listeners.
+#include <algorithm>
 #include <exception>
+#include <stdexcept>
 
+#include <boost/asio/post.hpp>
+
+#include "data/DataBuffer.h"
 #include "data/Encoding.h"
+#include "data/Sample.h"
 #include "data/Strings.h"
+#include "data/TavorinCommands.h"
+#include "data/TavorinConfig.h"
 #include "dll/DebugLog.h"
+#include "io/AsyncThread.h"
+#include "io/ConnectionHandler.h"
 #include "io/QDPConnection.h"
 #include "io/headers/APHeader.h"
 #include "io/headers/GeneralProtocolHeader.h"
+#include "io/headers/QDPHeader.h"
 
 namespace tavorin {
+namespace {
+
+constexpr std::size_t kSamplesPerMessage = 20;
+
+// Where the recorded data of a message begins. The walk widens a service
+// header to the end of the message and a parsed one keeps no payload, so
+// the reply behind it is taken from the buffer: a stored reply can be
+// decoded again.
+unsigned recordedDataStart(const HeaderMap& headers, const std::vector<std::uint8_t>& bytes, unsigned start,
+                           unsigned end)
+{
+    const auto found = headers.find(SACP);
+    if (found == headers.end() || !found->second) {
+        return start;
+    }
+    const std::uint32_t owned = found->second->length;
+    if (owned == 0 || owned > end) {
+        return start;
+    }
+    const unsigned headerStart = end - owned;
+    const auto own = SubProtocolHeader::parse(SACP, bytes.data() + headerStart, owned);
+    if (!own || own->length > owned) {
+        return start;
+    }
+    return std::min(start, headerStart + own->length);
+}
+
+}  // namespace
 
 bool QDPConnection::ParseFastMAC4(const std::vector<std::uint8_t>& bytes, unsigned start, unsigned end)
 {
@@ -33,12 +74,52 @@ bool QDPConnection::ParseFastMAC4(const std::vector<std::uint8_t>& bytes, unsign
 }
 
 bool QDPConnection::ParseFastMAC4Payload(const std::shared_ptr<HeaderMap>& headers,
-                                         const std::vector<std::uint8_t>& /*bytes*/, unsigned /*start*/,
-                                         unsigned /*end*/)
+                                         const std::vector<std::uint8_t>& bytes, unsigned start, unsigned end)
 {
-    // Decoding and hand-over come with the receive path; until then only
-    // what the message carries is told.
-    return headers && (headers->count(QDP) != 0 || headers->count(QDP2) != 0 || headers->count(SACP) != 0);
+    if (!headers || (headers->count(QDP) == 0 && headers->count(QDP2) == 0 && headers->count(SACP) == 0)) {
+        return false;
+    }
+    // Callers pass ranges of the message; never read beyond it.
+    end = std::min(end, static_cast<unsigned>(bytes.size()));
+    start = std::min(start, end);
+
+    // Built once: the log writer and every listener share it.
+    auto record = ConnectionHandler::CreateFlashDumpStr(GeneralProtocolHeader::getBytes(*headers), bytes,
+                                                        recordedDataStart(*headers, bytes, start, end), end,
+                                                        FLASH_FILE_PROTOCOL_MESSAGE);
+    // The link has no log writer yet: nothing records the message here.
+
+    try {
+        auto samples = std::make_shared<std::vector<Sample>>();
+        samples->reserve(kSamplesPerMessage);
+        auto configurations = std::make_shared<std::vector<TavorinConfig>>();
+        auto commands = std::make_shared<std::vector<TavorinCommands>>();
+        const auto decoder = GetTransformer();
+        if (!decoder) {
+            throw std::runtime_error("QDPConnection: no transformer");
+        }
+        DataProtocolHeader::parse(bytes, start, end, *headers, *decoder, *samples, *configurations, *commands);
+        const auto ap = AddressingProtocolHeader::getHeader(*headers);
+        const unsigned node = ap ? ap->source : 0;
+
+        const std::lock_guard<std::mutex> lock(logMutex);
+        for (const Sample& sample : *samples) {
+            DataBuffer::Receive(name, node, sample);
+        }
+        // One handler keeps the two calls of a message together and in
+        // order; each listener's failure is caught inside its call.
+        boost::asio::post(AsyncThread::GetIOContext(ContextType::Listen),
+                          [self = shared(), node, configurations = std::move(configurations),
+                           commands = std::move(commands), samples = std::move(samples),
+                           record = std::move(record)] {
+                              self->Received(self->name, node, configurations, commands, samples);
+                              self->Received(self->name, record);
+                          });
+    } catch (const std::exception& error) {
+        TAVORIN_LOG(-2, L"Exception parsing/processing data: " << utils::str2wstr(error.what()));
+        throw;
+    }
+    return true;
 }
 
 void QDPConnection::ReceivedServiceResponse(unsigned node, const std::shared_ptr<ServiceResponse>& response)

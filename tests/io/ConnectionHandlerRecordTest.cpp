@@ -53,6 +53,12 @@ INSTANTIATE_TEST_SUITE_P(
                        return ConnectionHandler::CreateFlashDumpStr(hex("01"), hex("02 03"), FLASH_FILE_NODE_CONFIG);
                    },
                    "00 00 00 08 04 01 02 03"},
+        RecordCase{"HeaderThenPartOfABuffer",
+                   [] {
+                       return ConnectionHandler::CreateFlashDumpStr(hex("AA"), hex("01 02 03 04"), 1, 3,
+                                                                    FLASH_FILE_PROTOCOL_MESSAGE);
+                   },
+                   "00 00 00 08 02 AA 02 03"},
         RecordCase{"RoutedQDP",
                    [] { return ConnectionHandler::CreateFlashDumpStr(0x1234, 7, true, QDP, hex("01 02")); },
                    "00 00 00 14 02 02 20 00 00 12 34 08 00 00 00 00 07 06 01 02"},

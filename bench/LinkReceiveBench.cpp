@@ -1,0 +1,352 @@
+// A link's receive path in process: payloads of 40 IMU nodes (acceleration,
+// rate of turn, field and quaternion per sample), each with one sample block
+// of k samples, through ParseFastMAC4 with the real decoder and one counting
+// listener; the decoder alone on the same payloads; the delivery latency to
+// the Listen thread; and rejected payloads at two debug levels.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "AllocationCount.h"
+#include "data/Bytes.h"
+#include "data/DBF.h"
+#include "data/DataBuffer.h"
+#include "data/Sample.h"
+#include "data/TavorinCommands.h"
+#include "data/TavorinConfig.h"
+#include "data/TransformSample.h"
+#include "dll/DebugLog.h"
+#include "io/AsyncThread.h"
+#include "io/ManualTimerQueue.h"
+#include "io/QDPConnection.h"
+#include "io/headers/APHeader.h"
+#include "io/headers/FEPHeader.h"
+#include "io/headers/GeneralProtocolHeader.h"
+#include "io/headers/QDPHeader.h"
+#include "tests/data/TransformSampleNodes.h"
+
+namespace tavorin {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using SteadyClock = std::chrono::steady_clock;
+
+constexpr unsigned kNodes = 40;
+// Nodes of this hardware send the fixed channels: acceleration 0, field 1,
+// rate of turn 2 and the quaternion 11.
+constexpr std::uint32_t kImuHardware = 6;
+constexpr unsigned kChannels[] = {0, 1, 2, 11};
+// Where the frame header's sample number lies in a payload.
+constexpr std::size_t kSampleNumberAt = 8;
+
+// A link without a device: writes go nowhere.
+class BenchLink : public QDPConnection {
+public:
+    BenchLink(const ConnectionSettings& settings, LinkEnvironment environment)
+        : QDPConnection(settings, std::move(environment))
+    {
+    }
+    ~BenchLink() override { QDPConnection::Disconnect(false, false); }
+    using QDPConnection::Disconnect;
+    void Connect(bool /*first*/) override {}
+    void Disconnect(bool /*report*/) override { StopQDPConnection(false, L""); }
+    bool UpdateSettings(const ConnectionSettings& /*settings*/) override { return true; }
+    bool HandleIncoming(const Bytes& /*bytes*/, const boost::system::error_code& /*error*/) override { return true; }
+    bool WriteMessage(const std::shared_ptr<HeaderMap>& /*headers*/, const Bytes& /*payload*/) override { return true; }
+};
+
+// Counts the calls and, when asked, stamps each decoded call's arrival.
+class CountingListener : public StreamListener {
+public:
+    using StreamListener::Received;
+
+    void Received(const std::wstring& /*source*/, unsigned /*node*/,
+                  const std::shared_ptr<std::vector<TavorinConfig>>& /*configurations*/,
+                  const std::shared_ptr<std::vector<TavorinCommands>>& /*commands*/,
+                  const std::shared_ptr<std::vector<Sample>>& samples) const override
+    {
+        arrival = SteadyClock::now();
+        decodedSamples += samples->size();
+    }
+    void Received(const std::wstring& /*source*/, const Bytes& /*bytes*/) const override
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        ++raw;
+        changed.notify_all();
+    }
+
+    // Waits until `count` raw calls have come in all.
+    void WaitForRaw(std::uint64_t count) const
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return raw >= count; });
+    }
+
+    mutable SteadyClock::time_point arrival;
+    mutable std::uint64_t decodedSamples = 0;
+
+private:
+    mutable std::mutex mutex;
+    mutable std::condition_variable changed;
+    mutable std::uint64_t raw = 0;
+};
+
+// One sample block of k samples of an IMU node.
+Bytes imuPayload(unsigned node, unsigned k)
+{
+    HeaderMap headers;
+    headers[AP] = std::make_shared<AddressingProtocolHeader>(node, 0, false, 0);
+    headers[FEP] = std::make_shared<FrameEncapsulationHeader>(0, false, 0, 0);
+    headers[QDP] = std::make_shared<DataProtocolHeader>(QDP, std::uint8_t{0});
+    Bytes payload = GeneralProtocolHeader::getBytes(headers);
+    DBF presence(6);
+    for (const unsigned channel : kChannels) {
+        presence.Set(channel, true);
+    }
+    Bytes block;
+    presence.Pack(block);
+    for (unsigned s = 0; s < k; ++s) {
+        // Acceleration, field, rate of turn: three 16-bit words each.
+        for (const int word : {120, -40, 16300, 200, 15, -300, 12, -7, 3}) {
+            block.push_back(static_cast<std::uint8_t>((word + static_cast<int>(s)) >> 8));
+            block.push_back(static_cast<std::uint8_t>(word + static_cast<int>(s)));
+        }
+        // The quaternion, w x y z at 2^-14.
+        for (const int word : {16000, 1000, 2000, 3000}) {
+            block.push_back(static_cast<std::uint8_t>(word >> 8));
+            block.push_back(static_cast<std::uint8_t>(word));
+        }
+    }
+    // A length beyond one byte is written as 0: the item runs to the end.
+    payload.push_back(block.size() + 1 > 255 ? 0 : static_cast<std::uint8_t>(block.size() + 1));
+    payload.insert(payload.end(), block.begin(), block.end());
+    return payload;
+}
+
+std::vector<Bytes> imuPayloads(unsigned k)
+{
+    std::vector<Bytes> payloads;
+    for (unsigned node = 1; node <= kNodes; ++node) {
+        payloads.push_back(imuPayload(node, k));
+    }
+    return payloads;
+}
+
+void knowImuNodes(TransformSample& transformer)
+{
+    for (unsigned node = 1; node <= kNodes; ++node) {
+        transformer.updateConfig(node, test::timedConfig(kNodes, 2000));
+        transformer.setServiceInfo(node, test::versionResponse(kImuHardware));
+    }
+}
+
+// Frames of every node carry the next sample number.
+void nextFrame(std::vector<Bytes>& payloads, std::uint32_t frame)
+{
+    for (Bytes& payload : payloads) {
+        utils::setUnsigned(payload.data() + kSampleNumberAt, frame, 32);
+    }
+}
+
+struct LinkUnderTest {
+    std::shared_ptr<test::ManualTimerQueue> timers = std::make_shared<test::ManualTimerQueue>();
+    std::shared_ptr<BenchLink> link;
+    std::shared_ptr<CountingListener> listener = std::make_shared<CountingListener>();
+
+    explicit LinkUnderTest(const wchar_t* name)
+    {
+        LinkEnvironment environment;
+        environment.timers = timers;
+        environment.transport.retryThread = false;
+        link = QDPConnection::Make<BenchLink>(ConnectionSettings(name, CONNECTION_SERIAL), environment);
+        link->AddListener(listener);
+        knowImuNodes(*link->GetTransformer());
+    }
+    ~LinkUnderTest()
+    {
+        link->Disconnect(false, false);
+        timers->DropAll();
+        link.reset();
+        AsyncThread::StopIOContexts();
+        AsyncThread::KillIOContexts();
+    }
+    LinkUnderTest(const LinkUnderTest&) = delete;
+    LinkUnderTest& operator=(const LinkUnderTest&) = delete;
+
+    bool Feed(const Bytes& payload)
+    {
+        ++fed;
+        return link->ParseFastMAC4(payload, 0, static_cast<unsigned>(payload.size()));
+    }
+
+    // Every call queued so far has run once this returns.
+    void Drain() const { listener->WaitForRaw(fed); }
+
+    // Frame `frame` of every node, waited for: the first frame of a node
+    // asks the system about its port.
+    void FeedAll(std::vector<Bytes>& payloads, std::uint32_t frame)
+    {
+        nextFrame(payloads, frame);
+        for (const Bytes& payload : payloads) {
+            Feed(payload);
+        }
+        Drain();
+    }
+
+    std::uint64_t fed = 0;
+};
+
+// One iteration: one frame of each of the 40 nodes, fed on this thread; the
+// Listen thread works meanwhile and is waited for every 64 frames, so the
+// rate is what both sustain. Allocations count both threads, once every
+// queued call has run.
+void BM_LinkReceive(benchmark::State& state)
+{
+    const auto k = static_cast<unsigned>(state.range(0));
+    LinkUnderTest under(L"bench-receive");
+    auto payloads = imuPayloads(k);
+    std::uint32_t frame = 1;
+    under.FeedAll(payloads, frame++);
+    SteadyClock::duration reading{};
+    const auto before = bench::Allocations();
+    for (auto _ : state) {
+        nextFrame(payloads, frame++);
+        const auto start = SteadyClock::now();
+        for (const Bytes& payload : payloads) {
+            benchmark::DoNotOptimize(under.Feed(payload));
+        }
+        reading += SteadyClock::now() - start;
+        if (frame % 64 == 0) {
+            // The Listen thread's share counts; the buffers are emptied
+            // untimed, as a consumer polling them does.
+            under.Drain();
+            state.PauseTiming();
+            DataBuffer::CleanUp(L"bench-receive");
+            state.ResumeTiming();
+        }
+    }
+    under.Drain();
+    const auto allocations = bench::Allocations() - before;
+    const auto payloadCount = static_cast<double>(state.iterations()) * kNodes;
+    state.counters["payloads/s"] = benchmark::Counter(payloadCount, benchmark::Counter::kIsRate);
+    state.counters["samples/s"] = benchmark::Counter(payloadCount * k, benchmark::Counter::kIsRate);
+    state.counters["allocs/payload"] = static_cast<double>(allocations) / payloadCount;
+    // The reading thread's own time, without the Listen thread's.
+    state.counters["reading_ns/payload"] =
+        std::chrono::duration<double, std::nano>(reading).count() / payloadCount;
+    // k when every block decodes.
+    state.counters["samples/payload"] =
+        static_cast<double>(under.listener->decodedSamples) / static_cast<double>(under.fed);
+    DataBuffer::CleanUp(L"bench-receive");
+}
+BENCHMARK(BM_LinkReceive)->Arg(1)->Arg(4)->Arg(20)->Unit(benchmark::kMicrosecond);
+
+// The decoder alone on the same payloads: the header walk is done before,
+// the result vectors are reused.
+void BM_DecodeAlone(benchmark::State& state)
+{
+    const auto k = static_cast<unsigned>(state.range(0));
+    TransformSample transformer(L"bench-decode", CONNECTION_SERIAL);
+    knowImuNodes(transformer);
+    auto payloads = imuPayloads(k);
+    std::vector<std::shared_ptr<HeaderMap>> maps;
+    std::vector<unsigned> starts;
+    for (const Bytes& payload : payloads) {
+        maps.push_back(std::make_shared<HeaderMap>());
+        starts.push_back(GeneralProtocolHeader::parse(nullptr, payload, 0, static_cast<unsigned>(payload.size()),
+                                                      maps.back()));
+    }
+    std::vector<Sample> samples;
+    std::vector<TavorinConfig> configurations;
+    std::vector<TavorinCommands> commands;
+    std::uint32_t frame = 1;
+    std::uint64_t decoded = 0;
+    const auto decodeAll = [&] {
+        ++frame;
+        for (unsigned n = 0; n < kNodes; ++n) {
+            // The walk read the sample number into the map.
+            std::static_pointer_cast<FrameEncapsulationHeader>((*maps[n])[FEP])->sn = frame;
+            samples.clear();
+            DataProtocolHeader::parse(payloads[n], starts[n], static_cast<unsigned>(payloads[n].size()), *maps[n],
+                                      transformer, samples, configurations, commands);
+            decoded += samples.size();
+        }
+    };
+    // The first frame of a node asks the system about its port.
+    decodeAll();
+    decoded = 0;
+    const auto before = bench::Allocations();
+    for (auto _ : state) {
+        decodeAll();
+    }
+    const auto payloadCount = static_cast<double>(state.iterations()) * kNodes;
+    state.counters["payloads/s"] = benchmark::Counter(payloadCount, benchmark::Counter::kIsRate);
+    state.counters["samples/payload"] = static_cast<double>(decoded) / payloadCount;
+    state.counters["allocs/payload"] = static_cast<double>(bench::Allocations() - before) / payloadCount;
+}
+BENCHMARK(BM_DecodeAlone)->Arg(1)->Arg(4)->Arg(20)->Unit(benchmark::kMicrosecond);
+
+// One payload at a time: from the call of ParseFastMAC4 to the decoded call
+// on the Listen thread, with the queue empty before each.
+void BM_DeliveryLatency(benchmark::State& state)
+{
+    const auto k = static_cast<unsigned>(state.range(0));
+    LinkUnderTest under(L"bench-latency");
+    auto payloads = imuPayloads(k);
+    std::uint32_t frame = 1;
+    under.FeedAll(payloads, frame++);
+    std::vector<double> latencies;
+    unsigned node = 0;
+    for (auto _ : state) {
+        if (node == 0) {
+            nextFrame(payloads, frame++);
+        }
+        const auto start = SteadyClock::now();
+        under.Feed(payloads[node]);
+        under.Drain();
+        latencies.push_back(std::chrono::duration<double, std::micro>(under.listener->arrival - start).count());
+        node = (node + 1) % kNodes;
+    }
+    std::sort(latencies.begin(), latencies.end());
+    if (!latencies.empty()) {
+        state.counters["median_us"] = latencies[latencies.size() / 2];
+        state.counters["p99_us"] = latencies[std::min(latencies.size() - 1, latencies.size() * 99 / 100)];
+    }
+    DataBuffer::CleanUp(L"bench-latency");
+}
+BENCHMARK(BM_DeliveryLatency)->Arg(1)->Arg(4)->Arg(20)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// Payloads from node 0 to all nodes, dropped after the walk: at level -2
+// no line is built, at level 2 the walk's and the drop's lines are (and
+// written nowhere).
+void BM_RejectedPayload(benchmark::State& state)
+{
+    LinkUnderTest under(L"bench-rejected");
+    const Bytes rejected = {0x02, 0x00, 0xFF, 0xFF, 0x00, 0x00, 0x06};
+    const int savedLevel = debug::GetLevel();
+    const bool toCout = debug::GetDebugToCout();
+    const bool toFile = debug::GetDebugToFile();
+    const bool toDebugger = debug::GetDebugToDebugger();
+    debug::SetDest(false, false, false);
+    debug::SetLevel(static_cast<int>(state.range(0)));
+    const auto before = bench::Allocations();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(under.Feed(rejected));
+    }
+    state.counters["allocs/payload"] =
+        static_cast<double>(bench::Allocations() - before) / static_cast<double>(state.iterations());
+    state.SetItemsProcessed(state.iterations());
+    debug::SetLevel(savedLevel);
+    debug::SetDest(toCout, toFile, toDebugger);
+}
+BENCHMARK(BM_RejectedPayload)->Arg(-2)->Arg(2);
+
+}  // namespace
+}  // namespace tavorin
