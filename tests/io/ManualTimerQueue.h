@@ -1,9 +1,11 @@
 // Timers on a clock that only the test advances: callbacks run on the
-// test's thread, in order of their due time, then of scheduling.
+// advancing thread, in order of their due time, then of scheduling. Links
+// arm timers from their own threads too, so the queue is guarded.
 #pragma once
 
 #include <chrono>
 #include <map>
+#include <mutex>
 #include <utility>
 
 #include "io/TimerQueue.h"
@@ -14,6 +16,7 @@ class ManualTimerQueue : public TimerQueue {
 public:
     Id Schedule(std::chrono::milliseconds delay, Callback callback) override
     {
+        const std::lock_guard<std::mutex> lock(mutex);
         const Id id = nextId++;
         pending.emplace(Key{now + delay, id}, std::move(callback));
         return id;
@@ -21,8 +24,11 @@ public:
 
     bool Cancel(Id id) override
     {
+        Callback dropped;
+        const std::lock_guard<std::mutex> lock(mutex);
         for (auto entry = pending.begin(); entry != pending.end(); ++entry) {
             if (entry->first.second == id) {
+                dropped = std::move(entry->second);
                 pending.erase(entry);
                 return true;
             }
@@ -31,16 +37,20 @@ public:
     }
 
     // Moves the clock on, running every callback that falls due on the way
-    // (also those scheduled by callbacks) at its own time.
+    // (also those scheduled by callbacks) at its own time, without the lock.
     void Advance(std::chrono::milliseconds by)
     {
+        std::unique_lock<std::mutex> lock(mutex);
         const auto until = now + by;
         while (!pending.empty() && pending.begin()->first.first <= until) {
             const auto first = pending.begin();
             now = first->first.first;
             Callback due = std::move(first->second);
             pending.erase(first);
+            lock.unlock();
             due();
+            due = nullptr;
+            lock.lock();
         }
         now = until;
     }
@@ -48,15 +58,27 @@ public:
     // Drops every pending callback unrun; what they hold goes with them.
     void DropAll()
     {
-        auto dropped = std::move(pending);
-        pending.clear();
+        std::map<Key, Callback> dropped;
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            dropped.swap(pending);
+        }
     }
 
-    std::chrono::milliseconds Now() const { return now; }
-    std::size_t PendingCount() const { return pending.size(); }
+    std::chrono::milliseconds Now() const
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        return now;
+    }
+    std::size_t PendingCount() const
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        return pending.size();
+    }
 
 private:
     using Key = std::pair<std::chrono::milliseconds, Id>;
+    mutable std::mutex mutex;
     std::chrono::milliseconds now{0};
     Id nextId = 1;
     std::map<Key, Callback> pending;
