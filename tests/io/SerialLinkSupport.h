@@ -92,6 +92,10 @@ protected:
             link->Disconnect(false, false);
         }
         links.clear();
+        // The completions the stops cancelled hold their links: let them
+        // run before the contexts stop.
+        RunOn(AsyncThread::GetIOContext(ContextType::Serial));
+        FlushListeners();
         LinkTest::TearDown();
     }
 
