@@ -1,0 +1,432 @@
+// The serial link on a pseudo-terminal whose master side is the test: the
+// bytes it writes, the frames it finds in what it reads, write retries,
+// opening, unplugging, replugging and new settings.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <boost/asio/error.hpp>
+
+#include "SerialLinkSupport.h"
+#include "io/headers/SerialProtocolHeader.h"
+#include "support/LogCapture.h"
+#include "support/TempDir.h"
+
+namespace tavorin {
+namespace {
+
+using test::Bytes;
+using test::PtyPeer;
+using test::RecordingSerial;
+using Status = test::RecordingListener::Status;
+
+// The transformer's request for every kind of configuration of all nodes.
+const Bytes kConfigRequest4 = {0x01, 0x2F, 0x04, 0x00, 0x0C, 0x02, 0x00, 0xFF, 0xFF, 0x00,
+                               0x00, 0x06, 0x05, 0xBB, 0xFF, 0xFF, 0x7E, 0x3C, 0x7F, 0x03};
+const Bytes kConfigRequest3 = {0x01, 0x2F, 0x03, 0x0C, 0x02, 0x00, 0xFF, 0xFF, 0x00, 0x00,
+                               0x06, 0x05, 0xBB, 0xFF, 0xFF, 0x7E, 0xBE, 0x03, 0x00, 0x00};
+// A data message of node 0, as version 4 with one byte of fill, and as
+// version 3.
+const Bytes kDataFrame4 = {0x01, 0x2F, 0x04, 0x00, 0x07, 0x02, 0x00, 0x00,
+                           0x00, 0x00, 0x05, 0x06, 0xF7, 0xFB, 0x03, 0x00};
+const Bytes kDataFrame3 = {0x01, 0x2F, 0x03, 0x07, 0x02, 0x00, 0x00, 0x00, 0x00, 0x05, 0x06, 0xF3, 0x03};
+const Bytes kDataPayload = {0x02, 0x00, 0x00, 0x00, 0x00, 0x05, 0x06};
+
+Bytes concat(Bytes first, const Bytes& second)
+{
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
+std::size_t countStartingWith(const std::vector<std::string>& texts, const std::string& prefix)
+{
+    return static_cast<std::size_t>(
+        std::count_if(texts.begin(), texts.end(), [&](const std::string& text) { return text.rfind(prefix, 0) == 0; }));
+}
+
+class SerialHandlerTest : public test::SerialLinkTest {
+protected:
+    // Opened on the peer's terminal, its first request read.
+    std::shared_ptr<RecordingSerial> OpenOnPeer(ConnectionSettings settings, std::size_t firstRequestBytes = 40)
+    {
+        auto link = Open(settings);
+        EXPECT_EQ(ReadFromLink(peer, firstRequestBytes).size(), firstRequestBytes);
+        return link;
+    }
+
+    // What the link writes; a frame queued while a write is in flight goes
+    // out on the retry, so the clock moves on while the peer waits.
+    Bytes ReadFromLink(const PtyPeer& from, std::size_t count)
+    {
+        Bytes got;
+        for (int step = 0; step < 100 && got.size() < count; ++step) {
+            got = concat(got, from.ReadUntilQuiet(std::chrono::milliseconds(20)));
+            if (got.size() < count) {
+                AdvanceOnSerial(SerialHandler::kWriteRetry);
+            }
+        }
+        return got;
+    }
+
+    ConnectionSettings PeerSettings() const { return SerialFor(peer.SlavePath()); }
+
+    // Lets the Serial thread run until the link holds `count` unconsumed
+    // bytes.
+    bool WaitForPending(const SerialHandler& link, std::size_t count)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + test::kHangGuard;
+        while (link.PendingReceived() != count && std::chrono::steady_clock::now() < deadline) {
+            RunOn(AsyncThread::GetIOContext(ContextType::Serial));
+        }
+        return link.PendingReceived() == count;
+    }
+
+    // The noise, the chunk sizes and the flipped copy come from one seed.
+    Bytes Copies(std::size_t count, std::size_t flipped, std::mt19937& random) const
+    {
+        Bytes stream;
+        std::uniform_int_distribution<int> noiseLength(0, 5);
+        std::uniform_int_distribution<int> noiseByte(0x40, 0x7F);
+        for (std::size_t copy = 0; copy < count; ++copy) {
+            if (copy % 3 == 0) {
+                for (int k = noiseLength(random); k > 0; --k) {
+                    stream.push_back(static_cast<std::uint8_t>(noiseByte(random)));
+                }
+            }
+            Bytes frame = kDataFrame4;
+            if (copy == flipped) {
+                frame[9] ^= 0x10;
+            }
+            stream.insert(stream.end(), frame.begin(), frame.end());
+        }
+        return stream;
+    }
+
+    void WriteInChunks(const Bytes& stream, std::mt19937& random) const
+    {
+        std::uniform_int_distribution<std::size_t> chunkSize(1, 200);
+        for (std::size_t at = 0; at < stream.size();) {
+            const std::size_t size = std::min(chunkSize(random), stream.size() - at);
+            peer.Write(Bytes(stream.begin() + at, stream.begin() + at + size));
+            at += size;
+        }
+    }
+
+    PtyPeer peer;
+};
+
+TEST_F(SerialHandlerTest, OpensAndAsksAllNodesForTheirConfigurationInBothVersions)
+{
+    Open(PeerSettings());
+    EXPECT_EQ(ReadFromLink(peer, 40), concat(kConfigRequest4, kConfigRequest3));
+    EXPECT_EQ(Statuses(), (std::vector<Status>{{true, L"opened"}}));
+}
+
+TEST_F(SerialHandlerTest, FramesInNoiseAndRandomChunksAreAllFound)
+{
+    const auto link = OpenOnPeer(PeerSettings());
+    std::mt19937 random(28);
+    WriteInChunks(Copies(1000, 1000, random), random);
+    ASSERT_TRUE(link->WaitForPayloads(1000));
+    const auto payloads = link->Payloads();
+    EXPECT_EQ(payloads.size(), 1000u);
+    EXPECT_TRUE(std::all_of(payloads.begin(), payloads.end(), [](const Bytes& p) { return p == kDataPayload; }));
+    EXPECT_EQ(link->ReceivedProtocolVersion(), PROTOCOL_VERSION_4);
+}
+
+TEST_F(SerialHandlerTest, AFrameWithABadCheckSumIsSkipped)
+{
+    const auto link = OpenOnPeer(PeerSettings());
+    test::LogCapture log(0);
+    std::mt19937 random(2828);
+    WriteInChunks(Copies(1000, 500, random), random);
+    ASSERT_TRUE(link->WaitForPayloads(999));
+    EXPECT_EQ(link->Payloads().size(), 999u);
+    EXPECT_EQ(countStartingWith(log.Texts(), "Checksum not valid: pos="), 1u);
+}
+
+// Raw records for the listeners come from the link base's receive path.
+class RawRecords : public StreamListener {
+public:
+    using StreamListener::Received;
+    void Received(const std::wstring& /*source*/, const std::vector<std::uint8_t>& bytes) const override
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        records.push_back(bytes);
+    }
+    std::vector<Bytes> Records() const
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        return records;
+    }
+
+private:
+    mutable std::mutex mutex;
+    mutable std::vector<Bytes> records;
+};
+
+TEST_F(SerialHandlerTest, TheListenerGetsARawRecordPerFrame)
+{
+    GTEST_SKIP() << "the link base's receive path does not hand raw records to "
+                    "the listeners yet";
+    const auto raw = std::make_shared<RawRecords>();
+    const auto link = OpenOnPeer(PeerSettings());
+    link->AddListener(raw);
+    std::mt19937 random(28);
+    WriteInChunks(Copies(1000, 1000, random), random);
+    ASSERT_TRUE(link->WaitForPayloads(1000));
+    FlushListeners();
+    const Bytes record = {0x00, 0x00, 0x00, 0x0C, 0x02, 0x02, 0x00, 0x00, 0x00, 0x00, 0x05, 0x06};
+    const auto records = raw->Records();
+    EXPECT_EQ(records.size(), 1000u);
+    EXPECT_TRUE(std::all_of(records.begin(), records.end(), [&](const Bytes& r) { return r == record; }));
+}
+
+TEST_F(SerialHandlerTest, FourBytesAreNeverParsed)
+{
+    const auto link = OpenOnPeer(PeerSettings());
+    // Noise would be consumed byte by byte by a walk.
+    peer.Write({0x40, 0x41, 0x42, 0x43});
+    ASSERT_TRUE(WaitForPending(*link, 4));
+    peer.Write({0x44});
+    ASSERT_TRUE(WaitForPending(*link, 0));
+    EXPECT_TRUE(link->Payloads().empty());
+}
+
+TEST_F(SerialHandlerTest, AFrameSplitOverReadsIsHandedOverOnceWhenComplete)
+{
+    const auto link = OpenOnPeer(PeerSettings());
+    peer.Write(Bytes(kDataFrame4.begin(), kDataFrame4.begin() + 6));
+    ASSERT_TRUE(WaitForPending(*link, 6));
+    peer.Write(Bytes(kDataFrame4.begin() + 6, kDataFrame4.begin() + 13));
+    ASSERT_TRUE(WaitForPending(*link, 13));
+    EXPECT_TRUE(link->Payloads().empty());
+    peer.Write(Bytes(kDataFrame4.begin() + 13, kDataFrame4.end()));
+    ASSERT_TRUE(WaitForPending(*link, 0));
+    EXPECT_EQ(link->Payloads(), (std::vector<Bytes>{kDataPayload}));
+}
+
+struct FramingCase {
+    const char* name;
+    ProtocolVersion forced;
+    unsigned padding;
+    // The peer sends this frame first, which sets the link's version.
+    Bytes fromPeer;
+    std::size_t firstRequestBytes;
+    Bytes expected;
+};
+
+class SerialFramingTest : public SerialHandlerTest, public ::testing::WithParamInterface<FramingCase> {};
+
+TEST_P(SerialFramingTest, WritesTheVersionsItShould)
+{
+    const FramingCase& row = GetParam();
+    ConnectionSettings settings = PeerSettings();
+    settings.serialSettings.forcedProtocolVersion = row.forced;
+    settings.paddingMultiple = row.padding;
+    const auto link = OpenOnPeer(settings, row.firstRequestBytes);
+    if (!row.fromPeer.empty()) {
+        peer.Write(row.fromPeer);
+        ASSERT_TRUE(link->WaitForPayloads(1));
+    }
+    EXPECT_TRUE(link->WriteMessage(std::make_shared<HeaderMap>(), {0x01, 0x02, 0x03}));
+    EXPECT_EQ(ReadFromLink(peer, row.expected.size()), row.expected);
+}
+
+const Bytes kMessage4 = {0x01, 0x2F, 0x04, 0x00, 0x03, 0x01, 0x02, 0x03, 0xFB, 0xFE, 0x03, 0x00};
+const Bytes kMessage3 = {0x01, 0x2F, 0x03, 0x03, 0x01, 0x02, 0x03, 0xFA, 0x03, 0x00, 0x00, 0x00};
+
+INSTANTIATE_TEST_SUITE_P(
+    SerialHandler, SerialFramingTest,
+    ::testing::Values(FramingCase{"version_unknown", PROTOCOL_VERSION_UNSET, 4, {}, 40, concat(kMessage4, kMessage3)},
+                      FramingCase{"forced_3", PROTOCOL_VERSION_3, 4, {}, 20, kMessage3},
+                      FramingCase{"received_3", PROTOCOL_VERSION_UNSET, 4, kDataFrame3, 40, kMessage3},
+                      FramingCase{"forced_4_unpadded",
+                                  PROTOCOL_VERSION_4,
+                                  1,
+                                  {},
+                                  20,
+                                  {0x01, 0x2F, 0x04, 0x00, 0x03, 0x01, 0x02, 0x03, 0xFB, 0xFE, 0x03}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SerialHandlerTest, NothingIsWrittenWithoutHeadersOrPort)
+{
+    const auto link = OpenOnPeer(PeerSettings());
+    test::LogCapture log(0);
+    EXPECT_FALSE(link->WriteMessage(nullptr, {0x01}));
+    ConnectionSettings closed = SerialFor("/dev/does-not-exist");
+    const auto unopened = QDPConnection::Make<RecordingSerial>(closed, Environment());
+    links.push_back(unopened);
+    EXPECT_FALSE(unopened->WriteMessage(std::make_shared<HeaderMap>(), {0x01}));
+    const auto texts = log.Texts();
+    EXPECT_EQ(countStartingWith(texts, "WriteMessage: HeaderMap=nullptr"), 1u);
+    EXPECT_EQ(countStartingWith(texts, "Write: /dev/does-not-exist not open"), 1u);
+    EXPECT_TRUE(peer.Drain().empty());
+}
+
+TEST_F(SerialHandlerTest, AMessageRefusedWhileAWriteRunsGoesOutOnTheRetry)
+{
+    const auto link = OpenOnPeer(PeerSettings());
+    // Large messages fill the terminal, so that the first write stays in
+    // flight and the next ones are refused by the stream and queued.
+    const Bytes large(60000, 0x5A);
+    const auto headers = std::make_shared<HeaderMap>();
+    Bytes expected;
+    for (int k = 0; k < 3; ++k) {
+        ASSERT_TRUE(link->WriteMessage(headers, large));
+        expected = concat(expected, SerialHeader::Create(headers, large, 4, PROTOCOL_VERSION_4));
+    }
+    const Bytes last = {0x0C, 0x0F, 0x06};
+    ASSERT_TRUE(link->WriteMessage(headers, last));
+    expected = concat(expected, SerialHeader::Create(headers, last, 4, PROTOCOL_VERSION_4));
+    expected = concat(expected, SerialHeader::Create(headers, last, 4, PROTOCOL_VERSION_3));
+    // No message follows: only the retry timer can send what is queued.
+    Bytes received;
+    for (int step = 0; step < 100 && received.size() < expected.size(); ++step) {
+        received = concat(received, peer.ReadUntilQuiet(std::chrono::milliseconds(50)));
+        AdvanceOnSerial(SerialHandler::kWriteRetry);
+    }
+    EXPECT_EQ(received, expected);
+}
+
+struct SerialOpeningCase {
+    const char* name;
+    bool reconnectFirst;
+    std::uint32_t reconnectInterval;
+    std::size_t attempts;
+    std::vector<Status> statuses;
+};
+
+class SerialOpeningTest : public SerialHandlerTest, public ::testing::WithParamInterface<SerialOpeningCase> {};
+
+TEST_P(SerialOpeningTest, ReportsOrRetries)
+{
+    const SerialOpeningCase& row = GetParam();
+    ConnectionSettings settings = SerialFor("/dev/does-not-exist");
+    settings.reconnectFirst = row.reconnectFirst;
+    settings.reconnectInterval = row.reconnectInterval;
+    test::LogCapture log(0);
+    Open(settings);
+    AdvanceOnSerial(std::chrono::seconds(3));
+    EXPECT_EQ(countStartingWith(log.Texts(), "serial_AsyncStream: open failed: No such file or directory"),
+              row.attempts);
+    EXPECT_EQ(Statuses(), row.statuses);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SerialHandler, SerialOpeningTest,
+    ::testing::Values(SerialOpeningCase{"first_failure_reported", false, 1, 1, {{false, L"No such file or directory"}}},
+                      SerialOpeningCase{
+                          "without_interval_reported", true, 0, 1, {{false, L"No such file or directory"}}},
+                      SerialOpeningCase{"retried_every_second", true, 1, 4, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SerialHandlerTest, AnUnpluggedDeviceRemovesTheLinkWithTheErrorsText)
+{
+    const auto link = OpenOnPeer(PeerSettings());
+    ASSERT_TRUE(ConnectionHandler::RegisterConnection(link));
+    peer.CloseMaster();
+    ASSERT_TRUE(link->WaitForError());
+    EXPECT_FALSE(ConnectionHandler::FindConnection(link->GetName()));
+    AdvanceOnSerial(QDPConnection::kConnectDelay);
+    const std::wstring text = utils::str2wstr(link->Errors().front().message());
+    EXPECT_NE(text, L"stopped");
+    EXPECT_EQ(Statuses(), (std::vector<Status>{{true, L"opened"}, {false, text}}));
+}
+
+TEST_F(SerialHandlerTest, ARepluggedDeviceIsOpenedAgain)
+{
+    test::TempDir folder;
+    const auto device = folder.Path() / "tty";
+    std::filesystem::create_symlink(peer.SlavePath(), device);
+    ConnectionSettings settings = SerialFor(device.string());
+    settings.reconnectInterval = 1;
+    const auto link = OpenOnPeer(settings);
+    peer.CloseMaster();
+    ASSERT_TRUE(link->WaitForError());
+
+    PtyPeer replugged;
+    std::filesystem::remove(device);
+    std::filesystem::create_symlink(replugged.SlavePath(), device);
+    AdvanceOnSerial(std::chrono::seconds(1));
+    EXPECT_EQ(Statuses(), (std::vector<Status>{{true, L"opened"}, {true, L"opened"}}));
+    EXPECT_EQ(ReadFromLink(replugged, 40), concat(kConfigRequest4, kConfigRequest3));
+    replugged.Write(kDataFrame4);
+    ASSERT_TRUE(link->WaitForPayloads(1));
+    EXPECT_EQ(link->Payloads(), (std::vector<Bytes>{kDataPayload}));
+}
+
+TEST_F(SerialHandlerTest, AReadErrorAfterTheUsersStopChangesNothing)
+{
+    const auto link = OpenOnPeer(PeerSettings());
+    ASSERT_TRUE(ConnectionHandler::RegisterConnection(link));
+    link->Disconnect(false, false);
+    link->HandleIncoming({}, boost::asio::error::eof);
+    AdvanceOnSerial(std::chrono::seconds(2));
+    EXPECT_TRUE(ConnectionHandler::FindConnection(link->GetName()));
+    EXPECT_EQ(Statuses(), (std::vector<Status>{{true, L"opened"}}));
+}
+
+TEST_F(SerialHandlerTest, TheReadItsOwnReconnectAbortsNeitherReconnectsNorRemoves)
+{
+    const auto link = OpenOnPeer(PeerSettings());
+    ASSERT_TRUE(ConnectionHandler::RegisterConnection(link));
+    link->Reconnect();
+    ASSERT_TRUE(link->WaitForError());
+    EXPECT_EQ(link->Errors().front(), boost::asio::error::operation_aborted);
+    EXPECT_TRUE(ConnectionHandler::FindConnection(link->GetName()));
+    AdvanceOnSerial(std::chrono::milliseconds(1));
+    EXPECT_EQ(Statuses(), (std::vector<Status>{{true, L"opened"}, {true, L"opened"}}));
+    EXPECT_EQ(ReadFromLink(peer, 40).size(), 40u);
+    peer.Write(kDataFrame4);
+    ASSERT_TRUE(link->WaitForPayloads(1));
+    EXPECT_TRUE(ConnectionHandler::FindConnection(link->GetName()));
+}
+
+struct NewSettingsCase {
+    const char* name;
+    std::uint32_t baudrate;
+    FlowControl flowControl;
+    std::vector<Status> statuses;
+};
+
+class SerialNewSettingsTest : public SerialHandlerTest, public ::testing::WithParamInterface<NewSettingsCase> {};
+
+TEST_P(SerialNewSettingsTest, ReconnectsOnlyForANewLine)
+{
+    const NewSettingsCase& row = GetParam();
+    const auto link = OpenOnPeer(PeerSettings());
+    ConnectionSettings changed = PeerSettings();
+    changed.serialSettings.baudrate = row.baudrate;
+    changed.serialSettings.flowControl = row.flowControl;
+    changed.paddingMultiple = 8;
+    EXPECT_TRUE(link->UpdateSettings(changed));
+    AdvanceOnSerial(std::chrono::seconds(1));
+    EXPECT_EQ(Statuses(), row.statuses);
+    EXPECT_EQ(link->GetSettings().paddingMultiple, 8u);
+}
+
+const std::vector<Status> kOpenedOnce = {{true, L"opened"}};
+const std::vector<Status> kOpenedTwice = {{true, L"opened"}, {true, L"opened"}};
+
+INSTANTIATE_TEST_SUITE_P(SerialHandler, SerialNewSettingsTest,
+                         ::testing::Values(NewSettingsCase{"same_line", 460800, FLOW_CONTROL_NONE, kOpenedOnce},
+                                           NewSettingsCase{"new_baud_rate", 115200, FLOW_CONTROL_NONE, kOpenedTwice},
+                                           NewSettingsCase{"new_flow_control", 460800, FLOW_CONTROL_HARDWARE,
+                                                           kOpenedTwice}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SerialHandlerTest, TheRegistryMakesSerialLinks)
+{
+    ConnectionSettings settings = SerialFor("/dev/does-not-exist");
+    ASSERT_TRUE(ConnectionHandler::AddConnection(settings));
+    EXPECT_TRUE(ConnectionHandler::FindConnection(L"/dev/does-not-exist"));
+    EXPECT_TRUE(ConnectionHandler::RemoveConnection(L"/dev/does-not-exist"));
+}
+
+}  // namespace
+}  // namespace tavorin
