@@ -90,8 +90,7 @@ void BM_TickPerSample(benchmark::State& state)
     const auto records = static_cast<unsigned>(state.range(0));
     const std::wstring file = writeLog(dir, records, 1);
     const auto end = std::make_shared<EndOfReplay>();
-    LogReaderSettings settings(file, 0, true, LOG_FILE_TVLOG);
-    settings.maxDataBuffer = records;
+    const LogReaderSettings settings(file, 0, true, LOG_FILE_TVLOG);
     for (auto _ : state) {
         LogReader::AddListener(file, end);
         LogReader::UpdateLogReader(settings);
@@ -108,8 +107,8 @@ void achievedRate(benchmark::State& state, std::uint32_t readInterval, unsigned 
     const double seconds = 3;
     const auto records = static_cast<unsigned>(asked * seconds * 1.5 / perRecord) + 1;
     const std::wstring file = writeLog(dir, records, perRecord);
-    LogReaderSettings settings(file, readInterval, true, LOG_FILE_TVLOG);
-    settings.maxDataBuffer = records * perRecord;
+    // The buffer keeps its default size; its counter counts every sample.
+    const LogReaderSettings settings(file, readInterval, true, LOG_FILE_TVLOG);
     double rate = 0;
     for (auto _ : state) {
         LogReader::UpdateLogReader(settings);
