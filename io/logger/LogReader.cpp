@@ -1,108 +1,405 @@
 #include "io/logger/LogReader.h"
 
-#include <mutex>
-#include <set>
+#include <algorithm>
+#include <fstream>
+#include <numeric>
+#include <utility>
 
-#include "data/Sample.h"
-#include "dll/LogSettings.h"
+#include <boost/asio/post.hpp>
+
+#include "calc/orientation/OrientationFilter.h"
+#include "data/DataBuffer.h"
+#include "data/DeviceInfo.h"
+#include "data/ServiceResponseGetSerialNr.h"
+#include "data/ServiceResponseGetVersion.h"
+#include "data/Strings.h"
+#include "data/TransformSample.h"
+#include "dll/DebugLog.h"
+#include "dll/StreamListener.h"
+#include "io/AsyncThread.h"
+#include "io/logger/TvlogReader.h"
 
 namespace tavorin {
+
 namespace {
 
-using Listeners = std::set<std::shared_ptr<StreamListener>>;
+constexpr std::uint64_t kMicrosecondsPerMs = 1000;
+constexpr std::uint64_t kLongestTickUs = 1000000;
+constexpr std::chrono::milliseconds kLongestPause{10};
 
-std::mutex readersMutex;
-std::map<std::wstring, std::shared_ptr<TransformSample>> readers;
+std::shared_ptr<TimerQueue> timersOf(const ReplayEnvironment& environment)
+{
+    if (environment.timers) {
+        return environment.timers;
+    }
+    return std::make_shared<AsioTimerQueue>(AsyncThread::GetIOContext(ContextType::Replay));
+}
 
-std::mutex listenersMutex;
-Listeners defaultListeners;
-std::map<std::wstring, Listeners> waitingListeners;
+bool canOpen(const std::wstring& file)
+{
+    std::ifstream probe(utils::wstr2str(file), std::ios_base::in | std::ios_base::binary);
+    return probe.is_open();
+}
 
 }  // namespace
 
-void LogReader::AddLogReader(const std::wstring& name, const std::shared_ptr<TransformSample>& transformer)
+std::map<std::wstring, std::shared_ptr<LogReader>> LogReader::logreaders;
+std::mutex LogReader::logreadersMutex;
+LogReader::Listeners LogReader::defaultSlv;
+std::map<std::wstring, LogReader::Listeners> LogReader::pendingSlv;
+std::mutex LogReader::defaultListenersMutex;
+
+void ReplayInterrupt::Set()
 {
-    std::lock_guard<std::mutex> lock(readersMutex);
-    readers[name] = transformer;
+    {
+        // A leaf lock, only so that a waiter cannot miss the wake-up.
+        const std::lock_guard<std::mutex> lock(mutex);
+        set = true;
+    }
+    changed.notify_all();
+}
+
+void ReplayInterrupt::Clear() { set = false; }
+
+bool ReplayInterrupt::WaitFor(std::chrono::milliseconds limit) const
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    return changed.wait_for(lock, limit, [this] { return set.load(); });
+}
+
+std::wstring LogReader::GetNameWithLogPrefix(const std::wstring& name)
+{
+    return utils::hasPrefix(name, std::wstring(L"log:")) ? name : L"log:" + name;
+}
+
+ReadPacing LogReader::CalculateReadInterval(std::uint32_t readInterval)
+{
+    std::uint64_t base = readInterval / 10u * 10u;
+    if (base == 0) {
+        if (readInterval == 0) {
+            return {0, 1};
+        }
+        base = 1;
+    }
+    // The least common multiple of the interval and a millisecond; 64 bits
+    // because intervals above about 4.29 s overflow 32.
+    std::uint64_t tick = base * kMicrosecondsPerMs / std::gcd(base, kMicrosecondsPerMs);
+    std::uint64_t perTick = tick / base;
+    if (tick > kLongestTickUs) {
+        const std::uint64_t parts = (tick + kLongestTickUs - 1) / kLongestTickUs;
+        perTick /= parts;
+        tick /= parts;
+    }
+    ReadPacing pacing;
+    pacing.samplesPerTick = static_cast<std::uint32_t>(std::max<std::uint64_t>(perTick, 1));
+    pacing.timerIntervalMs = static_cast<std::uint32_t>((tick + kMicrosecondsPerMs - 1) / kMicrosecondsPerMs);
+    return pacing;
+}
+
+void LogReader::CalculateReadInterval()
+{
+    const ReadPacing pacing = CalculateReadInterval(readInterval);
+    timerIntervalMs = pacing.timerIntervalMs;
+    samplesPerTick = pacing.samplesPerTick;
+}
+
+LogReader::LogReader(const LogReaderSettings& settings, const ReplayEnvironment& environment)
+    : LogReaderSettings(settings), readTimer(timersOf(environment)), pauseStep(environment.pause)
+{
+    {
+        const std::lock_guard<std::mutex> lock(defaultListenersMutex);
+        for (const auto& listener : defaultSlv) {
+            AddListener(listener);
+        }
+        // Keyed by the file name exactly as the settings give it.
+        const auto waiting = pendingSlv.find(logfile);
+        if (waiting != pendingSlv.end()) {
+            for (const auto& listener : waiting->second) {
+                AddListener(listener);
+            }
+            pendingSlv.erase(waiting);
+        }
+    }
+    CalculateReadInterval();
+    const std::wstring source = SourceName();
+    DataBuffer::UpdateBufferSize(source, maxDataBuffer);
+    transformer = std::make_shared<TransformSample>(source, CONNECTION_UNKNOWN);
+    const unsigned node = validateSettings.nodeID;
+    if (node != 0) {
+        // Lets a file without identification records decode for the node
+        // the user names.
+        const auto hardware = static_cast<ServiceHardwareTypeID>(validateSettings.hardwareType);
+        ServiceResponseGetSerialNr serial;
+        serial.serialNr = DeviceInfo::ToSerialNr(hardware, node);
+        transformer->setSerialInfo(node, serial);
+        if (validateSettings.hardwareType != 0) {
+            transformer->setServiceInfo(node, ServiceResponseGetVersion(hardware, ServiceRevisionTypeID{0}));
+        }
+    }
+    StatusUpdate(true, L"opening");
+    ProgressUpdate(progress);
+}
+
+LogReader::~LogReader()
+{
+    TAVORIN_LOG(2, L"Destructed with logfile=" << logfile);
+    OrientationAlgorithmImpl::remove(SourceName(), 0);
+}
+
+void LogReader::Start()
+{
+    const std::lock_guard<std::mutex> lock(readMutex);
+    AsyncRead();
+}
+
+void LogReader::Close()
+{
+    InterruptAsyncRead();
+    const std::lock_guard<std::mutex> lock(readMutex);
+    Stop(true);
+}
+
+void LogReader::Pause(std::chrono::milliseconds step, const ReplayInterrupt& interrupt) const
+{
+    step = std::min(step, kLongestPause);
+    if (pauseStep) {
+        pauseStep(step, interrupt);
+    } else {
+        interrupt.WaitFor(step);
+    }
+}
+
+void LogReader::AddListener(const std::shared_ptr<StreamListener>& listener)
+{
+    if (!listener) {
+        return;
+    }
+    const std::lock_guard<std::mutex> lock(listenersMutex);
+    listeners.insert(listener);
+}
+
+void LogReader::RemoveListener(const std::shared_ptr<StreamListener>& listener)
+{
+    const std::lock_guard<std::mutex> lock(listenersMutex);
+    listeners.erase(listener);
+}
+
+void LogReader::Notify(const ListenerCall& call)
+{
+    // One thread runs the Listen context, so the calls keep the order
+    // issued; each holds its listener and its arguments, not the replay.
+    const auto shared = std::make_shared<const ListenerCall>(call);
+    const std::lock_guard<std::mutex> lock(listenersMutex);
+    if (listeners.empty()) {
+        return;
+    }
+    auto& context = AsyncThread::GetIOContext(ContextType::Listen);
+    for (const auto& listener : listeners) {
+        boost::asio::post(context, [listener, shared] {
+            try {
+                (*shared)(*listener);
+            } catch (const std::exception& error) {
+                TAVORIN_LOG(0, L"LogReader listener error=" << error.what());
+            }
+        });
+    }
+}
+
+void LogReader::StatusUpdate(bool connected, const std::wstring& text)
+{
+    Notify([source = SourceName(), connected, text](const StreamListener& listener) {
+        listener.StatusUpdate(source, connected, text);
+    });
+}
+
+void LogReader::ProgressUpdate(unsigned int percent)
+{
+    Notify([source = SourceName(), percent](const StreamListener& listener) {
+        listener.ProgressUpdate(source, 0, PROGRESS_REPLAY, static_cast<int>(percent), std::wstring());
+    });
+}
+
+void LogReader::ServiceUpdate(unsigned int node, const std::shared_ptr<ServiceResponse>& response)
+{
+    Notify([source = SourceName(), node, response](const StreamListener& listener) {
+        listener.ReceivedServiceResponse(source, node, response);
+    });
+}
+
+void LogReader::Received(unsigned int node, const std::shared_ptr<std::vector<TavorinConfig>>& configurations,
+                         const std::shared_ptr<std::vector<TavorinCommands>>& commands,
+                         const std::shared_ptr<std::vector<Sample>>& samples)
+{
+    Notify([source = SourceName(), node, configurations, commands, samples](const StreamListener& listener) {
+        listener.Received(source, node, configurations, commands, samples);
+    });
+}
+
+// Registry.
+
+std::shared_ptr<LogReader> LogReader::Find(const std::wstring& name)
+{
+    const auto found = logreaders.find(GetNameWithLogPrefix(name));
+    return found == logreaders.end() ? nullptr : found->second;
+}
+
+bool LogReader::UpdateLogReader(const LogReaderSettings& settings, const ReplayEnvironment& environment)
+{
+    const std::lock_guard<std::mutex> registryLock(logreadersMutex);
+    const std::wstring key = GetNameWithLogPrefix(settings.logfile);
+    const auto found = logreaders.find(key);
+    if (found == logreaders.end()) {
+        if (!canOpen(settings.logfile)) {
+            return false;
+        }
+        // A new replay never shows the samples of an earlier one.
+        DataBuffer::CleanUp(key);
+        const LogFileType type = settings.GetLogFileTypeUsed();
+        if (type != LOG_FILE_TVLOG) {
+            TAVORIN_LOG(0, L"LogReader cannot replay file type " << static_cast<unsigned>(type) << L": "
+                                                                 << settings.logfile);
+            return false;
+        }
+        auto& entry = logreaders[key];
+        try {
+            entry = std::make_shared<TvlogReader>(settings, environment);
+            entry->Start();
+        } catch (const std::exception& error) {
+            TAVORIN_LOG(0, L"LogReader " << settings.logfile << L" error=" << error.what());
+            logreaders.erase(key);
+            return false;
+        }
+        return true;
+    }
+    const std::shared_ptr<LogReader> replay = found->second;
+    replay->InterruptAsyncRead();
+    const std::lock_guard<std::mutex> readLock(replay->readMutex);
+    const bool wasReading = replay->autoRead;
+    replay->readInterval = settings.readInterval;
+    replay->autoRead = settings.autoRead;
+    // Kept but not applied: only creation sets the buffer limit.
+    replay->maxDataBuffer = settings.maxDataBuffer;
+    replay->writeReplay = settings.writeReplay;
+    replay->validateSettings = settings.validateSettings;
+    replay->CalculateReadInterval();
+    if (!wasReading) {
+        replay->AsyncRead();
+    }
+    return true;
 }
 
 bool LogReader::RemoveLogReader(const std::wstring& name)
 {
-    std::shared_ptr<TransformSample> dropped;
-    std::lock_guard<std::mutex> lock(readersMutex);
-    const auto found = readers.find(name);
-    if (found != readers.end()) {
-        dropped = std::move(found->second);
-        readers.erase(found);
+    const std::lock_guard<std::mutex> lock(logreadersMutex);
+    const auto found = logreaders.find(GetNameWithLogPrefix(name));
+    if (found != logreaders.end()) {
+        // Stopped here, not only in the destructor: a tick on its way may
+        // hold the replay a moment longer.
+        found->second->Close();
+        logreaders.erase(found);
     }
     return true;
 }
 
 bool LogReader::RemoveAll()
 {
-    std::map<std::wstring, std::shared_ptr<TransformSample>> dropped;
-    std::lock_guard<std::mutex> lock(readersMutex);
-    dropped.swap(readers);
+    const std::lock_guard<std::mutex> lock(logreadersMutex);
+    for (auto& entry : logreaders) {
+        entry.second->Close();
+    }
+    logreaders.clear();
     return true;
 }
 
-bool LogReader::UpdateLogReader(const LogReaderSettings& /*settings*/) { return false; }
-
-bool LogReader::HasLogReader(const std::wstring& name, bool /*flag*/)
+bool LogReader::HasLogReader(const std::wstring& name, bool onlyActive)
 {
-    std::lock_guard<std::mutex> lock(readersMutex);
-    return readers.count(name) != 0;
+    const std::lock_guard<std::mutex> lock(logreadersMutex);
+    const auto replay = Find(name);
+    return replay && (!onlyActive || !replay->IsFinished());
+}
+
+LogReader::SamplesByNode LogReader::getSamples(const std::wstring& name, unsigned int count)
+{
+    const std::lock_guard<std::mutex> lock(logreadersMutex);
+    const auto replay = Find(name);
+    return replay ? replay->getSamples(count) : SamplesByNode();
+}
+
+LogWriterSourceInfo LogReader::GetSourceInfo(const std::wstring& name)
+{
+    const std::lock_guard<std::mutex> lock(logreadersMutex);
+    const auto replay = Find(name);
+    return replay ? replay->GetSourceInfo() : LogWriterSourceInfo();
 }
 
 std::shared_ptr<TransformSample> LogReader::getTransformer(const std::wstring& name)
 {
-    std::lock_guard<std::mutex> lock(readersMutex);
-    const auto found = readers.find(name);
-    return found == readers.end() ? nullptr : found->second;
+    const std::lock_guard<std::mutex> lock(logreadersMutex);
+    const auto replay = Find(name);
+    return replay ? replay->transformer : nullptr;
 }
 
-unsigned LogReader::GetProgress(const std::wstring& /*name*/) { return 0; }
-
-std::map<unsigned, std::vector<Sample>> LogReader::getSamples(const std::wstring& /*name*/, unsigned /*count*/)
+unsigned int LogReader::GetProgress(const std::wstring& name)
 {
-    return {};
+    const std::lock_guard<std::mutex> lock(logreadersMutex);
+    const auto replay = Find(name);
+    return replay ? replay->progress.load() : 0;
 }
 
-LogWriterSourceInfo LogReader::GetSourceInfo(const std::wstring& /*name*/) { return LogWriterSourceInfo(); }
+bool LogReader::HasDefaultListener(const std::shared_ptr<StreamListener>& listener)
+{
+    const std::lock_guard<std::mutex> lock(defaultListenersMutex);
+    return defaultSlv.count(listener) != 0;
+}
 
 void LogReader::AddListener(const std::wstring& name, const std::shared_ptr<StreamListener>& listener)
 {
     if (!listener) {
         return;
     }
-    std::lock_guard<std::mutex> lock(listenersMutex);
     if (name.empty()) {
-        defaultListeners.insert(listener);
-    } else {
-        waitingListeners[name].insert(listener);
+        const std::lock_guard<std::mutex> lock(defaultListenersMutex);
+        defaultSlv.insert(listener);
     }
+    const std::lock_guard<std::mutex> lock(logreadersMutex);
+    if (name.empty()) {
+        for (const auto& entry : logreaders) {
+            entry.second->AddListener(listener);
+        }
+        return;
+    }
+    if (const auto replay = Find(name)) {
+        replay->AddListener(listener);
+        return;
+    }
+    const std::lock_guard<std::mutex> pendingLock(defaultListenersMutex);
+    pendingSlv[name].insert(listener);
 }
 
 void LogReader::RemoveListener(const std::wstring& name, const std::shared_ptr<StreamListener>& listener)
 {
-    std::lock_guard<std::mutex> lock(listenersMutex);
     if (name.empty()) {
-        defaultListeners.erase(listener);
-        for (auto& entry : waitingListeners) {
-            entry.second.erase(listener);
+        const std::lock_guard<std::mutex> lock(defaultListenersMutex);
+        defaultSlv.erase(listener);
+    }
+    const std::lock_guard<std::mutex> lock(logreadersMutex);
+    if (name.empty()) {
+        for (const auto& entry : logreaders) {
+            entry.second->RemoveListener(listener);
         }
         return;
     }
-    const auto found = waitingListeners.find(name);
-    if (found != waitingListeners.end()) {
-        found->second.erase(listener);
+    if (const auto replay = Find(name)) {
+        replay->RemoveListener(listener);
     }
-}
-
-bool LogReader::HasDefaultListener(const std::shared_ptr<StreamListener>& listener)
-{
-    std::lock_guard<std::mutex> lock(listenersMutex);
-    return defaultListeners.count(listener) != 0;
+    const std::lock_guard<std::mutex> pendingLock(defaultListenersMutex);
+    const auto waiting = pendingSlv.find(name);
+    if (waiting != pendingSlv.end()) {
+        waiting->second.erase(listener);
+        if (waiting->second.empty()) {
+            pendingSlv.erase(waiting);
+        }
+    }
 }
 
 }  // namespace tavorin

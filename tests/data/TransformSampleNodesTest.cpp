@@ -8,6 +8,8 @@
 #include "io/logger/LogReader.h"
 #include "data/NodeValidator.h"
 #include "support/FakeLink.h"
+#include "support/LogFixture.h"
+#include "support/TempDir.h"
 #include "tests/io/ManualTimerQueue.h"
 #include "tests/data/TransformSampleNodes.h"
 
@@ -26,33 +28,55 @@ std::shared_ptr<TransformSample> makeTransformer(const std::wstring& name = L"CO
     return std::make_shared<TransformSample>(name, type);
 }
 
+// A replay read only on request, so that no timer runs; its source name.
+class RequestReplay {
+public:
+    RequestReplay()
+    {
+        test::LogFixture().Write(file);
+        EXPECT_TRUE(LogReader::UpdateLogReader(LogReaderSettings(file.wstring(), 5000, false, LOG_FILE_TVLOG)));
+    }
+    ~RequestReplay() { LogReader::RemoveLogReader(name); }
+    RequestReplay(const RequestReplay&) = delete;
+    RequestReplay& operator=(const RequestReplay&) = delete;
+
+    std::shared_ptr<TransformSample> Transformer() const { return LogReader::getTransformer(name); }
+
+private:
+    const test::TempDir dir;
+    const std::filesystem::path file = dir.Path() / "lookup.tvlog";
+
+public:
+    const std::wstring name = L"log:" + file.wstring();
+};
+
 TEST(TransformSampleLookup, LinkFirstThenReplayElseEmpty)
 {
-    const std::wstring name = L"lookup-port";
+    auto replay = std::make_unique<RequestReplay>();
+    const std::wstring name = replay->name;
+    const auto replayed = replay->Transformer();
+    ASSERT_TRUE(replayed);
     auto link = makeTransformer(name);
-    auto replay = makeTransformer(name, CONNECTION_UNKNOWN);
-    LogReader::AddLogReader(name, replay);
 
     ConnectionHandler::AddConnection(name, link);
     EXPECT_EQ(TransformSample::FindTransformer(name), link);
     ConnectionHandler::AddConnection(name, nullptr);
-    EXPECT_EQ(TransformSample::FindTransformer(name), replay);
+    EXPECT_EQ(TransformSample::FindTransformer(name), replayed);
     ConnectionHandler::RemoveConnection(name);
-    LogReader::RemoveLogReader(name);
+    replay.reset();
     EXPECT_EQ(TransformSample::FindTransformer(name), nullptr);
 }
 
 TEST(TransformSampleLookup, ConversionBeforeReplay)
 {
-    const std::wstring name = L"lookup-file";
+    const RequestReplay replay;
+    const std::wstring name = replay.name;
     auto conversion = makeTransformer(name, CONNECTION_UNKNOWN);
-    auto replay = makeTransformer(name, CONNECTION_UNKNOWN);
     BinaryConverter::AddConverter(name, std::make_shared<BinaryConverter>(conversion));
-    LogReader::AddLogReader(name, replay);
     EXPECT_EQ(TransformSample::FindTransformer(name), conversion);
     BinaryConverter::RemoveConverter(name);
-    EXPECT_EQ(TransformSample::FindTransformer(name), replay);
-    LogReader::RemoveLogReader(name);
+    EXPECT_EQ(TransformSample::FindTransformer(name), replay.Transformer());
+    ASSERT_TRUE(replay.Transformer());
 }
 
 TEST(TransformSampleLookup, InvalidateTimingBySerialNumber)
