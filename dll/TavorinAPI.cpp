@@ -6,6 +6,7 @@
 #include <set>
 
 #include "calc/orientation/OrientationFilter.h"
+#include "data/TavorinCommands.h"
 #include "data/TavorinConfig.h"
 #include "data/TransformSample.h"
 #include "dll/StreamListener.h"
@@ -85,6 +86,14 @@ TavorinConfig GetConfiguration(const std::wstring& name, unsigned int node)
 {
     const auto transformer = TransformSample::FindTransformer(name);
     return transformer ? transformer->getLastConfig(node) : TavorinConfig();
+}
+
+bool SendCommand(const std::wstring& port, const TavorinCommands& envelope, unsigned int node)
+{
+    if (const auto transformer = ConnectionHandler::getTransformer(port)) {
+        return transformer->sendCommand(node, envelope);
+    }
+    return ConnectionHandler::WriteCommand(port, envelope, node);
 }
 
 }  // namespace tavorin

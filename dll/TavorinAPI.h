@@ -8,6 +8,7 @@
 namespace tavorin {
 
 class StreamListener;
+class TavorinCommands;
 class TavorinConfig;
 
 // True when a link of that name exists.
@@ -31,5 +32,10 @@ void OrientationRemove(const std::wstring& name, unsigned int node);
 // The node's last configuration; an empty container when no transformer
 // serves the name.
 TavorinConfig GetConfiguration(const std::wstring& name, unsigned int node);
+
+// Sends a command envelope to a node of the named link through the link's
+// transformer when it has one, else straight to the link; true when it was
+// written. No response is awaited.
+bool SendCommand(const std::wstring& port, const TavorinCommands& envelope, unsigned int node);
 
 }  // namespace tavorin
