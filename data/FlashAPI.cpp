@@ -1,7 +1,8 @@
 #include "data/FlashAPI.h"
 
-#include <mutex>
 #include <utility>
+
+#include "data/Strings.h"
 
 namespace tavorin {
 namespace {
@@ -9,7 +10,15 @@ namespace {
 std::mutex responsesMutex;
 std::vector<FlashAPI::Response> responses;
 
+std::mutex timingsMutex;
+FlashTimings timings;
+
 }  // namespace
+
+std::atomic<std::uint32_t> FlashAPI::flashTimeoutMillis{60000};
+std::atomic<bool> FlashAPI::removingAll{false};
+std::map<std::wstring, std::map<unsigned, std::shared_ptr<FlashAction>>> FlashAPI::flashActions;
+std::mutex FlashAPI::flashMutex;
 
 void FlashAPI::OnFlashResponse(const std::wstring& port, unsigned addrID, const TavorinCommands& command)
 {
@@ -17,7 +26,7 @@ void FlashAPI::OnFlashResponse(const std::wstring& port, unsigned addrID, const 
     responses.push_back(Response{port, addrID, command});
 }
 
-void FlashAPI::RemoveAll(const std::wstring& /*source*/) {}
+void FlashAPI::RemoveAll(const std::wstring& /*source*/) { removingAll.store(true); }
 
 std::vector<FlashAPI::Response> FlashAPI::TakeResponses()
 {
@@ -54,5 +63,28 @@ bool FlashAPI::UploadFileStop(const std::wstring& /*source*/, unsigned /*addrID*
 }
 
 std::vector<std::wstring> FlashAPI::PendingUploads(const std::wstring& /*source*/, unsigned /*addrID*/) { return {}; }
+
+std::uint32_t FlashAPI::GetTimeoutMillis(const std::wstring& name)
+{
+    const std::uint32_t longest = flashTimeoutMillis.load();
+    if (utils::hasSuffix(name, L".LOG")) {
+        return longest;
+    }
+    return longest >= 40 ? longest / 20 : 1;
+}
+
+bool FlashAPI::IsRemovingAll() { return removingAll.load(); }
+
+FlashTimings FlashAPI::Timings()
+{
+    const std::lock_guard<std::mutex> lock(timingsMutex);
+    return timings;
+}
+
+void FlashAPI::SetTimings(const FlashTimings& changed)
+{
+    const std::lock_guard<std::mutex> lock(timingsMutex);
+    timings = changed;
+}
 
 }  // namespace tavorin

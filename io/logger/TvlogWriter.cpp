@@ -265,7 +265,8 @@ void TvlogWriter::WriteLocked(const std::vector<std::uint8_t>& bytes, std::size_
     out.seekp(static_cast<std::streamoff>(rawFileInfo.headerBytes + offset));
     write(out, bytes);
     rawFileInfo.received = offset + bytes.size();
-    if (rawFileInfo.received >= rawFileInfo.expectedSize) {
+    // Of unknown size, the file stays open for every block until the close.
+    if (rawFileInfo.expectedSize != 0 && rawFileInfo.received >= rawFileInfo.expectedSize) {
         TAVORIN_LOG(0, L"rawfile " << rawFileInfo.fileName << L" is complete");
         Close(false);
     }

@@ -120,6 +120,29 @@ INSTANTIATE_TEST_SUITE_P(
                     DownloadCase{"CompressedTarget", "x.tvlog.gz", L"LOG0001.BIN", 5000, true, kOutOfOrder}),
     [](const testing::TestParamInfo<DownloadCase>& info) { return std::string(info.param.name); });
 
+TEST(DownloadOfUnknownSize, KeepsEveryBlockUntilTheClose)
+{
+    test::TempDir dir;
+    const fs::path target = dir.Path() / "x.tvlog";
+    const Bytes content = nodeFile(2400);
+    const DeviceInfo device = test::deviceOf(test::identifiedNode(9));
+    TvlogWriter writer(test::tvlogSettings(target, EXIST_OVERWRITE), L"port", 9, FlashFileItem(L"LOG0001.BIN", 0),
+                       device, true);
+    ASSERT_EQ(writer.GetExpectedFileSize(), 0u);
+    for (const auto& [offset, size] : Blocks{{0, 1000}, {1000, 1000}, {2000, 400}}) {
+        writer.WriteToFile(Bytes(content.begin() + static_cast<long>(offset),
+                                 content.begin() + static_cast<long>(offset + size)),
+                           offset);
+    }
+    writer.Close();
+
+    Bytes expected = LogFixture(LogFixture::EmptyInfo()).Bytes();
+    const Bytes identity = writer.GetInfoBytes(9, device, false);
+    expected.insert(expected.end(), identity.begin(), identity.end());
+    expected.insert(expected.end(), content.begin(), content.end());
+    EXPECT_EQ(test::fileBytes(target), expected);
+}
+
 class CreationTime : public testing::TestWithParam<const char*> {
 protected:
     test::TempDir dir;

@@ -1,0 +1,252 @@
+#include "data/FlashQueueItem.h"
+
+#include <boost/thread/thread.hpp>
+
+#include "data/DeviceInfo.h"
+#include "data/FlashAPI.h"
+#include "data/FlashAction.h"
+#include "data/TavorinCommands.h"
+#include "data/Threads.h"
+#include "data/TransformSample.h"
+#include "data/command/FlashCommands.h"
+#include "dll/DebugLog.h"
+#include "dll/StreamListener.h"
+#include "dll/TavorinAPI.h"
+#include "io/ConnectionHandler.h"
+
+namespace tavorin {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::steady_clock;
+
+bool waitedLongerThan(steady_clock::time_point since, milliseconds wait)
+{
+    return std::chrono::duration_cast<milliseconds>(steady_clock::now() - since) > wait;
+}
+
+template <class Request>
+std::shared_ptr<Request> requestFor(const std::wstring& filename)
+{
+    auto request = std::make_shared<Request>();
+    request->filename = filename;
+    return request;
+}
+
+template <class Response>
+void record(const TavorinCommand& command, std::atomic<std::uint8_t>& result, std::atomic<bool>& received)
+{
+    const auto* acknowledge = dynamic_cast<const Response*>(&command);
+    result.store(acknowledge != nullptr && acknowledge->result ? 1 : 0, std::memory_order_relaxed);
+    received.store(true, std::memory_order_release);
+}
+
+}  // namespace
+
+FlashQueueItem::FlashQueueItem(const std::wstring& source, unsigned node, const std::wstring& remoteName,
+                               const std::wstring& localName)
+    : source(source),
+      node(node),
+      flashItem(std::make_shared<FlashFileItem>()),
+      deviceInfo(std::make_shared<DeviceInfo>(0UL)),
+      localName(localName)
+{
+    if (const auto transformer = ConnectionHandler::getTransformer(source)) {
+        *flashItem = transformer->getFlashItem(node, remoteName);
+        *deviceInfo = transformer->getDeviceInfo(node);
+    } else {
+        TAVORIN_LOG(-1, L"Invalid transformer");
+    }
+}
+
+FlashQueueItem::~FlashQueueItem()
+{
+    const std::lock_guard<std::mutex> lock(workerMutex);
+    if (workerThread && workerThread->joinable()) {
+        workerThread->detach();
+    }
+}
+
+void FlashQueueItem::OnReadResponse(const FlashReadResponse& /*response*/) {}
+
+void FlashQueueItem::OnFlashResponse(const TavorinCommands& response)
+{
+    const auto command = response.GetCommand();
+    if (!command) {
+        return;
+    }
+    switch (response.GetType()) {
+    case FlashOpen:
+        record<FlashOpenResponse>(*command, openAck.result, openAck.received);
+        break;
+    case FlashClose:
+        record<FlashCloseResponse>(*command, closeAck.result, closeAck.received);
+        break;
+    case FlashCreate:
+        record<FlashCreateResponse>(*command, createAck.result, createAck.received);
+        break;
+    case FlashWrite:
+        record<FlashWriteResponse>(*command, writeAck.result, writeAck.received);
+        break;
+    case FlashRead:
+        readReceived.store(true, std::memory_order_release);
+        if (const auto* data = dynamic_cast<const FlashReadResponse*>(command.get())) {
+            OnReadResponse(*data);
+        }
+        return;
+    default:
+        return;
+    }
+    WakeWorker();
+}
+
+bool FlashQueueItem::OpenSDCard()
+{
+    return RunStep(requestFor<FlashOpenRequest>(flashItem->filename), openAck.received) &&
+           openAck.result.load(std::memory_order_relaxed) != 0;
+}
+
+bool FlashQueueItem::CreateSDCard()
+{
+    return RunStep(requestFor<FlashCreateRequest>(flashItem->filename), createAck.received) &&
+           createAck.result.load(std::memory_order_relaxed) != 0;
+}
+
+bool FlashQueueItem::ReadSDCard()
+{
+    auto request = std::make_shared<FlashReadRequest>();
+    // Size 0: not in the node's listing, so the whole file is asked for.
+    request->readSize = flashItem->filesize != 0 ? flashItem->filesize : 0xFFFFFFFFu;
+    return RunStep(request, readReceived);
+}
+
+bool FlashQueueItem::WriteSDCard(const std::vector<unsigned char>& data)
+{
+    auto request = std::make_shared<FlashWriteRequest>();
+    request->data = data;
+    return RunStep(request, writeAck.received) && writeAck.result.load(std::memory_order_relaxed) != 0;
+}
+
+bool FlashQueueItem::CloseSDCard()
+{
+    if (!ConnectionHandler::getTransformer(source)) {
+        return false;
+    }
+    const FlashTimings timings = FlashAPI::Timings();
+    const auto request = std::make_shared<FlashCloseRequest>();
+    closeAck.received.store(false, std::memory_order_relaxed);
+    const unsigned sends = FlashAPI::IsRemovingAll() ? 1 : timings.stepSends;
+    for (unsigned attempt = 0; attempt < sends && !closeAck.received.load(std::memory_order_acquire); ++attempt) {
+        if (!Send(request)) {
+            break;
+        }
+        const auto sent = steady_clock::now();
+        const milliseconds wait = FlashAPI::IsRemovingAll() ? milliseconds(0) : timings.stepWait;
+        while (!closeAck.received.load(std::memory_order_acquire)) {
+            SleepSlice(timings.stepSlice);
+            if (wait.count() == 0 || waitedLongerThan(sent, wait)) {
+                break;
+            }
+        }
+    }
+    return closeAck.received.load(std::memory_order_acquire) && closeAck.result.load(std::memory_order_relaxed) != 0;
+}
+
+bool FlashQueueItem::RunStep(const std::shared_ptr<TavorinCommand>& request, std::atomic<bool>& received)
+{
+    if (!ConnectionHandler::getTransformer(source)) {
+        return false;
+    }
+    const FlashTimings timings = FlashAPI::Timings();
+    received.store(false, std::memory_order_relaxed);
+    for (unsigned attempt = 0;;) {
+        if (!Send(request)) {
+            break;
+        }
+        const auto sent = steady_clock::now();
+        bool aborted = false;
+        while (!received.load(std::memory_order_acquire)) {
+            SleepSlice(timings.stepSlice);
+            if (IsAborted()) {
+                aborted = true;
+                break;
+            }
+            if (waitedLongerThan(sent, timings.stepWait)) {
+                break;
+            }
+        }
+        ++attempt;
+        if (aborted || attempt >= timings.stepSends || received.load(std::memory_order_acquire)) {
+            break;
+        }
+    }
+    return received.load(std::memory_order_acquire);
+}
+
+bool FlashQueueItem::Send(const std::shared_ptr<TavorinCommand>& request) const
+{
+    return SendCommand(source, TavorinCommands(request), node);
+}
+
+const std::wstring& FlashQueueItem::GetRemoteName() const { return flashItem->filename; }
+
+std::chrono::system_clock::time_point FlashQueueItem::GetLastDataTime() const
+{
+    return std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
+        std::chrono::nanoseconds(lastDataTime.load(std::memory_order_relaxed))));
+}
+
+std::shared_ptr<boost::thread> FlashQueueItem::GetWorkerThread() const
+{
+    const std::lock_guard<std::mutex> lock(workerMutex);
+    return workerThread;
+}
+
+void FlashQueueItem::StartWorker(std::function<void()> body)
+{
+    const std::lock_guard<std::mutex> lock(workerMutex);
+    workerThread = std::make_shared<boost::thread>(std::move(body));
+}
+
+void FlashQueueItem::WakeWorker()
+{
+    if (!utils::useInterrupts()) {
+        return;
+    }
+    const std::lock_guard<std::mutex> lock(workerMutex);
+    if (workerThread) {
+        workerThread->interrupt();
+    }
+}
+
+void FlashQueueItem::Report(const std::wstring& stateText) const
+{
+    FlashAction::ProgressMessage(source, node, GeProgressUpdateType(), -1, flashItem->filename, stateText, localName);
+}
+
+void FlashQueueItem::CloseAndEnd()
+{
+    try {
+        if (IsAborted()) {
+            Report(L"Aborting...");
+        }
+        if (!CloseSDCard()) {
+            Report(L"Error closing remote file.");
+            TAVORIN_LOG(-1, L"SDCard close failed");
+        }
+    } catch (const boost::thread_interrupted&) {
+        TAVORIN_LOG(-1, L"Unhandled interrupt while Closing SD-card");
+    }
+    SetState(FlashItemState::Done);
+}
+
+void FlashQueueItem::SleepSlice(std::chrono::milliseconds slice)
+{
+    try {
+        boost::this_thread::sleep(boost::posix_time::milliseconds(slice.count()));
+    } catch (const boost::thread_interrupted&) {
+        // A response or a state change: the caller looks again.
+    }
+}
+
+}  // namespace tavorin

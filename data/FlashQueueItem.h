@@ -1,0 +1,127 @@
+// One queued file transfer between the computer and a node's storage: the
+// state its threads share, the blocking command steps its worker runs and
+// the entry of the node's acknowledgements. Downloads and uploads derive.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace boost {
+class thread;
+}
+
+namespace tavorin {
+
+class DeviceInfo;
+class FlashFileItem;
+class FlashReadResponse;
+class TavorinCommand;
+class TavorinCommands;
+enum ProgressUpdateType : std::uint32_t;
+
+enum class FlashItemState : std::uint32_t {
+    Queued = 0,
+    Downloading = 1,
+    Uploading = 2,
+    AbortRequested = 3,
+    Transferred = 4,
+    Done = 5,
+};
+
+class FlashQueueItem {
+public:
+    FlashQueueItem(const std::wstring& source, unsigned node, const std::wstring& remoteName,
+                   const std::wstring& localName);
+    // A worker that still runs is detached; it must have set Done first.
+    virtual ~FlashQueueItem();
+    FlashQueueItem(const FlashQueueItem&) = delete;
+    FlashQueueItem& operator=(const FlashQueueItem&) = delete;
+
+    // Sets the running state and starts the worker; returns at once.
+    virtual void Start() = 0;
+    // The kind the item's progress is reported under.
+    virtual ProgressUpdateType GeProgressUpdateType() const = 0;
+    // One data response, on the link's receive thread.
+    virtual void OnReadResponse(const FlashReadResponse& response);
+
+    // Records one flash-group response; called on the link's receive
+    // thread and never blocks.
+    void OnFlashResponse(const TavorinCommands& response);
+
+    // The command steps, run one at a time by the item's worker: each sends
+    // its request and waits for the node's answer, sending again after a
+    // silent wait.
+    bool OpenSDCard();
+    bool CreateSDCard();
+    // True when a data response arrived.
+    bool ReadSDCard();
+    bool WriteSDCard(const std::vector<unsigned char>& data);
+    // Also after an abort: the node's file is closed whatever happened.
+    bool CloseSDCard();
+
+    const std::wstring& GetSource() const { return source; }
+    unsigned GetNode() const { return node; }
+    const FlashFileItem& GetFlashItem() const { return *flashItem; }
+    const std::wstring& GetRemoteName() const;
+    const DeviceInfo& GetDeviceInfo() const { return *deviceInfo; }
+    // Set by a download's Start; read it after Start.
+    const std::wstring& GetLocalName() const { return localName; }
+    FlashItemState GetState() const { return state.load(std::memory_order_relaxed); }
+    void SetState(FlashItemState changed) { state.store(changed, std::memory_order_relaxed); }
+    int GetProgress() const { return progress.load(std::memory_order_relaxed); }
+    bool ReadReceived() const { return readReceived.load(std::memory_order_acquire); }
+    std::chrono::system_clock::time_point GetLastDataTime() const;
+    std::shared_ptr<boost::thread> GetWorkerThread() const;
+
+protected:
+    // One acknowledgement: the result is stored before the flag.
+    struct Acknowledgement {
+        std::atomic<bool> received{false};
+        std::atomic<std::uint8_t> result{0};
+    };
+
+    void StartWorker(std::function<void()> body);
+    // Wakes the worker from its current sleep when interruption is on.
+    void WakeWorker();
+    // A report of the item's own, without a percentage.
+    void Report(const std::wstring& stateText) const;
+    bool IsAborted() const { return GetState() == FlashItemState::AbortRequested; }
+    // The end of every worker: says when it was aborted, closes the node's
+    // file and sets Done as its very last act.
+    void CloseAndEnd();
+    // One slice of sleep; an interruption ends it early and is swallowed.
+    static void SleepSlice(std::chrono::milliseconds slice);
+
+    const std::wstring source;
+    const unsigned node;
+    std::shared_ptr<FlashFileItem> flashItem;
+    std::shared_ptr<DeviceInfo> deviceInfo;
+    std::wstring localName;
+    std::atomic<FlashItemState> state{FlashItemState::Queued};
+    std::atomic<int> progress{-1};
+    // Nanoseconds of the system clock.
+    std::atomic<std::int64_t> lastDataTime{0};
+    std::atomic<std::uint64_t> firstBlockSize{0};
+    Acknowledgement openAck;
+    Acknowledgement createAck;
+    Acknowledgement closeAck;
+    Acknowledgement writeAck;
+    std::atomic<bool> readReceived{false};
+
+private:
+    // Sends the request until `received` is set, the item is aborted or the
+    // sends are used up; false when the link is unknown or a send failed.
+    bool RunStep(const std::shared_ptr<TavorinCommand>& request, std::atomic<bool>& received);
+    bool Send(const std::shared_ptr<TavorinCommand>& request) const;
+
+    mutable std::mutex workerMutex;
+    std::shared_ptr<boost::thread> workerThread;
+};
+
+}  // namespace tavorin

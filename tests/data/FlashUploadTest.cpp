@@ -1,0 +1,256 @@
+// Uploads of bytes or of a local file to a node's storage, driven without a
+// queue against a scripted node.
+#include "data/FlashUpload.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "FlashTransferSupport.h"
+#include "support/LogCapture.h"
+#include "support/TempDir.h"
+
+namespace tavorin {
+namespace {
+
+using test::Bytes;
+using test::NodeAction;
+using test::NodeAnswer;
+using test::SentCommand;
+
+Bytes pattern(std::size_t size)
+{
+    Bytes bytes(size);
+    for (std::size_t at = 0; at < size; ++at) {
+        bytes[at] = static_cast<std::uint8_t>((at * 13 + at / 256) & 0xFF);
+    }
+    return bytes;
+}
+
+NodeAnswer accept(const SentCommand& sent)
+{
+    return NodeAnswer{{NodeAction::Ack(static_cast<FlashCommands>(sent.Type()), true)}, false};
+}
+
+class Upload : public test::StorageFixture {
+protected:
+    Upload() { node.SetScript(accept); }
+
+    ~Upload() override
+    {
+        if (item && item->GetState() != FlashItemState::Done) {
+            item->SetState(FlashItemState::AbortRequested);
+            Finish(*item);
+        }
+    }
+
+    UploadQueueItem& Make(const std::wstring& local, const Bytes& bytes, const std::wstring& remote = L"FW.BIN")
+    {
+        item = std::make_unique<UploadQueueItem>(kPort, test::kStorageNode, remote, local, bytes);
+        node.SetItem(item.get());
+        return *item;
+    }
+
+    void Run(const std::wstring& local, const Bytes& bytes)
+    {
+        Make(local, bytes).Start();
+        Finish(*item);
+    }
+
+    std::wstring WriteLocal(const Bytes& bytes)
+    {
+        const auto path = dir.Path() / "image.bin";
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                    static_cast<std::streamsize>(bytes.size()));
+        return path.wstring();
+    }
+
+    // The data of every write sent, in order.
+    std::vector<Bytes> Written() const
+    {
+        std::vector<Bytes> written;
+        for (const SentCommand& sent : link->Commands()) {
+            if (sent.Type() == FlashWrite) {
+                written.push_back(sent.As<FlashWriteRequest>().data);
+            }
+        }
+        return written;
+    }
+
+    std::vector<std::size_t> WriteSizes() const
+    {
+        std::vector<std::size_t> sizes;
+        for (const Bytes& data : Written()) {
+            sizes.push_back(data.size());
+        }
+        return sizes;
+    }
+
+    std::wstring Text(const std::wstring& state) const
+    {
+        return item->GetRemoteName() + L":" + state + L":" + item->GetLocalName();
+    }
+
+    test::TempDir dir;
+    std::unique_ptr<UploadQueueItem> item;
+};
+
+const std::vector<unsigned> kThreeWrites{FlashCreate, FlashWrite, FlashWrite, FlashWrite, FlashClose};
+
+TEST_F(Upload, BytesInBlocksOfAtMost2033)
+{
+    const Bytes bytes = pattern(5000);
+    Run(L"", bytes);
+    EXPECT_EQ(link->Types(), kThreeWrites);
+    EXPECT_EQ(WriteSizes(), (std::vector<std::size_t>{2033, 2033, 934}));
+    Bytes joined;
+    for (const Bytes& data : Written()) {
+        joined.insert(joined.end(), data.begin(), data.end());
+    }
+    EXPECT_EQ(joined, bytes);
+    // When the second write, the third and the close went out.
+    const auto asked = node.ProgressWhenAsked();
+    ASSERT_EQ(asked.size(), 5u);
+    EXPECT_EQ(std::vector<int>(asked.begin() + 2, asked.end()), (std::vector<int>{40, 81, 100}));
+    EXPECT_EQ(item->GetProgress(), 100);
+    EXPECT_EQ(item->GetState(), FlashItemState::Done);
+    EXPECT_EQ(link->Commands()[0].As<FlashCreateRequest>().filename, L"FW.BIN");
+    EXPECT_TRUE(progress->Texts().empty());
+}
+
+TEST_F(Upload, ExactlyOneBlock)
+{
+    Run(L"", pattern(2033));
+    EXPECT_EQ(WriteSizes(), (std::vector<std::size_t>{2033}));
+    EXPECT_EQ(item->GetProgress(), 100);
+}
+
+TEST_F(Upload, LocalFileGivesTheSameWrites)
+{
+    const Bytes bytes = pattern(5000);
+    Run(WriteLocal(bytes), {});
+    EXPECT_EQ(link->Types(), kThreeWrites);
+    EXPECT_EQ(WriteSizes(), (std::vector<std::size_t>{2033, 2033, 934}));
+    EXPECT_EQ(Written()[2], Bytes(bytes.end() - 934, bytes.end()));
+    EXPECT_EQ(item->GetProgress(), 100);
+}
+
+TEST_F(Upload, GivenBytesLeaveTheLocalFileUnopened)
+{
+    test::LogCapture capture(-1);
+    Run((dir.Path() / "absent.bin").wstring(), pattern(100));
+    const auto texts = capture.Texts();
+    EXPECT_EQ(std::find(texts.begin(), texts.end(), "Unable to open file"), texts.end());
+    EXPECT_EQ(WriteSizes(), (std::vector<std::size_t>{100}));
+    EXPECT_EQ(item->GetProgress(), 100);
+}
+
+TEST_F(Upload, SecondCreateAfterARefusal)
+{
+    node.SetScript([](const SentCommand& sent) {
+        return NodeAnswer{{NodeAction::Ack(static_cast<FlashCommands>(sent.Type()),
+                                           sent.Type() != FlashCreate || sent.countOfType > 1)},
+                          false};
+    });
+    Run(L"", pattern(3000));
+    EXPECT_EQ(link->Types(),
+              (std::vector<unsigned>{FlashCreate, FlashClose, FlashCreate, FlashWrite, FlashWrite, FlashClose}));
+    EXPECT_EQ(item->GetProgress(), 100);
+}
+
+TEST_F(Upload, CreateRefusedTwiceEndsWithoutClose)
+{
+    node.SetScript([](const SentCommand& sent) {
+        return NodeAnswer{{NodeAction::Ack(static_cast<FlashCommands>(sent.Type()), sent.Type() != FlashCreate)},
+                          false};
+    });
+    test::LogCapture capture(-1);
+    Run(L"", pattern(3000));
+    const auto texts = capture.Texts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "SDCard creating failed"), texts.end());
+    EXPECT_EQ(link->Types(), (std::vector<unsigned>{FlashCreate, FlashClose, FlashCreate}));
+    EXPECT_EQ(item->GetState(), FlashItemState::Done);
+    const auto reports = progress->Reports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].text, L"FW.BIN:Error creating remote file.:");
+    EXPECT_EQ(reports[0].kind, PROGRESS_UPLOAD);
+    EXPECT_EQ(reports[0].percent, -1);
+}
+
+TEST_F(Upload, RefusedSecondBlockKeepsTheFirstBlocksProgress)
+{
+    node.SetScript([](const SentCommand& sent) {
+        return NodeAnswer{{NodeAction::Ack(static_cast<FlashCommands>(sent.Type()),
+                                           sent.Type() != FlashWrite || sent.countOfType != 2)},
+                          false};
+    });
+    test::LogCapture capture(-1);
+    const std::wstring local = WriteLocal(pattern(5000));
+    Run(local, {});
+    EXPECT_EQ(link->Types(), (std::vector<unsigned>{FlashCreate, FlashWrite, FlashWrite, FlashClose}));
+    EXPECT_EQ(item->GetProgress(), 40);
+    EXPECT_EQ(progress->Texts(), (std::vector<std::wstring>{L"FW.BIN:Error writing remote file.:" + local,
+                                                            L"FW.BIN:Aborting...:" + local}));
+    const auto texts = capture.Texts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "SDCard write failed"), texts.end());
+}
+
+TEST_F(Upload, AbortDuringAWriteLetsThatWriteComplete)
+{
+    // Accepted, and the stop comes before the worker looks again.
+    node.SetScript([](const SentCommand& sent) {
+        if (sent.Type() == FlashWrite && sent.countOfType == 2) {
+            return NodeAnswer{{NodeAction::Ack(FlashWrite, true), NodeAction::AbortItem()}, true};
+        }
+        return accept(sent);
+    });
+    Run(L"", pattern(5000));
+    EXPECT_EQ(link->Types(), (std::vector<unsigned>{FlashCreate, FlashWrite, FlashWrite, FlashClose}));
+    EXPECT_EQ(item->GetProgress(), 81);
+    EXPECT_EQ(progress->Texts(),
+              (std::vector<std::wstring>{L"FW.BIN:Error writing remote file.:", L"FW.BIN:Aborting...:"}));
+    EXPECT_EQ(item->GetState(), FlashItemState::Done);
+}
+
+TEST_F(Upload, EmptyLocalFileCreatesAndClosesOnly)
+{
+    Run(WriteLocal({}), {});
+    EXPECT_EQ(link->Types(), (std::vector<unsigned>{FlashCreate, FlashClose}));
+    EXPECT_EQ(item->GetProgress(), -1);
+    EXPECT_EQ(item->GetState(), FlashItemState::Done);
+}
+
+TEST_F(Upload, MissingLocalFileSendsNothing)
+{
+    test::LogCapture capture(-1);
+    Run((dir.Path() / "absent.bin").wstring(), {});
+    const auto texts = capture.Texts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Unable to open file"), texts.end());
+    EXPECT_TRUE(link->Commands().empty());
+    EXPECT_TRUE(progress->Texts().empty());
+    EXPECT_EQ(item->GetState(), FlashItemState::Done);
+}
+
+TEST_F(Upload, FolderAsLocalFileSendsNothing)
+{
+    Run(dir.Path().wstring(), {});
+    EXPECT_TRUE(link->Commands().empty());
+    EXPECT_EQ(item->GetState(), FlashItemState::Done);
+}
+
+TEST_F(Upload, AbortedBeforeTheCreateNeitherCreatesNorWrites)
+{
+    Make(L"", pattern(5000)).SetState(FlashItemState::AbortRequested);
+    item->StartUpload();
+    node.Drain();
+    EXPECT_EQ(link->Types(), (std::vector<unsigned>{FlashClose}));
+    EXPECT_EQ(progress->Texts(), (std::vector<std::wstring>{L"FW.BIN:Aborting...:"}));
+    EXPECT_EQ(item->GetState(), FlashItemState::Done);
+    node.SetItem(nullptr);
+}
+
+}  // namespace
+}  // namespace tavorin

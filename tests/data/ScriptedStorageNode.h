@@ -1,0 +1,344 @@
+// A node's storage as a script: a fake link that records every command
+// envelope sent and hands it to a node answering on a thread of its own
+// through the item's OnFlashResponse; a recorder of progress reports.
+// Shared by the transfer tests and benchmarks.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "data/FlashQueueItem.h"
+#include "data/TavorinCommands.h"
+#include "data/command/FlashCommands.h"
+#include "dll/StreamListener.h"
+#include "tests/support/FakeLink.h"
+
+namespace tavorin::test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr unsigned kStorageNode = 5;
+// Only a hang ends a wait this long.
+constexpr auto kHangGuard = std::chrono::seconds(30);
+
+// One command the node got.
+struct SentCommand {
+    unsigned node = 0;
+    TavorinCommands envelope;
+    // Counted per type, from 1.
+    unsigned countOfType = 0;
+
+    unsigned Type() const { return envelope.GetType(); }
+    template <class Request>
+    const Request& As() const
+    {
+        return dynamic_cast<const Request&>(*envelope.GetCommand());
+    }
+};
+
+// What the node does about one command.
+struct NodeAction {
+    // Marker: the end of one answer, for a sender that waits for it.
+    enum class Kind { Respond, Abort, Marker };
+    Kind kind = Kind::Respond;
+    TavorinCommands response;
+
+    static NodeAction Ack(FlashCommands type, bool result)
+    {
+        std::shared_ptr<TavorinCommand> answer;
+        switch (type) {
+        case FlashOpen:
+            answer = acknowledge<FlashOpenResponse>(result);
+            break;
+        case FlashCreate:
+            answer = acknowledge<FlashCreateResponse>(result);
+            break;
+        case FlashClose:
+            answer = acknowledge<FlashCloseResponse>(result);
+            break;
+        case FlashWrite:
+            answer = acknowledge<FlashWriteResponse>(result);
+            break;
+        default:
+            return Status();
+        }
+        return NodeAction{Kind::Respond, TavorinCommands(answer)};
+    }
+    // A data response: the 32-bit position, then the bytes.
+    static NodeAction Block(std::uint32_t position, const Bytes& bytes)
+    {
+        Bytes payload{static_cast<std::uint8_t>(position >> 24), static_cast<std::uint8_t>(position >> 16),
+                      static_cast<std::uint8_t>(position >> 8), static_cast<std::uint8_t>(position)};
+        payload.insert(payload.end(), bytes.begin(), bytes.end());
+        return NodeAction{Kind::Respond, TavorinCommands(std::make_shared<FlashReadResponse>(
+                                             payload.data(), static_cast<std::uint32_t>(payload.size())))};
+    }
+    static NodeAction Status()
+    {
+        const Bytes payload(16, 0);
+        return NodeAction{Kind::Respond,
+                          TavorinCommands(std::make_shared<FlashStatusResponse>(payload.data(), 16))};
+    }
+    // Sets the item AbortRequested, as a user's stop would.
+    static NodeAction AbortItem() { return NodeAction{Kind::Abort, {}}; }
+
+private:
+    template <class Response>
+    static std::shared_ptr<TavorinCommand> acknowledge(bool result)
+    {
+        auto answer = std::make_shared<Response>();
+        answer->result = result;
+        return answer;
+    }
+};
+
+// The node's answer to one command: its actions, delivered before the send
+// returns (deterministic: the step finds the flag already set) or after.
+struct NodeAnswer {
+    std::vector<NodeAction> actions;
+    bool beforeSendReturns = false;
+};
+
+// A node that answers on its own thread, in the order it was asked.
+class ScriptedStorageNode {
+public:
+    using Script = std::function<NodeAnswer(const SentCommand&)>;
+
+    ScriptedStorageNode() : thread([this] { Run(); }) {}
+    ~ScriptedStorageNode()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            stopping = true;
+        }
+        changed.notify_all();
+        thread.join();
+    }
+
+    // Waits until everything asked for so far was delivered.
+    bool Drain()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, kHangGuard, [&] { return pending.empty() && !busy; });
+    }
+
+    // Waits for a delivery under way, so that the old item may go.
+    bool SetItem(FlashQueueItem* target)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        const bool idle = changed.wait_for(lock, kHangGuard, [&] { return !busy; });
+        item = target;
+        return idle;
+    }
+    void SetScript(Script answer)
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        script = std::move(answer);
+    }
+    // Each answer waits this long before its first action, as a node's
+    // round trip would; its further actions follow back to back.
+    void SetReplyDelay(std::chrono::microseconds delay)
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        replyDelay = delay;
+    }
+
+    // Called by the link for every command sent.
+    void Asked(const SentCommand& sent)
+    {
+        Script answer;
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            answer = script;
+        }
+        if (!answer) {
+            return;
+        }
+        NodeAnswer reply = answer(sent);
+        std::unique_lock<std::mutex> lock(mutex);
+        progressAsked.push_back(item != nullptr ? item->GetProgress() : -2);
+        const std::uint64_t ticket = ++queued;
+        for (NodeAction& action : reply.actions) {
+            pending.push_back(std::move(action));
+        }
+        pending.push_back(NodeAction{NodeAction::Kind::Marker, TavorinCommands()});
+        changed.notify_all();
+        if (reply.beforeSendReturns) {
+            changed.wait_for(lock, kHangGuard, [&] { return delivered >= ticket; });
+        }
+    }
+
+    // Progress of the item after each data response.
+    std::vector<int> ProgressAfterBlocks() const
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        return progressSeen;
+    }
+    // Progress of the item when each command was sent.
+    std::vector<int> ProgressWhenAsked() const
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        return progressAsked;
+    }
+    // Waits until this many data responses were delivered.
+    bool WaitForBlocks(std::size_t count)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, kHangGuard, [&] { return progressSeen.size() >= count; });
+    }
+
+private:
+    void Run()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            changed.wait(lock, [&] { return stopping || !pending.empty(); });
+            if (pending.empty()) {
+                return;
+            }
+            NodeAction action = std::move(pending.front());
+            pending.pop_front();
+            FlashQueueItem* target = item;
+            const auto delay = replyDelay;
+            if (action.kind == NodeAction::Kind::Marker) {
+                ++delivered;
+                answering = false;
+                changed.notify_all();
+                continue;
+            }
+            const bool firstOfAnswer = !answering;
+            answering = true;
+            busy = true;
+            lock.unlock();
+            if (firstOfAnswer && delay.count() > 0) {
+                std::this_thread::sleep_for(delay);
+            }
+            int seen = 0;
+            const bool block = action.response.GetType() == FlashRead && action.kind == NodeAction::Kind::Respond;
+            if (target != nullptr) {
+                if (action.kind == NodeAction::Kind::Abort) {
+                    target->SetState(FlashItemState::AbortRequested);
+                } else {
+                    target->OnFlashResponse(action.response);
+                    seen = target->GetProgress();
+                }
+            }
+            lock.lock();
+            busy = false;
+            if (block) {
+                progressSeen.push_back(seen);
+            }
+            changed.notify_all();
+        }
+    }
+
+    mutable std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<NodeAction> pending;
+    std::uint64_t queued = 0;
+    std::uint64_t delivered = 0;
+    bool stopping = false;
+    bool busy = false;
+    bool answering = false;
+    FlashQueueItem* item = nullptr;
+    Script script;
+    std::chrono::microseconds replyDelay{0};
+    std::vector<int> progressSeen;
+    std::vector<int> progressAsked;
+    std::thread thread;
+};
+
+// The fake link of the connection layer, handing every command to the node.
+class StorageLink : public FakeLink {
+public:
+    StorageLink(const std::wstring& name, ScriptedStorageNode& node) : FakeLink(name), node(node) {}
+
+    bool WriteCommand(const TavorinCommands& envelope, unsigned addressed) override
+    {
+        if (!FakeLink::WriteCommand(envelope, addressed)) {
+            return false;
+        }
+        // The transformer's own requests (status, listing) are not the
+        // transfer's.
+        const unsigned type = envelope.GetType();
+        if (envelope.GetGroup() != 2 || (type != FlashOpen && type != FlashClose && type != FlashRead &&
+                                         type != FlashCreate && type != FlashWrite)) {
+            return true;
+        }
+        SentCommand sent;
+        {
+            const std::lock_guard<std::mutex> lock(sentMutex);
+            sent = SentCommand{addressed, envelope, ++countByType[envelope.GetType()]};
+            commands.push_back(sent);
+        }
+        node.Asked(sent);
+        return true;
+    }
+
+    std::vector<SentCommand> Commands() const
+    {
+        const std::lock_guard<std::mutex> lock(sentMutex);
+        return commands;
+    }
+    std::vector<unsigned> Types() const
+    {
+        std::vector<unsigned> types;
+        for (const SentCommand& sent : Commands()) {
+            types.push_back(sent.Type());
+        }
+        return types;
+    }
+
+private:
+    ScriptedStorageNode& node;
+    mutable std::mutex sentMutex;
+    std::map<unsigned, unsigned> countByType;
+    std::vector<SentCommand> commands;
+};
+
+// Every progress report for all links.
+class ProgressRecorder : public StreamListener {
+public:
+    struct Report {
+        ProgressUpdateType kind;
+        int percent;
+        std::wstring text;
+    };
+
+    void ProgressUpdate(const std::wstring& /*source*/, unsigned /*node*/, ProgressUpdateType type, int percentage,
+                        const std::wstring& text) const override
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        reports.push_back(Report{type, percentage, text});
+    }
+
+    std::vector<Report> Reports() const
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        return reports;
+    }
+    std::vector<std::wstring> Texts() const
+    {
+        std::vector<std::wstring> texts;
+        for (const Report& report : Reports()) {
+            texts.push_back(report.text);
+        }
+        return texts;
+    }
+
+private:
+    mutable std::mutex mutex;
+    mutable std::vector<Report> reports;
+};
+
+}  // namespace tavorin::test
