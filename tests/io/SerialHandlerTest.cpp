@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -155,8 +156,17 @@ public:
     using StreamListener::Received;
     void Received(const std::wstring& /*source*/, const std::vector<std::uint8_t>& bytes) const override
     {
-        const std::lock_guard<std::mutex> lock(mutex);
-        records.push_back(bytes);
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            records.push_back(bytes);
+        }
+        changed.notify_all();
+    }
+    // The link hands a payload over before it queues the listener call.
+    bool WaitFor(std::size_t count) const
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, test::kHangGuard, [&] { return records.size() >= count; });
     }
     std::vector<Bytes> Records() const
     {
@@ -166,19 +176,19 @@ public:
 
 private:
     mutable std::mutex mutex;
+    mutable std::condition_variable changed;
     mutable std::vector<Bytes> records;
 };
 
 TEST_F(SerialHandlerTest, TheListenerGetsARawRecordPerFrame)
 {
-    GTEST_SKIP() << "the link base's receive path does not hand raw records to "
-                    "the listeners yet";
     const auto raw = std::make_shared<RawRecords>();
     const auto link = OpenOnPeer(PeerSettings());
     link->AddListener(raw);
     std::mt19937 random(28);
     WriteInChunks(Copies(1000, 1000, random), random);
     ASSERT_TRUE(link->WaitForPayloads(1000));
+    ASSERT_TRUE(raw->WaitFor(1000));
     FlushListeners();
     const Bytes record = {0x00, 0x00, 0x00, 0x0C, 0x02, 0x02, 0x00, 0x00, 0x00, 0x00, 0x05, 0x06};
     const auto records = raw->Records();
