@@ -27,6 +27,7 @@
 #include "data/config/ConfigChannel.h"
 #include "dll/CalibrationSettings.h"
 #include "dll/ConvertSettings.h"
+#include "io/BLEWrapper.h"
 #include "io/CEnumerateSerial.h"
 #include "io/LinkTestSupport.h"
 #include "support/LogCapture.h"
@@ -316,6 +317,36 @@ TEST(TavorinAPIPorts, BluetoothListIsTheRfcommEnumeration)
     CEnumerateSerial::SetSources(previous);
 
     EXPECT_EQ(GetSerialDriverVersion(), 0);
+}
+
+TEST(TavorinAPIPorts, BluetoothLowEnergyDevicesJoinTheBluetoothListUnderTheirAddress)
+{
+    CEnumerateSerial::Sources sources;
+    sources.udev = [](std::vector<UdevTty>& devices) {
+        UdevTty tty;
+        tty.devnode = "/dev/rfcomm0";
+        devices.push_back(tty);
+        return true;
+    };
+    sources.bluetoothName = [](const std::wstring&) { return std::wstring(L"Zentalo Node"); };
+    const auto previousSources = CEnumerateSerial::SetSources(sources);
+    BLEPlatform platform;
+    platform.devices = [] {
+        return std::vector<BLE_Device>{BLE_Device(L"Node 12", L"C0FFEE000012", L"", BLE_Device::CHIP_BLUERADIOS),
+                                       BLE_Device(L"Node 14", L"c0ffee000014", L"", BLE_Device::CHIP_UBLOX)};
+    };
+    const auto previousPlatform = BLEWrapper::SetPlatform(platform);
+
+    auto expected = CEnumerateSerial::GetPortList({false, true});
+    ASSERT_EQ(expected.count(L"/dev/rfcomm0"), 1u);
+    expected[L"C0:FF:EE:00:00:12"] = L"Node 12";
+    expected[L"C0:FF:EE:00:00:14"] = L"Node 14";
+    EXPECT_EQ(GetBluetoothPortList(), expected);
+    // The serial list stays without them.
+    EXPECT_EQ(GetSerialPortList().count(L"C0:FF:EE:00:00:12"), 0u);
+
+    BLEWrapper::SetPlatform(previousPlatform);
+    CEnumerateSerial::SetSources(previousSources);
 }
 
 TEST(TavorinAPIPorts, EnumerationFailuresPassThrough)

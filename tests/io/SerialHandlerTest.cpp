@@ -370,6 +370,31 @@ TEST_F(SerialHandlerTest, ARepluggedDeviceIsOpenedAgain)
     EXPECT_EQ(link->Payloads(), (std::vector<Bytes>{kDataPayload}));
 }
 
+TEST_F(SerialHandlerTest, WhileTheRepluggedDeviceIsMissingItIsTriedEverySecondWithoutAReport)
+{
+    test::TempDir folder;
+    const auto device = folder.Path() / "tty";
+    std::filesystem::create_symlink(peer.SlavePath(), device);
+    ConnectionSettings settings = SerialFor(device.string());
+    settings.reconnectInterval = 1;
+    const auto link = OpenOnPeer(settings);
+    peer.CloseMaster();
+    ASSERT_TRUE(link->WaitForError());
+    std::filesystem::remove(device);
+
+    test::LogCapture log(0);
+    AdvanceOnSerial(std::chrono::seconds(3));
+    EXPECT_EQ(countStartingWith(log.Texts(), "serial_AsyncStream: open failed: No such file or directory"), 3u);
+    EXPECT_EQ(Statuses(), (std::vector<Status>{{true, L"opened"}}));
+
+    PtyPeer replugged;
+    std::filesystem::create_symlink(replugged.SlavePath(), device);
+    AdvanceOnSerial(std::chrono::seconds(1));
+    EXPECT_EQ(Statuses(), (std::vector<Status>{{true, L"opened"}, {true, L"opened"}}));
+    replugged.Write(kDataFrame4);
+    ASSERT_TRUE(link->WaitForPayloads(1));
+}
+
 TEST_F(SerialHandlerTest, AReadErrorAfterTheUsersStopChangesNothing)
 {
     const auto link = OpenOnPeer(PeerSettings());

@@ -4,6 +4,7 @@
 // frame version.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -12,8 +13,12 @@
 
 #include "SerialLinkSupport.h"
 #include "data/ServiceMessage.h"
+#include "data/ServiceResponseGetSerialNr.h"
+#include "data/ServiceResponseGetVersion.h"
 #include "data/TavorinConfig.h"
+#include "data/config/AccelConfig.h"
 #include "data/config/GlobalSamplingConfig.h"
+#include "data/config/GyroConfig.h"
 #include "data/config/RadioConfig.h"
 #include "sim/SimDevice.h"
 #include "sim/SimTransport.h"
@@ -153,15 +158,173 @@ TEST_F(SerialSimTest, TheLinkFollowsADeviceThatSpeaksVersion3)
     EXPECT_EQ(device->ForeignFrames(), 1u);
 }
 
-TEST_F(SerialSimTest, TheListenerGetsEachNodesConfigurationAndItsSamples)
+// What the listener heard of each node: its configuration, version and
+// serial number, and the samples of the calls after its configuration.
+class NodeListener : public StreamListener {
+public:
+    struct Node {
+        bool configured = false;
+        std::uint32_t hardwareID = 0;
+        std::uint64_t serialNr = 0;
+        std::vector<Sample> samples;
+    };
+
+    using StreamListener::Received;
+
+    void Received(const std::wstring& /*source*/, unsigned node,
+                  const std::shared_ptr<std::vector<TavorinConfig>>& configurations,
+                  const std::shared_ptr<std::vector<TavorinCommands>>& /*commands*/,
+                  const std::shared_ptr<std::vector<Sample>>& samples) const override
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        Node& heard = nodes[node];
+        if (heard.configured && samples) {
+            heard.samples.insert(heard.samples.end(), samples->begin(), samples->end());
+        }
+        if (configurations && !configurations->empty()) {
+            heard.configured = true;
+        }
+    }
+    void ReceivedServiceResponse(const std::wstring& /*source*/, unsigned node,
+                                 const std::shared_ptr<ServiceResponse>& response) const override
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (const auto version = std::dynamic_pointer_cast<ServiceResponseGetVersion>(response)) {
+            nodes[node].hardwareID = version->hardwareID;
+        }
+        if (const auto serial = std::dynamic_pointer_cast<ServiceResponseGetSerialNr>(response)) {
+            nodes[node].serialNr = serial->serialNr;
+        }
+    }
+
+    std::map<unsigned, Node> Nodes() const
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        return nodes;
+    }
+
+private:
+    mutable std::mutex mutex;
+    mutable std::map<unsigned, Node> nodes;
+};
+
+// Three nodes of the hardware whose frames carry acceleration on channel 0
+// and rate of turn on channel 2 at fixed places; the link has to learn
+// their configuration (the range factors) and version from the device.
+TEST_F(SerialSimTest, TheListenerGetsEachNodesConfigurationAndTheGeneratedSamples)
 {
-    GTEST_SKIP() << "the link base's receive path does not hand configurations "
-                    "and samples to the listeners yet";
-    // Once it does: after the transformer's exchange the listener holds each
-    // node's configuration, version and serial number; from the first data
-    // frame after a node's configuration reached the listener its samples
-    // carry sim::PatternValue, dropped frames show as lostSamples of that
-    // node, corrupted frames are skipped and noise changes nothing.
+    constexpr unsigned kImuHardware = 6;
+    // With the default radio and sampling rates a frame of 40 slots holds
+    // four samples: the decoder counts lost samples by that timing.
+    constexpr unsigned kFrameSize = 4;
+    sim::SimDevice::Options options;
+    options.seed = 28;
+    device = std::make_unique<sim::SimDevice>(options);
+    TavorinConfig config;
+    auto radio = std::make_shared<RadioConfig>();
+    radio->nSlots = 40;
+    config.AddConfig(radio);
+    auto sampling = std::make_shared<GlobalSamplingConfig>();
+    sampling->frameSize = kFrameSize;
+    config.AddConfig(sampling);
+    auto accelerometer = std::make_shared<AccelConfig>();
+    accelerometer->hardwareScale0 = true;
+    config.AddConfig(accelerometer);
+    config.AddConfig(std::make_shared<GyroConfig>());
+    for (const unsigned address : kNodes) {
+        sim::SimNodeSpec node;
+        node.address = address;
+        node.config = config.GetDeepCopy();
+        node.identity = sim::NodeIdentity::Node(kImuHardware, address);
+        node.channels = {{0, Channel(16, 3, CONFIG_ACCEL)}, {2, Channel(16, 3, CONFIG_GYRO)}};
+        device->AddNode(node);
+    }
+    device->Attach(terminal);
+    const auto heard = std::make_shared<NodeListener>();
+
+    const auto link = Open(SerialFor(terminal->SlavePath()));
+    link->AddListener(heard);
+    // The exchange runs on the link's waits: the clock moves until every
+    // node's configuration, version and serial number reached the listener.
+    const auto exchanged = [&] {
+        const auto nodes = heard->Nodes();
+        return std::all_of(std::begin(kNodes), std::end(kNodes), [&](unsigned address) {
+            const auto found = nodes.find(address);
+            return found != nodes.end() && found->second.configured && found->second.hardwareID == kImuHardware &&
+                   found->second.serialNr != 0;
+        });
+    };
+    const auto deadline = std::chrono::steady_clock::now() + test::kHangGuard;
+    while (!exchanged() && std::chrono::steady_clock::now() < deadline) {
+        AdvanceOnSerial(std::chrono::milliseconds(100));
+        FlushListeners();
+        std::this_thread::yield();
+    }
+    ASSERT_TRUE(exchanged());
+
+    auto& sent = device->Faults().At(sim::Direction::Send, sim::FrameKind::Data);
+    sent.dropEvery = 11;
+    sent.corruptEvery = 7;
+    sent.noiseEvery = 3;
+    constexpr unsigned kSteps = 100;
+    device->Step(kSteps);
+    // One last frame of each node without faults: once its samples came,
+    // every frame before it has come too.
+    sent = sim::FaultSettings();
+    device->Step(1);
+    constexpr std::uint32_t kSamples = (kSteps + 1) * kFrameSize;
+    const auto lastIndex = [&](const std::vector<Sample>& samples) {
+        std::uint32_t index = 0;
+        for (const Sample& sample : samples) {
+            index += (&sample == &samples.front() ? 0 : 1) + sample.lostSamples;
+        }
+        return index;
+    };
+    const auto allCame = [&] {
+        const auto nodes = heard->Nodes();
+        return std::all_of(std::begin(kNodes), std::end(kNodes), [&](unsigned address) {
+            const auto found = nodes.find(address);
+            return found != nodes.end() && !found->second.samples.empty() &&
+                   lastIndex(found->second.samples) + 1 >= kSamples;
+        });
+    };
+    const auto dataDeadline = std::chrono::steady_clock::now() + test::kHangGuard;
+    while (!allCame() && std::chrono::steady_clock::now() < dataDeadline) {
+        FlushListeners();
+        std::this_thread::yield();
+    }
+    ASSERT_TRUE(allCame());
+
+    const double accelFactor = accelerometer->GetRangeFactor();
+    const double gyroFactor = GyroConfig().GetRangeFactor();
+    std::uint32_t lostOfAll = 0;
+    for (const unsigned address : kNodes) {
+        const auto samples = heard->Nodes()[address].samples;
+        // The device's sample index of each sample heard.
+        std::uint32_t index = samples.front().lostSamples;
+        std::uint32_t lost = samples.front().lostSamples;
+        for (const Sample& sample : samples) {
+            if (&sample != &samples.front()) {
+                index += 1 + sample.lostSamples;
+                lost += sample.lostSamples;
+            }
+            ASSERT_TRUE(sample.accelValid && sample.gyroValid) << address << "/" << index;
+            for (unsigned v = 0; v < 3; ++v) {
+                const auto raw = [&](unsigned channel) {
+                    return static_cast<std::int16_t>(sim::PatternValue(address, channel, v, index, 16));
+                };
+                ASSERT_DOUBLE_EQ(sample.accel[v], raw(0) * accelFactor) << address << "/" << index << "/" << v;
+                ASSERT_DOUBLE_EQ(sample.gyro[v], raw(2) * gyroFactor) << address << "/" << index << "/" << v;
+            }
+        }
+        // Frames dropped or corrupted show as whole frames of lost samples
+        // of their own node.
+        EXPECT_EQ(index + 1, kSamples) << address;
+        EXPECT_EQ(samples.size() + lost, kSamples) << address;
+        EXPECT_EQ(lost % kFrameSize, 0u) << address;
+        lostOfAll += lost;
+    }
+    EXPECT_GT(lostOfAll, 0u) << "the faults dropped nothing";
 }
 
 }  // namespace
