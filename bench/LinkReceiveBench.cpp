@@ -10,8 +10,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "AllocationCount.h"
@@ -155,6 +157,16 @@ void nextFrame(std::vector<Bytes>& payloads, std::uint32_t frame)
     }
 }
 
+// What a polling consumer does: takes every node's buffered samples, which
+// leaves each buffer storage sized by what came since the last poll (a
+// clean-up instead would make every buffer grow again from nothing).
+void takeBuffered(const std::wstring& port)
+{
+    for (unsigned node = 1; node <= kNodes; ++node) {
+        benchmark::DoNotOptimize(DataBuffer::GetSamples(port, node, std::numeric_limits<unsigned>::max(), false));
+    }
+}
+
 struct LinkUnderTest {
     std::shared_ptr<test::ManualTimerQueue> timers = std::make_shared<test::ManualTimerQueue>();
     std::shared_ptr<BenchLink> link;
@@ -228,7 +240,7 @@ void BM_LinkReceive(benchmark::State& state)
             // untimed, as a consumer polling them does.
             under.Drain();
             state.PauseTiming();
-            DataBuffer::CleanUp(L"bench-receive");
+            takeBuffered(L"bench-receive");
             state.ResumeTiming();
         }
     }

@@ -25,8 +25,6 @@
 namespace tavorin {
 namespace {
 
-constexpr std::size_t kSamplesPerMessage = 20;
-
 // Where the recorded data of a message begins. The walk widens a service
 // header to the end of the message and a parsed one keeps no payload, so
 // the reply behind it is taken from the buffer: a stored reply can be
@@ -91,7 +89,6 @@ bool QDPConnection::ParseFastMAC4Payload(const std::shared_ptr<HeaderMap>& heade
 
     try {
         auto samples = std::make_shared<std::vector<Sample>>();
-        samples->reserve(kSamplesPerMessage);
         auto configurations = std::make_shared<std::vector<TavorinConfig>>();
         auto commands = std::make_shared<std::vector<TavorinCommands>>();
         const auto decoder = GetTransformer();
