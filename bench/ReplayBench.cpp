@@ -9,8 +9,10 @@
 #include <mutex>
 #include <thread>
 
+#include "calc/Calibrate.h"
 #include "data/DataBuffer.h"
 #include "data/TransformSample.h"
+#include "dll/CalibrationSettings.h"
 #include "dll/StreamListener.h"
 #include "io/AsyncThread.h"
 #include "io/logger/LogReader.h"
@@ -126,8 +128,28 @@ void achievedRate(benchmark::State& state, std::uint32_t readInterval, unsigned 
 void BM_RealTime5000us(benchmark::State& state) { achievedRate(state, 5000, 10, 200); }
 void BM_RealTime10us(benchmark::State& state) { achievedRate(state, 10, 64, 100000); }
 
+// A calibration job reading a log of 10^6 accelerometer samples (100 per
+// record) through the replay functions, in batches of maxBurst samples.
+void BM_CalibrationReadLogfile(benchmark::State& state)
+{
+    const test::TempDir dir;
+    const std::wstring file = writeLog(dir, 10000, 100);
+    CalibrationSettings settings(file, static_cast<std::uint32_t>(state.range(0)), true, false, true, 2.0, 0.1,
+                                 50.0, 9.80665, 0.4905, 360.0, true, true, true);
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        const auto job = Calibrate::Update(settings);
+        benchmark::DoNotOptimize(job->ReadLogfile());
+        rows = job->getTimestamps(kNode, VALUE_ACCELERATION).size();
+        Calibrate::Remove(file);
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(rows));
+}
+
 BENCHMARK(BM_TickPerSample)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RealTime5000us)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_RealTime10us)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_CalibrationReadLogfile)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace

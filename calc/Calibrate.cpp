@@ -1,4 +1,5 @@
 #include "calc/Calibrate.h"
+#include "calc/CalibrateSampleStore.h"
 
 #include <boost/numeric/ublas/io.hpp>
 #include <boost/numeric/ublas/matrix.hpp>
@@ -86,10 +87,6 @@ ublas::matrix<T> gjInvert(const ublas::matrix<T>& a, bool& singular)
 }
 
 template ublas::matrix<double> gjInvert<double>(const ublas::matrix<double>&, bool&);
-
-struct Calibrate::SampleStore {
-    std::map<unsigned, Matrix> byType[3];
-};
 
 Calibrate::Calibrate(const CalibrationSettings& settings)
     : settings_(settings), samples_(std::make_unique<SampleStore>())

@@ -6,6 +6,7 @@
 #include <boost/numeric/ublas/fwd.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -19,6 +20,8 @@
 namespace tavorin {
 
 class DeviceInfo;
+class LogReaderSettings;
+struct Sample;
 
 namespace calibration {
 // Only the forward declarations of the matrix library here: its templates
@@ -50,21 +53,40 @@ public:
         double scaleZ = 1.0;
     };
 
+    // The replay functions a read goes through; tests wrap them.
+    struct ReplayAccess {
+        std::function<bool(const LogReaderSettings&)> update;
+        std::function<std::map<unsigned, std::vector<Sample>>(const std::wstring&, unsigned)> getSamples;
+        std::function<bool(const std::wstring&)> remove;
+    };
+    // Installs the functions (empty members: the library's) and returns
+    // the ones replaced.
+    static ReplayAccess SetReplayAccess(ReplayAccess access);
+
     // ---- The registry of calibrations by log file ----
-    // Replaces the calibration of the settings' log file by one with these
-    // settings; never empty.
+    // The job of the settings' log file, created when there is none; an
+    // existing one takes the new settings and keeps what it read.
     static std::shared_ptr<Calibrate> Update(const CalibrationSettings& settings);
     static std::shared_ptr<Calibrate> Find(const std::wstring& logfile);
     // True when one was registered.
     static bool Remove(const std::wstring& logfile);
     static void RemoveAll();
 
-    // Reading the log is not there yet: no node is found, no plotting data
-    // is filled and no node is known.
+    // Replays the log once, in this thread, and returns the nodes that had
+    // samples; later calls return them without reading again.
     std::set<unsigned> ReadLogfile();
-    void GetCalibrationData(unsigned node, const CalibrationResults& results, std::vector<double>& raw,
-                            std::vector<double>& applied, std::vector<double>& reference) const;
+    // What the node's configuration in the log held per value type, and its
+    // device information, once some configuration was decoded.
+    void getScaleOffset(unsigned node);
+    // The plot curves of every sample of the results' kind: timestamps, the
+    // logged magnitudes and those with the results applied.
+    void GetCalibrationData(unsigned node, const CalibrationResults& results, std::vector<double>& times,
+                            std::vector<double>& norms, std::vector<double>& applied) const;
+    // Built from serial number 0 when the log gave none.
     DeviceInfo getDeviceInfo(unsigned node) const;
+    std::vector<double> getTimestamps(unsigned node, ValueType t) const;
+    // Every setting but the log file.
+    void UpdateSettings(const CalibrationSettings& settings);
 
     explicit Calibrate(const CalibrationSettings& settings);
     ~Calibrate();
@@ -129,6 +151,8 @@ private:
     const ScaleOffsetInfo* info(unsigned node, ValueType t) const;
 
     CalibrationSettings settings_;
+    // Not empty once the log was read.
+    std::set<unsigned> nodeIds_;
     std::map<unsigned, std::map<ValueType, ScaleOffsetInfo>> scaleOffsets_;
     // Per value type 1-3, node id to matrix.
     struct SampleStore;
