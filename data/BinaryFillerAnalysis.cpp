@@ -40,6 +40,18 @@ constexpr std::uint32_t kTailReach = 200;
 
 fs::path toPath(const std::wstring& name) { return fs::path(utils::wstr2str(name)); }
 
+// The next record; false at the end, also at a damaged end.
+bool ReadRecord(BinaryReader& reader, std::vector<std::uint8_t>& record)
+{
+    std::uint64_t skipped = 0;
+    try {
+        return reader.ReadSegment(record, true, skipped);
+    } catch (const std::exception& failure) {
+        TAVORIN_LOG(-1, L"FillLoss log ends at " << reader.GetFilePointer() << L": " << failure.what());
+        return false;
+    }
+}
+
 bool mergedLog(const LogWriterSourceInfo& info)
 {
     const std::wstring quoted = L"\"filename\"";
@@ -104,9 +116,8 @@ void BinaryFiller::AnalyzeFile()
     if (reader && !stopRequested) {
         Analysis analysis(*this);
         std::vector<std::uint8_t> record;
-        std::uint64_t skipped = 0;
         const std::uint64_t size = reader->GetFileSize();
-        while (!stopRequested && reader->ReadSegment(record, true, skipped)) {
+        while (!stopRequested && ReadRecord(*reader, record)) {
             if (record.size() < kShortestRecord) {
                 continue;
             }
