@@ -13,6 +13,7 @@
 
 #include "calc/orientation/OrientationFilter.h"
 #include "data/BinaryFiller.h"
+#include "data/Bytes.h"
 #include "data/Files.h"
 #include "data/FillClock.h"
 #include "data/Strings.h"
@@ -20,6 +21,10 @@
 #include "dll/DebugLog.h"
 #include "dll/LogSettings.h"
 #include "dll/StreamListener.h"
+#include "io/FlashFileFormat.h"
+#include "io/headers/APHeader.h"
+#include "io/headers/FEPHeader.h"
+#include "io/headers/GeneralProtocolHeader.h"
 #include "io/logger/TvlogWriter.h"
 
 namespace tavorin {
@@ -41,6 +46,24 @@ constexpr double kFlashStartReach = 3.0;
 std::int64_t seconds(FillClock::TimePoint time)
 {
     return std::chrono::duration_cast<std::chrono::seconds>(time.time_since_epoch()).count();
+}
+
+// Whether the entry's data begins with the frame's own record: a message of
+// the node carrying the frame number. A frame lost at the analysis may hold
+// another node's record of the same number, which a fetch must not replace.
+bool ownRecordFirst(const std::vector<std::uint8_t>& data, std::uint32_t addrID, std::uint32_t sn)
+{
+    constexpr std::size_t kHeadersStart = 5;
+    const std::size_t length = data.size() < 4 ? 0 : utils::getUnsigned(data.data(), 32);
+    if (length <= kHeadersStart || length > data.size() || (data[4] & 0x7F) != FLASH_FILE_PROTOCOL_MESSAGE) {
+        return false;
+    }
+    const std::vector<std::uint8_t> record(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(length));
+    const auto headers = std::make_shared<HeaderMap>();
+    GeneralProtocolHeader::parse(nullptr, record, kHeadersStart, static_cast<unsigned>(length), headers);
+    const auto addressing = AddressingProtocolHeader::getHeader(*headers);
+    const auto frame = FrameEncapsulationHeader::getHeader(*headers);
+    return addressing && frame && addressing->source == addrID && frame->sn == sn;
 }
 
 std::size_t sizeOf(const std::map<std::uint32_t, std::set<std::uint32_t>>& sets, std::uint32_t node)
@@ -216,8 +239,10 @@ void BinaryFiller::StoreFetchedFrame(std::uint32_t addrID, std::uint32_t sn, con
         } else {
             // Only the frame's own record is replaced: what the log kept
             // after it stays behind it.
-            const auto own = frame.data.begin() + static_cast<std::ptrdiff_t>(OwnRecordLength(frame.data));
-            frame.data.erase(frame.data.begin(), own);
+            if (ownRecordFirst(frame.data, addrID, sn)) {
+                const auto own = frame.data.begin() + static_cast<std::ptrdiff_t>(OwnRecordLength(frame.data));
+                frame.data.erase(frame.data.begin(), own);
+            }
             frame.data.insert(frame.data.begin(), record.begin(), record.end());
         }
         frame.missing = false;

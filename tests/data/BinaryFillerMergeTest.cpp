@@ -202,6 +202,26 @@ TEST_F(FillMerge, RecordsOfOneFrameNumber)
     }
 }
 
+TEST_F(FillMerge, FetchedFrameGoesBeforeAnotherNodesRecordOfItsNumber)
+{
+    FillLog log;
+    log.Node(FillNode{}).Node({13, 0x000000010000000Dull, 40, 200});
+    log.Frames(12, {F, F + s, F + 3 * s}).Frames(13, {F + 2 * s});
+    auto job = Analyzed(log);
+    test::FillerPeer peer(*job);
+    ASSERT_TRUE(peer.Info().frames.at(F + 2 * s).missing);
+    peer.StoreFetchedFrame(12, F + 2 * s, log.Record(12, F + 2 * s));
+    peer.MergeData(true);
+    const test::ReadBack merged = test::readBack(file);
+    std::vector<test::Bytes> atFrame;
+    for (std::size_t k = 0; k < merged.frames.size(); ++k) {
+        if (merged.frames[k] == F + 2 * s) {
+            atFrame.push_back(merged.records[k]);
+        }
+    }
+    EXPECT_EQ(atFrame, (std::vector<test::Bytes>{log.Record(12, F + 2 * s), log.Record(13, F + 2 * s)}));
+}
+
 TEST_F(FillMerge, FailedReplacementIsReportedAndKeepsTheMergedFile)
 {
     FillLog log;
