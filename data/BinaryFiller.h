@@ -1,17 +1,38 @@
-// Fills lost samples from the nodes' own logs. Least form until its
-// subsystem exists: logging responses are recorded and the options kept.
+// Loss filling: one job per recorded own binary log. The job analyses the
+// log into a frame table keyed by the network-wide frame number, works out
+// per node the frames the radio lost, fetches them from the nodes' flash
+// and writes the log again with them in place. Jobs are registered by the
+// log's path as the caller passed it; progress goes to the listeners for all
+// ports (types 1 analysis, 2 fetch and statistics, 3 merge and job end).
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
+#include "data/BinaryFillerTypes.h"
+#include "data/DeviceInfo.h"
 #include "data/TavorinCommands.h"
+
+namespace boost {
+class thread;
+}
 
 namespace tavorin {
 
-class DeviceInfo;
+class FillClock;
+class TransformSample;
+enum ProgressUpdateType : std::uint32_t;
+
+namespace test {
+class FillerPeer;
+}
 
 class BinaryFiller {
 public:
@@ -21,12 +42,14 @@ public:
         TavorinCommands command;
     };
 
+    // Stand-in until the flash request exchange exists: logging responses
+    // are recorded.
     static void OnLoggingResponse(const std::wstring& port, unsigned addrID, const TavorinCommands& command);
     // The responses received so far, oldest first; the record is emptied.
     static std::vector<Response> TakeResponses();
 
-    // The process-wide options of every job. 0 retries leaves the count as
-    // it is; 0 slots changes nothing.
+    // The process-wide options of every job, plain stores. 0 retries leaves
+    // the count as it is; 0 slots changes nothing.
     static void setRequestRetries(std::uint32_t retries);
     static void setKeepBackup(bool keep);
     static void setChangeNoSlots(std::uint8_t slots);
@@ -38,21 +61,130 @@ public:
     static std::uint32_t getMaxFlashDiff();
     static bool getEnableStatistics();
 
-    // No job can run yet: none starts, none is pending, none knows a node.
-    static bool StartFillFile(const std::wstring& logFile, const std::wstring& secondName);
-    static void StopFillFile(const std::wstring& logFile);
-    static bool PendingFillFile(const std::wstring& logFile);
-    static bool HasDeviceInfo(const std::wstring& name);
-    static DeviceInfo GetDeviceInfo(const std::wstring& name, unsigned addrID);
-    // Stops and drops every job (library teardown).
+    // False when the file has a job, also a stopped one that has not yet
+    // cleaned up.
+    static bool StartFillFile(const std::wstring& file, const std::wstring& port);
+    // Stops the file's job, which still re-enables the nodes and merges what
+    // it fetched; forgets the device information kept for the file.
+    static void StopFillFile(const std::wstring& file);
+    // The file has a job that was not stopped.
+    static bool PendingFillFile(const std::wstring& file);
+    static bool HasDeviceInfo(const std::wstring& file);
+    // From the running job's decoder, else the copy kept after the job, else
+    // the record of serial number 0.
+    static DeviceInfo GetDeviceInfo(const std::wstring& file, unsigned addrID);
+    // Library shut-down: stops every job and waits for its worker; the jobs
+    // neither merge nor keep device information.
     static void RemoveAll();
 
+    // Jobs made from now on take this clock; returns the one used before.
+    static std::shared_ptr<const FillClock> SetClock(std::shared_ptr<const FillClock> clock);
+
+    // Starts the worker "FillLoss".
+    BinaryFiller(const std::wstring& file, const std::wstring& port);
+    ~BinaryFiller();
+    BinaryFiller(const BinaryFiller&) = delete;
+    BinaryFiller& operator=(const BinaryFiller&) = delete;
+
+    // Only the test peer makes one: a job whose phases the caller drives.
+    class WithoutWorker {
+        WithoutWorker() = default;
+        friend class BinaryFiller;
+        friend class test::FillerPeer;
+    };
+    BinaryFiller(const std::wstring& file, const std::wstring& port, WithoutWorker);
+
 private:
+    friend class test::FillerPeer;
+
+    // ---- The job (BinaryFiller.cpp) ----
+    // The worker's body: analysis, fetch, re-enabling, merge, clean-up.
+    void StartFillFile();
+    void StopFillFile(FillStopType type);
+    // The worker's last act; destroys the job unless it is being removed.
+    void CleanUp();
+    // The fetch with the statistics thread beside it, then the final pass.
+    bool FetchWithStatistics();
+    void Report(ProgressUpdateType type, unsigned node, int count, const std::wstring& text) const;
+    // "TotalLoss " and the share in percent; a share left that would show
+    // as 0.00 shows as 0.01.
+    static std::wstring TotalLossText(double share, bool anyLeft);
+    // Bytes of the first record of an entry's data, by its length prefix.
+    static std::size_t OwnRecordLength(const std::vector<std::uint8_t>& data);
+
+    // ---- Analysis of the recorded log (BinaryFillerAnalysis.cpp) ----
+    struct Analysis;
+    void AnalyzeFile();
+    void DetermineMissingRanges(bool buildPieces);
+    void MakeBackup() const;
+
+    // ---- Merge, statistics and the frame table (BinaryFillerMerge.cpp) ----
+    void UpdatePercentages(bool final);
+    void MergeData(bool merge);
+    void MarkUnavailable(std::uint32_t addrID, std::uint32_t startSn, std::uint32_t firstAvailable);
+    // A frame read from the node's flash takes its place in the table and
+    // leaves the pieces' missing frames.
+    void StoreFetchedFrame(std::uint32_t addrID, std::uint32_t sn, const std::vector<std::uint8_t>& record);
+    // One pass of the statistics loop; false when nothing remains.
+    bool PercentagesPass(bool final);
+    void StatisticsPass(bool done);
+    void RemoveFromPieces(std::uint32_t addrID, std::uint32_t sn);
+    // The nodes whose frames before their flash start are left out.
+    std::map<std::uint32_t, bool> SkipBeforeFlash() const;
+    // Puts the merged file in the log's place, or removes it on removal.
+    void ReplaceLog(const std::wstring& tempName) const;
+
+    // ---- Node preparation (BinaryFillerPreparation.cpp) ----
+    void DeterminePorts();
+    void ChangeNoOfSlots(std::uint8_t slots, std::uint8_t& oldSlots, bool wait);
+    void ReEnableTransmit();
+
+    // ---- Fetching from the nodes' flash (BinaryFillerFetch.cpp) ----
+    bool RequestData();
+
+    std::wstring fileName;
+    // The link the log was recorded from.
+    std::wstring portName;
+    std::int64_t logCreateDate = 0;
+    std::atomic<bool> stopRequested{false};
+    std::atomic<bool> removing{false};
+    std::atomic<bool> stopAnalyzer{false};
+    // Guarded by fillerMutex.
+    std::shared_ptr<boost::thread> worker;
+    // The worker after a stop by the user, kept so that a removal can still
+    // wait for it before the job is destroyed.
+    std::shared_ptr<boost::thread> stoppedWorker;
+    std::map<std::uint32_t, std::shared_ptr<boost::thread>> requestThreads;
+    std::map<std::uint32_t, bool> requestActive;
+    // Guarded by fillerMutex where the registry reads it.
+    std::shared_ptr<TransformSample> transformer;
+    std::mutex threadMutex;
+    std::mutex activeMutex;
+    AnalyzeInfo analyzeInfo;
+    std::map<std::uint32_t, RequestInfo> requestInfo;
+    std::map<int, PercentageInfo> percentages;
+    std::mutex requestInfoMutex;
+    std::mutex percentageMutex;
+    std::mutex statisticsMutex;
+    std::int64_t statisticsTime = 0;
+    std::map<std::uint32_t, ReceiveStatistics> statistics;
+    // Guards analyzeInfo.frames while request threads may exist.
+    std::mutex framesMutex;
+    std::shared_ptr<const FillClock> clock;
+
     static std::atomic<std::uint32_t> requestRetries;
     static std::atomic<bool> keepBackup;
     static std::atomic<std::uint8_t> changeNoSlots;
     static std::atomic<std::uint32_t> maxFlashDiff;
     static std::atomic<bool> enableStatistics;
+
+    static std::map<std::wstring, std::shared_ptr<BinaryFiller>> binaryFillers;
+    // Node identities of finished jobs by log path and addressing id.
+    static std::map<std::wstring, std::map<std::uint32_t, DeviceInfo>> deviceInfo;
+    // Taken exclusively by every registry operation.
+    static std::shared_timed_mutex fillerMutex;
+    // Set while RemoveAll runs.
+    static std::atomic<bool> abortDestuct;
 };
 
 }  // namespace tavorin

@@ -5,6 +5,8 @@
 #include <iterator>
 #include <system_error>
 
+#include <boost/thread/thread.hpp>
+
 #include "data/Threads.h"
 #include "dll/DebugLog.h"
 
@@ -188,11 +190,21 @@ std::size_t AsyncThread::ThreadCount()
 
 void AsyncThread::SetThreadName(std::thread& thread, const std::wstring& name)
 {
+    NameThread(static_cast<unsigned long>(thread.native_handle()), name);
+}
+
+void AsyncThread::SetThreadName(boost::thread& thread, const std::wstring& name)
+{
+    NameThread(static_cast<unsigned long>(thread.native_handle()), name);
+}
+
+void AsyncThread::NameThread(unsigned long handle, const std::wstring& name)
+{
     {
         const std::lock_guard<std::mutex> lock(namesMutex());
         names().push_back(name);
     }
-    utils::setThreadName(static_cast<unsigned long>(thread.native_handle()), name);
+    utils::setThreadName(handle, name);
 }
 
 std::vector<std::wstring> AsyncThread::GivenNames()

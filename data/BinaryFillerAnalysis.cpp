@@ -1,0 +1,420 @@
+// The analysis of the recorded log: the frame table, the loss shown while
+// reading, the missing frames per node, their ranges and the pieces.
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include <boost/thread/thread.hpp>
+
+#include "data/BinaryFiller.h"
+#include "data/BinaryReader.h"
+#include "data/FlashFile.h"
+#include "data/Sample.h"
+#include "data/Strings.h"
+#include "data/TavorinConfig.h"
+#include "data/TransformSample.h"
+#include "calc/orientation/OrientationFilter.h"
+#include "data/config/LoggingConfig.h"
+#include "dll/DebugLog.h"
+#include "dll/LogSettings.h"
+#include "dll/StreamListener.h"
+
+namespace tavorin {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kShortestRecord = 4;
+constexpr std::uint32_t kSampleNumberLogging = 5;
+// A gap longer than this many of the node's frames is not filled: it could
+// only come from a damaged frame number, and would fill the memory.
+constexpr std::uint32_t kLongestGap = 1u << 20;
+constexpr std::uint32_t kOwnPortRun = 100;
+constexpr std::uint32_t kOtherPortRun = 1000;
+// A run at the end of the log is fetched only when the node has a frame
+// this close after it.
+constexpr std::uint32_t kTailReach = 200;
+
+fs::path toPath(const std::wstring& name) { return fs::path(utils::wstr2str(name)); }
+
+// The next record; false at the end, also at a damaged end.
+bool ReadRecord(BinaryReader& reader, std::vector<std::uint8_t>& record)
+{
+    std::uint64_t skipped = 0;
+    try {
+        return reader.ReadSegment(record, true, skipped);
+    } catch (const std::exception& failure) {
+        TAVORIN_LOG(-1, L"FillLoss log ends at " << reader.GetFilePointer() << L": " << failure.what());
+        return false;
+    }
+}
+
+bool mergedLog(const LogWriterSourceInfo& info)
+{
+    const std::wstring quoted = L"\"filename\"";
+    const std::size_t first = info.description.find(quoted);
+    return info.versionInfo.find(L"(darv") != std::wstring::npos && first != std::wstring::npos &&
+           info.description.find(quoted, first + 1) != std::wstring::npos;
+}
+
+void append(std::vector<std::uint8_t>& to, const std::vector<std::uint8_t>& bytes)
+{
+    to.insert(to.end(), bytes.begin(), bytes.end());
+}
+
+}  // namespace
+
+struct BinaryFiller::Analysis {
+    struct NodeLoss {
+        std::uint32_t recvSince = 0;
+        std::uint32_t lostSince = 0;
+        std::uint64_t totalRecv = 0;
+        std::uint64_t totalLost = 0;
+        std::uint32_t prevFrame = 0;
+        bool firstRecord = true;
+    };
+    using Frames = std::map<std::uint32_t, SeqNrInfo>;
+
+    explicit Analysis(BinaryFiller& job) : job(job), frames(job.analyzeInfo.frames) {}
+
+    void Take(const std::vector<std::uint8_t>& record);
+    void Enter(std::uint32_t node, std::uint32_t sn, const std::vector<std::uint8_t>& record);
+    void CountSamples(std::uint32_t node, const std::vector<Sample>& samples);
+    void MarkLost(std::uint32_t node, std::uint32_t sn);
+    std::vector<std::uint32_t> Gap(std::uint32_t node, std::uint32_t from, std::uint32_t to) const;
+    void AddTail();
+    void ShowLoss(int pct);
+
+    BinaryFiller& job;
+    Frames& frames;
+    std::map<std::uint32_t, NodeLoss> loss;
+    std::map<std::uint32_t, Frames::iterator> latest;
+    int lastPct = 0;
+};
+
+void BinaryFiller::AnalyzeFile()
+{
+    std::error_code error;
+    if (!fs::exists(toPath(fileName), error)) {
+        return;
+    }
+    if (keepBackup) {
+        MakeBackup();
+    }
+    Report(PROGRESS_FILL_LOSS_ANALYSIS, 0, 0, L"Analyzing file...");
+    std::unique_ptr<BinaryReader> reader;
+    try {
+        reader = std::make_unique<BinaryReader>(fileName, true);
+    } catch (const std::exception& failure) {
+        TAVORIN_LOG(0, L"FillLoss cannot read " << fileName << L": " << failure.what());
+        Report(PROGRESS_FILL_LOSS_ANALYSIS, 0, 0, L"Error reading file.");
+        stopRequested = true;
+    }
+    if (reader && !stopRequested) {
+        Analysis analysis(*this);
+        std::vector<std::uint8_t> record;
+        const std::uint64_t size = reader->GetFileSize();
+        while (!stopRequested && ReadRecord(*reader, record)) {
+            if (record.size() < kShortestRecord) {
+                continue;
+            }
+            analysis.Take(record);
+            analysis.ShowLoss(size == 0 ? 100 : static_cast<int>(reader->GetFilePointer() * 100 / size));
+            try {
+                boost::this_thread::interruption_point();
+            } catch (const boost::thread_interrupted&) {
+                TAVORIN_LOG(0, L"FillLoss analysis interrupted");
+            }
+        }
+        if (!stopRequested) {
+            analysis.AddTail();
+            analysis.ShowLoss(100);
+        }
+    }
+    OrientationAlgorithmImpl::remove(fileName, 0);
+}
+
+void BinaryFiller::MakeBackup() const
+{
+    const std::wstring extension = L".tvlog";
+    std::wstring backup = fileName + L"_BACKUP_";
+    if (fileName.size() >= extension.size() &&
+        fileName.compare(fileName.size() - extension.size(), extension.size(), extension) == 0) {
+        backup = fileName.substr(0, fileName.size() - extension.size()) + L"_BACKUP_" + extension;
+    }
+    std::error_code error;
+    if (fs::exists(toPath(backup), error)) {
+        Report(PROGRESS_FILL_LOSS_ANALYSIS, 0, 0, L"Backup-file already exists.");
+        return;
+    }
+    fs::copy_file(toPath(fileName), toPath(backup), fs::copy_options::none, error);
+    Report(PROGRESS_FILL_LOSS_ANALYSIS, 0, 0, error ? L"Unable to create backup-file." : L"Backup-file created.");
+}
+
+void BinaryFiller::Analysis::Take(const std::vector<std::uint8_t>& record)
+{
+    std::unique_ptr<FlashFile> decoded;
+    try {
+        decoded = std::make_unique<FlashFile>(record, 4, *job.transformer, 0);
+    } catch (const std::exception& failure) {
+        // Kept without a frame number, so that the merge does not lose it.
+        TAVORIN_LOG(0, L"FillLoss record not decoded: " << failure.what());
+        Enter(0, 0, record);
+        return;
+    }
+    const std::uint32_t node = decoded->nodeID;
+    const std::uint32_t sn = decoded->sn;
+    if (sn != 0 && job.analyzeInfo.firstSn.count(node) == 0) {
+        job.analyzeInfo.flashFirstSn[node] = 0;
+        job.analyzeInfo.firstSn[node] = sn;
+    }
+    Enter(node, sn, record);
+    if (decoded->sourceInfo) {
+        job.logCreateDate = decoded->sourceInfo->createDate;
+        if (mergedLog(*decoded->sourceInfo)) {
+            job.Report(PROGRESS_FILL_LOSS_ANALYSIS, 0, 0, L"This is a merged tvlog file, this is likely to fail!");
+        }
+    }
+    for (const TavorinConfig& config : *decoded->configs) {
+        if (config.HasConfig(CONFIG_LOGGING)) {
+            job.requestInfo[node].sampleNumbers = config.GetLoggingConfig().type == kSampleNumberLogging;
+        }
+    }
+    if (decoded->serviceResponse) {
+        job.requestInfo[node].nodeName = std::to_wstring(job.transformer->getDeviceInfo(node).GetNodeID());
+    }
+    if (!decoded->samples->empty() && !job.transformer->getDeviceInfo(node).IsGateway(true)) {
+        CountSamples(node, *decoded->samples);
+    }
+}
+
+void BinaryFiller::Analysis::Enter(std::uint32_t node, std::uint32_t sn, const std::vector<std::uint8_t>& record)
+{
+    if (sn == 0 && !frames.empty()) {
+        // Stays with the latest entry of its node, else of the lowest node.
+        auto target = latest.find(node);
+        if (target == latest.end()) {
+            target = latest.begin();
+        }
+        append(target != latest.end() ? target->second->second.data : frames.begin()->second.data, record);
+        return;
+    }
+    const auto [entry, inserted] = frames.try_emplace(sn);
+    SeqNrInfo& frame = entry->second;
+    if (!inserted) {
+        const std::size_t own = OwnRecordLength(frame.data);
+        const bool sameRecord = own == record.size() && std::equal(record.begin(), record.end(), frame.data.begin());
+        if (frame.data.empty() && frame.addrID == node) {
+            // The lost frame itself, arriving late.
+            frame.missing = false;
+        }
+        // A different record of the same frame number, after a network
+        // restart for example, is kept behind the first one.
+        if (!sameRecord) {
+            append(frame.data, record);
+        }
+        TAVORIN_LOG(-1, L"Duplicate frame number: " << sn);
+        job.Report(PROGRESS_FILL_LOSS_ANALYSIS, node, 0, L"Duplicate frame number: " + std::to_wstring(sn));
+    } else {
+        frame.sn = sn;
+        frame.data = record;
+        frame.addrID = node;
+    }
+    latest[node] = entry;
+}
+
+std::vector<std::uint32_t> BinaryFiller::Analysis::Gap(std::uint32_t node, std::uint32_t from, std::uint32_t to) const
+{
+    const std::uint32_t step = job.transformer->getTimingInfo(node).modulo;
+    if (step != 0 && to > from && (to - from) / step > kLongestGap) {
+        TAVORIN_LOG(-1, L"Gap too long to fill: addrID=" << node << L", from sn=" << from << L" to sn=" << to);
+        return {};
+    }
+    return job.transformer->getSnInRange(node, from, to);
+}
+
+void BinaryFiller::Analysis::CountSamples(std::uint32_t node, const std::vector<Sample>& samples)
+{
+    NodeLoss& counts = loss[node];
+    counts.recvSince += static_cast<std::uint32_t>(samples.size());
+    const Sample& first = samples.front();
+    const std::uint32_t step = job.transformer->getTimingInfo(node).modulo;
+    if (!counts.firstRecord && first.lostSamples != 0) {
+        counts.lostSince += first.lostSamples;
+        std::vector<std::uint32_t> missing = Gap(node, counts.prevFrame, first.seqNr);
+        if (missing.empty()) {
+            missing = Gap(node, counts.prevFrame - step, first.seqNr);
+        }
+        for (const std::uint32_t sn : missing) {
+            MarkLost(node, sn);
+        }
+    }
+    RequestInfo& info = job.requestInfo[node];
+    if (info.slotOffset == 0 && step != 0) {
+        info.slotOffset = static_cast<std::uint8_t>(first.seqNr % step);
+    }
+    counts.firstRecord = false;
+    counts.prevFrame = first.seqNr;
+}
+
+void BinaryFiller::Analysis::MarkLost(std::uint32_t node, std::uint32_t sn)
+{
+    const auto inserted = frames.try_emplace(sn);
+    SeqNrInfo& frame = inserted.first->second;
+    if (inserted.second) {
+        frame.sn = sn;
+        frame.missing = true;
+        frame.addrID = node;
+    } else if (frame.addrID == node) {
+        frame.missing = true;
+        TAVORIN_LOG(-1, L"Packet with missing samples, request again: addrID=" << node << L", sn=" << sn);
+    } else {
+        TAVORIN_LOG(-1, L"Packet with missing samples for different nodeIDs, addrID1="
+                            << frame.addrID << L", addrID2=" << node << L", sn=" << sn);
+    }
+}
+
+void BinaryFiller::Analysis::AddTail()
+{
+    std::uint32_t maxLast = 0;
+    for (const auto& node : loss) {
+        maxLast = std::max(maxLast, node.second.prevFrame);
+    }
+    for (const auto& node : loss) {
+        for (const std::uint32_t sn : Gap(node.first, node.second.prevFrame, maxLast)) {
+            const auto inserted = frames.try_emplace(sn);
+            if (inserted.second) {
+                inserted.first->second.sn = sn;
+                inserted.first->second.missing = true;
+                inserted.first->second.addrID = node.first;
+            }
+        }
+    }
+}
+
+void BinaryFiller::Analysis::ShowLoss(int pct)
+{
+    if (pct != lastPct && !loss.empty()) {
+        const int pieces = pct - lastPct;
+        for (auto& entry : loss) {
+            NodeLoss& node = entry.second;
+            const double seen = double(node.recvSince) + node.lostSince;
+            const double pieceLoss = seen == 0 ? 0 : node.lostSince * 100.0 / seen;
+            const int completeness = static_cast<int>(std::floor(100 - pieceLoss / pieces));
+            for (int piece = lastPct + 1; piece <= pct; ++piece) {
+                job.Report(PROGRESS_FILL_LOSS_ANALYSIS, entry.first, piece, std::to_wstring(completeness));
+            }
+            node.totalRecv += node.recvSince;
+            node.totalLost += node.lostSince;
+            node.recvSince = 0;
+            node.lostSince = 0;
+            const double total = double(node.totalLost) + double(node.totalRecv);
+            job.Report(PROGRESS_FILL_LOSS_ANALYSIS, entry.first, 0,
+                       TotalLossText(total == 0 ? 0 : node.totalLost * 100.0 / total, node.totalLost != 0));
+        }
+    }
+    lastPct = pct;
+}
+
+void BinaryFiller::DetermineMissingRanges(bool buildPieces)
+{
+    const auto& frames = analyzeInfo.frames;
+    if (frames.empty()) {
+        return;
+    }
+    std::vector<std::uint32_t> nodes;
+    for (const auto& node : analyzeInfo.firstSn) {
+        nodes.push_back(node.first);
+    }
+    const std::size_t count = frames.size();
+    std::map<std::uint32_t, std::vector<std::uint32_t>> runs;
+    const auto closeRun = [this](std::uint32_t node, std::vector<std::uint32_t>& run, std::uint32_t next) {
+        analyzeInfo.missingRanges[node].push_back({run.front(), run.back(), next});
+        run.clear();
+    };
+
+    int lastPiece = 0;
+    std::size_t index = 0;
+    for (auto entry = frames.begin(); entry != frames.end(); ++entry, ++index) {
+        const SeqNrInfo& frame = entry->second;
+        if (frame.sn == 0) {
+            continue;
+        }
+        const std::uint32_t node = frame.addrID;
+        const auto port = analyzeInfo.nodePort.find(node);
+        const bool ownPort = (port == analyzeInfo.nodePort.end() ? std::wstring() : port->second) == portName;
+        std::vector<std::uint32_t>& run = runs[node];
+        if (run.size() > (ownPort ? kOwnPortRun : kOtherPortRun)) {
+            closeRun(node, run, frame.sn);
+        }
+        if (frame.missing && !frame.unavailable) {
+            run.push_back(frame.sn);
+        } else if (!run.empty()) {
+            closeRun(node, run, frame.sn);
+        }
+        try {
+            boost::this_thread::interruption_point();
+        } catch (const boost::thread_interrupted&) {
+            if (stopRequested) {
+                return;
+            }
+        }
+        if (!buildPieces) {
+            continue;
+        }
+
+        const int piece = static_cast<int>(index * 100 / count + 1);
+        if (std::next(entry) == frames.end() || piece > lastPiece) {
+            if (lastPiece > 0) {
+                PercentageInfo& finished = percentages[lastPiece];
+                for (const std::uint32_t each : nodes) {
+                    const std::uint32_t counted = finished.frameCount[each];
+                    if (counted != 0) {
+                        finished.percentage[each] = static_cast<int>(
+                            std::floor(100 - finished.missingFrames[each].size() * 100.0 / counted));
+                    }
+                    Report(PROGRESS_FILL_LOSS_ANALYSIS, each, lastPiece, std::to_wstring(finished.percentage[each]));
+                }
+            }
+            for (int fresh = lastPiece + 1; fresh <= piece; ++fresh) {
+                for (const std::uint32_t each : nodes) {
+                    Report(PROGRESS_FILL_LOSS_ANALYSIS, each, fresh, L"0");
+                }
+                PercentageInfo info;
+                info.firstSn = info.lastSn = frame.sn;
+                info.nodes = nodes;
+                for (const std::uint32_t each : nodes) {
+                    info.percentage[each] = 100;
+                    info.frameCount[each] = 0;
+                }
+                percentages[fresh] = std::move(info);
+            }
+            lastPiece = std::max(lastPiece, piece);
+        }
+        PercentageInfo& current = percentages[piece];
+        ++current.frameCount[node];
+        current.lastSn = frame.sn;
+        if (frame.missing) {
+            current.missingFrames[node].insert(frame.sn);
+            current.lostFrames[node].insert(frame.sn);
+        }
+    }
+
+    for (auto& entry : runs) {
+        std::vector<std::uint32_t>& run = entry.second;
+        if (run.empty()) {
+            continue;
+        }
+        const auto after = transformer->getSnInRange(entry.first, run.back(), run.back() + kTailReach);
+        if (after.empty()) {
+            run.clear();
+        } else {
+            closeRun(entry.first, run, after.front());
+        }
+    }
+}
+
+}  // namespace tavorin

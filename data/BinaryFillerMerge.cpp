@@ -1,0 +1,384 @@
+// The end of a loss-filling job: the pieces, the remaining loss and the
+// receive rates shown while fetching, the frame table's changes by the
+// fetch, and the merge that writes the table back in the log's place.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <memory>
+#include <system_error>
+
+#include <boost/thread/thread.hpp>
+
+#include "calc/orientation/OrientationFilter.h"
+#include "data/BinaryFiller.h"
+#include "data/Bytes.h"
+#include "data/Files.h"
+#include "data/FillClock.h"
+#include "data/Strings.h"
+#include "data/TransformSample.h"
+#include "dll/DebugLog.h"
+#include "dll/LogSettings.h"
+#include "dll/StreamListener.h"
+#include "io/FlashFileFormat.h"
+#include "io/headers/APHeader.h"
+#include "io/headers/FEPHeader.h"
+#include "io/headers/GeneralProtocolHeader.h"
+#include "io/logger/TvlogWriter.h"
+
+namespace tavorin {
+namespace {
+
+constexpr std::chrono::milliseconds kStatisticsStep{100};
+constexpr std::chrono::milliseconds kStatisticsInterval{501};
+constexpr int kPieces = 100;
+// Seconds before the statistics time that its average spans.
+constexpr std::int64_t kWindow = 3;
+constexpr std::uint32_t kDefaultPerSecond = 40;
+// Records per second that show as 0 and as 100.
+constexpr double kLowRate = 10;
+constexpr double kHighRate = 40;
+// A node's frames before its flash start are left out only when its flash
+// starts at most this long after them.
+constexpr double kFlashStartReach = 3.0;
+
+std::int64_t seconds(FillClock::TimePoint time)
+{
+    return std::chrono::duration_cast<std::chrono::seconds>(time.time_since_epoch()).count();
+}
+
+// Whether the entry's data begins with the frame's own record: a message of
+// the node carrying the frame number. A frame lost at the analysis may hold
+// another node's record of the same number, which a fetch must not replace.
+bool ownRecordFirst(const std::vector<std::uint8_t>& data, std::uint32_t addrID, std::uint32_t sn)
+{
+    constexpr std::size_t kHeadersStart = 5;
+    const std::size_t length = data.size() < 4 ? 0 : utils::getUnsigned(data.data(), 32);
+    if (length <= kHeadersStart || length > data.size() || (data[4] & 0x7F) != FLASH_FILE_PROTOCOL_MESSAGE) {
+        return false;
+    }
+    const std::vector<std::uint8_t> record(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(length));
+    const auto headers = std::make_shared<HeaderMap>();
+    GeneralProtocolHeader::parse(nullptr, record, kHeadersStart, static_cast<unsigned>(length), headers);
+    const auto addressing = AddressingProtocolHeader::getHeader(*headers);
+    const auto frame = FrameEncapsulationHeader::getHeader(*headers);
+    return addressing && frame && addressing->source == addrID && frame->sn == sn;
+}
+
+std::size_t sizeOf(const std::map<std::uint32_t, std::set<std::uint32_t>>& sets, std::uint32_t node)
+{
+    const auto found = sets.find(node);
+    return found == sets.end() ? 0 : found->second.size();
+}
+
+}  // namespace
+
+// ---- Statistics ----
+
+void BinaryFiller::UpdatePercentages(bool final)
+{
+    auto previousPass = clock->Now();
+    for (;;) {
+        if (stopAnalyzer) {
+            return;
+        }
+        if (!final) {
+            do {
+                try {
+                    clock->Sleep(kStatisticsStep);
+                } catch (const boost::thread_interrupted&) {
+                    // Woken to look at the flag.
+                }
+                if (stopAnalyzer) {
+                    return;
+                }
+            } while (clock->Now() - previousPass < kStatisticsInterval);
+            previousPass = clock->Now();
+        }
+        const bool remaining = PercentagesPass(final);
+        const bool done = !remaining || final;
+        if (enableStatistics) {
+            StatisticsPass(done);
+        }
+        if (done) {
+            return;
+        }
+        try {
+            boost::this_thread::interruption_point();
+        } catch (const boost::thread_interrupted&) {
+        }
+    }
+}
+
+bool BinaryFiller::PercentagesPass(bool final)
+{
+    struct Totals {
+        std::uint64_t frames = 0;
+        std::uint64_t remaining = 0;
+    };
+    std::map<std::uint32_t, Totals> totals;
+    std::uint64_t totalRemaining = 0;
+    std::uint64_t totalLost = 0;
+
+    const std::lock_guard<std::mutex> lock(percentageMutex);
+    for (int piece = 1; piece <= kPieces && !stopAnalyzer; ++piece) {
+        PercentageInfo& info = percentages[piece];
+        for (const std::uint32_t node : info.nodes) {
+            const std::size_t missing = sizeOf(info.missingFrames, node);
+            const auto counted = info.frameCount.find(node);
+            const std::uint32_t frames = counted == info.frameCount.end() ? 0 : counted->second;
+            if (frames != 0) {
+                const int completeness = static_cast<int>(std::floor(100 - missing * 100.0 / frames));
+                const auto shown = info.percentage.find(node);
+                if (shown == info.percentage.end() || shown->second != completeness) {
+                    info.percentage[node] = completeness;
+                    Report(PROGRESS_FILL_LOSS_REQUEST, node, piece, std::to_wstring(completeness));
+                }
+            }
+            Totals& nodeTotals = totals[node];
+            nodeTotals.frames += frames;
+            nodeTotals.remaining += missing;
+            totalRemaining += missing;
+            totalLost += sizeOf(info.lostFrames, node);
+            if (final && missing != 0) {
+                Report(PROGRESS_FILL_LOSS_REQUEST, node, piece, L"Error");
+            }
+        }
+    }
+    for (const auto& entry : totals) {
+        const Totals& node = entry.second;
+        Report(PROGRESS_FILL_LOSS_REQUEST, entry.first, 0,
+               TotalLossText(node.frames == 0 ? 0 : node.remaining * 100.0 / node.frames, node.remaining != 0));
+        if (final && node.remaining != 0) {
+            Report(PROGRESS_FILL_LOSS_REQUEST, entry.first, 0,
+                   L"Error: Node " + std::to_wstring(transformer->getDeviceInfo(entry.first).GetNodeID()) +
+                       L" missed " + std::to_wstring(node.remaining) +
+                       (node.remaining == 1 ? L" sample." : L" samples."));
+        }
+    }
+    Report(PROGRESS_FILL_LOSS_REQUEST, 0, 0,
+           TotalLossText(totalLost == 0 ? 0 : totalRemaining * 100.0 / totalLost, totalRemaining != 0));
+    return totalRemaining != 0;
+}
+
+void BinaryFiller::StatisticsPass(bool done)
+{
+    const std::lock_guard<std::mutex> lock(statisticsMutex);
+    const std::int64_t now = seconds(clock->Now());
+    if (!done && now == statisticsTime) {
+        return;
+    }
+    for (auto& entry : statistics) {
+        const std::uint32_t node = entry.first;
+        auto& perSecond = entry.second.receivedPerSecond;
+        if (perSecond.size() <= 2) {
+            TAVORIN_LOG(-3, L"STATISTICS fill default addrID=" << node << L" time=" << statisticsTime
+                                                                 << L" value=" << kDefaultPerSecond);
+            for (std::int64_t second = statisticsTime - kWindow; second <= statisticsTime; ++second) {
+                perSecond[second] = kDefaultPerSecond;
+            }
+        }
+        std::uint64_t sum = 0;
+        for (std::int64_t second = statisticsTime - kWindow; second <= statisticsTime; ++second) {
+            sum += perSecond[second];
+        }
+        const double average = std::ceil(sum / double(kWindow + 1));
+        const double scaled = (average - kLowRate) / (kHighRate - kLowRate) * 100;
+        const int quality =
+            entry.second.finished ? 0 : static_cast<int>(std::lround(std::clamp(scaled, 1.0, 100.0)));
+        TAVORIN_LOG(1, L"STATISTICS addrID=" << node << L" time=" << statisticsTime << L" avg=" << quality
+                                             << L" size=" << perSecond.size());
+        Report(PROGRESS_FILL_LOSS_REQUEST, node, quality, L"Statistics");
+    }
+    statisticsTime = now;
+}
+
+// ---- The frame table's changes by the fetch ----
+
+void BinaryFiller::RemoveFromPieces(std::uint32_t addrID, std::uint32_t sn)
+{
+    const std::lock_guard<std::mutex> lock(percentageMutex);
+    for (auto& piece : percentages) {
+        PercentageInfo& info = piece.second;
+        if (info.firstSn <= sn && sn <= info.lastSn) {
+            const auto missing = info.missingFrames.find(addrID);
+            if (missing != info.missingFrames.end()) {
+                missing->second.erase(sn);
+            }
+        }
+    }
+}
+
+void BinaryFiller::MarkUnavailable(std::uint32_t addrID, std::uint32_t startSn, std::uint32_t firstAvailable)
+{
+    TAVORIN_LOG(0, L"addrID=" << addrID << L", startSn=" << startSn << L", firstAvailable=" << firstAvailable);
+    const std::lock_guard<std::mutex> lock(framesMutex);
+    for (auto& entry : analyzeInfo.frames) {
+        SeqNrInfo& frame = entry.second;
+        if (frame.sn >= firstAvailable) {
+            break;
+        }
+        if (frame.addrID == addrID && frame.sn >= startSn) {
+            frame.unavailable = true;
+            RemoveFromPieces(addrID, frame.sn);
+        }
+    }
+}
+
+void BinaryFiller::StoreFetchedFrame(std::uint32_t addrID, std::uint32_t sn, const std::vector<std::uint8_t>& record)
+{
+    {
+        const std::lock_guard<std::mutex> lock(framesMutex);
+        const auto [entry, inserted] = analyzeInfo.frames.try_emplace(sn);
+        SeqNrInfo& frame = entry->second;
+        if (inserted) {
+            frame.sn = sn;
+            frame.addrID = addrID;
+            frame.data = record;
+        } else {
+            // Only the frame's own record is replaced: what the log kept
+            // after it stays behind it.
+            if (ownRecordFirst(frame.data, addrID, sn)) {
+                const auto own = frame.data.begin() + static_cast<std::ptrdiff_t>(OwnRecordLength(frame.data));
+                frame.data.erase(frame.data.begin(), own);
+            }
+            frame.data.insert(frame.data.begin(), record.begin(), record.end());
+        }
+        frame.missing = false;
+    }
+    RemoveFromPieces(addrID, sn);
+}
+
+// ---- Merge ----
+
+std::map<std::uint32_t, bool> BinaryFiller::SkipBeforeFlash() const
+{
+    std::uint32_t maxFlashFirst = 0;
+    for (const auto& node : analyzeInfo.flashFirstSn) {
+        maxFlashFirst = std::max(maxFlashFirst, node.second);
+    }
+    std::map<std::uint32_t, bool> decided;
+    for (const auto& entry : analyzeInfo.frames) {
+        const SeqNrInfo& frame = entry.second;
+        if (removing || frame.sn >= maxFlashFirst) {
+            break;
+        }
+        const auto flashFirst = analyzeInfo.flashFirstSn.find(frame.addrID);
+        // The leading records without frame number decide nothing.
+        if (frame.sn == 0 || decided.count(frame.addrID) != 0 || flashFirst == analyzeInfo.flashFirstSn.end() ||
+            frame.sn >= flashFirst->second) {
+            continue;
+        }
+        if (transformer->getDeviceInfo(frame.addrID).IsGateway(true)) {
+            decided[frame.addrID] = false;
+            continue;
+        }
+        const double rate = transformer->getTimingInfo(frame.addrID).frameRate;
+        const double before =
+            rate > 0 ? (flashFirst->second - frame.sn) / rate : std::numeric_limits<double>::infinity();
+        if (before > kFlashStartReach) {
+            decided[frame.addrID] = false;
+        } else if (frame.missing || frame.unavailable) {
+            decided[frame.addrID] = true;
+        }
+    }
+    return decided;
+}
+
+void BinaryFiller::MergeData(bool merge)
+{
+    std::map<std::uint32_t, int> progress;
+    for (const auto& node : analyzeInfo.firstSn) {
+        progress[node.first] = 0;
+    }
+    if (!merge) {
+        for (const auto& node : progress) {
+            for (int step = 1; step <= kPieces; ++step) {
+                Report(PROGRESS_FILL_LOSS_MERGE, node.first, step, L"Merging...");
+            }
+            Report(PROGRESS_FILL_LOSS_MERGE, node.first, kPieces, L"Merging finished.");
+        }
+        return;
+    }
+
+    LogWriterSettings settings;
+    settings.fileSettings.enableLogging = true;
+    settings.fileSettings.logfile = fileName;
+    settings.fileSettings.existBehaviour = EXIST_AUTO_NUMBER;
+    settings.fileSettings.logfilePostfix = L"__filling__";
+    settings.fileSettings.logFileType = LOG_FILE_BY_EXTENSION;
+    std::unique_ptr<TvlogWriter> writer;
+    std::wstring openError;
+    try {
+        writer = std::make_unique<TvlogWriter>(settings, fileName, 0, FlashFileItem(), DeviceInfo(0UL), false);
+        writer->SetInitialized();
+    } catch (const std::exception& error) {
+        openError = utils::str2wstr(error.what());
+        TAVORIN_LOG(0, L"FillLoss cannot create the merged file of " << fileName << L": " << openError);
+    }
+    Report(PROGRESS_FILL_LOSS_MERGE, 0, 0, L"Merging...");
+    const std::wstring tempName = writer ? writer->GetActiveFileName(0) : std::wstring();
+
+    const std::map<std::uint32_t, bool> skip = SkipBeforeFlash();
+    const std::size_t count = analyzeInfo.frames.size();
+    std::size_t index = 0;
+    for (const auto& entry : analyzeInfo.frames) {
+        if (removing) {
+            break;
+        }
+        const SeqNrInfo& frame = entry.second;
+        const auto flashFirst = analyzeInfo.flashFirstSn.find(frame.addrID);
+        const auto skipNode = skip.find(frame.addrID);
+        if (frame.sn != 0 && flashFirst != analyzeInfo.flashFirstSn.end() && frame.sn < flashFirst->second &&
+            skipNode != skip.end() && skipNode->second) {
+            TAVORIN_LOG(0, L"Skipping segment before flash start: addrID=" << frame.addrID << L" sn=" << frame.sn
+                                                                            << L" firstSn=" << flashFirst->second);
+        } else if (writer && !frame.data.empty()) {
+            writer->WriteToFile(frame.data, LogWriter::AppendOffset);
+        }
+        const int reached = static_cast<int>(index * kPieces / count + 1);
+        for (auto& node : progress) {
+            while (node.second < reached) {
+                Report(PROGRESS_FILL_LOSS_MERGE, node.first, ++node.second, L"Merging...");
+            }
+        }
+        ++index;
+        try {
+            boost::this_thread::interruption_point();
+        } catch (const boost::thread_interrupted&) {
+            // A stop does not end the merge; only removal does.
+        }
+    }
+    OrientationAlgorithmImpl::remove(fileName, 0);
+    writer.reset();
+
+    for (const auto& node : progress) {
+        Report(PROGRESS_FILL_LOSS_MERGE, node.first, node.second,
+               removing ? L"Merging aborted." : L"Merging finished.");
+    }
+    if (!openError.empty()) {
+        if (!removing) {
+            Report(PROGRESS_FILL_LOSS_MERGE, 0, 0, L"Merging failed: " + openError);
+        }
+        return;
+    }
+    ReplaceLog(tempName);
+}
+
+void BinaryFiller::ReplaceLog(const std::wstring& tempName) const
+{
+    if (removing) {
+        utils::removeFile(tempName);
+        return;
+    }
+    const std::wstring error = utils::renameFile(tempName, fileName);
+    std::error_code ignored;
+    // The rename's fallback may still have moved the file.
+    if (!error.empty() && std::filesystem::exists(std::filesystem::path(utils::wstr2str(tempName)), ignored)) {
+        TAVORIN_LOG(0, L"Merging failed: " << fileName << L" not replaced by " << tempName << L": " << error);
+        Report(PROGRESS_FILL_LOSS_MERGE, 0, 0, L"Merging failed: " + error);
+    }
+}
+
+}  // namespace tavorin

@@ -1,0 +1,114 @@
+// The plain records of a loss-filling job: the frame table built from the
+// recorded log, the ranges to fetch, the per-node request state, the pieces
+// of the progress display and the receive statistics.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace tavorin {
+
+// One frame number of the log: a frame it holds, the leading records
+// without a frame number (key 0), or a frame it lacks.
+struct SeqNrInfo {
+    std::uint32_t sn = 0;
+    // The frame's own record first, then the records kept with it (frameless
+    // records that followed it, other records of the same frame number),
+    // each with its length prefix; empty for a frame not yet fetched.
+    std::vector<std::uint8_t> data;
+    bool missing = false;
+    // The node's flash cannot supply it.
+    bool unavailable = false;
+    std::uint32_t addrID = 0;
+};
+
+// A run of one node's missing frames and the node's frame that follows it.
+struct RequestRangeData {
+    std::uint32_t firstSn = 0;
+    std::uint32_t lastSn = 0;
+    std::uint32_t nextSn = 0;
+
+    bool operator==(const RequestRangeData& other) const
+    {
+        return firstSn == other.firstSn && lastSn == other.lastSn && nextSn == other.nextSn;
+    }
+};
+
+struct FlashInfo {
+    std::wstring remoteFile;
+    std::wstring port;
+    std::uint32_t addrID = 0;
+};
+
+// One frame read from a node's flash.
+struct RequestRangeResponse {
+    std::uint32_t sn = 0;
+    std::uint32_t counter = 0;
+    std::vector<std::uint8_t> data;
+};
+
+struct RequestInfo {
+    // The node id in decimal, as the user knows the node.
+    std::wstring nodeName;
+    FlashInfo flashInfo;
+    bool transmitDisabled = false;
+    bool wasTransmitting = false;
+    // The node's flash counters minus the log's.
+    std::int32_t frameOffset = 0;
+    std::int32_t counterOffset = 0;
+    // The node logs with sample numbers rather than frame numbers.
+    bool sampleNumbers = true;
+    // The node's frame number modulo its frame step.
+    std::uint8_t slotOffset = 0;
+    bool openResponded = false;
+    bool openResult = false;
+    bool closeResponded = false;
+    bool closeResult = false;
+    std::deque<RequestRangeResponse> readResponses;
+};
+
+// One hundredth of the log's frames, per node.
+struct PercentageInfo {
+    std::uint32_t firstSn = 0;
+    std::uint32_t lastSn = 0;
+    std::vector<std::uint32_t> nodes;
+    // Completeness last shown, 100 = complete.
+    std::map<std::uint32_t, int> percentage;
+    std::map<std::uint32_t, std::uint32_t> frameCount;
+    // Missing frames not yet filled.
+    std::map<std::uint32_t, std::set<std::uint32_t>> missingFrames;
+    // Frames missing at the analysis; never changed afterwards.
+    std::map<std::uint32_t, std::set<std::uint32_t>> lostFrames;
+};
+
+struct ReceiveStatistics {
+    bool finished = false;
+    // Records received per second since the epoch.
+    std::map<std::int64_t, std::uint32_t> receivedPerSecond;
+};
+
+struct AnalyzeInfo {
+    // First frame number of the node's flash file; 0 while not known.
+    std::map<std::uint32_t, std::uint32_t> flashFirstSn;
+    // The node's first frame number in the log; its keys are the log's nodes.
+    std::map<std::uint32_t, std::uint32_t> firstSn;
+    std::map<std::uint32_t, std::vector<RequestRangeData>> missingRanges;
+    // The port through which the node is reached now.
+    std::map<std::uint32_t, std::wstring> nodePort;
+    // Frame numbers are network-wide: each belongs to one node's slot.
+    std::map<std::uint32_t, SeqNrInfo> frames;
+};
+
+enum FillStopType : std::uint32_t {
+    FILL_STOP = 0,
+    // Library shut-down: waits for the worker, no merge, no registry work.
+    FILL_STOP_REMOVE = 1,
+    // Only wakes the request threads.
+    FILL_STOP_REQUESTS = 2,
+};
+
+}  // namespace tavorin

@@ -1,0 +1,328 @@
+// The merge of the frame table into the log, the frame table's changes by
+// the fetch and the statistics the fetch shows.
+#include <gtest/gtest.h>
+
+#include <boost/thread/thread.hpp>
+
+#include "support/LogCapture.h"
+#include "tests/data/FillerSupport.h"
+
+namespace tavorin {
+namespace {
+
+namespace fs = std::filesystem;
+using test::FillLog;
+using test::FillNode;
+using test::FillReport;
+using test::steps;
+constexpr std::uint32_t F = test::kFrame;
+constexpr std::uint32_t s = test::kStep;
+
+class FillMerge : public test::FillerTest {
+protected:
+    std::vector<std::uint32_t> DataFrames() const
+    {
+        std::vector<std::uint32_t> frames;
+        for (const std::uint32_t sn : test::readBack(file).frames) {
+            if (sn != 0) {
+                frames.push_back(sn);
+            }
+        }
+        return frames;
+    }
+    // The merge reports of one node, in order.
+    std::vector<FillReport> MergeReports(unsigned node) const
+    {
+        std::vector<FillReport> selected;
+        for (const FillReport& report : listener->Of(file)) {
+            if (report.type == PROGRESS_FILL_LOSS_MERGE && report.node == node) {
+                selected.push_back(report);
+            }
+        }
+        return selected;
+    }
+    static std::vector<FillReport> Progress(unsigned node, int last, const std::wstring& end)
+    {
+        std::vector<FillReport> expected;
+        for (int count = 1; count <= last; ++count) {
+            expected.push_back({PROGRESS_FILL_LOSS_MERGE, node, count, L"Merging..."});
+        }
+        expected.push_back({PROGRESS_FILL_LOSS_MERGE, node, last, end});
+        return expected;
+    }
+};
+
+TEST_F(FillMerge, FetchedFramesTakeTheirPlaceInTheLog)
+{
+    const FillLog log = FillLog::ThreeLost();
+    auto job = Analyzed(log);
+    test::FillerPeer peer(*job);
+    for (const std::uint32_t sn : {F + 2 * s, F + 3 * s, F + 4 * s}) {
+        peer.StoreFetchedFrame(12, sn, log.Record(12, sn));
+    }
+    EXPECT_TRUE(peer.Pieces().at(28).missingFrames.at(12).empty());
+    EXPECT_EQ(peer.Pieces().at(28).lostFrames.at(12).size(), 1u) << "what was lost stays known";
+
+    std::vector<std::string> whileMerging;
+    listener->SetHook([&](const std::wstring&, const FillReport& report) {
+        if (report.type == PROGRESS_FILL_LOSS_MERGE && report.node == 0 && report.text == L"Merging...") {
+            whileMerging = Files();
+        }
+    });
+    listener->Clear();
+    peer.MergeData(true);
+
+    EXPECT_EQ(whileMerging, (std::vector<std::string>{"walk.tvlog", "walk__filling___1.tvlog"}));
+    EXPECT_EQ(Files(), std::vector<std::string>{"walk.tvlog"});
+    const test::ReadBack merged = test::readBack(file);
+    EXPECT_EQ(merged.frames, (std::vector<std::uint32_t>{0, 0, 0, 0, F, F + s, F + 2 * s, F + 3 * s, F + 4 * s,
+                                                         F + 5 * s, F + 6 * s, F + 7 * s, F + 8 * s, F + 9 * s}));
+    EXPECT_EQ(merged.records[6], log.Record(12, F + 2 * s));
+    EXPECT_EQ(MergeReports(12), Progress(12, 91, L"Merging finished."));
+    EXPECT_EQ(MergeReports(0), (std::vector<FillReport>{{PROGRESS_FILL_LOSS_MERGE, 0, 0, L"Merging..."}}));
+}
+
+TEST_F(FillMerge, NothingFetchedLeavesTheLogAlone)
+{
+    FillLog log;
+    log.Node(FillNode{}).Frames(12, {F, F + 3 * s});
+    auto job = Analyzed(log);
+    const auto written = fs::last_write_time(fs::path(file));
+    const test::Bytes before = test::readBack(file).records.front();
+    listener->Clear();
+    test::FillerPeer(*job).MergeData(false);
+    EXPECT_EQ(MergeReports(12), Progress(12, 100, L"Merging finished."));
+    EXPECT_EQ(fs::last_write_time(fs::path(file)), written);
+    EXPECT_EQ(Files(), std::vector<std::string>{"walk.tvlog"});
+}
+
+TEST_F(FillMerge, SegmentBeforeTheFlashStart)
+{
+    struct Case {
+        const char* name;
+        std::uint32_t hardware;
+        std::vector<std::uint32_t> frames;
+        std::uint32_t flashStart;
+        bool firstMissing;
+        bool kept;
+    };
+    // The frame rate is 2000 frames per second.
+    const Case cases[] = {
+        {"1 s before, missing", 11, steps(F, s, 10), F + 2000, true, false},
+        {"4 s before, missing", 11, steps(F, s, 10), F + 8000, true, true},
+        {"2.5 s held, then missing", 11, {F, F + 26 * s, F + 27 * s, F + 125 * s}, F + 5000, false, false},
+        {"gateway", 4, steps(F, s, 10), F + 2000, true, true},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        FillNode node;
+        node.hardware = c.hardware;
+        FillLog log;
+        log.Node(node).Frames(12, c.frames);
+        auto job = Analyzed(log, "segment" + std::to_string(index++) + ".tvlog");
+        test::FillerPeer peer(*job);
+        peer.Info().flashFirstSn[12] = c.flashStart;
+        if (c.firstMissing) {
+            peer.Info().frames.at(F).missing = true;
+        }
+        std::size_t before = 0;
+        for (const std::uint32_t sn : c.frames) {
+            before += sn < c.flashStart ? 1 : 0;
+        }
+        const test::LogCapture capture(0);
+        peer.MergeData(true);
+        std::size_t written = 0;
+        for (const std::uint32_t sn : DataFrames()) {
+            written += sn < c.flashStart ? 1 : 0;
+        }
+        EXPECT_EQ(written, c.kept ? before : 0u) << c.name;
+        const std::string line = "Skipping segment before flash start: addrID=12 sn=" + std::to_string(F) +
+                                 " firstSn=" + std::to_string(c.flashStart);
+        const auto texts = const_cast<test::LogCapture&>(capture).Texts();
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), line), c.kept ? 0 : 1) << c.name;
+    }
+}
+
+TEST_F(FillMerge, UnavailableFramesLeaveRunsAndRemainingCounts)
+{
+    const FillLog log = FillLog::ThreeLost();
+    auto job = Analyzed(log);
+    test::FillerPeer peer(*job);
+    peer.MarkUnavailable(12, F + 3 * s, 0xFFFFFFFF);
+
+    for (const auto& entry : peer.Info().frames) {
+        EXPECT_EQ(entry.second.unavailable, entry.first >= F + 3 * s) << entry.first;
+    }
+    EXPECT_TRUE(peer.Pieces().at(37).missingFrames.at(12).empty());
+    EXPECT_EQ(peer.Pieces().at(28).missingFrames.at(12).size(), 1u);
+    peer.Info().missingRanges.clear();
+    peer.DetermineMissingRanges(false);
+    EXPECT_EQ(peer.Info().missingRanges[12], (std::vector<RequestRangeData>{{F + 2 * s, F + 2 * s, F + 3 * s}}));
+    listener->Clear();
+    peer.UpdatePercentages(true);
+    EXPECT_TRUE(test::Has(listener->Of(file), {PROGRESS_FILL_LOSS_REQUEST, 12, 0, L"Error: Node 12 missed 1 sample."}));
+}
+
+TEST_F(FillMerge, RecordsOfOneFrameNumber)
+{
+    struct Case {
+        const char* name;
+        bool identical;
+        bool fetched;
+        std::vector<std::uint8_t> markers;
+    };
+    const Case cases[] = {{"two different records", false, false, {0, 1}},
+                          {"two identical records", true, false, {0}},
+                          {"fetched over two different ones", false, true, {9, 1}}};
+    int index = 0;
+    for (const Case& c : cases) {
+        FillLog log;
+        log.Node(FillNode{}).Frames(12, {F}).Raw(log.Record(12, F, c.identical ? 0 : 1)).Frames(12, {F + s});
+        auto job = Analyzed(log, "frame" + std::to_string(index++) + ".tvlog");
+        test::FillerPeer peer(*job);
+        EXPECT_TRUE(test::Has(listener->Of(file), {PROGRESS_FILL_LOSS_ANALYSIS, 12, 0,
+                                                    L"Duplicate frame number: " + std::to_wstring(F)}))
+            << c.name;
+        if (c.fetched) {
+            peer.StoreFetchedFrame(12, F, log.Record(12, F, 9));
+        }
+        peer.MergeData(true);
+        std::vector<test::Bytes> atF;
+        const test::ReadBack merged = test::readBack(file);
+        for (std::size_t k = 0; k < merged.frames.size(); ++k) {
+            if (merged.frames[k] == F) {
+                atF.push_back(merged.records[k]);
+            }
+        }
+        std::vector<test::Bytes> expected;
+        for (const std::uint8_t marker : c.markers) {
+            expected.push_back(log.Record(12, F, marker));
+        }
+        EXPECT_EQ(atF, expected) << c.name;
+    }
+}
+
+TEST_F(FillMerge, FetchedFrameGoesBeforeAnotherNodesRecordOfItsNumber)
+{
+    FillLog log;
+    log.Node(FillNode{}).Node({13, 0x000000010000000Dull, 40, 200});
+    log.Frames(12, {F, F + s, F + 3 * s}).Frames(13, {F + 2 * s});
+    auto job = Analyzed(log);
+    test::FillerPeer peer(*job);
+    ASSERT_TRUE(peer.Info().frames.at(F + 2 * s).missing);
+    peer.StoreFetchedFrame(12, F + 2 * s, log.Record(12, F + 2 * s));
+    peer.MergeData(true);
+    const test::ReadBack merged = test::readBack(file);
+    std::vector<test::Bytes> atFrame;
+    for (std::size_t k = 0; k < merged.frames.size(); ++k) {
+        if (merged.frames[k] == F + 2 * s) {
+            atFrame.push_back(merged.records[k]);
+        }
+    }
+    EXPECT_EQ(atFrame, (std::vector<test::Bytes>{log.Record(12, F + 2 * s), log.Record(13, F + 2 * s)}));
+}
+
+TEST_F(FillMerge, FailedReplacementIsReportedAndKeepsTheMergedFile)
+{
+    FillLog log;
+    log.Node(FillNode{}).Frames(12, steps(F, s, 4));
+    auto job = Analyzed(log);
+    fs::remove(fs::path(file));
+    fs::create_directory(fs::path(file));
+    test::FillLog().Write(fs::path(file) / "inside.tvlog");
+    test::FillerPeer(*job).MergeData(true);
+
+    const auto failed = MergeReports(0);
+    ASSERT_EQ(failed.size(), 2u);
+    EXPECT_EQ(failed[1].text.rfind(L"Merging failed: ", 0), 0u);
+    EXPECT_EQ(failed[1].count, 0);
+    EXPECT_TRUE(fs::is_directory(fs::path(file)));
+    EXPECT_EQ(test::readBack(PathOf("walk__filling___1.tvlog")).frames.size(), 8u);
+}
+
+TEST_F(FillMerge, RemovalDuringTheMergeKeepsTheLog)
+{
+    FillLog log;
+    log.Node(FillNode{}).Frames(12, steps(F, s, 40));
+    auto job = Analyzed(log);
+    test::FillerPeer peer(*job);
+    const auto before = test::readBack(file).records;
+    listener->SetHook([&](const std::wstring&, const FillReport& report) {
+        if (report.type == PROGRESS_FILL_LOSS_MERGE && report.node == 12 && report.count == 20) {
+            peer.SetRemoving(true);
+        }
+    });
+    peer.MergeData(true);
+
+    const auto reports = MergeReports(12);
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.back(), (FillReport{PROGRESS_FILL_LOSS_MERGE, 12, 20, L"Merging aborted."}));
+    EXPECT_EQ(Files(), std::vector<std::string>{"walk.tvlog"});
+    EXPECT_EQ(test::readBack(file).records, before);
+}
+
+TEST_F(FillMerge, QualityFromTheRecordsPerSecond)
+{
+    auto job = test::FillerPeer::Idle(PathOf("none.tvlog"), L"COM7");
+    file = PathOf("none.tvlog");
+    test::FillerPeer peer(*job);
+    const std::int64_t now = clock->Seconds();
+    const auto steady = [&](std::uint32_t perSecond) {
+        ReceiveStatistics statistics;
+        for (std::int64_t second = now - 3; second <= now; ++second) {
+            statistics.receivedPerSecond[second] = perSecond;
+        }
+        return statistics;
+    };
+    auto& statistics = peer.Statistics();
+    statistics[1] = steady(40);
+    statistics[2] = steady(25);
+    statistics[3] = steady(11);
+    statistics[4] = steady(10);
+    statistics[5] = steady(40);
+    statistics[5].finished = true;
+    statistics[6].receivedPerSecond = {{now - 20, 3}, {now - 19, 2}};
+    peer.SetStatisticsTime(now);
+    peer.UpdatePercentages(true);
+
+    std::map<unsigned, int> quality;
+    for (const FillReport& report : test::Select(listener->Of(file), PROGRESS_FILL_LOSS_REQUEST, L"Statistics")) {
+        quality[report.node] = report.count;
+    }
+    EXPECT_EQ(quality, (std::map<unsigned, int>{{1, 100}, {2, 50}, {3, 3}, {4, 1}, {5, 0}, {6, 100}}));
+}
+
+TEST_F(FillMerge, StatisticsAtMostOncePerClockSecond)
+{
+    FillLog log;
+    log.Node(FillNode{}).Frames(12, {F, F + 3 * s});
+    auto job = Analyzed(log);
+    test::FillerPeer peer(*job);
+    peer.Statistics()[12].receivedPerSecond[clock->Seconds()] = 30;
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::int64_t> seconds;
+    listener->SetHook([&](const std::wstring&, const FillReport& report) {
+        if (report.text == L"Statistics") {
+            const std::lock_guard<std::mutex> lock(mutex);
+            seconds.push_back(clock->Seconds());
+            changed.notify_all();
+        }
+    });
+    boost::thread analyzer([&] { peer.UpdatePercentages(false); });
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        EXPECT_TRUE(changed.wait_for(lock, test::kFillHangGuard, [&] { return seconds.size() >= 4; }));
+    }
+    peer.SetStopAnalyzer(true);
+    analyzer.interrupt();
+    analyzer.join();
+
+    const std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_TRUE(std::adjacent_find(seconds.begin(), seconds.end(), std::greater_equal<>()) == seconds.end())
+        << "one report per node and second";
+}
+
+}  // namespace
+}  // namespace tavorin

@@ -1,0 +1,316 @@
+// Loss filling under test: logs of nodes with a chosen frame step whose data
+// records carry a whole frame of samples, a listener that records the jobs'
+// reports, and readers of the logs the merge writes.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "data/BinaryFiller.h"
+#include "data/BinaryReader.h"
+#include "data/FlashFile.h"
+#include "data/TransformSample.h"
+#include "data/config/LoggingConfig.h"
+#include "dll/StreamListener.h"
+#include "io/ConnectionHandler.h"
+#include "support/FillerPeer.h"
+#include "support/LogFixture.h"
+#include "support/TempDir.h"
+#include "tests/data/TransformSampleNodes.h"
+#include "tests/io/headers/NodeFrames.h"
+
+namespace tavorin::test {
+
+using Bytes = std::vector<std::uint8_t>;
+constexpr auto kFillHangGuard = std::chrono::seconds(30);
+// A frame of node 12 and its frame step (40 slots).
+constexpr std::uint32_t kFrame = 10012;
+constexpr std::uint32_t kStep = 40;
+
+struct FillReport {
+    ProgressUpdateType type = PROGRESS_FILL_LOSS_ANALYSIS;
+    unsigned node = 0;
+    int count = 0;
+    std::wstring text;
+
+    bool operator==(const FillReport& other) const
+    {
+        return type == other.type && node == other.node && count == other.count && text == other.text;
+    }
+};
+
+inline std::ostream& operator<<(std::ostream& out, const FillReport& report)
+{
+    return out << report.type << "/" << report.node << "/" << report.count << "/"
+               << std::string(report.text.begin(), report.text.end());
+}
+
+// Every loss-filling report of every source, in order; a hook may act on
+// each on the reporting thread.
+class FillListener : public StreamListener {
+public:
+    void ProgressUpdate(const std::wstring& source, unsigned node, ProgressUpdateType type, int count,
+                        const std::wstring& text) const override
+    {
+        if (type != PROGRESS_FILL_LOSS_ANALYSIS && type != PROGRESS_FILL_LOSS_REQUEST &&
+            type != PROGRESS_FILL_LOSS_MERGE) {
+            return;
+        }
+        const FillReport report{type, node, count, text};
+        std::function<void(const std::wstring&, const FillReport&)> hook;
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            reports[source].push_back(report);
+            hook = onReport;
+        }
+        changed.notify_all();
+        if (hook) {
+            hook(source, report);
+        }
+    }
+
+    std::vector<FillReport> Of(const std::wstring& source) const
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        const auto found = reports.find(source);
+        return found == reports.end() ? std::vector<FillReport>() : found->second;
+    }
+    void Clear()
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        reports.clear();
+    }
+    // The reports of the source once `jobs` jobs reported their last one.
+    std::vector<FillReport> WaitEnd(const std::wstring& source, std::size_t jobs = 1) const
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        const bool ended = changed.wait_for(lock, kFillHangGuard, [&] {
+            const auto found = reports.find(source);
+            return found != reports.end() &&
+                   std::size_t(std::count_if(found->second.begin(), found->second.end(), [](auto& r) {
+                       return r.type == PROGRESS_FILL_LOSS_MERGE && (r.text == L"Finished." || r.text == L"Aborted.");
+                   })) >= jobs;
+        });
+        EXPECT_TRUE(ended) << "no end reported";
+        return reports[source];
+    }
+    // The reports of the source once one with the text came.
+    std::vector<FillReport> WaitFor(const std::wstring& source, const std::wstring& text) const
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        EXPECT_TRUE(changed.wait_for(lock, kFillHangGuard, [&] {
+            const auto& list = reports[source];
+            return std::any_of(list.begin(), list.end(), [&](const FillReport& r) { return r.text == text; });
+        })) << "no report";
+        return reports[source];
+    }
+    void SetHook(std::function<void(const std::wstring&, const FillReport&)> hook)
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        onReport = std::move(hook);
+    }
+
+private:
+    mutable std::mutex mutex;
+    mutable std::condition_variable changed;
+    mutable std::map<std::wstring, std::vector<FillReport>> reports;
+    std::function<void(const std::wstring&, const FillReport&)> onReport;
+};
+
+inline std::vector<FillReport> Select(const std::vector<FillReport>& reports, ProgressUpdateType type,
+                                      const std::wstring& text)
+{
+    std::vector<FillReport> selected;
+    for (const auto& report : reports) {
+        if (report.type == type && report.text == text) {
+            selected.push_back(report);
+        }
+    }
+    return selected;
+}
+
+inline bool Has(const std::vector<FillReport>& reports, const FillReport& wanted)
+{
+    return std::find(reports.begin(), reports.end(), wanted) != reports.end();
+}
+
+// One node of a log: its identity and timing.
+struct FillNode {
+    unsigned addr = 12;
+    std::uint64_t serial = 0x0000000100000000ull + 12;
+    unsigned slots = 40;
+    unsigned freq = 200;
+    std::uint32_t hardware = 11;
+    // A logging record of this type when not negative.
+    int loggingType = -1;
+};
+
+inline std::shared_ptr<TavorinConfig> fillConfig(const FillNode& node)
+{
+    auto config = radioConfig(node.slots);
+    config->AddConfig(globalRecord(node.freq));
+    auto triple = std::make_shared<GenericSensorConfig>(CONFIG_TRIPLE_AXIS);
+    auto accelerometer = std::make_shared<TripleAxisConfig>(0, 1, 0);
+    accelerometer->samplingChannel = 2;
+    triple->descriptors = {accelerometer};
+    config->AddConfig(triple);
+    if (node.loggingType >= 0) {
+        auto logging = std::make_shared<LoggingConfig>();
+        logging->type = static_cast<std::uint32_t>(node.loggingType);
+        config->AddConfig(logging);
+    }
+    return config;
+}
+
+inline std::vector<std::uint32_t> steps(std::uint32_t first, std::uint32_t step, std::uint32_t count)
+{
+    std::vector<std::uint32_t> frames;
+    for (std::uint32_t k = 0; k < count; ++k) {
+        frames.push_back(first + k * step);
+    }
+    return frames;
+}
+
+// A log built record by record; each data record carries one frame's samples.
+class FillLog {
+public:
+    static LogWriterSourceInfo Info(std::int64_t createDate = 1700000000, const std::wstring& description = L"walk")
+    {
+        LogWriterSourceInfo info;
+        info.createDate = createDate;
+        info.description = description;
+        return info;
+    }
+
+    explicit FillLog(const LogWriterSourceInfo& info = Info()) : fixture(info) {}
+
+    // Node 12 with the frames F, F+s, F+5s ... F+9s: F+2s to F+4s are lost.
+    static FillLog ThreeLost()
+    {
+        FillLog log;
+        log.Node(FillNode{}).Frames(12, {kFrame, kFrame + kStep}).Frames(12, steps(kFrame + 5 * kStep, kStep, 5));
+        return log;
+    }
+
+    FillLog& Node(const FillNode& node)
+    {
+        LogFixtureNode records;
+        records.node = node.addr;
+        records.version = versionResponse(node.hardware).GetRawData();
+        records.serial = serialResponse(node.serial).GetRawData();
+        records.config = *fillConfig(node);
+        fixture.Node(records);
+        nodes[node.addr] = node;
+        return *this;
+    }
+    FillLog& Frames(unsigned addr, const std::vector<std::uint32_t>& frames)
+    {
+        for (const std::uint32_t frame : frames) {
+            fixture.Raw(Record(addr, frame));
+        }
+        return *this;
+    }
+    FillLog& Raw(const Bytes& bytes)
+    {
+        fixture.Raw(bytes);
+        return *this;
+    }
+    std::wstring Write(const std::filesystem::path& path) const
+    {
+        fixture.Write(path);
+        return path.wstring();
+    }
+    // The node's data record of frame sn, with `marker` in its samples.
+    Bytes Record(unsigned addr, std::uint32_t sn, std::uint8_t marker = 0) const
+    {
+        const FillNode& node = nodes.at(addr);
+        TransformSample scratch(L"scratch", CONNECTION_UNKNOWN);
+        scratch.updateConfig(addr, fillConfig(node));
+        const auto map = scratch.getChannelMap(addr);
+        const unsigned samples = node.freq * node.slots / 2000;
+        Bytes items = channelBlock(map->begin()->first, map->begin()->second.Size(), samples);
+        items.back() = static_cast<std::uint8_t>(items.back() + marker);
+        return ConnectionHandler::CreateFlashDumpStr(addr, sn, false, QDP, items);
+    }
+
+    LogFixture fixture;
+    std::map<unsigned, FillNode> nodes;
+};
+
+// The frame numbers of a written log's records in order (0 for a record
+// without one), and its raw records.
+struct ReadBack {
+    std::vector<std::uint32_t> frames;
+    std::vector<Bytes> records;
+};
+
+inline ReadBack readBack(const std::wstring& file)
+{
+    ReadBack result;
+    BinaryReader reader(file, true);
+    TransformSample transformer(file, CONNECTION_UNKNOWN);
+    Bytes record;
+    std::uint64_t skipped = 0;
+    while (reader.ReadSegment(record, true, skipped)) {
+        const FlashFile decoded(record, 4, transformer, 0);
+        result.frames.push_back(decoded.sn);
+        result.records.push_back(record);
+    }
+    return result;
+}
+
+// Every job gone, settings at their defaults and the scaled clock in use.
+class FillerTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        previousClock = BinaryFiller::SetClock(clock);
+        ConnectionHandler::AddListener(L"", listener);
+    }
+    void TearDown() override
+    {
+        BinaryFiller::RemoveAll();
+        ConnectionHandler::RemoveListener(L"", listener);
+        BinaryFiller::SetClock(previousClock);
+        BinaryFiller::setKeepBackup(false);
+        BinaryFiller::setChangeNoSlots(0);
+        BinaryFiller::setEnableStatistics(true);
+    }
+    std::wstring PathOf(const std::string& name) const { return (dir.Path() / name).wstring(); }
+    // An idle job that has analysed the log, written under the name.
+    std::shared_ptr<BinaryFiller> Analyzed(const FillLog& log, const std::string& name = "walk.tvlog")
+    {
+        file = log.Write(dir.Path() / name);
+        auto job = FillerPeer::Idle(file, L"COM7");
+        FillerPeer(*job).Analyze();
+        return job;
+    }
+    std::vector<std::string> Files() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    const TempDir dir;
+    const std::shared_ptr<FillListener> listener = std::make_shared<FillListener>();
+    const std::shared_ptr<ScaledFillClock> clock = std::make_shared<ScaledFillClock>();
+    std::shared_ptr<const FillClock> previousClock;
+    std::wstring file;
+};
+
+}  // namespace tavorin::test

@@ -1,0 +1,92 @@
+// Reaches into a loss-filling job the way the fetch does: its phases, the
+// frame table operations, the merge and the statistics. Also a job clock
+// whose sleeps move a time of its own and take a hundredth of their length.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <boost/thread/thread.hpp>
+
+#include "data/BinaryFiller.h"
+#include "data/FillClock.h"
+
+namespace tavorin::test {
+
+class FillerPeer {
+public:
+    // A job without worker: the test drives its phases.
+    static std::shared_ptr<BinaryFiller> Idle(const std::wstring& file, const std::wstring& port)
+    {
+        return std::make_shared<BinaryFiller>(file, port, BinaryFiller::WithoutWorker());
+    }
+
+    explicit FillerPeer(BinaryFiller& job) : job(job) {}
+
+    // RemoveAll is running.
+    static bool RemovingAll() { return BinaryFiller::abortDestuct; }
+
+    // The worker's analysis phase.
+    void Analyze()
+    {
+        job.AnalyzeFile();
+        job.DeterminePorts();
+        job.DetermineMissingRanges(true);
+    }
+    void AnalyzeFile() { job.AnalyzeFile(); }
+    void DetermineMissingRanges(bool buildPieces) { job.DetermineMissingRanges(buildPieces); }
+    void MergeData(bool merge) { job.MergeData(merge); }
+    void UpdatePercentages(bool final) { job.UpdatePercentages(final); }
+    void MarkUnavailable(std::uint32_t addrID, std::uint32_t startSn, std::uint32_t firstAvailable)
+    {
+        job.MarkUnavailable(addrID, startSn, firstAvailable);
+    }
+    void StoreFetchedFrame(std::uint32_t addrID, std::uint32_t sn, const std::vector<std::uint8_t>& record)
+    {
+        job.StoreFetchedFrame(addrID, sn, record);
+    }
+
+    AnalyzeInfo& Info() { return job.analyzeInfo; }
+    std::map<std::uint32_t, RequestInfo>& Requests() { return job.requestInfo; }
+    std::map<int, PercentageInfo>& Pieces() { return job.percentages; }
+    std::map<std::uint32_t, ReceiveStatistics>& Statistics() { return job.statistics; }
+    void SetStatisticsTime(std::int64_t seconds) { job.statisticsTime = seconds; }
+    std::int64_t LogCreateDate() const { return job.logCreateDate; }
+    bool StopRequested() const { return job.stopRequested; }
+    void SetRemoving(bool removing) { job.removing = removing; }
+    void SetStopAnalyzer(bool stop) { job.stopAnalyzer = stop; }
+
+private:
+    BinaryFiller& job;
+};
+
+// Time moves only by the sleeps of the job's threads.
+class ScaledFillClock : public FillClock {
+public:
+    static constexpr std::int64_t kStart = 1700000000000;  // milliseconds since the epoch
+
+    TimePoint Now() const override
+    {
+        return TimePoint(std::chrono::duration_cast<TimePoint::duration>(
+            std::chrono::milliseconds(kStart + elapsed.load())));
+    }
+    void Sleep(std::chrono::milliseconds length) const override
+    {
+        elapsed += length.count();
+        boost::this_thread::sleep(boost::posix_time::microseconds(length.count() * 10));
+    }
+    std::int64_t Seconds() const
+    {
+        return std::chrono::duration_cast<std::chrono::seconds>(Now().time_since_epoch()).count();
+    }
+
+private:
+    mutable std::atomic<std::int64_t> elapsed{0};
+};
+
+}  // namespace tavorin::test
