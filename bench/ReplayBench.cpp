@@ -18,6 +18,7 @@
 #include "io/logger/LogReader.h"
 #include "support/LogFixture.h"
 #include "support/TempDir.h"
+#include "ReplayEnd.h"
 #include "tests/data/TransformSampleNodes.h"
 #include "tests/io/headers/NodeFrames.h"
 
@@ -55,29 +56,6 @@ std::wstring writeLog(const test::TempDir& dir, unsigned records, unsigned perRe
     return path.wstring();
 }
 
-class EndOfReplay : public StreamListener {
-public:
-    void StatusUpdate(const std::wstring& /*source*/, bool connected, const std::wstring& text) const override
-    {
-        if (!connected && text == L"stopped") {
-            const std::lock_guard<std::mutex> lock(mutex);
-            ended = true;
-            changed.notify_all();
-        }
-    }
-    void Wait() const
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        changed.wait(lock, [this] { return ended; });
-        ended = false;
-    }
-
-private:
-    mutable std::mutex mutex;
-    mutable std::condition_variable changed;
-    mutable bool ended = false;
-};
-
 unsigned long received(const std::wstring& file)
 {
     unsigned long lost = 0;
@@ -91,7 +69,7 @@ void BM_TickPerSample(benchmark::State& state)
     const test::TempDir dir;
     const auto records = static_cast<unsigned>(state.range(0));
     const std::wstring file = writeLog(dir, records, 1);
-    const auto end = std::make_shared<EndOfReplay>();
+    const auto end = std::make_shared<bench::EndOfReplay>();
     const LogReaderSettings settings(file, 0, true, LOG_FILE_TVLOG);
     for (auto _ : state) {
         LogReader::AddListener(file, end);

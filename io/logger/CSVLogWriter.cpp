@@ -3,6 +3,7 @@
 #include "io/logger/CSVLogWriter.h"
 
 #include <exception>
+#include <utility>
 #include <vector>
 
 #include "data/DeviceInfo.h"
@@ -132,6 +133,19 @@ bool CSVLogWriter::ReadyToWrite(const std::unique_lock<std::mutex>& lock) const
     return !closed;
 }
 
+void CSVLogWriter::SetDecoder(std::shared_ptr<TransformSample> given)
+{
+    decoder = std::move(given);
+}
+
+std::shared_ptr<TransformSample> CSVLogWriter::FindDecoder() const
+{
+    if (decoder) {
+        return decoder;
+    }
+    return sourceName.empty() ? nullptr : TransformSample::FindTransformer(sourceName);
+}
+
 std::wstring CSVLogWriter::CreateFileLabel(const DeviceInfo& info)
 {
     return std::to_wstring(info.GetNodeID()) + (info.IsGateway(true) ? L"(gw)" : L"");
@@ -181,8 +195,8 @@ std::string CSVLogWriter::CreateBiasTableString(unsigned node) const
     if (csvSettings.includeInfo != 2) {
         return {};
     }
-    const std::shared_ptr<TransformSample> decoder = TransformSample::FindTransformer(sourceName);
-    const std::string table = decoder ? decoder->getBiasTable(node) : std::string();
+    const std::shared_ptr<TransformSample> nodeDecoder = FindDecoder();
+    const std::string table = nodeDecoder ? nodeDecoder->getBiasTable(node) : std::string();
     if (table.empty()) {
         return {};
     }

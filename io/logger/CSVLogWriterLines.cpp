@@ -310,12 +310,12 @@ void CSVLogWriter::ReceivedSample(unsigned node, const Sample& sample)
         (csvSettings.onlyWithSamples && !HasSamplesToPrint(sample))) {
         return;
     }
-    const std::shared_ptr<TransformSample> decoder = TransformSample::FindTransformer(sourceName);
-    if (!decoder) {
+    const std::shared_ptr<TransformSample> nodeDecoder = FindDecoder();
+    if (!nodeDecoder) {
         return;
     }
-    const DeviceInfo device = decoder->getDeviceInfo(node);
-    const std::shared_ptr<const TransformSample::Channels> channelMap = decoder->getChannelMap(node);
+    const DeviceInfo device = nodeDecoder->getDeviceInfo(node);
+    const std::shared_ptr<const TransformSample::Channels> channelMap = nodeDecoder->getChannelMap(node);
     static const TransformSample::Channels kNoChannels;
     const TransformSample::Channels& channels = channelMap ? *channelMap : kNoChannels;
     const unsigned index = FileIndexOf(node);

@@ -17,6 +17,7 @@
 #include "dll/DebugLog.h"
 #include "dll/StreamListener.h"
 #include "io/AsyncThread.h"
+#include "io/logger/CSVLogReader.h"
 #include "io/logger/TvlogReader.h"
 
 namespace tavorin {
@@ -124,17 +125,10 @@ LogReader::LogReader(const LogReaderSettings& settings, const ReplayEnvironment&
     const std::wstring source = SourceName();
     DataBuffer::UpdateBufferSize(source, maxDataBuffer);
     transformer = std::make_shared<TransformSample>(source, CONNECTION_UNKNOWN);
-    const unsigned node = validateSettings.nodeID;
-    if (node != 0) {
+    if (validateSettings.nodeID != 0) {
         // Lets a file without identification records decode for the node
         // the user names.
-        const auto hardware = static_cast<ServiceHardwareTypeID>(validateSettings.hardwareType);
-        ServiceResponseGetSerialNr serial;
-        serial.serialNr = DeviceInfo::ToSerialNr(hardware, node);
-        transformer->setSerialInfo(node, serial);
-        if (validateSettings.hardwareType != 0) {
-            transformer->setServiceInfo(node, ServiceResponseGetVersion(hardware, ServiceRevisionTypeID{0}));
-        }
+        SetNodeIdentity(validateSettings.nodeID);
     }
     StatusUpdate(true, L"opening");
     ProgressUpdate(progress);
@@ -144,6 +138,17 @@ LogReader::~LogReader()
 {
     TAVORIN_LOG(2, L"Destructed with logfile=" << logfile);
     OrientationAlgorithmImpl::remove(SourceName(), 0);
+}
+
+void LogReader::SetNodeIdentity(unsigned node)
+{
+    const auto hardware = static_cast<ServiceHardwareTypeID>(validateSettings.hardwareType);
+    ServiceResponseGetSerialNr serial;
+    serial.serialNr = DeviceInfo::ToSerialNr(hardware, node);
+    transformer->setSerialInfo(node, serial);
+    if (validateSettings.hardwareType != 0) {
+        transformer->setServiceInfo(node, ServiceResponseGetVersion(hardware, ServiceRevisionTypeID{0}));
+    }
 }
 
 void LogReader::Start()
@@ -255,14 +260,18 @@ bool LogReader::UpdateLogReader(const LogReaderSettings& settings, const ReplayE
         // A new replay never shows the samples of an earlier one.
         DataBuffer::CleanUp(key);
         const LogFileType type = settings.GetLogFileTypeUsed();
-        if (type != LOG_FILE_TVLOG) {
+        if (type != LOG_FILE_TVLOG && type != LOG_FILE_CSV) {
             TAVORIN_LOG(0, L"LogReader cannot replay file type " << static_cast<unsigned>(type) << L": "
                                                                  << settings.logfile);
             return false;
         }
         auto& entry = logreaders[key];
         try {
-            entry = std::make_shared<TvlogReader>(settings, environment);
+            if (type == LOG_FILE_CSV) {
+                entry = std::make_shared<CSVLogReader>(settings, environment);
+            } else {
+                entry = std::make_shared<TvlogReader>(settings, environment);
+            }
             entry->Start();
         } catch (const std::exception& error) {
             TAVORIN_LOG(0, L"LogReader " << settings.logfile << L" error=" << error.what());

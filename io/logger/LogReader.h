@@ -126,6 +126,9 @@ protected:
                   const std::shared_ptr<std::vector<TavorinCommands>>& commands,
                   const std::shared_ptr<std::vector<Sample>>& samples);
 
+    // Gives the decoder the node's serial number, and a version response
+    // when the settings name a hardware type.
+    void SetNodeIdentity(unsigned node);
     // Interrupts a running tick, waits for it and stops for good.
     void Close();
     // One pause of at most 10 ms.

@@ -371,6 +371,19 @@ public:
     unsigned frame = 0;
 };
 
+// A queue that, like an I/O context that has already taken a due wait out,
+// cannot cancel: its callbacks run whenever the test says.
+class LateQueue : public TimerQueue {
+public:
+    Id Schedule(Ms /*delay*/, Callback callback) override
+    {
+        callbacks.push_back(std::move(callback));
+        return callbacks.size();
+    }
+    bool Cancel(Id /*id*/) override { return false; }
+    std::vector<Callback> callbacks;
+};
+
 // Every replay and every context gone after each test.
 class ReplayTest : public IOContextTest {
 protected:

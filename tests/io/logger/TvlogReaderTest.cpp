@@ -333,19 +333,6 @@ TEST_F(Replay, RemovalWhileATickSleepsReturnsPromptly)
     EXPECT_EQ(clock->PendingCount(), 0u);
 }
 
-// A queue that, like an I/O context that has already taken a due wait out,
-// cannot cancel: its callbacks run whenever the test says.
-class LateQueue : public TimerQueue {
-public:
-    Id Schedule(Ms /*delay*/, Callback callback) override
-    {
-        callbacks.push_back(std::move(callback));
-        return callbacks.size();
-    }
-    bool Cancel(Id /*id*/) override { return false; }
-    std::vector<Callback> callbacks;
-};
-
 TEST_F(Replay, CompletionQueuedBeforeTheRemovalLeavesTheReplayAlone)
 {
     const std::wstring file = NodeLog().Records(2, 10).Write(dir.Path() / "late.tvlog");
