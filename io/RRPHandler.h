@@ -92,9 +92,10 @@ public:
 
     RRPHandler(const std::wstring& port, std::uint32_t node, const FirmwareSettings& settings);
 
-    // Drops every handler (library teardown). No handler is registered
-    // yet, so there is nothing to drop.
+    // Drops every handler (library teardown).
     static void RemoveAll();
+    // The registered handler of (port, node), or empty.
+    static std::shared_ptr<RRPHandler> Find(const std::wstring& port, std::uint32_t node);
 
     std::uint32_t state = 0;
     // The state at which the run ends: 2 when it only validates.
@@ -155,6 +156,16 @@ private:
 
     std::mutex reportMutex;
     std::vector<RRPProgress> reports;
+
+    friend void FirmwareReprogram(const std::wstring& port, std::uint32_t node, const FirmwareSettings& settings);
+    // Every handler, in creation order; one per (port, node).
+    static std::vector<std::shared_ptr<RRPHandler>> handlers;
+    static std::mutex handlersMutex;
 };
+
+// Creates or reuses the handler of (port, node); a handler that exists keeps
+// its own settings. Least form: the handler is registered, the update run
+// itself is not started yet.
+void FirmwareReprogram(const std::wstring& port, std::uint32_t node, const FirmwareSettings& settings);
 
 }  // namespace tavorin
