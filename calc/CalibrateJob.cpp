@@ -2,6 +2,7 @@
 // a job's log through the replay functions.
 #include <boost/numeric/ublas/matrix.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <map>
@@ -257,7 +258,10 @@ std::set<unsigned> Calibrate::ReadLogfile()
                         samples_->timestamps[k][node].push_back(sample.timestamp);
                         Matrix& matrix = samples_->byType[k][node];
                         if (counts[k] == matrix.size1()) {
-                            matrix.resize(matrix.size1() + burst, 3, true);
+                            // Doubling, at least by a burst: each growth
+                            // copies every row, so growing by a burst alone
+                            // made a long log with small bursts quadratic.
+                            matrix.resize(matrix.size1() + std::max<std::size_t>(burst, matrix.size1()), 3, true);
                         }
                         for (unsigned axis = 0; axis < 3; ++axis) {
                             matrix(counts[k], axis) = (*kinds[k].second)[axis];
