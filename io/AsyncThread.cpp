@@ -5,6 +5,8 @@
 #include <iterator>
 #include <system_error>
 
+#include <boost/thread/thread.hpp>
+
 #include "data/Threads.h"
 #include "dll/DebugLog.h"
 
@@ -21,6 +23,15 @@ std::vector<std::wstring>& names()
 {
     static std::vector<std::wstring> given;
     return given;
+}
+
+void nameThread(unsigned long handle, const std::wstring& name)
+{
+    {
+        const std::lock_guard<std::mutex> lock(namesMutex());
+        names().push_back(name);
+    }
+    utils::setThreadName(handle, name);
 }
 
 }  // namespace
@@ -188,11 +199,12 @@ std::size_t AsyncThread::ThreadCount()
 
 void AsyncThread::SetThreadName(std::thread& thread, const std::wstring& name)
 {
-    {
-        const std::lock_guard<std::mutex> lock(namesMutex());
-        names().push_back(name);
-    }
-    utils::setThreadName(static_cast<unsigned long>(thread.native_handle()), name);
+    nameThread(static_cast<unsigned long>(thread.native_handle()), name);
+}
+
+void AsyncThread::SetThreadName(boost::thread& thread, const std::wstring& name)
+{
+    nameThread(static_cast<unsigned long>(thread.native_handle()), name);
 }
 
 std::vector<std::wstring> AsyncThread::GivenNames()

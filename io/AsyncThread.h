@@ -17,6 +17,10 @@
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 
+namespace boost {
+class thread;
+}
+
 namespace tavorin {
 
 enum class ContextType : std::uint32_t {
@@ -48,6 +52,8 @@ public:
     // Hands the thread's native handle and the name to the platform hook
     // and keeps the name.
     static void SetThreadName(std::thread& thread, const std::wstring& name);
+    // The same for the library's interruptible worker threads.
+    static void SetThreadName(boost::thread& thread, const std::wstring& name);
     // The names given so far, oldest first.
     static std::vector<std::wstring> GivenNames();
     static std::wstring GetContextTypeName(ContextType type);
