@@ -18,6 +18,7 @@
 #include "dll/ConvertSettings.h"
 #include "dll/TavorinAPI.h"
 #include "support/ConversionProgress.h"
+#include "tests/io/logger/MATTestSupport.h"
 #include "tests/io/logger/ProgramRun.h"
 #include "tests/io/logger/ReplaySupport.h"
 
@@ -223,6 +224,35 @@ TEST_F(ConversionJobsTest, PerNodeCsvFilesNamedAsPredicted)
         rows.insert(readCsv(file).value("rows", 0));
     }
     EXPECT_EQ(rows, (std::multiset<int>{20, 30}));
+}
+
+// Whether any matrix in the consumer's output has `rows` rows.
+bool hasTableOfRows(const nlohmann::json& value, std::uint64_t rows)
+{
+    if (value.is_object() && value.contains("shape") && value["shape"].size() == 2 && value["shape"][0] == rows) {
+        return true;
+    }
+    if (value.is_structured()) {
+        for (const auto& element : value) {
+            if (hasTableOfRows(element, rows)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+TEST_F(ConversionJobsTest, ConvertedMatFileIsReadByScipy)
+{
+    const std::wstring source = NodeFile("to-mat.tvlog", 20);
+    const fs::path target = dir.Path() / "converted.mat";
+    std::wstring fileName;
+    ASSERT_TRUE(ConvertFileStart(source, convertTo(target, LOG_FILE_MAT), fileName));
+    ASSERT_TRUE(progress->WaitForEnd(source));
+    EXPECT_EQ(progress->Reports(source).back().text, L"Finished.");
+    const nlohmann::json variables = test::ReadMat(target.string());
+    ASSERT_FALSE(variables.is_null()) << "the consumer could not read the file";
+    EXPECT_TRUE(hasTableOfRows(variables, 40)) << variables.dump().substr(0, 2000);
 }
 
 }  // namespace
