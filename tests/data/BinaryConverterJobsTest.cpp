@@ -27,12 +27,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::NodeLog;
-using test::ProgressReport;
+using test::ConversionReport;
 using test::RecordingTargets;
 using test::WriterCall;
 using test::convertTo;
 
-bool isConverting(const ProgressReport& report) { return report.text == L"Converting..."; }
+bool isConverting(const ConversionReport& report) { return report.text == L"Converting..."; }
 
 nlohmann::json readCsv(const fs::path& path)
 {
@@ -67,14 +67,14 @@ protected:
     }
 
     const test::TempDir dir;
-    const test::ProgressListening progress;
+    const test::ConversionListening progress;
 };
 
 TEST_F(ConversionJobsTest, RunningFileRefusesAStartAndStopsByInterruption)
 {
     const std::wstring source = NodeFile("held.tvlog");
     const fs::path target = dir.Path() / "held.csv";
-    progress->HoldAt([&](const ProgressReport& report) { return isConverting(report) && report.percent >= 30; });
+    progress->HoldAt([&](const ConversionReport& report) { return isConverting(report) && report.percent >= 30; });
     std::wstring fileName;
     ASSERT_TRUE(ConvertFileStart(source, convertTo(target, LOG_FILE_CSV), fileName));
     ASSERT_TRUE(progress->Hold().WaitUntilHeld());
@@ -89,11 +89,11 @@ TEST_F(ConversionJobsTest, RunningFileRefusesAStartAndStopsByInterruption)
     ConvertFileStop(source);
     // Returned after the worker ended: its last report is in.
     ASSERT_TRUE(progress->Ended(source));
-    const std::vector<ProgressReport> reports = progress->Reports(source);
+    const std::vector<ConversionReport> reports = progress->Reports(source);
     EXPECT_EQ(reports.back().text, L"Aborted.");
     EXPECT_GE(reports.back().percent, 30);
     EXPECT_LT(reports.back().percent, 100);
-    for (const ProgressReport& report : reports) {
+    for (const ConversionReport& report : reports) {
         EXPECT_NE(report.text, L"Writing file...");
     }
     EXPECT_FALSE(BinaryConverter::hasConverter(source));
@@ -144,13 +144,13 @@ TEST_F(ConversionJobsTest, StopInTheSecondMatPassStillClosesTheWriter)
 {
     const std::wstring source = NodeFile("second-pass.tvlog");
     const RecordingTargets targets;
-    progress->HoldAt([&](const ProgressReport& report) { return isConverting(report) && report.percent > 60; });
+    progress->HoldAt([&](const ConversionReport& report) { return isConverting(report) && report.percent > 60; });
     std::wstring fileName;
     ASSERT_TRUE(ConvertFileStart(source, convertTo(dir.Path() / "out.mat", LOG_FILE_MAT), fileName));
     ASSERT_TRUE(progress->Hold().WaitUntilHeld());
     ConvertFileStop(source);
 
-    const std::vector<ProgressReport> reports = progress->Reports(source);
+    const std::vector<ConversionReport> reports = progress->Reports(source);
     ASSERT_FALSE(reports.empty());
     EXPECT_EQ(reports.back().text, L"Aborted.");
     EXPECT_GT(reports.back().percent, 50);
@@ -162,9 +162,9 @@ TEST_F(ConversionJobsTest, StopInTheSecondMatPassStillClosesTheWriter)
 TEST_F(ConversionJobsTest, ShutDownStopsEveryRunningJob)
 {
     const std::vector<std::wstring> sources = {NodeFile("a.tvlog"), NodeFile("b.tvlog")};
-    const RecordingTargets targets([](test::RecordingWriter& writer) { writer.holdAtFirstSample = true; });
+    const RecordingTargets targets([](test::RecordingTarget& writer) { writer.holdAtFirstSample = true; });
     std::vector<bool> registeredDuringShutDown;
-    progress->OnEachReport([&](const ProgressReport& report) {
+    progress->OnEachReport([&](const ConversionReport& report) {
         if (report.text == L"Aborted.") {
             registeredDuringShutDown.push_back(BinaryConverter::hasConverter(report.source));
             ConvertFileStop(report.source);  // finds nothing: it would join its own thread

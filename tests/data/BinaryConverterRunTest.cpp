@@ -31,15 +31,15 @@ namespace {
 namespace fs = std::filesystem;
 using test::Bytes;
 using test::NodeLog;
-using test::ProgressReport;
+using test::ConversionReport;
 using test::RecordingTargets;
 using test::WriterCall;
 using test::convertTo;
 
-std::vector<std::wstring> texts(const std::vector<ProgressReport>& reports)
+std::vector<std::wstring> texts(const std::vector<ConversionReport>& reports)
 {
     std::vector<std::wstring> found;
-    for (const ProgressReport& report : reports) {
+    for (const ConversionReport& report : reports) {
         found.push_back(report.text);
     }
     return found;
@@ -60,7 +60,7 @@ protected:
     }
 
     // Starts the conversion and waits for its last report.
-    std::vector<ProgressReport> Convert(const std::wstring& source, const ConvertFileSettings& settings,
+    std::vector<ConversionReport> Convert(const std::wstring& source, const ConvertFileSettings& settings,
                                         std::wstring* fileName = nullptr)
     {
         std::wstring name;
@@ -79,7 +79,7 @@ protected:
     }
 
     const test::TempDir dir;
-    const test::ProgressListening progress;
+    const test::ConversionListening progress;
 };
 
 TEST(ConversionTypes, EveryWriterIsSupported)
@@ -144,16 +144,16 @@ TEST_F(ConversionRunTest, OnePassReportsEveryNewWholePercent)
 {
     const std::wstring source = ManyRecords(L"one-pass.tvlog");
     const std::size_t namesBefore = AsyncThread::GivenNames().size();
-    const std::vector<ProgressReport> reports = Convert(source, convertTo(dir.Path() / "one.csv", LOG_FILE_CSV));
+    const std::vector<ConversionReport> reports = Convert(source, convertTo(dir.Path() / "one.csv", LOG_FILE_CSV));
 
     ASSERT_GE(reports.size(), 4u);
-    for (const ProgressReport& report : reports) {
+    for (const ConversionReport& report : reports) {
         EXPECT_EQ(report.node, 0u);
         EXPECT_EQ(report.type, PROGRESS_CONVERT);
     }
     EXPECT_EQ(reports.front().text, L"Converting...");
     EXPECT_EQ(reports.front().percent, 0);
-    const std::vector<ProgressReport> converting(reports.begin(), reports.end() - 2);
+    const std::vector<ConversionReport> converting(reports.begin(), reports.end() - 2);
     EXPECT_LE(converting.size(), 101u);
     for (std::size_t i = 1; i < converting.size(); ++i) {
         EXPECT_EQ(converting[i].text, L"Converting...");
@@ -196,7 +196,7 @@ TEST_F(ConversionRunTest, MatConvertsInTwoPassesOverTheWholeFile)
     ASSERT_GT(records, 300u);
 
     const RecordingTargets targets;
-    const std::vector<ProgressReport> reports = Convert(source, convertTo(dir.Path() / "two.mat", LOG_FILE_MAT));
+    const std::vector<ConversionReport> reports = Convert(source, convertTo(dir.Path() / "two.mat", LOG_FILE_MAT));
     EXPECT_EQ(targets.Type(), LOG_FILE_MAT);
 
     const std::vector<WriterCall> calls = targets.Writer()->Calls();
@@ -270,10 +270,10 @@ TEST_P(ConversionFailures, EndWithTheWriterClosedAndFinished)
     const RecordingTargets targets;
     ConvertFileSettings settings = convertTo(dir.Path() / "out.csv", LOG_FILE_CSV);
     settings.validateSettings.nodeID = 9;
-    const std::vector<ProgressReport> reports = Convert(path.wstring(), settings);
+    const std::vector<ConversionReport> reports = Convert(path.wstring(), settings);
     EXPECT_EQ(texts(reports), c.texts);
     std::vector<int> percents;
-    for (const ProgressReport& report : reports) {
+    for (const ConversionReport& report : reports) {
         percents.push_back(report.percent);
     }
     EXPECT_EQ(percents, c.percents);
@@ -331,7 +331,7 @@ TEST_F(ConversionRunTest, WithoutHeaderCheckCapturesAndConfigurationFilesAreRead
         ConvertFileSettings settings = convertTo(dir.Path() / "out.csv", LOG_FILE_CSV);
         settings.validateSettings.validateHeader = false;
         progress->Clear();
-        const std::vector<ProgressReport> reports = Convert(path.wstring(), settings);
+        const std::vector<ConversionReport> reports = Convert(path.wstring(), settings);
         EXPECT_EQ(reports.back().text, L"Finished.") << named.file;
         bool anyRecord = false;
         for (const WriterCall& call : targets.Writer()->Calls()) {
@@ -365,7 +365,7 @@ TEST_P(ConversionIdentity, DecoderKnowsTheNamedNode)
     const std::wstring source = (dir.Path() / "absent.tvlog").wstring();
     // Asked the way the writers ask: by the source name, through the
     // registries.
-    const RecordingTargets targets([&](test::RecordingWriter& writer) {
+    const RecordingTargets targets([&](test::RecordingTarget& writer) {
         writer.onSample = [&, source](unsigned node) {
             const auto decoder = TransformSample::FindTransformer(source);
             ASSERT_TRUE(decoder);

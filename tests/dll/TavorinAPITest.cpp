@@ -332,10 +332,10 @@ TEST(TavorinAPIPorts, EnumerationFailuresPassThrough)
 
 TEST(TavorinAPIFiles, ConvertStartsOncePerFile)
 {
-    const test::ProgressListening progress;
+    const test::ConversionListening progress;
     const std::wstring file = L"api-convert.tvlog";
     // The first run is held in its first report until it is stopped.
-    progress->HoldAt([&file](const test::ProgressReport& report) { return report.source == file; });
+    progress->HoldAt([&file](const test::ConversionReport& report) { return report.source == file; });
     std::wstring error;
     EXPECT_TRUE(ConvertFileStart(file, ConvertFileSettings(), error));
     ASSERT_TRUE(progress->Hold().WaitUntilHeld());

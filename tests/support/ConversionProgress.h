@@ -44,7 +44,7 @@ inline ConvertFileSettings convertTo(const std::filesystem::path& target, LogFil
 // Only guards against a hang; no test depends on it elapsing.
 constexpr auto kConversionHangGuard = std::chrono::seconds(20);
 
-struct ProgressReport {
+struct ConversionReport {
     std::wstring source;
     unsigned node = 0;
     ProgressUpdateType type = PROGRESS_DOWNLOAD;
@@ -90,17 +90,17 @@ private:
     bool releasedByTest = false;
 };
 
-class ProgressRecorder : public StreamListener {
+class ConversionRecorder : public StreamListener {
 public:
-    ProgressRecorder() = default;
-    ~ProgressRecorder() override = default;
+    ConversionRecorder() = default;
+    ~ConversionRecorder() override = default;
 
     void ProgressUpdate(const std::wstring& source, unsigned node, ProgressUpdateType type, int percent,
                         const std::wstring& text) const override
     {
-        const ProgressReport report{source, node, type, percent, text};
+        const ConversionReport report{source, node, type, percent, text};
         bool holdHere = false;
-        std::function<void(const ProgressReport&)> onReport;
+        std::function<void(const ConversionReport&)> onReport;
         {
             const std::lock_guard<std::mutex> lock(mutex);
             reports.push_back(report);
@@ -118,14 +118,14 @@ public:
     }
 
     // The first report the predicate accepts holds its worker.
-    void HoldAt(std::function<bool(const ProgressReport&)> when)
+    void HoldAt(std::function<bool(const ConversionReport&)> when)
     {
         const std::lock_guard<std::mutex> lock(mutex);
         holdWhen = std::move(when);
     }
     WorkerHold& Hold() const { return hold; }
     // Called on the reporting thread for every report.
-    void OnEachReport(std::function<void(const ProgressReport&)> call)
+    void OnEachReport(std::function<void(const ConversionReport&)> call)
     {
         const std::lock_guard<std::mutex> lock(mutex);
         onEachReport = std::move(call);
@@ -142,11 +142,11 @@ public:
         const std::lock_guard<std::mutex> lock(mutex);
         return EndedUnlocked(source);
     }
-    std::vector<ProgressReport> Reports(const std::wstring& source) const
+    std::vector<ConversionReport> Reports(const std::wstring& source) const
     {
         const std::lock_guard<std::mutex> lock(mutex);
-        std::vector<ProgressReport> found;
-        for (const ProgressReport& report : reports) {
+        std::vector<ConversionReport> found;
+        for (const ConversionReport& report : reports) {
             if (report.source == source) {
                 found.push_back(report);
             }
@@ -162,7 +162,7 @@ public:
 private:
     bool EndedUnlocked(const std::wstring& source) const
     {
-        for (const ProgressReport& report : reports) {
+        for (const ConversionReport& report : reports) {
             if (report.source == source && (report.text == L"Finished." || report.text == L"Aborted.")) {
                 return true;
             }
@@ -172,26 +172,26 @@ private:
 
     mutable std::mutex mutex;
     mutable std::condition_variable changed;
-    mutable std::vector<ProgressReport> reports;
-    std::function<bool(const ProgressReport&)> holdWhen;
+    mutable std::vector<ConversionReport> reports;
+    std::function<bool(const ConversionReport&)> holdWhen;
     mutable bool holdUsed = false;
-    std::function<void(const ProgressReport&)> onEachReport;
+    std::function<void(const ConversionReport&)> onEachReport;
     mutable WorkerHold hold;
 };
 
 // Registered for all ports while it lives.
-class ProgressListening {
+class ConversionListening {
 public:
-    ProgressListening() { ConnectionHandler::AddListener(L"", recorder); }
-    ~ProgressListening() { ConnectionHandler::RemoveListener(L"", recorder); }
-    ProgressListening(const ProgressListening&) = delete;
-    ProgressListening& operator=(const ProgressListening&) = delete;
+    ConversionListening() { ConnectionHandler::AddListener(L"", recorder); }
+    ~ConversionListening() { ConnectionHandler::RemoveListener(L"", recorder); }
+    ConversionListening(const ConversionListening&) = delete;
+    ConversionListening& operator=(const ConversionListening&) = delete;
 
-    ProgressRecorder& operator*() const { return *recorder; }
-    ProgressRecorder* operator->() const { return recorder.get(); }
+    ConversionRecorder& operator*() const { return *recorder; }
+    ConversionRecorder* operator->() const { return recorder.get(); }
 
 private:
-    const std::shared_ptr<ProgressRecorder> recorder = std::make_shared<ProgressRecorder>();
+    const std::shared_ptr<ConversionRecorder> recorder = std::make_shared<ConversionRecorder>();
 };
 
 // One call the worker made on its target writer.
@@ -203,9 +203,9 @@ struct WriterCall {
     Sample sample;
 };
 
-class RecordingWriter : public LogWriter {
+class RecordingTarget : public LogWriter {
 public:
-    RecordingWriter(const LogWriterSettings& settings, const std::wstring& source) : LogWriter(settings, source) {}
+    RecordingTarget(const LogWriterSettings& settings, const std::wstring& source) : LogWriter(settings, source) {}
 
     void SetPass(unsigned pass) override { Add({WriterCall::Pass, pass, {}, {}}); }
     void WriteToFile(const std::vector<std::uint8_t>& bytes, std::size_t /*offset*/) override
@@ -272,11 +272,11 @@ private:
 // before its worker starts.
 class RecordingTargets {
 public:
-    explicit RecordingTargets(std::function<void(RecordingWriter&)> prepare = {})
+    explicit RecordingTargets(std::function<void(RecordingTarget&)> prepare = {})
     {
         previous = BinaryConverter::SetWriterFactory(
             [this, prepare](LogFileType type, const LogWriterSettings& settings, const std::wstring& source) {
-                auto writer = std::make_shared<RecordingWriter>(settings, source);
+                auto writer = std::make_shared<RecordingTarget>(settings, source);
                 if (prepare) {
                     prepare(*writer);
                 }
@@ -289,7 +289,7 @@ public:
     RecordingTargets(const RecordingTargets&) = delete;
     RecordingTargets& operator=(const RecordingTargets&) = delete;
 
-    std::shared_ptr<RecordingWriter> Writer(std::size_t index = 0) const
+    std::shared_ptr<RecordingTarget> Writer(std::size_t index = 0) const
     {
         const std::lock_guard<std::mutex> lock(mutex);
         return index < made.size() ? made[index].second : nullptr;
@@ -303,7 +303,7 @@ public:
 private:
     BinaryConverter::WriterFactory previous;
     mutable std::mutex mutex;
-    std::vector<std::pair<LogFileType, std::shared_ptr<RecordingWriter>>> made;
+    std::vector<std::pair<LogFileType, std::shared_ptr<RecordingTarget>>> made;
 };
 
 }  // namespace tavorin::test
