@@ -61,8 +61,9 @@ std::shared_ptr<TransformSample> TransformSample::FindTransformer(const std::wst
             return transformer;
         }
     }
-    if (BinaryConverter::hasConverter(name)) {
-        if (auto transformer = BinaryConverter::getConverter(name)->getTransformer()) {
+    // Find-only: a lookup must not register a job for the name.
+    if (const auto conversion = BinaryConverter::findConverter(name)) {
+        if (auto transformer = conversion->getTransformer()) {
             return transformer;
         }
     }

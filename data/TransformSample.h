@@ -112,6 +112,10 @@ public:
     ServiceResponseGetVersion getServiceInfo(unsigned addrID) const;
     void setSerialInfo(unsigned addrID, const ServiceResponseGetSerialNr& serial);
     ServiceResponseGetSerialNr getSerialInfo(unsigned addrID) const;
+    // For files that do not identify their node: the node's serial number
+    // from the hardware type and, with a hardware type, its version
+    // response, as if it had answered; node 0 gets nothing.
+    void presetIdentity(unsigned addrID, std::uint32_t hardwareType);
     DeviceInfo getDeviceInfo(unsigned addrID) const;
     static bool SupportsFillLoss(const DeviceInfo& info);
     static bool SupportsSampleCounter(const DeviceInfo& info);

@@ -68,6 +68,20 @@ ServiceResponseGetSerialNr TransformSample::getSerialInfo(unsigned addrID) const
     return found == serialInfo.end() ? ServiceResponseGetSerialNr() : found->second;
 }
 
+void TransformSample::presetIdentity(unsigned addrID, std::uint32_t hardwareType)
+{
+    if (addrID == 0) {
+        return;
+    }
+    const auto hardware = static_cast<ServiceHardwareTypeID>(hardwareType);
+    ServiceResponseGetSerialNr serial;
+    serial.serialNr = DeviceInfo::ToSerialNr(hardware, addrID);
+    setSerialInfo(addrID, serial);
+    if (hardwareType != 0) {
+        setServiceInfo(addrID, ServiceResponseGetVersion(hardware, ServiceRevisionTypeID{0}));
+    }
+}
+
 DeviceInfo TransformSample::getDeviceInfo(unsigned addrID) const
 {
     DeviceConnection kind = DEVICE_CONNECTION_UNKNOWN;

@@ -107,9 +107,12 @@ bool MergeFilesStart(const LogWriterSettings& settings, const std::vector<std::w
                      std::wstring& mergeName);
 void MergeFilesStop(const std::wstring& mergeName);
 bool MergeFilesIsActive(const std::wstring& mergeName);
-// False only when the file already has a converter; whether the worker
-// started shows in errorText and ConvertFileIsActive.
-bool ConvertFileStart(const std::wstring& logFile, const ConvertFileSettings& settings, std::wstring& errorText);
+// False when the file is being converted or the library shuts down;
+// fileName receives the target's name (for per-node CSV with "-[nodeID]"
+// and "[_No]" in it). A target that cannot be created throws, and the file
+// may be started again. Progress arrives as type 4 reports; ConvertFileStop
+// returns after the worker ended and must not be called from its reports.
+bool ConvertFileStart(const std::wstring& logFile, const ConvertFileSettings& settings, std::wstring& fileName);
 void ConvertFileStop(const std::wstring& logFile);
 bool ConvertFileIsActive(const std::wstring& logFile);
 

@@ -73,25 +73,28 @@ void MergeFilesStop(const std::wstring& mergeName) { BinaryMerge::StopMergeFiles
 
 bool MergeFilesIsActive(const std::wstring& mergeName) { return BinaryMerge::IsMergeActive(mergeName); }
 
-bool ConvertFileStart(const std::wstring& logFile, const ConvertFileSettings& settings, std::wstring& errorText)
+bool ConvertFileStart(const std::wstring& logFile, const ConvertFileSettings& settings, std::wstring& fileName)
 {
-    if (BinaryConverter::hasConverter(logFile)) {
+    // Only a start creates a job; the lookups below never do.
+    const auto job = BinaryConverter::createConverter(logFile);
+    if (!job) {
         return false;
     }
-    BinaryConverter::getConverter(logFile)->StartConvertFile(logFile, settings, errorText);
+    job->StartConvertFile(logFile, settings, fileName);
     return true;
 }
 
 void ConvertFileStop(const std::wstring& logFile)
 {
-    if (BinaryConverter::hasConverter(logFile)) {
-        BinaryConverter::getConverter(logFile)->StopConvertFile(true, true);
+    if (const auto job = BinaryConverter::findConverter(logFile)) {
+        job->StopConvertFile(true, true);
     }
 }
 
 bool ConvertFileIsActive(const std::wstring& logFile)
 {
-    return BinaryConverter::hasConverter(logFile) && BinaryConverter::getConverter(logFile)->IsConvertActive();
+    const auto job = BinaryConverter::findConverter(logFile);
+    return job && job->IsConvertActive();
 }
 
 }  // namespace tavorin

@@ -25,6 +25,15 @@ std::vector<std::wstring>& names()
     return given;
 }
 
+void nameThread(unsigned long handle, const std::wstring& name)
+{
+    {
+        const std::lock_guard<std::mutex> lock(namesMutex());
+        names().push_back(name);
+    }
+    utils::setThreadName(handle, name);
+}
+
 }  // namespace
 
 std::map<ContextType, std::shared_ptr<AsyncThread>> AsyncThread::ioSingleton;
@@ -190,21 +199,12 @@ std::size_t AsyncThread::ThreadCount()
 
 void AsyncThread::SetThreadName(std::thread& thread, const std::wstring& name)
 {
-    NameThread(static_cast<unsigned long>(thread.native_handle()), name);
+    nameThread(static_cast<unsigned long>(thread.native_handle()), name);
 }
 
 void AsyncThread::SetThreadName(boost::thread& thread, const std::wstring& name)
 {
-    NameThread(static_cast<unsigned long>(thread.native_handle()), name);
-}
-
-void AsyncThread::NameThread(unsigned long handle, const std::wstring& name)
-{
-    {
-        const std::lock_guard<std::mutex> lock(namesMutex());
-        names().push_back(name);
-    }
-    utils::setThreadName(handle, name);
+    nameThread(static_cast<unsigned long>(thread.native_handle()), name);
 }
 
 std::vector<std::wstring> AsyncThread::GivenNames()

@@ -52,7 +52,7 @@ public:
     // Hands the thread's native handle and the name to the platform hook
     // and keeps the name.
     static void SetThreadName(std::thread& thread, const std::wstring& name);
-    // The same for an interruptible worker thread.
+    // The same for the library's interruptible worker threads.
     static void SetThreadName(boost::thread& thread, const std::wstring& name);
     // The names given so far, oldest first.
     static std::vector<std::wstring> GivenNames();
@@ -65,7 +65,6 @@ public:
 private:
     explicit AsyncThread(ContextType type);
     static std::shared_ptr<AsyncThread> Create(ContextType type);
-    static void NameThread(unsigned long handle, const std::wstring& name);
 
     void Start();
     void Enter();

@@ -125,11 +125,9 @@ LogReader::LogReader(const LogReaderSettings& settings, const ReplayEnvironment&
     const std::wstring source = SourceName();
     DataBuffer::UpdateBufferSize(source, maxDataBuffer);
     transformer = std::make_shared<TransformSample>(source, CONNECTION_UNKNOWN);
-    if (validateSettings.nodeID != 0) {
-        // Lets a file without identification records decode for the node
-        // the user names.
-        SetNodeIdentity(validateSettings.nodeID);
-    }
+    // Lets a file without identification records decode for the node the
+    // user names.
+    transformer->presetIdentity(validateSettings.nodeID, validateSettings.hardwareType);
     StatusUpdate(true, L"opening");
     ProgressUpdate(progress);
 }
@@ -142,13 +140,7 @@ LogReader::~LogReader()
 
 void LogReader::SetNodeIdentity(unsigned node)
 {
-    const auto hardware = static_cast<ServiceHardwareTypeID>(validateSettings.hardwareType);
-    ServiceResponseGetSerialNr serial;
-    serial.serialNr = DeviceInfo::ToSerialNr(hardware, node);
-    transformer->setSerialInfo(node, serial);
-    if (validateSettings.hardwareType != 0) {
-        transformer->setServiceInfo(node, ServiceResponseGetVersion(hardware, ServiceRevisionTypeID{0}));
-    }
+    transformer->presetIdentity(node, validateSettings.hardwareType);
 }
 
 void LogReader::Start()

@@ -30,6 +30,7 @@
 #include "io/BLEWrapper.h"
 #include "io/CEnumerateSerial.h"
 #include "io/LinkTestSupport.h"
+#include "support/ConversionProgress.h"
 #include "support/LogCapture.h"
 #include "tests/data/TransformSampleNodes.h"
 
@@ -362,9 +363,13 @@ TEST(TavorinAPIPorts, EnumerationFailuresPassThrough)
 
 TEST(TavorinAPIFiles, ConvertStartsOncePerFile)
 {
+    const test::ConversionListening progress;
     const std::wstring file = L"api-convert.tvlog";
+    // The first run is held in its first report until it is stopped.
+    progress->HoldAt([&file](const test::ConversionReport& report) { return report.source == file; });
     std::wstring error;
     EXPECT_TRUE(ConvertFileStart(file, ConvertFileSettings(), error));
+    ASSERT_TRUE(progress->Hold().WaitUntilHeld());
     EXPECT_FALSE(ConvertFileStart(file, ConvertFileSettings(), error)) << "the first converter is registered";
     ConvertFileStop(L"api-convert-unknown.tvlog");
     EXPECT_FALSE(BinaryConverter::hasConverter(L"api-convert-unknown.tvlog")) << "no converter is made to stop";
