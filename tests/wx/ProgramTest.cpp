@@ -6,9 +6,11 @@
 #include <memory>
 
 #include <wx/process.h>
+#include <wx/regex.h>
 #include <wx/snglinst.h>
 #include <wx/utils.h>
 
+#include "dll/Version.h"
 #include "support/TempDir.h"
 #include "wx/InstanceService.h"
 #include "wx/MainFrameFixture.h"
@@ -83,6 +85,54 @@ TEST_F(Program, ALaterStartHandsItsFilesToTheRunningInstanceAndEnds)
                                                                {LOGLEVEL_INFO, "Open firmware file: /tmp/b.fwu"}};
     EXPECT_EQ(frame->GetLogLines(), expected);
     EXPECT_FALSE(fs::exists(home.Path() / ".TavorinStudio"));
+}
+
+// Waits for a visible window whose name matches; empty when none came.
+wxString AwaitWindow(const wxString& name)
+{
+    // The search can trip over a window that goes while it looks (splash).
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        wxArrayString output;
+        wxArrayString errors;
+        if (wxExecute("timeout 60 xdotool search --sync --onlyvisible --name \"" + name + "\"", output, errors,
+                      wxEXEC_SYNC) == 0 &&
+            !output.empty()) {
+            return output[0];
+        }
+    }
+    return {};
+}
+
+TEST_F(Program, AFatalSignalLeavesAZipWithTheVersionInfoAndShowsThePreview)
+{
+    if (!wxFileExists("/usr/bin/xdotool")) {
+        GTEST_SKIP() << "xdotool is not installed (scripts/install-deps.sh)";
+    }
+    WatchedProcess program;
+    const long pid = wxExecute(Command("--nosplash"), wxEXEC_ASYNC, &program, &environment);
+    ASSERT_GT(pid, 0);
+    ASSERT_FALSE(AwaitWindow("Tavorin Studio").empty());
+    ASSERT_EQ(wxKill(pid, wxSIGSEGV), 0);
+    const wxString preview = AwaitWindow("Debug report");
+    ASSERT_FALSE(preview.empty());
+    wxExecute("xdotool windowfocus --sync " + preview + " key Return", wxEXEC_SYNC);
+    ASSERT_TRUE(PumpUntil([&] { return program.ended; }));
+
+    fs::path report;
+    for (const auto& entry : fs::recursive_directory_iterator(home.Path())) {
+        if (entry.path().extension() == ".zip") {
+            report = entry.path();
+        }
+    }
+    ASSERT_FALSE(report.empty());
+    wxArrayString lines;
+    wxArrayString errors;
+    const wxString readInfo = "python3 -c \"import sys, zipfile; "
+                              "sys.stdout.write(zipfile.ZipFile(sys.argv[1]).read('info.txt').decode())\" ";
+    ASSERT_EQ(wxExecute(readInfo + report.string(), lines, errors, wxEXEC_SYNC), 0);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_TRUE(wxRegEx("^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}$").Matches(lines[0])) << lines[0];
+    EXPECT_EQ(lines[1], "Tavorin Studio v" + wxString(tavorin::GetLibraryVersionFull()));
 }
 
 }  // namespace
