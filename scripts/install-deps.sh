@@ -25,6 +25,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # a virtual display for the GUI tests
   xvfb xauth
+  # keys held at the program's start in its tests
+  xdotool
   # compressed log files are checked with the system's own tools
   gzip bzip2 python3
   # written logs are read back by outside programs: pandas (CSV, V3D), Blender (BVH)

@@ -9,8 +9,5 @@ build_dir=${TAVORIN_BUILD_DIR:-build}
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVORIN_BUILD_TESTS=OFF -DTAVORIN_BUILD_BENCH=OFF
 cmake --build "$build_dir" --parallel "$(nproc)"
 
-program="$build_dir/TavorinStudio"
-if [[ -x "$program" ]]; then
-  exec "$program" "$@"
-fi
-echo "Built the core library ($build_dir/libtavorin.so); the TavorinStudio program is not part of this build yet."
+# The program finds its resource archive (tavorin.xrs) next to itself.
+exec "$build_dir/TavorinStudio" "$@"

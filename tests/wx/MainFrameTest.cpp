@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include <wx/button.h>
+#include <wx/evtloop.h>
+#include <wx/image.h>
+#include <wx/radiobox.h>
+#include <wx/textctrl.h>
+#include <wx/xrc/xmlres.h>
+
+#include "support/TempDir.h"
+#include "wx/CommandLine.h"
+#include "wx/InstanceService.h"
+#include "wx/MainFrameFixture.h"
+#include "wx/SocketDialog.h"
+#include "wx/TavorinStudio.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using studio::test::MainFrame;
+using studio::test::PumpUntil;
+
+TEST_F(MainFrame, LinesFromAnyThreadReachThePaneOnTheGuiThread)
+{
+    std::thread worker([this] { frame->AddLog(LOGLEVEL_WARNING, "from a worker"); });
+    worker.join();
+    frame->AddLog(LOGLEVEL_ERROR, "from the GUI thread");
+    ASSERT_TRUE(PumpUntil([this] { return frame->GetLogLines().size() == 2; }));
+    EXPECT_EQ(frame->GetLogLines()[0], std::make_pair(LOGLEVEL_WARNING, wxString("from a worker")));
+    auto* pane = dynamic_cast<wxTextCtrl*>(frame->FindWindow("main_log"));
+    ASSERT_NE(pane, nullptr);
+    EXPECT_TRUE(pane->GetValue().Contains("from the GUI thread"));
+}
+
+TEST_F(MainFrame, HandedOverFilesOpenAfterTheRequestIsAnswered)
+{
+    using studio::OpenHandedOver;
+    EXPECT_FALSE(OpenHandedOver(nullptr, "file", "/tmp/a.tvlog"));
+    EXPECT_TRUE(OpenHandedOver(frame, "x", "/tmp/x.tvlog"));
+    EXPECT_TRUE(OpenHandedOver(frame, "file", "/tmp/a.tvlog"));
+    EXPECT_TRUE(frame->GetLogLines().empty());
+    EXPECT_TRUE(OpenHandedOver(frame, "fwu", "/tmp/b.fwu"));
+    EXPECT_TRUE(PumpUntil([this] { return frame->GetLogLines().size() >= 2; }));
+    const std::vector<std::pair<LogLevels, wxString>> expected{{LOGLEVEL_INFO, "Open log file: /tmp/a.tvlog"},
+                                                               {LOGLEVEL_INFO, "Open firmware file: /tmp/b.fwu"}};
+    EXPECT_EQ(frame->GetLogLines(), expected);
+    EXPECT_TRUE(frame->IsShown());
+}
+
+TEST_F(MainFrame, SocketOptionsFillTheForwardingDialogOnlyInExpertMode)
+{
+    auto options = studio::ReadCommandLine({L"-m", L"0", L"--port", L"4000"}, 0).options;
+    frame->SetOptions(options);
+    EXPECT_EQ(frame->GetSocketDialog(), nullptr);
+    EXPECT_EQ(frame->GetUserMode(), 0);
+
+    options = studio::ReadCommandLine({L"-m", L"2", L"--port", L"4000"}, 0).options;
+    frame->SetOptions(options);
+    SocketDialog* dialog = frame->GetSocketDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(frame->GetUserMode(), 2);
+    EXPECT_EQ(dynamic_cast<wxTextCtrl*>(dialog->FindWindow("socket_port"))->GetValue(), "4000");
+    EXPECT_EQ(dynamic_cast<wxTextCtrl*>(dialog->FindWindow("socket_host"))->GetValue(), "");
+    EXPECT_EQ(dynamic_cast<wxRadioBox*>(dialog->FindWindow("socket_client_server"))->GetSelection(), 1);
+    // No forwarding registry in this build: the start is refused and says so.
+    EXPECT_EQ(dialog->GetTcpListener(), nullptr);
+    EXPECT_EQ(dynamic_cast<wxButton*>(dialog->FindWindow("socket_start"))->GetLabel(), "Start");
+}
+
+TEST_F(MainFrame, ForwardingDialogWithoutItsLayoutSaysSo)
+{
+    // An empty set of layouts while the dialog is made.
+    std::unique_ptr<wxXmlResource> saved(wxXmlResource::Set(new wxXmlResource(wxXRC_USE_LOCALE)));
+    SocketDialog* dialog = new SocketDialog(frame);
+    delete wxXmlResource::Set(saved.release());
+    dialog->Initialize(studio::ReadCommandLine({L"-p", L"5000"}, 0).options);
+    ASSERT_TRUE(PumpUntil([this] { return frame->GetLogLines().size() >= 2; }));
+    EXPECT_EQ(frame->GetLogLines()[0], std::make_pair(LOGLEVEL_DEBUG, wxString("SocketDialog: UpdateButtons resource unavailable")));
+    EXPECT_EQ(frame->GetLogLines()[1], std::make_pair(LOGLEVEL_DEBUG, wxString("SocketDialog: Initialize resource unavailable")));
+    dialog->Destroy();
+}
+
+TEST_F(MainFrame, ImagesAreScaledAndKeptForTheRun)
+{
+    tavorin::test::TempDir working(true);
+    fs::create_directories(working.Path() / "resource" / "images");
+    fs::copy_file(fs::path(TAVORIN_SOURCE_DIR) / "resources" / "Tavorin_splash.png",
+                  working.Path() / "resource" / "images" / "Tavorin_splash.png");
+    if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr) {
+        wxImage::AddHandler(new wxPNGHandler);
+    }
+    const wxBitmap full = TavorinStudio::GetBitmap("Tavorin_splash", wxSize(500, 249));
+    ASSERT_TRUE(full.IsOk());
+    EXPECT_EQ(full.GetSize(), wxSize(500, 249));
+    EXPECT_EQ(TavorinStudio::GetBitmap("Tavorin_splash", wxSize(50, 25)).GetSize(), wxSize(50, 25));
+    fs::remove(working.Path() / "resource" / "images" / "Tavorin_splash.png");
+    EXPECT_TRUE(TavorinStudio::GetBitmap("Tavorin_splash", wxSize(50, 25)).IsOk());
+    EXPECT_FALSE(TavorinStudio::GetBitmap("missing", wxSize(16, 16)).IsOk());
+    EXPECT_TRUE(TavorinStudio::GetBitmapBundle("Tavorin_splash", wxSize(50, 25), true).IsOk());
+}
+
+}  // namespace

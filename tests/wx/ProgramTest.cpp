@@ -1,0 +1,138 @@
+// Runs of the built program under the tests' display, each with a fresh
+// HOME and working directory.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include <wx/process.h>
+#include <wx/regex.h>
+#include <wx/snglinst.h>
+#include <wx/utils.h>
+
+#include "dll/Version.h"
+#include "support/TempDir.h"
+#include "wx/InstanceService.h"
+#include "wx/MainFrameFixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using studio::test::MainFrame;
+using studio::test::PumpUntil;
+using tavorin::test::TempDir;
+
+// Knows when the program it watches has ended.
+class WatchedProcess : public wxProcess {
+public:
+    void OnTerminate(int /*pid*/, int status) override
+    {
+        exitStatus = status;
+        ended = true;
+    }
+    bool ended = false;
+    int exitStatus = -1;
+};
+
+class Program : public MainFrame {
+protected:
+    void SetUp() override
+    {
+        MainFrame::SetUp();
+        fs::permissions(runtime.Path(), fs::perms::owner_all, fs::perm_options::replace);
+        wxGetEnvMap(&environment.env);
+        environment.env["HOME"] = home.Path().string();
+        environment.env["XDG_RUNTIME_DIR"] = runtime.Path().string();
+        environment.env["NO_AT_BRIDGE"] = "1";
+        // The toolkit keeps some allocations to the end of the process.
+        environment.env["ASAN_OPTIONS"] = "detect_leaks=0";
+        environment.cwd = working.Path().string();
+    }
+
+    wxString Command(const wxString& arguments) const { return wxString(TAVORIN_STUDIO_PROGRAM) + " " + arguments; }
+
+    TempDir home;
+    TempDir runtime;
+    TempDir working;
+    wxExecuteEnv environment;
+};
+
+TEST_F(Program, HelpEndsWithStatusOneBeforeAnySettingsFileOrWindow)
+{
+    wxArrayString output;
+    wxArrayString errors;
+    const long status = wxExecute(Command("--help"), output, errors, wxEXEC_SYNC, &environment);
+    EXPECT_EQ(status, 1);
+    const wxString text = wxJoin(output, '\n');
+    EXPECT_TRUE(text.Contains("Allowed options:")) << text;
+    EXPECT_TRUE(text.Contains("Socket options:"));
+    EXPECT_FALSE(fs::exists(home.Path() / ".TavorinStudio"));
+}
+
+TEST_F(Program, ALaterStartHandsItsFilesToTheRunningInstanceAndEnds)
+{
+    // This process plays the running instance.
+    wxSingleInstanceChecker checker("TavorinStudio-" + wxGetUserId(), home.Path().string());
+    ASSERT_FALSE(checker.IsAnotherRunning());
+    CServer server(frame);
+    ASSERT_TRUE(server.Create((runtime.Path() / "tavorin_socket").string()));
+
+    WatchedProcess later;
+    ASSERT_GT(wxExecute(Command("--file /tmp/a.tvlog --fwu /tmp/b.fwu"), wxEXEC_ASYNC, &later, &environment), 0);
+    ASSERT_TRUE(PumpUntil([&] { return later.ended && frame->GetLogLines().size() >= 2; }));
+    const std::vector<std::pair<LogLevels, wxString>> expected{{LOGLEVEL_INFO, "Open log file: /tmp/a.tvlog"},
+                                                               {LOGLEVEL_INFO, "Open firmware file: /tmp/b.fwu"}};
+    EXPECT_EQ(frame->GetLogLines(), expected);
+    EXPECT_FALSE(fs::exists(home.Path() / ".TavorinStudio"));
+}
+
+// Waits for a visible window whose name matches; empty when none came.
+wxString AwaitWindow(const wxString& name)
+{
+    // The search can trip over a window that goes while it looks (splash).
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        wxArrayString output;
+        wxArrayString errors;
+        if (wxExecute("timeout 60 xdotool search --sync --onlyvisible --name \"" + name + "\"", output, errors,
+                      wxEXEC_SYNC) == 0 &&
+            !output.empty()) {
+            return output[0];
+        }
+    }
+    return {};
+}
+
+TEST_F(Program, AFatalSignalLeavesAZipWithTheVersionInfoAndShowsThePreview)
+{
+    if (!wxFileExists("/usr/bin/xdotool")) {
+        GTEST_SKIP() << "xdotool is not installed (scripts/install-deps.sh)";
+    }
+    WatchedProcess program;
+    const long pid = wxExecute(Command("--nosplash"), wxEXEC_ASYNC, &program, &environment);
+    ASSERT_GT(pid, 0);
+    ASSERT_FALSE(AwaitWindow("Tavorin Studio").empty());
+    ASSERT_EQ(wxKill(pid, wxSIGSEGV), 0);
+    const wxString preview = AwaitWindow("Debug report");
+    ASSERT_FALSE(preview.empty());
+    wxExecute("xdotool windowfocus --sync " + preview + " key Return", wxEXEC_SYNC);
+    ASSERT_TRUE(PumpUntil([&] { return program.ended; }));
+
+    fs::path report;
+    for (const auto& entry : fs::recursive_directory_iterator(home.Path())) {
+        if (entry.path().extension() == ".zip") {
+            report = entry.path();
+        }
+    }
+    ASSERT_FALSE(report.empty());
+    wxArrayString lines;
+    wxArrayString errors;
+    const wxString readInfo = "python3 -c \"import sys, zipfile; "
+                              "sys.stdout.write(zipfile.ZipFile(sys.argv[1]).read('info.txt').decode())\" ";
+    ASSERT_EQ(wxExecute(readInfo + report.string(), lines, errors, wxEXEC_SYNC), 0);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_TRUE(wxRegEx("^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}$").Matches(lines[0])) << lines[0];
+    EXPECT_EQ(lines[1], "Tavorin Studio v" + wxString(tavorin::GetLibraryVersionFull()));
+}
+
+}  // namespace

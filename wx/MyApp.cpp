@@ -1,0 +1,274 @@
+#include "wx/MyApp.h"
+
+#include <cstdlib>
+#include <iostream>
+
+#include <unistd.h>
+
+#include <boost/any.hpp>
+#include <wx/debugrpt.h>
+#include <wx/dialog.h>
+#include <wx/fileconf.h>
+#include <wx/filename.h>
+#include <wx/filesys.h>
+#include <wx/fs_arc.h>
+#include <wx/ffile.h>
+#include <wx/image.h>
+#include <wx/snglinst.h>
+#include <wx/splash.h>
+#include <wx/stdpaths.h>
+#include <wx/utils.h>
+#include <wx/xrc/xh_all.h>
+#include <wx/xrc/xmlres.h>
+
+#include "dll/DebugLog.h"
+#include "dll/TavorinAPI.h"
+#include "wx/CommandLine.h"
+#include "wx/InstanceService.h"
+#include "wx/MessageBox.h"
+#include "wx/StudioStart.h"
+#include "wx/TavorinStudio.h"
+
+namespace {
+
+void ReportCommandLineError(const std::string& error)
+{
+    std::cout << "Command-line parser: " << error << std::endl;
+    wxLogMessage("%s", wxString("Invalid command-line argument: ") + wxString(error));
+}
+
+void RegisterResourceHandlers()
+{
+    wxFileSystem::AddHandler(new wxArchiveFSHandler);
+    wxXmlResource& resources = *wxXmlResource::Get();
+    resources.AddHandler(new wxDialogXmlHandler);
+    resources.AddHandler(new wxPanelXmlHandler);
+    resources.AddHandler(new wxSizerXmlHandler);
+    resources.AddHandler(new wxFrameXmlHandler);
+    resources.AddHandler(new wxScrolledWindowXmlHandler);
+    resources.AddHandler(new wxBitmapButtonXmlHandler);
+    resources.AddHandler(new wxButtonXmlHandler);
+    resources.AddHandler(new wxCheckBoxXmlHandler);
+    resources.AddHandler(new wxChoiceXmlHandler);
+    resources.AddHandler(new wxCollapsiblePaneXmlHandler);
+    resources.AddHandler(new wxColourPickerCtrlXmlHandler);
+    resources.AddHandler(new wxComboBoxXmlHandler);
+    resources.AddHandler(new wxCommandLinkButtonXmlHandler);
+    resources.AddHandler(new wxGaugeXmlHandler);
+    resources.AddHandler(new wxHyperlinkCtrlXmlHandler);
+    resources.AddHandler(new wxListBoxXmlHandler);
+    resources.AddHandler(new wxListCtrlXmlHandler);
+    resources.AddHandler(new wxMenuXmlHandler);
+    resources.AddHandler(new wxMenuBarXmlHandler);
+    resources.AddHandler(new wxNotebookXmlHandler);
+    resources.AddHandler(new wxRadioBoxXmlHandler);
+    resources.AddHandler(new wxRadioButtonXmlHandler);
+    resources.AddHandler(new wxSimplebookXmlHandler);
+    resources.AddHandler(new wxSliderXmlHandler);
+    resources.AddHandler(new wxSpinCtrlXmlHandler);
+    resources.AddHandler(new wxSplitterWindowXmlHandler);
+    resources.AddHandler(new wxStaticBitmapXmlHandler);
+    resources.AddHandler(new wxStaticLineXmlHandler);
+    resources.AddHandler(new wxStaticTextXmlHandler);
+    resources.AddHandler(new wxTextCtrlXmlHandler);
+    resources.AddHandler(new wxTreeCtrlXmlHandler);
+    wxImage::AddHandler(new wxPNGHandler);
+}
+
+}  // namespace
+
+MyApp::MyApp()
+{
+    m_timings.emplace_back("main");
+    wxHandleFatalExceptions(true);
+}
+
+MyApp::~MyApp() = default;
+
+int& MyApp::StartExitStatus()
+{
+    static int status = -1;
+    return status;
+}
+
+void MyApp::BeginPhase(const wxString& name)
+{
+    const TimingInfo next(name);
+    m_timings.back().end = next.start;
+    m_timings.push_back(next);
+}
+
+bool MyApp::StartFailed(const wxString& message)
+{
+    wxLogMessage("%s", message);
+    TAVORIN_LOG(0, message.ToStdWstring());
+    return false;
+}
+
+bool MyApp::OnInit()
+{
+    // Toolkit messages reach the user through the program's one message box.
+    delete wxLog::SetActiveTarget(new MessageBoxLog);
+
+    BeginPhase("cmd options");
+    const int userModeDefault =
+        studio::DefaultUserMode(wxGetKeyState(WXK_CONTROL), wxGetKeyState(WXK_SHIFT), wxGetKeyState(wxKeyCode('M')));
+    std::vector<std::wstring> words;
+    for (int index = 1; index < argc; ++index) {
+        words.push_back(argv[index].ToStdWstring());
+    }
+    studio::CommandLine commandLine = studio::ReadCommandLine(words, userModeDefault);
+    for (const std::string& error : commandLine.errors) {
+        ReportCommandLineError(error);
+    }
+    if (commandLine.failed) {
+        return false;
+    }
+    if (commandLine.help) {
+        std::cout << studio::HelpText(userModeDefault) << std::flush;
+        StartExitStatus() = 1;
+        return false;
+    }
+    auto& options = commandLine.options;
+    const int userMode = studio::ValidUserMode(options["usermode"].as<int>());
+    options.at("usermode").value() = boost::any(userMode);
+
+    const studio::DiagnosticSettings diagnostics =
+        studio::ChooseDiagnostics(options, userMode, tavorin::debug::GetLevel());
+    tavorin::debug::SetLevel(diagnostics.level);
+    tavorin::debug::SetDest(diagnostics.toCout, diagnostics.toFile, diagnostics.toDebugger);
+
+    m_instanceChecker = std::make_shared<wxSingleInstanceChecker>();
+    const bool checkerMade = m_instanceChecker->CreateDefault();
+    const bool fileGiven = options.count("file") != 0;
+    const bool fwuGiven = options.count("fwu") != 0;
+    const wxString file = fileGiven ? wxString(options["file"].as<std::wstring>()) : wxString();
+    const wxString fwu = fwuGiven ? wxString(options["fwu"].as<std::wstring>()) : wxString();
+    const studio::ServicePlace service = studio::FindServicePlace(std::getenv("XDG_RUNTIME_DIR"), getuid());
+    if (!service.error.empty()) {
+        TAVORIN_LOG(0, wxString(service.error).ToStdWstring());
+    }
+    if ((fileGiven || fwuGiven) && checkerMade && m_instanceChecker->IsAnotherRunning() && !service.path.empty() &&
+        studio::HandOverFiles(service.path, fileGiven ? &file : nullptr, fwuGiven ? &fwu : nullptr)) {
+        return false;
+    }
+
+    BeginPhase("resource files");
+    RegisterResourceHandlers();
+    const wxString resourceDir = TavorinStudio::GetResourceDir();
+    if (const wxString missing = studio::CheckResources(resourceDir); !missing.empty()) {
+        return StartFailed(missing);
+    }
+    if (const wxString missing = studio::LoadLayouts(resourceDir, userMode); !missing.empty()) {
+        return StartFailed(missing);
+    }
+    wxIdleEvent::SetMode(wxIDLE_PROCESS_SPECIFIED);
+
+    BeginPhase("configuration");
+    InitConfig(options.count("reset") != 0);
+
+    BeginPhase("splash");
+    wxSplashScreen* splash = nullptr;
+    if (options.count("nosplash") == 0) {
+        const wxBitmap image = TavorinStudio::GetBitmap("Tavorin_splash", wxSize(500, 249));
+        if (image.IsOk()) {
+            splash = new wxSplashScreen(image, wxSPLASH_CENTRE_ON_SCREEN | wxSPLASH_NO_TIMEOUT, 0, nullptr, wxID_ANY,
+                                        wxDefaultPosition, wxDefaultSize, wxBORDER_NONE | wxFRAME_NO_TASKBAR);
+            Yield(true);
+        }
+    }
+
+    BeginPhase("main window");
+    m_mainFrame = new TavorinStudio(m_settings, m_settingsFile.get());
+    Yield(true);
+
+    BeginPhase("ipc server");
+    if (!service.path.empty()) {
+        m_server = std::make_shared<CServer>(m_mainFrame);
+        m_server->Create(service.path);
+    }
+
+    BeginPhase("options");
+    m_mainFrame->SetOptions(options);
+
+    BeginPhase("show window");
+    m_mainFrame->ShowGUI();
+    m_mainFrame->UpdateTitle();
+    if (fileGiven) {
+        m_mainFrame->LoadFile(file);
+    }
+    if (fwuGiven) {
+        m_mainFrame->LoadFWU(fwu);
+    }
+    if (!fileGiven && !fwuGiven && m_settings.showProjectManagerOnStartup) {
+        CallAfter([this] {
+            if (m_mainFrame == nullptr) {
+                return;
+            }
+            if (const std::shared_ptr<wxDialog>& manager = m_mainFrame->GetProjectManager(true)) {
+                manager->ShowModal();
+            }
+        });
+    }
+    m_timings.back().end = std::chrono::system_clock::now();
+
+    if (options.count("startup") != 0) {
+        for (const TimingInfo& timing : m_timings) {
+            const auto milliseconds =
+                std::chrono::duration_cast<std::chrono::milliseconds>(timing.end - timing.start).count();
+            m_mainFrame->AddLog(LOGLEVEL_DEBUG, wxString::Format("%s: %dms", timing.name, static_cast<int>(milliseconds)));
+        }
+    }
+    if (splash != nullptr) {
+        splash->Destroy();
+    }
+    return true;
+}
+
+int MyApp::OnExit()
+{
+    tavorin::Destruct();
+    return 0;
+}
+
+void MyApp::InitConfig(bool reset)
+{
+    m_settingsFile.reset();
+    m_settingsFile = studio::OpenSettingsFile(m_settings, TavorinStudio::GetResourceDir(), reset);
+}
+
+wxConfigBase* MyApp::GetConfigBase() const { return m_settingsFile.get(); }
+
+void MyApp::OnFatalException()
+{
+    if (m_mainFrame != nullptr) {
+        m_mainFrame->SetQuiting();
+    }
+    GenerateReport();
+}
+
+void MyApp::GenerateReport()
+{
+    wxDebugReportCompress report;
+    report.AddAll(wxDebugReport::Context_Exception);
+    const wxFileName info(report.GetDirectory(), "info.txt");
+    wxFFile file(info.GetFullPath(), "w");
+    if (file.IsOpened()) {
+        file.Write(studio::CrashInfoText(wxDateTime::Now()), wxConvAuto());
+        file.Close();
+    }
+    report.AddFile(info.GetFullName(), "Tavorin Studio version info");
+    report.SetCompressedFileDirectory(wxStandardPaths::Get().GetDocumentsDir());
+    report.Process();
+    wxDebugReportPreviewStd preview;
+    preview.Show(report);
+}
+
+bool MyApp::OnExceptionInMainLoop()
+{
+    const wxString text = studio::CurrentExceptionText();
+    if (m_mainFrame != nullptr) {
+        m_mainFrame->AddLog(LOGLEVEL_ERROR, "Exception: " + text);
+    }
+    return true;
+}

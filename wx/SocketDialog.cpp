@@ -1,0 +1,129 @@
+#include "wx/SocketDialog.h"
+
+#include <exception>
+
+#include <boost/program_options/options_description.hpp>
+#include <boost/program_options/value_semantic.hpp>
+#include <boost/program_options/variables_map.hpp>
+#include <wx/button.h>
+#include <wx/radiobox.h>
+#include <wx/textctrl.h>
+
+#include "dll/SocketSettings.h"
+#include "dll/StreamListener.h"
+#include "dll/TavorinAPI.h"
+#include "wx/TavorinStudio.h"
+
+namespace po = boost::program_options;
+
+namespace {
+
+constexpr int kClientChoice = 0;
+constexpr int kServerChoice = 1;
+
+template <typename Control>
+Control* FindControl(wxWindow* dialog, const char* name)
+{
+    return dynamic_cast<Control*>(dialog->FindWindow(name));
+}
+
+}  // namespace
+
+SocketDialog::SocketDialog(TavorinStudio* studio) : m_mainFrame(studio)
+{
+    TavorinStudio::LoadDialog(this, studio, "SocketDialog");
+    UpdateButtons();
+}
+
+SocketDialog::~SocketDialog() = default;
+
+po::options_description SocketDialog::getOptionDescription()
+{
+    po::options_description description("Socket options");
+    // clang-format off
+    description.add_options()
+        ("server,s", po::wvalue<std::wstring>()->default_value(L"", ""),
+         "TCP server to connect to, omit for starting TCP server")
+        ("port,p", po::value<std::uint32_t>()->default_value(0),
+         "TCP port to connect to (when server is specified) or to listen on (without specified server), "
+         "omit for not using TCP")
+        ("reconnectDelay", po::value<std::uint32_t>()->default_value(0),
+         "seconds after which to automatically reconnect client connection, don't reconnect when 0")
+        ("messageType", po::value<std::uint32_t>()->default_value(0), "type of messaging, 0:text(csv), 1:Binary")
+        ("forwardSamples", po::value<std::int32_t>()->default_value(0),
+         "forward samples over TCP connection: 0:none, 1:all, 2:inertial, 3:ADC, 4:activity, 5:inertial+ADC")
+        ("forwardConfig", po::value<bool>()->default_value(true), "forward configs over TCP connection")
+        ("forwardCommand", po::value<bool>()->default_value(true), "forward commands over TCP connection")
+        ("forwardState", po::value<bool>()->default_value(true), "forward state over TCP connection")
+        ("forwardProgress", po::value<bool>()->default_value(false), "forward progress messages over TCP connection");
+    // clang-format on
+    return description;
+}
+
+void SocketDialog::Initialize(const po::variables_map& options)
+{
+    auto* choice = FindControl<wxRadioBox>(this, "socket_client_server");
+    auto* hostText = FindControl<wxTextCtrl>(this, "socket_host");
+    auto* portText = FindControl<wxTextCtrl>(this, "socket_port");
+    if (choice == nullptr || hostText == nullptr || portText == nullptr) {
+        m_mainFrame->AddLog(LOGLEVEL_DEBUG, "SocketDialog: Initialize resource unavailable");
+        return;
+    }
+    const auto valueOr = [&options](const char* name, auto byDefault) {
+        using Value = decltype(byDefault);
+        return options.count(name) != 0 ? options[name].as<Value>() : byDefault;
+    };
+    m_host = valueOr("server", std::wstring());
+    m_port = valueOr("port", std::uint32_t{0});
+    if (m_port != 0) {
+        const tavorin::SocketSettings settings(
+            m_host, m_port, static_cast<tavorin::MessageType>(valueOr("messageType", std::uint32_t{0})),
+            valueOr("reconnectDelay", std::uint32_t{0}));
+        const tavorin::StreamFilter filter(static_cast<tavorin::SamplingType>(valueOr("forwardSamples", std::int32_t{0})),
+                                           valueOr("forwardConfig", true), valueOr("forwardCommand", true),
+                                           valueOr("forwardState", true), valueOr("forwardProgress", false));
+        try {
+            InitTCP(settings, filter);
+        } catch (const std::exception& error) {
+            // A busy port must not end the program at its start.
+            m_mainFrame->AddLog(LOGLEVEL_ERROR, wxString("SocketDialog: ") + wxString(error.what()));
+            m_tcpListener.reset();
+            m_host.clear();
+            m_port = 0;
+        }
+    }
+    hostText->ChangeValue(m_host);
+    portText->ChangeValue(wxString::Format("%u", m_port));
+    choice->SetSelection(m_host.empty() ? kServerChoice : kClientChoice);
+    UpdateButtons();
+}
+
+void SocketDialog::InitTCP(const tavorin::SocketSettings& settings, const tavorin::StreamFilter& filter)
+{
+    m_tcpListener = tavorin::NetworkUpdateConnection(settings, filter);
+    if (m_tcpListener) {
+        tavorin::ConnectionAddListener(m_tcpListener, L"");
+    }
+}
+
+void SocketDialog::UpdateButtons()
+{
+    auto* choice = FindControl<wxRadioBox>(this, "socket_client_server");
+    auto* hostText = FindControl<wxTextCtrl>(this, "socket_host");
+    auto* portText = FindControl<wxTextCtrl>(this, "socket_port");
+    auto* startButton = FindControl<wxButton>(this, "socket_start");
+    if (choice == nullptr || hostText == nullptr || portText == nullptr || startButton == nullptr) {
+        m_mainFrame->AddLog(LOGLEVEL_DEBUG, "SocketDialog: UpdateButtons resource unavailable");
+        return;
+    }
+    const bool running = tavorin::NetworkFindConnection(m_host, m_port);
+    bool startEnabled = running;
+    if (!portText->GetValue().empty()) {
+        startEnabled = choice->GetSelection() == kServerChoice || !hostText->GetValue().empty() || running;
+    }
+    choice->Enable(!running);
+    hostText->Enable(!running);
+    portText->Enable(!running);
+    startButton->Enable(startEnabled);
+    startButton->SetLabel(running ? _("Stop") : _("Start"));
+}

@@ -1,0 +1,84 @@
+// The main window in the least form the program's start and end need: the
+// log pane, the resources (layouts and images), the options of the command
+// line and the hand-over of files. Menus, plots and the listener's work come
+// with the main window's own items.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include <wx/bitmap.h>
+#include <wx/bmpbndl.h>
+#include <wx/frame.h>
+#include <wx/string.h>
+
+namespace boost::program_options {
+class variables_map;
+}  // namespace boost::program_options
+
+namespace tavorin {
+class StreamListener;
+}  // namespace tavorin
+
+class SocketDialog;
+class TavorinStudioConfig;
+class wxConfigBase;
+class wxDialog;
+class wxTextCtrl;
+class wxTopLevelWindow;
+
+enum LogLevels : int {
+    LOGLEVEL_ERROR = 0,
+    LOGLEVEL_WARNING = 1,
+    LOGLEVEL_OK = 2,
+    LOGLEVEL_INFO = 3,
+    LOGLEVEL_DEBUG = 4,
+};
+
+class TavorinStudio : public wxFrame {
+public:
+    // Neither the settings nor the settings file are owned.
+    TavorinStudio(TavorinStudioConfig& settings, wxConfigBase* settingsFile);
+    ~TavorinStudio() override;
+
+    // Ends in "/", or is empty (relative names) until a resource place exists.
+    static wxString GetResourceDir();
+    // "<name>.png" of the archive's top level, else of "images"; kept for the run.
+    static wxBitmap GetBitmap(const wxString& name, const wxSize& size);
+    static wxBitmapBundle GetBitmapBundle(const wxString& name, const wxSize& size, bool disabled);
+    static void LoadDialog(wxDialog* dialog, wxWindow* parent, const wxString& name);
+    // May be called from any thread; the line reaches the pane on the GUI thread.
+    void AddLog(LogLevels level, const wxString& text);
+
+    // "usermode" holds the validated user mode.
+    void SetOptions(const boost::program_options::variables_map& options);
+    void ShowGUI();
+    void UpdateTitle();
+    static void ShowOnTop(wxTopLevelWindow* window);
+    void SetQuiting();
+    bool IsQuiting() const { return m_quiting; }
+    // Stays empty until the project manager dialog exists.
+    std::shared_ptr<wxDialog>& GetProjectManager(bool create);
+    void LoadFile(const wxString& path);
+    void LoadFWU(const wxString& path);
+
+    int GetUserMode() const { return m_userMode; }
+    SocketDialog* GetSocketDialog() const { return m_socketDialog; }
+    // The lines that reached the log pane, without their time stamps.
+    const std::vector<std::pair<LogLevels, wxString>>& GetLogLines() const { return m_logLines; }
+
+private:
+    void AppendLog(LogLevels level, const wxString& stamped, const wxString& text);
+
+    TavorinStudioConfig& m_settings;
+    wxConfigBase* m_settingsFile;
+    wxTextCtrl* m_logPane = nullptr;
+    int m_userMode = 0;
+    bool m_quiting = false;
+    SocketDialog* m_socketDialog = nullptr;
+    std::shared_ptr<tavorin::StreamListener> m_listener;
+    std::shared_ptr<wxDialog> m_projectManager;
+    std::vector<std::pair<LogLevels, wxString>> m_logLines;
+};
