@@ -2,7 +2,9 @@
 // messages are framed as version-4 serial frames and handed to the
 // program's writer; the program pushes what it received into the link's
 // reader, and the frames are found on the program's thread. No port, no
-// thread and no timer of its own.
+// thread and no timer of its own. The writer is called under the link's
+// write lock, and a push may send (an acknowledgement, a request): a
+// writer must not push into the reader from inside its Write.
 #pragma once
 
 #include <cstdint>
