@@ -183,7 +183,18 @@ TEST_F(TcpStreamTest, WhenTheFirstAddressRefusesTheNextIsTried)
         GTEST_SKIP() << "the host resolves the empty name to one address only";
     }
     // Only the second address listens.
-    tcp::acceptor second(context, addresses[1]);
+    tcp::acceptor second(context);
+    boost::system::error_code error;
+    second.open(addresses[1].protocol(), error);
+    if (!error) {
+        second.bind(addresses[1], error);
+    }
+    if (!error) {
+        second.listen(boost::asio::socket_base::max_listen_connections, error);
+    }
+    if (error) {
+        GTEST_SKIP() << "the second address cannot listen: " << error.message();
+    }
     const unsigned short port = second.local_endpoint().port();
 
     RecordingOwner owner;
