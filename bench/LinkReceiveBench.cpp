@@ -2,7 +2,8 @@
 // rate of turn, field and quaternion per sample), each with one sample block
 // of k samples, through ParseFastMAC4 with the real decoder and one counting
 // listener; the decoder alone on the same payloads; the delivery latency to
-// the Listen thread; and rejected payloads at two debug levels.
+// the Listen thread; rejected payloads at two debug levels; and the same
+// payloads framed and pushed through an external link's reader.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -26,12 +27,14 @@
 #include "data/TransformSample.h"
 #include "dll/DebugLog.h"
 #include "io/AsyncThread.h"
+#include "io/ExternalConnHandler.h"
 #include "io/ManualTimerQueue.h"
 #include "io/QDPConnection.h"
 #include "io/headers/APHeader.h"
 #include "io/headers/FEPHeader.h"
 #include "io/headers/GeneralProtocolHeader.h"
 #include "io/headers/QDPHeader.h"
+#include "io/headers/SerialProtocolHeader.h"
 #include "tests/data/TransformSampleNodes.h"
 
 namespace tavorin {
@@ -359,6 +362,75 @@ void BM_RejectedPayload(benchmark::State& state)
     debug::SetDest(toCout, toFile, toDebugger);
 }
 BENCHMARK(BM_RejectedPayload)->Arg(-2)->Arg(2);
+
+}  // namespace
+}  // namespace tavorin
+
+namespace tavorin {
+namespace {
+
+// The external link's receive side: each IMU payload framed as the program
+// would push it, pushed through the link's reader, which finds the frame
+// and hands the payload to the same receive path as above. Set next to
+// BM_LinkReceive/4, the difference is the framing and the walk.
+void BM_ExternalLinkReceive(benchmark::State& state)
+{
+    constexpr unsigned k = 4;
+    const auto timers = std::make_shared<test::ManualTimerQueue>();
+    LinkEnvironment environment;
+    environment.timers = timers;
+    environment.transport.retryThread = false;
+    const auto link = QDPConnection::Make<ExternalConnHandler>(ConnectionSettings(L"bench-external", CONNECTION_EXTERNAL),
+                                                               environment);
+    const auto listener = std::make_shared<CountingListener>();
+    link->AddListener(listener);
+    knowImuNodes(*link->GetTransformer());
+    const auto reader = link->GetSettings().externalConnSettings.reader;
+    auto payloads = imuPayloads(k);
+    std::vector<Bytes> frames(payloads.size());
+    const auto frameAll = [&](std::uint32_t frame) {
+        nextFrame(payloads, frame);
+        for (std::size_t n = 0; n < payloads.size(); ++n) {
+            // The frame of the bare payload: its headers are in the payload.
+            frames[n] = SerialHeader::Create(std::make_shared<HeaderMap>(), payloads[n], 4, PROTOCOL_VERSION_4);
+        }
+    };
+    std::uint64_t pushed = 0;
+    std::uint32_t frame = 1;
+    frameAll(frame++);
+    for (const Bytes& bytes : frames) {
+        reader->Receive(bytes);
+        ++pushed;
+    }
+    listener->WaitForRaw(pushed);
+    const std::uint64_t samplesBefore = listener->decodedSamples;
+    for (auto _ : state) {
+        state.PauseTiming();
+        frameAll(frame++);
+        state.ResumeTiming();
+        for (const Bytes& bytes : frames) {
+            reader->Receive(bytes);
+        }
+        pushed += frames.size();
+        if (frame % 64 == 0) {
+            listener->WaitForRaw(pushed);
+            state.PauseTiming();
+            DataBuffer::CleanUp(L"bench-external");
+            state.ResumeTiming();
+        }
+    }
+    listener->WaitForRaw(pushed);
+    const auto frameCount = static_cast<double>(state.iterations()) * kNodes;
+    state.counters["frames/s"] = benchmark::Counter(frameCount, benchmark::Counter::kIsRate);
+    state.counters["samples/s"] = benchmark::Counter(frameCount * k, benchmark::Counter::kIsRate);
+    state.counters["samples/frame"] = static_cast<double>(listener->decodedSamples - samplesBefore) / frameCount;
+    link->Disconnect(false, false);
+    timers->DropAll();
+    DataBuffer::CleanUp(L"bench-external");
+    AsyncThread::StopIOContexts();
+    AsyncThread::KillIOContexts();
+}
+BENCHMARK(BM_ExternalLinkReceive)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace tavorin

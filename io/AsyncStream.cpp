@@ -1,9 +1,11 @@
 #include "io/AsyncStream.h"
 
 #include <exception>
+#include <sstream>
 #include <stdexcept>
 
 #include <boost/asio/buffer.hpp>
+#include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/system/error_code.hpp>
 #include <boost/system/system_error.hpp>
@@ -38,6 +40,29 @@ bool AsyncStream::isStopped()
         throw std::runtime_error("serial_AsyncStream::isStopped mutex already locked");
     }
     return stopped;
+}
+
+std::wstring AsyncStream::ep_to_string(const boost::asio::ip::tcp::endpoint& endpoint) const
+{
+    return EndpointText(endpoint);
+}
+
+std::wstring AsyncStream::EndpointText(const boost::asio::ip::tcp::endpoint& endpoint)
+{
+    std::wostringstream text;
+    text << utils::str2wstr(endpoint.address().to_string()) << L":" << endpoint.port();
+    return text.str();
+}
+
+boost::asio::ip::basic_resolver_iterator<boost::asio::ip::tcp> AsyncStream::resolve_endpoint(boost::asio::io_context& context,
+                                                                       const std::wstring& host,
+                                                                       const std::wstring& port) const
+{
+    boost::asio::ip::tcp::resolver resolver(context);
+    // Empty texts reach the system's resolver as no value.
+    const auto results =
+        resolver.resolve(utils::wstr2str(host), utils::wstr2str(port), boost::asio::ip::resolver_base::flags());
+    return results.begin();
 }
 
 template <class Stream>
@@ -138,6 +163,7 @@ void TypedStream<Stream>::safe_callback(const std::shared_ptr<QDPConnection>& ow
 }
 
 template class TypedStream<boost::asio::serial_port>;
+template class TypedStream<boost::asio::ip::tcp::socket>;
 
 std::shared_ptr<serial_AsyncStream> serial_AsyncStream::create(boost::asio::io_context& context,
                                                                const SerialSettings& settings)

@@ -17,6 +17,13 @@
 namespace boost::system {
 class error_code;
 }
+namespace boost::asio::ip {
+class tcp;
+template <typename InternetProtocol>
+class basic_endpoint;
+template <typename InternetProtocol>
+class basic_resolver_iterator;
+}  // namespace boost::asio::ip
 
 namespace tavorin {
 
@@ -55,6 +62,14 @@ public:
     std::uint64_t lastWritten() const { return written; }
     // Throws std::runtime_error while a stop holds the state.
     bool isStopped();
+
+    // "address:port", the IPv6 address without brackets.
+    std::wstring ep_to_string(const boost::asio::ip::basic_endpoint<boost::asio::ip::tcp>& endpoint) const;
+    static std::wstring EndpointText(const boost::asio::ip::basic_endpoint<boost::asio::ip::tcp>& endpoint);
+    // Resolves synchronously (any family, TCP); the port may be a service
+    // name, an empty text stands for none. Throws boost::system::system_error.
+    boost::asio::ip::basic_resolver_iterator<boost::asio::ip::tcp> resolve_endpoint(
+        boost::asio::io_context& context, const std::wstring& host, const std::wstring& port) const;
 
 protected:
     AsyncStream() = default;

@@ -16,9 +16,6 @@
 namespace tavorin {
 namespace {
 
-// Shorter buffers cannot hold a frame.
-constexpr std::size_t kShortestFrame = 5;
-
 const bool bleKindRegistered = [] {
     ConnectionHandler::SetLinkFactory(CONNECTION_BLE,
                                       [](const ConnectionSettings& settings) -> std::shared_ptr<QDPConnection> {
@@ -160,24 +157,10 @@ bool BLEHandler::HandleIncoming(const std::vector<std::uint8_t>& bytes, const bo
 
 void BLEHandler::ProcessIncoming()
 {
-    if (receiveBuffer.size() < kShortestFrame) {
-        return;
-    }
-    unsigned position = 0;
-    do {
-        unsigned payloadStart = 0;
-        unsigned payloadEnd = 0;
-        // The link keeps no protocol version: each frame says its own.
-        ProtocolVersion version = PROTOCOL_VERSION_UNSET;
-        const unsigned next = SerialHeader::Parse(receiveBuffer, position, payloadStart, payloadEnd, version);
-        if (next == position) {
-            break;
-        }
-        if (payloadEnd != 0) {
-            ParseFastMAC4(receiveBuffer, payloadStart, payloadEnd);
-        }
-        position = next;
-    } while (std::max(position, 4u) < receiveBuffer.size());
+    // The link keeps no protocol version: each frame says its own.
+    ProtocolVersion version = PROTOCOL_VERSION_UNSET;
+    const unsigned position = SerialHeader::WalkFrames(
+        receiveBuffer, version, true, [this](unsigned start, unsigned end) { ParseFastMAC4(receiveBuffer, start, end); });
     if (position != 0) {
         receiveBuffer.erase(receiveBuffer.begin(),
                             receiveBuffer.begin() + std::min<std::size_t>(position, receiveBuffer.size()));

@@ -31,9 +31,6 @@ std::shared_ptr<TimerQueue> retryQueue(const LinkEnvironment& environment)
 
 std::wstring messageOf(const boost::system::error_code& error) { return utils::str2wstr(error.message()); }
 
-// Smallest buffer the frame walk looks at.
-constexpr std::size_t kShortestWalk = 4;
-
 const bool serialKindRegistered = [] {
     ConnectionHandler::SetLinkFactory(CONNECTION_SERIAL,
                                       [](const ConnectionSettings& settings) -> std::shared_ptr<QDPConnection> {
@@ -161,26 +158,14 @@ bool SerialHandler::HandleIncoming(const std::vector<std::uint8_t>& bytes, const
         return false;
     }
     receiveBuffer.insert(receiveBuffer.end(), bytes.begin(), bytes.end());
-    unsigned position = 0;
-    if (receiveBuffer.size() > kShortestWalk) {
-        ProtocolVersion version = protocolVersion;
-        for (;;) {
-            unsigned payloadStart = 0;
-            unsigned payloadEnd = 0;
-            const unsigned next = SerialHeader::Parse(receiveBuffer, position, payloadStart, payloadEnd, version);
+    ProtocolVersion version = protocolVersion;
+    const unsigned position =
+        SerialHeader::WalkFrames(receiveBuffer, version, false, [this, &version](unsigned start, unsigned end) {
+            // Replies sent while the payload is handled use the version met.
             protocolVersion = version;
-            if (next == position) {
-                break;
-            }
-            if (payloadEnd != 0) {
-                ParseFastMAC4(receiveBuffer, payloadStart, payloadEnd);
-            }
-            position = next;
-            if (std::max<std::size_t>(position, kShortestWalk) >= receiveBuffer.size()) {
-                break;
-            }
-        }
-    }
+            ParseFastMAC4(receiveBuffer, start, end);
+        });
+    protocolVersion = version;
     receiveBuffer.erase(receiveBuffer.begin(),
                         receiveBuffer.begin() + std::min<std::size_t>(position, receiveBuffer.size()));
     armRead(false);

@@ -3,6 +3,7 @@
 // 2 bytes), ETX 0x03, then zero fill up to the link's multiple.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -50,6 +51,40 @@ public:
     // payloadEnd are set only for a frame with a valid FCS.
     static unsigned Parse(const std::vector<std::uint8_t>& buffer, const unsigned& pos, unsigned& payloadStart,
                           unsigned& payloadEnd, ProtocolVersion& version);
+
+    // The frame walk of a byte-stream link over its receive buffer: nothing
+    // below 5 bytes; onPayload(start, end) for every frame with a valid FCS;
+    // stops at an incomplete frame or when at most 4 bytes remain. The
+    // version carries from frame to frame, or with freshVersion each frame
+    // starts unknown. Returns how many bytes were consumed.
+    template <class OnPayload>
+    static unsigned WalkFrames(const std::vector<std::uint8_t>& buffer, ProtocolVersion& version, bool freshVersion,
+                               OnPayload&& onPayload)
+    {
+        constexpr std::size_t kShortestWalk = 4;
+        unsigned position = 0;
+        if (buffer.size() <= kShortestWalk) {
+            return position;
+        }
+        for (;;) {
+            unsigned payloadStart = 0;
+            unsigned payloadEnd = 0;
+            if (freshVersion) {
+                version = PROTOCOL_VERSION_UNSET;
+            }
+            const unsigned next = Parse(buffer, position, payloadStart, payloadEnd, version);
+            if (next == position) {
+                return position;
+            }
+            if (payloadEnd != 0) {
+                onPayload(payloadStart, payloadEnd);
+            }
+            position = next;
+            if (std::max<std::size_t>(position, kShortestWalk) >= buffer.size()) {
+                return position;
+            }
+        }
+    }
 };
 
 }  // namespace tavorin

@@ -1,0 +1,163 @@
+#include "io/network/TcpStream.h"
+
+#include <exception>
+#include <stdexcept>
+
+#include <boost/system/system_error.hpp>
+
+#include "data/Strings.h"
+#include "dll/DebugLog.h"
+
+namespace tavorin {
+namespace {
+
+std::wstring messageOf(const boost::system::error_code& error) { return utils::str2wstr(error.message()); }
+
+void callOwner(SocketConnectionHandler* owner, ConnectionCallback onConnection,
+               const std::shared_ptr<AsyncStream>& stream)
+{
+    if (owner != nullptr && onConnection != nullptr) {
+        (owner->*onConnection)(stream);
+    }
+}
+
+}  // namespace
+
+std::shared_ptr<tcp_AsyncStream> tcp_AsyncStream::create(boost::asio::io_context& context)
+{
+    return std::make_shared<tcp_AsyncStream>(context);
+}
+
+std::shared_ptr<tcp_AsyncStream> tcp_AsyncStream::create(SocketConnectionHandler* owner,
+                                                         ConnectionCallback onConnection,
+                                                         boost::asio::io_context& context, const std::wstring& host,
+                                                         const std::wstring& port)
+{
+    auto stream = std::make_shared<tcp_AsyncStream>(context);
+    stream->connect(owner, onConnection, context, host, port);
+    return stream;
+}
+
+tcp_AsyncStream::tcp_AsyncStream(boost::asio::io_context& context) : TypedStream(context) {}
+
+tcp_AsyncStream::~tcp_AsyncStream()
+{
+    try {
+        stop();
+    } catch (const std::exception& error) {
+        TAVORIN_LOG(0, L"tcp_AsyncStream: stop: " << utils::str2wstr(error.what()));
+    }
+    if (stream.is_open()) {
+        boost::system::error_code ignored;
+        stream.close(ignored);
+    }
+}
+
+void tcp_AsyncStream::connect(SocketConnectionHandler* owner, ConnectionCallback onConnection,
+                              boost::asio::io_context& context, const std::wstring& host, const std::wstring& port)
+{
+    try {
+        ResolverIterator next = resolve_endpoint(context, host, port);
+        if (next == ResolverIterator()) {
+            throw std::runtime_error("no endpoint");
+        }
+        const boost::asio::ip::tcp::endpoint first = next->endpoint();
+        ++next;
+        startConnect(first, next, owner, onConnection);
+    } catch (const std::exception& error) {
+        TAVORIN_LOG(0, L"tcp_AsyncStream: exception: " << utils::str2wstr(error.what()));
+        throw;
+    }
+}
+
+void tcp_AsyncStream::startConnect(const boost::asio::ip::tcp::endpoint& endpoint, ResolverIterator next,
+                                   SocketConnectionHandler* owner, ConnectionCallback onConnection)
+{
+    // The socket opens with the endpoint's family.
+    stream.async_connect(endpoint, [self = shared_from_this(), next, owner,
+                                    onConnection](const boost::system::error_code& error) {
+        self->handle_connect(error, next, owner, onConnection);
+    });
+}
+
+bool tcp_AsyncStream::stopping()
+{
+    const std::unique_lock<std::mutex> lock(stateMutex, std::try_to_lock);
+    return !lock.owns_lock() || stopped;
+}
+
+void tcp_AsyncStream::forgetOwner()
+{
+    const std::lock_guard<std::recursive_mutex> lock(connectMutex);
+    ownerForgotten = true;
+}
+
+void tcp_AsyncStream::handle_connect(const boost::system::error_code& error, ResolverIterator next,
+                                     SocketConnectionHandler* owner, ConnectionCallback onConnection)
+{
+    const std::lock_guard<std::recursive_mutex> lock(connectMutex);
+    // Stopped while connecting: the client or its owner may be gone.
+    if (ownerForgotten || stopping()) {
+        return;
+    }
+    if (error && next != ResolverIterator()) {
+        stream.close();
+        const boost::asio::ip::tcp::endpoint endpoint = next->endpoint();
+        ++next;
+        startConnect(endpoint, next, owner, onConnection);
+        return;
+    }
+    if (error) {
+        TAVORIN_LOG(0, L"tcp_AsyncStream: handle_connect failed: " << messageOf(error));
+        stop();
+        callOwner(owner, onConnection, shared_from_this());
+        return;
+    }
+    TAVORIN_LOG(1, L"tcp_AsyncStream: handle_connect setting TCP options");
+    stream.set_option(boost::asio::ip::tcp::no_delay(true));
+    stream.set_option(boost::asio::socket_base::keep_alive(true));
+    TAVORIN_LOG(1, L"tcp_AsyncStream: handle_connect ok");
+    callOwner(owner, onConnection, shared_from_this());
+}
+
+std::wstring tcp_AsyncStream::peer()
+{
+    const std::lock_guard<std::mutex> lock(textMutex);
+    boost::system::error_code error;
+    const auto endpoint = stream.remote_endpoint(error);
+    if (!error) {
+        peerText = ep_to_string(endpoint);
+    }
+    return peerText;
+}
+
+std::wstring tcp_AsyncStream::local()
+{
+    const std::lock_guard<std::mutex> lock(textMutex);
+    boost::system::error_code error;
+    const auto endpoint = stream.local_endpoint(error);
+    if (!error) {
+        localText = ep_to_string(endpoint);
+    }
+    return localText;
+}
+
+bool tcp_AsyncStream::isOpen() { return stream.is_open(); }
+
+void tcp_AsyncStream::stop()
+{
+    const std::unique_lock<std::mutex> lock(stateMutex, std::try_to_lock);
+    if (!lock.owns_lock()) {
+        throw std::runtime_error("tcp_AsyncStream::stop mutex already locked");
+    }
+    if (stopped) {
+        return;
+    }
+    stopped = true;
+    if (stream.is_open()) {
+        // Ends the pending read and write with "operation aborted".
+        stream.close();
+    }
+}
+
+}  // namespace tavorin

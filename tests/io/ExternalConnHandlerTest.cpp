@@ -1,0 +1,438 @@
+// The external link driven in process: a writer that records every frame
+// it is handed, bytes pushed into the link's reader, and the simulated
+// device carried over the program's channel.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "LinkTestSupport.h"
+#include "data/Sample.h"
+#include "data/ServiceResponseGetSerialNr.h"
+#include "data/TavorinConfig.h"
+#include "data/TransformSample.h"
+#include "data/config/GlobalSamplingConfig.h"
+#include "data/config/RadioConfig.h"
+#include "io/ExternalConnHandler.h"
+#include "sim/SimDevice.h"
+#include "sim/SimTransport.h"
+#include "support/LogCapture.h"
+
+namespace tavorin {
+namespace {
+
+using test::Bytes;
+using Status = test::RecordingListener::Status;
+
+// The transformer's request for every kind of configuration of all nodes.
+const Bytes kConfigRequest4 = {0x01, 0x2F, 0x04, 0x00, 0x0C, 0x02, 0x00, 0xFF, 0xFF, 0x00,
+                               0x00, 0x06, 0x05, 0xBB, 0xFF, 0xFF, 0x7E, 0x3C, 0x7F, 0x03};
+// A data message of node 0 to node 5 without items, as version 4 with one
+// byte of fill and as version 3, and its record for the listeners.
+const Bytes kDataFrame4 = {0x01, 0x2F, 0x04, 0x00, 0x07, 0x02, 0x00, 0x00,
+                           0x00, 0x00, 0x05, 0x06, 0xF7, 0xFB, 0x03, 0x00};
+const Bytes kDataFrame3 = {0x01, 0x2F, 0x03, 0x07, 0x02, 0x00, 0x00, 0x00, 0x00, 0x05, 0x06, 0xF3, 0x03};
+const Bytes kDataRecord = {0x00, 0x00, 0x00, 0x0C, 0x02, 0x02, 0x00, 0x00, 0x00, 0x00, 0x05, 0x06};
+
+std::size_t countStartingWith(const std::vector<std::string>& texts, const std::string& prefix)
+{
+    return static_cast<std::size_t>(
+        std::count_if(texts.begin(), texts.end(), [&](const std::string& text) { return text.rfind(prefix, 0) == 0; }));
+}
+
+// The embedding program's side: one entry per Write call.
+class RecordingWriter : public ExternalConnWriter {
+public:
+    void Write(const std::vector<std::uint8_t>& bytes) override
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        frames.push_back(bytes);
+    }
+    std::vector<Bytes> Frames() const
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        return frames;
+    }
+    void Clear()
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        frames.clear();
+    }
+
+private:
+    mutable std::mutex mutex;
+    std::vector<Bytes> frames;
+};
+
+// Also keeps the raw records and, per node, the configurations and samples.
+class DataListener : public test::RecordingListener {
+public:
+    using test::RecordingListener::Received;
+
+    void Received(const std::wstring& source, unsigned node,
+                  const std::shared_ptr<std::vector<TavorinConfig>>& configurations,
+                  const std::shared_ptr<std::vector<TavorinCommands>>& commands,
+                  const std::shared_ptr<std::vector<Sample>>& samples) const override
+    {
+        test::RecordingListener::Received(source, node, configurations, commands, samples);
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            configurationCount[node] += configurations ? configurations->size() : 0;
+            if (samples) {
+                auto& kept = samplesByNode[node];
+                kept.insert(kept.end(), samples->begin(), samples->end());
+            }
+        }
+        changed.notify_all();
+    }
+    void Received(const std::wstring& /*source*/, const std::vector<std::uint8_t>& bytes) const override
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        records.push_back(bytes);
+    }
+
+    std::vector<Bytes> Records() const
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        return records;
+    }
+    std::map<unsigned, std::size_t> Configurations() const
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        return configurationCount;
+    }
+    std::vector<Sample> SamplesOf(unsigned node) const
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        const auto found = samplesByNode.find(node);
+        return found == samplesByNode.end() ? std::vector<Sample>{} : found->second;
+    }
+    // Hang guard only: every node has delivered a configuration.
+    bool WaitForConfigurations(const std::vector<unsigned>& nodes) const
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, test::kHangGuard, [&] {
+            return std::all_of(nodes.begin(), nodes.end(), [&](unsigned node) {
+                const auto found = configurationCount.find(node);
+                return found != configurationCount.end() && found->second > 0;
+            });
+        });
+    }
+
+private:
+    mutable std::mutex mutex;
+    mutable std::condition_variable changed;
+    mutable std::vector<Bytes> records;
+    mutable std::map<unsigned, std::size_t> configurationCount;
+    mutable std::map<unsigned, std::vector<Sample>> samplesByNode;
+};
+
+// Links of the external kind made on the manual clock while it lives.
+class ManualClockFactory {
+public:
+    explicit ManualClockFactory(LinkEnvironment environment)
+    {
+        previous = ConnectionHandler::SetLinkFactory(
+            CONNECTION_EXTERNAL, [environment](const ConnectionSettings& settings) -> std::shared_ptr<QDPConnection> {
+                return QDPConnection::Make<ExternalConnHandler>(settings, environment);
+            });
+    }
+    ~ManualClockFactory() { ConnectionHandler::SetLinkFactory(CONNECTION_EXTERNAL, previous); }
+    ManualClockFactory(const ManualClockFactory&) = delete;
+    ManualClockFactory& operator=(const ManualClockFactory&) = delete;
+
+private:
+    ConnectionHandler::LinkFactory previous;
+};
+
+class ExternalLinkTest : public test::LinkTest {
+protected:
+    void TearDown() override
+    {
+        for (const auto& link : links) {
+            link->Disconnect(false, false);
+        }
+        links.clear();
+        FlushListeners();
+        test::LinkTest::TearDown();
+    }
+
+    static ConnectionSettings External(const std::shared_ptr<ExternalConnWriter>& writer,
+                                       const std::wstring& name = L"external")
+    {
+        ConnectionSettings settings(name, CONNECTION_EXTERNAL);
+        settings.reliableUnrouted = false;
+        settings.externalConnSettings.writer = writer;
+        return settings;
+    }
+
+    // Made on the manual clock; `connect` takes it through its first
+    // connect attempt.
+    std::shared_ptr<ExternalConnHandler> Make(const ConnectionSettings& settings, bool connect = true)
+    {
+        auto link = QDPConnection::Make<ExternalConnHandler>(settings, Environment());
+        link->AddListener(listener);
+        links.push_back(link);
+        if (connect) {
+            AdvanceOnSerial(QDPConnection::kConnectDelay);
+        }
+        return link;
+    }
+
+    static std::shared_ptr<ExternalConnReader> ReaderOf(const QDPConnection& link)
+    {
+        return link.GetSettings().externalConnSettings.reader;
+    }
+
+    const std::shared_ptr<RecordingWriter> writer = std::make_shared<RecordingWriter>();
+    const std::shared_ptr<DataListener> listener = std::make_shared<DataListener>();
+    std::vector<std::shared_ptr<ExternalConnHandler>> links;
+};
+
+TEST_F(ExternalLinkTest, TheRegistryHandsOutTheReaderAndTheLinkOpensWithOrWithoutWriter)
+{
+    const ManualClockFactory factory(Environment());
+    for (const bool withWriter : {true, false}) {
+        SCOPED_TRACE(withWriter ? "with writer" : "without writer");
+        const std::wstring name = withWriter ? L"external-written" : L"external-unwritten";
+        const auto recorder = std::make_shared<DataListener>();
+        const test::RegisteredListener registered(name, recorder);
+        writer->Clear();
+        ConnectionSettings settings = External(withWriter ? writer : nullptr, name);
+        ASSERT_TRUE(ConnectionHandler::AddConnection(settings));
+        EXPECT_TRUE(settings.externalConnSettings.reader);
+        AdvanceOnSerial(QDPConnection::kConnectDelay);
+        FlushListeners();
+        EXPECT_EQ(recorder->Statuses(), (std::vector<Status>{{true, L"opened"}}));
+        // Version 4 only: this link never sends a version-3 copy.
+        EXPECT_EQ(writer->Frames(), withWriter ? std::vector<Bytes>{kConfigRequest4} : std::vector<Bytes>{});
+        ConnectionHandler::RemoveConnection(name);
+        AdvanceOnSerial(QDPConnection::kConnectDelay);
+        FlushListeners();
+    }
+}
+
+TEST_F(ExternalLinkTest, AMessageIsOneVersion4FramePaddedToTheMultiple)
+{
+    const Bytes unpadded = {0x01, 0x2F, 0x04, 0x00, 0x03, 0x01, 0x02, 0x03, 0xFB, 0xFE, 0x03};
+    Bytes padded = unpadded;
+    padded.push_back(0x00);
+    const struct {
+        unsigned padding;
+        Bytes expected;
+    } rows[] = {{4, padded}, {0, unpadded}, {1, unpadded}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.padding);
+        ConnectionSettings settings = External(writer, L"external-" + std::to_wstring(row.padding));
+        settings.paddingMultiple = row.padding;
+        const auto link = Make(settings);
+        // A version-3 frame received changes nothing on the sending side.
+        ReaderOf(*link)->Receive(kDataFrame3);
+        // The questions the validator asks the new node go out first.
+        FlushListeners();
+        writer->Clear();
+        EXPECT_TRUE(link->WriteMessage(std::make_shared<HeaderMap>(), {0x01, 0x02, 0x03}));
+        EXPECT_EQ(writer->Frames(), std::vector<Bytes>{row.expected});
+    }
+}
+
+TEST_F(ExternalLinkTest, EveryFrameFillsAMultipleOfFourByDefault)
+{
+    const auto link = Make(External(writer));
+    Bytes payload;
+    for (int size = 0; size <= 9; ++size) {
+        EXPECT_TRUE(link->WriteMessage(std::make_shared<HeaderMap>(), payload));
+        payload.push_back(static_cast<std::uint8_t>(size));
+    }
+    const auto frames = writer->Frames();
+    ASSERT_EQ(frames.size(), 11u);
+    for (const Bytes& frame : frames) {
+        EXPECT_EQ(frame.size() % 4, 0u) << frame.size();
+        EXPECT_EQ(frame[2], 0x04);
+    }
+}
+
+TEST_F(ExternalLinkTest, AFramePushedInAnyPiecesGivesOneRecord)
+{
+    const struct {
+        const char* name;
+        std::vector<std::size_t> cuts;
+    } rows[] = {{"whole", {}}, {"two pieces", {7}}, {"bytewise", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}}};
+    int made = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto recorder = std::make_shared<DataListener>();
+        const auto link = Make(External(writer, L"external-pieces-" + std::to_wstring(made++)));
+        link->AddListener(recorder);
+        const auto reader = ReaderOf(*link);
+        std::size_t from = 0;
+        for (const std::size_t cut : row.cuts) {
+            reader->Receive(Bytes(kDataFrame4.begin() + from, kDataFrame4.begin() + cut));
+            from = cut;
+        }
+        reader->Receive(Bytes(kDataFrame4.begin() + from, kDataFrame4.end()));
+        FlushListeners();
+        EXPECT_EQ(recorder->Records(), std::vector<Bytes>{kDataRecord});
+    }
+}
+
+TEST_F(ExternalLinkTest, FewerThanFiveBytesAreLeftForMore)
+{
+    const auto link = Make(External(writer));
+    const auto reader = ReaderOf(*link);
+    // Noise is consumed byte by byte once the walk runs.
+    reader->Receive({0x40, 0x41, 0x42, 0x43});
+    EXPECT_EQ(link->PendingReceived(), 4u);
+    reader->Receive({0x44});
+    EXPECT_EQ(link->PendingReceived(), 0u);
+    FlushListeners();
+    EXPECT_TRUE(listener->Records().empty());
+}
+
+TEST_F(ExternalLinkTest, AfterDisconnectOnlyANewWriterRestoresSending)
+{
+    const auto link = Make(External(writer));
+    test::LogCapture log(0);
+    link->Disconnect(false, false);
+    EXPECT_FALSE(link->GetSettings().externalConnSettings.writer);
+    EXPECT_FALSE(ReaderOf(*link));
+    EXPECT_FALSE(link->WriteMessage(std::make_shared<HeaderMap>(), {0x01}));
+    EXPECT_FALSE(link->WriteMessage(nullptr, {0x01}));
+    const auto texts = log.Texts();
+    EXPECT_EQ(countStartingWith(texts, "Write: external externalConnSettings.writer==nullptr"), 1u);
+    EXPECT_EQ(countStartingWith(texts, "WriteMessage: HeaderMap=nullptr"), 1u);
+
+    writer->Clear();
+    EXPECT_TRUE(link->UpdateSettings(External(writer)));
+    EXPECT_TRUE(link->WriteMessage(std::make_shared<HeaderMap>(), {0x01, 0x02, 0x03}));
+    EXPECT_EQ(writer->Frames().size(), 1u);
+}
+
+TEST_F(ExternalLinkTest, AReaderKeptAfterItsLinkWentDoesNothing)
+{
+    std::shared_ptr<ExternalConnReader> reader;
+    std::weak_ptr<ExternalConnHandler> gone;
+    {
+        auto link = QDPConnection::Make<ExternalConnHandler>(External(writer), Environment());
+        link->AddListener(listener);
+        reader = ReaderOf(*link);
+        reader->Receive(kDataFrame4);
+        link->Disconnect(false, false);
+        gone = link;
+    }
+    // What still holds the link: waits never run and queued listener calls.
+    timers->DropAll();
+    FlushListeners();
+    ASSERT_TRUE(gone.expired());
+    reader->Receive(kDataFrame4);
+    FlushListeners();
+    EXPECT_EQ(listener->Records(), std::vector<Bytes>{kDataRecord});
+}
+
+TEST_F(ExternalLinkTest, TwoThreadsPushingIntoOneReaderTakeTurns)
+{
+    const auto link = Make(External(writer));
+    const auto reader = ReaderOf(*link);
+    test::LogCapture log(0);
+    constexpr std::size_t kFramesPerThread = 300;
+    const auto push = [&] {
+        for (std::size_t k = 0; k < kFramesPerThread; ++k) {
+            reader->Receive(kDataFrame4);
+        }
+    };
+    std::thread first(push);
+    std::thread second(push);
+    first.join();
+    second.join();
+    FlushListeners();
+    // A walk met by another would drop the bytes as "mutex already locked".
+    EXPECT_EQ(listener->Records().size(), 2 * kFramesPerThread);
+    EXPECT_EQ(countStartingWith(log.Texts(), "mutex already locked"), 0u);
+}
+
+TEST_F(ExternalLinkTest, ThreeSimulatedNodesDeliverConfigurationsAndSamples)
+{
+    // Nodes whose one channel of three 16-bit values the decoder knows by
+    // their serial numbers.
+    const std::vector<unsigned> nodes = {3, 5, 7};
+    constexpr ConfigType kCustom = static_cast<ConfigType>(24);
+    constexpr unsigned kValues = 3;
+    constexpr unsigned kFrameSize = 4;
+    constexpr unsigned kFrames = 25;
+    sim::SimDevice::Options options;
+    options.streamAtOnce = true;
+    options.seed = 29;
+    sim::SimDevice device(options);
+    std::vector<std::uint64_t> serials;
+    for (const unsigned address : nodes) {
+        sim::SimNodeSpec node;
+        node.address = address;
+        auto radio = std::make_shared<RadioConfig>();
+        radio->nSlots = 40;
+        node.config.AddConfig(radio);
+        auto sampling = std::make_shared<GlobalSamplingConfig>();
+        sampling->frameSize = kFrameSize;
+        node.config.AddConfig(sampling);
+        node.identity = sim::NodeIdentity::Node(32, address);
+        node.channels = {{0, Channel(16, kValues, kCustom)}};
+        const auto& serial = node.identity.serial;
+        serials.push_back(
+            ServiceResponseGetSerialNr(serial.data(), 0, static_cast<unsigned>(serial.size())).serialNr);
+        TransformSample::CustomChannelAdd(serials.back(), 0, Channel(16, kValues, kCustom));
+        device.AddNode(node);
+    }
+    const auto channel = std::make_shared<sim::ExternalTransport>();
+    device.Attach(channel);
+    const auto link = Make(External(channel->Writer()), false);
+    channel->SetReader(ReaderOf(*link));
+    AdvanceOnSerial(QDPConnection::kConnectDelay);
+
+    ASSERT_TRUE(listener->WaitForConfigurations(nodes));
+    // The validator's questions and the device's answers go on meanwhile:
+    // samples decode once a node's serial number is known.
+    const auto transformer = link->GetTransformer();
+    const auto deadline = std::chrono::steady_clock::now() + test::kHangGuard;
+    const auto allKnown = [&] {
+        return std::all_of(nodes.begin(), nodes.end(),
+                           [&](unsigned node) { return transformer->getSerialInfo(node).serialNr != 0; });
+    };
+    while (!allKnown() && std::chrono::steady_clock::now() < deadline) {
+        channel->Flush();
+        FlushListeners();
+    }
+    ASSERT_TRUE(allKnown());
+    device.Step(kFrames);
+    channel->Flush();
+    FlushListeners();
+    for (const unsigned address : nodes) {
+        SCOPED_TRACE(address);
+        const auto samples = listener->SamplesOf(address);
+        ASSERT_EQ(samples.size(), kFrames * kFrameSize);
+        for (std::uint32_t k = 0; k < samples.size(); ++k) {
+            const auto values = samples[k].custom.find(0);
+            ASSERT_NE(values, samples[k].custom.end()) << k;
+            ASSERT_EQ(values->second.size(), kValues) << k;
+            for (unsigned v = 0; v < kValues; ++v) {
+                ASSERT_EQ(values->second[v], static_cast<std::int16_t>(sim::PatternValue(address, 0, v, k, 16)))
+                    << k << "/" << v;
+            }
+        }
+    }
+    EXPECT_EQ(listener->Statuses(), (std::vector<Status>{{true, L"opened"}}));
+
+    link->Disconnect(false, false);
+    device.Detach();
+    for (const auto serial : serials) {
+        TransformSample::CustomChannelRemove(serial, -1);
+    }
+}
+
+}  // namespace
+}  // namespace tavorin
