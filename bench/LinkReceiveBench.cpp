@@ -2,8 +2,10 @@
 // rate of turn, field and quaternion per sample), each with one sample block
 // of k samples, through ParseFastMAC4 with the real decoder and one counting
 // listener; the decoder alone on the same payloads; the delivery latency to
-// the Listen thread; rejected payloads at two debug levels; and the same
-// payloads framed and pushed through an external link's reader.
+// the Listen thread; rejected payloads at two debug levels; the reading
+// thread's cost with a log writer, its calls made there or queued on the
+// Logging thread; and the same payloads framed and pushed through an
+// external link's reader.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -11,11 +13,14 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <future>
 #include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include <boost/asio/post.hpp>
 
 #include "AllocationCount.h"
 #include "data/Bytes.h"
@@ -26,6 +31,7 @@
 #include "data/TavorinConfig.h"
 #include "data/TransformSample.h"
 #include "dll/DebugLog.h"
+#include "dll/LogSettings.h"
 #include "io/AsyncThread.h"
 #include "io/ExternalConnHandler.h"
 #include "io/ManualTimerQueue.h"
@@ -35,6 +41,7 @@
 #include "io/headers/GeneralProtocolHeader.h"
 #include "io/headers/QDPHeader.h"
 #include "io/headers/SerialProtocolHeader.h"
+#include "support/TempDir.h"
 #include "tests/data/TransformSampleNodes.h"
 
 namespace tavorin {
@@ -175,12 +182,14 @@ struct LinkUnderTest {
     std::shared_ptr<BenchLink> link;
     std::shared_ptr<CountingListener> listener = std::make_shared<CountingListener>();
 
-    explicit LinkUnderTest(const wchar_t* name)
+    explicit LinkUnderTest(const wchar_t* name, bool logThread = true)
     {
         LinkEnvironment environment;
         environment.timers = timers;
         environment.transport.retryThread = false;
-        link = QDPConnection::Make<BenchLink>(ConnectionSettings(name, CONNECTION_SERIAL), environment);
+        ConnectionSettings settings(name, CONNECTION_SERIAL);
+        settings.logThread = logThread;
+        link = QDPConnection::Make<BenchLink>(settings, environment);
         link->AddListener(listener);
         knowImuNodes(*link->GetTransformer());
     }
@@ -218,6 +227,28 @@ struct LinkUnderTest {
     std::uint64_t fed = 0;
 };
 
+// One iteration: the next frame of every node, fed on this thread and
+// timed into `reading`. Every 64 frames the other threads are waited for
+// (`drain`: their share counts) and the buffers are emptied untimed, as a
+// consumer polling them does.
+template <class Drain>
+void feedFrame(benchmark::State& state, LinkUnderTest& under, std::vector<Bytes>& payloads, std::uint32_t& frame,
+               SteadyClock::duration& reading, const Drain& drain)
+{
+    nextFrame(payloads, frame++);
+    const auto start = SteadyClock::now();
+    for (const Bytes& payload : payloads) {
+        benchmark::DoNotOptimize(under.Feed(payload));
+    }
+    reading += SteadyClock::now() - start;
+    if (frame % 64 == 0) {
+        drain();
+        state.PauseTiming();
+        takeBuffered(under.link->GetName());
+        state.ResumeTiming();
+    }
+}
+
 // One iteration: one frame of each of the 40 nodes, fed on this thread; the
 // Listen thread works meanwhile and is waited for every 64 frames, so the
 // rate is what both sustain. Allocations count both threads, once every
@@ -232,20 +263,7 @@ void BM_LinkReceive(benchmark::State& state)
     SteadyClock::duration reading{};
     const auto before = bench::Allocations();
     for (auto _ : state) {
-        nextFrame(payloads, frame++);
-        const auto start = SteadyClock::now();
-        for (const Bytes& payload : payloads) {
-            benchmark::DoNotOptimize(under.Feed(payload));
-        }
-        reading += SteadyClock::now() - start;
-        if (frame % 64 == 0) {
-            // The Listen thread's share counts; the buffers are emptied
-            // untimed, as a consumer polling them does.
-            under.Drain();
-            state.PauseTiming();
-            takeBuffered(L"bench-receive");
-            state.ResumeTiming();
-        }
+        feedFrame(state, under, payloads, frame, reading, [&] { under.Drain(); });
     }
     under.Drain();
     const auto allocations = bench::Allocations() - before;
@@ -337,6 +355,58 @@ void BM_DeliveryLatency(benchmark::State& state)
     DataBuffer::CleanUp(L"bench-latency");
 }
 BENCHMARK(BM_DeliveryLatency)->Arg(1)->Arg(4)->Arg(20)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// BM_LinkReceive with a log writer: the own binary log (0) or CSV (1),
+// its calls made on the reading thread (logThread 0) or queued on the
+// Logging thread (1). reading_ns/payload is the reading thread's share;
+// the Logging thread is drained every 64 frames and at the end.
+void BM_LinkReceiveLogging(benchmark::State& state)
+{
+    const bool csv = state.range(0) == 1;
+    const bool logThread = state.range(1) == 1;
+    const auto k = static_cast<unsigned>(state.range(2));
+    const test::TempDir dir;
+    LinkUnderTest under(L"bench-logging", logThread);
+    LogWriterSettings logging;
+    logging.fileSettings.enableLogging = true;
+    logging.fileSettings.logfile = (dir.Path() / (csv ? "bench.csv" : "bench.tvlog")).wstring();
+    if (!under.link->SetLoggingSettings(logging)) {
+        state.SkipWithError("logging refused");
+        return;
+    }
+    const auto drainLogging = [] {
+        std::promise<void> done;
+        boost::asio::post(AsyncThread::GetIOContext(ContextType::Logging), [&done] { done.set_value(); });
+        done.get_future().wait();
+    };
+    auto payloads = imuPayloads(k);
+    std::uint32_t frame = 1;
+    under.FeedAll(payloads, frame++);
+    drainLogging();
+    SteadyClock::duration reading{};
+    for (auto _ : state) {
+        feedFrame(state, under, payloads, frame, reading, [&] {
+            under.Drain();
+            drainLogging();
+        });
+    }
+    under.Drain();
+    drainLogging();
+    const auto payloadCount = static_cast<double>(state.iterations()) * kNodes;
+    state.counters["payloads/s"] = benchmark::Counter(payloadCount, benchmark::Counter::kIsRate);
+    state.counters["reading_ns/payload"] =
+        std::chrono::duration<double, std::nano>(reading).count() / payloadCount;
+    under.link->SetLoggingSettings(LogWriterSettings());
+    drainLogging();
+    DataBuffer::CleanUp(L"bench-logging");
+}
+BENCHMARK(BM_LinkReceiveLogging)
+    ->ArgNames({"csv", "logThread", "k"})
+    ->Args({0, 0, 4})
+    ->Args({0, 1, 4})
+    ->Args({1, 0, 4})
+    ->Args({1, 1, 4})
+    ->Unit(benchmark::kMicrosecond);
 
 // Payloads from node 0 to all nodes, dropped after the walk: at level -2
 // no line is built, at level 2 the walk's and the drop's lines are (and

@@ -70,6 +70,11 @@ bool SendServiceRequest(const std::wstring& name, const ServiceRequest& request,
 // straight through the registry only when the link has none.
 bool SendConfiguration(const std::wstring& name, const TavorinConfig& configuration, unsigned int node);
 bool SendCommand(const std::wstring& name, const TavorinCommands& command, unsigned int node);
+// Starts, replaces or stops the named link's log writer (and its step
+// tracking log); false for a name without a link.
+bool LoggingUpdate(const std::wstring& name, const LogWriterSettings& settings);
+// The file the named link's writer has open, else the name the settings give.
+std::wstring LoggingCheckFileName(const std::wstring& name, const LogWriterSettings& settings);
 
 // ---- TCP forwarding ----
 // The forwarding endpoint of the settings' host and port, made with the

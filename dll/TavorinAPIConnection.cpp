@@ -6,6 +6,7 @@
 #include "data/TavorinConfig.h"
 #include "data/TransformSample.h"
 #include "dll/ConnectionSettings.h"
+#include "dll/LogSettings.h"
 #include "io/ConnectionHandler.h"
 
 namespace tavorin {
@@ -51,6 +52,16 @@ bool SendCommand(const std::wstring& name, const TavorinCommands& command, unsig
         return transformer->sendCommand(node, command);
     }
     return ConnectionHandler::WriteCommand(name, command, node);
+}
+
+bool LoggingUpdate(const std::wstring& name, const LogWriterSettings& settings)
+{
+    return ConnectionHandler::UpdateLogging(name, settings);
+}
+
+std::wstring LoggingCheckFileName(const std::wstring& name, const LogWriterSettings& settings)
+{
+    return ConnectionHandler::LoggingCheckFileName(name, settings);
 }
 
 }  // namespace tavorin

@@ -25,6 +25,7 @@
 
 namespace tavorin {
 
+class LogWriterSettings;
 class QDPConnection;
 class RemoteReprogrammingProtocolHeader;
 class TavorinCommands;
@@ -91,6 +92,12 @@ public:
     // Drops the cached timing of every node with that serial number on
     // every link.
     static void InvalidateTimingInfo(std::uint64_t serialNumber);
+
+    // The link's SetLoggingSettings; false without a log line when there is
+    // no link. Step tracking of the source is told after a true result.
+    static bool UpdateLogging(const std::wstring& port, const LogWriterSettings& settings);
+    // The file the link's writer has open, else the name the settings give.
+    static std::wstring LoggingCheckFileName(const std::wstring& port, const LogWriterSettings& settings);
 
     // Records of the own binary log: u32 length (counting itself and the
     // kind), the kind, then the body. Nothing is checked.

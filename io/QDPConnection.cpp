@@ -15,6 +15,7 @@
 #include "dll/DebugLog.h"
 #include "io/AsyncThread.h"
 #include "io/ConnectionHandler.h"
+#include "io/logger/LogWriter.h"
 
 namespace tavorin {
 namespace {
@@ -38,7 +39,8 @@ QDPConnection::QDPConnection(const ConnectionSettings& settings, LinkEnvironment
       timers(serialTimers(std::move(environment.timers))),
       connectTimer(timers),
       keepAliveTimer(timers),
-      transformer(std::make_shared<TransformSample>(name, settings.GetConnectionType()))
+      transformer(std::make_shared<TransformSample>(name, settings.GetConnectionType())),
+      logOnLoggingThread(settings.logThread)
 {
     ConnectionHandler::HandOverListeners(
         name, [this](const std::shared_ptr<StreamListener>& listener) { QDPConnection::AddListener(listener); });
@@ -84,6 +86,7 @@ void QDPConnection::SetSettings(const ConnectionSettings& changed)
         const std::lock_guard<std::mutex> lock(settingsMutex);
         keepAliveTurnedOn = settings.keepAliveInterval == 0 && changed.keepAliveInterval != 0;
         settings = changed;
+        logOnLoggingThread = changed.logThread;
     }
     if (keepAliveTurnedOn && !keepAliveTimer.Pending()) {
         ArmKeepAlive();
@@ -205,6 +208,14 @@ void QDPConnection::StopQDPConnection(bool sendStatus, const std::wstring& text)
         SendStatusUpdate(false, text.empty() ? L"stopped" : text);
     }
     DataBuffer::CleanUp(name);
+    std::shared_ptr<LogWriter> dropped;
+    {
+        const std::lock_guard<std::mutex> lock(logMutex);
+        dropped.swap(logWriter);
+    }
+    // The file closes here unless calls queued on the Logging thread still
+    // hold the writer; then after the last of them.
+    dropped.reset();
 }
 
 void QDPConnection::SendStatusUpdate(bool isOpen, const std::wstring& text)

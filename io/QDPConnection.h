@@ -31,10 +31,13 @@ class error_code;
 namespace tavorin {
 
 class AddressingProtocolHeader;
+class LogWriter;
+class LogWriterSettings;
 class RemoteReprogrammingProtocolHeader;
 class TavorinCommands;
 class TavorinConfig;
 class TransformSample;
+enum LogFileType : std::uint32_t;
 
 // What a link is made with besides its settings; production leaves both
 // at their defaults, tests put a manual clock in.
@@ -134,6 +137,16 @@ public:
     virtual bool ParseFastMAC4Payload(const std::shared_ptr<HeaderMap>& headers, const std::vector<std::uint8_t>& bytes,
                                       unsigned start, unsigned end);
 
+    // ---- Logging ----
+    // Enabled: drops the running writer and creates the one of the
+    // settings' file type; disabled: drops it. False on an empty file name,
+    // an unknown type, a file that cannot be created, a refused format, and
+    // when disabling a link that does not log.
+    bool SetLoggingSettings(const LogWriterSettings& settings);
+    // The file the running writer has open, else the name these settings
+    // would give; creates nothing.
+    std::wstring LoggingCheckFileName(const LogWriterSettings& settings);
+
     // ---- Forwarding to every listener ----
     void StatusUpdate(const std::wstring& source, bool isOpen, const std::wstring& text) const override;
     void Received(const std::wstring& source, unsigned node,
@@ -157,6 +170,9 @@ protected:
 
     // Takes changed settings; a keep-alive turned on from 0 starts ticking.
     void SetSettings(const ConnectionSettings& settings);
+    // The writer of an effective file type, its file opened or not as the
+    // format does; empty for a type without a writer.
+    virtual std::shared_ptr<LogWriter> CreateLogWriter(const LogWriterSettings& settings, LogFileType type);
     std::shared_ptr<QDPConnection> shared() { return std::static_pointer_cast<QDPConnection>(shared_from_this()); }
 
 private:
@@ -173,6 +189,8 @@ private:
     void PostToListeners(std::function<void(const QDPConnection&)> call);
     // Calls every listener with a copy of the set, the lock held.
     void ForEachListener(const char* errorPrefix, const std::function<void(const StreamListener&)>& call) const;
+    // Hands the message's record to an own-binary-log writer.
+    void RecordMessage(const std::vector<std::uint8_t>& record, bool onLoggingThread);
     bool Write(const std::vector<std::uint8_t>& bytes, unsigned node);
     bool isReliable(unsigned node) const;
     // The endpoint of an address, created on first use.
@@ -199,6 +217,11 @@ private:
     // Held while a message is recorded and from buffering its samples to
     // queuing its listener calls: the log writer changes between messages.
     std::mutex logMutex;
+    // Guarded by logMutex; the type is the writer's effective file type.
+    std::shared_ptr<LogWriter> logWriter;
+    std::uint32_t logWriterType = 0;
+    // The settings' logThread, read once per message without settingsMutex.
+    std::atomic<bool> logOnLoggingThread{true};
     std::atomic<bool> stoppedByUser{false};
     std::atomic<std::int64_t> keepAliveSent{0};
     std::atomic<std::uint32_t> keepAliveMissed{0};

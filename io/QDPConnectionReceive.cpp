@@ -15,9 +15,11 @@
 #include "data/TavorinCommands.h"
 #include "data/TavorinConfig.h"
 #include "dll/DebugLog.h"
+#include "dll/LogSettings.h"
 #include "io/AsyncThread.h"
 #include "io/ConnectionHandler.h"
 #include "io/QDPConnection.h"
+#include "io/logger/LogWriter.h"
 #include "io/headers/APHeader.h"
 #include "io/headers/GeneralProtocolHeader.h"
 #include "io/headers/QDPHeader.h"
@@ -48,6 +50,31 @@ unsigned recordedDataStart(const HeaderMap& headers, const std::vector<std::uint
     return std::min(start, headerStart + own->length);
 }
 
+// Writer calls on the reading thread: a writer that fails (a file that
+// cannot be opened) is logged once per message and left out for the rest
+// of it, and the message still reaches the buffers and the listeners.
+class WriterGuard {
+public:
+    explicit WriterGuard(bool enabled) : enabled(enabled) {}
+
+    template <class WriterCall>
+    void Call(const WriterCall& call)
+    {
+        if (!enabled) {
+            return;
+        }
+        try {
+            call();
+        } catch (const std::exception& error) {
+            enabled = false;
+            TAVORIN_LOG(0, L"log writer error: " << utils::str2wstr(error.what()));
+        }
+    }
+
+private:
+    bool enabled;
+};
+
 }  // namespace
 
 bool QDPConnection::ParseFastMAC4(const std::vector<std::uint8_t>& bytes, unsigned start, unsigned end)
@@ -71,6 +98,21 @@ bool QDPConnection::ParseFastMAC4(const std::vector<std::uint8_t>& bytes, unsign
     }
 }
 
+void QDPConnection::RecordMessage(const std::vector<std::uint8_t>& record, bool onLoggingThread)
+{
+    const std::lock_guard<std::mutex> lock(logMutex);
+    if (!logWriter || !logWriter->fileSettings.enableLogging || logWriterType != LOG_FILE_TVLOG) {
+        return;
+    }
+    if (onLoggingThread) {
+        boost::asio::post(AsyncThread::GetIOContext(ContextType::Logging),
+                          [self = shared(), held = logWriter, record] { held->Received(self->name, record); });
+        return;
+    }
+    WriterGuard guard(true);
+    guard.Call([&] { logWriter->WriteToFile(record, LogWriter::AppendOffset); });
+}
+
 bool QDPConnection::ParseFastMAC4Payload(const std::shared_ptr<HeaderMap>& headers,
                                          const std::vector<std::uint8_t>& bytes, unsigned start, unsigned end)
 {
@@ -85,7 +127,9 @@ bool QDPConnection::ParseFastMAC4Payload(const std::shared_ptr<HeaderMap>& heade
     auto record = ConnectionHandler::CreateFlashDumpStr(GeneralProtocolHeader::getBytes(*headers), bytes,
                                                         recordedDataStart(*headers, bytes, start, end), end,
                                                         FLASH_FILE_PROTOCOL_MESSAGE);
-    // The link has no log writer yet: nothing records the message here.
+    // One reading per message: a changed setting applies from a message on.
+    const bool onLoggingThread = logOnLoggingThread;
+    RecordMessage(record, onLoggingThread);
 
     try {
         auto samples = std::make_shared<std::vector<Sample>>();
@@ -100,8 +144,22 @@ bool QDPConnection::ParseFastMAC4Payload(const std::shared_ptr<HeaderMap>& heade
         const unsigned node = ap ? ap->source : 0;
 
         const std::lock_guard<std::mutex> lock(logMutex);
+        LogWriter* const writer = logWriter && logWriter->fileSettings.enableLogging ? logWriter.get() : nullptr;
+        WriterGuard guard(writer != nullptr && !onLoggingThread);
         for (const Sample& sample : *samples) {
             DataBuffer::Receive(name, node, sample);
+            guard.Call([&] { writer->ReceivedSample(node, sample); });
+        }
+        if (writer != nullptr && !onLoggingThread) {
+            for (const TavorinConfig& config : *configurations) {
+                guard.Call([&] { writer->ReceivedConfig(node, config); });
+            }
+        } else if (writer != nullptr && logWriterType != LOG_FILE_TVLOG) {
+            // The own binary log has the message's record already.
+            boost::asio::post(AsyncThread::GetIOContext(ContextType::Logging),
+                              [self = shared(), held = logWriter, node, configurations, commands, samples] {
+                                  held->Received(self->name, node, configurations, commands, samples);
+                              });
         }
         // One handler keeps the two calls of a message together and in
         // order; each listener's failure is caught inside its call.

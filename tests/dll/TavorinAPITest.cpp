@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <regex>
 #include <stdexcept>
@@ -27,11 +28,14 @@
 #include "data/config/ConfigChannel.h"
 #include "dll/CalibrationSettings.h"
 #include "dll/ConvertSettings.h"
+#include "dll/LogSettings.h"
 #include "io/BLEWrapper.h"
 #include "io/CEnumerateSerial.h"
 #include "io/LinkTestSupport.h"
+#include "io/logger/LogWriter.h"
 #include "support/ConversionProgress.h"
 #include "support/LogCapture.h"
+#include "support/TempDir.h"
 #include "tests/data/TransformSampleNodes.h"
 
 namespace tavorin {
@@ -194,6 +198,28 @@ TEST_F(TavorinAPILink, ListenerForAllPortsHearsLaterLinksUntilRemoved)
     link->SendStatusUpdate(false, L"closed");
     FlushListeners();
     EXPECT_EQ(listener->Statuses().size(), 1u);
+}
+
+TEST_F(TavorinAPILink, LoggingOfTheNamedLink)
+{
+    const test::TempDir dir;
+    LogWriterSettings settings;
+    settings.fileSettings.enableLogging = true;
+    settings.fileSettings.logfile = (dir.Path() / "api.tvlog").wstring();
+    EXPECT_FALSE(LoggingUpdate(kLink, settings)) << "no link yet";
+    const std::wstring derived = LogWriter::CheckFileName(settings, L"", L"");
+    EXPECT_EQ(LoggingCheckFileName(kLink, settings), derived);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+
+    ASSERT_TRUE(Open());
+    EXPECT_TRUE(LoggingUpdate(kLink, settings));
+    // The own binary log opens its file at once, under the derived name.
+    EXPECT_EQ(LoggingCheckFileName(kLink, settings), derived);
+    EXPECT_TRUE(std::filesystem::exists(derived));
+    LogWriterSettings off = settings;
+    off.fileSettings.enableLogging = false;
+    EXPECT_TRUE(LoggingUpdate(kLink, off));
+    EXPECT_FALSE(LoggingUpdate(kLink, off)) << "no longer logging";
 }
 
 TEST_F(TavorinAPILink, BufferedSamplesAndTheirCounters)

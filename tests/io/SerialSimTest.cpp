@@ -5,13 +5,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <condition_variable>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
+#include <tuple>
 #include <vector>
 
+#include "ManualTimerQueue.h"
 #include "SerialLinkSupport.h"
+#include "data/Sample.h"
 #include "data/ServiceMessage.h"
 #include "data/ServiceResponseGetSerialNr.h"
 #include "data/ServiceResponseGetVersion.h"
@@ -20,8 +27,12 @@
 #include "data/config/GlobalSamplingConfig.h"
 #include "data/config/GyroConfig.h"
 #include "data/config/RadioConfig.h"
+#include "dll/LogSettings.h"
+#include "io/logger/LogReader.h"
 #include "sim/SimDevice.h"
 #include "sim/SimTransport.h"
+#include "support/TempDir.h"
+#include "tests/io/logger/TvlogSupport.h"
 
 namespace tavorin {
 namespace {
@@ -61,10 +72,65 @@ private:
     Bytes written;
 };
 
+// The samples a listener got, by what identifies them, and the nodes whose
+// configuration it got.
+class SampleRecorder : public StreamListener {
+public:
+    using Key = std::tuple<unsigned, std::uint32_t, std::array<double, 3>, std::array<double, 3>>;
+
+    void Received(const std::wstring& /*source*/, unsigned node,
+                  const std::shared_ptr<std::vector<TavorinConfig>>& configurations,
+                  const std::shared_ptr<std::vector<TavorinCommands>>& /*commands*/,
+                  const std::shared_ptr<std::vector<Sample>>& samples) const override
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            for (const Sample& sample : *samples) {
+                received.emplace_back(node, sample.sampleNr, sample.accel, sample.gyro);
+            }
+            if (!configurations->empty()) {
+                configured.insert(node);
+            }
+        }
+        changed.notify_all();
+    }
+
+    void Received(const std::wstring& /*source*/, const std::vector<std::uint8_t>& bytes) const override
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        records.push_back(bytes);
+    }
+
+    // Waits (as a hang guard only) until every node's configuration came.
+    bool WaitForConfigurations(const std::set<unsigned>& nodes) const
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, test::kHangGuard, [&] { return configured == nodes; });
+    }
+    std::vector<Key> Samples() const
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        return received;
+    }
+    std::vector<Bytes> Records() const
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        return records;
+    }
+
+private:
+    mutable std::mutex mutex;
+    mutable std::condition_variable changed;
+    mutable std::vector<Key> received;
+    mutable std::vector<Bytes> records;
+    mutable std::set<unsigned> configured;
+};
+
 class SerialSimTest : public test::SerialLinkTest {
 protected:
     void TearDown() override
     {
+        LogReader::RemoveAll();
         test::SerialLinkTest::TearDown();
         if (device) {
             device->Detach();
@@ -156,6 +222,59 @@ TEST_F(SerialSimTest, TheLinkFollowsADeviceThatSpeaksVersion3)
     // everything the link wrote before.
     ASSERT_TRUE(WaitForReceivedService());
     EXPECT_EQ(device->ForeignFrames(), 1u);
+}
+
+TEST_F(SerialSimTest, OwnLogOfTheLinkIsCompleteAfterTheStopAndReplaysTheSamplesTheListenerGot)
+{
+    MakeDevice(PROTOCOL_VERSION_4);
+    const test::TempDir dir;
+    const auto link = QDPConnection::Make<test::RecordingSerial>(SerialFor(terminal->SlavePath()), Environment());
+    links.push_back(link);
+    const auto live = std::make_shared<SampleRecorder>();
+    link->AddListener(live);
+    // Logging from before the first connect: the log holds the exchange
+    // that tells the transformer the nodes' configurations.
+    LogWriterSettings logging;
+    logging.fileSettings.enableLogging = true;
+    logging.fileSettings.logfile = (dir.Path() / "serial.tvlog").wstring();
+    ASSERT_TRUE(link->SetLoggingSettings(logging));
+    const std::wstring file = link->LoggingCheckFileName(logging);
+    AdvanceOnSerial(QDPConnection::kConnectDelay);
+    ASSERT_TRUE(live->WaitForConfigurations({std::begin(kNodes), std::end(kNodes)}));
+    // The transformer's own listener has the configurations too.
+    FlushListeners();
+
+    device->Step(40);
+    ExpectEveryValidFrameHandedOver(link);
+    // The Serial thread has finished the last frame, then the link stops.
+    RunOn(AsyncThread::GetIOContext(ContextType::Serial));
+    link->Disconnect(false, false);
+    RunOn(AsyncThread::GetIOContext(ContextType::Logging));
+    FlushListeners();
+    const auto liveSamples = live->Samples();
+    ASSERT_GE(liveSamples.size(), std::size(kNodes));
+
+    // Whole records up to the end of the file: the source information, then
+    // every message the listener got.
+    const auto bytes = test::fileBytes(file);
+    ASSERT_TRUE(test::hasMagic(bytes));
+    const auto records = test::records(bytes, 5);
+    const auto raw = live->Records();
+    ASSERT_GT(raw.size(), 40u * std::size(kNodes));
+    ASSERT_EQ(records.size(), 1 + raw.size());
+    EXPECT_EQ(records[0][4], FLASH_FILE_SOURCE_INFO);
+    EXPECT_TRUE(std::equal(raw.begin(), raw.end(), records.begin() + 1));
+
+    const auto replayed = std::make_shared<SampleRecorder>();
+    LogReader::AddListener(file, replayed);
+    const auto replayTimers = std::make_shared<test::ManualTimerQueue>();
+    ASSERT_TRUE(LogReader::UpdateLogReader(LogReaderSettings(file, 0, true, LOG_FILE_TVLOG), {replayTimers, nullptr}));
+    for (int tick = 0; tick < 100000 && LogReader::HasLogReader(file, true); ++tick) {
+        replayTimers->Advance(std::chrono::milliseconds(0));
+    }
+    EXPECT_FALSE(LogReader::HasLogReader(file, true));
+    FlushListeners();
+    EXPECT_EQ(replayed->Samples(), liveSamples);
 }
 
 // What the listener heard of each node: its configuration, version and

@@ -1,0 +1,91 @@
+// A link's log writer: created, replaced and dropped from log-writer
+// settings, and the name of the file it writes.
+#include <ios>
+
+#include <boost/asio/post.hpp>
+
+#include "data/DeviceInfo.h"
+#include "data/Strings.h"
+#include "data/command/FlashCommands.h"
+#include "dll/DebugLog.h"
+#include "dll/LogSettings.h"
+#include "io/AsyncThread.h"
+#include "io/QDPConnection.h"
+#include "io/logger/BVHLogWriter.h"
+#include "io/logger/CSVLogWriter.h"
+#include "io/logger/MATLogWriter.h"
+#include "io/logger/TvlogWriter.h"
+#include "io/logger/V3DLogWriter.h"
+
+namespace tavorin {
+
+std::shared_ptr<LogWriter> QDPConnection::CreateLogWriter(const LogWriterSettings& settings, LogFileType type)
+{
+    switch (type) {
+    case LOG_FILE_TVLOG:
+        return std::make_shared<TvlogWriter>(settings, name, 0, FlashFileItem(), DeviceInfo(0UL), true);
+    case LOG_FILE_CSV:
+        return std::make_shared<CSVLogWriter>(settings, name);
+    case LOG_FILE_BVH:
+        return std::make_shared<BVHLogWriter>(settings, name);
+    case LOG_FILE_MAT:
+        return std::make_shared<MATLogWriter>(settings, name);
+    case LOG_FILE_V3D:
+        return std::make_shared<V3DLogWriter>(settings, name);
+    default:
+        return nullptr;
+    }
+}
+
+bool QDPConnection::SetLoggingSettings(const LogWriterSettings& settings)
+{
+    const std::lock_guard<std::mutex> lock(logMutex);
+    if (!settings.fileSettings.enableLogging) {
+        const bool logging = logWriter != nullptr;
+        logWriter.reset();
+        return logging;
+    }
+    if (settings.fileSettings.logfile.empty()) {
+        TAVORIN_LOG(0, L"empty filename");
+        return false;
+    }
+    // Dropped before the next one opens: with the same settings the first
+    // file is complete before the second takes its name.
+    logWriter.reset();
+    const LogFileType type = settings.fileSettings.GetLogFileTypeUsed();
+    std::shared_ptr<LogWriter> writer;
+    try {
+        writer = CreateLogWriter(settings, type);
+    } catch (const std::ios_base::failure& error) {
+        TAVORIN_LOG(0, L"error creating file: " << utils::str2wstr(error.what()));
+        return false;
+    }
+    if (!writer) {
+        TAVORIN_LOG(0, L"filetype not yet supported");
+        return false;
+    }
+    if (!writer->IsFormatSupported()) {
+        return false;
+    }
+    logWriter = writer;
+    logWriterType = type;
+    // The writer's first work (the own binary log's node records) happens
+    // on the Logging thread, ahead of what the messages queue there.
+    boost::asio::post(AsyncThread::GetIOContext(ContextType::Logging),
+                      [writer = std::move(writer), source = name] { writer->Received(source, {}); });
+    return true;
+}
+
+std::wstring QDPConnection::LoggingCheckFileName(const LogWriterSettings& settings)
+{
+    std::wstring active;
+    {
+        const std::lock_guard<std::mutex> lock(logMutex);
+        if (logWriter) {
+            active = logWriter->GetActiveFileName(0);
+        }
+    }
+    return active.empty() ? LogWriter::CheckFileName(settings, L"", L"") : active;
+}
+
+}  // namespace tavorin
