@@ -121,7 +121,8 @@ struct SimBench {
     ~SimBench()
     {
         ConnectionHandler::RemoveListener(L"", counter);
-        ConnectionHandler::RemoveConnection(port);
+        // Closed before the library's statics go at exit.
+        ConnectionHandler::RemoveAll(std::chrono::seconds(5));
         device->Detach();
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);

@@ -85,7 +85,8 @@ protected:
             device->StopRunning();
         }
         ConnectionHandler::RemoveListener(L"", progress);
-        ConnectionHandler::RemoveConnection(port);
+        // Closed now, not on the Serial thread while the next test runs.
+        EXPECT_TRUE(ConnectionHandler::RemoveAll(kHangGuard));
         EXPECT_TRUE(FlashAction::WaitForWatchThreads(0, kHangGuard));
         if (device) {
             device->Detach();
