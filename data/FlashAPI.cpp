@@ -1,14 +1,14 @@
 #include "data/FlashAPI.h"
 
-#include <utility>
+#include <thread>
 
+#include "data/FlashAction.h"
 #include "data/Strings.h"
+#include "dll/DebugLog.h"
+#include "dll/LogSettings.h"
 
 namespace tavorin {
 namespace {
-
-std::mutex responsesMutex;
-std::vector<FlashAPI::Response> responses;
 
 std::mutex timingsMutex;
 FlashTimings timings;
@@ -20,49 +20,151 @@ std::atomic<bool> FlashAPI::removingAll{false};
 std::map<std::wstring, std::map<unsigned, std::shared_ptr<FlashAction>>> FlashAPI::flashActions;
 std::mutex FlashAPI::flashMutex;
 
-void FlashAPI::OnFlashResponse(const std::wstring& port, unsigned addrID, const TavorinCommands& command)
+bool FlashAPI::DownloadFileStart(const std::wstring& source, unsigned addrID, const std::wstring& remoteFile,
+                                 const LogWriterSettings& settings)
 {
-    std::lock_guard<std::mutex> lock(responsesMutex);
-    responses.push_back(Response{port, addrID, command});
+    const std::lock_guard<std::mutex> lock(flashMutex);
+    auto& action = flashActions[source][addrID];
+    if (!action) {
+        // The download dialog asks for the pause by logging; a queue keeps
+        // the option it was created with.
+        action = std::make_shared<FlashAction>(source, addrID, settings.fileSettings.enableLogging);
+    }
+    return action->AddDownload(remoteFile, settings);
 }
 
-void FlashAPI::RemoveAll(const std::wstring& /*source*/) { removingAll.store(true); }
-
-std::vector<FlashAPI::Response> FlashAPI::TakeResponses()
+bool FlashAPI::UploadFileStart(const std::wstring& source, unsigned addrID, const std::wstring& localFile,
+                               const std::wstring& remoteFile, const std::vector<std::uint8_t>& payload)
 {
-    std::lock_guard<std::mutex> lock(responsesMutex);
-    return std::exchange(responses, {});
+    const std::lock_guard<std::mutex> lock(flashMutex);
+    auto& action = flashActions[source][addrID];
+    if (!action) {
+        action = std::make_shared<FlashAction>(source, addrID, false);
+    }
+    return action->AddUpload(remoteFile, localFile, payload);
 }
 
-bool FlashAPI::DownloadFileStart(const std::wstring& /*source*/, unsigned /*addrID*/,
-                                 const std::wstring& /*remoteFile*/, const LogWriterSettings& /*settings*/)
+bool FlashAPI::DownloadFileStop(const std::wstring& source, unsigned addrID, const std::wstring& remoteFile)
 {
-    return false;
+    const std::lock_guard<std::mutex> lock(flashMutex);
+    const auto link = flashActions.find(source);
+    if (link == flashActions.end()) {
+        return false;
+    }
+    const auto found = link->second.find(addrID);
+    return found != link->second.end() && found->second->Abort(remoteFile);
 }
 
-bool FlashAPI::DownloadFileStop(const std::wstring& /*source*/, unsigned /*addrID*/,
-                                const std::wstring& /*remoteFile*/)
+bool FlashAPI::UploadFileStop(const std::wstring& source, unsigned addrID, const std::wstring& remoteFile)
 {
-    return false;
+    return DownloadFileStop(source, addrID, remoteFile);
 }
 
-std::vector<std::wstring> FlashAPI::PendingDownloads(const std::wstring& /*source*/, unsigned /*addrID*/)
+template <class Visit>
+void FlashAPI::ForEachMatching(const std::wstring& source, Visit visit)
 {
-    return {};
+    for (const auto& link : flashActions) {
+        if (!source.empty() && link.first != source) {
+            continue;
+        }
+        for (const auto& entry : link.second) {
+            visit(link.first, entry.first, *entry.second);
+        }
+    }
 }
 
-bool FlashAPI::UploadFileStart(const std::wstring& /*source*/, unsigned /*addrID*/, const std::wstring& /*localFile*/,
-                               const std::wstring& /*remoteFile*/, const std::vector<std::uint8_t>& /*payload*/)
+template <class Queued>
+std::vector<std::wstring> FlashAPI::Pending(const std::wstring& source, unsigned addrID, Queued queued)
 {
-    return false;
+    const std::lock_guard<std::mutex> lock(flashMutex);
+    std::vector<std::wstring> names;
+    ForEachMatching(source, [&](const std::wstring&, unsigned node, const FlashAction& action) {
+        if (source.empty() || node == addrID) {
+            const auto some = (action.*queued)();
+            names.insert(names.end(), some.begin(), some.end());
+        }
+    });
+    return names;
 }
 
-bool FlashAPI::UploadFileStop(const std::wstring& /*source*/, unsigned /*addrID*/, const std::wstring& /*remoteFile*/)
+std::vector<std::wstring> FlashAPI::PendingDownloads(const std::wstring& source, unsigned addrID)
 {
-    return false;
+    return Pending(source, addrID, &FlashAction::GetQueuedDownloads);
 }
 
-std::vector<std::wstring> FlashAPI::PendingUploads(const std::wstring& /*source*/, unsigned /*addrID*/) { return {}; }
+std::vector<std::wstring> FlashAPI::PendingUploads(const std::wstring& source, unsigned addrID)
+{
+    return Pending(source, addrID, &FlashAction::GetQueuedUploads);
+}
+
+void FlashAPI::OnFlashResponse(const std::wstring& source, unsigned addrID, const TavorinCommands& response)
+{
+    const std::lock_guard<std::mutex> lock(flashMutex);
+    const auto link = flashActions.find(source);
+    if (link != flashActions.end()) {
+        const auto found = link->second.find(addrID);
+        if (found != link->second.end()) {
+            found->second->OnFlashResponse(response);
+            return;
+        }
+    }
+    TAVORIN_LOG(2, L"No transfer queue for " << source << L", addrID=" << addrID << L", type="
+                                              << response.GetType() << L": response dropped");
+}
+
+void FlashAPI::RemoveAll(const std::wstring& source)
+{
+    removingAll.store(true);
+    {
+        const std::lock_guard<std::mutex> lock(flashMutex);
+        ForEachMatching(source, [](const std::wstring& name, unsigned node, FlashAction& action) {
+            action.AbortAll();
+            TAVORIN_LOG(-1, L"Aborting source=" << name << L", addrID=" << node);
+        });
+    }
+    const auto poll = Timings().removeAllPoll;
+    for (;;) {
+        bool running = false;
+        {
+            const std::lock_guard<std::mutex> lock(flashMutex);
+            ForEachMatching(source, [&](const std::wstring&, unsigned, const FlashAction& action) {
+                running = running || action.HasWatchThread();
+            });
+        }
+        if (!running) {
+            return;
+        }
+        std::this_thread::sleep_for(poll);
+    }
+}
+
+void FlashAPI::TryRemove(const std::wstring& source, unsigned addrID)
+{
+    std::unique_lock<std::mutex> lock(flashMutex, std::try_to_lock);
+    if (!lock.owns_lock()) {
+        return;
+    }
+    const auto link = flashActions.find(source);
+    if (link == flashActions.end()) {
+        return;
+    }
+    const auto found = link->second.find(addrID);
+    // An add may have come after the watch thread saw the queue empty.
+    if (found == link->second.end() || !found->second->IsIdle()) {
+        return;
+    }
+    link->second.erase(found);
+    if (link->second.empty()) {
+        flashActions.erase(link);
+    }
+}
+
+bool FlashAPI::HasQueue(const std::wstring& source, unsigned addrID)
+{
+    const std::lock_guard<std::mutex> lock(flashMutex);
+    const auto link = flashActions.find(source);
+    return link != flashActions.end() && link->second.count(addrID) != 0;
+}
 
 std::uint32_t FlashAPI::GetTimeoutMillis(const std::wstring& name)
 {
@@ -85,6 +187,16 @@ void FlashAPI::SetTimings(const FlashTimings& changed)
 {
     const std::lock_guard<std::mutex> lock(timingsMutex);
     timings = changed;
+}
+
+std::chrono::system_clock::time_point FlashAPI::Now()
+{
+    std::function<std::chrono::system_clock::time_point()> clock;
+    {
+        const std::lock_guard<std::mutex> lock(timingsMutex);
+        clock = timings.clock;
+    }
+    return clock ? clock() : std::chrono::system_clock::now();
 }
 
 }  // namespace tavorin

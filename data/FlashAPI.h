@@ -1,11 +1,13 @@
-// The entry of file transfers with the nodes' storage: the state the
-// transfer queues and items share, the timings of every wait, and the flash
-// responses received. Routing of responses to queues comes with the queues.
+// The entry of file transfers with the nodes' storage: one transfer queue
+// per link and node, created on the first start for that node and dropped by
+// its watch thread when it runs empty; the state the queues and items share
+// and the timings of every wait.
 #pragma once
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -38,33 +40,39 @@ struct FlashTimings {
     unsigned transmitAttempts = 3;
     // RemoveAll looks again for running watch threads this often.
     std::chrono::milliseconds removeAllPoll{50};
+    // The clock of data pauses; the system clock when empty.
+    std::function<std::chrono::system_clock::time_point()> clock;
 };
 
+// Lock order: flashMutex, then a queue's lock, then its thread lock. Watch
+// threads only try flashMutex, and RemoveAll never sleeps holding it.
 class FlashAPI {
 public:
-    struct Response {
-        std::wstring port;
-        unsigned addrID = 0;
-        TavorinCommands command;
-    };
-
-    static void OnFlashResponse(const std::wstring& port, unsigned addrID, const TavorinCommands& command);
-    // Stops and removes the transfers of the port; an empty name: of every
-    // port. No queues are kept yet: it only tells later closes to hurry.
-    static void RemoveAll(const std::wstring& source);
-    // The responses received so far, oldest first; the record is emptied.
-    static std::vector<Response> TakeResponses();
-
-    // Least form of the transfer queue: nothing is queued, so every start
-    // and stop answers false and no transfer is pending.
+    // False when a transfer of that remote name is queued for the node.
     static bool DownloadFileStart(const std::wstring& source, unsigned addrID, const std::wstring& remoteFile,
                                   const LogWriterSettings& settings);
+    // The stops abort by remote name, whatever the kind of the transfer.
     static bool DownloadFileStop(const std::wstring& source, unsigned addrID, const std::wstring& remoteFile);
+    // An empty source: the downloads of every link and node, links by
+    // name, nodes by id, whatever addrID is.
     static std::vector<std::wstring> PendingDownloads(const std::wstring& source, unsigned addrID);
     static bool UploadFileStart(const std::wstring& source, unsigned addrID, const std::wstring& localFile,
                                 const std::wstring& remoteFile, const std::vector<std::uint8_t>& payload);
     static bool UploadFileStop(const std::wstring& source, unsigned addrID, const std::wstring& remoteFile);
     static std::vector<std::wstring> PendingUploads(const std::wstring& source, unsigned addrID);
+    // Every flash-group response of a link, on its receive thread; handled
+    // to its end (a download's write included) under the registry and
+    // queue locks. Dropped for a node without queue.
+    static void OnFlashResponse(const std::wstring& source, unsigned addrID, const TavorinCommands& response);
+    // Aborts the transfers of the source (of every source when empty) and
+    // returns once their watch threads ended.
+    static void RemoveAll(const std::wstring& source);
+    // Drops the node's queue when the registry lock is free at once and the
+    // queue is empty without watch thread.
+    static void TryRemove(const std::wstring& source, unsigned addrID);
+    // Whether the node has a queue.
+    static bool HasQueue(const std::wstring& source, unsigned addrID);
+
     // The longest pause allowed between two data responses of a download
     // of that remote file.
     static std::uint32_t GetTimeoutMillis(const std::wstring& name);
@@ -72,16 +80,28 @@ public:
 
     static FlashTimings Timings();
     static void SetTimings(const FlashTimings& timings);
+    // Now, on the clock of the timings.
+    static std::chrono::system_clock::time_point Now();
 
     // The pause allowed for ".LOG" files; a twentieth of it for others.
     static std::atomic<std::uint32_t> flashTimeoutMillis;
     // Set by RemoveAll and never cleared by the library: once a link
     // stopped, every later close is sent once without waiting.
     static std::atomic<bool> removingAll;
+    // Guards flashActions; the outermost lock of the transfers.
+    static std::mutex flashMutex;
 
 private:
+    // Tests look at the queues and wake their watch threads.
+    friend class FlashQueueProbe;
+
+    template <class Visit>
+    static void ForEachMatching(const std::wstring& source, Visit visit);
+    // The names one getter of the matching queues lists.
+    template <class Queued>
+    static std::vector<std::wstring> Pending(const std::wstring& source, unsigned addrID, Queued queued);
+
     static std::map<std::wstring, std::map<unsigned, std::shared_ptr<FlashAction>>> flashActions;
-    static std::mutex flashMutex;
 };
 
 }  // namespace tavorin

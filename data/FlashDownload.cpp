@@ -116,10 +116,9 @@ void DownloadQueueItem::OnReadResponse(const FlashReadResponse& response)
         TAVORIN_LOG(0, L"Writing " << localName << L" failed: " << error.what());
         return;
     }
-    lastDataTime.store(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                           std::chrono::system_clock::now().time_since_epoch())
-                           .count(),
-                       std::memory_order_relaxed);
+    lastDataTime.store(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(FlashAPI::Now().time_since_epoch()).count(),
+        std::memory_order_relaxed);
     if (end > furthest) {
         furthestEnd.store(end);
     }

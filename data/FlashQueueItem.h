@@ -74,6 +74,18 @@ public:
     const std::wstring& GetLocalName() const { return localName; }
     FlashItemState GetState() const { return state.load(std::memory_order_relaxed); }
     void SetState(FlashItemState changed) { state.store(changed, std::memory_order_relaxed); }
+    // AbortRequested, unless the item is Done already: its worker has ended
+    // and would never answer the request. False when it was Done.
+    bool RequestAbort()
+    {
+        FlashItemState current = GetState();
+        while (current != FlashItemState::Done) {
+            if (state.compare_exchange_weak(current, FlashItemState::AbortRequested, std::memory_order_relaxed)) {
+                return true;
+            }
+        }
+        return false;
+    }
     int GetProgress() const { return progress.load(std::memory_order_relaxed); }
     bool ReadReceived() const { return readReceived.load(std::memory_order_acquire); }
     std::chrono::system_clock::time_point GetLastDataTime() const;

@@ -119,14 +119,25 @@ bool ConnectionHandler::RemoveConnection(const std::wstring& port)
 
 bool ConnectionHandler::RemoveAll(std::chrono::milliseconds closeWait)
 {
+    std::vector<std::shared_ptr<QDPConnection>> links;
     {
         const std::lock_guard<std::mutex> lock(connectionsMutex);
         for (const auto& entry : connections) {
             if (entry.second) {
                 markPendingClose(entry.first);
-                entry.second->Disconnect(false, false);
+                links.push_back(entry.second);
             }
         }
+    }
+    // Outside the registry lock: a stop waits for the link's file
+    // transfers, whose last steps look the link up here.
+    for (const auto& link : links) {
+        link->Disconnect(false, false);
+    }
+    // A link reports its close when the last reference goes.
+    links.clear();
+    {
+        const std::lock_guard<std::mutex> lock(connectionsMutex);
         connections.clear();
         standIns.clear();
     }

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "data/FlashAPI.h"
 #include "data/FlashQueueItem.h"
 #include "data/TavorinCommands.h"
 #include "data/command/FlashCommands.h"
@@ -37,6 +38,8 @@ struct SentCommand {
     TavorinCommands envelope;
     // Counted per type, from 1.
     unsigned countOfType = 0;
+    // The link it was sent on.
+    std::wstring port;
 
     unsigned Type() const { return envelope.GetType(); }
     template <class Request>
@@ -49,9 +52,14 @@ struct SentCommand {
 // What the node does about one command.
 struct NodeAction {
     // Marker: the end of one answer, for a sender that waits for it.
-    enum class Kind { Respond, Abort, Marker };
+    // Call: runs `call` on the node's thread.
+    enum class Kind { Respond, Abort, Marker, Call };
     Kind kind = Kind::Respond;
     TavorinCommands response;
+    std::function<void()> call;
+    // The node that answers and its link; set from the command asked.
+    unsigned from = kStorageNode;
+    std::wstring port;
 
     static NodeAction Ack(FlashCommands type, bool result)
     {
@@ -145,12 +153,35 @@ public:
         const std::lock_guard<std::mutex> lock(mutex);
         script = std::move(answer);
     }
+    // From now on answers go to the registry under the name of the link
+    // that asked (this one when unknown), as the link's receive path hands
+    // them over, instead of to one item.
+    void RouteThroughRegistry(const std::wstring& port)
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        registryPort = port;
+    }
     // Each answer waits this long before its first action, as a node's
     // round trip would; its further actions follow back to back.
     void SetReplyDelay(std::chrono::microseconds delay)
     {
         const std::lock_guard<std::mutex> lock(mutex);
         replyDelay = delay;
+    }
+
+    // Runs the call on the node's thread after what was asked so far.
+    void Post(std::function<void()> call)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            NodeAction action;
+            action.kind = NodeAction::Kind::Call;
+            action.call = std::move(call);
+            pending.push_back(std::move(action));
+            pending.push_back(NodeAction{NodeAction::Kind::Marker, TavorinCommands()});
+            ++queued;
+        }
+        changed.notify_all();
     }
 
     // Called by the link for every command sent.
@@ -169,6 +200,8 @@ public:
         progressAsked.push_back(item != nullptr ? item->GetProgress() : -2);
         const std::uint64_t ticket = ++queued;
         for (NodeAction& action : reply.actions) {
+            action.from = sent.node;
+            action.port = sent.port;
             pending.push_back(std::move(action));
         }
         pending.push_back(NodeAction{NodeAction::Kind::Marker, TavorinCommands()});
@@ -209,6 +242,7 @@ private:
             NodeAction action = std::move(pending.front());
             pending.pop_front();
             FlashQueueItem* target = item;
+            const std::wstring port = registryPort;
             const auto delay = replyDelay;
             if (action.kind == NodeAction::Kind::Marker) {
                 ++delivered;
@@ -225,7 +259,14 @@ private:
             }
             int seen = 0;
             const bool block = action.response.GetType() == FlashRead && action.kind == NodeAction::Kind::Respond;
-            if (target != nullptr) {
+            if (action.kind == NodeAction::Kind::Call) {
+                action.call();
+            } else if (!port.empty()) {
+                if (action.kind == NodeAction::Kind::Respond) {
+                    FlashAPI::OnFlashResponse(action.port.empty() ? port : action.port, action.from,
+                                              action.response);
+                }
+            } else if (target != nullptr) {
                 if (action.kind == NodeAction::Kind::Abort) {
                     target->SetState(FlashItemState::AbortRequested);
                 } else {
@@ -251,6 +292,7 @@ private:
     bool busy = false;
     bool answering = false;
     FlashQueueItem* item = nullptr;
+    std::wstring registryPort;
     Script script;
     std::chrono::microseconds replyDelay{0};
     std::vector<int> progressSeen;
@@ -262,6 +304,27 @@ private:
 class StorageLink : public FakeLink {
 public:
     StorageLink(const std::wstring& name, ScriptedStorageNode& node) : FakeLink(name), node(node) {}
+
+    // Sees every configuration written, after it was recorded.
+    void SetConfigHook(std::function<void(const TavorinConfig&, unsigned)> hook)
+    {
+        const std::lock_guard<std::mutex> lock(sentMutex);
+        configHook = std::move(hook);
+    }
+
+    bool WriteConfig(const TavorinConfig& config, unsigned addressed) override
+    {
+        const bool written = FakeLink::WriteConfig(config, addressed);
+        std::function<void(const TavorinConfig&, unsigned)> hook;
+        {
+            const std::lock_guard<std::mutex> lock(sentMutex);
+            hook = configHook;
+        }
+        if (hook) {
+            hook(config, addressed);
+        }
+        return written;
+    }
 
     bool WriteCommand(const TavorinCommands& envelope, unsigned addressed) override
     {
@@ -278,7 +341,7 @@ public:
         SentCommand sent;
         {
             const std::lock_guard<std::mutex> lock(sentMutex);
-            sent = SentCommand{addressed, envelope, ++countByType[envelope.GetType()]};
+            sent = SentCommand{addressed, envelope, ++countByType[envelope.GetType()], GetName()};
             commands.push_back(sent);
         }
         node.Asked(sent);
@@ -303,6 +366,7 @@ private:
     ScriptedStorageNode& node;
     mutable std::mutex sentMutex;
     std::map<unsigned, unsigned> countByType;
+    std::function<void(const TavorinConfig&, unsigned)> configHook;
     std::vector<SentCommand> commands;
 };
 
@@ -313,13 +377,19 @@ public:
         ProgressUpdateType kind;
         int percent;
         std::wstring text;
+        std::wstring source;
+        unsigned node = 0;
     };
+    using Condition = std::function<bool(const std::vector<Report>& reports)>;
 
-    void ProgressUpdate(const std::wstring& /*source*/, unsigned /*node*/, ProgressUpdateType type, int percentage,
+    void ProgressUpdate(const std::wstring& source, unsigned node, ProgressUpdateType type, int percentage,
                         const std::wstring& text) const override
     {
-        const std::lock_guard<std::mutex> lock(mutex);
-        reports.push_back(Report{type, percentage, text});
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            reports.push_back(Report{type, percentage, text, source, node});
+        }
+        changed.notify_all();
     }
 
     std::vector<Report> Reports() const
@@ -335,9 +405,28 @@ public:
         }
         return texts;
     }
+    // Waits (a hang guard only) until the reports satisfy the condition.
+    bool WaitFor(const Condition& done) const
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, kHangGuard, [&] { return done(reports); });
+    }
+    // Waits for a report with this text.
+    bool WaitForText(const std::wstring& text) const
+    {
+        return WaitFor([&](const std::vector<Report>& seen) {
+            for (const Report& report : seen) {
+                if (report.text == text) {
+                    return true;
+                }
+            }
+            return false;
+        });
+    }
 
 private:
     mutable std::mutex mutex;
+    mutable std::condition_variable changed;
     mutable std::vector<Report> reports;
 };
 

@@ -1,0 +1,333 @@
+// File transfers end to end: the serial link on a pseudo-terminal to the
+// simulated node 5, whose storage holds the files; the node's listing reaches
+// the link's transformer through a listing request, the transfers go
+// through the library's flash functions.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <mutex>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "data/FlashAPI.h"
+#include "data/FlashAction.h"
+#include "data/Strings.h"
+#include "data/TavorinCommands.h"
+#include "data/TavorinConfig.h"
+#include "data/TransformSample.h"
+#include "data/command/FlashCommands.h"
+#include "data/config/GlobalSamplingConfig.h"
+#include "data/config/RadioConfig.h"
+#include "dll/ConnectionSettings.h"
+#include "dll/LogSettings.h"
+#include "dll/TavorinAPI.h"
+#include "io/ConnectionHandler.h"
+#include "sim/SimDevice.h"
+#include "sim/SimTransport.h"
+#include "tests/data/ScriptedStorageNode.h"
+#include "support/TempDir.h"
+
+namespace tavorin {
+namespace {
+
+using namespace std::chrono_literals;
+using test::Bytes;
+using test::kHangGuard;
+
+constexpr unsigned kNode = 5;
+
+Bytes pattern(std::size_t size, unsigned seed)
+{
+    Bytes bytes(size);
+    for (std::size_t at = 0; at < size; ++at) {
+        bytes[at] = static_cast<std::uint8_t>(at * seed + at / 251);
+    }
+    return bytes;
+}
+
+// Waits (a hang guard only) until the condition holds.
+template <class Condition>
+bool eventually(Condition done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + kHangGuard;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+class FlashTransferSim : public ::testing::Test {
+protected:
+    FlashTransferSim() : terminal(std::make_shared<sim::PtyTransport>())
+    {
+        FlashTimings timings;
+        timings.transmitSlice = 5ms;
+        timings.transmitRecheck = 20ms;
+        timings.transmitAttempt = 1000ms;
+        FlashAPI::SetTimings(timings);
+        // 600 ms for ".LOG" names, 30 ms for the others.
+        FlashAPI::flashTimeoutMillis = 600;
+        FlashAPI::removingAll = false;
+    }
+
+    ~FlashTransferSim() override
+    {
+        if (device) {
+            device->StopRunning();
+        }
+        ConnectionHandler::RemoveListener(L"", progress);
+        // Closed now, not on the Serial thread while the next test runs.
+        EXPECT_TRUE(ConnectionHandler::RemoveAll(kHangGuard));
+        EXPECT_TRUE(FlashAction::WaitForWatchThreads(0, kHangGuard));
+        if (device) {
+            device->Detach();
+        }
+        FlashAPI::SetTimings(FlashTimings());
+        FlashAPI::flashTimeoutMillis = 60000;
+        FlashAPI::removingAll = false;
+    }
+
+    // Node 5 with its files, on the terminal; the link opened on it.
+    void Start(const std::function<void(sim::SimStorage&)>& faults = {})
+    {
+        sim::SimDevice::Options options;
+        options.seed = 48;
+        options.echoConfigWrites = true;
+        // Its data let the link find the node and ask for its configuration.
+        options.streamAtOnce = true;
+        options.record = true;
+        device = std::make_unique<sim::SimDevice>(options);
+        sim::SimNodeSpec node;
+        node.address = kNode;
+        auto radio = std::make_shared<RadioConfig>();
+        radio->nSlots = 40;
+        // Some 25 frames a second when streaming.
+        radio->slotFrequency = 2000;
+        node.config.AddConfig(radio);
+        auto sampling = std::make_shared<GlobalSamplingConfig>();
+        sampling->frameSize = 2;
+        sampling->transmitEnable = true;
+        node.config.AddConfig(sampling);
+        node.identity = sim::NodeIdentity::Node(32, kNode);
+        node.channels = {{0, Channel(16, 3, CONFIG_ACCEL)}};
+        node.files = {{"A.LOG", logFile, 100, 110, 120}, {"CONFIG.CFG", pattern(5000, 5), 200, 210, 220}};
+        node.flashBlock = 1000;
+        device->AddNode(node);
+        if (faults) {
+            faults(device->Storage(kNode));
+        }
+        device->Attach(terminal);
+
+        port = utils::str2wstr(terminal->SlavePath());
+        ConnectionSettings settings(port, CONNECTION_SERIAL);
+        settings.reliableUnrouted = false;
+        settings.serialSettings.flowControl = FLOW_CONTROL_NONE;
+        ConnectionHandler::AddListener(L"", progress);
+        ASSERT_TRUE(ConnectionHandler::AddConnection(settings));
+    }
+
+    // The node's listing reaches the link's transformer.
+    bool List()
+    {
+        const auto listed = [this] {
+            const auto transformer = ConnectionHandler::getTransformer(port);
+            return transformer && transformer->getFlashItem(kNode, L"A.LOG").filesize == logFile.size();
+        };
+        const auto deadline = std::chrono::steady_clock::now() + kHangGuard;
+        while (std::chrono::steady_clock::now() < deadline) {
+            // Sent again until the link is open and the answer is in.
+            SendCommand(port, TavorinCommands(std::make_shared<FlashListExRequest>()), kNode);
+            const auto retry = std::chrono::steady_clock::now() + 500ms;
+            while (std::chrono::steady_clock::now() < retry) {
+                if (listed()) {
+                    return true;
+                }
+                std::this_thread::yield();
+            }
+        }
+        return false;
+    }
+
+    // Logging on: the download pauses a node that sends live data.
+    LogWriterSettings Download(const std::string& name) const
+    {
+        LogWriterSettings settings;
+        settings.fileSettings.enableLogging = true;
+        settings.fileSettings.logfile = (dir.Path() / name).wstring();
+        settings.fileSettings.existBehaviour = EXIST_OVERWRITE;
+        return settings;
+    }
+
+    std::vector<std::wstring> States(const std::wstring& remote) const
+    {
+        std::vector<std::wstring> states;
+        for (const auto& text : progress->Texts()) {
+            if (text.rfind(remote + L":", 0) == 0) {
+                const auto from = remote.size() + 1;
+                states.push_back(text.substr(from, text.find(L':', from) - from));
+            }
+        }
+        return states;
+    }
+
+    bool WaitForEnd(const std::wstring& remote) const
+    {
+        return progress->WaitFor([&](const auto& reports) {
+            for (const auto& report : reports) {
+                if (report.text.rfind(remote + L":Finished.:", 0) == 0 ||
+                    report.text.rfind(remote + L":Aborted.:", 0) == 0) {
+                    return true;
+                }
+            }
+            return false;
+        });
+    }
+
+    // The flash commands of a type the node received.
+    std::size_t Received(unsigned type) const
+    {
+        const auto records = device->FlashRecords();
+        return static_cast<std::size_t>(std::count_if(records.begin(), records.end(), [type](const auto& record) {
+            return record.request.GetType() == type;
+        }));
+    }
+
+    const Bytes logFile = pattern(10000, 7);
+    const std::shared_ptr<sim::PtyTransport> terminal;
+    std::unique_ptr<sim::SimDevice> device;
+    std::wstring port;
+    test::TempDir dir;
+    const std::shared_ptr<test::ProgressRecorder> progress = std::make_shared<test::ProgressRecorder>();
+};
+
+TEST_F(FlashTransferSim, ADownloadedLogHoldsTheNodesFileAndAnUploadReachesIt)
+{
+    Start();
+    ASSERT_TRUE(List());
+    ASSERT_TRUE(DownloadFlashStart(port, kNode, L"A.LOG", Download("a.tvlog")));
+    ASSERT_TRUE(WaitForEnd(L"A.LOG"));
+    auto states = States(L"A.LOG");
+    ASSERT_GE(states.size(), 3u);
+    EXPECT_EQ(states.front(), L"Queued.");
+    EXPECT_EQ(states[1], L"Starting...");
+    EXPECT_EQ(states.back(), L"Finished.");
+    for (std::size_t at = 2; at + 1 < states.size(); ++at) {
+        EXPECT_EQ(states[at], L"Downloading...");
+    }
+    std::ifstream written(dir.Path() / "a.tvlog", std::ios::binary);
+    const Bytes log((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+    ASSERT_GT(log.size(), logFile.size());
+    EXPECT_TRUE(std::equal(logFile.begin(), logFile.end(), log.end() - static_cast<long>(logFile.size())));
+
+    const Bytes firmware = pattern(5000, 13);
+    ASSERT_TRUE(FlashAPI::UploadFileStart(port, kNode, L"", L"FW.BIN", firmware));
+    ASSERT_TRUE(WaitForEnd(L"FW.BIN"));
+    EXPECT_EQ(States(L"FW.BIN").back(), L"Finished.");
+    ASSERT_TRUE(FlashAction::WaitForWatchThreads(0, kHangGuard));
+    device->StopRunning();
+    const sim::SimFile* uploaded = device->Storage(kNode).Find("FW.BIN");
+    ASSERT_NE(uploaded, nullptr);
+    EXPECT_EQ(uploaded->bytes, firmware);
+}
+
+TEST_F(FlashTransferSim, ANodeThatStallsEndsTheDownloadAndGetsItsFileClosed)
+{
+    Start([](sim::SimStorage& storage) { storage.Faults().stallAfter = 3; });
+    ASSERT_TRUE(List());
+    ASSERT_TRUE(DownloadFlashStart(port, kNode, L"CONFIG.CFG", Download("c.tvlog")));
+    ASSERT_TRUE(WaitForEnd(L"CONFIG.CFG"));
+    const auto states = States(L"CONFIG.CFG");
+    EXPECT_NE(std::find(states.begin(), states.end(), L"Download timeout."), states.end());
+    EXPECT_EQ(states.back(), L"Aborted.");
+    ASSERT_TRUE(FlashAction::WaitForWatchThreads(0, kHangGuard));
+    EXPECT_TRUE(eventually([&] { return Received(FlashClose) >= 1; }));
+}
+
+// At each report the node is asked for three more data frames, then the
+// data frames it sent so far are counted.
+class DataFrameCounter : public StreamListener {
+public:
+    explicit DataFrameCounter(sim::SimDevice& device) : device(device) {}
+
+    void ProgressUpdate(const std::wstring&, unsigned, ProgressUpdateType, int, const std::wstring& text) const override
+    {
+        device.Step(3);
+        const std::lock_guard<std::mutex> lock(mutex);
+        counts[text.substr(0, text.find(L':', text.find(L':') + 1))] = DataFrames(device);
+    }
+
+    std::size_t At(const std::wstring& remoteAndState) const
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        const auto found = counts.find(remoteAndState);
+        return found == counts.end() ? 0 : found->second;
+    }
+
+    static std::size_t DataFrames(const sim::SimDevice& device)
+    {
+        const auto frames = device.Frames();
+        return static_cast<std::size_t>(std::count_if(frames.begin(), frames.end(), [](const sim::SimFrame& frame) {
+            return frame.direction == sim::Direction::Send && frame.kind == sim::FrameKind::Data;
+        }));
+    }
+
+private:
+    sim::SimDevice& device;
+    mutable std::mutex mutex;
+    mutable std::map<std::wstring, std::size_t> counts;
+};
+
+TEST_F(FlashTransferSim, APausingDownloadStopsTheNodesDataUntilItFinished)
+{
+    Start();
+    ASSERT_TRUE(eventually([&] {
+        device->Step(1);
+        const auto transformer = ConnectionHandler::getTransformer(port);
+        return transformer && transformer->isTransmitting(kNode);
+    }));
+    ASSERT_TRUE(List());
+    const auto counter = std::make_shared<DataFrameCounter>(*device);
+    ConnectionHandler::AddListener(L"", counter);
+    ASSERT_TRUE(DownloadFlashStart(port, kNode, L"A.LOG", Download("p.tvlog")));
+    ASSERT_TRUE(WaitForEnd(L"A.LOG"));
+    ConnectionHandler::RemoveListener(L"", counter);
+    EXPECT_EQ(States(L"A.LOG").back(), L"Finished.");
+    // "Starting..." comes once the node confirmed the switch off.
+    const std::size_t atStart = counter->At(L"A.LOG:Starting...");
+    EXPECT_GT(atStart, 0u);
+    EXPECT_EQ(counter->At(L"A.LOG:Finished."), atStart);
+    ASSERT_TRUE(FlashAction::WaitForWatchThreads(0, kHangGuard));
+    EXPECT_TRUE(ConnectionHandler::getTransformer(port)->isTransmitting(kNode));
+    device->Step(3);
+    EXPECT_EQ(DataFrameCounter::DataFrames(*device), atStart + 3);
+}
+
+TEST_F(FlashTransferSim, StoppingTheLinkAbortsItsTransfers)
+{
+    Start([](sim::SimStorage& storage) { storage.Faults().stallAfter = 1; });
+    ASSERT_TRUE(List());
+    ASSERT_TRUE(DownloadFlashStart(port, kNode, L"A.LOG", Download("s.tvlog")));
+    ASSERT_TRUE(progress->WaitFor([](const auto& reports) {
+        return std::any_of(reports.begin(), reports.end(),
+                           [](const auto& report) { return report.text.rfind(L"A.LOG:Downloading...:", 0) == 0; });
+    }));
+    // The link stops shortly after, on its own thread.
+    ASSERT_TRUE(ConnectionRemove(port));
+    ASSERT_TRUE(WaitForEnd(L"A.LOG"));
+    EXPECT_EQ(States(L"A.LOG").back(), L"Aborted.");
+    ASSERT_TRUE(FlashAction::WaitForWatchThreads(0, kHangGuard));
+    EXPECT_TRUE(FlashAPI::PendingDownloads(port, kNode).empty());
+    EXPECT_TRUE(FlashAPI::IsRemovingAll());
+}
+
+}  // namespace
+}  // namespace tavorin
