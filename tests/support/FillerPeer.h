@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <shared_mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <boost/thread/thread.hpp>
@@ -49,6 +51,39 @@ public:
     void StoreFetchedFrame(std::uint32_t addrID, std::uint32_t sn, const std::vector<std::uint8_t>& record)
     {
         job.StoreFetchedFrame(addrID, sn, record);
+    }
+
+    // The flash request exchange.
+    bool BeginRequestRange(const FlashInfo& info) { return job.BeginRequestRange(info); }
+    bool EndRequestRange(const FlashInfo& info) { return job.EndRequestRange(info); }
+    bool OpenRemoteFile(std::uint32_t addrID) { return job.OpenRemoteFile(addrID); }
+    void RequestRange(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& ranges, const FlashInfo& info)
+    {
+        job.RequestRange(ranges, info);
+    }
+    bool CheckOpenResponse(std::uint32_t addrID, bool& opened) { return job.CheckOpenResponse(addrID, opened); }
+    int CheckReadResponse(std::uint32_t addrID, std::vector<RequestRangeResponse>& out)
+    {
+        return job.CheckReadResponse(addrID, out);
+    }
+    bool GetFirstPacket(std::uint32_t start, std::uint32_t end, std::uint32_t addrID, RequestRangeResponse& out)
+    {
+        return job.GetFirstPacket(start, end, addrID, out);
+    }
+    std::shared_ptr<TransformSample> Transformer() { return job.transformer; }
+
+    // Puts a job into the registry under its log, as StartFillFile would;
+    // the registration ends with the returned guard.
+    static std::shared_ptr<void> Register(const std::wstring& file, const std::shared_ptr<BinaryFiller>& job)
+    {
+        {
+            const std::lock_guard<std::shared_timed_mutex> lock(BinaryFiller::fillerMutex);
+            BinaryFiller::binaryFillers[file] = job;
+        }
+        return std::shared_ptr<void>(nullptr, [file](void*) {
+            const std::lock_guard<std::shared_timed_mutex> lock(BinaryFiller::fillerMutex);
+            BinaryFiller::binaryFillers.erase(file);
+        });
     }
 
     AnalyzeInfo& Info() { return job.analyzeInfo; }

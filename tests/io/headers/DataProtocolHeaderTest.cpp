@@ -17,6 +17,7 @@
 #include "data/config/TripleAxisConfig.h"
 #include "io/headers/GeneralProtocolHeader.h"
 #include "support/FakeLink.h"
+#include "support/FillerPeer.h"
 #include "data/config/GlobalSamplingConfig.h"
 #include "data/config/StatusConfig.h"
 #include "dll/LogSettings.h"
@@ -274,10 +275,16 @@ TEST_F(DataHeader, InputReadResponsesBecomeIOSamples)
 TEST_F(DataHeader, ResponsesReachTheirModulesRequestsDoNot)
 {
     FlashAPI::TakeResponses();
-    BinaryFiller::TakeResponses();
+    // A loss-filling job that fetches from the node through this link.
+    const auto job = test::FillerPeer::Idle(L"walk.tvlog", ts.getPortName());
+    test::FillerPeer peer(*job);
+    peer.Requests()[kNode].flashInfo = FlashInfo{L"LOG0001.LOG", ts.getPortName(), kNode};
+    const auto registered = test::FillerPeer::Register(L"walk.tvlog", job);
+    auto opened = std::make_shared<LoggingOpenResponse>();
+    opened->result = true;
     Bytes bytes;
     for (const auto& command : {std::shared_ptr<TavorinCommand>(std::make_shared<FlashOpenResponse>()),
-                                std::shared_ptr<TavorinCommand>(std::make_shared<LoggingStartResponse>()),
+                                std::shared_ptr<TavorinCommand>(opened),
                                 std::shared_ptr<TavorinCommand>(std::make_shared<LoggingStartRequest>()),
                                 std::shared_ptr<TavorinCommand>(std::make_shared<FlashOpenRequest>())}) {
         const Bytes item = TavorinCommands(command).GetBytes();
@@ -288,7 +295,9 @@ TEST_F(DataHeader, ResponsesReachTheirModulesRequestsDoNot)
     const auto flash = FlashAPI::TakeResponses();
     ASSERT_EQ(flash.size(), 1u);
     EXPECT_EQ(flash[0].addrID, kNode);
-    EXPECT_EQ(BinaryFiller::TakeResponses().size(), 1u);
+    bool result = false;
+    EXPECT_TRUE(peer.CheckOpenResponse(kNode, result));
+    EXPECT_TRUE(result);
 }
 
 TEST_F(DataHeader, SignalStrengthOfTheFrameOnTheFirstSample)
