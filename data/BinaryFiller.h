@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <shared_mutex>
 #include <string>
 #include <utility>
@@ -133,7 +134,17 @@ private:
     // ---- Node preparation (BinaryFillerPreparation.cpp) ----
     void DeterminePorts();
     void ChangeNoOfSlots(std::uint8_t slots, std::uint8_t& oldSlots, bool wait);
+    // All nodes that streamed during the job, on threads of their own.
     void ReEnableTransmit();
+    // One node, through the link of its flashInfo; nothing without one.
+    void StopLogging(std::uint32_t addrID);
+    void DisableTransmit(std::uint32_t addrID);
+    void ReEnableTransmit(std::uint32_t addrID);
+    // Sets the node's remoteFile when its flash holds a log of the log's time.
+    void DetermineFlashFile(std::uint32_t addrID);
+    bool CheckMatchingFlashFile(std::uint32_t addrID, bool& listing);
+    bool AwaitTransmitting(TransformSample& link, std::uint32_t addrID, bool wanted, const std::atomic<bool>& stop);
+    std::pair<std::wstring, std::wstring> NodePortAndName(std::uint32_t addrID);
 
     // ---- Flash request exchange (BinaryFillerExchange.cpp) ----
     using FrameRanges = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
@@ -161,7 +172,21 @@ private:
     std::pair<std::uint32_t, std::uint32_t> FlashCounterToFrame(std::uint32_t addrID, std::uint32_t counter);
 
     // ---- Fetching from the nodes' flash (BinaryFillerFetch.cpp) ----
+    // The request cycles; true when a node's request thread was started.
     bool RequestData();
+    void RequestDataThread(const std::wstring& port, std::uint32_t addrID);
+    // One attempt for one node; false when it failed and may be retried.
+    bool RequestData(const std::wstring& port, std::uint32_t addrID);
+    // The range loop of an attempt.
+    bool ReadRanges(std::uint32_t addrID, const std::wstring& name);
+    void JoinRequestThreads();
+    std::wstring NodeName(std::uint32_t addrID);
+    // Waits for a read answer of the node, a stop or the time; true when one is queued.
+    bool WaitForReadAnswer(std::uint32_t addrID, std::chrono::milliseconds length);
+    // The first frame number of the node's flash log, 0 when not known.
+    std::uint32_t GetFirstFrameNumber(std::uint32_t addrID);
+    // Finds the node's frameOffset or counterOffset.
+    bool CheckFrameOffset(std::uint32_t addrID);
 
     std::wstring fileName;
     // The link the log was recorded from.
@@ -177,6 +202,9 @@ private:
     std::shared_ptr<boost::thread> stoppedWorker;
     std::map<std::uint32_t, std::shared_ptr<boost::thread>> requestThreads;
     std::map<std::uint32_t, bool> requestActive;
+    // Nodes whose attempt failed in this cycle; guarded by activeMutex. They
+    // no longer keep other failed nodes retrying.
+    std::set<std::uint32_t> failedInCycle;
     // Guarded by fillerMutex where the registry reads it.
     std::shared_ptr<TransformSample> transformer;
     std::mutex threadMutex;

@@ -6,6 +6,7 @@
 
 #include "data/BinaryFiller.h"
 #include "data/Bytes.h"
+#include "data/BinaryFillerWaits.h"
 #include "data/FillClock.h"
 #include "data/TavorinCommands.h"
 #include "data/TransformSample.h"
@@ -18,6 +19,8 @@
 namespace tavorin {
 namespace {
 
+using fill::longerThan;
+
 using Milliseconds = std::chrono::milliseconds;
 
 constexpr Milliseconds kOpenClosePoll{50};
@@ -27,11 +30,6 @@ constexpr Milliseconds kFirstPacketTimeout{5001};
 constexpr Milliseconds kOpenPause{1001};
 constexpr Milliseconds kRegistryWait{200};
 constexpr std::size_t kFlashHeaderSize = 9;
-
-bool longerThan(const FillClock& clock, FillClock::TimePoint since, Milliseconds length)
-{
-    return clock.Now() - since > length;
-}
 
 std::uint32_t readU32(const std::vector<std::uint8_t>& bytes, std::size_t offset)
 {

@@ -115,6 +115,12 @@ public:
         elapsed += length.count();
         boost::this_thread::sleep(boost::posix_time::microseconds(length.count() * 10));
     }
+    void Wait(std::condition_variable& wake, std::unique_lock<std::mutex>& lock,
+              std::chrono::milliseconds length) const override
+    {
+        elapsed += length.count();
+        wake.wait_for(lock, std::chrono::microseconds(length.count() * 10));
+    }
     std::int64_t Seconds() const
     {
         return std::chrono::duration_cast<std::chrono::seconds>(Now().time_since_epoch()).count();
