@@ -71,6 +71,9 @@ public:
         return job.GetFirstPacket(start, end, addrID, out);
     }
     std::shared_ptr<TransformSample> Transformer() { return job.transformer; }
+    // The fetch.
+    bool RequestData() { return job.RequestData(); }
+    bool ReadRanges(std::uint32_t addrID, const std::wstring& name) { return job.ReadRanges(addrID, name); }
 
     // Puts a job into the registry under its log, as StartFillFile would;
     // the registration ends with the returned guard.
