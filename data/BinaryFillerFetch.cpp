@@ -137,6 +137,11 @@ bool BinaryFiller::CheckFrameOffset(std::uint32_t addrID)
             if (response.sn == 0) {
                 return false;
             }
+            // A next frame that does not move on counts as a try: a node
+            // repeating itself must not keep the thread here.
+            if (response.sn == start && ++tries >= kReferenceTries) {
+                return false;
+            }
             start = response.sn;
             end = start + step;
             continue;
