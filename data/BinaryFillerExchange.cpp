@@ -283,7 +283,11 @@ bool BinaryFiller::ServeLoggingResponse(const std::wstring& port, std::uint32_t 
     RequestInfo& node = entry->second;
     switch (command.GetType()) {
     case LoggingOpen: {
-        const bool result = std::static_pointer_cast<const LoggingOpenResponse>(command.GetCommand())->result;
+        const auto answer = std::dynamic_pointer_cast<const LoggingOpenResponse>(command.GetCommand());
+        if (!answer) {
+            break;
+        }
+        const bool result = answer->result;
         TAVORIN_LOG(0, L"LoggingOpenResponse addrID=" << addrID << L", result=" << (result ? 1 : 0));
         // A failure never replaces a success not yet read.
         if (!node.openResponded || result) {
@@ -294,7 +298,11 @@ bool BinaryFiller::ServeLoggingResponse(const std::wstring& port, std::uint32_t 
         break;
     }
     case LoggingClose: {
-        const bool result = std::static_pointer_cast<const LoggingCloseResponse>(command.GetCommand())->result;
+        const auto answer = std::dynamic_pointer_cast<const LoggingCloseResponse>(command.GetCommand());
+        if (!answer) {
+            break;
+        }
+        const bool result = answer->result;
         TAVORIN_LOG(0, L"LoggingCloseResponse addrID=" << addrID << L", result=" << (result ? 1 : 0));
         if (!node.closeResponded || result) {
             node.closeResponded = true;
@@ -304,9 +312,12 @@ bool BinaryFiller::ServeLoggingResponse(const std::wstring& port, std::uint32_t 
         break;
     }
     case LoggingReadRange: {
+        const auto answer = std::dynamic_pointer_cast<const LoggingReadRangeResponse>(command.GetCommand());
+        if (!answer) {
+            break;
+        }
         // A copy: the envelope belongs to the decoding thread.
-        node.readResponses.push_back(std::make_shared<const LoggingReadRangeResponse>(
-            *std::static_pointer_cast<const LoggingReadRangeResponse>(command.GetCommand())));
+        node.readResponses.push_back(std::make_shared<const LoggingReadRangeResponse>(*answer));
         if (node.readResponses.size() > RequestInfo::kMaxReadResponses) {
             node.readResponses.pop_front();
             TAVORIN_LOG(0, L"Too many read answers queued for addrID=" << addrID << L", the oldest dropped");

@@ -52,7 +52,7 @@ void BinaryFiller::DeterminePorts()
                 GetDeviceInfo(candidate.first, node.first).GetConnectionType() == DEVICE_CONNECTION_SERIAL) {
                 port = candidate.first;
                 Report(PROGRESS_FILL_LOSS_REQUEST, 0, 0,
-                       L"Using " + port + L" for node " + requestInfo[node.first].nodeName + L".");
+                       L"Using " + port + L" for node " + NodePortAndName(node.first).second + L".");
                 break;
             }
         }
