@@ -39,7 +39,8 @@ public:
         done = true;
         thread.join();
     }
-    std::vector<std::size_t> BatchSizes()
+    // The number of ranges of each read request, in order.
+    std::vector<std::size_t> BatchSizes() const
     {
         const std::lock_guard<std::mutex> lock(mutex);
         return batches;
@@ -94,7 +95,7 @@ private:
     std::shared_ptr<test::FakeLink> link;
     const bool silent;
     std::atomic<bool> done{false};
-    std::mutex mutex;
+    mutable std::mutex mutex;
     std::vector<std::size_t> batches;
     std::thread thread;
 };
@@ -158,7 +159,7 @@ TEST_F(FillFetch, RangesAreReadOneFirstThenNineABatch)
         EXPECT_FALSE(found->second.missing);
         EXPECT_EQ(found->second.data.back(), 0xBB);
     }
-    EXPECT_EQ(const_cast<FlashModel&>(node).BatchSizes(), (std::vector<std::size_t>{1, 9, 2}));
+    EXPECT_EQ(node.BatchSizes(), (std::vector<std::size_t>{1, 9, 2}));
 }
 
 TEST_F(FillFetch, SilentNodeFailsAfterFiveTimeouts)
@@ -168,7 +169,7 @@ TEST_F(FillFetch, SilentNodeFailsAfterFiveTimeouts)
     const auto start = clock->Now();
     EXPECT_FALSE(peer->ReadRanges(kNode, L"12"));
     EXPECT_GT(clock->Now() - start, std::chrono::milliseconds(5 * 5000));
-    EXPECT_EQ(const_cast<FlashModel&>(node).BatchSizes(), (std::vector<std::size_t>{1, 1, 1, 1, 1}));
+    EXPECT_EQ(node.BatchSizes(), (std::vector<std::size_t>{1, 1, 1, 1, 1}));
     EXPECT_TRUE(test::Has(listener->Of(file),
                           {PROGRESS_FILL_LOSS_REQUEST, kNode, 0, L"Request timeout for Node 12."}));
     EXPECT_FALSE(peer->Requests()[kNode].transmitDisabled) << "the next attempt switches it off again";
