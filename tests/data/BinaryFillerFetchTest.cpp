@@ -3,19 +3,16 @@
 // to a fake link, or stays silent.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "data/BinaryFiller.h"
-#include "data/TavorinCommands.h"
-#include "data/command/LoggingCommands.h"
 #include "io/ConnectionHandler.h"
 #include "support/FakeLink.h"
 #include "support/FillerPeer.h"
+#include "support/FlashResponder.h"
 #include "tests/data/FillerSupport.h"
 
 namespace tavorin {
@@ -25,80 +22,6 @@ using test::Bytes;
 
 constexpr unsigned kNode = 12;
 const std::wstring kPort = L"fetch-port";
-
-// Answers every read request of the link with one flash record per frame
-// of each range, first to last, until stopped.
-class FlashModel {
-public:
-    FlashModel(std::shared_ptr<test::FakeLink> link, bool silent)
-        : link(std::move(link)), silent(silent), thread([this] { Run(); })
-    {
-    }
-    ~FlashModel()
-    {
-        done = true;
-        thread.join();
-    }
-    // The number of ranges of each read request, in order.
-    std::vector<std::size_t> BatchSizes() const
-    {
-        const std::lock_guard<std::mutex> lock(mutex);
-        return batches;
-    }
-
-private:
-    void Run()
-    {
-        std::size_t seen = 0;
-        while (!done) {
-            const auto writes = link->Writes();
-            for (; seen < writes.size(); ++seen) {
-                const auto& write = writes[seen];
-                const auto request = write.command ? std::dynamic_pointer_cast<LoggingReadRangeRequest>(
-                                                         write.command->GetCommand())
-                                                   : nullptr;
-                if (!request) {
-                    continue;
-                }
-                {
-                    const std::lock_guard<std::mutex> lock(mutex);
-                    batches.push_back(request->frameRanges.size());
-                }
-                if (!silent) {
-                    Answer(*request);
-                }
-            }
-            std::this_thread::yield();
-        }
-    }
-    void Answer(const LoggingReadRangeRequest& request)
-    {
-        Bytes answer{0};
-        for (const auto& range : request.frameRanges) {
-            // The range's end is the frame the log holds after the gap.
-            for (std::uint32_t frame = range.first; frame < range.second; frame += test::kStep) {
-                for (const std::uint8_t b : {0x00, 0x00, 0x00, 0x0B, 0x00}) {
-                    answer.push_back(b);
-                }
-                for (int shift = 24; shift >= 0; shift -= 8) {
-                    answer.push_back(static_cast<std::uint8_t>(frame >> shift));
-                }
-                answer.push_back(0xAA);
-                answer.push_back(0xBB);
-            }
-        }
-        BinaryFiller::OnLoggingResponse(kPort, kNode,
-                                        TavorinCommands(std::make_shared<LoggingReadRangeResponse>(
-                                            answer.data(), static_cast<std::uint32_t>(answer.size()))));
-    }
-
-    std::shared_ptr<test::FakeLink> link;
-    const bool silent;
-    std::atomic<bool> done{false};
-    mutable std::mutex mutex;
-    std::vector<std::size_t> batches;
-    std::thread thread;
-};
 
 class FillFetch : public test::FillerTest {
 protected:
@@ -150,7 +73,7 @@ TEST_F(FillFetch, NothingMissingStartsNoThread)
 TEST_F(FillFetch, RangesAreReadOneFirstThenNineABatch)
 {
     Gaps(12);
-    const FlashModel node(link, false);
+    const test::FlashResponder node(link, kPort, kNode, test::kStep, false);
     EXPECT_TRUE(peer->ReadRanges(kNode, L"12"));
     for (const auto& range : peer->Info().missingRanges[kNode]) {
         const auto& frames = peer->Info().frames;
@@ -165,7 +88,7 @@ TEST_F(FillFetch, RangesAreReadOneFirstThenNineABatch)
 TEST_F(FillFetch, SilentNodeFailsAfterFiveTimeouts)
 {
     Gaps(8);
-    const FlashModel node(link, true);
+    const test::FlashResponder node(link, kPort, kNode, test::kStep, true);
     const auto start = clock->Now();
     EXPECT_FALSE(peer->ReadRanges(kNode, L"12"));
     EXPECT_GT(clock->Now() - start, std::chrono::milliseconds(5 * 5000));

@@ -74,6 +74,10 @@ public:
     // The fetch.
     bool RequestData() { return job.RequestData(); }
     bool ReadRanges(std::uint32_t addrID, const std::wstring& name) { return job.ReadRanges(addrID, name); }
+    bool WaitForReadAnswer(std::uint32_t addrID, std::chrono::milliseconds length)
+    {
+        return job.WaitForReadAnswer(addrID, length);
+    }
 
     // Puts a job into the registry under its log, as StartFillFile would;
     // the registration ends with the returned guard.
