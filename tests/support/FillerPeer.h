@@ -71,6 +71,12 @@ public:
         return job.GetFirstPacket(start, end, addrID, out);
     }
     std::shared_ptr<TransformSample> Transformer() { return job.transformer; }
+    // Node preparation.
+    void SetLogCreateDate(std::int64_t seconds) { job.logCreateDate = seconds; }
+    void DeterminePorts() { job.DeterminePorts(); }
+    void DetermineFlashFile(std::uint32_t addrID) { job.DetermineFlashFile(addrID); }
+    void ReEnableTransmit() { job.ReEnableTransmit(); }
+    void ChangeNoOfSlots(std::uint8_t slots, std::uint8_t& oldSlots) { job.ChangeNoOfSlots(slots, oldSlots, false); }
     // The fetch.
     bool RequestData() { return job.RequestData(); }
     bool ReadRanges(std::uint32_t addrID, const std::wstring& name) { return job.ReadRanges(addrID, name); }
