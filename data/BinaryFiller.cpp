@@ -21,9 +21,6 @@
 namespace tavorin {
 namespace {
 
-std::mutex responsesMutex;
-std::vector<BinaryFiller::Response> responses;
-
 std::mutex clockMutex;
 std::shared_ptr<const FillClock>& currentClock()
 {
@@ -68,18 +65,6 @@ std::map<std::wstring, std::shared_ptr<BinaryFiller>> BinaryFiller::binaryFiller
 std::map<std::wstring, std::map<std::uint32_t, DeviceInfo>> BinaryFiller::deviceInfo;
 std::shared_timed_mutex BinaryFiller::fillerMutex;
 std::atomic<bool> BinaryFiller::abortDestuct{false};
-
-void BinaryFiller::OnLoggingResponse(const std::wstring& port, unsigned addrID, const TavorinCommands& command)
-{
-    std::lock_guard<std::mutex> lock(responsesMutex);
-    responses.push_back(Response{port, addrID, command});
-}
-
-std::vector<BinaryFiller::Response> BinaryFiller::TakeResponses()
-{
-    std::lock_guard<std::mutex> lock(responsesMutex);
-    return std::exchange(responses, {});
-}
 
 void BinaryFiller::setRequestRetries(std::uint32_t retries)
 {
@@ -313,6 +298,10 @@ void BinaryFiller::StopFillFile(FillStopType type)
     TAVORIN_LOG(1, L"Stopping fill");
     stopRequested = true;
     removing = type == FILL_STOP_REMOVE;
+    {
+        const std::lock_guard<std::mutex> lock(requestInfoMutex);
+        requestWake.notify_all();
+    }
     TAVORIN_LOG(0, L"Trying to interrupt thread");
     {
         const std::lock_guard<std::mutex> lock(threadMutex);

@@ -7,13 +7,17 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <shared_mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/BinaryFillerTypes.h"
@@ -36,17 +40,10 @@ class FillerPeer;
 
 class BinaryFiller {
 public:
-    struct Response {
-        std::wstring port;
-        unsigned addrID = 0;
-        TavorinCommands command;
-    };
-
-    // Stand-in until the flash request exchange exists: logging responses
-    // are recorded.
+    // Answers of the logging group from the links' decoding threads: open,
+    // close and read answers go to the first job fetching from that node
+    // through that port; others are dropped.
     static void OnLoggingResponse(const std::wstring& port, unsigned addrID, const TavorinCommands& command);
-    // The responses received so far, oldest first; the record is emptied.
-    static std::vector<Response> TakeResponses();
 
     // The process-wide options of every job, plain stores. 0 retries leaves
     // the count as it is; 0 slots changes nothing.
@@ -137,10 +134,59 @@ private:
     // ---- Node preparation (BinaryFillerPreparation.cpp) ----
     void DeterminePorts();
     void ChangeNoOfSlots(std::uint8_t slots, std::uint8_t& oldSlots, bool wait);
+    // All nodes that streamed during the job, on threads of their own.
     void ReEnableTransmit();
+    // One node, through the link of its flashInfo; nothing without one.
+    void StopLogging(std::uint32_t addrID);
+    void DisableTransmit(std::uint32_t addrID);
+    void ReEnableTransmit(std::uint32_t addrID);
+    // Sets the node's remoteFile when its flash holds a log of the log's time.
+    void DetermineFlashFile(std::uint32_t addrID);
+    bool CheckMatchingFlashFile(std::uint32_t addrID, bool& listing);
+    bool AwaitTransmitting(TransformSample& link, std::uint32_t addrID, bool wanted, const std::atomic<bool>& stop);
+    std::pair<std::wstring, std::wstring> NodePortAndName(std::uint32_t addrID);
+
+    // ---- Flash request exchange (BinaryFillerExchange.cpp) ----
+    using FrameRanges = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+    // Opens (closes) the node's flash file; true when the node answered
+    // with success within 10.001 s.
+    bool BeginRequestRange(const FlashInfo& info);
+    bool EndRequestRange(const FlashInfo& info);
+    // Open with up to 3 closes and 3 opens after a failure, then a pause.
+    bool OpenRemoteFile(std::uint32_t addrID);
+    void RequestRange(const FrameRanges& ranges, const FlashInfo& info);
+    void RequestRange(std::uint32_t first, std::uint32_t end, const FlashInfo& info);
+    // Read and clear the node's answer flags.
+    bool CheckOpenResponse(std::uint32_t addrID, bool& opened);
+    bool CheckCloseResponse(std::uint32_t addrID, bool& closed);
+    // Polls the answer flags every 50 ms until an answer, a stop or 10.001 s.
+    bool AwaitAnswer(std::uint32_t addrID, bool (BinaryFiller::*check)(std::uint32_t, bool&),
+                     const wchar_t* checkName, const wchar_t* timeoutName);
+    // Consumes the node's oldest read answer: its status code, -1 for none.
+    int CheckReadResponse(std::uint32_t addrID, std::vector<RequestRangeResponse>& out);
+    bool GetFirstPacket(std::uint32_t start, std::uint32_t end, std::uint32_t addrID, RequestRangeResponse& out);
+    // This job's share of OnLoggingResponse; false when it does not fetch
+    // from that node through that port.
+    bool ServeLoggingResponse(const std::wstring& port, std::uint32_t addrID, const TavorinCommands& command);
+    // A node's flash counter as (frame number of the log, counter).
+    std::pair<std::uint32_t, std::uint32_t> FlashCounterToFrame(std::uint32_t addrID, std::uint32_t counter);
 
     // ---- Fetching from the nodes' flash (BinaryFillerFetch.cpp) ----
+    // The request cycles; true when a node's request thread was started.
     bool RequestData();
+    void RequestDataThread(const std::wstring& port, std::uint32_t addrID);
+    // One attempt for one node; false when it failed and may be retried.
+    bool RequestData(const std::wstring& port, std::uint32_t addrID);
+    // The range loop of an attempt.
+    bool ReadRanges(std::uint32_t addrID, const std::wstring& name);
+    void JoinRequestThreads();
+    std::wstring NodeName(std::uint32_t addrID);
+    // Waits for a read answer of the node, a stop or the time; true when one is queued.
+    bool WaitForReadAnswer(std::uint32_t addrID, std::chrono::milliseconds length);
+    // The first frame number of the node's flash log, 0 when not known.
+    std::uint32_t GetFirstFrameNumber(std::uint32_t addrID);
+    // Finds the node's frameOffset or counterOffset.
+    bool CheckFrameOffset(std::uint32_t addrID);
 
     std::wstring fileName;
     // The link the log was recorded from.
@@ -156,6 +202,9 @@ private:
     std::shared_ptr<boost::thread> stoppedWorker;
     std::map<std::uint32_t, std::shared_ptr<boost::thread>> requestThreads;
     std::map<std::uint32_t, bool> requestActive;
+    // Nodes whose attempt failed in this cycle; guarded by activeMutex. They
+    // no longer keep other failed nodes retrying.
+    std::set<std::uint32_t> failedInCycle;
     // Guarded by fillerMutex where the registry reads it.
     std::shared_ptr<TransformSample> transformer;
     std::mutex threadMutex;
@@ -164,6 +213,8 @@ private:
     std::map<std::uint32_t, RequestInfo> requestInfo;
     std::map<int, PercentageInfo> percentages;
     std::mutex requestInfoMutex;
+    // Under requestInfoMutex: a read answer arrived or the job stops.
+    std::condition_variable requestWake;
     std::mutex percentageMutex;
     std::mutex statisticsMutex;
     std::int64_t statisticsTime = 0;

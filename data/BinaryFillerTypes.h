@@ -6,11 +6,14 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 namespace tavorin {
+
+class LoggingReadRangeResponse;
 
 // One frame number of the log: a frame it holds, the leading records
 // without a frame number (key 0), or a frame it lacks.
@@ -68,7 +71,9 @@ struct RequestInfo {
     bool openResult = false;
     bool closeResponded = false;
     bool closeResult = false;
-    std::deque<RequestRangeResponse> readResponses;
+    // Read answers not yet consumed, oldest first; at most kMaxReadResponses.
+    std::deque<std::shared_ptr<const LoggingReadRangeResponse>> readResponses;
+    static constexpr std::size_t kMaxReadResponses = 1024;
 };
 
 // One hundredth of the log's frames, per node.

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 namespace tavorin {
 
@@ -17,6 +19,10 @@ public:
     // An interruption point of the calling worker thread: an interruption
     // ends the sleep by throwing boost::thread_interrupted.
     virtual void Sleep(std::chrono::milliseconds length) const;
+    // Waits on `wake` (its mutex held in `lock`) at most `length`; a
+    // notification ends the wait early.
+    virtual void Wait(std::condition_variable& wake, std::unique_lock<std::mutex>& lock,
+                      std::chrono::milliseconds length) const;
 };
 
 }  // namespace tavorin

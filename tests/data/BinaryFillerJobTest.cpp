@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <thread>
 
@@ -183,13 +184,23 @@ TEST_F(FillJob, WhatIsNoLogEndsTheJob)
           {PROGRESS_FILL_LOSS_REQUEST, 0, 0, L"TotalLoss 0.000000"},
           {PROGRESS_FILL_LOSS_MERGE, 0, 0, L"Finished."}}},
     };
+    // The fetch's one cycle finds nothing; its seconds follow the clock the
+    // statistics thread shares.
+    const auto isNothingMissing = [](const FillReport& report) {
+        return report.type == PROGRESS_FILL_LOSS_REQUEST &&
+               report.text.rfind(L"No missing samples detected (", 0) == 0;
+    };
     for (const Case& c : cases) {
         const fs::path path = dir.Path() / (std::string(c.name) + ".tvlog");
         if (c.exists) {
             std::ofstream(path) << "a text, no log";
         }
         const auto before = Files();
-        EXPECT_EQ(RunToEnd(path.wstring()), c.reports) << c.name;
+        auto reports = RunToEnd(path.wstring());
+        const auto nothingMissing = std::count_if(reports.begin(), reports.end(), isNothingMissing);
+        EXPECT_EQ(nothingMissing, c.exists ? 0 : 1) << c.name;
+        reports.erase(std::remove_if(reports.begin(), reports.end(), isNothingMissing), reports.end());
+        EXPECT_EQ(reports, c.reports) << c.name;
         EXPECT_EQ(Files(), before) << c.name;
     }
     const auto names = AsyncThread::GivenNames();

@@ -146,10 +146,11 @@ bool FakeLink::WriteConfig(const TavorinConfig& config, unsigned node)
     return record(std::move(write));
 }
 
-bool FakeLink::WriteCommand(const TavorinCommands& /*envelope*/, unsigned node)
+bool FakeLink::WriteCommand(const TavorinCommands& envelope, unsigned node)
 {
     Write write;
     write.kind = WriteKind::Command;
+    write.command = std::make_shared<const TavorinCommands>(envelope);
     write.node = node;
     return record(std::move(write));
 }

@@ -43,6 +43,8 @@ public:
         std::shared_ptr<const TavorinConfig> config;
         // Set for a service request.
         std::shared_ptr<const ServiceRequest> request;
+        // Set for a command.
+        std::shared_ptr<const TavorinCommands> command;
         std::uint8_t requestID = 0;
         // The header map of a service request or a message.
         std::shared_ptr<HeaderMap> headers;

@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <shared_mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <boost/thread/thread.hpp>
@@ -51,6 +53,52 @@ public:
         job.StoreFetchedFrame(addrID, sn, record);
     }
 
+    // The flash request exchange.
+    bool BeginRequestRange(const FlashInfo& info) { return job.BeginRequestRange(info); }
+    bool EndRequestRange(const FlashInfo& info) { return job.EndRequestRange(info); }
+    bool OpenRemoteFile(std::uint32_t addrID) { return job.OpenRemoteFile(addrID); }
+    void RequestRange(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& ranges, const FlashInfo& info)
+    {
+        job.RequestRange(ranges, info);
+    }
+    bool CheckOpenResponse(std::uint32_t addrID, bool& opened) { return job.CheckOpenResponse(addrID, opened); }
+    int CheckReadResponse(std::uint32_t addrID, std::vector<RequestRangeResponse>& out)
+    {
+        return job.CheckReadResponse(addrID, out);
+    }
+    bool GetFirstPacket(std::uint32_t start, std::uint32_t end, std::uint32_t addrID, RequestRangeResponse& out)
+    {
+        return job.GetFirstPacket(start, end, addrID, out);
+    }
+    std::shared_ptr<TransformSample> Transformer() { return job.transformer; }
+    // Node preparation.
+    void SetLogCreateDate(std::int64_t seconds) { job.logCreateDate = seconds; }
+    void DeterminePorts() { job.DeterminePorts(); }
+    void DetermineFlashFile(std::uint32_t addrID) { job.DetermineFlashFile(addrID); }
+    void ReEnableTransmit() { job.ReEnableTransmit(); }
+    void ChangeNoOfSlots(std::uint8_t slots, std::uint8_t& oldSlots) { job.ChangeNoOfSlots(slots, oldSlots, false); }
+    // The fetch.
+    bool RequestData() { return job.RequestData(); }
+    bool ReadRanges(std::uint32_t addrID, const std::wstring& name) { return job.ReadRanges(addrID, name); }
+    bool WaitForReadAnswer(std::uint32_t addrID, std::chrono::milliseconds length)
+    {
+        return job.WaitForReadAnswer(addrID, length);
+    }
+
+    // Puts a job into the registry under its log, as StartFillFile would;
+    // the registration ends with the returned guard.
+    static std::shared_ptr<void> Register(const std::wstring& file, const std::shared_ptr<BinaryFiller>& job)
+    {
+        {
+            const std::lock_guard<std::shared_timed_mutex> lock(BinaryFiller::fillerMutex);
+            BinaryFiller::binaryFillers[file] = job;
+        }
+        return std::shared_ptr<void>(nullptr, [file](void*) {
+            const std::lock_guard<std::shared_timed_mutex> lock(BinaryFiller::fillerMutex);
+            BinaryFiller::binaryFillers.erase(file);
+        });
+    }
+
     AnalyzeInfo& Info() { return job.analyzeInfo; }
     std::map<std::uint32_t, RequestInfo>& Requests() { return job.requestInfo; }
     std::map<int, PercentageInfo>& Pieces() { return job.percentages; }
@@ -79,6 +127,12 @@ public:
     {
         elapsed += length.count();
         boost::this_thread::sleep(boost::posix_time::microseconds(length.count() * 10));
+    }
+    void Wait(std::condition_variable& wake, std::unique_lock<std::mutex>& lock,
+              std::chrono::milliseconds length) const override
+    {
+        elapsed += length.count();
+        wake.wait_for(lock, std::chrono::microseconds(length.count() * 10));
     }
     std::int64_t Seconds() const
     {

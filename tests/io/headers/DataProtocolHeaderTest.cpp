@@ -17,6 +17,7 @@
 #include "data/config/TripleAxisConfig.h"
 #include "io/headers/GeneralProtocolHeader.h"
 #include "support/FakeLink.h"
+#include "support/FillerPeer.h"
 #include "data/config/GlobalSamplingConfig.h"
 #include "data/config/StatusConfig.h"
 #include "dll/LogSettings.h"
@@ -273,12 +274,18 @@ TEST_F(DataHeader, InputReadResponsesBecomeIOSamples)
 
 TEST_F(DataHeader, ResponsesReachTheirModulesRequestsDoNot)
 {
-    BinaryFiller::TakeResponses();
-    // The registry has no queue for the node: it only notes the drop.
+    // The transfer registry has no queue for the node: it only notes the drop.
     test::LogCapture log(2);
+    // A loss-filling job that fetches from the node through this link.
+    const auto job = test::FillerPeer::Idle(L"walk.tvlog", ts.getPortName());
+    test::FillerPeer peer(*job);
+    peer.Requests()[kNode].flashInfo = FlashInfo{L"LOG0001.LOG", ts.getPortName(), kNode};
+    const auto registered = test::FillerPeer::Register(L"walk.tvlog", job);
+    auto opened = std::make_shared<LoggingOpenResponse>();
+    opened->result = true;
     Bytes bytes;
     for (const auto& command : {std::shared_ptr<TavorinCommand>(std::make_shared<FlashOpenResponse>()),
-                                std::shared_ptr<TavorinCommand>(std::make_shared<LoggingStartResponse>()),
+                                std::shared_ptr<TavorinCommand>(opened),
                                 std::shared_ptr<TavorinCommand>(std::make_shared<LoggingStartRequest>()),
                                 std::shared_ptr<TavorinCommand>(std::make_shared<FlashOpenRequest>())}) {
         const Bytes item = TavorinCommands(command).GetBytes();
@@ -292,7 +299,9 @@ TEST_F(DataHeader, ResponsesReachTheirModulesRequestsDoNot)
                  text.find("addrID=" + std::to_string(kNode) + ",") != std::string::npos;
     }
     EXPECT_EQ(flash, 1u);
-    EXPECT_EQ(BinaryFiller::TakeResponses().size(), 1u);
+    bool result = false;
+    EXPECT_TRUE(peer.CheckOpenResponse(kNode, result));
+    EXPECT_TRUE(result);
 }
 
 TEST_F(DataHeader, SignalStrengthOfTheFrameOnTheFirstSample)

@@ -1,0 +1,102 @@
+// The fetch of a loss-filling job: the request cycles and the range loop of
+// one attempt against a node model that answers the read requests written
+// to a fake link, or stays silent.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/BinaryFiller.h"
+#include "io/ConnectionHandler.h"
+#include "support/FakeLink.h"
+#include "support/FillerPeer.h"
+#include "support/FlashResponder.h"
+#include "tests/data/FillerSupport.h"
+
+namespace tavorin {
+namespace {
+
+using test::Bytes;
+
+constexpr unsigned kNode = 12;
+const std::wstring kPort = L"fetch-port";
+
+class FillFetch : public test::FillerTest {
+protected:
+    void SetUp() override
+    {
+        FillerTest::SetUp();
+        ASSERT_TRUE(ConnectionHandler::RegisterConnection(link));
+        file = PathOf("walk.tvlog");
+        job = test::FillerPeer::Idle(file, kPort);
+        peer = std::make_unique<test::FillerPeer>(*job);
+        RequestInfo& node = peer->Requests()[kNode];
+        node.nodeName = L"12";
+        node.flashInfo = FlashInfo{L"LOG0001.LOG", kPort, kNode};
+        node.sampleNumbers = false;
+        node.transmitDisabled = true;
+        registered = test::FillerPeer::Register(file, job);
+    }
+    void TearDown() override
+    {
+        registered.reset();
+        ConnectionHandler::RemoveConnection(kPort);
+        FillerTest::TearDown();
+    }
+    // `count` gaps of one frame each, every other frame of the node.
+    void Gaps(std::uint32_t count)
+    {
+        auto& ranges = peer->Info().missingRanges[kNode];
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const std::uint32_t first = test::kFrame + (2 * i + 1) * test::kStep;
+            ranges.push_back(RequestRangeData{first, first, first + test::kStep});
+        }
+        peer->Info().firstSn[kNode] = test::kFrame;
+    }
+
+    const std::shared_ptr<test::FakeLink> link = test::FakeLink::Create(kPort);
+    std::shared_ptr<BinaryFiller> job;
+    std::unique_ptr<test::FillerPeer> peer;
+    std::shared_ptr<void> registered;
+};
+
+TEST_F(FillFetch, NothingMissingStartsNoThread)
+{
+    EXPECT_FALSE(peer->RequestData());
+    const auto reports = listener->Of(file);
+    EXPECT_TRUE(test::Has(reports, {PROGRESS_FILL_LOSS_REQUEST, 0, 0, L"No missing samples detected (0s)."}));
+    EXPECT_FALSE(test::Has(reports, {PROGRESS_FILL_LOSS_REQUEST, 0, 0, L"Requesting samples..."}));
+}
+
+TEST_F(FillFetch, RangesAreReadOneFirstThenNineABatch)
+{
+    Gaps(12);
+    const test::FlashResponder node(link, kPort, kNode, test::kStep, false);
+    EXPECT_TRUE(peer->ReadRanges(kNode, L"12"));
+    for (const auto& range : peer->Info().missingRanges[kNode]) {
+        const auto& frames = peer->Info().frames;
+        const auto found = frames.find(range.firstSn);
+        ASSERT_NE(found, frames.end()) << range.firstSn;
+        EXPECT_FALSE(found->second.missing);
+        EXPECT_EQ(found->second.data.back(), 0xBB);
+    }
+    EXPECT_EQ(node.BatchSizes(), (std::vector<std::size_t>{1, 9, 2}));
+}
+
+TEST_F(FillFetch, SilentNodeFailsAfterFiveTimeouts)
+{
+    Gaps(8);
+    const test::FlashResponder node(link, kPort, kNode, test::kStep, true);
+    const auto start = clock->Now();
+    EXPECT_FALSE(peer->ReadRanges(kNode, L"12"));
+    EXPECT_GT(clock->Now() - start, std::chrono::milliseconds(5 * 5000));
+    EXPECT_EQ(node.BatchSizes(), (std::vector<std::size_t>{1, 1, 1, 1, 1}));
+    EXPECT_TRUE(test::Has(listener->Of(file),
+                          {PROGRESS_FILL_LOSS_REQUEST, kNode, 0, L"Request timeout for Node 12."}));
+    EXPECT_FALSE(peer->Requests()[kNode].transmitDisabled) << "the next attempt switches it off again";
+}
+
+}  // namespace
+}  // namespace tavorin
