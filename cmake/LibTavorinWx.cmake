@@ -22,3 +22,7 @@ target_link_libraries(tavorin_wx PUBLIC tavorin tavorin_wx_toolkit)
 # The GUI's controls (plot control, list widgets).
 file(GLOB tavorin_wx_control_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/wx/controls/*.cpp")
 target_sources(tavorin_wx PRIVATE ${tavorin_wx_control_sources})
+
+# The update check's request (the toolkit's web request is not built on Debian).
+find_package(CURL REQUIRED)
+target_link_libraries(tavorin_wx PRIVATE CURL::libcurl)
