@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -203,6 +206,138 @@ TEST_F(AboutDialogTest, DestroyingTheDialogDuringARequestCancelsIt)
     ASSERT_EQ(server.ReadLine(), "GET /checkforupdate2 0");
     dialog.reset();
     EXPECT_TRUE(boxes.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A fake browser first on PATH that writes the address it was given.
+class FakeBrowser {
+public:
+    FakeBrowser() : m_previousPath(std::getenv("PATH") != nullptr ? std::getenv("PATH") : "")
+    {
+        const std::string dir = m_dir.Path().string();
+        const std::string script = dir + "/xdg-open";
+        std::ofstream(script) << "#!/bin/sh\nprintf '%s' \"$1\" > '" << dir << "/opened'\n";
+        std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+        setenv("PATH", (dir + ":" + m_previousPath).c_str(), 1);
+    }
+    ~FakeBrowser() { setenv("PATH", m_previousPath.c_str(), 1); }
+    std::string Opened() const
+    {
+        std::ifstream file(m_dir.Path() / "opened");
+        return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+
+private:
+    tavorin::test::TempDir m_dir;
+    std::string m_previousPath;
+};
+
+TEST_F(AboutDialogTest, TheAnswerToAnAutomaticOfferIsRemembered)
+{
+    settings.autoUpdate = false;
+    struct Case {
+        int answer;
+        bool opened;
+        std::uint32_t ignored;
+    };
+    for (const Case& test : {Case{wxYES, true, 99000000U}, Case{wxNO, false, 99000000U}, Case{wxCANCEL, false, 0U}}) {
+        FakeBrowser browser;
+        dialog = Make();
+        settings.autoUpdateIgnoredVersion = 0;
+        boxes.clear();
+        answer = test.answer;
+        dialog->CheckForUpdates(true);  // due: the last check is 0; no server, so it fails
+        ASSERT_TRUE(PumpUntil([&] { return !dialog->RequestRunning(); }));
+        boxes.clear();
+        dialog->ParseUpdateFile(R"({"software":[{"name":"TavorinStudio","version":"99.0"}]})");
+        ASSERT_TRUE(PumpUntil([&] { return !boxes.empty(); })) << test.answer;
+        EXPECT_NE(boxes[0].style & wxCANCEL, 0) << test.answer;
+        EXPECT_EQ(settings.autoUpdateIgnoredVersion, test.ignored) << test.answer;
+        EXPECT_EQ(settings.autoUpdateLastCheck_2, 1'800'000'000) << test.answer;
+        if (test.opened) {
+            EXPECT_TRUE(PumpUntil([&] { return !browser.Opened().empty(); }));
+            EXPECT_EQ(browser.Opened(), AboutDialog::DownloadAddress().ToStdString());
+        }
+        settings.autoUpdateLastCheck_2 = 0;
+        dialog.reset();
+    }
+}
+
+TEST_F(AboutDialogTest, AnAutomaticCheckRunsOnceInSevenDays)
+{
+    tavorin::test::LocalUpdateServer server(500, "{}");
+    setenv("TAVORIN_UPDATE_URL", server.Url().c_str(), 1);
+    setenv("TAVORIN_UPDATE_CA", server.CaFile().c_str(), 1);
+    settings.autoUpdate = false;
+    dialog = Make();
+    for (const std::int64_t lastCheck : {1'800'000'000 - 604799, 1'800'000'001}) {
+        settings.autoUpdateLastCheck_2 = lastCheck;
+        dialog->CheckForUpdates(true);
+        EXPECT_FALSE(dialog->RequestRunning()) << lastCheck;
+    }
+    settings.autoUpdateLastCheck_2 = 1'800'000'000 - 604800;
+    dialog->CheckForUpdates(true);
+    EXPECT_TRUE(dialog->RequestRunning());
+    ASSERT_TRUE(PumpUntil([&] { return !boxes.empty(); }));
+    EXPECT_EQ(server.ReadLine(), "GET /checkforupdate2 0");
+    EXPECT_TRUE(server.NothingMore());
+}
+
+// The dialog's layout with one object renamed away.
+class LayoutWithout {
+public:
+    explicit LayoutWithout(const std::string& name)
+    {
+        std::ifstream original(TAVORIN_SOURCE_DIR "/resources/AboutDialog.xrc");
+        std::string text((std::istreambuf_iterator<char>(original)), std::istreambuf_iterator<char>());
+        const std::string quoted = "name=\"" + name + "\"";
+        text.replace(text.find(quoted), quoted.size(), "name=\"gone\"");
+        m_path = (m_dir.Path() / "AboutDialog.xrc").string();
+        std::ofstream(m_path) << text;
+        while (wxXmlResource::Get()->Unload(TAVORIN_SOURCE_DIR "/resources/AboutDialog.xrc")) {
+        }
+        wxXmlResource::Get()->Load(m_path);
+    }
+    ~LayoutWithout()
+    {
+        wxXmlResource::Get()->Unload(m_path);
+        wxXmlResource::Get()->Load(TAVORIN_SOURCE_DIR "/resources/AboutDialog.xrc");
+    }
+
+private:
+    tavorin::test::TempDir m_dir;
+    std::string m_path;
+};
+
+TEST_F(AboutDialogTest, MissingLayoutObjectsAreReportedAndTheirStepsLeftOut)
+{
+    settings.autoUpdate = true;
+    {
+        LayoutWithout layout("about_license_text");
+        settings.autoUpdate = false;
+        dialog = Make();
+        EXPECT_TRUE(Logged(LOGLEVEL_DEBUG, "AboutDialog: LoadLicense resource unavailable"));
+        EXPECT_NE(dialog->FindWindow("about_version"), nullptr);
+        dialog.reset();
+    }
+    {
+        tavorin::test::LocalUpdateServer server(500, "{}");
+        setenv("TAVORIN_UPDATE_URL", server.Url().c_str(), 1);
+        LayoutWithout layout("about_bitmap");
+        settings.autoUpdate = true;
+        dialog = Make();
+        EXPECT_TRUE(Logged(LOGLEVEL_DEBUG, "AboutDialog: Constructor resource unavailable"));
+        // The dialog's deferred calls run in order: after this marker, a
+        // queued automatic check would have started.
+        bool marker = false;
+        dialog->CallAfter([&marker] { marker = true; });
+        ASSERT_TRUE(PumpUntil([&] { return marker; }));
+        EXPECT_FALSE(dialog->RequestRunning());
+        EXPECT_TRUE(server.NothingMore());
+    }
 }
 
 }  // namespace
