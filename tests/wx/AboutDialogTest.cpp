@@ -15,6 +15,7 @@
 #include "LocalUpdateServer.h"
 #include "MainFrameFixture.h"
 #include "data/DeviceInfo.h"
+#include "support/LogCapture.h"
 #include "wx/AboutDialog.h"
 #include "wx/MessageBox.h"
 
@@ -338,6 +339,38 @@ TEST_F(AboutDialogTest, MissingLayoutObjectsAreReportedAndTheirStepsLeftOut)
         EXPECT_FALSE(dialog->RequestRunning());
         EXPECT_TRUE(server.NothingMore());
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AboutDialogTest, UnreadableDocumentsAreLoggedAndTheHeldOneStays)
+{
+    settings.autoUpdate = false;
+    const wxString stored = R"({"firmware":[],"software":[{"name":"TavorinStudio","url":"u","version":"1.0"}]})";
+    std::vector<std::string> texts;
+    {
+        tavorin::test::LogCapture capture(0);
+        settings.updateInformation = "{";
+        dialog = Make();
+        EXPECT_FALSE(dialog->HasUpdateFile());
+        settings.updateInformation = stored;
+        dialog = Make();
+        dialog->ParseUpdateFile(R"({"software":"x"})");
+        texts = capture.Texts();
+    }
+    ASSERT_EQ(texts.size(), 2U);
+    const std::string lead = "Error parsing update info: error=";
+    const std::pair<std::string, std::string> expected[] = {{lead, "; updateInfo='{'"},
+                                                            {lead, R"(; updateInfo={"software":"x"})"}};
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(texts[i].rfind(expected[i].first, 0), 0U) << texts[i];
+        EXPECT_GE(texts[i].size(), expected[i].second.size());
+        EXPECT_EQ(texts[i].substr(texts[i].size() - expected[i].second.size()), expected[i].second) << texts[i];
+    }
+    EXPECT_TRUE(dialog->HasUpdateFile());
+    EXPECT_EQ(settings.updateInformation, stored);
 }
 
 }  // namespace
