@@ -22,3 +22,14 @@ target_link_libraries(tavorin_wx PUBLIC tavorin tavorin_wx_toolkit)
 # The GUI's controls (plot control, list widgets).
 file(GLOB tavorin_wx_control_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/wx/controls/*.cpp")
 target_sources(tavorin_wx PRIVATE ${tavorin_wx_control_sources})
+
+# The update check's request (the toolkit's web request is not built on Debian).
+find_package(CURL REQUIRED)
+target_link_libraries(tavorin_wx PRIVATE CURL::libcurl)
+# The about dialog's page toolbar (Debian's wx-config leaves this library out).
+find_library(TAVORIN_WX_AUI_LIBRARY NAMES wx_gtk3u_aui-3.2 REQUIRED)
+target_link_libraries(tavorin_wx PUBLIC ${TAVORIN_WX_AUI_LIBRARY})
+# The maker's web site: home page, downloads page and update address.
+set(TAVORIN_WEBSITE "https://www.tavorin.example" CACHE STRING "The maker's web site (scheme and host)")
+set_property(SOURCE "${CMAKE_SOURCE_DIR}/wx/AboutDialog.cpp" APPEND PROPERTY
+             COMPILE_DEFINITIONS "TAVORIN_WEBSITE=\"${TAVORIN_WEBSITE}\"")

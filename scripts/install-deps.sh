@@ -31,6 +31,8 @@ packages=(
   gzip bzip2 python3
   # written logs are read back by outside programs: pandas (CSV, V3D), Blender (BVH)
   python3-pandas blender
+  # the update check's request; its tests serve it over TLS with a throwaway certificate
+  libcurl4-openssl-dev openssl
 )
 
 missing=()

@@ -65,6 +65,8 @@ wxString LoadLayouts(const wxString& resourceDir, int userMode)
             return wxString::Format("%s not found in %s!", file, kArchiveName);
         }
     }
+    // Optional: the about dialog reports its missing controls itself.
+    LoadLayout(resourceDir, "AboutDialog.xrc");
     return {};
 }
 

@@ -12,8 +12,10 @@
 #include <wx/toplevel.h>
 #include <wx/xrc/xmlres.h>
 
+#include "data/DeviceInfo.h"
 #include "dll/StreamListener.h"
 #include "dll/TavorinAPI.h"
+#include "wx/AboutDialog.h"
 #include "wx/SocketDialog.h"
 #include "wx/TavorinStudioConfig.h"
 
@@ -62,6 +64,8 @@ TavorinStudio::TavorinStudio(TavorinStudioConfig& settings, wxConfigBase* settin
 
 TavorinStudio::~TavorinStudio()
 {
+    // Before the window's children go: the dialog may still wait for its request.
+    m_aboutDialog.reset();
     if (m_listener) {
         tavorin::ConnectionRemoveListener(m_listener, L"");
     }
@@ -204,6 +208,34 @@ void TavorinStudio::ShowOnTop(wxTopLevelWindow* window)
 void TavorinStudio::SetQuiting() { m_quiting = true; }
 
 std::shared_ptr<wxDialog>& TavorinStudio::GetProjectManager(bool /*create*/) { return m_projectManager; }
+
+std::shared_ptr<AboutDialog>& TavorinStudio::GetAboutDialog(bool create)
+{
+    if (!m_aboutDialog && create) {
+        m_aboutDialog = std::make_shared<AboutDialog>(this);
+    }
+    return m_aboutDialog;
+}
+
+tavorin::DeviceInfo TavorinStudio::GetDeviceInfo(const wxString& port, unsigned addressingID) const
+{
+    const auto cached = m_deviceInfos.find({port, addressingID});
+    if (cached != m_deviceInfos.end()) {
+        return *cached->second;
+    }
+    return tavorin::GetDeviceInfo(port.ToStdWstring(), addressingID);
+}
+
+void TavorinStudio::CacheDeviceInfo(const wxString& port, const tavorin::DeviceInfo& info)
+{
+    m_deviceInfos[{port, info.GetAddressingID()}] = std::make_shared<tavorin::DeviceInfo>(info);
+}
+
+wxString TavorinStudio::NodeToStr(unsigned addressingID, const wxString& port, int /*format*/) const
+{
+    const tavorin::DeviceInfo info = GetDeviceInfo(port, addressingID);
+    return wxString::Format("%s %u", info.IsGateway(true) ? "Gateway" : "Node", info.GetNodeID());
+}
 
 void TavorinStudio::LoadFile(const wxString& path)
 {

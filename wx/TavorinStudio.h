@@ -6,6 +6,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -19,9 +20,11 @@ class variables_map;
 }  // namespace boost::program_options
 
 namespace tavorin {
+class DeviceInfo;
 class StreamListener;
 }  // namespace tavorin
 
+class AboutDialog;
 class SocketDialog;
 class TavorinStudioConfig;
 class wxConfigBase;
@@ -69,6 +72,21 @@ public:
     // The lines that reached the log pane, without their time stamps.
     const std::vector<std::pair<LogLevels, wxString>>& GetLogLines() const { return m_logLines; }
 
+    TavorinStudioConfig& GetConfig() { return m_settings; }
+    // The one about dialog, made on first use when `create` allows it.
+    std::shared_ptr<AboutDialog>& GetAboutDialog(bool create);
+    // Port name to the addressing ids of the nodes known on it; the main
+    // window's items fill it through AddKnownNode.
+    std::map<wxString, std::set<unsigned>> GetAddrIDs() const { return m_addrIDs; }
+    void AddKnownNode(const wxString& port, unsigned addressingID) { m_addrIDs[port].insert(addressingID); }
+    // From the cache, else from the library.
+    tavorin::DeviceInfo GetDeviceInfo(const wxString& port, unsigned addressingID) const;
+    void CacheDeviceInfo(const wxString& port, const tavorin::DeviceInfo& info);
+    // Format 0: "Node <id>" or "Gateway <id>".
+    wxString NodeToStr(unsigned addressingID, const wxString& port, int format) const;
+    // The connection selected in the main window; none until it has its list.
+    wxString GetSerial() const { return m_serial; }
+
 private:
     void AppendLog(LogLevels level, const wxString& stamped, const wxString& text);
 
@@ -81,4 +99,8 @@ private:
     std::shared_ptr<tavorin::StreamListener> m_listener;
     std::shared_ptr<wxDialog> m_projectManager;
     std::vector<std::pair<LogLevels, wxString>> m_logLines;
+    std::shared_ptr<AboutDialog> m_aboutDialog;
+    std::map<wxString, std::set<unsigned>> m_addrIDs;
+    std::map<std::pair<wxString, unsigned>, std::shared_ptr<tavorin::DeviceInfo>> m_deviceInfos;
+    wxString m_serial;
 };
