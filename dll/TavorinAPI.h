@@ -30,6 +30,8 @@ class LogWriterSourceInfo;
 class OrientationSettings;
 class Quaternion;
 class ServiceRequest;
+class SocketSettings;
+class StreamFilter;
 class StreamListener;
 class TavorinCommands;
 class TavorinConfig;
@@ -68,6 +70,14 @@ bool SendServiceRequest(const std::wstring& name, const ServiceRequest& request,
 // straight through the registry only when the link has none.
 bool SendConfiguration(const std::wstring& name, const TavorinConfig& configuration, unsigned int node);
 bool SendCommand(const std::wstring& name, const TavorinCommands& command, unsigned int node);
+
+// ---- TCP forwarding ----
+// The forwarding endpoint of the settings' host and port, made with the
+// settings and filter when none is registered; empty when none can be made.
+std::shared_ptr<StreamListener> NetworkUpdateConnection(const SocketSettings& settings, const StreamFilter& filter);
+bool NetworkFindConnection(const std::wstring& host, std::uint32_t port);
+// True also when none was registered.
+bool NetworkRemoveConnection(const std::wstring& host, std::uint32_t port);
 
 // ---- Sample buffers and statistics ----
 std::vector<Sample> DataGetSamples(const std::wstring& name, unsigned int node, unsigned int count, bool newest);

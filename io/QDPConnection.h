@@ -44,6 +44,9 @@ struct LinkEnvironment {
     std::shared_ptr<TimerQueue> timers;
     // Options of the reliable transport endpoints the link creates.
     TransportHandlerOptions transport;
+    // False for a link base that is no link of the registry (a forwarding
+    // peer's console): it takes no registered listeners.
+    bool joinRegistry = true;
 };
 
 class QDPConnection : public StreamListener {
@@ -182,6 +185,7 @@ private:
     mutable std::mutex settingsMutex;
     ConnectionSettings settings;
     const std::wstring name;
+    const bool joinedRegistry;
     std::mutex transportMutex;
     // Recursive: a listener may add or remove listeners of this link from
     // inside a call.
