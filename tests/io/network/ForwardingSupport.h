@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/read.hpp>
@@ -87,12 +88,15 @@ public:
         buffer.sgetn(&bytes[0], static_cast<std::streamsize>(bytes.size()));
         return bytes;
     }
-    // True when the endpoint closed the connection.
+    // True when the endpoint closed the connection; what comes before is
+    // thrown away.
     bool ReadsEnd()
     {
+        std::vector<char> chunk(65536);
         boost::system::error_code error;
-        char byte = 0;
-        socket.read_some(boost::asio::buffer(&byte, 1), error);
+        while (!error) {
+            socket.read_some(boost::asio::buffer(chunk), error);
+        }
         return error == boost::asio::error::eof || error == boost::asio::error::connection_reset;
     }
     void Write(const std::string& text) { boost::asio::write(socket, boost::asio::buffer(text)); }

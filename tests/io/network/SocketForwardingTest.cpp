@@ -3,7 +3,9 @@
 // reading lines, and tear-down.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <thread>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -217,6 +219,34 @@ TEST_F(SocketForwardingTest, RemoveAllClosesPeersAndDeletesBufferFiles)
     EXPECT_THROW(endpoint->GetReader(0), std::runtime_error);
     endpoint->StatusUpdate(L"late", true, L"");
     EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+// Listener events keep coming while a check falls due and the registry is
+// emptied: nothing waits for ever, nothing is touched after it is freed.
+TEST_F(SocketForwardingTest, RemoveAllDuringWritesAndADueCheck)
+{
+    const unsigned short port = test::FreePort();
+    const auto endpoint = Server(port, MESSAGE_TEXT, 1);
+    Peer staying(port);
+    ASSERT_TRUE(HasPeer(*endpoint, 0));
+    {
+        Peer leaving(port);
+        ASSERT_TRUE(HasPeer(*endpoint, 1));
+    }
+    ASSERT_TRUE(PeerClosed(*endpoint, 1));
+    std::atomic<bool> writing{true};
+    std::thread writer([&] {
+        for (int i = 0; writing && i < 100000; ++i) {
+            endpoint->StatusUpdate(L"w", true, std::to_wstring(i));
+        }
+    });
+    clock->Advance(SocketConnection::kCheckDelay);
+    SocketHandler::RemoveAll();
+    writing = false;
+    writer.join();
+    EXPECT_FALSE(SocketHandler::FindSocket(L"", port));
+    EXPECT_TRUE(staying.ReadsEnd());
+    EXPECT_FALSE(std::filesystem::exists("." + std::to_string(port) + ".buf"));
 }
 
 TEST_F(SocketForwardingTest, ConsoleCutsLinesAndKeepsBytesAsCharacters)
