@@ -19,6 +19,7 @@
 #include "io/FFTHandler.h"
 #include "io/RRPHandler.h"
 #include "io/logger/LogReader.h"
+#include "io/network/SocketConnection.h"
 
 namespace tavorin {
 namespace destruct {
@@ -45,6 +46,7 @@ std::vector<Step> Steps(std::chrono::milliseconds closeWait)
         // An empty source matches the transfers of every source.
         guarded([](State&) { FlashAPI::RemoveAll(L""); }, L"exception terminating DownloadAPI: "),
         guarded([](State&) { LogReader::RemoveAll(); }, L"exception terminating LogReader: "),
+        guarded([](State&) { SocketHandler::RemoveAll(); }, L"exception terminating SocketHandler: "),
         guarded([](State&) { Calibrate::RemoveAll(); }, L"exception terminating Calibrate: "),
         guarded([](State&) { RRPHandler::RemoveAll(); }, L"exception terminating RRPHandler: "),
         guarded([](State&) { pdr::Enable(false); }, L"exception terminating PDR: "),

@@ -84,6 +84,14 @@ bool NetworkFindConnection(const std::wstring& host, std::uint32_t port);
 // True also when none was registered.
 bool NetworkRemoveConnection(const std::wstring& host, std::uint32_t port);
 
+// ---- TCP forwarding ----
+// The forwarding endpoint of the settings' host and port, made with the
+// settings and filter when none is registered; empty when none can be made.
+std::shared_ptr<StreamListener> NetworkUpdateConnection(const SocketSettings& settings, const StreamFilter& filter);
+bool NetworkFindConnection(const std::wstring& host, std::uint32_t port);
+// True also when none was registered.
+bool NetworkRemoveConnection(const std::wstring& host, std::uint32_t port);
+
 // ---- Sample buffers and statistics ----
 std::vector<Sample> DataGetSamples(const std::wstring& name, unsigned int node, unsigned int count, bool newest);
 // lost and received stay untouched when there is no such buffer.

@@ -1,23 +1,26 @@
-// TCP forwarding of what the links report. This build has no forwarding
-// registry yet: nothing is made, nothing is found, and a start says so in
-// the diagnostic log.
+// TCP forwarding of what the links report: thin wrappers around the
+// endpoint registry. The caller registers the endpoint as a listener.
 #include "dll/TavorinAPI.h"
 
-#include "dll/DebugLog.h"
 #include "dll/SocketSettings.h"
 #include "dll/StreamListener.h"
+#include "io/network/SocketConnection.h"
 
 namespace tavorin {
 
-std::shared_ptr<StreamListener> NetworkUpdateConnection(const SocketSettings& settings, const StreamFilter& /*filter*/)
+std::shared_ptr<StreamListener> NetworkUpdateConnection(const SocketSettings& settings, const StreamFilter& filter)
 {
-    TAVORIN_LOG(0, L"TCP forwarding is not available in this build (host=\"" << settings.hostname
-                                                                              << L"\", port=" << settings.port << L")");
-    return {};
+    return SocketHandler::UpdateSocket(settings, filter);
 }
 
-bool NetworkFindConnection(const std::wstring& /*host*/, std::uint32_t /*port*/) { return false; }
+bool NetworkFindConnection(const std::wstring& host, std::uint32_t port)
+{
+    return SocketHandler::FindSocket(host, port);
+}
 
-bool NetworkRemoveConnection(const std::wstring& /*host*/, std::uint32_t /*port*/) { return true; }
+bool NetworkRemoveConnection(const std::wstring& host, std::uint32_t port)
+{
+    return SocketHandler::RemoveSocket(host, port);
+}
 
 }  // namespace tavorin

@@ -35,6 +35,7 @@ std::wstring messageOf(const boost::system::error_code& error) { return utils::s
 QDPConnection::QDPConnection(const ConnectionSettings& settings, LinkEnvironment environment)
     : settings(settings),
       name(settings.GetName()),
+      joinedRegistry(environment.joinRegistry),
       transportOptions(std::move(environment.transport)),
       timers(serialTimers(std::move(environment.timers))),
       connectTimer(timers),
@@ -42,8 +43,10 @@ QDPConnection::QDPConnection(const ConnectionSettings& settings, LinkEnvironment
       transformer(std::make_shared<TransformSample>(name, settings.GetConnectionType())),
       logOnLoggingThread(settings.logThread)
 {
-    ConnectionHandler::HandOverListeners(
-        name, [this](const std::shared_ptr<StreamListener>& listener) { QDPConnection::AddListener(listener); });
+    if (joinedRegistry) {
+        ConnectionHandler::HandOverListeners(
+            name, [this](const std::shared_ptr<StreamListener>& listener) { QDPConnection::AddListener(listener); });
+    }
     if (const auto& own = transformer->getListener()) {
         QDPConnection::AddListener(own);
     }
@@ -57,7 +60,9 @@ QDPConnection::QDPConnection(const ConnectionSettings& settings, LinkEnvironment
 QDPConnection::~QDPConnection()
 {
     transformer.reset();
-    ConnectionHandler::ConnectionClosed(name);
+    if (joinedRegistry) {
+        ConnectionHandler::ConnectionClosed(name);
+    }
 }
 
 void QDPConnection::Start()

@@ -47,6 +47,9 @@ struct LinkEnvironment {
     std::shared_ptr<TimerQueue> timers;
     // Options of the reliable transport endpoints the link creates.
     TransportHandlerOptions transport;
+    // False for a link base that is no link of the registry (a forwarding
+    // peer's console): it takes no registered listeners.
+    bool joinRegistry = true;
 };
 
 class QDPConnection : public StreamListener {
@@ -200,6 +203,7 @@ private:
     mutable std::mutex settingsMutex;
     ConnectionSettings settings;
     const std::wstring name;
+    const bool joinedRegistry;
     std::mutex transportMutex;
     // Recursive: a listener may add or remove listeners of this link from
     // inside a call.

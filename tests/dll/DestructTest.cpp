@@ -42,13 +42,15 @@ const std::vector<std::wstring> kGuardedTexts{
     L"exception terminating FFTHandler: ",   L"exception terminating BinaryFiller: ",
     L"exception terminating BinaryConverter: ", L"exception terminating BinaryMerge: ",
     L"exception terminating DownloadAPI: ",  L"exception terminating LogReader: ",
+    L"exception terminating SocketHandler: ",
     L"exception terminating Calibrate: ",    L"exception terminating RRPHandler: ",
     L"exception terminating PDR: ",          L"exception terminating ConnectionHandler: ",
     L"exception cleaning DataBuffer: ",
 };
 constexpr std::size_t kBinaryMergeStep = 3;
 constexpr std::size_t kBinaryFillerStep = 1;
-constexpr std::size_t kConnectionStep = 9;
+constexpr std::size_t kSocketStep = 6;
+constexpr std::size_t kConnectionStep = 10;
 
 class DestructTest : public test::IOContextTest {
 protected:
@@ -134,14 +136,18 @@ TEST_F(DestructTest, CalledTwice)
 TEST_F(DestructTest, GuardedFailureIsLoggedAndTheNextStepRuns)
 {
     struct Case {
+        std::size_t step;
         int level;
         std::vector<std::string> lines;
     };
-    for (const Case& c : {Case{0, {"exception terminating BinaryMerge: x"}}, Case{-1, {}}}) {
+    for (const Case& c : {Case{kBinaryMergeStep, 0, {"exception terminating BinaryMerge: x"}},
+                          Case{kBinaryMergeStep, -1, {}},
+                          Case{kSocketStep, 0, {"exception terminating SocketHandler: x"}}}) {
         SCOPED_TRACE(c.level);
+        SCOPED_TRACE(c.step);
         ran.clear();
         auto steps = Recorded();
-        Throw(steps, kBinaryMergeStep, std::runtime_error("x"));
+        Throw(steps, c.step, std::runtime_error("x"));
         LogCapture log(c.level);
         destruct::Run(steps);
         EXPECT_EQ(log.Texts(), c.lines);

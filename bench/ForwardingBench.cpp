@@ -1,0 +1,179 @@
+// TCP forwarding: sample lines to loopback peers (caller's time per sample,
+// which is the Listen thread's in the program, and lines per second reaching
+// the peers), raw bytes in binary mode, and the buffer file's append.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <boost/asio/ip/tcp.hpp>
+
+#include "dll/SocketSettings.h"
+#include "io/AsyncThread.h"
+#include "io/network/FileBuffer.h"
+#include "io/network/SocketConnection.h"
+
+namespace tavorin {
+namespace {
+
+using boost::asio::ip::tcp;
+
+unsigned short freePort()
+{
+    boost::asio::io_context context;
+    tcp::acceptor probe(context, {boost::asio::ip::address_v4::loopback(), 0});
+    return probe.local_endpoint().port();
+}
+
+// A peer that reads and counts line feeds on its own thread.
+class CountingPeer {
+public:
+    explicit CountingPeer(unsigned short port) : socket(context)
+    {
+        socket.connect({boost::asio::ip::address_v4::loopback(), port});
+        reader = std::thread([this] {
+            std::vector<char> chunk(65536);
+            boost::system::error_code error;
+            for (;;) {
+                const std::size_t got = socket.read_some(boost::asio::buffer(chunk), error);
+                if (error) {
+                    return;
+                }
+                bytes += got;
+                std::size_t feeds = 0;
+                for (std::size_t i = 0; i < got; ++i) {
+                    feeds += chunk[i] == '\n' ? 1 : 0;
+                }
+                lines += feeds;
+            }
+        });
+    }
+    ~CountingPeer()
+    {
+        boost::system::error_code ignored;
+        socket.shutdown(tcp::socket::shutdown_both, ignored);
+        reader.join();
+    }
+    std::atomic<std::uint64_t> lines{0};
+    std::atomic<std::uint64_t> bytes{0};
+
+private:
+    boost::asio::io_context context;
+    tcp::socket socket;
+    std::thread reader;
+};
+
+std::shared_ptr<SocketConnection> serverWithPeers(unsigned short port, MessageType type, std::size_t count,
+                                                  std::vector<std::unique_ptr<CountingPeer>>& peers)
+{
+    auto endpoint = SocketHandler::UpdateSocket(SocketSettings(L"", port, type, 0),
+                                                StreamFilter(SAMPLING_ALL, false, false, false, false));
+    for (std::size_t i = 0; i < count; ++i) {
+        peers.push_back(std::make_unique<CountingPeer>(port));
+    }
+    // Every peer accepted.
+    for (std::uint32_t id = 0; id < count; ++id) {
+        for (;;) {
+            try {
+                if (endpoint->GetConnection(id)) {
+                    break;
+                }
+            } catch (const std::exception&) {
+            }
+            std::this_thread::yield();
+        }
+    }
+    return endpoint;
+}
+
+// 10 nodes, 100 samples each per iteration: a tenth of a second of 10
+// nodes at 1000 samples/s.
+void BM_ForwardSampleLines(benchmark::State& state)
+{
+    const std::size_t peerCount = static_cast<std::size_t>(state.range(0));
+    const unsigned short port = freePort();
+    std::vector<std::unique_ptr<CountingPeer>> peers;
+    const auto endpoint = serverWithPeers(port, MESSAGE_TEXT, peerCount, peers);
+    auto samples = std::make_shared<std::vector<Sample>>(100);
+    for (std::size_t i = 0; i < samples->size(); ++i) {
+        Sample& sample = (*samples)[i];
+        sample.timestampValid = true;
+        sample.timestamp = 0.001 * static_cast<double>(i);
+        sample.accelValid = true;
+        sample.accel = {0.1, 0.2, 9.81};
+        sample.gyroValid = true;
+        sample.gyro = {1.0, 2.0, 3.0};
+    }
+    std::uint64_t sent = 0;
+    for (auto _ : state) {
+        for (unsigned node = 1; node <= 10; ++node) {
+            endpoint->Received(L"bench", node, nullptr, nullptr, samples);
+        }
+        sent += 10 * samples->size();
+    }
+    const auto started = std::chrono::steady_clock::now();
+    for (const auto& peer : peers) {
+        while (peer->lines < sent && std::chrono::steady_clock::now() - started < std::chrono::seconds(30)) {
+            std::this_thread::yield();
+        }
+    }
+    std::uint64_t received = 0;
+    for (const auto& peer : peers) {
+        received += peer->lines;
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(sent));
+    state.counters["peerLines"] = benchmark::Counter(static_cast<double>(received), benchmark::Counter::kIsRate);
+    state.counters["lost"] = static_cast<double>(sent * peerCount - received);
+    SocketHandler::RemoveAll();
+}
+BENCHMARK(BM_ForwardSampleLines)->Arg(1)->Arg(4)->UseRealTime();
+
+void BM_ForwardBinary(benchmark::State& state)
+{
+    const unsigned short port = freePort();
+    std::vector<std::unique_ptr<CountingPeer>> peers;
+    const auto endpoint = serverWithPeers(port, MESSAGE_BINARY, 1, peers);
+    const std::vector<std::uint8_t> bytes(4096, 0x5A);
+    std::uint64_t sent = 0;
+    for (auto _ : state) {
+        endpoint->Received(L"bench", bytes);
+        sent += bytes.size();
+        // Paced by the peer, so that nothing is discarded as pending.
+        while (peers[0]->bytes + 65536 < sent) {
+            std::this_thread::yield();
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(sent));
+    SocketHandler::RemoveAll();
+}
+BENCHMARK(BM_ForwardBinary)->UseRealTime();
+
+void BM_FileBufferAppendLine(benchmark::State& state)
+{
+    const auto directory = std::filesystem::temp_directory_path() / ("forwarding-bench-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(directory);
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(directory);
+    {
+        FileBuffer buffer(L"", 1);
+        const std::wstring line = L"/dev/ttyUSB0,node=5: type=3, msg=downloading block 1234, count=42\n";
+        for (auto _ : state) {
+            buffer.Append(line);
+        }
+        buffer.Clear();
+    }
+    std::filesystem::current_path(previous);
+    std::filesystem::remove_all(directory);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+BENCHMARK(BM_FileBufferAppendLine);
+
+}  // namespace
+}  // namespace tavorin

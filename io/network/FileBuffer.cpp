@@ -1,0 +1,208 @@
+#include "io/network/FileBuffer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "data/Strings.h"
+#include "dll/DebugLog.h"
+
+namespace tavorin {
+
+namespace {
+
+bool keptInName(wchar_t c)
+{
+    return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') || c == L'.' ||
+           c == L'-' || c == L'_' || c == L':';
+}
+
+// Closes on scope exit.
+class Fd {
+public:
+    explicit Fd(int fd) : fd(fd) {}
+    ~Fd()
+    {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd; }
+    explicit operator bool() const { return fd >= 0; }
+
+private:
+    int fd;
+};
+
+bool writeAll(int fd, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t done = ::write(fd, data, size);
+        if (done < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        data += done;
+        size -= static_cast<std::size_t>(done);
+    }
+    return true;
+}
+
+// Everything from offset on; false on a read error.
+bool readFrom(int fd, std::uint64_t offset, std::string& bytes)
+{
+    if (::lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0) {
+        return false;
+    }
+    char chunk[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        if (got == 0) {
+            return true;
+        }
+        bytes.append(chunk, static_cast<std::size_t>(got));
+    }
+}
+
+}  // namespace
+
+FileBuffer::FileBuffer(const std::wstring& host, std::uint32_t port)
+{
+    std::wstring safeHost = host;
+    for (auto& c : safeHost) {
+        if (!keptInName(c)) {
+            c = L'_';
+        }
+    }
+    fileName = safeHost + L"." + std::to_wstring(port) + L".buf";
+    path = utils::wstr2str(fileName);
+}
+
+void FileBuffer::Append(const std::wstring& text)
+{
+    std::uint64_t size = 0;
+    {
+        const Fd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644));
+        if (!fd) {
+            return;
+        }
+        std::string bytes(text.size(), '\0');
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            bytes[i] = static_cast<char>(static_cast<unsigned char>(text[i] & 0xFF));
+        }
+        writeAll(fd.get(), bytes.data(), bytes.size());
+        struct stat status {};
+        if (::fstat(fd.get(), &status) == 0) {
+            size = static_cast<std::uint64_t>(status.st_size);
+        }
+    }
+    if (size > kTrimAbove) {
+        Trim(size);
+    }
+}
+
+void FileBuffer::Trim(std::uint64_t size)
+{
+    std::string bytes;
+    {
+        const Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        if (!fd || !readFrom(fd.get(), 0, bytes)) {
+            return;
+        }
+    }
+    size = bytes.size();
+    if (size <= kTrimAbove) {
+        return;
+    }
+    // Read keeps what follows the first line feed at or after size - 100000,
+    // so the line holding the byte before that offset must stay whole.
+    const std::size_t held = static_cast<std::size_t>(size - kReplayBytes - 1);
+    const std::size_t lastFeed = held == 0 ? std::string::npos : bytes.rfind('\n', held - 1);
+    const std::size_t start = lastFeed == std::string::npos ? 0 : lastFeed + 1;
+    const std::string temporary = path + ".tmp";
+    {
+        const Fd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
+        if (!fd || !writeAll(fd.get(), bytes.data() + start, bytes.size() - start)) {
+            ::unlink(temporary.c_str());
+            return;
+        }
+    }
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+    }
+}
+
+std::uint64_t FileBuffer::Size() const
+{
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0) {
+        TAVORIN_LOG(1, L"FileBuffer " << fileName << L" does not exist");
+        return 0;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        TAVORIN_LOG(0, L"FileBuffer " << fileName << L" is not a regular file");
+        return 0;
+    }
+    return static_cast<std::uint64_t>(status.st_size);
+}
+
+void FileBuffer::Read(std::wstring& text) const
+{
+    const std::uint64_t size = Size();
+    if (size == 0) {
+        return;
+    }
+    const Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd) {
+        return;
+    }
+    std::uint64_t skip = 0;
+    if (size > kReplayBytes) {
+        skip = size - kReplayBytes;
+        TAVORIN_LOG(1, L"FileBuffer skipping front bytes of buffer=" << skip);
+    }
+    std::string bytes;
+    readFrom(fd.get(), skip, bytes);
+    std::size_t position = 0;
+    if (skip > 0) {
+        const std::size_t feed = bytes.find('\n');
+        position = feed == std::string::npos ? bytes.size() : feed + 1;
+    }
+    while (position < bytes.size()) {
+        std::size_t end = bytes.find('\n', position);
+        if (end == std::string::npos) {
+            end = bytes.size();
+        }
+        if (end > position) {
+            for (std::size_t i = position; i < end; ++i) {
+                text.push_back(static_cast<wchar_t>(static_cast<unsigned char>(bytes[i])));
+            }
+            text.push_back(L'\n');
+        }
+        position = end + 1;
+    }
+}
+
+void FileBuffer::Clear()
+{
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+        TAVORIN_LOG(0, L"boost::remove failed: " << utils::str2wstr(std::strerror(errno)));
+    }
+}
+
+}  // namespace tavorin

@@ -1,0 +1,372 @@
+#include "io/network/SocketConnection.h"
+
+#include <boost/system/error_code.hpp>
+
+#include <stdexcept>
+
+#include "data/Strings.h"
+#include "dll/DebugLog.h"
+#include "dll/TavorinAPI.h"
+#include "io/AsyncStream.h"
+#include "io/AsyncThread.h"
+#include "io/network/FileBuffer.h"
+#include "io/network/StreamReader.h"
+#include "io/network/TcpClient.h"
+#include "io/network/TcpServer.h"
+
+namespace tavorin {
+
+namespace {
+
+std::shared_ptr<TimerQueue> networkTimers(std::shared_ptr<TimerQueue> given)
+{
+    if (given) {
+        return given;
+    }
+    return std::make_shared<AsioTimerQueue>(AsyncThread::GetIOContext(ContextType::Network));
+}
+
+std::wstring messageOf(const boost::system::error_code& error) { return utils::str2wstr(error.message()); }
+
+bool closed(const std::shared_ptr<AsyncStream>& stream)
+{
+    try {
+        return !stream || !stream->isOpen();
+    } catch (const std::exception&) {
+        return true;
+    }
+}
+
+}  // namespace
+
+std::mutex SocketHandler::registryMutex;
+std::map<SocketHandler::Key, std::shared_ptr<SocketConnection>> SocketHandler::socketConnections;
+
+SocketConnection::SocketConnection(const SocketSettings& settings, const StreamFilter& filter,
+                                   std::shared_ptr<TimerQueue> timerQueue)
+    : settings(settings),
+      forwardConfig(filter.forwardConfig),
+      forwardCommand(filter.forwardCommand),
+      forwardState(filter.forwardState),
+      forwardProgress(filter.forwardProgress),
+      forwardSamples(filter.forwardSamples),
+      timers(networkTimers(std::move(timerQueue))),
+      checkTimer(timers),
+      reconnectTimer(timers)
+{
+}
+
+SocketConnection::~SocketConnection() { Stop(false); }
+
+std::shared_ptr<SocketConnection> SocketConnection::self() const
+{
+    return std::static_pointer_cast<SocketConnection>(std::const_pointer_cast<StreamListener>(shared_from_this()));
+}
+
+void SocketConnection::Start()
+{
+    if (settings.port == 0) {
+        TAVORIN_LOG(1, L"Refusing to start TCP/IP socket on port 0");
+        return;
+    }
+    if (!settings.hostname.empty()) {
+        TAVORIN_LOG(0, L"tcp client connection to host=\"" << settings.hostname << L"\", port=" << settings.port);
+        StartClient();
+        return;
+    }
+    TAVORIN_LOG(0, L"tcp server listening on port=" << settings.port);
+    auto made = std::make_unique<tcp_server>(this, &SocketConnectionHandler::OnConnection,
+                                             AsyncThread::GetIOContext(ContextType::Network),
+                                             static_cast<unsigned short>(settings.port & 0xFFFF));
+    {
+        const std::lock_guard<std::mutex> lock(socketMutex);
+        server = std::move(made);
+    }
+    OnStatusUpdate(true, settings.hostname + L":" + std::to_wstring(settings.port), L"");
+}
+
+void SocketConnection::StartClient()
+{
+    // May report a name that does not resolve before it returns.
+    auto made = std::make_unique<tcp_client>(this, &SocketConnectionHandler::OnConnection,
+                                             AsyncThread::GetIOContext(ContextType::Network), settings.hostname,
+                                             static_cast<unsigned short>(settings.port & 0xFFFF));
+    std::unique_ptr<tcp_client> old;
+    {
+        const std::lock_guard<std::mutex> lock(socketMutex);
+        if (stopped) {
+            old = std::move(made);
+        } else {
+            old = std::move(client);
+            client = std::move(made);
+        }
+    }
+}
+
+unsigned short SocketConnection::ListeningPort() const
+{
+    const std::lock_guard<std::mutex> lock(socketMutex);
+    return server ? server->port() : 0;
+}
+
+StreamFilter SocketConnection::GetFilter() const
+{
+    return StreamFilter(static_cast<SamplingType>(forwardSamples.load()), forwardConfig, forwardCommand,
+                        forwardState, forwardProgress);
+}
+
+void SocketConnection::ArmCheck() const
+{
+    const std::weak_ptr<const StreamListener> weak = weak_from_this();
+    checkTimer.Wait(kCheckDelay, [weak](const boost::system::error_code& error) {
+        // Held while it runs: a client may remove itself from the registry.
+        if (const auto endpoint = std::static_pointer_cast<const SocketConnection>(weak.lock())) {
+            const_cast<SocketConnection&>(*endpoint).CheckConnections(error);
+        }
+    });
+}
+
+void SocketConnection::OnConnection(const std::shared_ptr<AsyncStream>& stream)
+{
+    if (!stream) {
+        TAVORIN_LOG(0, L"OnConnection connection is nullptr");
+        if (!stopped) {
+            ArmCheck();
+        }
+        return;
+    }
+    const bool open = !closed(stream);
+    OnStatusUpdate(open, stream->peer(), stream->local());
+    if (stopped) {
+        return;
+    }
+    if (!open) {
+        ArmCheck();
+        return;
+    }
+    const std::lock_guard<std::mutex> lock(mutex);
+    const std::uint32_t id = nextId;
+    peers[id] = stream;
+    try {
+        auto console = std::make_shared<StreamReader>(self(), stream, L"");
+        console->StartReading();
+        consoles[id] = console;
+    } catch (const std::exception& exception) {
+        TAVORIN_LOG(-1, L"Unable to create reader: " << utils::str2wstr(exception.what()));
+    }
+    ++nextId;
+    if (settings.reconnectDelay != 0 && !outgoing) {
+        outgoing = std::make_unique<FileBuffer>(settings.hostname, settings.port);
+        if (outgoing->Size() == 0) {
+            outgoing.reset();
+        }
+    }
+}
+
+void SocketConnection::CheckConnections(const boost::system::error_code& error)
+{
+    if (error) {
+        TAVORIN_LOG(1, L"error=" << messageOf(error));
+        return;
+    }
+    if (stopped) {
+        return;
+    }
+    ClearStoppedConnections(false);
+    bool removeSelf = false;
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (peers.empty()) {
+            if (settings.reconnectDelay != 0) {
+                if (!stopped) {
+                    const std::weak_ptr<StreamListener> weak = weak_from_this();
+                    reconnectTimer.Wait(std::chrono::seconds(settings.reconnectDelay),
+                                        [weak](const boost::system::error_code& reconnectError) {
+                                            if (const auto endpoint =
+                                                    std::static_pointer_cast<SocketConnection>(weak.lock())) {
+                                                endpoint->ReConnect(reconnectError);
+                                            }
+                                        });
+                }
+            } else if (!settings.hostname.empty()) {
+                removeSelf = true;
+            }
+            nextId = 0;
+        }
+    }
+    if (removeSelf) {
+        NetworkRemoveConnection(settings.hostname, settings.port);
+    }
+}
+
+void SocketConnection::ReConnect(const boost::system::error_code& error)
+{
+    if (error || stopped) {
+        TAVORIN_LOG(0, L"error=" << messageOf(error) << L"; stopped=" << (stopped ? 1 : 0));
+        return;
+    }
+    if (settings.hostname.empty()) {
+        return;
+    }
+    TAVORIN_LOG(0, L"Restarting client connection to host=\"" << settings.hostname << L"\", port=" << settings.port);
+    try {
+        StartClient();
+    } catch (const std::exception& exception) {
+        TAVORIN_LOG(0, L"SocketConnection exception: " << utils::str2wstr(exception.what()));
+    }
+}
+
+void SocketConnection::ClearStoppedConnections(bool abortAll)
+{
+    const std::lock_guard<std::mutex> lock(mutex);
+    for (auto peer = peers.begin(); peer != peers.end();) {
+        // Once stopped, every peer goes, also one whose stop was refused.
+        if (!stopped && !closed(peer->second)) {
+            ++peer;
+            continue;
+        }
+        const std::uint32_t id = peer->first;
+        if (abortAll) {
+            for (const auto& console : consoles) {
+                if (console.second) {
+                    console.second->Abort();
+                }
+            }
+        }
+        consoles.erase(id);
+        const auto text = pending.find(id);
+        if (text != pending.end()) {
+            if (settings.reconnectDelay != 0 && !stopped && !text->second.empty()) {
+                if (!outgoing) {
+                    outgoing = std::make_unique<FileBuffer>(settings.hostname, settings.port);
+                }
+                outgoing->Append(text->second);
+            }
+            pending.erase(text);
+        }
+        peer = peers.erase(peer);
+    }
+}
+
+void SocketConnection::Stop(bool abortAll)
+{
+    stopped = true;
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        checkTimer.Cancel();
+        reconnectTimer.Cancel();
+        for (const auto& peer : peers) {
+            if (!peer.second) {
+                continue;
+            }
+            try {
+                peer.second->stop();
+            } catch (const std::exception& exception) {
+                TAVORIN_LOG(1, L"stop of peer failed: " << utils::str2wstr(exception.what()));
+            }
+        }
+    }
+    ClearStoppedConnections(abortAll);
+    std::unique_ptr<tcp_client> oldClient;
+    std::unique_ptr<tcp_server> oldServer;
+    {
+        const std::lock_guard<std::mutex> lock(socketMutex);
+        oldClient = std::move(client);
+        oldServer = std::move(server);
+    }
+    oldClient.reset();
+    oldServer.reset();
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (outgoing) {
+        outgoing->Clear();
+        outgoing.reset();
+    }
+}
+
+void SocketConnection::OnStatusUpdate(bool open, const std::wstring& peer, const std::wstring& local) const
+{
+    if (!peer.empty() || !local.empty()) {
+        TAVORIN_LOG(-1, (open ? L"Opened" : L"Closed") << L" peer=" << peer << L", local=" << local);
+    } else {
+        TAVORIN_LOG(-1, L"Cannot connect to " << settings.hostname << L":" << settings.port);
+    }
+}
+
+std::shared_ptr<AsyncStream> SocketConnection::GetConnection(std::uint32_t id) const
+{
+    const std::lock_guard<std::mutex> lock(mutex);
+    const auto found = peers.find(id);
+    if (found == peers.end() || !found->second) {
+        TAVORIN_LOG(2, L"connection not available");
+        return {};
+    }
+    if (closed(found->second)) {
+        throw std::runtime_error("connection no longer open");
+    }
+    return found->second;
+}
+
+std::shared_ptr<StreamReader> SocketConnection::GetReader(std::uint32_t id) const
+{
+    const std::lock_guard<std::mutex> lock(mutex);
+    const auto found = consoles.find(id);
+    if (found == consoles.end() || !found->second) {
+        throw std::runtime_error("SendString: reader not available");
+    }
+    return found->second;
+}
+
+// ---- Registry ----
+
+std::shared_ptr<SocketConnection> SocketHandler::UpdateSocket(const SocketSettings& settings,
+                                                              const StreamFilter& filter,
+                                                              std::shared_ptr<TimerQueue> timers)
+{
+    const std::lock_guard<std::mutex> lock(registryMutex);
+    const Key key{settings.hostname, settings.port};
+    const auto found = socketConnections.find(key);
+    if (found != socketConnections.end()) {
+        return found->second;
+    }
+    auto endpoint = std::make_shared<SocketConnection>(settings, filter, std::move(timers));
+    endpoint->Start();
+    socketConnections.emplace(key, endpoint);
+    return endpoint;
+}
+
+bool SocketHandler::FindSocket(const std::wstring& host, std::uint32_t port)
+{
+    const std::lock_guard<std::mutex> lock(registryMutex);
+    return socketConnections.count(Key{host, port}) != 0;
+}
+
+bool SocketHandler::RemoveSocket(const std::wstring& host, std::uint32_t port)
+{
+    std::shared_ptr<SocketConnection> endpoint;
+    {
+        const std::lock_guard<std::mutex> lock(registryMutex);
+        const auto found = socketConnections.find(Key{host, port});
+        if (found == socketConnections.end()) {
+            return true;
+        }
+        endpoint = found->second;
+        endpoint->Stop(false);
+        socketConnections.erase(found);
+    }
+    return true;
+}
+
+bool SocketHandler::RemoveAll()
+{
+    std::map<Key, std::shared_ptr<SocketConnection>> removed;
+    {
+        const std::lock_guard<std::mutex> lock(registryMutex);
+        for (const auto& entry : socketConnections) {
+            entry.second->Stop(true);
+        }
+        removed.swap(socketConnections);
+    }
+    return true;
+}
+
+}  // namespace tavorin

@@ -1,0 +1,156 @@
+// TCP forwarding: an endpoint is a TCP server (any number of peers) or a
+// client (one remote host) on the Network thread that turns the listener
+// events it is registered for into text lines, or passes raw link bytes in
+// binary mode, to every peer. Each peer also gets a remote console. Text
+// that no peer can take is kept in a buffer file when a reconnect delay is
+// set. SocketHandler keeps the endpoints by host and port.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+
+#include "dll/LogColumns.h"
+#include "dll/SocketSettings.h"
+#include "dll/StreamListener.h"
+#include "io/TimerQueue.h"
+#include "io/network/SocketConnectionHandler.h"
+
+namespace boost::system {
+class error_code;
+}
+
+namespace tavorin {
+
+class AsyncStream;
+class FileBuffer;
+class StreamReader;
+class tcp_client;
+class tcp_server;
+
+class SocketConnection : public StreamListener, public SocketConnectionHandler {
+public:
+    static constexpr std::chrono::milliseconds kCheckDelay{500};
+    static constexpr std::size_t kMaxPending = 100000;
+
+    // Copies both; nothing starts before Start. `timers` carries the check
+    // and the reconnect delay: the Network context's clock when empty.
+    SocketConnection(const SocketSettings& settings, const StreamFilter& filter,
+                     std::shared_ptr<TimerQueue> timers = {});
+    ~SocketConnection() override;
+    SocketConnection(const SocketConnection&) = delete;
+    SocketConnection& operator=(const SocketConnection&) = delete;
+
+    // Starts the server or client; needs an owning shared pointer, since a
+    // client that cannot resolve reports at once. Throws what the server
+    // throws (a busy port, say).
+    void Start();
+    void Stop(bool abortAll);
+    void ClearStoppedConnections(bool abortAll);
+
+    void OnConnection(const std::shared_ptr<AsyncStream>& stream) override;
+    void OnStatusUpdate(bool open, const std::wstring& peer, const std::wstring& local) const;
+
+    // Empty when there is no such peer; throws std::runtime_error when its
+    // stream is no longer open.
+    std::shared_ptr<AsyncStream> GetConnection(std::uint32_t id) const;
+    // Throws std::runtime_error when the peer has no console.
+    std::shared_ptr<StreamReader> GetReader(std::uint32_t id) const;
+
+    // ---- Forwarded lines ----
+    void StatusUpdate(const std::wstring& source, bool connected, const std::wstring& feedback) const override;
+    void Received(const std::wstring& source, unsigned node,
+                  const std::shared_ptr<std::vector<TavorinConfig>>& configurations,
+                  const std::shared_ptr<std::vector<TavorinCommands>>& commands,
+                  const std::shared_ptr<std::vector<Sample>>& samples) const override;
+    void Received(const std::wstring& source, const std::vector<std::uint8_t>& bytes) const override;
+    void ProgressUpdate(const std::wstring& source, unsigned node, ProgressUpdateType type, int count,
+                        const std::wstring& text) const override;
+
+    void ReceivedConfig(const std::wstring& source, unsigned node, const TavorinConfig& config) const;
+    void ReceivedCommand(const std::wstring& source, unsigned node, const TavorinCommands& commands) const;
+    void ReceivedSample(const std::wstring& source, unsigned node, const Sample& sample) const;
+
+    // Hands the text to every peer (or to the buffer file when none).
+    void SendString(const std::wstring& source, const std::wstring& text) const;
+    // Writes now: true when started (or not meant for this peer), false
+    // while a write to it is under way. Throws when the peer is gone.
+    bool SendString(std::uint32_t id, const std::wstring& source, const std::wstring& text) const;
+    // The write step of one peer, on the Network thread.
+    void TimedWrite(std::uint32_t id, const std::wstring& source, const std::wstring& text) const;
+
+    // ---- Filter, changed by consoles while the Listen thread reads it ----
+    StreamFilter GetFilter() const;
+    void SetForwardSamples(SamplingType type) { forwardSamples = type; }
+    void SetForwardConfig(bool on) { forwardConfig = on; }
+    void SetForwardCommand(bool on) { forwardCommand = on; }
+    void SetForwardState(bool on) { forwardState = on; }
+    void SetForwardProgress(bool on) { forwardProgress = on; }
+
+    const SocketSettings& Settings() const { return settings; }
+    // The listening port (useful after asking for port 0); 0 without a server.
+    unsigned short ListeningPort() const;
+
+private:
+    void CheckConnections(const boost::system::error_code& error);
+    void ReConnect(const boost::system::error_code& error);
+    void ArmCheck() const;
+    void StartClient();
+    std::shared_ptr<SocketConnection> self() const;
+    // The column set for the current forwardSamples, rebuilt on change.
+    LogColumns Columns() const;
+
+    const SocketSettings settings;
+    std::atomic<bool> forwardConfig;
+    std::atomic<bool> forwardCommand;
+    std::atomic<bool> forwardState;
+    std::atomic<bool> forwardProgress;
+    std::atomic<std::uint32_t> forwardSamples;
+
+    std::shared_ptr<TimerQueue> timers;
+    // The write step's exception path waits on the check timer.
+    mutable OneShotTimer checkTimer;
+    OneShotTimer reconnectTimer;
+
+    // The client is replaced by a reconnect while a stop may destroy it.
+    mutable std::mutex socketMutex;
+    std::unique_ptr<tcp_server> server;
+    std::unique_ptr<tcp_client> client;
+
+    mutable std::mutex mutex;
+    std::map<std::uint32_t, std::shared_ptr<AsyncStream>> peers;
+    std::map<std::uint32_t, std::shared_ptr<StreamReader>> consoles;
+    mutable std::map<std::uint32_t, std::wstring> pending;
+    mutable std::unique_ptr<FileBuffer> outgoing;
+    std::uint32_t nextId = 0;
+    std::atomic<bool> stopped{false};
+
+    mutable std::mutex columnMutex;
+    mutable std::uint32_t columnKind = 0;
+    mutable LogColumns columns;
+};
+
+// The registry of endpoints by (host, port).
+class SocketHandler {
+public:
+    // The registered endpoint, else a new one, started and then registered;
+    // an exception from the start reaches the caller and registers nothing.
+    static std::shared_ptr<SocketConnection> UpdateSocket(const SocketSettings& settings, const StreamFilter& filter,
+                                                          std::shared_ptr<TimerQueue> timers = {});
+    static bool FindSocket(const std::wstring& host, std::uint32_t port);
+    // Always true.
+    static bool RemoveSocket(const std::wstring& host, std::uint32_t port);
+    static bool RemoveAll();
+
+private:
+    using Key = std::pair<std::wstring, std::uint32_t>;
+    static std::mutex registryMutex;
+    static std::map<Key, std::shared_ptr<SocketConnection>> socketConnections;
+};
+
+}  // namespace tavorin

@@ -1,0 +1,252 @@
+// What an endpoint puts on the wire for each listener event, and how one
+// text reaches each peer: at most one write per peer in flight, the rest
+// gathered in its pending text.
+#include <boost/asio/post.hpp>
+
+#include <stdexcept>
+
+#include "data/DeviceInfo.h"
+#include "data/Strings.h"
+#include "data/TavorinCommands.h"
+#include "data/TavorinConfig.h"
+#include "dll/DebugLog.h"
+#include "dll/TavorinAPI.h"
+#include "io/AsyncStream.h"
+#include "io/AsyncThread.h"
+#include "io/logger/CSVLogWriter.h"
+#include "io/network/FileBuffer.h"
+#include "io/network/SocketConnection.h"
+#include "io/network/StreamReader.h"
+
+namespace tavorin {
+
+namespace {
+
+LogColumns columnsFor(std::uint32_t kind)
+{
+    switch (kind) {
+    case SAMPLING_ALL:
+        return LogColumns(true, true, true, true, true, true, true, true, true, 3, 4, true, true, true, true, 4, 2, 0,
+                          true);
+    case SAMPLING_INERTIAL:
+        return LogColumns(false, false, true, true, true, true, true, true, false, 3, 0, false, false, false, false, 0,
+                          -2, 0, false);
+    case SAMPLING_ADC:
+        return LogColumns(false, false, true, true, false, false, false, true, false, -3, 4, false, false, false,
+                          false, 0, 2, 0, false);
+    case SAMPLING_ACTIVITY:
+        return LogColumns(false, false, true, true, false, false, false, true, true, -3, 0, false, false, false, false,
+                          4, -2, 0, false);
+    default:  // inertial and ADC
+        return LogColumns(false, false, true, true, true, true, true, true, false, 3, 4, false, false, false, false, 0,
+                          2, 0, false);
+    }
+}
+
+}  // namespace
+
+void SocketConnection::StatusUpdate(const std::wstring& source, bool connected, const std::wstring& feedback) const
+{
+    if (!forwardState) {
+        return;
+    }
+    if (settings.messageType != MESSAGE_TEXT) {
+        TAVORIN_LOG(1, L"SocketConnection::StatusUpdate: non-supported messageType=" << settings.messageType);
+        return;
+    }
+    SendString(source, source + L":state=" + (connected ? L"open" : L"closed") + L",feedback=" + feedback + L"\n");
+}
+
+void SocketConnection::Received(const std::wstring& source, unsigned node,
+                                const std::shared_ptr<std::vector<TavorinConfig>>& configurations,
+                                const std::shared_ptr<std::vector<TavorinCommands>>& commands,
+                                const std::shared_ptr<std::vector<Sample>>& samples) const
+{
+    if (configurations && forwardConfig) {
+        for (const auto& config : *configurations) {
+            ReceivedConfig(source, node, config);
+        }
+    }
+    if (commands && forwardCommand) {
+        for (const auto& envelope : *commands) {
+            ReceivedCommand(source, node, envelope);
+        }
+    }
+    if (samples && forwardSamples != SAMPLING_NONE) {
+        for (const auto& sample : *samples) {
+            ReceivedSample(source, node, sample);
+        }
+    }
+}
+
+void SocketConnection::ReceivedConfig(const std::wstring& source, unsigned node, const TavorinConfig& config) const
+{
+    if (settings.messageType != MESSAGE_TEXT) {
+        TAVORIN_LOG(0, L"SocketConnection:ReceivedConfig unknown messageType=" << settings.messageType);
+        return;
+    }
+    SendString(source, source + L",node=" + std::to_wstring(node) + L":" + config.ToString() + L"\n");
+}
+
+void SocketConnection::ReceivedCommand(const std::wstring& source, unsigned node,
+                                       const TavorinCommands& commands) const
+{
+    if (settings.messageType != MESSAGE_TEXT) {
+        TAVORIN_LOG(0, L"SocketConnection:ReceivedCommand unknown messageType=" << settings.messageType);
+        return;
+    }
+    const std::wstring text = commands.ToString();
+    TAVORIN_LOG(1, L"SocketConnection:ReceivedCommand source=" << source << L", command=" << text);
+    SendString(source, source + L",node=" + std::to_wstring(node) + L":" + text + L"\n");
+}
+
+LogColumns SocketConnection::Columns() const
+{
+    const std::uint32_t kind = forwardSamples;
+    const std::lock_guard<std::mutex> lock(columnMutex);
+    if (kind != columnKind) {
+        if (kind > SAMPLING_INERTIAL_ADC) {
+            TAVORIN_LOG(0, L"StreamFilter:setForwardSamples unknown forwardSamples=" << kind);
+        } else {
+            columns = columnsFor(kind);
+        }
+        columnKind = kind;
+    }
+    return columns;
+}
+
+void SocketConnection::ReceivedSample(const std::wstring& source, unsigned node, const Sample& sample) const
+{
+    if (!sample.timestampValid || settings.messageType != MESSAGE_TEXT) {
+        return;
+    }
+    const std::string csv = CSVLogWriter::SampleToCSV(GetDeviceInfo(source, node), sample, Columns(), {});
+    SendString(source, L"sample:" + source + L":" + utils::str2wstr(csv) + L"\n");
+}
+
+void SocketConnection::Received(const std::wstring& source, const std::vector<std::uint8_t>& bytes) const
+{
+    if (settings.messageType != MESSAGE_BINARY) {
+        return;
+    }
+    // One character per byte, never a UTF-8 conversion.
+    SendString(source, std::wstring(bytes.begin(), bytes.end()));
+}
+
+void SocketConnection::ProgressUpdate(const std::wstring& source, unsigned node, ProgressUpdateType type, int count,
+                                      const std::wstring& text) const
+{
+    if (!forwardProgress) {
+        return;
+    }
+    if (settings.messageType != MESSAGE_TEXT) {
+        TAVORIN_LOG(0, L"SocketConnection:ProgressUpdate unknown messageType=" << settings.messageType);
+        return;
+    }
+    SendString(source, source + L",node=" + std::to_wstring(node) + L": type=" +
+                           std::to_wstring(static_cast<std::uint32_t>(type)) + L", msg=" + text +
+                           L", count=" + std::to_wstring(count) + L"\n");
+}
+
+void SocketConnection::SendString(const std::wstring& source, const std::wstring& text) const
+{
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (stopped) {
+        return;
+    }
+    const auto endpoint = self();
+    bool served = false;
+    for (const auto& peer : peers) {
+        if (!peer.second) {
+            continue;
+        }
+        std::wstring forPeer;
+        if (outgoing) {
+            outgoing->Read(forPeer);
+        }
+        forPeer += text;
+        boost::asio::post(AsyncThread::GetIOContext(ContextType::Network),
+                          [endpoint, id = peer.first, source, forPeer = std::move(forPeer)] {
+                              endpoint->TimedWrite(id, source, forPeer);
+                          });
+        served = true;
+    }
+    if (settings.reconnectDelay == 0) {
+        return;
+    }
+    if (!served) {
+        if (!outgoing) {
+            outgoing = std::make_unique<FileBuffer>(settings.hostname, settings.port);
+        }
+        outgoing->Append(text);
+    } else if (outgoing) {
+        outgoing->Clear();
+        outgoing.reset();
+    }
+}
+
+void SocketConnection::TimedWrite(std::uint32_t id, const std::wstring& source, const std::wstring& text) const
+{
+    if (stopped) {
+        TAVORIN_LOG(2, L"error=; stopped=1");
+        return;
+    }
+    std::wstring toWrite;
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        std::wstring& gathered = pending[id];
+        gathered += text;
+        if (gathered.empty()) {
+            TAVORIN_LOG(2, L"Nothing to write for ConnectionID=" << id);
+            return;
+        }
+        if (gathered.size() > kMaxPending) {
+            TAVORIN_LOG(0, L"Size=" << gathered.size() << L" high, resetting: ConnectionID=" << id);
+            gathered.clear();
+            return;
+        }
+        toWrite = gathered;
+    }
+    try {
+        if (SendString(id, source, toWrite)) {
+            TAVORIN_LOG(2, L"written message for ConnectionID=" << id << L", length=" << toWrite.size());
+            const std::lock_guard<std::mutex> lock(mutex);
+            const auto gathered = pending.find(id);
+            if (gathered != pending.end()) {
+                gathered->second.erase(0, std::min(toWrite.size(), gathered->second.size()));
+            }
+            return;
+        }
+        TAVORIN_LOG(2, L"write remembering message for ConnectionID=" << id << L", length=" << toWrite.size());
+        boost::asio::post(AsyncThread::GetIOContext(ContextType::Network),
+                          [endpoint = self(), id, source] { endpoint->TimedWrite(id, source, L""); });
+    } catch (const std::exception& exception) {
+        TAVORIN_LOG(1, L"Exception ConnectionID=" << id << L": " << utils::str2wstr(exception.what())
+                                                  << L", length=" << toWrite.size());
+        // The check removes the dead peer and keeps its text when it may.
+        if (!checkTimer.Pending()) {
+            ArmCheck();
+        }
+    }
+}
+
+bool SocketConnection::SendString(std::uint32_t id, const std::wstring& source, const std::wstring& text) const
+{
+    const auto stream = GetConnection(id);
+    if (!stream) {
+        TAVORIN_LOG(2, L"Connection not available: ID=" << id);
+        throw std::runtime_error("SendString: connection invalid");
+    }
+    const auto console = GetReader(id);
+    const std::wstring serial = console->GetSerial();
+    if (!serial.empty() && serial != source) {
+        return true;
+    }
+    std::vector<std::uint8_t> bytes(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        bytes[i] = static_cast<std::uint8_t>(text[i] & 0xFF);
+    }
+    return stream->write(console, &QDPConnection::HandleIncoming, bytes);
+}
+
+}  // namespace tavorin

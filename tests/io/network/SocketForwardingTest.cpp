@@ -1,0 +1,303 @@
+// The forwarding registry, peers and their ids, the check and reconnect on
+// the manual clock, the buffer file for absent peers, the peer's console
+// reading lines, and tear-down.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <thread>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ForwardingSupport.h"
+#include "data/Strings.h"
+#include "dll/TavorinAPI.h"
+#include "io/ConnectionHandler.h"
+#include "io/network/StreamReader.h"
+#include "support/LogCapture.h"
+
+namespace tavorin {
+namespace {
+
+using test::countStartingWith;
+using test::LogCapture;
+using test::Peer;
+using namespace std::chrono_literals;
+
+std::string readFile(const std::string& name)
+{
+    std::ifstream in(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class SocketForwardingTest : public test::ForwardingTest {};
+
+TEST_F(SocketForwardingTest, RegistryKeepsOneEndpointPerHostAndPort)
+{
+    const unsigned short port = test::FreePort();
+    const auto first = Server(port);
+    const auto second = Server(port, MESSAGE_BINARY, 3, StreamFilter(SAMPLING_ALL, false, false, false, true));
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(second->Settings().messageType, MESSAGE_TEXT);
+    EXPECT_TRUE(SocketHandler::FindSocket(L"", port));
+    EXPECT_FALSE(SocketHandler::FindSocket(L"localhost", port));
+    EXPECT_TRUE(SocketHandler::RemoveSocket(L"", port));
+    EXPECT_FALSE(SocketHandler::FindSocket(L"", port));
+    EXPECT_TRUE(SocketHandler::RemoveSocket(L"nobody", 1));
+    EXPECT_TRUE(NetworkRemoveConnection(L"nobody", 1));
+}
+
+TEST_F(SocketForwardingTest, PortZeroIsRefusedYetRegistered)
+{
+    LogCapture log(1);
+    const auto endpoint = NetworkUpdateConnection(SocketSettings(L"", 0, MESSAGE_TEXT, 0), StreamFilter());
+    ASSERT_TRUE(endpoint);
+    EXPECT_TRUE(NetworkFindConnection(L"", 0));
+    EXPECT_EQ(std::static_pointer_cast<SocketConnection>(endpoint)->ListeningPort(), 0);
+    EXPECT_EQ(countStartingWith(log.Texts(), "Refusing to start TCP/IP socket on port 0"), 1u);
+}
+
+TEST_F(SocketForwardingTest, BusyPortThrowsAndRegistersNothing)
+{
+    boost::asio::io_context context;
+    boost::asio::ip::tcp::acceptor holder(context, {boost::asio::ip::address_v4::loopback(), 0});
+    const unsigned short port = holder.local_endpoint().port();
+    // The server listens on both loopback addresses where it can.
+    boost::asio::ip::tcp::acceptor holder6(context);
+    boost::system::error_code noIPv6;
+    holder6.open(boost::asio::ip::tcp::v6(), noIPv6);
+    if (!noIPv6) {
+        holder6.bind({boost::asio::ip::address_v6::loopback(), port}, noIPv6);
+    }
+    if (!noIPv6) {
+        holder6.listen(boost::asio::socket_base::max_listen_connections, noIPv6);
+    }
+    LogCapture log(-2);
+    EXPECT_THROW(Server(port), std::exception);
+    EXPECT_FALSE(SocketHandler::FindSocket(L"", port));
+    SocketHandler::RemoveAll();
+}
+
+TEST_F(SocketForwardingTest, PeerIdsRestartOnlyWhenACheckFindsNoPeer)
+{
+    const unsigned short port = test::FreePort();
+    const auto endpoint = Server(port);
+    LogCapture log(0);
+    {
+        Peer first(port);
+        ASSERT_TRUE(HasPeer(*endpoint, 0));
+        Peer second(port);
+        ASSERT_TRUE(HasPeer(*endpoint, 1));
+        first.Close();
+        second.Close();
+        ASSERT_TRUE(PeerClosed(*endpoint, 0));
+        ASSERT_TRUE(PeerClosed(*endpoint, 1));
+    }
+    Peer third(port);
+    ASSERT_TRUE(HasPeer(*endpoint, 2));
+    third.Close();
+    ASSERT_TRUE(PeerClosed(*endpoint, 2));
+    clock->Advance(SocketConnection::kCheckDelay);
+    Peer fourth(port);
+    EXPECT_TRUE(HasPeer(*endpoint, 0));
+    const auto texts = log.Texts();
+    EXPECT_EQ(countStartingWith(texts, "StreamReader:HandleIncoming error="), 3u);
+    EXPECT_EQ(countStartingWith(texts, "Closed peer=127.0.0.1:"), 3u);
+    EXPECT_TRUE(SocketHandler::FindSocket(L"", port)) << "a server keeps listening";
+}
+
+TEST_F(SocketForwardingTest, ClientWithoutDelayLeavesAtTheCheck)
+{
+    for (const std::wstring host : {L"127.0.0.1", L"bad host"}) {
+        SCOPED_TRACE(utils::wstr2str(host));
+        const unsigned short port = test::FreePort();
+        LogCapture log(0);
+        SocketHandler::UpdateSocket(SocketSettings(host, port, MESSAGE_TEXT, 0), StreamFilter(), clock);
+        ASSERT_TRUE(test::WaitUntil([&] { return clock->PendingCount() > 0; }));
+        EXPECT_TRUE(SocketHandler::FindSocket(host, port));
+        clock->Advance(SocketConnection::kCheckDelay - 1ms);
+        EXPECT_TRUE(SocketHandler::FindSocket(host, port));
+        clock->Advance(1ms);
+        EXPECT_FALSE(SocketHandler::FindSocket(host, port));
+        if (host == L"127.0.0.1") {
+            EXPECT_EQ(countStartingWith(log.Texts(), "Cannot connect to 127.0.0.1:" + std::to_string(port)), 1u);
+        } else {
+            EXPECT_EQ(countStartingWith(log.Texts(), "OnConnection connection is nullptr"), 1u);
+        }
+    }
+}
+
+TEST_F(SocketForwardingTest, ClientWithDelayRetriesAfterEachFailure)
+{
+    for (const std::wstring host : {L"127.0.0.1", L"bad host"}) {
+        SCOPED_TRACE(utils::wstr2str(host));
+        const unsigned short port = test::FreePort();
+        const std::string restart = "Restarting client connection to host=\"" + utils::wstr2str(host) +
+                                    "\", port=" + std::to_string(port);
+        LogCapture log(0);
+        SocketHandler::UpdateSocket(SocketSettings(host, port, MESSAGE_TEXT, 5), StreamFilter(), clock);
+        for (std::size_t attempt = 1; attempt <= 2; ++attempt) {
+            ASSERT_TRUE(test::WaitUntil([&] { return clock->PendingCount() > 0; }));
+            clock->Advance(SocketConnection::kCheckDelay);
+            clock->Advance(5s - 1ms);
+            clock->Advance(1ms);
+        }
+        EXPECT_TRUE(SocketHandler::FindSocket(host, port));
+        SocketHandler::RemoveSocket(host, port);
+        EXPECT_EQ(countStartingWith(log.Texts(), restart), 2u);
+    }
+}
+
+TEST_F(SocketForwardingTest, PeerThatStopsReadingLosesItsPendingText)
+{
+    const unsigned short port = test::FreePort();
+    const auto endpoint = Server(port);
+    Peer peer(port, 4096);
+    ASSERT_TRUE(HasPeer(*endpoint, 0));
+    LogCapture log(0);
+    const std::wstring chunk(9999, L'z');
+    for (int i = 0; i < 1500; ++i) {
+        endpoint->SendString(L"s", chunk + L"\n");
+    }
+    RunOn(test::Network());
+    EXPECT_GE(countStartingWith(log.Texts(), "Size="), 1u);
+    for (const auto& text : log.Texts()) {
+        if (text.rfind("Size=", 0) == 0) {
+            EXPECT_NE(text.find(" high, resetting: ConnectionID=0"), std::string::npos) << text;
+        }
+    }
+}
+
+TEST_F(SocketForwardingTest, TextForAbsentPeersWaitsInTheBufferFile)
+{
+    const unsigned short port = test::FreePort();
+    const std::string file = "." + std::to_string(port) + ".buf";
+    const auto endpoint = Server(port, MESSAGE_TEXT, 1);
+    endpoint->StatusUpdate(L"a", true, L"");
+    endpoint->StatusUpdate(L"b", true, L"");
+    endpoint->StatusUpdate(L"c", true, L"");
+    EXPECT_EQ(readFile(file), "a:state=open,feedback=\nb:state=open,feedback=\nc:state=open,feedback=\n");
+    Peer peer(port);
+    ASSERT_TRUE(HasPeer(*endpoint, 0));
+    endpoint->StatusUpdate(L"d", false, L"");
+    EXPECT_EQ(peer.ReadLine(), "a:state=open,feedback=\n");
+    EXPECT_EQ(peer.ReadLine(), "b:state=open,feedback=\n");
+    EXPECT_EQ(peer.ReadLine(), "c:state=open,feedback=\n");
+    EXPECT_EQ(peer.ReadLine(), "d:state=closed,feedback=\n");
+    EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+TEST_F(SocketForwardingTest, WithoutDelayTextForAbsentPeersIsLost)
+{
+    const unsigned short port = test::FreePort();
+    const auto endpoint = Server(port);
+    endpoint->StatusUpdate(L"a", true, L"");
+    EXPECT_FALSE(std::filesystem::exists("." + std::to_string(port) + ".buf"));
+    Peer peer(port);
+    ASSERT_TRUE(HasPeer(*endpoint, 0));
+    endpoint->StatusUpdate(L"b", true, L"");
+    EXPECT_EQ(peer.ReadLine(), "b:state=open,feedback=\n");
+}
+
+TEST_F(SocketForwardingTest, RemoveAllClosesPeersAndDeletesBufferFiles)
+{
+    const unsigned short port = test::FreePort();
+    const std::string file = "." + std::to_string(port) + ".buf";
+    const auto endpoint = Server(port, MESSAGE_TEXT, 1);
+    endpoint->StatusUpdate(L"kept", true, L"");
+    ASSERT_TRUE(std::filesystem::exists(file));
+    Peer first(port);
+    ASSERT_TRUE(HasPeer(*endpoint, 0));
+    Peer second(port);
+    ASSERT_TRUE(HasPeer(*endpoint, 1));
+    SocketHandler::RemoveAll();
+    EXPECT_FALSE(SocketHandler::FindSocket(L"", port));
+    EXPECT_TRUE(first.ReadsEnd());
+    EXPECT_TRUE(second.ReadsEnd());
+    EXPECT_THROW(endpoint->GetReader(0), std::runtime_error);
+    endpoint->StatusUpdate(L"late", true, L"");
+    EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+// Listener events keep coming while a check falls due and the registry is
+// emptied: nothing waits for ever, nothing is touched after it is freed.
+TEST_F(SocketForwardingTest, RemoveAllDuringWritesAndADueCheck)
+{
+    const unsigned short port = test::FreePort();
+    const auto endpoint = Server(port, MESSAGE_TEXT, 1);
+    Peer staying(port);
+    ASSERT_TRUE(HasPeer(*endpoint, 0));
+    {
+        Peer leaving(port);
+        ASSERT_TRUE(HasPeer(*endpoint, 1));
+    }
+    ASSERT_TRUE(PeerClosed(*endpoint, 1));
+    std::atomic<bool> writing{true};
+    std::thread writer([&] {
+        for (int i = 0; writing && i < 100000; ++i) {
+            endpoint->StatusUpdate(L"w", true, std::to_wstring(i));
+        }
+    });
+    clock->Advance(SocketConnection::kCheckDelay);
+    SocketHandler::RemoveAll();
+    writing = false;
+    writer.join();
+    EXPECT_FALSE(SocketHandler::FindSocket(L"", port));
+    EXPECT_TRUE(staying.ReadsEnd());
+    EXPECT_FALSE(std::filesystem::exists("." + std::to_string(port) + ".buf"));
+}
+
+TEST_F(SocketForwardingTest, ConsoleCutsLinesAndKeepsBytesAsCharacters)
+{
+    const unsigned short port = test::FreePort();
+    const auto endpoint = Server(port);
+    Peer peer(port);
+    ASSERT_TRUE(HasPeer(*endpoint, 0));
+    LogCapture log(1);
+    peer.Write("abc\r\nx\xE9\xFF\n");
+    peer.Close();
+    ASSERT_TRUE(PeerClosed(*endpoint, 0));
+    std::vector<std::string> lines;
+    for (const auto& text : log.Texts()) {
+        if (text.rfind("Remote input line: ", 0) == 0) {
+            lines.push_back(text);
+        }
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{"Remote input line: abc", "Remote input line: ",
+                                               "Remote input line: x\xC3\xA9\xC3\xBF"}));
+}
+
+// The console's link base takes no listener of the link registry: neither
+// those for all links nor one waiting for a link named like the peer.
+TEST_F(SocketForwardingTest, PeerGoneAtOnceLeavesTheRegistryListenersAlone)
+{
+    const unsigned short port = test::FreePort();
+    const auto endpoint = Server(port);
+    const unsigned short peerPort = test::FreePort();
+    const std::wstring peerName = L"127.0.0.1:" + std::to_wstring(peerPort);
+    const auto waiting = std::make_shared<StreamListener>();
+    const auto forAll = std::make_shared<StreamListener>();
+    ConnectionHandler::AddListener(peerName, waiting);
+    ConnectionHandler::AddListener(L"", forAll);
+    const long waitingHeld = waiting.use_count();
+    const long forAllHeld = forAll.use_count();
+    {
+        Peer peer(port, 0, peerPort);
+        ASSERT_TRUE(HasPeer(*endpoint, 0));
+        EXPECT_EQ(endpoint->GetReader(0)->GetName(), peerName);
+        EXPECT_EQ(waiting.use_count(), waitingHeld);
+        EXPECT_EQ(forAll.use_count(), forAllHeld);
+    }
+    ASSERT_TRUE(PeerClosed(*endpoint, 0));
+    clock->Advance(SocketConnection::kCheckDelay);
+    EXPECT_THROW(endpoint->GetReader(0), std::runtime_error);
+    EXPECT_EQ(waiting.use_count(), waitingHeld);
+    EXPECT_EQ(clock->PendingCount(), 0u);
+    ConnectionHandler::RemoveListener(peerName, waiting);
+    ConnectionHandler::RemoveListener(L"", forAll);
+}
+
+}  // namespace
+}  // namespace tavorin
