@@ -72,15 +72,18 @@ public:
     const DeviceInfo& GetDeviceInfo() const { return *deviceInfo; }
     // Set by a download's Start; read it after Start.
     const std::wstring& GetLocalName() const { return localName; }
-    FlashItemState GetState() const { return state.load(std::memory_order_relaxed); }
-    void SetState(FlashItemState changed) { state.store(changed, std::memory_order_relaxed); }
+    // Done is a worker's last act before the watch thread destroys the item:
+    // released by the worker, acquired by the watch thread.
+    FlashItemState GetState() const { return state.load(std::memory_order_acquire); }
+    void SetState(FlashItemState changed) { state.store(changed, std::memory_order_release); }
     // AbortRequested, unless the item is Done already: its worker has ended
     // and would never answer the request. False when it was Done.
     bool RequestAbort()
     {
         FlashItemState current = GetState();
         while (current != FlashItemState::Done) {
-            if (state.compare_exchange_weak(current, FlashItemState::AbortRequested, std::memory_order_relaxed)) {
+            if (state.compare_exchange_weak(current, FlashItemState::AbortRequested, std::memory_order_acq_rel,
+                                                std::memory_order_acquire)) {
                 return true;
             }
         }
