@@ -57,7 +57,11 @@ void GetPcapAvailable(bool& available, bool& adaptersFound);
 std::vector<LogFileType> GetSupportedFileTypes();
 
 // ---- Connections and listeners ----
-// Updates the link of the settings' name, or makes one of its kind.
+// Updates the link of the settings' name, or makes one of its kind. The
+// caller's own settings get back what the link hands out (an external
+// link's reader, which the program pushes the device's bytes into); a
+// const or temporary settings object cannot.
+bool ConnectionUpdate(ConnectionSettings& settings);
 bool ConnectionUpdate(const ConnectionSettings& settings);
 bool ConnectionRemove(const std::wstring& name);
 bool ConnectionFind(const std::wstring& name);
@@ -75,14 +79,6 @@ bool SendCommand(const std::wstring& name, const TavorinCommands& command, unsig
 bool LoggingUpdate(const std::wstring& name, const LogWriterSettings& settings);
 // The file the named link's writer has open, else the name the settings give.
 std::wstring LoggingCheckFileName(const std::wstring& name, const LogWriterSettings& settings);
-
-// ---- TCP forwarding ----
-// The forwarding endpoint of the settings' host and port, made with the
-// settings and filter when none is registered; empty when none can be made.
-std::shared_ptr<StreamListener> NetworkUpdateConnection(const SocketSettings& settings, const StreamFilter& filter);
-bool NetworkFindConnection(const std::wstring& host, std::uint32_t port);
-// True also when none was registered.
-bool NetworkRemoveConnection(const std::wstring& host, std::uint32_t port);
 
 // ---- TCP forwarding ----
 // The forwarding endpoint of the settings' host and port, made with the

@@ -11,10 +11,12 @@
 
 namespace tavorin {
 
+bool ConnectionUpdate(ConnectionSettings& settings) { return ConnectionHandler::AddConnection(settings); }
+
 bool ConnectionUpdate(const ConnectionSettings& settings)
 {
     ConnectionSettings given = settings;
-    return ConnectionHandler::AddConnection(given);
+    return ConnectionUpdate(given);
 }
 
 bool ConnectionRemove(const std::wstring& name) { return ConnectionHandler::RemoveConnection(name); }

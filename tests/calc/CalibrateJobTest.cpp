@@ -11,6 +11,7 @@
 #include "calc/Calibrate.h"
 #include "data/DeviceInfo.h"
 #include "dll/TavorinAPI.h"
+#include "support/FillerPeer.h"
 #include "support/LogCapture.h"
 #include "tests/io/logger/ReplaySupport.h"
 
@@ -163,6 +164,20 @@ TEST_F(CalibrateJob, ResultsCarryTheRecordAndTheNodeTheLogDescribes)
     EXPECT_TRUE(times.empty());
     EXPECT_TRUE(norms.empty());
     EXPECT_TRUE(applied.empty());
+}
+
+TEST_F(CalibrateJob, ALossFillingJobOfTheSameFileAnswersBeforeTheCalibration)
+{
+    const std::wstring file = Log(10);
+    ASSERT_FALSE(Calibrate::Update(Settings(file, 100))->ReadLogfile().empty());
+    ASSERT_EQ(GetDeviceInfo(file, NodeLog::kNode).hardwareID, 11u);
+    {
+        const auto filler = FillerPeer::Idle(file, L"COM9");
+        const auto registered = FillerPeer::Register(file, filler);
+        // The job knows nothing of the node yet.
+        EXPECT_EQ(GetDeviceInfo(file, NodeLog::kNode).hardwareID, 0u);
+    }
+    EXPECT_EQ(GetDeviceInfo(file, NodeLog::kNode).hardwareID, 11u);
 }
 
 TEST_F(CalibrateJob, AFileThatIsNoLogGivesNoNodes)

@@ -46,7 +46,14 @@ inline Failure failureOf(const std::function<void()>& parse, int debugLevel)
     } catch (const std::runtime_error& error) {
         failure.message = error.what();
     }
-    failure.logged = log.Texts();
+    // Only the parse's own lines: a link an earlier test of the process
+    // left closing may still log from its I/O thread meanwhile.
+    for (const std::string& line : log.Lines()) {
+        LogLine parsed;
+        if (ParseLogLine(line, parsed) && parsed.file.rfind("io/", 0) != 0) {
+            failure.logged.push_back(parsed.text);
+        }
+    }
     return failure;
 }
 

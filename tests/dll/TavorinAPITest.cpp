@@ -27,6 +27,7 @@
 #include "data/command/LoggingCommands.h"
 #include "data/config/ConfigChannel.h"
 #include "dll/CalibrationSettings.h"
+#include "dll/ConnectionSettings.h"
 #include "dll/ConvertSettings.h"
 #include "dll/LogSettings.h"
 #include "io/BLEWrapper.h"
@@ -344,6 +345,19 @@ TEST(TavorinAPIPorts, BluetoothListIsTheRfcommEnumeration)
     CEnumerateSerial::SetSources(previous);
 
     EXPECT_EQ(GetSerialDriverVersion(), 0);
+}
+
+class TavorinAPIExternal : public test::LinkTest {};
+
+TEST_F(TavorinAPIExternal, TheCallersOwnSettingsGetTheExternalLinksReader)
+{
+    ConnectionSettings settings(L"api-external", CONNECTION_EXTERNAL);
+    ASSERT_TRUE(ConnectionUpdate(settings));
+    EXPECT_NE(settings.externalConnSettings.reader, nullptr);
+    // Settings the caller cannot have changed still open the link.
+    const ConnectionSettings fixed(L"api-external-fixed", CONNECTION_EXTERNAL);
+    ASSERT_TRUE(ConnectionUpdate(fixed));
+    EXPECT_TRUE(ConnectionFind(L"api-external-fixed"));
 }
 
 TEST(TavorinAPIPorts, BluetoothLowEnergyDevicesJoinTheBluetoothListUnderTheirAddress)

@@ -6,6 +6,11 @@
 #include <memory>
 #include <thread>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <wx/button.h>
 #include <wx/evtloop.h>
 #include <wx/image.h>
@@ -13,6 +18,7 @@
 #include <wx/textctrl.h>
 #include <wx/xrc/xmlres.h>
 
+#include "dll/TavorinAPI.h"
 #include "support/TempDir.h"
 #include "wx/CommandLine.h"
 #include "wx/InstanceService.h"
@@ -54,24 +60,46 @@ TEST_F(MainFrame, HandedOverFilesOpenAfterTheRequestIsAnswered)
     EXPECT_TRUE(frame->IsShown());
 }
 
+// A loopback port nobody listens on just now.
+unsigned freePort()
+{
+    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    unsigned port = 0;
+    if (::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+        port = ntohs(address.sin_port);
+    }
+    ::close(probe);
+    return port;
+}
+
 TEST_F(MainFrame, SocketOptionsFillTheForwardingDialogOnlyInExpertMode)
 {
-    auto options = studio::ReadCommandLine({L"-m", L"0", L"--port", L"4000"}, 0).options;
+    const unsigned port = freePort();
+    ASSERT_NE(port, 0u);
+    const std::wstring portText = std::to_wstring(port);
+    auto options = studio::ReadCommandLine({L"-m", L"0", L"--port", portText}, 0).options;
     frame->SetOptions(options);
     EXPECT_EQ(frame->GetSocketDialog(), nullptr);
     EXPECT_EQ(frame->GetUserMode(), 0);
 
-    options = studio::ReadCommandLine({L"-m", L"2", L"--port", L"4000"}, 0).options;
+    options = studio::ReadCommandLine({L"-m", L"2", L"--port", portText}, 0).options;
     frame->SetOptions(options);
     SocketDialog* dialog = frame->GetSocketDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(frame->GetUserMode(), 2);
-    EXPECT_EQ(dynamic_cast<wxTextCtrl*>(dialog->FindWindow("socket_port"))->GetValue(), "4000");
+    EXPECT_EQ(dynamic_cast<wxTextCtrl*>(dialog->FindWindow("socket_port"))->GetValue(), wxString(portText));
     EXPECT_EQ(dynamic_cast<wxTextCtrl*>(dialog->FindWindow("socket_host"))->GetValue(), "");
     EXPECT_EQ(dynamic_cast<wxRadioBox*>(dialog->FindWindow("socket_client_server"))->GetSelection(), 1);
-    // No forwarding registry in this build: the start is refused and says so.
-    EXPECT_EQ(dialog->GetTcpListener(), nullptr);
-    EXPECT_EQ(dynamic_cast<wxButton*>(dialog->FindWindow("socket_start"))->GetLabel(), "Start");
+    // The forwarding server runs on that port and the button stops it.
+    EXPECT_NE(dialog->GetTcpListener(), nullptr);
+    EXPECT_EQ(dynamic_cast<wxButton*>(dialog->FindWindow("socket_start"))->GetLabel(), "Stop");
+    EXPECT_TRUE(tavorin::NetworkFindConnection(L"", port));
+    tavorin::NetworkRemoveConnection(L"", port);
 }
 
 TEST_F(MainFrame, ForwardingDialogWithoutItsLayoutSaysSo)
