@@ -159,12 +159,8 @@ void BLEHandler::ProcessIncoming()
 {
     // The link keeps no protocol version: each frame says its own.
     ProtocolVersion version = PROTOCOL_VERSION_UNSET;
-    const unsigned position = SerialHeader::WalkFrames(
-        receiveBuffer, version, true, [this](unsigned start, unsigned end) { ParseFastMAC4(receiveBuffer, start, end); });
-    if (position != 0) {
-        receiveBuffer.erase(receiveBuffer.begin(),
-                            receiveBuffer.begin() + std::min<std::size_t>(position, receiveBuffer.size()));
-    }
+    SerialHeader::TakeFrames(receiveBuffer, version, true,
+                             [this](unsigned start, unsigned end) { ParseFastMAC4(receiveBuffer, start, end); });
 }
 
 bool BLEHandler::WriteMessage(const std::shared_ptr<HeaderMap>& headers, const std::vector<std::uint8_t>& payload)

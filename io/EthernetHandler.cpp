@@ -170,13 +170,7 @@ bool EthernetHandler::HandleIncoming(const std::vector<std::uint8_t>& bytes, con
 {
     if (error) {
         TAVORIN_LOG(1, L"error=" << utils::str2wstr(error.message()));
-        if (!IsStoppedByUser()) {
-            if (GetSettings().reconnectInterval != 0) {
-                Reconnect();
-            } else {
-                ConnectionHandler::RemoveConnection(GetName());
-            }
-        }
+        ReconnectOrRemove();
         return false;
     }
     const std::unique_lock<std::recursive_mutex> lock(receiveMutex, std::try_to_lock);

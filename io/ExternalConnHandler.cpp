@@ -105,13 +105,7 @@ bool ExternalConnHandler::HandleIncoming(const std::vector<std::uint8_t>& bytes,
 {
     if (error) {
         TAVORIN_LOG(1, L"error=" << utils::str2wstr(error.message()));
-        if (!IsStoppedByUser()) {
-            if (GetSettings().reconnectInterval != 0) {
-                Reconnect();
-            } else {
-                ConnectionHandler::RemoveConnection(GetName());
-            }
-        }
+        ReconnectOrRemove();
         return false;
     }
     const std::unique_lock<std::mutex> lock(receiveMutex, std::try_to_lock);
@@ -128,12 +122,8 @@ void ExternalConnHandler::ProcessIncoming()
 {
     // The version met is not kept: this link always sends version 4.
     ProtocolVersion version = PROTOCOL_VERSION_UNSET;
-    const unsigned position = SerialHeader::WalkFrames(
-        receiveBuffer, version, true, [this](unsigned start, unsigned end) { ParseFastMAC4(receiveBuffer, start, end); });
-    if (position != 0) {
-        receiveBuffer.erase(receiveBuffer.begin(),
-                            receiveBuffer.begin() + std::min<std::size_t>(position, receiveBuffer.size()));
-    }
+    SerialHeader::TakeFrames(receiveBuffer, version, true,
+                             [this](unsigned start, unsigned end) { ParseFastMAC4(receiveBuffer, start, end); });
 }
 
 bool ExternalConnHandler::WriteMessage(const std::shared_ptr<HeaderMap>& headers,

@@ -128,6 +128,21 @@ void QDPConnection::AsyncConnect(bool first, const boost::system::error_code& er
     Connect(first);
 }
 
+void QDPConnection::ReconnectOrRemove(const std::function<void()>& beforeRemoval)
+{
+    if (IsStoppedByUser()) {
+        return;
+    }
+    if (GetSettings().reconnectInterval != 0) {
+        Reconnect();
+        return;
+    }
+    if (beforeRemoval) {
+        beforeRemoval();
+    }
+    ConnectionHandler::RemoveConnection(GetName());
+}
+
 void QDPConnection::Reconnect()
 {
     Disconnect(false);

@@ -102,6 +102,10 @@ public:
     void Disconnect(bool async, bool report);
     // Stops silently and connects again after reconnectInterval seconds.
     void Reconnect();
+    // After a failed read, unless the user stopped the link: a reconnect
+    // when the settings ask for one, else beforeRemoval() and the link's
+    // removal from the registry.
+    void ReconnectOrRemove(const std::function<void()>& beforeRemoval = {});
     // Tells every listener, on the Listen thread; the text is trimmed.
     void SendStatusUpdate(bool isOpen, const std::wstring& text);
     // The common part of every variant's Disconnect.

@@ -139,17 +139,10 @@ bool SerialHandler::HandleIncoming(const std::vector<std::uint8_t>& bytes, const
         if (error == boost::asio::error::operation_aborted) {
             return false;
         }
-        if (!IsStoppedByUser()) {
-            if (GetSettings().reconnectInterval != 0) {
-                Reconnect();
-            } else {
-                {
-                    const std::lock_guard<std::mutex> lock(stopTextMutex);
-                    stopText = messageOf(error);
-                }
-                ConnectionHandler::RemoveConnection(GetName());
-            }
-        }
+        ReconnectOrRemove([this, &error] {
+            const std::lock_guard<std::mutex> lock(stopTextMutex);
+            stopText = messageOf(error);
+        });
         return false;
     }
     const std::unique_lock<std::mutex> lock(receiveMutex, std::try_to_lock);
@@ -159,15 +152,12 @@ bool SerialHandler::HandleIncoming(const std::vector<std::uint8_t>& bytes, const
     }
     receiveBuffer.insert(receiveBuffer.end(), bytes.begin(), bytes.end());
     ProtocolVersion version = protocolVersion;
-    const unsigned position =
-        SerialHeader::WalkFrames(receiveBuffer, version, false, [this, &version](unsigned start, unsigned end) {
-            // Replies sent while the payload is handled use the version met.
-            protocolVersion = version;
-            ParseFastMAC4(receiveBuffer, start, end);
-        });
+    SerialHeader::TakeFrames(receiveBuffer, version, false, [this, &version](unsigned start, unsigned end) {
+        // Replies sent while the payload is handled use the version met.
+        protocolVersion = version;
+        ParseFastMAC4(receiveBuffer, start, end);
+    });
     protocolVersion = version;
-    receiveBuffer.erase(receiveBuffer.begin(),
-                        receiveBuffer.begin() + std::min<std::size_t>(position, receiveBuffer.size()));
     armRead(false);
     return true;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "io/headers/ProtocolVersion.h"
@@ -83,6 +84,17 @@ public:
             if (std::max<std::size_t>(position, kShortestWalk) >= buffer.size()) {
                 return position;
             }
+        }
+    }
+
+    // WalkFrames, then drops the bytes it consumed from the buffer.
+    template <class OnPayload>
+    static void TakeFrames(std::vector<std::uint8_t>& buffer, ProtocolVersion& version, bool freshVersion,
+                           OnPayload&& onPayload)
+    {
+        const unsigned position = WalkFrames(buffer, version, freshVersion, std::forward<OnPayload>(onPayload));
+        if (position != 0) {
+            buffer.erase(buffer.begin(), buffer.begin() + std::min<std::size_t>(position, buffer.size()));
         }
     }
 };
