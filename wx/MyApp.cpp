@@ -26,6 +26,7 @@
 #include "wx/CommandLine.h"
 #include "wx/InstanceService.h"
 #include "wx/MessageBox.h"
+#include "wx/ProjectManagerDialog.h"
 #include "wx/StudioStart.h"
 #include "wx/TavorinStudio.h"
 
@@ -205,7 +206,7 @@ bool MyApp::OnInit()
             if (m_mainFrame == nullptr) {
                 return;
             }
-            if (const std::shared_ptr<wxDialog>& manager = m_mainFrame->GetProjectManager(true)) {
+            if (const std::shared_ptr<ProjectManagerDialog>& manager = m_mainFrame->GetProjectManager(true)) {
                 manager->ShowModal();
             }
         });

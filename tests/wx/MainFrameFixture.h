@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +13,10 @@
 #include <wx/evtloop.h>
 #include <wx/xrc/xmlres.h>
 
+#include "wx/CallJournal.h"
+#include "wx/GuiClock.h"
+#include "wx/GuiLibraryFakes.h"
+#include "wx/MessageBox.h"
 #include "wx/TavorinStudio.h"
 #include "wx/TavorinStudioConfig.h"
 
@@ -27,6 +33,17 @@ inline bool PumpUntil(const std::function<bool()>& done, std::chrono::seconds li
         wxTheApp->ProcessPendingEvents();
     }
     return done();
+}
+
+// The call journal's entries as plain text, one per element, for readable
+// comparisons.
+inline std::vector<std::string> JournalEntries()
+{
+    std::vector<std::string> entries;
+    for (const wxString& entry : CallJournal::Get().Entries()) {
+        entries.push_back(entry.ToStdString());
+    }
+    return entries;
 }
 
 class MainFrame : public testing::Test {
@@ -51,6 +68,73 @@ protected:
 
     TavorinStudioConfig settings;
     TavorinStudio* frame = nullptr;
+};
+
+// A main window on the scripted library and a clock that stands still, made
+// when the test asks (after it changed the settings). Modal questions are
+// answered with `answer` and noted in `questions`; the call journal is on.
+class ScriptedMainFrame : public testing::Test {
+protected:
+    struct Question {
+        wxString text;
+        wxString caption;
+        long style;
+        wxWindow* parent;
+    };
+
+    void SetUp() override
+    {
+        if (wxTheApp == nullptr || !wxTheApp->IsGUI()) {
+            GTEST_SKIP() << "needs a display";
+        }
+        wxXmlResource::Get()->InitAllHandlers();
+        wxXmlResource::Get()->Load(TAVORIN_SOURCE_DIR "/resources/TavorinStudio.xrc");
+        previousLibrary = SetGuiLibrary(library);
+        previousClock = SetGuiClock(clock);
+        previousHandler = SetMessageHandler([this](const wxString& text, const wxString& caption, long style,
+                                                   wxWindow* parent) {
+            questions.push_back({text, caption, style, parent});
+            return answer;
+        });
+        CallJournal::Get().Enable(true);
+    }
+    void TearDown() override
+    {
+        if (frame != nullptr) {
+            frame->Destroy();
+            PumpUntil([] { return true; }, std::chrono::seconds(1));
+            wxTheApp->ProcessIdle();
+        }
+        CallJournal::Get().Enable(false);
+        SetMessageHandler(previousHandler);
+        SetGuiClock(previousClock);
+        SetGuiLibrary(previousLibrary);
+    }
+    TavorinStudio* MakeFrame()
+    {
+        frame = new TavorinStudio(settings, settingsFile);
+        return frame;
+    }
+    // Runs the deferred calls queued so far.
+    static void Pump()
+    {
+        for (int round = 0; round < 100 && wxTheApp->HasPendingEvents(); ++round) {
+            wxTheApp->ProcessPendingEvents();
+        }
+    }
+
+    TavorinStudioConfig settings;
+    wxConfigBase* settingsFile = nullptr;
+    TavorinStudio* frame = nullptr;
+    std::shared_ptr<ScriptedGuiLibrary> library = std::make_shared<ScriptedGuiLibrary>();
+    std::shared_ptr<ManualGuiClock> clock = std::make_shared<ManualGuiClock>(36001);  // 10:00:01 UTC
+    int answer = wxYES;
+    std::vector<Question> questions;
+
+private:
+    std::shared_ptr<GuiLibrary> previousLibrary;
+    std::shared_ptr<GuiClock> previousClock;
+    MessageHandler previousHandler;
 };
 
 }  // namespace studio::test

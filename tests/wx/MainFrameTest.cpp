@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -84,12 +85,12 @@ TEST_F(MainFrame, SocketOptionsFillTheForwardingDialogOnlyInExpertMode)
     const std::wstring portText = std::to_wstring(port);
     auto options = studio::ReadCommandLine({L"-m", L"0", L"--port", portText}, 0).options;
     frame->SetOptions(options);
-    EXPECT_EQ(frame->GetSocketDialog(), nullptr);
+    EXPECT_EQ(frame->GetSocketDialog(false), nullptr);
     EXPECT_EQ(frame->GetUserMode(), 0);
 
     options = studio::ReadCommandLine({L"-m", L"2", L"--port", portText}, 0).options;
     frame->SetOptions(options);
-    SocketDialog* dialog = frame->GetSocketDialog();
+    SocketDialog* dialog = frame->GetSocketDialog(false).get();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(frame->GetUserMode(), 2);
     EXPECT_EQ(dynamic_cast<wxTextCtrl*>(dialog->FindWindow("socket_port"))->GetValue(), wxString(portText));
@@ -119,6 +120,10 @@ TEST_F(MainFrame, ImagesAreScaledAndKeptForTheRun)
 {
     tavorin::test::TempDir working(true);
     fs::create_directories(working.Path() / "resource" / "images");
+    // A resource folder from which the program could start: its main layout.
+    std::ofstream(working.Path() / "resource" / "TavorinStudio.xrc") << "<resource/>\n";
+    ResetResourceDirCache();
+    TavorinStudio::ClearIconCache();
     fs::copy_file(fs::path(TAVORIN_SOURCE_DIR) / "resources" / "Tavorin_splash.png",
                   working.Path() / "resource" / "images" / "Tavorin_splash.png");
     if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr) {
@@ -132,6 +137,8 @@ TEST_F(MainFrame, ImagesAreScaledAndKeptForTheRun)
     EXPECT_TRUE(TavorinStudio::GetBitmap("Tavorin_splash", wxSize(50, 25)).IsOk());
     EXPECT_FALSE(TavorinStudio::GetBitmap("missing", wxSize(16, 16)).IsOk());
     EXPECT_TRUE(TavorinStudio::GetBitmapBundle("Tavorin_splash", wxSize(50, 25), true).IsOk());
+    ResetResourceDirCache();
+    TavorinStudio::ClearIconCache();
 }
 
 }  // namespace

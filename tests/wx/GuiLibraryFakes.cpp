@@ -1,0 +1,312 @@
+#include "wx/GuiLibraryFakes.h"
+
+#include "calc/FFT.h"
+#include "data/ChannelSpec.h"
+#include "data/TavorinCommands.h"
+#include "dll/OrientationSettings.h"
+#include "wx/CallJournal.h"
+
+namespace studio::test {
+
+namespace {
+
+using journal::Arguments;
+
+wxString Quoted(const std::wstring& text) { return "\"" + wxString(text) + "\""; }
+
+wxString ListenerText(const std::shared_ptr<tavorin::StreamListener>& listener)
+{
+    return listener ? "listener" : "null";
+}
+
+wxString Call(const wxString& operation, const wxString& arguments) { return operation + "(" + arguments + ")"; }
+
+wxString Returned(const wxString& call, const wxString& result) { return call + " -> " + result; }
+
+}  // namespace
+
+// ---- scripted ----
+
+void ScriptedGuiLibrary::FFTInit(unsigned power, unsigned interval, tavorin::FFTWindowFunction window, bool removeDC)
+{
+    calls.push_back(Call("FFTInit", Arguments(power, interval, window, removeDC)));
+}
+
+void ScriptedGuiLibrary::FFTStart(const tavorin::ChannelSpec& channel)
+{
+    calls.push_back(Call("FFTStart", channel.ToString()));
+}
+
+void ScriptedGuiLibrary::FFTStop() { calls.push_back(Call("FFTStop", "")); }
+
+std::map<unsigned, std::vector<double>> ScriptedGuiLibrary::FFTGet(const std::wstring& port,
+                                                                   const tavorin::ChannelSpec& channel, bool take)
+{
+    calls.push_back(Call("FFTGet", Arguments(Quoted(port), channel.ToString(), take)));
+    const auto found = spectra.find(port);
+    if (found == spectra.end()) {
+        return {};
+    }
+    std::map<unsigned, std::vector<double>> result = found->second;
+    if (take) {
+        spectra.erase(found);
+    }
+    return result;
+}
+
+void ScriptedGuiLibrary::ConnectionAddListener(const std::shared_ptr<tavorin::StreamListener>& listener,
+                                               const std::wstring& port)
+{
+    calls.push_back(Call("ConnectionAddListener", Arguments(ListenerText(listener), Quoted(port))));
+    listeners.push_back(listener);
+}
+
+std::map<std::uint32_t, tavorin::Channel> ScriptedGuiLibrary::CustomChannelGet(std::uint64_t serialNumber)
+{
+    calls.push_back(Call("CustomChannelGet", Arguments(serialNumber)));
+    const auto found = customChannels.find(serialNumber);
+    return found == customChannels.end() ? std::map<std::uint32_t, tavorin::Channel>() : found->second;
+}
+
+void ScriptedGuiLibrary::DataClearStats(const std::wstring& port, unsigned node)
+{
+    calls.push_back(Call("DataClearStats", Arguments(Quoted(port), node)));
+    if (const auto found = stats.find({port, node}); found != stats.end()) {
+        found->second.first = 0;
+    }
+}
+
+std::vector<tavorin::Sample> ScriptedGuiLibrary::DataGetSamples(const std::wstring& port, unsigned node,
+                                                                unsigned maxCount, bool newest)
+{
+    calls.push_back(Call("DataGetSamples", Arguments(Quoted(port), node, maxCount, newest)));
+    const auto found = samples.find({port, node});
+    if (found == samples.end()) {
+        return {};
+    }
+    std::vector<tavorin::Sample>& queued = found->second;
+    const std::size_t count = std::min<std::size_t>(maxCount, queued.size());
+    std::vector<tavorin::Sample> taken(queued.begin(), queued.begin() + static_cast<std::ptrdiff_t>(count));
+    queued.erase(queued.begin(), queued.begin() + static_cast<std::ptrdiff_t>(count));
+    return taken;
+}
+
+void ScriptedGuiLibrary::DataGetStats(const std::wstring& port, unsigned node, std::uint64_t& lost,
+                                      std::uint64_t& received)
+{
+    calls.push_back(Call("DataGetStats", Arguments(Quoted(port), node)));
+    if (const auto found = stats.find({port, node}); found != stats.end()) {
+        lost = found->second.first;
+        received = found->second.second;
+    }
+}
+
+tavorin::TavorinConfig ScriptedGuiLibrary::GetConfiguration(const std::wstring& port, unsigned node)
+{
+    calls.push_back(Call("GetConfiguration", Arguments(Quoted(port), node)));
+    const auto found = configurations.find({port, node});
+    return found == configurations.end() ? tavorin::TavorinConfig() : found->second;
+}
+
+tavorin::DeviceInfo ScriptedGuiLibrary::GetDeviceInfo(const std::wstring& port, unsigned node)
+{
+    calls.push_back(Call("GetDeviceInfo", Arguments(Quoted(port), node)));
+    const auto found = deviceInfos.find({port, node});
+    return found == deviceInfos.end() ? tavorin::DeviceInfo(0) : found->second;
+}
+
+double ScriptedGuiLibrary::GetSamplingFrequency(const std::wstring& port, unsigned node, tavorin::ConfigType type,
+                                                std::uint32_t sensor, std::int32_t channel)
+{
+    calls.push_back(Call("GetSamplingFrequency", Arguments(Quoted(port), node, type, sensor, channel)));
+    const auto found = samplingFrequencies.find({port, node});
+    return found == samplingFrequencies.end() ? -1.0 : found->second;
+}
+
+bool ScriptedGuiLibrary::SendCommand(const std::wstring& port, const tavorin::TavorinCommands& command, unsigned node)
+{
+    calls.push_back(Call("SendCommand", Arguments(Quoted(port), command.ToString(), node)));
+    sentCommands.push_back({port, node, command.ToString(), command.GetBytes()});
+    return sendResult;
+}
+
+void ScriptedGuiLibrary::SetAutoUpdateSensorSamplingRate(bool on)
+{
+    calls.push_back(Call("SetAutoUpdateSensorSamplingRate", Arguments(on)));
+}
+
+std::wstring ScriptedGuiLibrary::GetLibraryVersion()
+{
+    calls.push_back(Call("GetLibraryVersion", ""));
+    return version;
+}
+
+std::wstring ScriptedGuiLibrary::GetLibraryVersionFull()
+{
+    calls.push_back(Call("GetLibraryVersionFull", ""));
+    return versionFull;
+}
+
+std::vector<tavorin::LogFileType> ScriptedGuiLibrary::GetSupportedFileTypes()
+{
+    calls.push_back(Call("GetSupportedFileTypes", ""));
+    return fileTypes;
+}
+
+void ScriptedGuiLibrary::OrientationEnable(bool on) { calls.push_back(Call("OrientationEnable", Arguments(on))); }
+
+void ScriptedGuiLibrary::OrientationUpdateSettings(const tavorin::OrientationSettings& settings,
+                                                   const std::wstring& port, unsigned node, bool reset)
+{
+    calls.push_back(Call("OrientationUpdateSettings", Arguments(settings.ToString(), Quoted(port), node, reset)));
+}
+
+// ---- recording ----
+
+RecordingGuiLibrary::RecordingGuiLibrary(std::shared_ptr<GuiLibrary> inner)
+    : m_inner(inner ? std::move(inner) : std::make_shared<GuiLibrary>())
+{
+}
+
+void RecordingGuiLibrary::FFTInit(unsigned power, unsigned interval, tavorin::FFTWindowFunction window, bool removeDC)
+{
+    m_inner->FFTInit(power, interval, window, removeDC);
+    calls.push_back(Call("FFTInit", Arguments(power, interval, window, removeDC)));
+}
+
+void RecordingGuiLibrary::FFTStart(const tavorin::ChannelSpec& channel)
+{
+    m_inner->FFTStart(channel);
+    calls.push_back(Call("FFTStart", channel.ToString()));
+}
+
+void RecordingGuiLibrary::FFTStop()
+{
+    m_inner->FFTStop();
+    calls.push_back(Call("FFTStop", ""));
+}
+
+std::map<unsigned, std::vector<double>> RecordingGuiLibrary::FFTGet(const std::wstring& port,
+                                                                    const tavorin::ChannelSpec& channel, bool take)
+{
+    auto result = m_inner->FFTGet(port, channel, take);
+    calls.push_back(Returned(Call("FFTGet", Arguments(Quoted(port), channel.ToString(), take)),
+                             Arguments(result.size()) + " spectra"));
+    return result;
+}
+
+void RecordingGuiLibrary::ConnectionAddListener(const std::shared_ptr<tavorin::StreamListener>& listener,
+                                                const std::wstring& port)
+{
+    m_inner->ConnectionAddListener(listener, port);
+    calls.push_back(Call("ConnectionAddListener", Arguments(ListenerText(listener), Quoted(port))));
+}
+
+std::map<std::uint32_t, tavorin::Channel> RecordingGuiLibrary::CustomChannelGet(std::uint64_t serialNumber)
+{
+    auto result = m_inner->CustomChannelGet(serialNumber);
+    calls.push_back(
+        Returned(Call("CustomChannelGet", Arguments(serialNumber)), Arguments(result.size()) + " channels"));
+    return result;
+}
+
+void RecordingGuiLibrary::DataClearStats(const std::wstring& port, unsigned node)
+{
+    m_inner->DataClearStats(port, node);
+    calls.push_back(Call("DataClearStats", Arguments(Quoted(port), node)));
+}
+
+std::vector<tavorin::Sample> RecordingGuiLibrary::DataGetSamples(const std::wstring& port, unsigned node,
+                                                                 unsigned maxCount, bool newest)
+{
+    auto result = m_inner->DataGetSamples(port, node, maxCount, newest);
+    calls.push_back(Returned(Call("DataGetSamples", Arguments(Quoted(port), node, maxCount, newest)),
+                             Arguments(result.size()) + " samples"));
+    return result;
+}
+
+void RecordingGuiLibrary::DataGetStats(const std::wstring& port, unsigned node, std::uint64_t& lost,
+                                       std::uint64_t& received)
+{
+    m_inner->DataGetStats(port, node, lost, received);
+    calls.push_back(Returned(Call("DataGetStats", Arguments(Quoted(port), node)), Arguments(lost, received)));
+}
+
+tavorin::TavorinConfig RecordingGuiLibrary::GetConfiguration(const std::wstring& port, unsigned node)
+{
+    auto result = m_inner->GetConfiguration(port, node);
+    calls.push_back(Returned(Call("GetConfiguration", Arguments(Quoted(port), node)), result.ToString()));
+    return result;
+}
+
+tavorin::DeviceInfo RecordingGuiLibrary::GetDeviceInfo(const std::wstring& port, unsigned node)
+{
+    auto result = m_inner->GetDeviceInfo(port, node);
+    calls.push_back(Returned(Call("GetDeviceInfo", Arguments(Quoted(port), node)),
+                             "node " + Arguments(result.GetNodeID())));
+    return result;
+}
+
+double RecordingGuiLibrary::GetSamplingFrequency(const std::wstring& port, unsigned node, tavorin::ConfigType type,
+                                                 std::uint32_t sensor, std::int32_t channel)
+{
+    const double result = m_inner->GetSamplingFrequency(port, node, type, sensor, channel);
+    calls.push_back(Returned(Call("GetSamplingFrequency", Arguments(Quoted(port), node, type, sensor, channel)),
+                             Arguments(result)));
+    return result;
+}
+
+bool RecordingGuiLibrary::SendCommand(const std::wstring& port, const tavorin::TavorinCommands& command,
+                                      unsigned node)
+{
+    const bool result = m_inner->SendCommand(port, command, node);
+    calls.push_back(
+        Returned(Call("SendCommand", Arguments(Quoted(port), command.ToString(), node)), Arguments(result)));
+    return result;
+}
+
+void RecordingGuiLibrary::SetAutoUpdateSensorSamplingRate(bool on)
+{
+    m_inner->SetAutoUpdateSensorSamplingRate(on);
+    calls.push_back(Call("SetAutoUpdateSensorSamplingRate", Arguments(on)));
+}
+
+std::wstring RecordingGuiLibrary::GetLibraryVersion()
+{
+    auto result = m_inner->GetLibraryVersion();
+    calls.push_back(Returned(Call("GetLibraryVersion", ""), result));
+    return result;
+}
+
+std::wstring RecordingGuiLibrary::GetLibraryVersionFull()
+{
+    auto result = m_inner->GetLibraryVersionFull();
+    calls.push_back(Returned(Call("GetLibraryVersionFull", ""), result));
+    return result;
+}
+
+std::vector<tavorin::LogFileType> RecordingGuiLibrary::GetSupportedFileTypes()
+{
+    auto result = m_inner->GetSupportedFileTypes();
+    wxString listed;
+    for (const tavorin::LogFileType type : result) {
+        listed += (listed.empty() ? "" : " ") + Arguments(type);
+    }
+    calls.push_back(Returned(Call("GetSupportedFileTypes", ""), listed));
+    return result;
+}
+
+void RecordingGuiLibrary::OrientationEnable(bool on)
+{
+    m_inner->OrientationEnable(on);
+    calls.push_back(Call("OrientationEnable", Arguments(on)));
+}
+
+void RecordingGuiLibrary::OrientationUpdateSettings(const tavorin::OrientationSettings& settings,
+                                                    const std::wstring& port, unsigned node, bool reset)
+{
+    m_inner->OrientationUpdateSettings(settings, port, node, reset);
+    calls.push_back(Call("OrientationUpdateSettings", Arguments(settings.ToString(), Quoted(port), node, reset)));
+}
+
+}  // namespace studio::test

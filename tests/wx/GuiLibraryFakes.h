@@ -1,0 +1,130 @@
+// Library doors for the GUI's tests. The scripted one answers from what the
+// test gave it and touches no library; the recording one forwards every call
+// to another door (the real library by default) and notes it. Both keep
+// each call as one text line, "Operation(arguments)", the recording one
+// with " -> result" appended.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <wx/string.h>
+
+#include "data/DeviceInfo.h"
+#include "data/Sample.h"
+#include "data/TavorinConfig.h"
+#include "data/config/ConfigChannel.h"
+#include "dll/LogSettings.h"
+#include "wx/GuiLibrary.h"
+
+namespace studio::test {
+
+// One sent command as the scripted library saw it.
+struct SentCommand {
+    std::wstring port;
+    unsigned node = 0;
+    std::wstring envelope;  // the envelope's text form
+    std::vector<std::uint8_t> bytes;
+};
+
+class ScriptedGuiLibrary : public GuiLibrary {
+public:
+    using NodeKey = std::pair<std::wstring, unsigned>;
+
+    // Answers, changed by the tests through these members.
+    std::map<NodeKey, std::vector<tavorin::Sample>> samples;  // handed out once
+    std::map<NodeKey, std::pair<std::uint64_t, std::uint64_t>> stats;  // lost, received
+    std::map<std::wstring, std::map<unsigned, std::vector<double>>> spectra;  // per port
+    std::map<NodeKey, tavorin::DeviceInfo> deviceInfos;
+    std::map<NodeKey, tavorin::TavorinConfig> configurations;
+    std::map<NodeKey, double> samplingFrequencies;  // -1 for others
+    std::map<std::uint64_t, std::map<std::uint32_t, tavorin::Channel>> customChannels;
+    std::vector<tavorin::LogFileType> fileTypes{tavorin::LOG_FILE_TVLOG, tavorin::LOG_FILE_CSV};
+    std::wstring version = L"3.8.1";
+    std::wstring versionFull = L"3.8.1.0 (test)";
+    bool sendResult = true;
+
+    // What reached the door.
+    std::vector<wxString> calls;
+    std::vector<SentCommand> sentCommands;
+    std::vector<std::shared_ptr<tavorin::StreamListener>> listeners;
+
+    void FFTInit(unsigned power, unsigned interval, tavorin::FFTWindowFunction window, bool removeDC) override;
+    void FFTStart(const tavorin::ChannelSpec& channel) override;
+    void FFTStop() override;
+    std::map<unsigned, std::vector<double>> FFTGet(const std::wstring& port, const tavorin::ChannelSpec& channel,
+                                                   bool take) override;
+    void ConnectionAddListener(const std::shared_ptr<tavorin::StreamListener>& listener,
+                               const std::wstring& port) override;
+    std::map<std::uint32_t, tavorin::Channel> CustomChannelGet(std::uint64_t serialNumber) override;
+    void DataClearStats(const std::wstring& port, unsigned node) override;
+    std::vector<tavorin::Sample> DataGetSamples(const std::wstring& port, unsigned node, unsigned maxCount,
+                                                bool newest) override;
+    void DataGetStats(const std::wstring& port, unsigned node, std::uint64_t& lost, std::uint64_t& received) override;
+    tavorin::TavorinConfig GetConfiguration(const std::wstring& port, unsigned node) override;
+    tavorin::DeviceInfo GetDeviceInfo(const std::wstring& port, unsigned node) override;
+    double GetSamplingFrequency(const std::wstring& port, unsigned node, tavorin::ConfigType type,
+                                std::uint32_t sensor, std::int32_t channel) override;
+    bool SendCommand(const std::wstring& port, const tavorin::TavorinCommands& command, unsigned node) override;
+    void SetAutoUpdateSensorSamplingRate(bool on) override;
+    std::wstring GetLibraryVersion() override;
+    std::wstring GetLibraryVersionFull() override;
+    std::vector<tavorin::LogFileType> GetSupportedFileTypes() override;
+    void OrientationEnable(bool on) override;
+    void OrientationUpdateSettings(const tavorin::OrientationSettings& settings, const std::wstring& port,
+                                   unsigned node, bool reset) override;
+};
+
+class RecordingGuiLibrary : public GuiLibrary {
+public:
+    // Forwards to `inner`, or to the real library when it is empty.
+    explicit RecordingGuiLibrary(std::shared_ptr<GuiLibrary> inner = nullptr);
+
+    std::vector<wxString> calls;
+
+    void FFTInit(unsigned power, unsigned interval, tavorin::FFTWindowFunction window, bool removeDC) override;
+    void FFTStart(const tavorin::ChannelSpec& channel) override;
+    void FFTStop() override;
+    std::map<unsigned, std::vector<double>> FFTGet(const std::wstring& port, const tavorin::ChannelSpec& channel,
+                                                   bool take) override;
+    void ConnectionAddListener(const std::shared_ptr<tavorin::StreamListener>& listener,
+                               const std::wstring& port) override;
+    std::map<std::uint32_t, tavorin::Channel> CustomChannelGet(std::uint64_t serialNumber) override;
+    void DataClearStats(const std::wstring& port, unsigned node) override;
+    std::vector<tavorin::Sample> DataGetSamples(const std::wstring& port, unsigned node, unsigned maxCount,
+                                                bool newest) override;
+    void DataGetStats(const std::wstring& port, unsigned node, std::uint64_t& lost, std::uint64_t& received) override;
+    tavorin::TavorinConfig GetConfiguration(const std::wstring& port, unsigned node) override;
+    tavorin::DeviceInfo GetDeviceInfo(const std::wstring& port, unsigned node) override;
+    double GetSamplingFrequency(const std::wstring& port, unsigned node, tavorin::ConfigType type,
+                                std::uint32_t sensor, std::int32_t channel) override;
+    bool SendCommand(const std::wstring& port, const tavorin::TavorinCommands& command, unsigned node) override;
+    void SetAutoUpdateSensorSamplingRate(bool on) override;
+    std::wstring GetLibraryVersion() override;
+    std::wstring GetLibraryVersionFull() override;
+    std::vector<tavorin::LogFileType> GetSupportedFileTypes() override;
+    void OrientationEnable(bool on) override;
+    void OrientationUpdateSettings(const tavorin::OrientationSettings& settings, const std::wstring& port,
+                                   unsigned node, bool reset) override;
+
+private:
+    std::shared_ptr<GuiLibrary> m_inner;
+};
+
+// Installs a library door for the life of the object, the previous one after.
+class GuiLibraryInstall {
+public:
+    explicit GuiLibraryInstall(std::shared_ptr<GuiLibrary> library) : m_previous(SetGuiLibrary(std::move(library))) {}
+    ~GuiLibraryInstall() { SetGuiLibrary(m_previous); }
+    GuiLibraryInstall(const GuiLibraryInstall&) = delete;
+    GuiLibraryInstall& operator=(const GuiLibraryInstall&) = delete;
+
+private:
+    std::shared_ptr<GuiLibrary> m_previous;
+};
+
+}  // namespace studio::test

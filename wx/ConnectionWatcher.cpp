@@ -1,0 +1,10 @@
+#include "wx/ConnectionWatcher.h"
+
+ConnectionWatcher::ConnectionWatcher(TavorinStudio* mainFrame) : m_mainFrame(mainFrame) {}
+
+ConnectionWatcher::~ConnectionWatcher() = default;
+
+bool ConnectionWatcher::IsWatching() const
+{
+    return watching;
+}

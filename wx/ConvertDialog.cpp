@@ -1,0 +1,22 @@
+#include "wx/ConvertDialog.h"
+
+#include "wx/TavorinStudio.h"
+
+ConvertDialog::ConvertDialog(TavorinStudio* mainFrame)
+    : wxDialog(mainFrame, wxID_ANY, "ConvertDialog"), m_mainFrame(mainFrame)
+{
+}
+
+ConvertDialog::~ConvertDialog() = default;
+
+bool ConvertDialog::IsConvertActive() const
+{
+    return convertActive;
+}
+
+void ConvertDialog::LoadFile(const wxString& path)
+{
+    m_mainFrame->AddLog(LOGLEVEL_INFO, "Open log file: " + path);
+}
+
+void ConvertDialog::OnProgressUpdate(const wxString&, unsigned, tavorin::ProgressUpdateType, int, const wxString&) {}

@@ -1,0 +1,106 @@
+#include "wx/GuiLibrary.h"
+
+#include "calc/FFT.h"
+#include "data/config/ConfigChannel.h"
+#include "data/ChannelSpec.h"
+#include "data/DeviceInfo.h"
+#include "data/Sample.h"
+#include "data/TavorinCommands.h"
+#include "data/TavorinConfig.h"
+#include "dll/TavorinAPI.h"
+#include "io/FFTHandler.h"
+
+void GuiLibrary::FFTInit(unsigned power, unsigned interval, tavorin::FFTWindowFunction window, bool removeDC)
+{
+    tavorin::FFTInit(power, interval, window, removeDC);
+}
+
+void GuiLibrary::FFTStart(const tavorin::ChannelSpec& channel) { tavorin::FFTStart(channel); }
+
+void GuiLibrary::FFTStop() { tavorin::FFTStop(); }
+
+std::map<unsigned, std::vector<double>> GuiLibrary::FFTGet(const std::wstring& port,
+                                                           const tavorin::ChannelSpec& channel, bool take)
+{
+    return tavorin::FFTGet(port, channel, take);
+}
+
+void GuiLibrary::ConnectionAddListener(const std::shared_ptr<tavorin::StreamListener>& listener,
+                                       const std::wstring& port)
+{
+    tavorin::ConnectionAddListener(listener, port);
+}
+
+std::map<std::uint32_t, tavorin::Channel> GuiLibrary::CustomChannelGet(std::uint64_t serialNumber)
+{
+    return tavorin::CustomChannelGet(serialNumber);
+}
+
+void GuiLibrary::DataClearStats(const std::wstring& port, unsigned node) { tavorin::DataClearStats(port, node); }
+
+std::vector<tavorin::Sample> GuiLibrary::DataGetSamples(const std::wstring& port, unsigned node, unsigned maxCount,
+                                                        bool newest)
+{
+    return tavorin::DataGetSamples(port, node, maxCount, newest);
+}
+
+void GuiLibrary::DataGetStats(const std::wstring& port, unsigned node, std::uint64_t& lost, std::uint64_t& received)
+{
+    tavorin::DataGetStats(port, node, lost, received);
+}
+
+tavorin::TavorinConfig GuiLibrary::GetConfiguration(const std::wstring& port, unsigned node)
+{
+    return tavorin::GetConfiguration(port, node);
+}
+
+tavorin::DeviceInfo GuiLibrary::GetDeviceInfo(const std::wstring& port, unsigned node)
+{
+    return tavorin::GetDeviceInfo(port, node);
+}
+
+double GuiLibrary::GetSamplingFrequency(const std::wstring& port, unsigned node, tavorin::ConfigType type,
+                                        std::uint32_t sensor, std::int32_t channel)
+{
+    return tavorin::GetSamplingFrequency(port, node, type, sensor, channel);
+}
+
+bool GuiLibrary::SendCommand(const std::wstring& port, const tavorin::TavorinCommands& command, unsigned node)
+{
+    return tavorin::SendCommand(port, command, node);
+}
+
+void GuiLibrary::SetAutoUpdateSensorSamplingRate(bool on) { tavorin::SetAutoUpdateSensorSamplingRate(on); }
+
+std::wstring GuiLibrary::GetLibraryVersion() { return tavorin::GetLibraryVersion(); }
+
+std::wstring GuiLibrary::GetLibraryVersionFull() { return tavorin::GetLibraryVersionFull(); }
+
+std::vector<tavorin::LogFileType> GuiLibrary::GetSupportedFileTypes() { return tavorin::GetSupportedFileTypes(); }
+
+void GuiLibrary::OrientationEnable(bool on) { tavorin::OrientationEnable(on); }
+
+void GuiLibrary::OrientationUpdateSettings(const tavorin::OrientationSettings& settings, const std::wstring& port,
+                                           unsigned node, bool reset)
+{
+    tavorin::OrientationUpdateSettings(settings, port, node, reset);
+}
+
+namespace {
+
+std::shared_ptr<GuiLibrary>& Installed()
+{
+    static std::shared_ptr<GuiLibrary> installed = std::make_shared<GuiLibrary>();
+    return installed;
+}
+
+}  // namespace
+
+GuiLibrary& GetGuiLibrary() { return *Installed(); }
+
+std::shared_ptr<GuiLibrary> SetGuiLibrary(std::shared_ptr<GuiLibrary> library)
+{
+    std::shared_ptr<GuiLibrary> previous = std::move(Installed());
+    Installed() = library ? std::move(library) : std::make_shared<GuiLibrary>();
+    return previous;
+}

@@ -1,0 +1,67 @@
+// The one door through which the main window and its widgets reach the core
+// library's namespace functions. The default forwards each call unchanged;
+// tests install a scripted or a recording implementation in its place.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tavorin {
+class Channel;
+class DeviceInfo;
+class OrientationSettings;
+class StreamListener;
+class TavorinCommands;
+class TavorinConfig;
+struct ChannelSpec;
+struct Sample;
+enum ConfigType : unsigned int;
+enum FFTWindowFunction : std::uint32_t;
+enum LogFileType : std::uint32_t;
+}  // namespace tavorin
+
+class GuiLibrary {
+public:
+    virtual ~GuiLibrary() = default;
+
+    // Signal processing.
+    virtual void FFTInit(unsigned power, unsigned interval, tavorin::FFTWindowFunction window, bool removeDC);
+    virtual void FFTStart(const tavorin::ChannelSpec& channel);
+    virtual void FFTStop();
+    virtual std::map<unsigned, std::vector<double>> FFTGet(const std::wstring& port, const tavorin::ChannelSpec& channel,
+                                                           bool take);
+
+    // Connections, buffers and nodes.
+    virtual void ConnectionAddListener(const std::shared_ptr<tavorin::StreamListener>& listener,
+                                       const std::wstring& port);
+    virtual std::map<std::uint32_t, tavorin::Channel> CustomChannelGet(std::uint64_t serialNumber);
+    virtual void DataClearStats(const std::wstring& port, unsigned node);
+    virtual std::vector<tavorin::Sample> DataGetSamples(const std::wstring& port, unsigned node, unsigned maxCount,
+                                                        bool newest);
+    virtual void DataGetStats(const std::wstring& port, unsigned node, std::uint64_t& lost, std::uint64_t& received);
+    virtual tavorin::TavorinConfig GetConfiguration(const std::wstring& port, unsigned node);
+    virtual tavorin::DeviceInfo GetDeviceInfo(const std::wstring& port, unsigned node);
+    virtual double GetSamplingFrequency(const std::wstring& port, unsigned node, tavorin::ConfigType type,
+                                        std::uint32_t sensor, std::int32_t channel);
+    virtual bool SendCommand(const std::wstring& port, const tavorin::TavorinCommands& command, unsigned node);
+    virtual void SetAutoUpdateSensorSamplingRate(bool on);
+
+    // Versions and file types.
+    virtual std::wstring GetLibraryVersion();
+    virtual std::wstring GetLibraryVersionFull();
+    virtual std::vector<tavorin::LogFileType> GetSupportedFileTypes();
+
+    // Orientation.
+    virtual void OrientationEnable(bool on);
+    virtual void OrientationUpdateSettings(const tavorin::OrientationSettings& settings, const std::wstring& port,
+                                           unsigned node, bool reset);
+};
+
+// The installed library door (the forwarding default until one is set).
+GuiLibrary& GetGuiLibrary();
+// Installs another door, or the default again with an empty pointer; returns
+// the one it replaces. GUI thread only, never while a call runs through it.
+std::shared_ptr<GuiLibrary> SetGuiLibrary(std::shared_ptr<GuiLibrary> library);

@@ -1,0 +1,12 @@
+#include "wx/LayoutWizardDialog.h"
+
+#include "wx/TavorinStudio.h"
+
+LayoutWizardDialog::LayoutWizardDialog(TavorinStudio* mainFrame)
+    : wxDialog(mainFrame, wxID_ANY, "LayoutWizardDialog"), m_mainFrame(mainFrame)
+{
+}
+
+LayoutWizardDialog::~LayoutWizardDialog() = default;
+
+void LayoutWizardDialog::ApplyLayout(const wxString&) {}

@@ -1,0 +1,10 @@
+#include "wx/MATSettings.h"
+
+#include "wx/TavorinStudio.h"
+
+MATSettings::MATSettings(TavorinStudio* mainFrame)
+    : wxDialog(mainFrame, wxID_ANY, "MATSettings"), m_mainFrame(mainFrame)
+{
+}
+
+MATSettings::~MATSettings() = default;

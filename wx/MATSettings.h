@@ -1,0 +1,19 @@
+// The MAT export settings, in its least form: the operations the main window
+// calls, answering from plain members that tests may change. Its own
+// item completes it in place.
+#pragma once
+
+#include <memory>
+
+#include <wx/dialog.h>
+
+class TavorinStudio;
+
+class MATSettings : public wxDialog {
+public:
+    explicit MATSettings(TavorinStudio* mainFrame);
+    ~MATSettings() override;
+
+private:
+    TavorinStudio* m_mainFrame;
+};

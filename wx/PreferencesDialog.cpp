@@ -1,0 +1,18 @@
+#include "wx/PreferencesDialog.h"
+
+#include "wx/TavorinStudio.h"
+
+PreferencesDialog::PreferencesDialog(TavorinStudio* mainFrame)
+    : wxDialog(mainFrame, wxID_ANY, "PreferencesDialog"), m_mainFrame(mainFrame)
+{
+}
+
+PreferencesDialog::~PreferencesDialog() = default;
+
+void PreferencesDialog::FillNodeBox(const std::uint64_t&) {}
+
+void PreferencesDialog::ShowTab(const wxString& name)
+{
+    shownTab = name;
+    TavorinStudio::ShowOnTop(this);
+}

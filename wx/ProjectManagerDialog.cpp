@@ -1,0 +1,12 @@
+#include "wx/ProjectManagerDialog.h"
+
+#include "wx/TavorinStudio.h"
+
+ProjectManagerDialog::ProjectManagerDialog(TavorinStudio* mainFrame)
+    : wxDialog(mainFrame, wxID_ANY, "ProjectManagerDialog"), m_mainFrame(mainFrame)
+{
+}
+
+ProjectManagerDialog::~ProjectManagerDialog() = default;
+
+void ProjectManagerDialog::InitToolbar() {}

@@ -1,0 +1,10 @@
+#include "wx/V3DSettings.h"
+
+#include "wx/TavorinStudio.h"
+
+V3DSettings::V3DSettings(TavorinStudio* mainFrame)
+    : wxDialog(mainFrame, wxID_ANY, "V3DSettings"), m_mainFrame(mainFrame)
+{
+}
+
+V3DSettings::~V3DSettings() = default;
