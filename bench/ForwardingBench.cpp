@@ -1,19 +1,24 @@
 // TCP forwarding: sample lines to loopback peers (caller's time per sample,
 // which is the Listen thread's in the program, and lines per second reaching
-// the peers), raw bytes in binary mode, and the buffer file's append.
+// the peers), raw bytes in binary mode, the buffer file's append, and the
+// Network thread's load while one peer reads slowly.
 #include <benchmark/benchmark.h>
 
+#include <pthread.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
 
 #include "dll/SocketSettings.h"
 #include "io/AsyncThread.h"
@@ -93,16 +98,11 @@ std::shared_ptr<SocketConnection> serverWithPeers(unsigned short port, MessageTy
     return endpoint;
 }
 
-// 10 nodes, 100 samples each per iteration: a tenth of a second of 10
-// nodes at 1000 samples/s.
-void BM_ForwardSampleLines(benchmark::State& state)
+// Samples 1 ms apart with acceleration and angular rate.
+std::shared_ptr<std::vector<Sample>> inertialSamples(std::size_t count)
 {
-    const std::size_t peerCount = static_cast<std::size_t>(state.range(0));
-    const unsigned short port = freePort();
-    std::vector<std::unique_ptr<CountingPeer>> peers;
-    const auto endpoint = serverWithPeers(port, MESSAGE_TEXT, peerCount, peers);
-    auto samples = std::make_shared<std::vector<Sample>>(100);
-    for (std::size_t i = 0; i < samples->size(); ++i) {
+    auto samples = std::make_shared<std::vector<Sample>>(count);
+    for (std::size_t i = 0; i < count; ++i) {
         Sample& sample = (*samples)[i];
         sample.timestampValid = true;
         sample.timestamp = 0.001 * static_cast<double>(i);
@@ -111,6 +111,18 @@ void BM_ForwardSampleLines(benchmark::State& state)
         sample.gyroValid = true;
         sample.gyro = {1.0, 2.0, 3.0};
     }
+    return samples;
+}
+
+// 10 nodes, 100 samples each per iteration: a tenth of a second of 10
+// nodes at 1000 samples/s.
+void BM_ForwardSampleLines(benchmark::State& state)
+{
+    const std::size_t peerCount = static_cast<std::size_t>(state.range(0));
+    const unsigned short port = freePort();
+    std::vector<std::unique_ptr<CountingPeer>> peers;
+    const auto endpoint = serverWithPeers(port, MESSAGE_TEXT, peerCount, peers);
+    const auto samples = inertialSamples(100);
     std::uint64_t sent = 0;
     for (auto _ : state) {
         for (unsigned node = 1; node <= 10; ++node) {
@@ -174,6 +186,89 @@ void BM_FileBufferAppendLine(benchmark::State& state)
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
 BENCHMARK(BM_FileBufferAppendLine);
+
+// A peer that reads at most `bytesPerSecond`, in tenths of a second.
+class SlowPeer {
+public:
+    SlowPeer(unsigned short port, std::size_t bytesPerSecond) : socket(context)
+    {
+        socket.connect({boost::asio::ip::address_v4::loopback(), port});
+        socket.set_option(boost::asio::socket_base::receive_buffer_size(4096));
+        reader = std::thread([this, bytesPerSecond] {
+            std::vector<char> chunk(bytesPerSecond / 10);
+            boost::system::error_code error;
+            while (!done) {
+                const std::size_t got = socket.read_some(boost::asio::buffer(chunk), error);
+                if (error) {
+                    return;
+                }
+                for (std::size_t i = 0; i < got; ++i) {
+                    lines += chunk[i] == '\n' ? 1 : 0;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        });
+    }
+    ~SlowPeer()
+    {
+        done = true;
+        boost::system::error_code ignored;
+        socket.shutdown(tcp::socket::shutdown_both, ignored);
+        reader.join();
+    }
+    std::atomic<std::uint64_t> lines{0};
+
+private:
+    std::atomic<bool> done{false};
+    boost::asio::io_context context;
+    tcp::socket socket;
+    std::thread reader;
+};
+
+double threadSeconds(clockid_t clock)
+{
+    timespec now{};
+    ::clock_gettime(clock, &now);
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
+// 10 nodes at 1000 samples/s for two seconds to one peer that reads 10 kB/s:
+// the Network thread's CPU time per wall second, and the lines the peer got.
+void BM_SlowPeerNetworkLoad(benchmark::State& state)
+{
+    const unsigned short port = freePort();
+    const auto endpoint = SocketHandler::UpdateSocket(SocketSettings(L"", port, MESSAGE_TEXT, 0),
+                                                      StreamFilter(SAMPLING_ALL, false, false, false, false));
+    SlowPeer peer(port, 10000);
+    while (!endpoint->GetConnection(0)) {
+        std::this_thread::yield();
+    }
+    std::promise<clockid_t> networkClock;
+    boost::asio::post(AsyncThread::GetIOContext(ContextType::Network), [&networkClock] {
+        clockid_t clock{};
+        ::pthread_getcpuclockid(::pthread_self(), &clock);
+        networkClock.set_value(clock);
+    });
+    const clockid_t clock = networkClock.get_future().get();
+    const auto samples = inertialSamples(10);
+    for (auto _ : state) {
+        const double cpuBefore = threadSeconds(clock);
+        const auto started = std::chrono::steady_clock::now();
+        const std::uint64_t linesBefore = peer.lines;
+        // Every 10 ms, 10 samples of each of 10 nodes.
+        for (int tick = 0; tick < 200; ++tick) {
+            for (unsigned node = 1; node <= 10; ++node) {
+                endpoint->Received(L"bench", node, nullptr, nullptr, samples);
+            }
+            std::this_thread::sleep_until(started + std::chrono::milliseconds(10 * (tick + 1)));
+        }
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        state.counters["networkCpu"] = (threadSeconds(clock) - cpuBefore) / wall;
+        state.counters["peerLinesPerSecond"] = static_cast<double>(peer.lines - linesBefore) / wall;
+    }
+    SocketHandler::RemoveAll();
+}
+BENCHMARK(BM_SlowPeerNetworkLoad)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tavorin

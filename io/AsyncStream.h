@@ -81,7 +81,8 @@ protected:
     std::atomic<std::uint64_t> written{0};
     std::atomic<bool> writing{false};
     std::atomic<bool> reading{false};
-    bool stopped = false;
+    // Read by completions while a stop on another thread sets it.
+    std::atomic<bool> stopped{false};
     std::vector<std::uint8_t> readBuffer;
     std::vector<std::uint8_t> writeBuffer;
     std::wstring peerText;

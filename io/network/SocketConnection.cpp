@@ -144,15 +144,24 @@ void SocketConnection::OnConnection(const std::shared_ptr<AsyncStream>& stream)
         ArmCheck();
         return;
     }
+    // Built before the lock: its link base takes the I/O context registry's
+    // lock, which tear-down holds while it ends endpoints.
+    std::shared_ptr<StreamReader> console;
+    try {
+        console = std::make_shared<StreamReader>(self(), stream, L"");
+    } catch (const std::exception& exception) {
+        TAVORIN_LOG(-1, L"Unable to create reader: " << utils::str2wstr(exception.what()));
+    }
     const std::lock_guard<std::mutex> lock(mutex);
     const std::uint32_t id = nextId;
     peers[id] = stream;
-    try {
-        auto console = std::make_shared<StreamReader>(self(), stream, L"");
-        console->StartReading();
-        consoles[id] = console;
-    } catch (const std::exception& exception) {
-        TAVORIN_LOG(-1, L"Unable to create reader: " << utils::str2wstr(exception.what()));
+    if (console) {
+        try {
+            console->StartReading();
+            consoles[id] = console;
+        } catch (const std::exception& exception) {
+            TAVORIN_LOG(-1, L"Unable to create reader: " << utils::str2wstr(exception.what()));
+        }
     }
     ++nextId;
     if (settings.reconnectDelay != 0 && !outgoing) {

@@ -150,6 +150,9 @@ void SocketConnection::ProgressUpdate(const std::wstring& source, unsigned node,
 
 void SocketConnection::SendString(const std::wstring& source, const std::wstring& text) const
 {
+    // Taken before the lock: the context registry's lock is held while
+    // tear-down ends endpoints.
+    auto& network = AsyncThread::GetIOContext(ContextType::Network);
     const std::lock_guard<std::mutex> lock(mutex);
     if (stopped) {
         return;
@@ -165,10 +168,9 @@ void SocketConnection::SendString(const std::wstring& source, const std::wstring
             outgoing->Read(forPeer);
         }
         forPeer += text;
-        boost::asio::post(AsyncThread::GetIOContext(ContextType::Network),
-                          [endpoint, id = peer.first, source, forPeer = std::move(forPeer)] {
-                              endpoint->TimedWrite(id, source, forPeer);
-                          });
+        boost::asio::post(network, [endpoint, id = peer.first, source, forPeer = std::move(forPeer)] {
+            endpoint->TimedWrite(id, source, forPeer);
+        });
         served = true;
     }
     if (settings.reconnectDelay == 0) {

@@ -5,6 +5,7 @@
 #include "data/Strings.h"
 #include "dll/DebugLog.h"
 #include "io/AsyncStream.h"
+#include "io/network/ConsoleLibrary.h"
 #include "io/network/SocketConnection.h"
 
 namespace tavorin {
@@ -30,9 +31,10 @@ std::wstring peerName(const std::shared_ptr<AsyncStream>& stream)
 }  // namespace
 
 StreamReader::StreamReader(const std::shared_ptr<SocketConnection>& owner, const std::shared_ptr<AsyncStream>& stream,
-                           const std::wstring& serial)
+                           const std::wstring& serial, std::shared_ptr<ConsoleLibrary> library)
     : QDPConnection(ConnectionSettings(peerName(stream), CONNECTION_UNKNOWN), consoleEnvironment()),
       owner(owner),
+      library(library ? std::move(library) : ConsoleLibrary::Real()),
       stream(stream),
       serial(serial)
 {
@@ -50,6 +52,12 @@ std::wstring StreamReader::GetSerial() const
 {
     const std::lock_guard<std::mutex> lock(serialMutex);
     return serial;
+}
+
+void StreamReader::SetSerial(const std::wstring& device)
+{
+    const std::lock_guard<std::mutex> lock(serialMutex);
+    serial = device;
 }
 
 void StreamReader::StartReading() { stream->read(shared(), &QDPConnection::HandleIncoming, kReadSize); }
@@ -74,18 +82,7 @@ bool StreamReader::HandleIncoming(const std::vector<std::uint8_t>& bytes, const 
         }
         return false;
     }
-    for (const auto byte : bytes) {
-        lineBuffer.push_back(static_cast<wchar_t>(byte));
-    }
-    for (;;) {
-        const std::size_t end = lineBuffer.find_first_of(L"\r\n");
-        if (end == std::wstring::npos) {
-            break;
-        }
-        const std::wstring line = lineBuffer.substr(0, end);
-        lineBuffer.erase(0, end + 1);
-        ParseLine(line);
-    }
+    TakeBytes(bytes);
     try {
         StartReading();
     } catch (const std::exception& exception) {
@@ -95,7 +92,28 @@ bool StreamReader::HandleIncoming(const std::vector<std::uint8_t>& bytes, const 
     return true;
 }
 
-void StreamReader::ParseLine(const std::wstring& line) { TAVORIN_LOG(1, L"Remote input line: " << line); }
+void StreamReader::TakeBytes(const std::vector<std::uint8_t>& bytes)
+{
+    for (const auto byte : bytes) {
+        if (byte == '\r' || byte == '\n') {
+            // A CR LF pair thus gives an empty line, which runs nothing.
+            const std::wstring line = std::move(lineBuffer);
+            lineBuffer.clear();
+            try {
+                ParseLine(line);
+            } catch (const std::exception& exception) {
+                TAVORIN_LOG(0, L"StreamReader: command failed: " << utils::str2wstr(exception.what()));
+            }
+            continue;
+        }
+        // One character per byte, 0-255.
+        lineBuffer.push_back(static_cast<wchar_t>(byte));
+        if (lineBuffer.size() >= kMaxLine) {
+            TAVORIN_LOG(0, L"StreamReader: line too long, dropped");
+            lineBuffer.clear();
+        }
+    }
+}
 
 void StreamReader::SendString(const std::wstring& text)
 {

@@ -142,7 +142,11 @@ std::wstring tcp_AsyncStream::local()
     return localText;
 }
 
-bool tcp_AsyncStream::isOpen() { return stream.is_open(); }
+bool tcp_AsyncStream::isOpen()
+{
+    const std::lock_guard<std::mutex> lock(textMutex);
+    return stream.is_open();
+}
 
 void tcp_AsyncStream::stop()
 {
@@ -154,6 +158,8 @@ void tcp_AsyncStream::stop()
         return;
     }
     stopped = true;
+    // Other threads ask for the state and the endpoint texts meanwhile.
+    const std::lock_guard<std::mutex> socketLock(textMutex);
     if (stream.is_open()) {
         // Ends the pending read and write with "operation aborted".
         stream.close();

@@ -68,7 +68,8 @@ private:
     // call; recursive, so that the owner may stop its client from the call.
     std::recursive_mutex connectMutex;
     bool ownerForgotten = false;
-    // The endpoint texts are asked for from several threads.
+    // The endpoint texts and the open state are asked for from several
+    // threads while a stop closes the socket.
     std::mutex textMutex;
 };
 

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <future>
+#include <memory>
 #include <thread>
 
 #include <boost/asio/io_context.hpp>
@@ -30,9 +31,10 @@ protected:
     // returns the id of the thread it ran on.
     static std::thread::id RunOn(boost::asio::io_context& context)
     {
-        std::promise<std::thread::id> ran;
-        auto done = ran.get_future();
-        boost::asio::post(context, [&ran] { ran.set_value(std::this_thread::get_id()); });
+        // Shared: set_value may still touch the promise after the waiter woke.
+        const auto ran = std::make_shared<std::promise<std::thread::id>>();
+        auto done = ran->get_future();
+        boost::asio::post(context, [ran] { ran->set_value(std::this_thread::get_id()); });
         if (done.wait_for(kHangGuard) != std::future_status::ready) {
             ADD_FAILURE() << "the context did not run the handler";
             return {};

@@ -1,0 +1,104 @@
+// The remote console driving a real serial link: simnode on a
+// pseudo-terminal, opened, selected, asked and closed by a peer's lines.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "RemoteConsoleSupport.h"
+#include "data/Strings.h"
+#include "data/TavorinConfig.h"
+#include "io/ConnectionHandler.h"
+#include "sim/test/SimTerminal.h"
+#include "tests/data/TransformSampleNodes.h"
+
+namespace tavorin {
+namespace {
+
+using test::Peer;
+using test::ReadUntilMarker;
+using test::Reply;
+using test::StartsWith;
+
+class ConsoleLinkTest : public test::RemoteConsoleTest {
+protected:
+    void SetUp() override
+    {
+        test::RemoteConsoleTest::SetUp();
+        tty = (workingDirectory.Path() / "tty").string();
+        node = std::make_unique<sim::test::SimNodeProcess>(std::vector<std::string>{
+            "--pty", tty, "--node", "5", utils::wstr2str(test::accelerometerConfig()->ToString())});
+        ASSERT_EQ(node->FirstLine(), tty + "\n") << node->Errors();
+    }
+    void TearDown() override
+    {
+        ConnectionRemove(Link());
+        if (node) {
+            EXPECT_EQ(node->Terminate(), 0);
+        }
+        test::RemoteConsoleTest::TearDown();
+    }
+
+    std::wstring Link() const { return utils::str2wstr(tty); }
+
+    // Reads lines until one starts with `prefix`; the lines before it land
+    // in `before`.
+    static std::string LineStartingWith(Peer& peer, const std::string& prefix, std::vector<std::string>* before = nullptr)
+    {
+        for (;;) {
+            const std::string line = peer.ReadLine();
+            if (line.empty() || StartsWith(line, prefix)) {
+                return line;
+            }
+            if (before != nullptr) {
+                before->push_back(line);
+            }
+        }
+    }
+
+    std::string tty;
+    std::unique_ptr<sim::test::SimNodeProcess> node;
+};
+
+TEST_F(ConsoleLinkTest, OpenSelectsTheLinkAndGetAsksTheNode)
+{
+    const auto selecting = Connect(0);
+    const std::string opened = Reply(*selecting, "open " + tty);
+    EXPECT_EQ(opened.find("Could not open"), std::string::npos) << opened;
+    ASSERT_TRUE(ConnectionFind(Link()));
+    const auto fresh = Connect(1);
+
+    // The selecting peer gets only its link's lines; a fresh one gets all.
+    endpoint->StatusUpdate(L"other", true, L"x");
+    endpoint->StatusUpdate(Link(), true, L"end");
+    std::vector<std::string> before;
+    EXPECT_EQ(LineStartingWith(*selecting, tty + ":state=open,feedback=end", &before),
+              tty + ":state=open,feedback=end\n");
+    for (const auto& line : before) {
+        EXPECT_TRUE(StartsWith(line, tty) || line == "\n" || StartsWith(line, "Use \"help\"")) << line;
+    }
+    EXPECT_EQ(LineStartingWith(*fresh, "other:"), "other:state=open,feedback=x\n");
+
+    EXPECT_EQ(Reply(*selecting, "use --nodeID=5"), "");
+    selecting->Write("get GlobalSamplingConfig\n");
+    const std::string answer = LineStartingWith(*selecting, tty + ",node=5:TavorinConfig");
+    EXPECT_NE(answer.find("GlobalSamplingConfig"), std::string::npos) << answer;
+
+    const std::string closed = Reply(*selecting, "close");
+    EXPECT_EQ(closed.find("Could not"), std::string::npos) << closed;
+    EXPECT_FALSE(ConnectionFind(Link()));
+    const std::string shown = Reply(*selecting, "use -s");
+    EXPECT_NE(shown.find("Current serial=" + tty + "\nCurrent nodeID=65535\n\n"), std::string::npos) << shown;
+}
+
+TEST_F(ConsoleLinkTest, OpenWithSettingsTheLinkRefuses)
+{
+    const auto peer = Connect(0);
+    const std::string refused = Reply(*peer, "open " + tty + " --baudrate=x");
+    EXPECT_NE(refused.find("Could not open serial: "), std::string::npos) << refused;
+    EXPECT_FALSE(ConnectionFind(Link()));
+}
+
+}  // namespace
+}  // namespace tavorin
