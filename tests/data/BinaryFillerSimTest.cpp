@@ -54,7 +54,7 @@ protected:
         spec.config = test::fillConfig(node)->GetDeepCopy();
         spec.identity = sim::NodeIdentity::Node(node.hardware, kNode);
         device->AddNode(spec);
-        sim::FlashLogSpec log;
+        sim::FlashLog log;
         log.createTime = static_cast<std::uint32_t>(kCreated + 5);
         device->SetFlashLog(kNode, log);
 
@@ -116,7 +116,7 @@ protected:
     // `offset` ahead of the frame numbers; the job's reports.
     std::vector<test::FillReport> FillWithOffset(std::int64_t offset)
     {
-        sim::FlashLogSpec log;
+        sim::FlashLog log;
         log.createTime = static_cast<std::uint32_t>(kCreated + 5);
         log.counterOffset = offset;
         device->SetFlashLog(kNode, log);

@@ -222,7 +222,7 @@ struct SimDevice::Node {
     // Restored by a format that clears the configuration.
     TavorinConfig defaultConfig;
     unsigned configFormats = 0;
-    std::optional<FlashLogSpec> flashLog;
+    std::optional<FlashLog> flashLog;
     LoggingFaults loggingFaults;
     // The flash log file the logging service has open.
     std::string openLog;
@@ -1165,12 +1165,12 @@ std::vector<FlashLogRecord> SimDevice::FlashLogRecords(const Node& node) const
     return records;
 }
 
-void SimDevice::SetFlashLog(unsigned address, FlashLogSpec spec)
+void SimDevice::SetFlashLog(unsigned address, FlashLog log)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     Node& node = *nodes_.at(address);
-    node.storage.Seed({spec.name, {}, spec.createTime, spec.createTime, spec.createTime});
-    node.flashLog = std::move(spec);
+    node.storage.Seed({log.name, {}, log.createTime, log.createTime, log.createTime});
+    node.flashLog = std::move(log);
 }
 
 LoggingFaults& SimDevice::LoggingFaultsOf(unsigned address) { return nodes_.at(address)->loggingFaults; }

@@ -209,7 +209,7 @@ public:
 
     // The node's flash log: a file of its storage table whose records are
     // the data frames the node produced, generated when read.
-    void SetFlashLog(unsigned address, FlashLogSpec spec);
+    void SetFlashLog(unsigned address, FlashLog log);
     // Not guarded: set while no traffic flows.
     LoggingFaults& LoggingFaultsOf(unsigned address);
     void SetLogging(unsigned address, bool on);

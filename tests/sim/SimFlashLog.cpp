@@ -29,15 +29,15 @@ std::vector<std::uint8_t> FlashRecordBytes(bool qdp2, std::uint32_t counter, con
     return record;
 }
 
-std::optional<FlashLogRecord> FlashRecordOf(const FlashLogSpec& spec, std::uint32_t frame,
+std::optional<FlashLogRecord> FlashRecordOf(const FlashLog& log, std::uint32_t frame,
                                             const std::vector<std::uint8_t>& items)
 {
-    if (frame < spec.startFrame || spec.holes.count(frame) != 0) {
+    if (frame < log.startFrame || log.holes.count(frame) != 0) {
         return std::nullopt;
     }
     const std::uint32_t counter =
-        spec.counter ? spec.counter(frame) : static_cast<std::uint32_t>(frame + spec.counterOffset);
-    return FlashLogRecord{frame, counter, FlashRecordBytes(spec.qdp2, counter, items)};
+        log.counter ? log.counter(frame) : static_cast<std::uint32_t>(frame + log.counterOffset);
+    return FlashLogRecord{frame, counter, FlashRecordBytes(log.qdp2, counter, items)};
 }
 
 std::vector<std::vector<std::uint8_t>> ReadRangeAnswers(const std::vector<FlashLogRecord>& records,

@@ -17,7 +17,7 @@
 namespace tavorin::sim {
 
 // Which frames a node logs and under which counters.
-struct FlashLogSpec {
+struct FlashLog {
     std::string name = "LOG0001.LOG";
     // Seconds since the epoch, as the node's listing shows it.
     std::uint32_t createTime = 0;
@@ -61,8 +61,8 @@ struct FlashLogRecord {
 // [u32 length, these 9 bytes included][kind 0x00 or 0x80][u32 counter][items], big-endian.
 std::vector<std::uint8_t> FlashRecordBytes(bool qdp2, std::uint32_t counter, const std::vector<std::uint8_t>& items);
 
-// The record of a frame as the spec logs it; none when it is not logged.
-std::optional<FlashLogRecord> FlashRecordOf(const FlashLogSpec& spec, std::uint32_t frame,
+// The record of a frame in the log; none when it is not logged.
+std::optional<FlashLogRecord> FlashRecordOf(const FlashLog& log, std::uint32_t frame,
                                             const std::vector<std::uint8_t>& items);
 
 // The answers (status byte, then payload) to one read request over the

@@ -148,7 +148,7 @@ int main(int argc, char** argv)
     std::uint64_t bootTimeMs = 2000;
     FirmwareIdentity firmware;
     std::optional<std::array<std::uint8_t, 3>> versionAfter;
-    std::map<unsigned, FlashLogSpec> flashLogs;
+    std::map<unsigned, FlashLog> flashLogs;
     std::map<unsigned, std::int64_t> flashOffsets;
     std::set<unsigned> loggingNodes;
     std::map<unsigned, std::pair<std::uint32_t, std::uint32_t>> droppedFrames;
@@ -223,7 +223,7 @@ int main(int argc, char** argv)
                 }
             } else if (option == "--flash-log") {
                 const unsigned node = Number(option, value());
-                FlashLogSpec& log = flashLogs[node];
+                FlashLog& log = flashLogs[node];
                 log.name = value();
                 log.createTime = Number(option, value());
             } else if (option == "--flash-offset") {

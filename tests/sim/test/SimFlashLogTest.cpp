@@ -31,7 +31,7 @@ protected:
         auto node = Spec(kNode, config);
         node.channels = {{0, Channel(16, 3)}};
         device->AddNode(node);
-        FlashLogSpec log;
+        FlashLog log;
         log.startFrame = 1000;
         log.createTime = 1700000005;
         device->SetFlashLog(kNode, log);
