@@ -223,6 +223,9 @@ struct SimDevice::Node {
     TavorinConfig defaultConfig;
     unsigned configFormats = 0;
     std::optional<FlashLog> flashLog;
+    // The log's records of the frames before flashLogFrames.
+    std::vector<FlashLogRecord> flashLogRecords;
+    std::uint32_t flashLogFrames = 0;
     LoggingFaults loggingFaults;
     // The flash log file the logging service has open.
     std::string openLog;
@@ -1152,17 +1155,16 @@ bool SimDevice::ServeLogging(Node& node, const TavorinCommands& request)
     return true;
 }
 
-std::vector<FlashLogRecord> SimDevice::FlashLogRecords(const Node& node) const
+const std::vector<FlashLogRecord>& SimDevice::FlashLogRecords(Node& node) const
 {
-    std::vector<FlashLogRecord> records;
-    for (std::uint32_t index = 0; index < node.frame; ++index) {
+    for (; node.flashLogFrames < node.frame; ++node.flashLogFrames) {
         std::shared_ptr<HeaderMap> headers;
-        const auto item = DataPayloadAt(node, index, &headers);
-        if (auto record = FlashRecordOf(*node.flashLog, FrameNumberAt(node, index), item)) {
-            records.push_back(std::move(*record));
+        const auto item = DataPayloadAt(node, node.flashLogFrames, &headers);
+        if (auto record = FlashRecordOf(*node.flashLog, FrameNumberAt(node, node.flashLogFrames), item)) {
+            node.flashLogRecords.push_back(std::move(*record));
         }
     }
-    return records;
+    return node.flashLogRecords;
 }
 
 void SimDevice::SetFlashLog(unsigned address, FlashLog log)
@@ -1171,6 +1173,8 @@ void SimDevice::SetFlashLog(unsigned address, FlashLog log)
     Node& node = *nodes_.at(address);
     node.storage.Seed({log.name, {}, log.createTime, log.createTime, log.createTime});
     node.flashLog = std::move(log);
+    node.flashLogRecords.clear();
+    node.flashLogFrames = 0;
 }
 
 LoggingFaults& SimDevice::LoggingFaultsOf(unsigned address) { return nodes_.at(address)->loggingFaults; }

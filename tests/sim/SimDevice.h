@@ -245,8 +245,9 @@ private:
     // Answers a request of the logging service; false when the type is not
     // one of stop, open, close and read.
     bool ServeLogging(Node& node, const TavorinCommands& request);
-    // The flash log's records of the frames produced so far.
-    std::vector<FlashLogRecord> FlashLogRecords(const Node& node) const;
+    // The flash log's records of the frames produced so far, made as the
+    // frames come.
+    const std::vector<FlashLogRecord>& FlashLogRecords(Node& node) const;
     // `start` is the service header's first byte; the message runs to the end.
     void ServeService(Node& node, unsigned sender, const std::vector<std::uint8_t>& bytes, unsigned start);
     void ServeLoader(Node& node, unsigned sender, const std::vector<std::uint8_t>& bytes, unsigned end,
