@@ -185,6 +185,20 @@ TEST_F(FillExchange, SilentNodeTimesOutAndIsAskedAgain)
     EXPECT_GT(clock->Now() - start, std::chrono::milliseconds(7 * 10001 + 1001));
 }
 
+TEST_F(FillExchange, FirstFrameOfTheFlashIsTheNextAfterTheStart)
+{
+    // Silence: not known after 15.001 s.
+    const auto start = clock->Now();
+    EXPECT_EQ(peer->GetFirstFrameNumber(kNode), 0u);
+    EXPECT_GT(clock->Now() - start, std::chrono::milliseconds(15001));
+    // A flash starting at 1000 names it as the next frame after 0.
+    BinaryFiller::OnLoggingResponse(kPort, kNode, readAnswer(1, {0x00, 0x00, 0x03, 0xE8}));
+    EXPECT_EQ(peer->GetFirstFrameNumber(kNode), 1000u);
+    const auto request = std::dynamic_pointer_cast<LoggingReadRangeRequest>(Sent().back().GetCommand());
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->frameRanges, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{0, 0}}));
+}
+
 TEST_F(FillExchange, ReadQueueKeepsTheNewestAnswers)
 {
     const test::LogCapture quiet(-2);
