@@ -52,6 +52,22 @@ TEST_F(FillFetch, NothingMissingStartsNoThread)
     EXPECT_FALSE(test::Has(reports, {PROGRESS_FILL_LOSS_REQUEST, 0, 0, L"Requesting samples..."}));
 }
 
+TEST_F(FillFetch, EveryRetryIsAnotherCycle)
+{
+    // The log's link does not exist: every attempt fails, every cycle ends
+    // with the frames still missing.
+    for (const std::uint32_t retries : {1u, 2u}) {
+        BinaryFiller::setRequestRetries(retries);
+        const auto failing = Analyzed(test::FillLog::ThreeLost(), "cycles" + std::to_string(retries) + ".tvlog");
+        EXPECT_TRUE(test::FillerPeer(*failing).RequestData()) << retries;
+        const auto reports = listener->Of(file);
+        EXPECT_EQ(test::Select(reports, PROGRESS_FILL_LOSS_REQUEST, L"Requesting samples...").size(), retries);
+        EXPECT_EQ(test::Select(reports, PROGRESS_FILL_LOSS_REQUEST, L"Missed some samples, retrying...").size(),
+                  retries - 1);
+    }
+    BinaryFiller::setRequestRetries(10);
+}
+
 TEST_F(FillFetch, RangesAreReadOneFirstThenNineABatch)
 {
     Gaps(12);
