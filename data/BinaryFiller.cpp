@@ -12,6 +12,7 @@
 #include "data/FillClock.h"
 #include "data/Strings.h"
 #include "data/Threads.h"
+#include "data/LibraryServices.h"
 #include "data/TransformSample.h"
 #include "dll/DebugLog.h"
 #include "dll/StreamListener.h"
@@ -160,6 +161,7 @@ BinaryFiller::BinaryFiller(const std::wstring& file, const std::wstring& port, W
     : fileName(file), portName(port), transformer(std::make_shared<TransformSample>(file, CONNECTION_UNKNOWN))
 {
     TAVORIN_LOG(1, L"Filling packetloss in " << file);
+    services = LibraryServices::Current();
     const std::lock_guard<std::mutex> lock(clockMutex);
     clock = currentClock();
 }

@@ -31,6 +31,7 @@ class thread;
 namespace tavorin {
 
 class FillClock;
+class LibraryServices;
 class TransformSample;
 enum ProgressUpdateType : std::uint32_t;
 
@@ -222,6 +223,8 @@ private:
     // Guards analyzeInfo.frames while request threads may exist.
     std::mutex framesMutex;
     std::shared_ptr<const FillClock> clock;
+    // The library functions the job reaches the links through.
+    std::shared_ptr<const LibraryServices> services;
 
     static std::atomic<std::uint32_t> requestRetries;
     static std::atomic<bool> keepBackup;

@@ -12,7 +12,7 @@
 #include "data/TransformSample.h"
 #include "data/command/LoggingCommands.h"
 #include "dll/DebugLog.h"
-#include "dll/TavorinAPI.h"
+#include "data/LibraryServices.h"
 #include "io/ConnectionHandler.h"
 #include "io/headers/SubProtocolHeader.h"
 
@@ -42,7 +42,7 @@ bool BinaryFiller::BeginRequestRange(const FlashInfo& info)
 {
     const auto request = std::make_shared<LoggingOpenRequest>();
     request->filename = info.remoteFile;
-    if (!SendCommand(info.port, TavorinCommands(request), info.addrID)) {
+    if (!services->SendCommand(info.port, TavorinCommands(request), info.addrID)) {
         return false;
     }
     TAVORIN_LOG(0, L"Sending LoggingOpen addrID=" << info.addrID);
@@ -51,7 +51,7 @@ bool BinaryFiller::BeginRequestRange(const FlashInfo& info)
 
 bool BinaryFiller::EndRequestRange(const FlashInfo& info)
 {
-    if (!SendCommand(info.port, TavorinCommands(std::make_shared<LoggingCloseRequest>()), info.addrID)) {
+    if (!services->SendCommand(info.port, TavorinCommands(std::make_shared<LoggingCloseRequest>()), info.addrID)) {
         return false;
     }
     TAVORIN_LOG(0, L"Sending LoggingClose addrID=" << info.addrID);
@@ -128,7 +128,7 @@ void BinaryFiller::RequestRange(const FrameRanges& ranges, const FlashInfo& info
             request->frameRanges.emplace_back(toCounter(range.first), toCounter(range.second));
         }
     }
-    SendCommand(info.port, TavorinCommands(request), info.addrID);
+    services->SendCommand(info.port, TavorinCommands(request), info.addrID);
 }
 
 void BinaryFiller::RequestRange(std::uint32_t first, std::uint32_t end, const FlashInfo& info)

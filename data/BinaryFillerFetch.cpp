@@ -16,7 +16,7 @@
 #include "data/TransformSample.h"
 #include "dll/DebugLog.h"
 #include "dll/StreamListener.h"
-#include "dll/TavorinAPI.h"
+#include "data/LibraryServices.h"
 #include "io/AsyncThread.h"
 #include "io/ConnectionHandler.h"
 #include "io/headers/GeneralProtocolHeader.h"
@@ -363,7 +363,8 @@ bool BinaryFiller::RequestData(const std::wstring& port, std::uint32_t addrID)
         report(L"No remote file found for Node " + name + L" (" + missing + L").");
         return false;
     }
-    const DeviceInfo device = GetDeviceInfo(port, addrID);
+    // The link's node, not the job's own decoder.
+    const DeviceInfo device = services->GetDeviceInfo(port, addrID);
     if (static_cast<unsigned>(device.hardwareID) != 0 && !TransformSample::SupportsFillLoss(device)) {
         report(L"Firmware of Node " + name + L" does not support filling-in lost samples.");
     }

@@ -16,7 +16,7 @@
 #include "data/config/RadioConfig.h"
 #include "dll/DebugLog.h"
 #include "dll/StreamListener.h"
-#include "dll/TavorinAPI.h"
+#include "data/LibraryServices.h"
 #include "io/AsyncThread.h"
 #include "io/ConnectionHandler.h"
 
@@ -44,12 +44,12 @@ constexpr unsigned kNoGateway = 0xFFFF;
 
 void BinaryFiller::DeterminePorts()
 {
-    const auto serialPorts = GetSerialPortList();
+    const auto serialPorts = services->GetSerialPortList();
     for (const auto& node : analyzeInfo.flashFirstSn) {
         std::wstring port = portName;
         for (const auto& candidate : serialPorts) {
-            if (ConnectionFind(candidate.first) &&
-                GetDeviceInfo(candidate.first, node.first).GetConnectionType() == DEVICE_CONNECTION_SERIAL) {
+            if (services->ConnectionFind(candidate.first) &&
+                services->GetDeviceInfo(candidate.first, node.first).GetConnectionType() == DEVICE_CONNECTION_SERIAL) {
                 port = candidate.first;
                 Report(PROGRESS_FILL_LOSS_REQUEST, 0, 0,
                        L"Using " + port + L" for node " + NodePortAndName(node.first).second + L".");
@@ -107,7 +107,7 @@ void BinaryFiller::StopLogging(std::uint32_t addrID)
     Report(PROGRESS_FILL_LOSS_ANALYSIS, addrID, 0, L"Stopping logging on Node " + name + L"...");
     bool stopped = false;
     for (int attempt = 0; attempt < kLoggingTries && !stopped && !removing; ++attempt) {
-        SendCommand(port, TavorinCommands(std::make_shared<LoggingStopRequest>()), addrID);
+        services->SendCommand(port, TavorinCommands(std::make_shared<LoggingStopRequest>()), addrID);
         const auto sent = clock->Now();
         while (!removing && !longerThan(*clock, sent, kSwitchTry)) {
             nap(*clock, kStep);
@@ -233,15 +233,15 @@ void BinaryFiller::DetermineFlashFile(std::uint32_t addrID)
         if (stopRequested) {
             return;
         }
-        SendCommand(port, TavorinCommands(std::make_shared<LoggingCloseRequest>()), addrID);
+        services->SendCommand(port, TavorinCommands(std::make_shared<LoggingCloseRequest>()), addrID);
         nap(*clock, kStep);
-        SendCommand(port, TavorinCommands(std::make_shared<FlashCloseRequest>()), addrID);
+        services->SendCommand(port, TavorinCommands(std::make_shared<FlashCloseRequest>()), addrID);
         nap(*clock, kStep);
         const auto listRequest = std::make_shared<FlashListExRequest>();
         if (logCreateDate > 0 && static_cast<std::uint64_t>(logCreateDate) > window) {
             listRequest->fromTime = static_cast<std::uint32_t>(static_cast<std::uint64_t>(logCreateDate) - window);
         }
-        SendCommand(port, TavorinCommands(listRequest), addrID);
+        services->SendCommand(port, TavorinCommands(listRequest), addrID);
         auto lastSign = clock->Now();
         auto lastLook = lastSign;
         for (int look = 1;; ++look) {

@@ -22,18 +22,11 @@ namespace tavorin {
 namespace {
 
 using test::Bytes;
+using test::readAnswer;
 
 constexpr unsigned kNode = 5;
 const std::wstring kPort = L"fill-port";
 const std::wstring kLog = L"walk.tvlog";
-
-TavorinCommands readAnswer(std::uint8_t status, const Bytes& payload)
-{
-    Bytes bytes{status};
-    bytes.insert(bytes.end(), payload.begin(), payload.end());
-    return TavorinCommands(
-        std::make_shared<LoggingReadRangeResponse>(bytes.data(), static_cast<std::uint32_t>(bytes.size())));
-}
 
 TavorinCommands openAnswer(bool result)
 {
@@ -53,42 +46,15 @@ Bytes tail(const Bytes& bytes, std::size_t count)
     return Bytes(bytes.end() - static_cast<std::ptrdiff_t>(std::min(count, bytes.size())), bytes.end());
 }
 
-// An idle job registered under its log, fetching from node 5 through the
-// fake link "fill-port" in frame mode.
-class FillExchange : public test::FillerTest {
+// Node 5 through "fill-port", the job registered under its log.
+class FillExchange : public test::NodeFillerTest {
 protected:
+    FillExchange() : NodeFillerTest(kNode, kPort, kLog) {}
     void SetUp() override
     {
-        FillerTest::SetUp();
-        ASSERT_TRUE(ConnectionHandler::RegisterConnection(link));
-        job = test::FillerPeer::Idle(kLog, kPort);
-        peer = std::make_unique<test::FillerPeer>(*job);
-        RequestInfo& node = peer->Requests()[kNode];
-        node.flashInfo = FlashInfo{L"LOG0001.LOG", kPort, kNode};
-        node.sampleNumbers = false;
-        registered = test::FillerPeer::Register(kLog, job);
+        NodeFillerTest::SetUp();
+        Register();
     }
-    void TearDown() override
-    {
-        registered.reset();
-        ConnectionHandler::RemoveConnection(kPort);
-        FillerTest::TearDown();
-    }
-    std::vector<TavorinCommands> Sent() const
-    {
-        std::vector<TavorinCommands> sent;
-        for (const auto& write : link->Writes()) {
-            if (write.kind == test::FakeLink::WriteKind::Command && write.command) {
-                sent.push_back(*write.command);
-            }
-        }
-        return sent;
-    }
-
-    const std::shared_ptr<test::FakeLink> link = test::FakeLink::Create(kPort);
-    std::shared_ptr<BinaryFiller> job;
-    std::unique_ptr<test::FillerPeer> peer;
-    std::shared_ptr<void> registered;
 };
 
 TEST_F(FillExchange, ReadAnswersAreDecodedOldestFirst)
@@ -217,6 +183,20 @@ TEST_F(FillExchange, SilentNodeTimesOutAndIsAskedAgain)
     EXPECT_EQ(opens, 4);
     EXPECT_EQ(closes, 3);
     EXPECT_GT(clock->Now() - start, std::chrono::milliseconds(7 * 10001 + 1001));
+}
+
+TEST_F(FillExchange, FirstFrameOfTheFlashIsTheNextAfterTheStart)
+{
+    // Silence: not known after 15.001 s.
+    const auto start = clock->Now();
+    EXPECT_EQ(peer->GetFirstFrameNumber(kNode), 0u);
+    EXPECT_GT(clock->Now() - start, std::chrono::milliseconds(15001));
+    // A flash starting at 1000 names it as the next frame after 0.
+    BinaryFiller::OnLoggingResponse(kPort, kNode, readAnswer(1, {0x00, 0x00, 0x03, 0xE8}));
+    EXPECT_EQ(peer->GetFirstFrameNumber(kNode), 1000u);
+    const auto request = std::dynamic_pointer_cast<LoggingReadRangeRequest>(Sent().back().GetCommand());
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->frameRanges, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{0, 0}}));
 }
 
 TEST_F(FillExchange, ReadQueueKeepsTheNewestAnswers)

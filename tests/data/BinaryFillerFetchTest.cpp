@@ -23,27 +23,14 @@ using test::Bytes;
 constexpr unsigned kNode = 12;
 const std::wstring kPort = L"fetch-port";
 
-class FillFetch : public test::FillerTest {
+class FillFetch : public test::NodeFillerTest {
 protected:
+    FillFetch() : NodeFillerTest(kNode, kPort) {}
     void SetUp() override
     {
-        FillerTest::SetUp();
-        ASSERT_TRUE(ConnectionHandler::RegisterConnection(link));
-        file = PathOf("walk.tvlog");
-        job = test::FillerPeer::Idle(file, kPort);
-        peer = std::make_unique<test::FillerPeer>(*job);
-        RequestInfo& node = peer->Requests()[kNode];
-        node.nodeName = L"12";
-        node.flashInfo = FlashInfo{L"LOG0001.LOG", kPort, kNode};
-        node.sampleNumbers = false;
-        node.transmitDisabled = true;
-        registered = test::FillerPeer::Register(file, job);
-    }
-    void TearDown() override
-    {
-        registered.reset();
-        ConnectionHandler::RemoveConnection(kPort);
-        FillerTest::TearDown();
+        NodeFillerTest::SetUp();
+        peer->Requests()[kNode].transmitDisabled = true;
+        Register();
     }
     // `count` gaps of one frame each, every other frame of the node.
     void Gaps(std::uint32_t count)
@@ -55,11 +42,6 @@ protected:
         }
         peer->Info().firstSn[kNode] = test::kFrame;
     }
-
-    const std::shared_ptr<test::FakeLink> link = test::FakeLink::Create(kPort);
-    std::shared_ptr<BinaryFiller> job;
-    std::unique_ptr<test::FillerPeer> peer;
-    std::shared_ptr<void> registered;
 };
 
 TEST_F(FillFetch, NothingMissingStartsNoThread)
@@ -68,6 +50,22 @@ TEST_F(FillFetch, NothingMissingStartsNoThread)
     const auto reports = listener->Of(file);
     EXPECT_TRUE(test::Has(reports, {PROGRESS_FILL_LOSS_REQUEST, 0, 0, L"No missing samples detected (0s)."}));
     EXPECT_FALSE(test::Has(reports, {PROGRESS_FILL_LOSS_REQUEST, 0, 0, L"Requesting samples..."}));
+}
+
+TEST_F(FillFetch, EveryRetryIsAnotherCycle)
+{
+    // The log's link does not exist: every attempt fails, every cycle ends
+    // with the frames still missing.
+    for (const std::uint32_t retries : {1u, 2u}) {
+        BinaryFiller::setRequestRetries(retries);
+        const auto failing = Analyzed(test::FillLog::ThreeLost(), "cycles" + std::to_string(retries) + ".tvlog");
+        EXPECT_TRUE(test::FillerPeer(*failing).RequestData()) << retries;
+        const auto reports = listener->Of(file);
+        EXPECT_EQ(test::Select(reports, PROGRESS_FILL_LOSS_REQUEST, L"Requesting samples...").size(), retries);
+        EXPECT_EQ(test::Select(reports, PROGRESS_FILL_LOSS_REQUEST, L"Missed some samples, retrying...").size(),
+                  retries - 1);
+    }
+    BinaryFiller::setRequestRetries(10);
 }
 
 TEST_F(FillFetch, RangesAreReadOneFirstThenNineABatch)

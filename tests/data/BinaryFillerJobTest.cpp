@@ -253,6 +253,8 @@ TEST_F(FillJob, RemoveAllWaitsForEveryWorker)
 
 TEST_F(FillJob, SlotsChangeForAHundredRanges)
 {
+    // No node answers: every wait runs out, on a clock that never waits.
+    BinaryFiller::SetClock(std::make_shared<test::ManualFillClock>());
     BinaryFiller::setChangeNoSlots(5);
     for (const std::uint32_t ranges : {100u, 99u}) {
         FillLog log;

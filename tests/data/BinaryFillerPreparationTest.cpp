@@ -27,38 +27,14 @@ using test::Bytes;
 constexpr unsigned kNode = 12;
 const std::wstring kPort = L"prepare-port";
 
-class FillPreparation : public test::FillerTest {
+class FillPreparation : public test::NodeFillerTest {
 protected:
+    FillPreparation() : NodeFillerTest(kNode, kPort) {}
     void SetUp() override
     {
-        FillerTest::SetUp();
-        ASSERT_TRUE(ConnectionHandler::RegisterConnection(link));
-        file = PathOf("walk.tvlog");
-        job = test::FillerPeer::Idle(file, kPort);
-        peer = std::make_unique<test::FillerPeer>(*job);
-        RequestInfo& node = peer->Requests()[kNode];
-        node.nodeName = L"12";
-        node.flashInfo = FlashInfo{L"", kPort, kNode};
+        NodeFillerTest::SetUp();
+        peer->Requests()[kNode].flashInfo.remoteFile.clear();
     }
-    void TearDown() override
-    {
-        ConnectionHandler::RemoveConnection(kPort);
-        FillerTest::TearDown();
-    }
-    std::vector<TavorinCommands> Sent() const
-    {
-        std::vector<TavorinCommands> sent;
-        for (const auto& write : link->Writes()) {
-            if (write.kind == test::FakeLink::WriteKind::Command && write.command) {
-                sent.push_back(*write.command);
-            }
-        }
-        return sent;
-    }
-
-    const std::shared_ptr<test::FakeLink> link = test::FakeLink::Create(kPort);
-    std::shared_ptr<BinaryFiller> job;
-    std::unique_ptr<test::FillerPeer> peer;
 };
 
 TEST_F(FillPreparation, FlashListingAsksFromTwiceTheLimitBeforeTheLog)
@@ -103,10 +79,38 @@ TEST_F(FillPreparation, UnknownNodesAreLeftAlone)
     peer->ChangeNoOfSlots(5, oldSlots);
     EXPECT_EQ(oldSlots, 0u);
     // A node that never streamed is not switched on again.
+    const auto reenablers = [] {
+        const auto names = AsyncThread::GivenNames();
+        return std::count(names.begin(), names.end(), L"Reenable transmit node 12");
+    };
+    const auto before = reenablers();
     peer->ReEnableTransmit();
-    const auto names = AsyncThread::GivenNames();
-    EXPECT_EQ(std::find(names.begin(), names.end(), L"Reenable transmit node 12"), names.end());
+    EXPECT_EQ(reenablers(), before);
     EXPECT_TRUE(Sent().empty());
+}
+
+TEST_F(FillPreparation, NodeOnAListedSerialPortIsReachedThere)
+{
+    // The node answers through the gateway on the log's link and directly
+    // on a USB port; a listed port without a connection is passed over.
+    const std::wstring usb = L"usb-port";
+    const auto usbLink = test::FakeLink::Create(usb);
+    ASSERT_TRUE(ConnectionHandler::RegisterConnection(usbLink));
+    services->AddPort(L"absent-port");
+    services->AddPort(usb);
+    const auto direct = DeviceInfo(kNode, DEVICE_CONNECTION_SERIAL, test::versionResponse(11),
+                                   test::serialResponse(0x0000000100000000ull + kNode));
+    services->SetDevice(L"absent-port", kNode, direct);
+    services->SetDevice(usb, kNode, direct);
+    peer->Info().flashFirstSn[kNode] = 0;
+    peer->Info().flashFirstSn[kNode + 1] = 0;
+    peer->DeterminePorts();
+    ConnectionHandler::RemoveConnection(usb);
+
+    EXPECT_EQ(peer->Info().nodePort[kNode], usb);
+    EXPECT_EQ(peer->Info().nodePort[kNode + 1], kPort);
+    EXPECT_EQ(listener->Of(file),
+              (std::vector<test::FillReport>{{PROGRESS_FILL_LOSS_REQUEST, 0, 0, L"Using usb-port for node 12."}}));
 }
 
 }  // namespace

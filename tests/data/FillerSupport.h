@@ -15,15 +15,20 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/BinaryFiller.h"
 #include "data/BinaryReader.h"
 #include "data/FlashFile.h"
+#include "data/LibraryServices.h"
+#include "data/TavorinCommands.h"
 #include "data/TransformSample.h"
+#include "data/command/LoggingCommands.h"
 #include "data/config/LoggingConfig.h"
 #include "dll/StreamListener.h"
 #include "io/ConnectionHandler.h"
+#include "support/FakeLink.h"
 #include "support/FillerPeer.h"
 #include "support/LogFixture.h"
 #include "support/TempDir.h"
@@ -54,6 +59,15 @@ inline std::ostream& operator<<(std::ostream& out, const FillReport& report)
 {
     return out << report.type << "/" << report.node << "/" << report.count << "/"
                << std::string(report.text.begin(), report.text.end());
+}
+
+// A node's read answer: the status, then the payload.
+inline TavorinCommands readAnswer(std::uint8_t status, const Bytes& payload)
+{
+    Bytes bytes{status};
+    bytes.insert(bytes.end(), payload.begin(), payload.end());
+    return TavorinCommands(
+        std::make_shared<LoggingReadRangeResponse>(bytes.data(), static_cast<std::uint32_t>(bytes.size())));
 }
 
 // Every loss-filling report of every source, in order; a hook may act on
@@ -311,6 +325,125 @@ protected:
     const std::shared_ptr<ScaledFillClock> clock = std::make_shared<ScaledFillClock>();
     std::shared_ptr<const FillClock> previousClock;
     std::wstring file;
+};
+
+// The serial ports and the nodes' identities on them as a test scripts
+// them; commands and connections go to the registry as in the library, and
+// a node model may answer each command sent at once, on the sending thread.
+class ScriptedServices : public LibraryServices {
+public:
+    using CommandHook = std::function<void(const std::wstring& port, const TavorinCommands& command, unsigned node)>;
+
+    bool SendCommand(const std::wstring& port, const TavorinCommands& command, unsigned node) const override
+    {
+        const bool sent = LibraryServices::SendCommand(port, command, node);
+        CommandHook hook;
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            hook = onCommand;
+        }
+        if (hook) {
+            hook(port, command, node);
+        }
+        return sent;
+    }
+    void SetOnCommand(CommandHook hook)
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        onCommand = std::move(hook);
+    }
+    std::map<std::wstring, std::wstring> GetSerialPortList() const override
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        return ports;
+    }
+    DeviceInfo GetDeviceInfo(const std::wstring& source, unsigned node) const override
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            const auto found = devices.find({source, node});
+            if (found != devices.end()) {
+                return found->second;
+            }
+        }
+        return LibraryServices::GetDeviceInfo(source, node);
+    }
+    void AddPort(const std::wstring& port)
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        ports[port] = L"USB serial";
+    }
+    void SetDevice(const std::wstring& port, unsigned node, const DeviceInfo& device)
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        devices.erase({port, node});
+        devices.emplace(std::make_pair(port, node), device);
+    }
+
+private:
+    mutable std::mutex mutex;
+    std::map<std::wstring, std::wstring> ports;
+    std::map<std::pair<std::wstring, unsigned>, DeviceInfo> devices;
+    CommandHook onCommand;
+};
+
+// An idle job fetching from one node in frame mode through a fake link
+// registered under the port, with the scripted library functions.
+class NodeFillerTest : public FillerTest {
+protected:
+    // An empty log name gives walk.tvlog in the test's folder; the link is
+    // a plain fake link unless given.
+    NodeFillerTest(unsigned addr, std::wstring port, std::wstring logName = L"",
+                   std::shared_ptr<FakeLink> given = nullptr)
+        : addr(addr),
+          port(std::move(port)),
+          logName(std::move(logName)),
+          link(given ? std::move(given) : FakeLink::Create(this->port))
+    {
+    }
+    void SetUp() override
+    {
+        FillerTest::SetUp();
+        previousServices = LibraryServices::Set(services);
+        ASSERT_TRUE(ConnectionHandler::RegisterConnection(link));
+        file = logName.empty() ? PathOf("walk.tvlog") : logName;
+        job = FillerPeer::Idle(file, port);
+        peer = std::make_unique<FillerPeer>(*job);
+        RequestInfo& info = peer->Requests()[addr];
+        info.nodeName = std::to_wstring(addr);
+        info.flashInfo = FlashInfo{L"LOG0001.LOG", port, addr};
+        info.sampleNumbers = false;
+    }
+    void TearDown() override
+    {
+        registered.reset();
+        ConnectionHandler::RemoveConnection(port);
+        LibraryServices::Set(previousServices);
+        FillerTest::TearDown();
+    }
+    // Answers of the links reach the job from now on.
+    void Register() { registered = FillerPeer::Register(file, job); }
+    // The commands written to the link, in order.
+    std::vector<TavorinCommands> Sent() const
+    {
+        std::vector<TavorinCommands> sent;
+        for (const auto& write : link->Writes()) {
+            if (write.kind == FakeLink::WriteKind::Command && write.command) {
+                sent.push_back(*write.command);
+            }
+        }
+        return sent;
+    }
+
+    const unsigned addr;
+    const std::wstring port;
+    const std::wstring logName;
+    const std::shared_ptr<FakeLink> link;
+    const std::shared_ptr<ScriptedServices> services = std::make_shared<ScriptedServices>();
+    std::shared_ptr<const LibraryServices> previousServices;
+    std::shared_ptr<BinaryFiller> job;
+    std::unique_ptr<FillerPeer> peer;
+    std::shared_ptr<void> registered;
 };
 
 }  // namespace tavorin::test

@@ -15,6 +15,7 @@
 #include "data/config/GlobalSamplingConfig.h"
 #include "data/config/RadioConfig.h"
 #include "dll/DebugLog.h"
+#include "io/ConnectionHandler.h"
 #include "io/headers/APHeader.h"
 #include "io/headers/FEPHeader.h"
 #include "io/headers/GeneralProtocolHeader.h"
@@ -221,6 +222,14 @@ struct SimDevice::Node {
     // Restored by a format that clears the configuration.
     TavorinConfig defaultConfig;
     unsigned configFormats = 0;
+    std::optional<FlashLog> flashLog;
+    // The log's records of the frames before flashLogFrames.
+    std::vector<FlashLogRecord> flashLogRecords;
+    std::uint32_t flashLogFrames = 0;
+    LoggingFaults loggingFaults;
+    // The flash log file the logging service has open.
+    std::string openLog;
+    std::function<bool(std::uint32_t)> dropFrame;
 };
 
 SimDevice::SimDevice(Options options) : options_(std::move(options)), faults_(options_.seed) {}
@@ -665,6 +674,9 @@ void SimDevice::ServeCommand(Node& node, const std::vector<std::uint8_t>& item)
     if (group == 2 && ServeFlash(node, request)) {
         return;
     }
+    if (group == 3 && ServeLogging(node, request)) {
+        return;
+    }
     if (group == 1 && type == ServiceReboot) {
         Reboot(node);
         return;
@@ -888,15 +900,27 @@ void SimDevice::SendPayload(FrameKind kind, const std::shared_ptr<HeaderMap>& he
 
 std::vector<std::uint8_t> SimDevice::DataPayload(Node& node, std::shared_ptr<HeaderMap>* headersOut)
 {
+    auto item = DataPayloadAt(node, node.frame, headersOut);
+    ++node.frame;
+    return item;
+}
+
+std::uint32_t SimDevice::FrameNumberAt(const Node& node, std::uint32_t index) const
+{
+    return (index + kFirstFrame) * SlotsPerFrame(node.spec.config);
+}
+
+std::vector<std::uint8_t> SimDevice::DataPayloadAt(const Node& node, std::uint32_t index,
+                                                   std::shared_ptr<HeaderMap>* headersOut) const
+{
     const auto& config = node.spec.config;
     const std::map<unsigned, Channel> channels = node.spec.channels.empty() ? config.GetChannelMap()
                                                                              : node.spec.channels;
     const unsigned slots = SlotsPerFrame(config);
     const unsigned samplesPerFrame =
         config.HasConfig(CONFIG_GLOBAL_SAMPLING) ? config.GetGlobalSamplingConfig().frameSize : 4;
-    const std::uint32_t sn = (node.frame + kFirstFrame) * slots;
-    const std::uint32_t firstSample = node.frame * samplesPerFrame;
-    ++node.frame;
+    const std::uint32_t sn = (index + kFirstFrame) * slots;
+    const std::uint32_t firstSample = index * samplesPerFrame;
 
     auto headers = std::make_shared<HeaderMap>();
     (*headers)[AP] = std::make_shared<AddressingProtocolHeader>(node.spec.address, kHost, node.spec.routed, 0);
@@ -952,6 +976,10 @@ void SimDevice::StreamNode(Node& node)
     const bool transmitting =
         !config.HasConfig(CONFIG_GLOBAL_SAMPLING) || config.GetGlobalSamplingConfig().transmitEnable;
     if (!node.streaming || !transmitting || Silent(node)) {
+        return;
+    }
+    if (node.dropFrame && node.dropFrame(FrameNumberAt(node, node.frame))) {
+        ++node.frame;
         return;
     }
     std::shared_ptr<HeaderMap> headers;
@@ -1071,6 +1099,119 @@ TavorinConfig SimDevice::Config(unsigned address) const
 {
     std::lock_guard<std::mutex> lock(mutex_);
     return nodes_.at(address)->spec.config.GetDeepCopy();
+}
+
+bool SimDevice::ServeLogging(Node& node, const TavorinCommands& request)
+{
+    const unsigned type = request.GetType();
+    if (!node.flashLog ||
+        (type != LoggingStop && type != LoggingOpen && type != LoggingClose && type != LoggingReadRange)) {
+        return false;
+    }
+    auto& faults = node.loggingFaults;
+    FlashRecord record{Now(), node.spec.address, request, {}};
+    std::uint64_t delayMs = 0;
+    int copies = 1;
+    if (type == LoggingStop) {
+        node.logging = node.logging && faults.stayLogging;
+        record.answers.emplace_back(Acknowledged<LoggingStopResponse>(true));
+    } else if (type == LoggingOpen) {
+        const auto name = utils::wstr2str(static_cast<const LoggingOpenRequest&>(*request.GetCommand()).filename);
+        bool opened = node.storage.Find(name) != nullptr;
+        if (!faults.openResults.empty()) {
+            opened = faults.openResults.front();
+            faults.openResults.pop_front();
+        }
+        node.openLog = opened ? name : std::string();
+        record.answers.emplace_back(Acknowledged<LoggingOpenResponse>(opened));
+    } else if (type == LoggingClose) {
+        node.openLog.clear();
+        record.answers.emplace_back(Acknowledged<LoggingCloseResponse>(true));
+    } else if (!faults.silentReads) {
+        std::vector<std::vector<std::uint8_t>> answers;
+        if (node.openLog.empty()) {
+            answers.push_back({1});
+        } else {
+            const auto& ranges = static_cast<const LoggingReadRangeRequest&>(*request.GetCommand()).frameRanges;
+            answers = ReadRangeAnswers(FlashLogRecords(node), ranges, node.flashLog->answerLimit);
+        }
+        for (auto& answer : answers) {
+            if (faults.badLength && answer.size() >= 5 && answer[0] == 0) {
+                utils::setUnsigned(answer.data() + 1, *faults.badLength, 32);
+            }
+            record.answers.emplace_back(std::make_shared<LoggingReadRangeResponse>(
+                answer.data(), static_cast<std::uint32_t>(answer.size())));
+        }
+        delayMs = faults.answerDelayMs;
+        copies = faults.duplicateAnswers ? 2 : 1;
+    }
+    for (const auto& answer : record.answers) {
+        for (int copy = 0; copy < copies; ++copy) {
+            SendAnswer(node, kHost, std::make_shared<DataProtocolHeader>(QDP, 0), answer.GetBytes(),
+                       FrameKind::Command, delayMs);
+        }
+    }
+    loggingRecords_.push_back(std::move(record));
+    return true;
+}
+
+const std::vector<FlashLogRecord>& SimDevice::FlashLogRecords(Node& node) const
+{
+    for (; node.flashLogFrames < node.frame; ++node.flashLogFrames) {
+        std::shared_ptr<HeaderMap> headers;
+        const auto item = DataPayloadAt(node, node.flashLogFrames, &headers);
+        if (auto record = FlashRecordOf(*node.flashLog, FrameNumberAt(node, node.flashLogFrames), item)) {
+            node.flashLogRecords.push_back(std::move(*record));
+        }
+    }
+    return node.flashLogRecords;
+}
+
+void SimDevice::SetFlashLog(unsigned address, FlashLog log)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    Node& node = *nodes_.at(address);
+    node.storage.Seed({log.name, {}, log.createTime, log.createTime, log.createTime});
+    node.flashLog = std::move(log);
+    node.flashLogRecords.clear();
+    node.flashLogFrames = 0;
+}
+
+LoggingFaults& SimDevice::LoggingFaultsOf(unsigned address) { return nodes_.at(address)->loggingFaults; }
+
+void SimDevice::SetLogging(unsigned address, bool on)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    nodes_.at(address)->logging = on;
+}
+
+bool SimDevice::Logging(unsigned address) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return nodes_.at(address)->logging;
+}
+
+void SimDevice::DropFrames(unsigned address, std::function<bool(std::uint32_t frame)> drop)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    nodes_.at(address)->dropFrame = std::move(drop);
+}
+
+std::vector<FlashRecord> SimDevice::LoggingRecords() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return loggingRecords_;
+}
+
+std::vector<std::uint8_t> SimDevice::FrameRecord(unsigned address, std::uint32_t frame)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    const Node& node = *nodes_.at(address);
+    const std::uint32_t index = frame / SlotsPerFrame(node.spec.config) - kFirstFrame;
+    std::shared_ptr<HeaderMap> headers;
+    const auto item = DataPayloadAt(node, index, &headers);
+    const bool qdp2 = node.flashLog && node.flashLog->qdp2;
+    return ConnectionHandler::CreateFlashDumpStr(address, frame, node.spec.routed, qdp2 ? QDP2 : QDP, item);
 }
 
 }  // namespace tavorin::sim

@@ -21,6 +21,7 @@
 #include "io/headers/ProtocolVersion.h"
 #include "io/headers/SubProtocolHeader.h"
 #include "sim/SimFaults.h"
+#include "sim/SimFlashLog.h"
 #include "sim/SimLoader.h"
 #include "sim/SimStorage.h"
 #include "sim/SimTransport.h"
@@ -206,6 +207,23 @@ public:
     std::vector<LoaderRecord> LoaderRecords() const;
     std::vector<FlashRecord> FlashRecords() const;
 
+    // The node's flash log: a file of its storage table whose records are
+    // the data frames the node produced, generated when read.
+    void SetFlashLog(unsigned address, FlashLog log);
+    // Not guarded: set while no traffic flows.
+    LoggingFaults& LoggingFaultsOf(unsigned address);
+    void SetLogging(unsigned address, bool on);
+    bool Logging(unsigned address) const;
+    // The node's data frames whose frame number `drop` picks never reach the
+    // link; its flash log keeps them.
+    void DropFrames(unsigned address, std::function<bool(std::uint32_t frame)> drop);
+    // The logging requests (stop, open, close, read) the nodes received,
+    // decoded, with the answers they gave.
+    std::vector<FlashRecord> LoggingRecords() const;
+    // The record a reader of the node's flash log rebuilds of the frame:
+    // addressing and frame headers without RSSI, the data tag, the items.
+    std::vector<std::uint8_t> FrameRecord(unsigned address, std::uint32_t frame);
+
 private:
     struct Node;
     struct Inbound;
@@ -224,6 +242,12 @@ private:
     void ServeCommand(Node& node, const std::vector<std::uint8_t>& item);
     // Answers a flash command; false when the type is not served.
     bool ServeFlash(Node& node, const TavorinCommands& request);
+    // Answers a request of the logging service; false when the type is not
+    // one of stop, open, close and read.
+    bool ServeLogging(Node& node, const TavorinCommands& request);
+    // The flash log's records of the frames produced so far, made as the
+    // frames come.
+    const std::vector<FlashLogRecord>& FlashLogRecords(Node& node) const;
     // `start` is the service header's first byte; the message runs to the end.
     void ServeService(Node& node, unsigned sender, const std::vector<std::uint8_t>& bytes, unsigned start);
     void ServeLoader(Node& node, unsigned sender, const std::vector<std::uint8_t>& bytes, unsigned end,
@@ -237,6 +261,11 @@ private:
                      const std::vector<std::uint8_t>& body);
     void StreamNode(Node& node);
     std::vector<std::uint8_t> DataPayload(Node& node, std::shared_ptr<HeaderMap>* headers);
+    // The data item of the node's frame with that index (0 the first), and
+    // its headers.
+    std::vector<std::uint8_t> DataPayloadAt(const Node& node, std::uint32_t index,
+                                            std::shared_ptr<HeaderMap>* headers) const;
+    std::uint32_t FrameNumberAt(const Node& node, std::uint32_t index) const;
     std::uint64_t Now() const;
 
     Options options_;
@@ -254,6 +283,7 @@ private:
     unsigned unanswered_ = 0;
     std::vector<LoaderRecord> loaderRecords_;
     std::vector<FlashRecord> flashRecords_;
+    std::vector<FlashRecord> loggingRecords_;
     struct Delayed {
         std::uint64_t due = 0;
         FrameKind kind = FrameKind::Any;

@@ -1,11 +1,14 @@
 // A simulated device on a pseudo-terminal, for hand tests and GUI tests.
+#include <algorithm>
 #include <array>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 
@@ -37,6 +40,13 @@ constexpr const char* kHelp =
     "  --version <a.b.c>         the nodes' firmware version (default 1.2.3)\n"
     "  --version-after <a.b.c>   the firmware version after a reboot\n"
     "  --pca <hex>               the nodes' PCA number\n"
+    "  --flash-log <node> <name> <time>\n"
+    "                            the node logs its frames to flash file <name>, created at\n"
+    "                            <time> (seconds since the epoch), read by the logging service\n"
+    "  --flash-offset <node> <n> the node's flash counters run n ahead of its frame numbers\n"
+    "  --logging <node>          the node's on-board logging is on at the start\n"
+    "  --drop-frames <node> <first>-<last>\n"
+    "                            the node's frames of those numbers never reach the link\n"
     "  --help                    this text\n";
 
 unsigned Number(const std::string& option, const char* text)
@@ -138,6 +148,10 @@ int main(int argc, char** argv)
     std::uint64_t bootTimeMs = 2000;
     FirmwareIdentity firmware;
     std::optional<std::array<std::uint8_t, 3>> versionAfter;
+    std::map<unsigned, FlashLog> flashLogs;
+    std::map<unsigned, std::int64_t> flashOffsets;
+    std::set<unsigned> loggingNodes;
+    std::map<unsigned, std::pair<std::uint32_t, std::uint32_t>> droppedFrames;
     try {
         for (int k = 1; k < argc; ++k) {
             const std::string option = argv[k];
@@ -207,12 +221,50 @@ int main(int argc, char** argv)
                 if (firmware.pcaNumber > 0xFFFFFF) {
                     throw std::invalid_argument("--pca: 24 bits at most");
                 }
+            } else if (option == "--flash-log") {
+                const unsigned node = Number(option, value());
+                FlashLog& log = flashLogs[node];
+                log.name = value();
+                log.createTime = Number(option, value());
+            } else if (option == "--flash-offset") {
+                const unsigned node = Number(option, value());
+                flashOffsets[node] = std::stoll(value(), nullptr, 0);
+            } else if (option == "--logging") {
+                loggingNodes.insert(Number(option, value()));
+            } else if (option == "--drop-frames") {
+                const unsigned node = Number(option, value());
+                const std::string range = value();
+                const auto dash = range.find('-');
+                if (dash == std::string::npos) {
+                    throw std::invalid_argument("--drop-frames: <first>-<last> expected: " + range);
+                }
+                droppedFrames[node] = {Number(option, range.substr(0, dash).c_str()),
+                                       Number(option, range.substr(dash + 1).c_str())};
             } else {
                 throw std::invalid_argument("unknown option " + option);
             }
         }
         if (linkPath.empty()) {
             throw std::invalid_argument("--pty is required");
+        }
+        const auto requireNode = [&nodes](const char* option, unsigned address) {
+            const bool known = std::any_of(nodes.begin(), nodes.end(),
+                                           [address](const SimNodeSpec& node) { return node.address == address; });
+            if (!known) {
+                throw std::invalid_argument(std::string(option) + ": no --node " + std::to_string(address));
+            }
+        };
+        for (const auto& entry : flashLogs) {
+            requireNode("--flash-log", entry.first);
+        }
+        for (const auto& entry : flashOffsets) {
+            requireNode("--flash-offset", entry.first);
+        }
+        for (const unsigned address : loggingNodes) {
+            requireNode("--logging", address);
+        }
+        for (const auto& entry : droppedFrames) {
+            requireNode("--drop-frames", entry.first);
         }
     } catch (const std::exception& error) {
         std::cerr << "simnode: " << error.what() << "\n\n" << kHelp;
@@ -250,6 +302,19 @@ int main(int argc, char** argv)
             for (const auto& [type, reply] : loaderReplies) {
                 device.Loader(address).SetReply(type, reply);
             }
+        }
+        for (auto& [address, log] : flashLogs) {
+            log.counterOffset = flashOffsets[address];
+            device.SetFlashLog(address, log);
+        }
+        for (const unsigned address : loggingNodes) {
+            device.SetLogging(address, true);
+        }
+        for (const auto& [address, range] : droppedFrames) {
+            const auto [first, last] = range;
+            device.DropFrames(address, [first = first, last = last](std::uint32_t frame) {
+                return frame >= first && frame <= last;
+            });
         }
         auto terminal = std::make_shared<PtyTransport>(linkPath);
         device.Attach(terminal);

@@ -1,6 +1,7 @@
 // Reaches into a loss-filling job the way the fetch does: its phases, the
-// frame table operations, the merge and the statistics. Also a job clock
-// whose sleeps move a time of its own and take a hundredth of their length.
+// frame table operations, the merge and the statistics. Also job clocks
+// whose sleeps move a time of their own: in a hundredth of their length, or
+// at once.
 #pragma once
 
 #include <atomic>
@@ -77,6 +78,10 @@ public:
     void DetermineFlashFile(std::uint32_t addrID) { job.DetermineFlashFile(addrID); }
     void ReEnableTransmit() { job.ReEnableTransmit(); }
     void ChangeNoOfSlots(std::uint8_t slots, std::uint8_t& oldSlots) { job.ChangeNoOfSlots(slots, oldSlots, false); }
+    void StopLogging(std::uint32_t addrID) { job.StopLogging(addrID); }
+    void DisableTransmit(std::uint32_t addrID) { job.DisableTransmit(addrID); }
+    // A stop as the user's, without the registry.
+    void SetStopRequested(bool stop) { job.stopRequested = stop; }
     // The fetch.
     bool RequestData() { return job.RequestData(); }
     bool ReadRanges(std::uint32_t addrID, const std::wstring& name) { return job.ReadRanges(addrID, name); }
@@ -84,6 +89,7 @@ public:
     {
         return job.WaitForReadAnswer(addrID, length);
     }
+    std::uint32_t GetFirstFrameNumber(std::uint32_t addrID) { return job.GetFirstFrameNumber(addrID); }
 
     // Puts a job into the registry under its log, as StartFillFile would;
     // the registration ends with the returned guard.
@@ -137,6 +143,36 @@ public:
     std::int64_t Seconds() const
     {
         return std::chrono::duration_cast<std::chrono::seconds>(Now().time_since_epoch()).count();
+    }
+
+private:
+    mutable std::atomic<std::int64_t> elapsed{0};
+};
+
+// Time moves only by the sleeps of the job's threads, at once: no thread
+// ever waits in real time. Every thread's sleep moves the one time, so a
+// time-out comes as soon as the threads together slept its length; for
+// runs where nothing answers, whose outcome alone is asserted.
+class ManualFillClock : public FillClock {
+public:
+    TimePoint Now() const override
+    {
+        return TimePoint(std::chrono::duration_cast<TimePoint::duration>(
+            std::chrono::milliseconds(ScaledFillClock::kStart + elapsed.load())));
+    }
+    void Sleep(std::chrono::milliseconds length) const override
+    {
+        boost::this_thread::interruption_point();
+        elapsed += length.count();
+        boost::this_thread::yield();
+    }
+    void Wait(std::condition_variable&, std::unique_lock<std::mutex>& lock,
+              std::chrono::milliseconds length) const override
+    {
+        elapsed += length.count();
+        lock.unlock();
+        boost::this_thread::yield();
+        lock.lock();
     }
 
 private:

@@ -34,6 +34,8 @@ TEST(SimNodeOptions, BadOptionsEndTheProgramWithTheirReason)
         {{"--pty", link, "--rrp-reply", "9=return:1"}, "--rrp-reply: type 1-6"},
         {{"--pty", link, "--boot-time", "-1"}, "--boot-time: seconds from 0 to a day"},
         {{"--pty", link, "--pca", "1000000"}, "--pca: 24 bits at most"},
+        {{"--pty", link, "--drop-frames", "5", "10"}, "--drop-frames: <first>-<last> expected"},
+        {{"--pty", link, "--logging", "5"}, "--logging: no --node 5"},
     };
     for (const auto& c : cases) {
         SimNodeProcess simnode(c.arguments);
