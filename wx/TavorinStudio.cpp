@@ -7,6 +7,7 @@
 #include <wx/filesys.h>
 #include <wx/image.h>
 #include <wx/log.h>
+#include <wx/settings.h>
 #include <wx/stdpaths.h>
 #include <wx/textctrl.h>
 #include <wx/toplevel.h>
@@ -129,6 +130,16 @@ wxBitmapBundle TavorinStudio::GetBitmapBundle(const wxString& name, const wxSize
     }
     return wxBitmapBundle::FromBitmaps(bitmaps);
 }
+
+wxSize TavorinStudio::myFromDIP(wxWindow*, const wxSize& size) { return size; }
+
+int TavorinStudio::myFromDIP(wxWindow*, int length) { return length; }
+
+wxSize TavorinStudio::myToDIP(wxWindow*, const wxSize& size) { return size; }
+
+int TavorinStudio::myToDIP(wxWindow*, int length) { return length; }
+
+bool TavorinStudio::IsUsingDarkBackground() { return wxSystemSettings::GetAppearance().IsUsingDarkBackground(); }
 
 void TavorinStudio::LoadDialog(wxDialog* dialog, wxWindow* parent, const wxString& name)
 {

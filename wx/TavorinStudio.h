@@ -60,6 +60,14 @@ public:
     void ShowGUI();
     void UpdateTitle();
     static void ShowOnTop(wxTopLevelWindow* window);
+    // Conversions between device-independent and physical pixels; the
+    // toolkit scales on this platform, so they return what they get.
+    static wxSize myFromDIP(wxWindow* window, const wxSize& size);
+    static int myFromDIP(wxWindow* window, int length);
+    static wxSize myToDIP(wxWindow* window, const wxSize& size);
+    static int myToDIP(wxWindow* window, int length);
+    // The system's appearance uses a dark background.
+    static bool IsUsingDarkBackground();
     void SetQuiting();
     bool IsQuiting() const { return m_quiting; }
     // Stays empty until the project manager dialog exists.
