@@ -182,7 +182,11 @@ void mpFXY::Plot(wxDC& dc, mpWindow& window)
 
 void mpFXY::PlotPoints(wxDC& dc, std::vector<plot::DevicePoint>& points)
 {
-    dc.SetPen(pen);
+    // Round joins cost the graphics library most of a line's time and
+    // show nowhere on lines of a pixel or two.
+    wxPen linePen = pen;
+    linePen.SetJoin(wxJOIN_BEVEL);
+    dc.SetPen(linePen);
     for (const plot::PointRun& run : plot::CutIntoRuns(points)) {
         if (run.end - run.begin == 1) {
             const plot::DotSquare dot = plot::DotFor(points[run.begin], pen.GetWidth());

@@ -235,6 +235,11 @@ void mpWindow::CreatePlotBitmap()
             graphics.SetFont(GetFont());
             Draw(graphics);
         } else {
+            // Plain drawing here still goes through the toolkit's own
+            // graphics context: it follows the anti-aliasing flag too.
+            if (wxGraphicsContext* plain = memory.GetGraphicsContext(); plain != nullptr) {
+                plain->SetAntialiasMode(antialias_ ? wxANTIALIAS_DEFAULT : wxANTIALIAS_NONE);
+            }
             Draw(memory);
         }
     }
