@@ -27,6 +27,7 @@ namespace {
 constexpr int kClickTolerance = 2;
 
 using LayerLock = std::lock_guard<std::recursive_mutex>;
+using ViewLock = std::lock_guard<std::recursive_mutex>;
 
 }  // namespace
 
@@ -38,6 +39,8 @@ mpWindow::mpWindow(wxWindow* parent, int id, const wxString& name)
     SetScrollbar(wxHORIZONTAL, 0, 0, 0);
     SetScrollbar(wxVERTICAL, 0, 0, 0);
     mpHandler::Add(this);
+    SetColourTheme(theme_);
+    dpiScale_ = GetDPIScaleFactor();
     BindEvents();
     BuildMenu();
     RefreshPlot();
@@ -45,6 +48,7 @@ mpWindow::mpWindow(wxWindow* parent, int id, const wxString& name)
 
 mpWindow::~mpWindow()
 {
+    StopRenderThread();
     DelAllLayers(true);
     mpHandler::Remove(this);
     // The popup is a child of this window: it must go before the toolkit
@@ -57,6 +61,7 @@ void mpWindow::BindEvents()
     Bind(wxEVT_PAINT, &mpWindow::OnPaint, this);
     Bind(wxEVT_SIZE, &mpWindow::OnSize, this);
     Bind(wxEVT_DPI_CHANGED, &mpWindow::OnDPIChange, this);
+    Bind(wxEVT_SYS_COLOUR_CHANGED, &mpWindow::OnSysColourChanged, this);
     Bind(wxEVT_LEFT_DOWN, &mpWindow::OnMouseLeftDown, this);
     Bind(wxEVT_LEFT_UP, &mpWindow::OnMouseLeftRelease, this);
     Bind(wxEVT_RIGHT_DOWN, &mpWindow::OnMouseRightDown, this);
@@ -206,6 +211,7 @@ mpInfoLayer* mpWindow::IsInsideInfoLayer(wxPoint& point) const
 
 void mpWindow::UpdateSize()
 {
+    ViewLock viewGuard(viewMutex_);
     if (iconized_ || !IsShownOnScreen()) {
         return;
     }
@@ -220,15 +226,21 @@ void mpWindow::UpdateSize()
 
 void mpWindow::OnSizeChanged()
 {
+    ViewLock viewGuard(viewMutex_);
     UpdateSize();
     FitX(view_.viewX.min, view_.viewX.max);
     FitY(view_.viewY.min, view_.viewY.max);
 }
 
-void mpWindow::UpdateViewBounds(bool x, bool y) { view_.UpdateViewBounds(x, y); }
+void mpWindow::UpdateViewBounds(bool x, bool y)
+{
+    ViewLock viewGuard(viewMutex_);
+    view_.UpdateViewBounds(x, y);
+}
 
 void mpWindow::FitX(const double& xMin, const double& xMax)
 {
+    ViewLock viewGuard(viewMutex_);
     if (!sizeKnown_) {
         UpdateSize();
     }
@@ -239,6 +251,7 @@ void mpWindow::FitX(const double& xMin, const double& xMax)
 
 void mpWindow::FitY(const double& yMin, const double& yMax)
 {
+    ViewLock viewGuard(viewMutex_);
     if (!sizeKnown_) {
         UpdateSize();
     }
@@ -249,18 +262,21 @@ void mpWindow::FitY(const double& yMin, const double& yMax)
 
 void mpWindow::FitX()
 {
+    ViewLock viewGuard(viewMutex_);
     const plot::ValueRange shown = view_.ShownX();
     FitX(shown.min, shown.max);
 }
 
 void mpWindow::FitY()
 {
+    ViewLock viewGuard(viewMutex_);
     const plot::ValueRange shown = view_.ShownY();
     FitY(shown.min, shown.max);
 }
 
 bool mpWindow::GetBoundingBox(double& xMin, double& xMax, double& yMin, double& yMax)
 {
+    ViewLock viewGuard(viewMutex_);
     view_.minResY = 0.1;
     bool found = false;
     {
@@ -309,6 +325,7 @@ bool mpWindow::GetBoundingBox(double& xMin, double& xMax, double& yMin, double& 
 
 void mpWindow::Fit()
 {
+    ViewLock viewGuard(viewMutex_);
     double xMin = 0;
     double xMax = 0;
     double yMin = 0;
@@ -322,6 +339,7 @@ void mpWindow::Fit()
 
 void mpWindow::SetPosX(const double& x)
 {
+    ViewLock viewGuard(viewMutex_);
     if (view_.SetPosX(x)) {
         RefreshPlot();
     }
@@ -329,6 +347,7 @@ void mpWindow::SetPosX(const double& x)
 
 void mpWindow::SetZoomX(const double& width)
 {
+    ViewLock viewGuard(viewMutex_);
     if (view_.PlotAreaWidth() <= 0) {
         UpdateSize();
     }
@@ -338,6 +357,7 @@ void mpWindow::SetZoomX(const double& width)
 
 void mpWindow::SetPanX(const double& fraction)
 {
+    ViewLock viewGuard(viewMutex_);
     double xMin = 0;
     double xMax = 0;
     double yMin = 0;
@@ -349,6 +369,7 @@ void mpWindow::SetPanX(const double& fraction)
 
 void mpWindow::ZoomAt(const wxPoint& point, bool zoomIn)
 {
+    ViewLock viewGuard(viewMutex_);
     const plot::PixelPoint pixel =
         point == wxDefaultPosition ? view_.PlotAreaCentre() : plot::PixelPoint{point.x, point.y};
     view_.Zoom(pixel, zoomIn);
@@ -363,6 +384,7 @@ void mpWindow::ZoomOut(const wxPoint& point) { ZoomAt(point, false); }
 
 void mpWindow::ZoomRect(wxPoint first, wxPoint second)
 {
+    ViewLock viewGuard(viewMutex_);
     const double x1 = view_.XAtColumn(first.x);
     const double x2 = view_.XAtColumn(second.x);
     const double y1 = view_.YAtRow(first.y);
@@ -396,6 +418,7 @@ void mpWindow::UpdateLockMarks(bool xAxis)
 
 void mpWindow::LockXAspectMin(bool lock)
 {
+    ViewLock viewGuard(viewMutex_);
     view_.locks.xMin = lock;
     UpdateLockMarks(true);
     FitX();
@@ -403,6 +426,7 @@ void mpWindow::LockXAspectMin(bool lock)
 
 void mpWindow::LockXAspectMax(bool lock)
 {
+    ViewLock viewGuard(viewMutex_);
     view_.locks.xMax = lock;
     UpdateLockMarks(true);
     FitX();
@@ -410,6 +434,7 @@ void mpWindow::LockXAspectMax(bool lock)
 
 void mpWindow::LockYAspectMin(bool lock)
 {
+    ViewLock viewGuard(viewMutex_);
     view_.locks.yMin = lock;
     UpdateLockMarks(false);
     FitY();
@@ -417,6 +442,7 @@ void mpWindow::LockYAspectMin(bool lock)
 
 void mpWindow::LockYAspectMax(bool lock)
 {
+    ViewLock viewGuard(viewMutex_);
     view_.locks.yMax = lock;
     UpdateLockMarks(false);
     FitY();
@@ -424,6 +450,7 @@ void mpWindow::LockYAspectMax(bool lock)
 
 void mpWindow::SetAutoScaleY(bool autoScale)
 {
+    ViewLock viewGuard(viewMutex_);
     view_.autoScaleY = autoScale;
     menu_.Check(autoScaleMenuId_, autoScale);
     RefreshPlot();
@@ -431,6 +458,7 @@ void mpWindow::SetAutoScaleY(bool autoScale)
 
 void mpWindow::SetMargins(int top, int right, int bottom, int left)
 {
+    ViewLock viewGuard(viewMutex_);
     view_.marginTop = top;
     view_.marginRight = right;
     view_.marginBottom = bottom;
@@ -439,6 +467,7 @@ void mpWindow::SetMargins(int top, int right, int bottom, int left)
 
 void mpWindow::GetMargins(int& top, int& right, int& bottom, int& left) const
 {
+    ViewLock viewGuard(viewMutex_);
     top = view_.marginTop;
     right = view_.marginRight;
     bottom = view_.marginBottom;
@@ -447,13 +476,6 @@ void mpWindow::GetMargins(int& top, int& right, int& bottom, int& left) const
 
 // ---------------------------------------------------------------------------
 // Events
-
-void mpWindow::OnPaint(wxPaintEvent&)
-{
-    wxPaintDC dc(this);
-    dc.SetBackground(wxBrush(GetBackgroundColour(), wxBRUSHSTYLE_SOLID));
-    dc.Clear();
-}
 
 void mpWindow::OnSize(wxSizeEvent&)
 {
@@ -465,6 +487,8 @@ void mpWindow::OnSize(wxSizeEvent&)
 void mpWindow::OnDPIChange(wxDPIChangedEvent& event)
 {
     dipConversionStale_ = true;
+    dpiScale_ = GetDPIScaleFactor();
+    zoomCursor_ = wxCursor();
     event.Skip();
 }
 
@@ -475,7 +499,14 @@ void mpWindow::SetPlotCursor(wxStockCursor cursor)
     if (cursor == currentCursor_) {
         return;
     }
-    SetCursor(wxCursor(cursor));
+    if (cursor == wxCURSOR_MAGNIFIER) {
+        if (!zoomCursor_.IsOk()) {
+            CreateZoomCursor();
+        }
+        SetCursor(zoomCursor_.IsOk() ? zoomCursor_ : wxCursor(cursor));
+    } else {
+        SetCursor(wxCursor(cursor));
+    }
     currentCursor_ = cursor;
 }
 
@@ -504,7 +535,10 @@ void mpWindow::OnMouseMove(wxMouseEvent& event)
             SetPlotCursor(wxCURSOR_SIZING);
             rightPanned_ = true;
         }
-        view_.Pan(lastRightPoint_.x - position.x, position.y - lastRightPoint_.y);
+        {
+            ViewLock viewGuard(viewMutex_);
+            view_.Pan(lastRightPoint_.x - position.x, position.y - lastRightPoint_.y);
+        }
         lastRightPoint_ = position;
         RefreshPlot();
     } else if (event.LeftIsDown()) {
@@ -614,4 +648,3 @@ void mpWindow::OnLockYAspect(wxCommandEvent&) { ShowMinMaxPopup(false); }
 
 void mpWindow::OnAutoScale(wxCommandEvent& event) { SetAutoScaleY(event.IsChecked()); }
 
-void mpWindow::OnSaveSVG(wxCommandEvent&) {}

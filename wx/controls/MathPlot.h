@@ -4,37 +4,57 @@
 // menu). The view arithmetic lives in plot::PlotView and the series drawing
 // in plot::ColumnDecimator; this file joins them to the toolkit.
 //
-// Lock order where locks nest: the window's bitmap lock, then its layer
-// lock, then a series' data lock.
+// A window never draws straight to the screen: it renders its layers into
+// an off-screen bitmap, paced by the paint ticks of mpHandler::Paint, and
+// paints that bitmap.
+//
+// Lock order where locks nest: the window's bitmap lock, then its view
+// lock, then its layer lock, then a series' data lock.
 #pragma once
 
+#include <atomic>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
 
+#include <wx/bitmap.h>
 #include <wx/brush.h>
+#include <wx/colour.h>
+#include <wx/cursor.h>
+#include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/pen.h>
 #include <wx/window.h>
 
 #include "wx/controls/PlotBounds.h"
 #include "wx/controls/PlotDecimation.h"
+#include "wx/controls/PlotTicks.h"
 #include "wx/controls/PlotView.h"
 
+class BitmapThread;
 class MinMaxPopup;
 class mpWindow;
 class wxDC;
 class wxDPIChangedEvent;
+class wxGraphicsRenderer;
+class wxSysColourChangedEvent;
 
-// Axis label modes.
-enum mpPlotMode : int {
-    PLOT_MODE_PLAIN = 0,
-    PLOT_MODE_DECIBEL = 1,
-    PLOT_MODE_SECONDS = 2,
-    PLOT_MODE_MINUTES = 3,
-    PLOT_MODE_ELAPSED = 4,
-    PLOT_MODE_CLOCK = 5,
+// Colour scheme of the plots and the main window.
+enum Appearance : int {
+    APPEARANCE_SYSTEM = 0,
+    APPEARANCE_LIGHT = 1,
+    APPEARANCE_DARK = 2,
+};
+
+// Plot renderer choice; 1 to 3 all mean the toolkit's default renderer.
+enum GraphicsRenderer : int {
+    RENDERER_DISABLED = 0,
+    RENDERER_DEFAULT = 1,
+    RENDERER_GDIPLUS = 2,
+    RENDERER_DIRECT2D = 3,
+    RENDERER_CAIRO = 4,
 };
 
 // Layer kinds; the window keeps its layers sorted by kind.
@@ -180,14 +200,16 @@ private:
     bool locked_;
 };
 
-// The X axis. It carries its label mode and the lock markers; it draws
-// nothing yet.
+// The X axis: line, ticks, grid, labels in its label mode, title and the
+// lock markers (plot::XTicks places them).
 class mpScaleX : public mpLayer {
 public:
     explicit mpScaleX(const wxString& name = wxEmptyString, bool grid = false);
     void Plot(wxDC& dc, mpWindow& window) override;
     void SetPlotMode(mpPlotMode mode) { mode_ = mode; }
     mpPlotMode GetPlotMode() const { return mode_; }
+    wxString GetLabelFormat() const { return plot::XLabelFormat(mode_); }
+    void PrintLabel(const double& value, int decimals, wxString& out) const;
     bool HasMinLockMarker() const { return flags[1]; }
     bool HasMaxLockMarker() const { return flags[2]; }
 
@@ -195,13 +217,14 @@ private:
     mpPlotMode mode_ = PLOT_MODE_MINUTES;
 };
 
-// The Y axis, as the X axis.
+// The Y axis, as the X axis (plot::YTicks).
 class mpScaleY : public mpLayer {
 public:
     explicit mpScaleY(const wxString& name = wxEmptyString, bool grid = false);
     void Plot(wxDC& dc, mpWindow& window) override;
     void SetPlotMode(mpPlotMode mode) { mode_ = mode; }
     mpPlotMode GetPlotMode() const { return mode_; }
+    wxString GetLabelFormat() const { return plot::YLabelFormat(mode_); }
     bool HasMinLockMarker() const { return flags[1]; }
     bool HasMaxLockMarker() const { return flags[2]; }
 
@@ -212,11 +235,20 @@ private:
     mpPlotMode mode_ = PLOT_MODE_PLAIN;
 };
 
-// Every live plot window, in creation order.
+// Every live plot window, in creation order, and the settings applied to
+// all of them at once. GUI thread only.
 class mpHandler {
 public:
     static void Add(mpWindow* window);
     static void Remove(mpWindow* window);
+    // Queues one deferred paint tick per window.
+    static void Paint();
+    // The series of that name in every window gets a solid pen of width 2.
+    static void SetColour(const wxString& name, const wxColour& colour);
+    static void EnableGridLines(bool x, bool y);
+    static void SetColourTheme(Appearance theme);
+    static void SetRendering(unsigned interval, bool threaded);
+    static void SetHardwareAcceleration(GraphicsRenderer renderer, bool antialias);
 
     static std::vector<mpWindow*> m_windows;
 };
@@ -270,6 +302,78 @@ public:
     void RefreshPlot() { redraw_ = true; }
     bool NeedsRedraw() const { return redraw_; }
 
+    // One paint tick: refresh after a change and twice more; renders at most
+    // once per render interval, on the GUI thread or the render thread.
+    void Paint();
+    // Renders all layers into the plot bitmap, which only ever grows.
+    void CreatePlotBitmap();
+    // Draws all layers on dc and collects the Y range auto-scaling fits to
+    // at the next render.
+    void Draw(wxDC& dc);
+    // Recomputes the conversion factors and the font-derived bottom and
+    // left margins, while flagged.
+    void UpdateDipConv(wxDC& dc);
+    void UseThread(bool threaded);
+    bool IsThreaded() const { return threading_; }
+    static bool IsThreadRenderingSupported();
+    void SetRenderInterval(int milliseconds) { renderInterval_ = milliseconds; }
+    void SetGraphicsRenderer(GraphicsRenderer renderer, bool antialias);
+    wxGraphicsRenderer* GetGraphicsRenderer() const { return renderer_; }
+    bool GetAntialiasing() const { return antialias_; }
+    static std::vector<GraphicsRenderer> GetGraphicsRenderers();
+    static GraphicsRenderer GetRendererEnumFromString(const wxString& name);
+    static wxString GetRendererStringFromEmum(GraphicsRenderer renderer);
+
+    void SetColourTheme(Appearance theme);
+    Appearance GetColourTheme() const { return theme_; }
+    const wxColour& GetPlotBackground() const { return background_; }
+    const wxColour& GetPlotForeground() const { return foreground_; }
+    const wxColour& GetGridColour() const { return gridColour_; }
+    void OnSysColourChanged(wxSysColourChangedEvent& event);
+    // The magnifier in the foreground colour, from the icon "zoom_cursor".
+    void CreateZoomCursor();
+    const wxImage& GetZoomCursorImage() const { return zoomCursorImage_; }
+    const wxCursor& GetZoomCursor() const { return zoomCursor_; }
+
+    // Export: the file name proposed for a Y axis name, and the writing of
+    // an SVG file (by extension, in any case) or an image file.
+    static wxString ExportFileName(const wxString& axisName);
+    void SaveAs(const wxString& path);
+
+    const wxBitmap& GetPlotBitmap() const { return plotBitmap_; }
+    bool IsDipConversionStale() const { return dipConversionStale_; }
+    double GetDeviceToWindow() const { return deviceToWindow_; }
+    double GetDipToDevice() const { return dipToDevice_; }
+    // The device pixels of the plot area as the axes use them at the last
+    // draw, text measured on dc.
+    plot::AxisGeometry AxisGeometryFor(wxDC& dc, int penWidth) const;
+    // The view the layers draw from: during a draw the copy taken at its
+    // start, otherwise the view itself.
+    const plot::PlotView& GetDrawView() const { return drawing_ ? drawView_ : view_; }
+    std::recursive_mutex& ViewMutex() const { return viewMutex_; }
+
+    // What the pacing did; the tests and the benchmark read it.
+    struct RenderStats {
+        unsigned long ticks = 0;
+        unsigned long refreshes = 0;
+        unsigned long paints = 0;
+        unsigned long renders = 0;
+        unsigned long bitmapAllocations = 0;
+    };
+    RenderStats GetRenderStats() const;
+
+    // Test seam: the render thread runs even where the toolkit cannot
+    // render off the GUI thread, with this call in place of the render and
+    // slices that do not sleep. The view passed is the copy the render
+    // would draw.
+    using ThreadRenderCall = std::function<void(bool sizeChanged, const plot::PlotView& view)>;
+    void SetRenderThreadTestCall(ThreadRenderCall call) { threadTestCall_ = std::move(call); }
+    BitmapThread* GetRenderThread() const { return thread_.get(); }
+    // Runs on the render thread: refit after a resize, copy the view,
+    // render; answers the milliseconds taken.
+    int RenderOnThread(bool sizeChanged);
+    bool HasRenderThreadTestCall() const { return static_cast<bool>(threadTestCall_); }
+
     void SetMargins(int top, int right, int bottom, int left);
     void GetMargins(int& top, int& right, int& bottom, int& left) const;
     // Margins as used: 0 for an axis whose margins leave no room.
@@ -319,6 +423,10 @@ public:
 private:
     void BuildMenu();
     void BindEvents();
+    bool IsIconizedNow() const;
+    void StopRenderThread();
+    void PaintZoomFeedback(wxDC& dc);
+    void DrawWithExportFont(wxDC& dc);
     void UpdateLockMarks(bool xAxis);
     void ZoomAt(const wxPoint& point, bool zoomIn);
     void UnlockAll();
@@ -329,14 +437,19 @@ private:
     bool infoLayerPresent_ = false;
     mutable std::recursive_mutex layerMutex_;
 
+    // Guards the view against the render thread; held briefly, never for
+    // a whole render.
+    mutable std::recursive_mutex viewMutex_;
     plot::PlotView view_;
+    plot::PlotView drawView_;
+    std::atomic<bool> drawing_{false};
     bool smoothAutoScale_ = true;
 
     double deviceToWindow_ = 1;
     double windowToDevice_ = 1;
     double dipToDevice_ = 1;
     // Recompute the factors and font margins at the next draw.
-    bool dipConversionStale_ = true;
+    std::atomic<bool> dipConversionStale_{true};
 
     bool leftDrag_ = false;
     bool rightPanned_ = false;
@@ -352,9 +465,34 @@ private:
     int autoScaleMenuId_ = wxID_NONE;
     std::shared_ptr<MinMaxPopup> popup_;
 
-    bool sizeChanged_ = false;
-    bool redraw_ = true;
+    std::atomic<bool> sizeChanged_{false};
+    std::atomic<bool> redraw_{true};
     bool sizeKnown_ = false;
     bool iconized_ = false;
-    int renderInterval_ = 200;
+    std::atomic<int> renderInterval_{200};
+    int paintCounter_ = 0;
+    int extraRefreshes_ = 0;
+    // The size the render thread applies after a resize, read on the GUI
+    // thread (guarded by the view lock).
+    wxSize pendingSize_;
+    double dpiScale_ = 1;
+
+    bool antialias_ = false;
+    wxGraphicsRenderer* renderer_ = nullptr;
+    Appearance theme_ = APPEARANCE_SYSTEM;
+    wxColour background_{255, 255, 255};
+    wxColour foreground_{0, 0, 0};
+    wxColour gridColour_{235, 235, 235};
+    wxCursor zoomCursor_;
+    wxImage zoomCursorImage_;
+
+    std::atomic<bool> threading_{false};
+    std::shared_ptr<BitmapThread> thread_;
+    ThreadRenderCall threadTestCall_;
+    // Guards the plot bitmap and the display copy.
+    mutable std::recursive_mutex bitmapMutex_;
+    wxBitmap plotBitmap_;
+    wxBitmap displayBitmap_;
+    mutable std::mutex statsMutex_;
+    RenderStats stats_;
 };

@@ -1,5 +1,5 @@
 // The layers of the plot control: the layer base, information boxes, the
-// legend, data series and the axes' least form.
+// legend and data series.
 #include <algorithm>
 #include <cmath>
 
@@ -40,7 +40,7 @@ void mpInfoLayer::SetPosition(wxPoint position)
 
 void mpInfoLayer::ClampInto(const mpWindow& window)
 {
-    const plot::PlotView& view = window.GetView();
+    const plot::PlotView& view = window.GetDrawView();
     x_ = std::clamp(x_, 0, std::max(0, view.width));
     y_ = std::clamp(y_, 0, std::max(0, view.height));
 }
@@ -51,8 +51,8 @@ void mpInfoLayer::Plot(wxDC& dc, mpWindow& window)
         return;
     }
     ClampInto(window);
-    pen.SetColour(window.GetForegroundColour());
-    brush.SetColour(window.GetBackgroundColour());
+    pen.SetColour(window.GetPlotForeground());
+    brush.SetColour(window.GetPlotBackground());
     dc.SetPen(pen);
     dc.SetBrush(brush);
     dc.DrawRectangle(window.WinToDc(x_), window.WinToDc(y_), width_, height_);
@@ -86,8 +86,8 @@ void mpInfoLegend::Plot(wxDC& dc, mpWindow& window)
     width_ = 3 * padding + lineLength + widest;
     height_ = height;
 
-    pen.SetColour(window.GetForegroundColour());
-    brush.SetColour(window.GetBackgroundColour());
+    pen.SetColour(window.GetPlotForeground());
+    brush.SetColour(window.GetPlotBackground());
     const int left = window.WinToDc(x_);
     const int top = window.WinToDc(y_);
     int row = 0;
@@ -127,7 +127,7 @@ bool mpFXY::GetDataBounds(double&, double&, double&, double&) const { return fal
 
 void mpFXY::Plot(wxDC& dc, mpWindow& window)
 {
-    const plot::PlotView& view = window.GetView();
+    const plot::PlotView& view = window.GetDrawView();
     const double k = window.GetWindowToDevice();
     const bool xMargins = view.XMarginsUsable();
     const plot::DeviceColumns columns{
@@ -162,7 +162,7 @@ void mpFXY::Plot(wxDC& dc, mpWindow& window)
         readBounds = decimator.Bounds();
     }
 
-    const bool clip = !window.GetAutoScaleY();
+    const bool clip = !view.autoScaleY;
     if (clip) {
         dc.SetClippingRegion(columns.left, top, columns.right - columns.left, areaHeight);
     }
@@ -174,7 +174,7 @@ void mpFXY::Plot(wxDC& dc, mpWindow& window)
     }
     flags[0] = !points_.empty();
 
-    const double resolution = GetMinResY() * (window.IsFitted() ? 3 : 1);
+    const double resolution = GetMinResY() * (view.fitted ? 3 : 1);
     const plot::EasingSettings easing{window.GetSmoothAutoScale(), window.GetRenderInterval()};
     visibleBounds_ = plot::EaseVisibleBounds(readBounds, visibleBounds_, VisibleBoundsValid(), easing, resolution);
     flags[1] = true;
@@ -182,7 +182,11 @@ void mpFXY::Plot(wxDC& dc, mpWindow& window)
 
 void mpFXY::PlotPoints(wxDC& dc, std::vector<plot::DevicePoint>& points)
 {
-    dc.SetPen(pen);
+    // Round joins cost the graphics library most of a line's time and
+    // show nowhere on lines of a pixel or two.
+    wxPen linePen = pen;
+    linePen.SetJoin(wxJOIN_BEVEL);
+    dc.SetPen(linePen);
     for (const plot::PointRun& run : plot::CutIntoRuns(points)) {
         if (run.end - run.begin == 1) {
             const plot::DotSquare dot = plot::DotFor(points[run.begin], pen.GetWidth());
@@ -340,24 +344,3 @@ void mpFXYDataLocker::ForceUnlock()
         series_->UnlockData();
     }
 }
-
-// ---------------------------------------------------------------------------
-// Axes
-
-mpScaleX::mpScaleX(const wxString& axisName, bool grid)
-{
-    name = axisName;
-    kind = LAYER_X_AXIS;
-    flags[0] = grid;
-}
-
-void mpScaleX::Plot(wxDC&, mpWindow&) {}
-
-mpScaleY::mpScaleY(const wxString& axisName, bool grid)
-{
-    name = axisName;
-    kind = LAYER_Y_AXIS;
-    flags[0] = grid;
-}
-
-void mpScaleY::Plot(wxDC&, mpWindow&) {}
