@@ -408,8 +408,13 @@ std::chrono::milliseconds RRPHandler::dispatch(bool queueChecked, bool mayLeaveQ
         }
         // A node behind a gateway keeps the gateway's link.
         if (GetDeviceInfo(port, node).GetConnectionType() != DEVICE_CONNECTION_ROUTED) {
-            savedSettings = ConnectionHandler::GetSettings(port);
-            afterState([this] { ConnectionRemove(port); });
+            if (ConnectionHandler::FindConnection(port)) {
+                savedSettings = ConnectionHandler::GetSettings(port);
+                afterState([this] { ConnectionRemove(port); });
+            }
+        } else {
+            // The gateway's link stays; the node is cleared from it instead.
+            savedSettings = ConnectionSettings();
         }
         NextState();
         return kTick;

@@ -269,6 +269,11 @@ void RRPHandler::StateLoader()
 void RRPHandler::StateDisconnect()
 {
     state = currentTarget().info.target != 0 ? StateComponentLoading : StateDisconnecting;
+    if (state == StateDisconnecting) {
+        // Kept now: a device on a line of its own may leave it while it
+        // reboots, and its link then goes before the delay has passed.
+        savedSettings = ConnectionHandler::GetSettings(port);
+    }
 }
 
 void RRPHandler::StateWait()
@@ -453,7 +458,11 @@ void RRPHandler::OnRRPResponse(const RRPResponse& reply)
 void RRPHandler::OnDisconnect()
 {
     const std::uint32_t now = state;
-    if (now >= StateQueued && now <= StateUnlocking && now != StateDisconnecting && now != StateBooting) {
+    // From the link's close for the reboot on, the device is expected to
+    // go; the closed link's late report carries the same name as the new one.
+    const bool rebooting = now >= StateDisconnecting && now <= StateReconnectWait && now != StateComponentLoading &&
+                           now != StateComponentWait;
+    if (now >= StateQueued && now <= StateUnlocking && !rebooting) {
         // Ends without unlocking: the device cannot be reached.
         SendProgress(RRPInfo::Failure, L"Forcefully disconnected", false);
         state = StateDone;

@@ -88,6 +88,9 @@ TEST_F(RRPHandlerRun, AFullUpdateRunsEveryStepAndWaitsForTheRebootedDevice)
     EXPECT_EQ(Link()->GetSettings().GetName(), L"p");
     Tick(2);
     EXPECT_EQ(handler->state, RRPHandler::StateReconnectWait);
+    // The closed link's late report carries the name of the new one.
+    Link()->StatusUpdate(L"p", false, L"");
+    EXPECT_EQ(handler->state, RRPHandler::StateReconnectWait);
     Answer(DeviceVersion(4));
     Tick(5);
     EXPECT_EQ(handler->state, RRPHandler::StateDone);
@@ -443,10 +446,14 @@ TEST_F(RRPHandlerRun, ALostLinkEndsTheTransferButNotTheReboot)
     ASSERT_EQ(next->state, RRPHandler::StateDisconnecting);
     Link()->StatusUpdate(L"p", false, L"");
     EXPECT_EQ(next->state, RRPHandler::StateDisconnecting);
+    // A device on a line of its own may take its link along when it reboots.
+    ConnectionHandler::RemoveConnection(L"p");
     Tick(6);
     ASSERT_EQ(next->state, RRPHandler::StateBooting);
     Link()->StatusUpdate(L"p", false, L"");
     EXPECT_EQ(next->state, RRPHandler::StateBooting);
+    Tick(10);
+    EXPECT_TRUE(ConnectionHandler::FindConnection(L"p")) << "opened again with the settings it had";
     EXPECT_TRUE(recorder->Texts(16).empty());
 }
 
