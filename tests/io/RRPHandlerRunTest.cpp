@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "RRPRunSupport.h"
+#include "data/FlashAPI.h"
 #include "data/command/FlashCommands.h"
+#include "dll/TavorinAPI.h"
 #include "support/LogCapture.h"
 
 namespace tavorin {
@@ -489,6 +491,40 @@ TEST_F(RRPHandlerRun, ASubComponentWaitsForTheDeviceWithoutTimeOut)
                                                               L"2s", L"1s", L"OK"}));
     EXPECT_TRUE(ConnectionHandler::FindConnection(L"p"));
     EXPECT_EQ(handler->state, RRPHandler::StateDone);
+}
+
+TEST_F(RRPHandlerRun, AnAbortedUploadIsReportedAndTheStepEndsByItsTimeOut)
+{
+    FirmwareUpdateFile file = test::ExampleUpdate();
+    file.targets[0]->imageFile = std::make_shared<HexFile>();
+    file.targets[0]->binaryFile = std::make_shared<BinaryFile>();
+    file.targets[0]->binaryFile->name = "FW.BIN";
+    file.targets[0]->binaryFile->data = Bytes(100, 7);
+    WriteFile(file);
+    Open();
+    const auto handler = Reprogram();
+    Answer(DeviceVersion());
+    FirstTick();
+    for (int tick = 0; tick < 20 && handler->state != RRPHandler::StateUploading; ++tick) {
+        Tick();
+    }
+    ASSERT_EQ(handler->state, RRPHandler::StateUploading);
+    EXPECT_EQ(UploadFlashGetActive(L"p", kNode), std::vector<std::wstring>{L"FW.BIN"});
+    ConnectionHandler::ProgressUpdate(L"p", kNode, PROGRESS_UPLOAD, 40, L"FW.BIN:Uploading...:");
+    ConnectionHandler::ProgressUpdate(L"p", kNode, PROGRESS_UPLOAD, -1, L"FW.BIN:Aborted.:");
+    // The transfer itself has no node to answer it.
+    FlashAPI::RemoveAll(L"p");
+    FlashAPI::removingAll = false;
+    recorder->Clear();
+    Tick(299);
+    EXPECT_TRUE(recorder->Texts(16).empty());
+    Tick(2);
+    EXPECT_EQ(recorder->Texts(16), std::vector<std::wstring>{L"Validating timeout (5)"});
+    const auto transfer = recorder->Reports();
+    ASSERT_GE(transfer.size(), 2u);
+    EXPECT_EQ(transfer[0].text, L"40%");
+    EXPECT_EQ(transfer[1].text, L"Aborted.");
+    EXPECT_FALSE(transfer[1].success);
 }
 
 }  // namespace

@@ -25,22 +25,10 @@ namespace tavorin {
 namespace {
 
 using namespace std::chrono_literals;
+using test::eventually;
 using test::kHangGuard;
 
 constexpr unsigned kNode = 5;
-
-template <class Condition>
-bool eventually(Condition done)
-{
-    const auto deadline = std::chrono::steady_clock::now() + kHangGuard;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::yield();
-    }
-    return true;
-}
 
 sim::NodeIdentity Identity(std::uint8_t patch)
 {
