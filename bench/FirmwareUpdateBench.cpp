@@ -24,7 +24,7 @@
 #include "io/AsyncThread.h"
 #include "io/ConnectionHandler.h"
 #include "io/RRPHandler.h"
-#include "io/TimerQueue.h"
+#include "io/ManualTimerQueue.h"
 #include "sim/SimDevice.h"
 #include "sim/SimTransport.h"
 
@@ -32,48 +32,6 @@ namespace tavorin {
 namespace {
 
 constexpr unsigned kNode = 5;
-
-// Timers that fire when the benchmark says so.
-class SteppedTimers : public TimerQueue {
-public:
-    Id Schedule(std::chrono::milliseconds delay, Callback callback) override
-    {
-        const std::lock_guard<std::mutex> lock(mutex);
-        pending.emplace(std::make_pair(now + delay, ++last), std::move(callback));
-        return last;
-    }
-    bool Cancel(Id id) override
-    {
-        const std::lock_guard<std::mutex> lock(mutex);
-        for (auto entry = pending.begin(); entry != pending.end(); ++entry) {
-            if (entry->first.second == id) {
-                pending.erase(entry);
-                return true;
-            }
-        }
-        return false;
-    }
-    void Advance(std::chrono::milliseconds by)
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        const auto until = now + by;
-        while (!pending.empty() && pending.begin()->first.first <= until) {
-            now = pending.begin()->first.first;
-            Callback due = std::move(pending.begin()->second);
-            pending.erase(pending.begin());
-            lock.unlock();
-            due();
-            lock.lock();
-        }
-        now = until;
-    }
-
-private:
-    std::mutex mutex;
-    std::chrono::milliseconds now{0};
-    Id last = 0;
-    std::map<std::pair<std::chrono::milliseconds, Id>, Callback> pending;
-};
 
 std::filesystem::path WriteImage(const std::filesystem::path& folder)
 {
@@ -126,7 +84,7 @@ void BM_FirmwareUpdate64KB(benchmark::State& state)
     std::filesystem::create_directories(folder);
     FirmwareSettings settings;
     settings.firmwareFile = WriteImage(folder).wstring();
-    const auto timers = std::make_shared<SteppedTimers>();
+    const auto timers = std::make_shared<test::ManualTimerQueue>();
     RRPHandler::SetTimerQueue(timers);
 
     for (auto _ : state) {
