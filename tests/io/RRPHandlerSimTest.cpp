@@ -75,6 +75,9 @@ public:
 
 class RRPHandlerSim : public test::IOContextTest {
 protected:
+    // Node 5 behind a gateway, on the gateway's link.
+    virtual bool Routed() const { return false; }
+
     void SetUp() override
     {
         RRPHandler::SetTimerQueue(ticks);
@@ -105,6 +108,14 @@ protected:
         node.identity = Identity(1);
         node.identityAfterReboot = Identity(3);
         node.bootTimeMs = 2000;
+        if (Routed()) {
+            sim::SimNodeSpec gateway;
+            gateway.address = 0x8001;
+            gateway.identity = sim::NodeIdentity::Gateway(1);
+            gateway.config = node.config;
+            device->AddNode(gateway);
+            node.routed = true;
+        }
         device->AddNode(node);
         device->Attach(terminal);
 
@@ -271,6 +282,33 @@ TEST_F(RRPHandlerSim, AFileOnlyComponentIsUploadedAndTheNodeRebootsToUseIt)
     }
     EXPECT_TRUE(reboot);
     EXPECT_FALSE(ConnectionHandler::FindConnection(port)) << "closed for the reboot";
+}
+
+class RRPHandlerSimRouted : public RRPHandlerSim {
+protected:
+    bool Routed() const override { return true; }
+};
+
+TEST_F(RRPHandlerSimRouted, TheGatewaysLinkStaysAndTheNodeIsFoundAnew)
+{
+    ASSERT_TRUE(eventually([&] { return answers->opened.load() > 0; }));
+    const std::size_t opened = answers->opened.load();
+    FirmwareReprogram(port, kNode, settings);
+    const auto handler = RRPHandler::Find(port, kNode);
+    ASSERT_TRUE(handler);
+    handler->WaitForWorker();
+    ASSERT_TRUE(TickUntil([&] { return handler->state == RRPHandler::StateReconnectWait; }, 200));
+    EXPECT_TRUE(ConnectionHandler::FindConnection(port));
+    EXPECT_EQ(answers->opened.load(), opened) << "never closed nor opened again";
+    // Up to 5 s for the node, then the device texts close the run.
+    ASSERT_TRUE(TickUntil([&] { return !RRPHandler::Find(port, kNode); }, 40));
+    EXPECT_TRUE(ConnectionHandler::FindConnection(port));
+    EXPECT_EQ(answers->opened.load(), opened);
+    const auto reports = answers->Reports();
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.back().kind, 7u);
+    EXPECT_EQ(answers->Texts(15).back(), L"OK");
+    EXPECT_TRUE(answers->Texts(16).empty());
 }
 
 }  // namespace
