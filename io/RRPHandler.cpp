@@ -10,6 +10,7 @@
 #include "data/Strings.h"
 #include "dll/FirmwareSettings.h"
 #include "dll/TavorinAPI.h"
+#include "io/TimerQueue.h"
 
 namespace tavorin {
 
@@ -66,6 +67,8 @@ RRPHandler::RRPHandler(const std::wstring& port, std::uint32_t node, const Firmw
       components(settings.components)
 {
 }
+
+RRPHandler::~RRPHandler() { retire(); }
 
 std::wstring RRPHandler::OpenFWUFile(FirmwareUpdateFile& file)
 {
@@ -268,37 +271,6 @@ std::vector<RRPProgress> RRPHandler::TakeReports()
     std::vector<RRPProgress> taken;
     taken.swap(reports);
     return taken;
-}
-
-std::vector<std::shared_ptr<RRPHandler>> RRPHandler::handlers;
-std::mutex RRPHandler::handlersMutex;
-
-void RRPHandler::RemoveAll()
-{
-    const std::lock_guard<std::mutex> lock(handlersMutex);
-    handlers.clear();
-}
-
-std::shared_ptr<RRPHandler> RRPHandler::Find(const std::wstring& port, std::uint32_t node)
-{
-    const std::lock_guard<std::mutex> lock(handlersMutex);
-    for (const auto& handler : handlers) {
-        if (handler->port == port && handler->node == node) {
-            return handler;
-        }
-    }
-    return nullptr;
-}
-
-void FirmwareReprogram(const std::wstring& port, std::uint32_t node, const FirmwareSettings& settings)
-{
-    const std::lock_guard<std::mutex> lock(RRPHandler::handlersMutex);
-    for (const auto& handler : RRPHandler::handlers) {
-        if (handler->port == port && handler->node == node) {
-            return;
-        }
-    }
-    RRPHandler::handlers.push_back(std::make_shared<RRPHandler>(port, node, settings));
 }
 
 }  // namespace tavorin

@@ -4,15 +4,25 @@
 // every target, and the progress reports it queues for its listeners.
 #pragma once
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
 #include "data/ServiceMessage.h"
 #include "data/ServiceResponseGetVersion.h"
+#include "dll/ConnectionSettings.h"
+
+namespace boost::system {
+class error_code;
+}
 
 namespace tavorin {
 
@@ -84,21 +94,72 @@ std::wstring VersionNumberToString(std::uint32_t version);
 std::wstring TargetInfoToString(std::int32_t index, const TargetInfo& device, const TargetInfo& file,
                                 const std::wstring& extra);
 
-class RRPHandler {
+class RRPstreamListener;
+class TimerQueue;
+class OneShotTimer;
+
+// One update run at a time per (port, node). A short worker thread starts a
+// run; every later step happens in a 200 ms tick on the Serial context or in
+// the callbacks of the handler's listener that carry the device's answers.
+//
+// Lock order: destructMutex, handlersMutex, stateMutex, timeoutMutex,
+// reportMutex. Listener callbacks only try destructMutex (shared) and drop
+// the event when a handler is being created or removed; the queue check of
+// a tick reads the registry before it takes stateMutex; calls into the
+// link registry that may close or open a link, and the queueing of an
+// upload, are made once stateMutex has been released.
+class RRPHandler : public std::enable_shared_from_this<RRPHandler> {
 public:
-    // The states this part of the update reaches.
+    // The states of a run.
+    static constexpr std::uint32_t StateReady = 0;
+    static constexpr std::uint32_t StateAsked = 1;
     static constexpr std::uint32_t StateValidated = 2;
+    static constexpr std::uint32_t StateQueued = 3;
+    static constexpr std::uint32_t StateResetting = 4;
+    static constexpr std::uint32_t StateUploading = 5;
+    static constexpr std::uint32_t StateUploaded = 6;
+    static constexpr std::uint32_t StateLocked = 7;
+    static constexpr std::uint32_t StateTargetSet = 8;
+    static constexpr std::uint32_t StateSending = 9;
+    static constexpr std::uint32_t StateChecking = 10;
+    static constexpr std::uint32_t StateLoading = 11;
+    static constexpr std::uint32_t StateDisconnecting = 12;
+    static constexpr std::uint32_t StateBooting = 13;
+    static constexpr std::uint32_t StateComponentLoading = 14;
+    static constexpr std::uint32_t StateComponentWait = 15;
+    static constexpr std::uint32_t StateReconnected = 16;
+    static constexpr std::uint32_t StateReconnectWait = 17;
+    static constexpr std::uint32_t StateMustUnlock = 18;
+    static constexpr std::uint32_t StateUnlocking = 19;
     static constexpr std::uint32_t StateFailed = 20;
+    static constexpr std::uint32_t StateDone = 21;
 
+    // Fields as a new handler has them; no timer and no listener until the
+    // library functions start it.
     RRPHandler(const std::wstring& port, std::uint32_t node, const FirmwareSettings& settings);
+    ~RRPHandler();
+    RRPHandler(const RRPHandler&) = delete;
+    RRPHandler& operator=(const RRPHandler&) = delete;
 
-    // Drops every handler (library teardown).
+    // Drops every handler (library teardown); their ticks end.
     static void RemoveAll();
     // The registered handler of (port, node), or empty.
     static std::shared_ptr<RRPHandler> Find(const std::wstring& port, std::uint32_t node);
+    // The timers of handlers made from now on; empty: the Serial context.
+    static void SetTimerQueue(std::shared_ptr<TimerQueue> queue);
 
-    std::uint32_t state = 0;
-    // The state at which the run ends: 2 when it only validates.
+    const std::wstring& GetPort() const { return port; }
+    std::uint32_t GetAddrID() const { return node; }
+
+    // Begins a run on a worker thread named "RRPHandler"; a handler whose
+    // last run ended begins like a new one, its settings kept.
+    void Start(bool validate);
+    // Returns once the threads that began runs have ended.
+    void WaitForWorker();
+
+    std::atomic<std::uint32_t> state{0};
+    // The state at which the run ends: 2 when it only validates, 4 for a
+    // reset to defaults only, 21 for an update.
     std::uint32_t stopState = 0;
     const std::wstring port;
     const std::uint32_t node;
@@ -113,8 +174,19 @@ public:
     std::shared_ptr<ServiceResponseGetVersion> deviceVersion;
     // Prepared targets by their position in the file.
     std::map<std::uint32_t, TargetData> targets;
-    // Ticks until the next step.
-    std::int32_t stepCountdown = 0;
+    // Position in `components` of the component being updated.
+    std::uint32_t componentIndex = 0;
+    // Ticks until the next step; also set by upload progress, which takes
+    // no stateMutex.
+    std::atomic<std::int32_t> stepCountdown{0};
+    // Ticks before the link of a rebooting device is closed.
+    std::uint32_t disconnectDelay = 5;
+    // Tenths of a second waited in a waiting state.
+    std::uint32_t waitCounter = 0;
+    // Repeats left after a time-out of the version request or of a chunk.
+    std::uint32_t retries = 3;
+    // The link's settings while it is closed for a reboot.
+    ConnectionSettings savedSettings;
 
     // Reads and checks the file, fills `file` and the target map; empty on
     // success, else the message.
@@ -140,7 +212,41 @@ public:
 
     void ValidateDevice();
     void ValidateFile(const FirmwareUpdateFile& file);
+
+    // The run's steps; callers hold stateMutex.
+    void Validate();
+    void Reprogram();
+    void NextState();
+    void StateInfo();
     void StateValidate();
+    void StateQueue();
+    void StateResetDefaults();
+    void StateUploadFile();
+    void StateUploadFileFinished();
+    void StateLock();
+    void StateSetTarget();
+    void StateData();
+    void SendData();
+    void StateCRC();
+    void StateLoader();
+    void StateDisconnect();
+    void StateWait();
+    void StateReconnect();
+    void StateWaitComponent();
+    void StateWaitReconnect();
+    void StateUnlock();
+    void StateFinished();
+
+    // The answers of the device and the link, from the handler's listener.
+    void OnServiceResponse(const std::shared_ptr<ServiceResponse>& response);
+    void OnServiceResponseGetVersion(const ServiceResponseGetVersion& version);
+    void OnRRPResponse(const RRPResponse& reply);
+    void OnFormatResponse(bool result);
+    // Takes no stateMutex: it runs where flash queue locks are held.
+    void OnFlashUploadProgress(int percent, const std::wstring& text);
+    void OnDisconnect();
+    // One tick.
+    void OnTimer(const boost::system::error_code& error);
 
     // One step of the image checksum; the byte enters the low 8 bits.
     static std::uint16_t crc16_update(std::uint16_t crc, std::uint8_t byte);
@@ -150,22 +256,71 @@ public:
     std::vector<RRPProgress> TakeReports();
 
 private:
+    friend class RRPstreamListener;
+    friend void FirmwareReprogram(const std::wstring& port, std::uint32_t node, const FirmwareSettings& settings);
+    friend void FirmwareValidate(const std::wstring& port, std::uint32_t node, const FirmwareSettings& settings);
+
     // The four texts of the device or the file, from the kind of its hardware text on.
     void sendTexts(RRPInfoType hardwareKind, const std::wstring& hardware, const std::wstring& firmwareID,
                    const std::wstring& revision, const std::wstring& version);
+    // The target of the component being updated, made when absent; an empty
+    // one when no component is current.
+    TargetData& currentTarget();
+    bool lastComponent() const;
+    void arm(std::uint32_t ticks);
+    void disarm();
+    void sendRRP(std::uint8_t type, const std::vector<std::uint8_t>& payload);
+    // Runs `step` under stateMutex, then what it left for after the lock.
+    void underState(const std::function<void()>& step);
+    // Under stateMutex: runs once stateMutex has been released.
+    void afterState(std::function<void()> call);
+    // Registers the listener and waits for the first tick.
+    void begin();
+    // Ends the ticks and unregisters the listener; under destructMutex.
+    void retire();
+    void wait(std::chrono::milliseconds delay);
+    // The tick's dispatch by state, under stateMutex; returns the next wait.
+    std::chrono::milliseconds dispatch(bool queueChecked, bool mayLeaveQueue);
+    // Under handlersMutex: whether this handler is the first queued one of
+    // its port and no other is busy there.
+    bool firstInQueue() const;
+    // Finds the handler; a shared pointer to it is not taken out of the
+    // registry by listener callbacks.
+    static RRPHandler* findLocked(const std::wstring& port, std::uint32_t node);
+    static void start(const std::wstring& port, std::uint32_t node, const FirmwareSettings& settings,
+                      bool validate);
 
+    std::shared_ptr<RRPstreamListener> listener;
+    std::mutex timeoutMutex;
+    bool timeoutArmed = false;
+    std::uint32_t timeoutTicks = 0;
     std::mutex reportMutex;
     std::vector<RRPProgress> reports;
+    std::mutex stateMutex;
+    std::vector<std::function<void()>> afterStateCalls;
+    std::unique_ptr<OneShotTimer> timer;
+    std::atomic<bool> retired{false};
+    // Workers that have not ended yet.
+    std::mutex workerMutex;
+    std::condition_variable workerEnded;
+    unsigned workersRunning = 0;
+    // An empty target for steps without a current component.
+    TargetData noTarget;
 
-    friend void FirmwareReprogram(const std::wstring& port, std::uint32_t node, const FirmwareSettings& settings);
     // Every handler, in creation order; one per (port, node).
     static std::vector<std::shared_ptr<RRPHandler>> handlers;
     static std::mutex handlersMutex;
+    // Held (exclusively) while handlers are created, started from the
+    // library functions or removed.
+    static std::shared_mutex destructMutex;
 };
 
-// Creates or reuses the handler of (port, node); a handler that exists keeps
-// its own settings. Least form: the handler is registered, the update run
-// itself is not started yet.
+// Checks the settings' file, with the device when `port` names a link; an
+// empty port checks the file alone and reports under "rrpPort". A handler
+// that exists for (port, node) is started again with its own settings.
+void FirmwareValidate(const std::wstring& port, std::uint32_t node, const FirmwareSettings& settings);
+// A full update, or a reset to defaults only when the settings ask for a
+// reset and name no file. Returns at once; all results come as reports.
 void FirmwareReprogram(const std::wstring& port, std::uint32_t node, const FirmwareSettings& settings);
 
 }  // namespace tavorin

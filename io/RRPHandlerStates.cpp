@@ -1,0 +1,472 @@
+// The steps of an update run and the answers that move it on. Every step
+// runs under stateMutex; a step that would close, open or clear a link, or
+// queue an upload, leaves that for after the lock.
+#include <algorithm>
+
+#include "data/FlashAPI.h"
+#include "data/NodeValidator.h"
+#include "data/TavorinCommands.h"
+#include "data/TransformSample.h"
+#include "data/command/FlashCommands.h"
+#include "data/command/ServiceCommands.h"
+#include "dll/DebugLog.h"
+#include "dll/TavorinAPI.h"
+#include "io/ConnectionHandler.h"
+#include "io/RRPHandler.h"
+#include "io/headers/RRPHeader.h"
+
+namespace tavorin {
+
+namespace {
+
+// Step time-outs in ticks.
+constexpr std::uint32_t kVersionTimeout = 100;
+constexpr std::uint32_t kStepTimeout = 300;
+constexpr std::uint32_t kChunkTimeout = 50;
+constexpr std::uint32_t kRetries = 3;
+constexpr std::uint32_t kDisconnectDelay = 5;
+// The version request of the device service.
+constexpr unsigned char kGetVersion = 3;
+
+bool startsWith(const std::wstring& text, const wchar_t* prefix) { return text.rfind(prefix, 0) == 0; }
+
+}  // namespace
+
+TargetData& RRPHandler::currentTarget()
+{
+    if (componentIndex >= components.size()) {
+        noTarget = TargetData();
+        return noTarget;
+    }
+    return targets[components[componentIndex]];
+}
+
+bool RRPHandler::lastComponent() const { return componentIndex + 1 >= components.size(); }
+
+void RRPHandler::arm(std::uint32_t ticks)
+{
+    const std::lock_guard<std::mutex> lock(timeoutMutex);
+    timeoutArmed = true;
+    timeoutTicks = ticks;
+}
+
+void RRPHandler::disarm()
+{
+    const std::lock_guard<std::mutex> lock(timeoutMutex);
+    timeoutArmed = false;
+    timeoutTicks = 0;
+}
+
+void RRPHandler::sendRRP(std::uint8_t type, const std::vector<std::uint8_t>& payload)
+{
+    ConnectionHandler::WriteRRP(
+        port, RemoteReprogrammingProtocolHeader(static_cast<ReprogrammingProtocolType>(type), 0), payload, node);
+}
+
+void RRPHandler::Validate()
+{
+    if (state != StateReady) {
+        SendProgress(RRPInfo::Refused, L"Validating in progress...", false);
+        return;
+    }
+    SendProgress(RRPInfo::Started, L"Validating...", true);
+    stopState = StateValidated;
+    if (port.empty() || port == rrpPortName()) {
+        // The file alone: no device to ask.
+        state = StateAsked;
+    }
+    NextState();
+}
+
+void RRPHandler::Reprogram()
+{
+    if (state != StateReady) {
+        SendProgress(RRPInfo::Refused, L"Reprogramming already in progress!", false);
+        return;
+    }
+    if (resetDefaults && fileName.empty()) {
+        state = StateValidated;
+        stopState = StateResetting;
+    } else {
+        SendProgress(RRPInfo::Started, L"Validating and Reprogramming...", true);
+        stopState = StateDone;
+    }
+    NextState();
+}
+
+void RRPHandler::NextState()
+{
+    if (state == stopState) {
+        state = StateDone;
+        StateFinished();
+        return;
+    }
+    switch (state) {
+    case StateReady: StateInfo(); break;
+    case StateAsked: StateValidate(); break;
+    case StateValidated: StateQueue(); break;
+    case StateQueued: StateResetDefaults(); break;
+    case StateResetting: StateUploadFile(); break;
+    case StateUploading: StateUploadFileFinished(); break;
+    case StateUploaded: StateLock(); break;
+    case StateLocked: StateSetTarget(); break;
+    case StateTargetSet: StateData(); break;
+    case StateSending: StateCRC(); break;
+    case StateChecking: StateLoader(); break;
+    case StateLoading: StateDisconnect(); break;
+    case StateDisconnecting: StateWait(); break;
+    case StateBooting: StateReconnect(); break;
+    case StateComponentLoading: StateWaitComponent(); break;
+    case StateReconnected: StateWaitReconnect(); break;
+    case StateMustUnlock: StateUnlock(); break;
+    default: StateFinished(); break;
+    }
+}
+
+void RRPHandler::StateInfo()
+{
+    state = StateAsked;
+    SendProgress(RRPInfo::Validation, L"Requesting device info...", true);
+    arm(kVersionTimeout);
+    // Older devices only know the first numbering.
+    SendServiceRequest(port, ServiceRequest(SERVICE_DEVICE, kGetVersion, SERVICE_VERSION_1, {}), node);
+    SendServiceRequest(port, ServiceRequest(SERVICE_DEVICE, kGetVersion, SERVICE_VERSION_0, {}), node);
+}
+
+void RRPHandler::StateQueue() { state = StateQueued; }
+
+void RRPHandler::StateResetDefaults()
+{
+    state = StateResetting;
+    if (!resetDefaults) {
+        stepCountdown = 2;
+        return;
+    }
+    arm(kVersionTimeout);
+    auto format = std::make_shared<FlashFormatRequest>();
+    format->formatConfig = true;
+    SendCommand(port, TavorinCommands(format), node);
+}
+
+void RRPHandler::StateUploadFile()
+{
+    state = StateUploading;
+    const TargetData& target = currentTarget();
+    if (target.uploadName.empty()) {
+        stepCountdown = 2;
+        return;
+    }
+    arm(kStepTimeout);
+    // Queued once stateMutex is free: the queue reports "Queued." on this
+    // thread to the handler's own listener, which takes handlersMutex.
+    afterState([this, name = target.uploadName, data = target.uploadData] {
+        if (state == StateUploading && !FlashAPI::UploadFileStart(port, node, L"", name, data)) {
+            TAVORIN_LOG(0, L"RRPHandler: upload of " << name << L" not queued, addrID=" << node);
+        }
+    });
+}
+
+void RRPHandler::StateUploadFileFinished()
+{
+    state = StateUploaded;
+    const TargetData& target = currentTarget();
+    if (!target.uploadName.empty() && target.loaderPayload.empty()) {
+        bool protocolLater = false;
+        for (std::size_t at = componentIndex + 1; at < components.size(); ++at) {
+            const auto later = targets.find(components[at]);
+            if (later != targets.end() && (!later->second.uploadName.empty() || !later->second.loaderPayload.empty())) {
+                protocolLater = true;
+                break;
+            }
+        }
+        if (!protocolLater) {
+            // The device reboots to use the uploaded files.
+            SendCommand(port, TavorinCommands(std::make_shared<ServiceRebootRequest>()), node);
+            StateDisconnect();
+            return;
+        }
+    }
+    if (target.chunks.empty()) {
+        StateFinished();
+        return;
+    }
+    stepCountdown = 2;
+}
+
+void RRPHandler::StateLock()
+{
+    if (const auto transformer = ConnectionHandler::getTransformer(port)) {
+        if (const auto validator = transformer->getNodeValidator()) {
+            validator->stopValidating(node);
+        }
+    }
+    arm(kStepTimeout);
+    state = StateLocked;
+    sendRRP(LOCK_FLASH, {});
+}
+
+void RRPHandler::StateSetTarget()
+{
+    arm(kStepTimeout);
+    state = StateTargetSet;
+    sendRRP(SET_TARGET, {currentTarget().info.target});
+}
+
+void RRPHandler::StateData()
+{
+    const TargetData& target = currentTarget();
+    if (target.chunks.empty()) {
+        StateLoader();
+        return;
+    }
+    if (target.nextChunk >= target.chunks.size()) {
+        // A time-out of the last chunk: nothing is sent past it.
+        StateCRC();
+        return;
+    }
+    state = StateSending;
+    SendData();
+}
+
+void RRPHandler::SendData()
+{
+    arm(kChunkTimeout);
+    TargetData& target = currentTarget();
+    if (target.nextChunk >= target.chunks.size()) {
+        return;
+    }
+    std::vector<std::uint8_t>& chunk = target.chunks[target.nextChunk];
+    if (target.prefixPending && target.nextChunk == 0) {
+        // In place, so that the checksum covers it as sent.
+        chunk.insert(chunk.begin(), target.prefix.begin(), target.prefix.end());
+        target.prefixPending = false;
+        retries = kRetries;
+    }
+    ++target.nextChunk;
+    sendRRP(FIRMWARE_DATA, chunk);
+}
+
+void RRPHandler::StateCRC()
+{
+    arm(kStepTimeout);
+    std::uint16_t crc = 0;
+    for (const auto& chunk : currentTarget().chunks) {
+        for (const std::uint8_t byte : chunk) {
+            crc = crc16_update(crc, byte);
+        }
+    }
+    state = StateChecking;
+    sendRRP(VERIFY_CRC, {static_cast<std::uint8_t>(crc >> 8), static_cast<std::uint8_t>(crc & 0xFF)});
+}
+
+void RRPHandler::StateLoader()
+{
+    arm(kStepTimeout);
+    state = StateLoading;
+    sendRRP(RUN_LOADER, currentTarget().loaderPayload);
+}
+
+void RRPHandler::StateDisconnect()
+{
+    state = currentTarget().info.target != 0 ? StateComponentLoading : StateDisconnecting;
+    if (state == StateDisconnecting) {
+        // Kept now: a device on a line of its own may leave it while it
+        // reboots, and its link then goes before the delay has passed.
+        savedSettings = ConnectionHandler::GetSettings(port);
+    }
+}
+
+void RRPHandler::StateWait()
+{
+    waitCounter = 0;
+    state = StateBooting;
+}
+
+void RRPHandler::StateReconnect()
+{
+    state = StateReconnected;
+    ConnectionSettings saved = savedSettings;
+    savedSettings = ConnectionSettings();
+    if (!saved.GetName().empty()) {
+        afterState([saved]() mutable { ConnectionHandler::AddConnection(saved); });
+    } else {
+        // Behind a gateway: its link stayed, the node is found anew.
+        afterState([this] { ClearNodeIDs(port, {node}, false); });
+    }
+    stepCountdown = 2;
+}
+
+void RRPHandler::StateWaitComponent()
+{
+    waitCounter = 0;
+    state = StateComponentWait;
+}
+
+void RRPHandler::StateWaitReconnect()
+{
+    waitCounter = 0;
+    state = StateReconnectWait;
+}
+
+void RRPHandler::StateUnlock()
+{
+    arm(kStepTimeout);
+    state = StateUnlocking;
+    sendRRP(UNLOCK_FLASH, {});
+}
+
+void RRPHandler::StateFinished()
+{
+    stepCountdown = 0;
+    retries = kRetries;
+    disconnectDelay = kDisconnectDelay;
+    waitCounter = 0;
+    ++componentIndex;
+    if (componentIndex < components.size() && state != StateFailed) {
+        state = StateValidated;
+        NextState();
+        return;
+    }
+    if (stopState == StateDone) {
+        ValidateDevice();
+    }
+    deviceVersion.reset();
+    state = StateDone;
+    stopState = StateDone;
+    targets.clear();
+    disarm();
+}
+
+// ---- Answers ----
+
+void RRPHandler::OnServiceResponse(const std::shared_ptr<ServiceResponse>& response)
+{
+    if (!response) {
+        return;
+    }
+    if (response->GetGroup() == SERVICE_DEVICE && response->GetType() == kGetVersion) {
+        if (const auto version = std::dynamic_pointer_cast<ServiceResponseGetVersion>(response)) {
+            underState([&] { OnServiceResponseGetVersion(*version); });
+        }
+    } else if (response->GetGroup() == SERVICE_REPROGRAMMING && response->GetType() == 0) {
+        if (const auto reply = std::dynamic_pointer_cast<RRPResponse>(response)) {
+            underState([&] { OnRRPResponse(*reply); });
+        }
+    }
+}
+
+void RRPHandler::OnServiceResponseGetVersion(const ServiceResponseGetVersion& version)
+{
+    deviceVersion = std::make_shared<ServiceResponseGetVersion>(version);
+    if (state == StateAsked) {
+        disarm();
+        stepCountdown = 3;
+    } else if (state == StateReconnectWait) {
+        // The rebooted device answered: about a second more.
+        waitCounter = 40;
+    }
+}
+
+void RRPHandler::OnFormatResponse(bool result)
+{
+    if (state != StateResetting) {
+        return;
+    }
+    disarm();
+    SendProgress(RRPInfo::ResetDefaults, stopState == StateResetting ? L"OK" : L"", result);
+    stepCountdown = 3;
+}
+
+void RRPHandler::OnFlashUploadProgress(int percent, const std::wstring& text)
+{
+    {
+        const std::lock_guard<std::mutex> lock(timeoutMutex);
+        timeoutTicks = kStepTimeout;
+    }
+    const std::size_t first = text.find(L':');
+    std::wstring status;
+    if (first != std::wstring::npos) {
+        const std::size_t second = text.find(L':', first + 1);
+        status = text.substr(first + 1, second == std::wstring::npos ? std::wstring::npos : second - first - 1);
+    }
+    if (percent != -1) {
+        SendProgress(RRPInfo::Transfer, std::to_wstring(percent) + L"%", true);
+    }
+    if (startsWith(status, L"Error") || startsWith(status, L"Aborted")) {
+        SendProgress(RRPInfo::Transfer, status, false);
+    } else if (startsWith(status, L"Finished")) {
+        SendProgress(RRPInfo::Transfer, L"OK", true);
+        stepCountdown = 2;
+    }
+}
+
+void RRPHandler::OnRRPResponse(const RRPResponse& reply)
+{
+    disarm();
+    if (componentIndex >= components.size() || components[componentIndex] >= targets.size()) {
+        state = StateFailed;
+        stepCountdown = 1;
+        return;
+    }
+    stepCountdown = 4;
+    const std::uint32_t now = state;
+    const bool withoutCode = reply.responseCode < 0;
+    if (now == StateUnlocking || (now == StateTargetSet && withoutCode)) {
+        TAVORIN_LOG(0, L"addrID=" << node << L", Ignoring RRP error response in state=" << now);
+        return;
+    }
+    if (reply.success) {
+        TargetData& target = currentTarget();
+        switch (now) {
+        case StateLocked: target.prefixPending = !withoutCode; break;
+        case StateSending:
+            SendProgress(RRPInfo::Transfer,
+                         std::to_wstring(target.nextChunk * 100 / target.chunks.size()) + L"%", true);
+            if (target.nextChunk < target.chunks.size()) {
+                // The next chunk follows the answer at once.
+                stepCountdown = 0;
+                SendData();
+            }
+            break;
+        case StateChecking: SendProgress(RRPInfo::Transfer, L"CRC valid", true); break;
+        case StateLoading:
+            SendProgress(RRPInfo::Transfer, L"OK", true);
+            if (reply.responseCode == 1) {
+                SendProgress(RRPInfo::Update, L"Reprogramming component " + target.info.name + L"...", true);
+            }
+            break;
+        case StateComponentLoading: SendProgress(RRPInfo::Update, target.info.name + L" updated", true); break;
+        default: break;
+        }
+        return;
+    }
+    std::wstring text = L"Error";
+    if (now == StateLocked) {
+        text += L" (Can't access flash)";
+    } else if (now == StateChecking) {
+        text += L" CRC invalid";
+    }
+    text += L" (" + std::to_wstring(now);
+    if (!withoutCode) {
+        text += L" - " + std::to_wstring(reply.responseCode);
+    }
+    text += L")";
+    SendProgress(RRPInfo::Transfer, text, false);
+    state = now >= StateLocked && now <= StateLoading ? StateMustUnlock : StateFailed;
+}
+
+void RRPHandler::OnDisconnect()
+{
+    const std::uint32_t now = state;
+    // From the link's close for the reboot on, the device is expected to
+    // go; the closed link's late report carries the same name as the new one.
+    const bool rebooting = now >= StateDisconnecting && now <= StateReconnectWait && now != StateComponentLoading &&
+                           now != StateComponentWait;
+    if (now >= StateQueued && now <= StateUnlocking && !rebooting) {
+        // Ends without unlocking: the device cannot be reached.
+        SendProgress(RRPInfo::Failure, L"Forcefully disconnected", false);
+        state = StateDone;
+    }
+}
+
+}  // namespace tavorin

@@ -1,0 +1,315 @@
+// A firmware update end to end: the serial link on a pseudo-terminal to the
+// simulated node 5, whose loader checks the image with its own checksum and
+// reboots; the handler ticks on a manual clock that also moves the node's.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include <boost/asio/post.hpp>
+
+#include "IOContextFixture.h"
+#include "ManualTimerQueue.h"
+#include "RRPRunSupport.h"
+#include "data/FlashAPI.h"
+#include "data/Strings.h"
+#include "data/command/ServiceCommands.h"
+#include "data/config/GlobalSamplingConfig.h"
+#include "data/config/RadioConfig.h"
+#include "sim/SimDevice.h"
+#include "sim/SimTransport.h"
+
+namespace tavorin {
+namespace {
+
+using namespace std::chrono_literals;
+using test::eventually;
+using test::kHangGuard;
+
+constexpr unsigned kNode = 5;
+
+sim::NodeIdentity Identity(std::uint8_t patch)
+{
+    sim::FirmwareIdentity firmware;
+    firmware.hardwareID = 11;
+    firmware.firmwareID = 2;
+    firmware.revision = 0;
+    firmware.pcaNumber = 0x123456;
+    firmware.version = {0, 11, patch};
+    return sim::NodeIdentity::Firmware(firmware, kNode);
+}
+
+// Counts the reprogramming answers and version answers the link delivered.
+class AnswerCounter : public test::UpdateRecorder {
+public:
+    void ReceivedServiceResponse(const std::wstring& source, unsigned node,
+                                 const std::shared_ptr<ServiceResponse>& response) const override
+    {
+        test::UpdateRecorder::ReceivedServiceResponse(source, node, response);
+        if (std::dynamic_pointer_cast<RRPResponse>(response)) {
+            ++replies;
+        } else if (std::dynamic_pointer_cast<ServiceResponseGetVersion>(response)) {
+            ++versions;
+        }
+    }
+    void StatusUpdate(const std::wstring& /*source*/, bool connected, const std::wstring& /*text*/) const override
+    {
+        if (connected) {
+            ++opened;
+        }
+    }
+    void ProgressUpdate(const std::wstring& /*source*/, unsigned /*node*/, ProgressUpdateType type, int /*percentage*/,
+                        const std::wstring& text) const override
+    {
+        if (type == PROGRESS_UPLOAD && text.find(L":Finished.:") != std::wstring::npos) {
+            ++uploaded;
+        }
+    }
+    mutable std::atomic<std::size_t> uploaded{0};
+    mutable std::atomic<std::size_t> opened{0};
+    mutable std::atomic<std::size_t> replies{0};
+    mutable std::atomic<std::size_t> versions{0};
+};
+
+class RRPHandlerSim : public test::IOContextTest {
+protected:
+    // Node 5 behind a gateway, on the gateway's link.
+    virtual bool Routed() const { return false; }
+
+    void SetUp() override
+    {
+        RRPHandler::SetTimerQueue(ticks);
+        FlashTimings timings;
+        timings.transmitSlice = 5ms;
+        timings.transmitRecheck = 20ms;
+        timings.transmitAttempt = 1000ms;
+        FlashAPI::SetTimings(timings);
+        FlashAPI::flashTimeoutMillis = 600;
+        FlashAPI::removingAll = false;
+        settings.firmwareFile = (dir.Path() / "update.fwu").wstring();
+        test::WriteBytes(settings.firmwareFile, test::WithMagic(test::ExampleFwuBody()));
+        terminal = std::make_shared<sim::PtyTransport>((dir.Path() / "node").string());
+
+        sim::SimDevice::Options options;
+        options.clock = [this] { return deviceNow.load(); };
+        // Its data let the link find the node and ask for its version.
+        options.streamAtOnce = true;
+        device = std::make_unique<sim::SimDevice>(options);
+        sim::SimNodeSpec node;
+        node.address = kNode;
+        auto radio = std::make_shared<RadioConfig>();
+        radio->nSlots = 40;
+        node.config.AddConfig(radio);
+        auto sampling = std::make_shared<GlobalSamplingConfig>();
+        sampling->frameSize = 2;
+        node.config.AddConfig(sampling);
+        node.identity = Identity(1);
+        node.identityAfterReboot = Identity(3);
+        node.bootTimeMs = 2000;
+        if (Routed()) {
+            sim::SimNodeSpec gateway;
+            gateway.address = 0x8001;
+            gateway.identity = sim::NodeIdentity::Gateway(1);
+            gateway.config = node.config;
+            device->AddNode(gateway);
+            node.routed = true;
+        }
+        device->AddNode(node);
+        device->Attach(terminal);
+
+        port = utils::str2wstr(terminal->LinkPath());
+        ConnectionSettings link(port, CONNECTION_SERIAL);
+        link.reliableUnrouted = false;
+        link.serialSettings.flowControl = FLOW_CONTROL_NONE;
+        ConnectionHandler::AddListener(L"", answers);
+        ASSERT_TRUE(ConnectionHandler::AddConnection(link));
+    }
+
+    void TearDown() override
+    {
+        FlashAPI::RemoveAll(L"");
+        FlashAPI::SetTimings(FlashTimings());
+        FlashAPI::flashTimeoutMillis = 60000;
+        FlashAPI::removingAll = false;
+        RRPHandler::RemoveAll();
+        ticks->DropAll();
+        RRPHandler::SetTimerQueue(nullptr);
+        ConnectionHandler::RemoveListener(L"", answers);
+        EXPECT_TRUE(ConnectionHandler::RemoveAll(kHangGuard));
+        device->Detach();
+        test::IOContextTest::TearDown();
+    }
+
+    std::size_t Answered() const
+    {
+        std::size_t answered = 0;
+        for (const auto& record : device->LoaderRecords()) {
+            answered += record.reply ? 1 : 0;
+        }
+        return answered;
+    }
+
+    // One tick of the handler and of the node; then what the node answered
+    // has reached the handler.
+    void Tick()
+    {
+        std::promise<void> done;
+        boost::asio::post(AsyncThread::GetIOContext(ContextType::Serial), [&] {
+            ticks->Advance(200ms);
+            done.set_value();
+        });
+        ASSERT_EQ(done.get_future().wait_for(kHangGuard), std::future_status::ready);
+        deviceNow += 200;
+        if (!holdNode) {
+            device->Tick();
+        }
+        device->Step(1);
+        ASSERT_TRUE(eventually([&] { return answers->replies.load() >= Answered(); }));
+        RunOn(AsyncThread::GetIOContext(ContextType::Listen));
+    }
+
+    template <class Condition>
+    bool TickUntil(Condition done, unsigned limit)
+    {
+        for (unsigned tick = 0; tick < limit && !done(); ++tick) {
+            Tick();
+        }
+        return done();
+    }
+
+    const std::shared_ptr<test::ManualTimerQueue> ticks = std::make_shared<test::ManualTimerQueue>();
+    const std::shared_ptr<AnswerCounter> answers = std::make_shared<AnswerCounter>();
+    std::atomic<std::uint64_t> deviceNow{1000};
+    bool holdNode = false;
+    test::TempDir dir;
+    FirmwareSettings settings;
+    std::shared_ptr<sim::PtyTransport> terminal;
+    std::unique_ptr<sim::SimDevice> device;
+    std::wstring port;
+};
+
+TEST_F(RRPHandlerSim, TheNodeTakesTheImageRebootsAndAnswersWithItsNewVersion)
+{
+    ASSERT_TRUE(eventually([&] { return answers->opened.load() > 0; }));
+    FirmwareReprogram(port, kNode, settings);
+    const auto handler = RRPHandler::Find(port, kNode);
+    ASSERT_TRUE(handler);
+    handler->WaitForWorker();
+
+    // The node leaves its line once the link is being closed for the
+    // reboot (a link lost earlier ends the run), before the delay is over.
+    holdNode = true;
+    ASSERT_TRUE(TickUntil([&] { return handler->state == RRPHandler::StateDisconnecting; }, 100));
+    holdNode = false;
+    Tick();
+    ASSERT_TRUE(eventually([&] { return !ConnectionHandler::FindConnection(port); }));
+    ASSERT_TRUE(TickUntil([&] { return handler->state == RRPHandler::StateBooting; }, 10));
+    const auto records = device->LoaderRecords();
+    std::vector<sim::LoaderMessage> types;
+    for (const auto& record : records) {
+        types.push_back(record.type);
+    }
+    EXPECT_EQ(types, (std::vector<sim::LoaderMessage>{sim::LoaderMessage::LockFlash, sim::LoaderMessage::SetTarget,
+                                                       sim::LoaderMessage::FirmwareData, sim::LoaderMessage::VerifyCRC,
+                                                       sim::LoaderMessage::RunLoader}));
+    ASSERT_EQ(records.size(), 5u);
+    EXPECT_EQ(records[2].payload, test::HexBytes("02123456 0000000C 08000000 DEADBEEF"));
+    ASSERT_TRUE(records[3].reply);
+    EXPECT_EQ(records[3].reply->type, sim::LoaderMessage::Return) << "the node's checksum accepts the image";
+    EXPECT_EQ(records[3].reply->value, 1);
+    EXPECT_FALSE(ConnectionHandler::FindConnection(port)) << "closed for the reboot";
+
+    // Re-added at the same path once the boot time has been counted; the
+    // node's version answer ends the wait.
+    ASSERT_TRUE(TickUntil([&] { return handler->state == RRPHandler::StateReconnectWait; }, 30));
+    EXPECT_TRUE(ConnectionHandler::FindConnection(port));
+    const std::size_t before = answers->versions.load();
+    // The node's data let the new link find it and ask for its version.
+    device->Run(true);
+    const bool answered = eventually([&] { return answers->versions.load() > before; });
+    device->StopRunning();
+    ASSERT_TRUE(answered);
+    ASSERT_TRUE(TickUntil([&] { return !RRPHandler::Find(port, kNode); }, 20));
+
+    const auto reports = answers->Reports();
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.back().kind, 7u);
+    const auto versions = answers->Texts(7);
+    ASSERT_EQ(versions.size(), 2u);
+    EXPECT_NE(versions.front(), versions.back());
+    EXPECT_NE(versions.back().find(L"0.11.3"), std::wstring::npos) << versions.back();
+    EXPECT_EQ(answers->Texts(15).back(), L"OK");
+    for (const auto& report : reports) {
+        EXPECT_TRUE(report.success) << report.kind << ' ' << report.text;
+    }
+}
+
+TEST_F(RRPHandlerSim, AFileOnlyComponentIsUploadedAndTheNodeRebootsToUseIt)
+{
+    FirmwareUpdateFile file = test::ExampleUpdate();
+    file.targets[0]->imageFile = std::make_shared<HexFile>();
+    auto binary = std::make_shared<BinaryFile>();
+    binary->name = "FW.BIN";
+    binary->data.assign(5000, 0);
+    for (std::size_t at = 0; at < binary->data.size(); ++at) {
+        binary->data[at] = static_cast<std::uint8_t>(at * 13 + at / 251);
+    }
+    file.targets[0]->binaryFile = binary;
+    test::WriteBytes(settings.firmwareFile, test::FwuBytes(file));
+    ASSERT_TRUE(eventually([&] { return answers->opened.load() > 0; }));
+    FirmwareReprogram(port, kNode, settings);
+    const auto handler = RRPHandler::Find(port, kNode);
+    ASSERT_TRUE(handler);
+    handler->WaitForWorker();
+
+    ASSERT_TRUE(TickUntil([&] { return handler->state == RRPHandler::StateUploading; }, 100));
+    // The upload runs on the transfer threads, in real time.
+    ASSERT_TRUE(eventually([&] { return answers->uploaded.load() > 0; }));
+    ASSERT_TRUE(TickUntil([&] { return handler->state == RRPHandler::StateBooting; }, 20));
+    EXPECT_TRUE(device->LoaderRecords().empty()) << "no image over the reprogramming protocol";
+    const sim::SimFile* uploaded = device->Storage(kNode).Find("FW.BIN");
+    ASSERT_NE(uploaded, nullptr);
+    EXPECT_EQ(uploaded->bytes, binary->data);
+    const auto transfer = answers->Texts(14);
+    ASSERT_GE(transfer.size(), 2u);
+    EXPECT_EQ(transfer[transfer.size() - 2], L"100%");
+    EXPECT_EQ(transfer.back(), L"OK");
+    bool reboot = false;
+    for (const auto& [node, command] : answers->Sent()) {
+        reboot = reboot || (node == kNode && std::dynamic_pointer_cast<ServiceRebootRequest>(command.GetCommand()));
+    }
+    EXPECT_TRUE(reboot);
+    EXPECT_FALSE(ConnectionHandler::FindConnection(port)) << "closed for the reboot";
+}
+
+class RRPHandlerSimRouted : public RRPHandlerSim {
+protected:
+    bool Routed() const override { return true; }
+};
+
+TEST_F(RRPHandlerSimRouted, TheGatewaysLinkStaysAndTheNodeIsFoundAnew)
+{
+    ASSERT_TRUE(eventually([&] { return answers->opened.load() > 0; }));
+    const std::size_t opened = answers->opened.load();
+    FirmwareReprogram(port, kNode, settings);
+    const auto handler = RRPHandler::Find(port, kNode);
+    ASSERT_TRUE(handler);
+    handler->WaitForWorker();
+    ASSERT_TRUE(TickUntil([&] { return handler->state == RRPHandler::StateReconnectWait; }, 200));
+    EXPECT_TRUE(ConnectionHandler::FindConnection(port));
+    EXPECT_EQ(answers->opened.load(), opened) << "never closed nor opened again";
+    // Up to 5 s for the node, then the device texts close the run.
+    ASSERT_TRUE(TickUntil([&] { return !RRPHandler::Find(port, kNode); }, 40));
+    EXPECT_TRUE(ConnectionHandler::FindConnection(port));
+    EXPECT_EQ(answers->opened.load(), opened);
+    const auto reports = answers->Reports();
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.back().kind, 7u);
+    EXPECT_EQ(answers->Texts(15).back(), L"OK");
+    EXPECT_TRUE(answers->Texts(16).empty());
+}
+
+}  // namespace
+}  // namespace tavorin
