@@ -5,13 +5,12 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
-#include <condition_variable>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "ReplayEnd.h"
 #include "data/BinaryConverter.h"
 #include "data/TransformSample.h"
 #include "dll/ConvertSettings.h"
@@ -71,28 +70,16 @@ const GeneratedLog& source()
     return generated;
 }
 
-class EndOfConversion : public StreamListener {
+// A conversion's end, whether finished or aborted.
+class EndOfConversion : public bench::EndSignal {
 public:
     void ProgressUpdate(const std::wstring& /*source*/, unsigned /*node*/, ProgressUpdateType type, int /*percent*/,
                         const std::wstring& text) const override
     {
         if (type == PROGRESS_CONVERT && (text == L"Finished." || text == L"Aborted.")) {
-            const std::lock_guard<std::mutex> lock(mutex);
-            ended = true;
-            changed.notify_all();
+            Ended();
         }
     }
-    void Wait() const
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        changed.wait(lock, [this] { return ended; });
-        ended = false;
-    }
-
-private:
-    mutable std::mutex mutex;
-    mutable std::condition_variable changed;
-    mutable bool ended = false;
 };
 
 double peakResidentMiB()

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <filesystem>
 #include <future>
 #include <limits>
 #include <memory>
@@ -33,6 +34,7 @@
 #include "dll/DebugLog.h"
 #include "dll/LogSettings.h"
 #include "io/AsyncThread.h"
+#include "io/ConnectionHandler.h"
 #include "io/ExternalConnHandler.h"
 #include "io/ManualTimerQueue.h"
 #include "io/QDPConnection.h"
@@ -359,7 +361,8 @@ BENCHMARK(BM_DeliveryLatency)->Arg(1)->Arg(4)->Arg(20)->Unit(benchmark::kMicrose
 // BM_LinkReceive with a log writer: the own binary log (0) or CSV (1),
 // its calls made on the reading thread (logThread 0) or queued on the
 // Logging thread (1). reading_ns/payload is the reading thread's share;
-// the Logging thread is drained every 64 frames and at the end.
+// the Logging thread is drained every 64 frames and at the end;
+// file_bytes/payload shows that every payload was logged.
 void BM_LinkReceiveLogging(benchmark::State& state)
 {
     const bool csv = state.range(0) == 1;
@@ -367,6 +370,9 @@ void BM_LinkReceiveLogging(benchmark::State& state)
     const auto k = static_cast<unsigned>(state.range(2));
     const test::TempDir dir;
     LinkUnderTest under(L"bench-logging", logThread);
+    // The CSV writer finds the nodes' decoder through the registry: an
+    // unregistered link logs the header alone.
+    ConnectionHandler::RegisterConnection(under.link);
     LogWriterSettings logging;
     logging.fileSettings.enableLogging = true;
     logging.fileSettings.logfile = (dir.Path() / (csv ? "bench.csv" : "bench.tvlog")).wstring();
@@ -374,6 +380,7 @@ void BM_LinkReceiveLogging(benchmark::State& state)
         state.SkipWithError("logging refused");
         return;
     }
+    const std::filesystem::path file = under.link->LoggingCheckFileName(logging);
     const auto drainLogging = [] {
         std::promise<void> done;
         boost::asio::post(AsyncThread::GetIOContext(ContextType::Logging), [&done] { done.set_value(); });
@@ -398,6 +405,10 @@ void BM_LinkReceiveLogging(benchmark::State& state)
         std::chrono::duration<double, std::nano>(reading).count() / payloadCount;
     under.link->SetLoggingSettings(LogWriterSettings());
     drainLogging();
+    state.counters["file_bytes/payload"] =
+        static_cast<double>(std::filesystem::file_size(file)) /
+        (payloadCount + kNodes);
+    ConnectionHandler::RemoveConnection(under.link->GetName());
     DataBuffer::CleanUp(L"bench-logging");
 }
 BENCHMARK(BM_LinkReceiveLogging)

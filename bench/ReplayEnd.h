@@ -1,4 +1,4 @@
-// A listener that waits for a replay's "stopped" status.
+// Listeners that wait for the end of a job reported to them.
 #pragma once
 
 #include <condition_variable>
@@ -9,16 +9,9 @@
 
 namespace tavorin::bench {
 
-class EndOfReplay : public StreamListener {
+// Wait returns once Ended was called since the last Wait returned.
+class EndSignal : public StreamListener {
 public:
-    void StatusUpdate(const std::wstring& /*source*/, bool connected, const std::wstring& text) const override
-    {
-        if (!connected && text == L"stopped") {
-            const std::lock_guard<std::mutex> lock(mutex);
-            ended = true;
-            changed.notify_all();
-        }
-    }
     void Wait() const
     {
         std::unique_lock<std::mutex> lock(mutex);
@@ -26,10 +19,29 @@ public:
         ended = false;
     }
 
+protected:
+    void Ended() const
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        ended = true;
+        changed.notify_all();
+    }
+
 private:
     mutable std::mutex mutex;
     mutable std::condition_variable changed;
     mutable bool ended = false;
+};
+
+// A replay's "stopped" status.
+class EndOfReplay : public EndSignal {
+public:
+    void StatusUpdate(const std::wstring& /*source*/, bool connected, const std::wstring& text) const override
+    {
+        if (!connected && text == L"stopped") {
+            Ended();
+        }
+    }
 };
 
 }  // namespace tavorin::bench

@@ -27,7 +27,8 @@ extern "C" {
 /* ---- Connection and sample rows ---- */
 
 /* connect non-zero: opens (or updates) the serial link of the port at
- * 460800 baud with hardware flow control; 0: closes it. 1 on success. */
+ * 460800 baud with hardware flow control; 0: closes it and returns once it
+ * is closed (0 when that takes longer than 2.5 s). 1 on success. */
 int32_t setConnection(const char* port, bool connect);
 
 /* Columns of an IMU row: timestamp (s), acceleration x y z, magnetic field

@@ -9,6 +9,7 @@
 #include "dll/TavorinAPI.h"
 #include "dll/TavorinC.h"
 #include "dll/TavorinListener.h"
+#include "io/ConnectionHandler.h"
 
 namespace tavorin {
 namespace {
@@ -126,7 +127,14 @@ int32_t setConnection(const char* port, bool connect)
             }
             return opened ? 1 : 0;
         }
-        const bool removed = tavorin::ConnectionRemove(name);
+        bool removed = tavorin::ConnectionRemove(name);
+        // The link closes a moment later on its own thread: a program that
+        // ends right after this call would meet that close on destroyed
+        // statics.
+        if (!tavorin::ConnectionHandler::WaitClosed(name)) {
+            TAVORIN_LOG(0, L"setConnection: " << name << L" did not close in time");
+            removed = false;
+        }
         if (state.listener) {
             tavorin::ConnectionRemoveListener(state.listener, L"");
             state.listener.reset();

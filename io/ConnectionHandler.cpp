@@ -161,6 +161,14 @@ void ConnectionHandler::ConnectionClosed(const std::wstring& port)
     closed.notify_all();
 }
 
+bool ConnectionHandler::WaitClosed(const std::wstring& port, std::chrono::milliseconds closeWait)
+{
+    std::unique_lock<std::mutex> lock(pendingCloseMutex);
+    return closed.wait_for(lock, closeWait, [&port] {
+        return std::find(pendingClose.begin(), pendingClose.end(), port) == pendingClose.end();
+    });
+}
+
 bool ConnectionHandler::FindConnection(const std::wstring& port)
 {
     const std::lock_guard<std::mutex> lock(connectionsMutex);

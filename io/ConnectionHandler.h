@@ -61,6 +61,9 @@ public:
     static bool RemoveAll(std::chrono::milliseconds closeWait = kCloseWait);
     // A link object of that name was destroyed.
     static void ConnectionClosed(const std::wstring& port);
+    // Waits up to closeWait until a removed link of that name was
+    // destroyed; true at once when none is closing.
+    static bool WaitClosed(const std::wstring& port, std::chrono::milliseconds closeWait = kCloseWait);
 
     static bool FindConnection(const std::wstring& port);
     // Default settings without a link.

@@ -120,19 +120,10 @@ void runProbes(bool needRows)
     EXPECT_EQ(node.Terminate(), 0);
 }
 
-TEST(CInterfaceOutside, ACProgramAndAPythonScriptConnectToTheSimulatedNode)
-{
-    // A program that disconnects and ends at once ends while the link's
-    // close still waits on the Serial thread, which then runs on destroyed
-    // statics (AddressSanitizer reports it in the probe). Until the C
-    // interface's disconnect waits for the close, this run stays off.
-    GTEST_SKIP() << "the C interface's disconnect does not wait for the link's close";
-    runProbes(false);
-}
+// Both disconnect and end at once: the close must be over by then.
+TEST(CInterfaceOutside, ACProgramAndAPythonScriptConnectToTheSimulatedNode) { runProbes(false); }
 
-// simnode's paced stream stalls after its first frames against a link
-// opened this way (see the closing note); rows then never come.
-TEST(CInterfaceOutside, DISABLED_ACProgramAndAPythonScriptReadTheSimulatedNode) { runProbes(true); }
+TEST(CInterfaceOutside, ACProgramAndAPythonScriptReadTheSimulatedNode) { runProbes(true); }
 
 }  // namespace
 }  // namespace tavorin

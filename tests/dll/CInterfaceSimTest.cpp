@@ -16,6 +16,7 @@
 #include "CInterfaceNode.h"
 #include "data/Strings.h"
 #include "data/TavorinCommands.h"
+#include "data/TransformSample.h"
 #include "dll/TavorinAPI.h"
 #include "dll/TavorinC.h"
 #include "dll/TavorinListener.h"
@@ -324,6 +325,16 @@ TEST_F(CInterfaceSim, OperatingModeKeepsTheLowByte)
         }
         return false;
     })) << "node 1 never got the command: " << commandFrames();
+}
+
+TEST_F(CInterfaceSim, DisconnectReturnsOnceTheLinkIsClosed)
+{
+    const std::weak_ptr<TransformSample> decoder = ConnectionHandler::getTransformer(portName);
+    ASSERT_FALSE(decoder.expired());
+    EXPECT_EQ(setConnection(port.c_str(), false), 1);
+    // The link and its decoder are gone: a program may end right away.
+    EXPECT_TRUE(decoder.expired());
+    EXPECT_EQ(setConnection(port.c_str(), true), 1) << "for the tear-down";
 }
 
 TEST_F(CInterfaceSim, ConnectingAgainReplacesTheListener)

@@ -1018,13 +1018,16 @@ void SimDevice::Run(bool paced)
             auto wake = Clock::time_point::max();
             for (auto& entry : nodes_) {
                 const auto period = std::chrono::duration<double>(periods.at(entry.first));
-                const auto due = start + std::chrono::duration_cast<Clock::duration>(period * sent[entry.first]);
-                if (!paced || due <= Clock::now()) {
+                const auto dueAfter = [&](std::uint64_t frames) {
+                    return start + std::chrono::duration_cast<Clock::duration>(period * frames);
+                };
+                if (!paced || dueAfter(sent[entry.first]) <= Clock::now()) {
                     StreamNode(*entry.second);
                     ++sent[entry.first];
-                } else {
-                    wake = std::min(wake, due);
                 }
+                // A node that just sent is due again one period later: left
+                // out, a pass in which every node sent would sleep for good.
+                wake = std::min(wake, dueAfter(sent[entry.first]));
             }
             if (paced && wake == Clock::time_point::max()) {
                 stopRunning_.wait(lock, [this] { return !running_; });

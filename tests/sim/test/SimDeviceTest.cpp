@@ -434,6 +434,28 @@ TEST_F(SimDeviceTest, FreeRunningStreamsEveryNodeInOrder)
     }
 }
 
+TEST_F(SimDeviceTest, PacedStreamingKeepsEveryNodeGoing)
+{
+    SimDevice::Options options;
+    options.streamAtOnce = true;
+    Make(options);
+    AddNode(3);
+    AddNode(5);
+    device->Run(true);
+    // Both nodes send in the first pass; the stream must not end there.
+    const bool going = transport->WaitForWrites(10);
+    device->StopRunning();
+    ASSERT_TRUE(going) << "the paced stream stalled";
+    std::map<unsigned, unsigned> frames;
+    for (const auto& payload : ParseFrames(transport->Take()).payloads) {
+        auto headers = std::make_shared<HeaderMap>();
+        GeneralProtocolHeader::parse(nullptr, payload, 0, static_cast<unsigned>(payload.size()), headers);
+        ++frames[AddressingProtocolHeader::getHeader(*headers)->source];
+    }
+    EXPECT_GE(frames[3], 2u);
+    EXPECT_GE(frames[5], 2u);
+}
+
 TEST_F(SimDeviceTest, RecordsEveryFrameWithItsHeaders)
 {
     Make();
