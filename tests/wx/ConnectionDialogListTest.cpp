@@ -339,6 +339,8 @@ TEST_F(ConnectionList, Screenshot)
     SelectRow(&List(), 0);
     auto* pane = dynamic_cast<wxCollapsiblePane*>(Dialog().FindWindow("config_serial_advanced_collapse"));
     pane->Expand();
+    // The dialog keeps its size when the pane opens: make room for the rows.
+    Dialog().SetSize(wxSize(520, 640));
     Dialog().Layout();
     Dialog().FitListColumns();
     const wxString path = SaveScreenshot(&Dialog(), "ConnectionDialog");
