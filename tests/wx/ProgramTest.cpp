@@ -5,6 +5,10 @@
 #include <filesystem>
 #include <memory>
 
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/filename.h>
+#include <wx/image.h>
 #include <wx/process.h>
 #include <wx/regex.h>
 #include <wx/snglinst.h>
@@ -133,6 +137,72 @@ TEST_F(Program, AFatalSignalLeavesAZipWithTheVersionInfoAndShowsThePreview)
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_TRUE(wxRegEx("^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}$").Matches(lines[0])) << lines[0];
     EXPECT_EQ(lines[1], "Tavorin Studio v" + wxString(tavorin::GetLibraryVersionFull()));
+}
+
+// The window's position and size on the screen, from xdotool.
+wxRect WindowRect(const wxString& window)
+{
+    wxArrayString output;
+    wxArrayString errors;
+    wxExecute("xdotool getwindowgeometry " + window, output, errors, wxEXEC_SYNC);
+    wxRect rect;
+    wxRegEx position("Position: (-?[0-9]+),(-?[0-9]+)");
+    wxRegEx geometry("Geometry: ([0-9]+)x([0-9]+)");
+    for (const wxString& line : output) {
+        if (position.Matches(line)) {
+            rect.x = wxAtoi(position.GetMatch(line, 1));
+            rect.y = wxAtoi(position.GetMatch(line, 2));
+        }
+        if (geometry.Matches(line)) {
+            rect.width = wxAtoi(geometry.GetMatch(line, 1));
+            rect.height = wxAtoi(geometry.GetMatch(line, 2));
+        }
+    }
+    return rect;
+}
+
+TEST_F(Program, StartsInBothModesAndEndsWithStatusZeroFromItsExitItem)
+{
+    if (!wxFileExists("/usr/bin/xdotool")) {
+        GTEST_SKIP() << "xdotool is not installed (scripts/install-deps.sh)";
+    }
+    for (const int mode : {0, 2}) {
+        SCOPED_TRACE(mode);
+        WatchedProcess program;
+        const long pid = wxExecute(Command(wxString::Format("--nosplash -m %d", mode)), wxEXEC_ASYNC, &program,
+                                   &environment);
+        ASSERT_GT(pid, 0);
+        const wxString window = AwaitWindow("Tavorin Studio");
+        ASSERT_FALSE(window.empty());
+        // Let the first paint happen before the picture is taken.
+        PumpUntil([] { return false; }, std::chrono::seconds(2));
+        const wxRect rect = WindowRect(window);
+        if (!rect.IsEmpty()) {
+            wxBitmap picture(rect.GetSize());
+            wxScreenDC screen;
+            wxMemoryDC memory(picture);
+            memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
+            memory.SelectObject(wxNullBitmap);
+            const wxString file = wxFileName(TAVORIN_STUDIO_PROGRAM).GetPath() +
+                                  wxString::Format("/screenshot-main-window-mode%d.png", mode);
+            EXPECT_TRUE(picture.SaveFile(file, wxBITMAP_TYPE_PNG));
+        }
+        // A failed automatic update check (no network here) asks to be acknowledged.
+        wxArrayString messages;
+        wxArrayString errors;
+        if (wxExecute(wxString::Format("xdotool search --onlyvisible --pid %ld", pid), messages, errors,
+                      wxEXEC_SYNC) == 0) {
+            for (const wxString& message : messages) {
+                if (message != window) {
+                    wxExecute("xdotool windowfocus --sync " + message + " key Return", wxEXEC_SYNC);
+                }
+            }
+        }
+        // The exit item's accelerator.
+        wxExecute("xdotool windowfocus --sync " + window + " key ctrl+q", wxEXEC_SYNC);
+        ASSERT_TRUE(PumpUntil([&] { return program.ended; }, std::chrono::seconds(60)));
+        EXPECT_EQ(program.exitStatus, 0);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,130 @@
+// The main window's hot paths: a bundle of a cached image (the toolbar and
+// the lists rebuild theirs often) and log lines from several threads. Needs
+// a display (xvfb-run); without one it reports nothing.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include <wx/app.h>
+#include <wx/filesys.h>
+#include <wx/fs_zip.h>
+#include <wx/image.h>
+#include <wx/init.h>
+#include <wx/wfstream.h>
+#include <wx/xrc/xmlres.h>
+#include <wx/zipstrm.h>
+
+#include "AllocationCount.h"
+#include "wx/TavorinStudio.h"
+#include "wx/TavorinStudioConfig.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// An archive with one image in the working directory's "resource/".
+void WriteArchive(const fs::path& folder)
+{
+    fs::create_directories(folder / "resource");
+    wxFFileOutputStream file((folder / "resource" / "tavorin.xrs").string());
+    wxZipOutputStream zip(file);
+    zip.PutNextEntry("zoom-in.png");
+    wxImage image(128, 128);
+    image.SetRGB(wxRect(0, 0, 128, 128), 50, 100, 150);
+    image.SaveFile(zip, wxBITMAP_TYPE_PNG);
+    zip.Close();
+}
+
+void BM_CachedBitmapBundle(benchmark::State& state)
+{
+    TavorinStudio::GetBitmapBundle("zoom-in", wxSize(24, 24), false);  // fills the cache
+    const std::uint64_t before = tavorin::bench::Allocations();
+    for (auto _ : state) {
+        wxBitmapBundle bundle = TavorinStudio::GetBitmapBundle("zoom-in", wxSize(24, 24), false);
+        benchmark::DoNotOptimize(bundle);
+    }
+    state.counters["allocations"] = benchmark::Counter(
+        static_cast<double>(tavorin::bench::Allocations() - before), benchmark::Counter::kAvgIterations);
+}
+
+TavorinStudioConfig* settings = nullptr;
+TavorinStudio* frame = nullptr;
+
+void DrainLog()
+{
+    while (wxTheApp->HasPendingEvents()) {
+        wxTheApp->ProcessPendingEvents();
+    }
+    frame->HandleLogMessage(LOGLEVEL_INFO, "", "", true);
+}
+
+// The calling thread's cost of one line (four threads at once).
+void BM_AddLogCallingThread(benchmark::State& state)
+{
+    for (auto _ : state) {
+        frame->AddLog(LOGLEVEL_INFO, "Node 12: configuration received");
+    }
+}
+
+// The GUI thread's cost of one row, lines queued beforehand.
+void BM_AddLogGuiThreadPerRow(benchmark::State& state)
+{
+    constexpr int kRows = 1000;
+    for (auto _ : state) {
+        state.PauseTiming();
+        DrainLog();
+        for (int row = 0; row < kRows; ++row) {
+            frame->AddLog(LOGLEVEL_INFO, "Node 12: configuration received");
+        }
+        state.ResumeTiming();
+        while (wxTheApp->HasPendingEvents()) {
+            wxTheApp->ProcessPendingEvents();
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0') {
+        std::fprintf(stderr, "No DISPLAY: run under xvfb-run\n");
+        return 0;
+    }
+    wxApp::SetInstance(std::make_unique<wxApp>().release());
+    if (!wxEntryStart(argc, argv)) {
+        return 1;
+    }
+    wxFileSystem::AddHandler(new wxZipFSHandler);
+    wxImage::AddHandler(new wxPNGHandler);
+    wxXmlResource::Get()->InitAllHandlers();
+    wxXmlResource::Get()->Load(TAVORIN_SOURCE_DIR "/resources/TavorinStudio.xrc");
+    const fs::path folder = fs::temp_directory_path() / "tavorin-main-frame-bench";
+    fs::remove_all(folder);
+    WriteArchive(folder);
+    const fs::path previous = fs::current_path();
+    fs::current_path(folder);
+    {
+        auto ownedSettings = std::make_unique<TavorinStudioConfig>();
+        settings = ownedSettings.get();
+        frame = new TavorinStudio(*settings, nullptr);
+        benchmark::RegisterBenchmark("CachedBitmapBundle", BM_CachedBitmapBundle);
+        benchmark::RegisterBenchmark("AddLogCallingThread", BM_AddLogCallingThread)->Threads(4)->Iterations(25000);
+        benchmark::RegisterBenchmark("AddLogGuiThreadPerRow", BM_AddLogGuiThreadPerRow)->Iterations(20);
+        benchmark::RunSpecifiedBenchmarks();
+        DrainLog();
+        frame->Destroy();
+        wxTheApp->ProcessIdle();
+    }
+    fs::current_path(previous);
+    fs::remove_all(folder);
+    wxEntryCleanup();
+    benchmark::Shutdown();
+    return 0;
+}
