@@ -1,33 +1,88 @@
-// The connection dialog, in its least form: the operations the main window
-// calls, answering from plain members that tests may change. Its own
-// item completes it in place.
+// The dialog in which the user picks the port through which the GUI talks
+// to a gateway or node: the detected and stored ports in a sortable list,
+// each port's stored connection settings, and the summary of what the
+// computer offers.
 #pragma once
 
-#include <memory>
+#include <map>
 #include <vector>
 
 #include <wx/dialog.h>
+#include <wx/string.h>
 
 #include "wx/TavorinStudio.h"
 
-class wxCommandEvent;
+namespace tavorin {
+class ConnectionSettings;
+}  // namespace tavorin
+
+class wxCollapsiblePaneEvent;
+class wxListCtrl;
+class wxListEvent;
+class wxShowEvent;
 
 class ConnectionDialog : public wxDialog {
 public:
     explicit ConnectionDialog(TavorinStudio* mainFrame);
     ~ConnectionDialog() override;
 
-    void CloseSerial(const wxString& port);
+    // Port detection and records.
+    std::vector<ConnectionInfo> GetSerialPorts(bool includeNetwork, bool warnDriver);
+    // Does nothing and returns nothing until the start-up pass has ended.
+    std::vector<ConnectionInfo> UpdateSerialPorts(bool warnDriver);
     ConnectionInfo GetConnectionInfo(const wxString& port) const;
     wxString GetDeviceName(const wxString& port) const;
-    void Initialize();
+    wxString GetMacAddress(const wxString& port) const;
+    // The port's record in the GUI settings, made when missing.
+    tavorin::ConnectionSettings& GetConnectionSettings(const wxString& port);
     void OnButtonAvailable(wxCommandEvent& event);
-    // The remembered state the polling timer relies on: 2 open, 0 closed.
-    void OnSerialUpdate(const wxString& port, bool open, bool selectionChanged, bool stateChanged,
-                        const wxString& text);
+
+    // The start-up pass; re-opening saved ports is not done yet.
+    void Initialize();
+    void InitializeOpenedPorts();
+    // The library's report of a port opened or closed.
+    void OnSerialUpdate(const wxString& port, bool connected, bool flagA, bool flagB, const wxString& text);
     void OpenSerial(const wxString& port);
-    std::vector<ConnectionInfo> UpdateSerialPorts(bool quiet);
+    void CloseSerial(const wxString& port);
+
+    // The port list.
+    void InitializePortList();
+    long AddPortToList(const wxString& port, bool available, bool sort);
+    void UpdatePortListSymbol(const wxString& port);
+    void SortList();
+    void FitListColumns();
+    wxString GetPortFromList() const;
+    void ClearAvailableSymbols();
+    void CreateImageList();
+    void InitializeTooltips();
+    void UpdateButtons();
+
+    void OnShow(wxShowEvent& event);
+    void OnButtonClose(wxCommandEvent& event);
+    void OnCollapse(wxCollapsiblePaneEvent& event);
+    void OnButtonShow(wxCommandEvent& event);
+    void OnListActivated(wxListEvent& event);
+    void OnButtonAdd(wxCommandEvent& event);
+    void OnButtonRemove(wxCommandEvent& event);
+    void OnColumnClicked(wxListEvent& event);
+    void OnListSelected(wxListEvent& event);
+    void OnListDeselected(wxListEvent& event);
+
+    // For tests: the list (none without its panel) and the sort keys.
+    wxListCtrl* GetPortList() const { return portList; }
+    const std::map<wxString, std::vector<int>>& GetSortKeys() const { return sortKeys; }
+    bool IsInitializing() const { return initializing; }
 
 private:
-    TavorinStudio* m_mainFrame;
+    // The row whose "Port" cell is the port, -1 when none.
+    long FindPortRow(const wxString& port) const;
+    int PortStateOf(const wxString& port) const;
+    void SortBy(int column, bool byUser);
+
+    TavorinStudio* mainFrame;
+    bool initializing = true;
+    bool firstShow = true;
+    std::map<wxString, ConnectionInfo> connections;
+    wxListCtrl* portList = nullptr;
+    std::map<wxString, std::vector<int>> sortKeys;
 };

@@ -78,6 +78,16 @@ std::wstring GuiLibrary::GetLibraryVersionFull() { return tavorin::GetLibraryVer
 
 std::vector<tavorin::LogFileType> GuiLibrary::GetSupportedFileTypes() { return tavorin::GetSupportedFileTypes(); }
 
+std::map<std::wstring, std::wstring> GuiLibrary::GetSerialPortList() { return tavorin::GetSerialPortList(); }
+
+std::map<std::wstring, std::wstring> GuiLibrary::GetBluetoothPortList() { return tavorin::GetBluetoothPortList(); }
+
+std::map<std::wstring, std::wstring> GuiLibrary::GetNetworkAdapterList() { return tavorin::GetNetworkAdapterList(); }
+
+long GuiLibrary::GetSerialDriverVersion() { return tavorin::GetSerialDriverVersion(); }
+
+void GuiLibrary::GetPcapAvailable(bool& found, bool& adapters) { tavorin::GetPcapAvailable(found, adapters); }
+
 void GuiLibrary::OrientationEnable(bool on) { tavorin::OrientationEnable(on); }
 
 void GuiLibrary::OrientationUpdateSettings(const tavorin::OrientationSettings& settings, const std::wstring& port,

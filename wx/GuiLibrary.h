@@ -58,6 +58,12 @@ public:
     virtual void OrientationEnable(bool on);
     virtual void OrientationUpdateSettings(const tavorin::OrientationSettings& settings, const std::wstring& port,
                                            unsigned node, bool reset);
+    // Ports.
+    virtual std::map<std::wstring, std::wstring> GetSerialPortList();
+    virtual std::map<std::wstring, std::wstring> GetBluetoothPortList();
+    virtual std::map<std::wstring, std::wstring> GetNetworkAdapterList();
+    virtual long GetSerialDriverVersion();
+    virtual void GetPcapAvailable(bool& found, bool& adapters);
 };
 
 // The installed library door (the forwarding default until one is set).

@@ -66,6 +66,7 @@ class wxCloseEvent;
 class wxCommandEvent;
 class wxConfigBase;
 class wxDialog;
+class wxMenu;
 class wxDPIChangedEvent;
 class wxIconizeEvent;
 class wxSizeEvent;
@@ -83,14 +84,23 @@ enum LogLevels : int {
     LOGLEVEL_DEBUG = 4,
 };
 
-// One detected port as the connection dialog, the replay dialog and the
-// connect drop-down exchange it.
+// One port as the connection dialog, the replay dialog and the connect
+// drop-down exchange it.
 struct ConnectionInfo {
-    wxString port;  // "log:" and the file's path for a replay
+    wxString portName;  // "log:" and the file's path for a replay
+    // For a network adapter: its MAC address text.
     wxString deviceName;
-    tavorin::ConnectionType type{};
-    std::uint32_t serialKind = 0;  // 1 serial or USB, 2 Bluetooth serial, 0 otherwise
+    // tavorin::ConnectionType: 0 serial, 1 Ethernet, 2 external, 3 Bluetooth LE, 4 unknown.
+    int connectionType = 4;
+    // 1 plain serial or USB port, 2 Bluetooth serial port, 0 otherwise.
+    int portKind = 0;
 };
+
+// The number of the last run of digits in a port name (a sign directly
+// before it counts); -1 when the name holds no digit.
+long GetNumberFromPort(const wxString& port);
+// The list controls' sort callback; direction 1 is ascending.
+int IntCompareFunction(long first, long second, long direction);
 
 // One row of the log pane.
 struct LogRow {
@@ -238,6 +248,17 @@ public:
     std::shared_ptr<SchedulerDialog>& GetSchedulerDialog(bool create);
     std::shared_ptr<IOConfigDialog>& GetIOConfigDialog(bool create);
     std::shared_ptr<TEDSHandler>& GetTEDSHandler(bool create);
+
+    // ---- Connect drop-down menu ----
+    int AddConnection(const ConnectionInfo& info, bool select);
+    bool SelectConnection(const ConnectionInfo& info, bool force);
+    void CleanConnectDropDownMenu(const std::vector<ConnectionInfo>& detected);
+    static wxString MenuNameFromConnection(const wxString& prefix, const wxString& port, const wxString& deviceName);
+    static wxString ConnectionFromMenuName(const wxString& label);
+    // "Connect...", "Available...", a separator, then one radio entry per connection.
+    wxMenu* GetConnectDropDownMenu();
+    // The chosen entry's connection becomes the selected one.
+    void SelectConnectionEntry(int id, bool force);
     // The frame's listener, made on the first request.
     const std::shared_ptr<GuiListener>& GetGuiListener();
 
@@ -333,6 +354,7 @@ private:
     wxAuiToolBar* m_toolbar = nullptr;
     // Dialogs, released last to first.
     std::shared_ptr<ConnectionDialog> m_connectionDialog;
+    std::shared_ptr<wxMenu> m_connectMenu;
     std::shared_ptr<LoggingDialog> m_loggingDialog;
     std::shared_ptr<SensorConfigDialog> m_sensorConfigDialog;
     std::shared_ptr<IOConfigDialog> m_ioConfigDialog;

@@ -34,6 +34,8 @@ enum PortState : std::uint32_t {
     PORT_NOT_CONNECTED = 0,
     PORT_CLOSED_BY_USER = 1,
     PORT_OPEN = 2,
+    // Opening asked, the library's confirmation awaited.
+    PORT_CONNECTING = 3,
 };
 
 class TavorinStudioConfig {

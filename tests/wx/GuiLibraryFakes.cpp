@@ -161,6 +161,37 @@ void ScriptedGuiLibrary::OrientationUpdateSettings(const tavorin::OrientationSet
     calls.push_back(Call("OrientationUpdateSettings", Arguments(settings.ToString(), Quoted(port), node, reset)));
 }
 
+std::map<std::wstring, std::wstring> ScriptedGuiLibrary::GetSerialPortList()
+{
+    calls.push_back(Call("GetSerialPortList", ""));
+    return serialPorts;
+}
+
+std::map<std::wstring, std::wstring> ScriptedGuiLibrary::GetBluetoothPortList()
+{
+    calls.push_back(Call("GetBluetoothPortList", ""));
+    return bluetoothPorts;
+}
+
+std::map<std::wstring, std::wstring> ScriptedGuiLibrary::GetNetworkAdapterList()
+{
+    calls.push_back(Call("GetNetworkAdapterList", ""));
+    return networkAdapters;
+}
+
+long ScriptedGuiLibrary::GetSerialDriverVersion()
+{
+    calls.push_back(Call("GetSerialDriverVersion", ""));
+    return serialDriverVersion;
+}
+
+void ScriptedGuiLibrary::GetPcapAvailable(bool& found, bool& adapters)
+{
+    calls.push_back(Call("GetPcapAvailable", ""));
+    found = pcapFound;
+    adapters = pcapAdapters;
+}
+
 // ---- recording ----
 
 RecordingGuiLibrary::RecordingGuiLibrary(std::shared_ptr<GuiLibrary> inner)
@@ -307,6 +338,53 @@ void RecordingGuiLibrary::OrientationUpdateSettings(const tavorin::OrientationSe
 {
     m_inner->OrientationUpdateSettings(settings, port, node, reset);
     calls.push_back(Call("OrientationUpdateSettings", Arguments(settings.ToString(), Quoted(port), node, reset)));
+}
+
+namespace {
+
+wxString PortsText(const std::map<std::wstring, std::wstring>& ports)
+{
+    wxString text;
+    for (const auto& [name, description] : ports) {
+        text += (text.empty() ? "" : " ") + Quoted(name) + "=" + Quoted(description);
+    }
+    return text;
+}
+
+}  // namespace
+
+std::map<std::wstring, std::wstring> RecordingGuiLibrary::GetSerialPortList()
+{
+    auto result = m_inner->GetSerialPortList();
+    calls.push_back(Returned(Call("GetSerialPortList", ""), PortsText(result)));
+    return result;
+}
+
+std::map<std::wstring, std::wstring> RecordingGuiLibrary::GetBluetoothPortList()
+{
+    auto result = m_inner->GetBluetoothPortList();
+    calls.push_back(Returned(Call("GetBluetoothPortList", ""), PortsText(result)));
+    return result;
+}
+
+std::map<std::wstring, std::wstring> RecordingGuiLibrary::GetNetworkAdapterList()
+{
+    auto result = m_inner->GetNetworkAdapterList();
+    calls.push_back(Returned(Call("GetNetworkAdapterList", ""), PortsText(result)));
+    return result;
+}
+
+long RecordingGuiLibrary::GetSerialDriverVersion()
+{
+    const long result = m_inner->GetSerialDriverVersion();
+    calls.push_back(Returned(Call("GetSerialDriverVersion", ""), Arguments(result)));
+    return result;
+}
+
+void RecordingGuiLibrary::GetPcapAvailable(bool& found, bool& adapters)
+{
+    m_inner->GetPcapAvailable(found, adapters);
+    calls.push_back(Returned(Call("GetPcapAvailable", ""), Arguments(found, adapters)));
 }
 
 }  // namespace studio::test

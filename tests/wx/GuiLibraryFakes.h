@@ -47,6 +47,14 @@ public:
     std::wstring version = L"3.8.1";
     std::wstring versionFull = L"3.8.1.0 (test)";
     bool sendResult = true;
+    // Ports: the test machines have no USB or Bluetooth port and no extra
+    // adapter, and the driver version is Linux's.
+    std::map<std::wstring, std::wstring> serialPorts;
+    std::map<std::wstring, std::wstring> bluetoothPorts;
+    std::map<std::wstring, std::wstring> networkAdapters;
+    long serialDriverVersion = 0;
+    bool pcapFound = false;
+    bool pcapAdapters = false;
 
     // What reached the door.
     std::vector<wxString> calls;
@@ -77,6 +85,11 @@ public:
     void OrientationEnable(bool on) override;
     void OrientationUpdateSettings(const tavorin::OrientationSettings& settings, const std::wstring& port,
                                    unsigned node, bool reset) override;
+    std::map<std::wstring, std::wstring> GetSerialPortList() override;
+    std::map<std::wstring, std::wstring> GetBluetoothPortList() override;
+    std::map<std::wstring, std::wstring> GetNetworkAdapterList() override;
+    long GetSerialDriverVersion() override;
+    void GetPcapAvailable(bool& found, bool& adapters) override;
 };
 
 class RecordingGuiLibrary : public GuiLibrary {
@@ -110,6 +123,11 @@ public:
     void OrientationEnable(bool on) override;
     void OrientationUpdateSettings(const tavorin::OrientationSettings& settings, const std::wstring& port,
                                    unsigned node, bool reset) override;
+    std::map<std::wstring, std::wstring> GetSerialPortList() override;
+    std::map<std::wstring, std::wstring> GetBluetoothPortList() override;
+    std::map<std::wstring, std::wstring> GetNetworkAdapterList() override;
+    long GetSerialDriverVersion() override;
+    void GetPcapAvailable(bool& found, bool& adapters) override;
 
 private:
     std::shared_ptr<GuiLibrary> m_inner;

@@ -9,6 +9,9 @@
 #include <vector>
 
 #include <wx/app.h>
+#include <wx/arrstr.h>
+#include <wx/bookctrl.h>
+#include <wx/ctrlsub.h>
 #include <wx/dialog.h>
 #include <wx/filename.h>
 #include <wx/filesys.h>
@@ -16,6 +19,7 @@
 #include <wx/fs_zip.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
+#include <wx/simplebook.h>
 #include <wx/xml/xml.h>
 #include <wx/xrc/xmlres.h>
 
@@ -26,7 +30,12 @@ struct LayoutRow {
     const char* layout;     // the top-level object's name
     const char* name;       // the control's name; for class "wxMenu" the menu's title
     const char* className;  // its class, or a base class of it
-    const char* kind;       // menu items: "normal", "check", "radio" or "submenu"; else empty
+    // Menu items: "normal", "check", "radio" or "submenu". Windows: empty, or
+    // one further check: "pages N" (a book's page count), "items A|B" (a
+    // choice's texts), "holds A" (a choice has that text), "count N" (a
+    // choice's items), "simplebook", "sizer" (has a sizer), "in NAME" (lies
+    // inside the window of that name).
+    const char* kind;
 };
 
 const LayoutRow kRows[] = {
@@ -99,7 +108,29 @@ const LayoutRow kRows[] = {
     {"TavorinStudio.xrc", "MainFrame", "menu_help_manual", "wxMenuItem", "normal"},
     {"TavorinStudio.xrc", "MainFrame", "menu_help_firmware", "wxMenuItem", "normal"},
     {"TavorinStudio.xrc", "MainFrame", "menu_help_update", "wxMenuItem", "normal"},
-    {"TavorinStudio.xrc", "MainFrame", "menu_help_software", "wxMenuItem", "normal"},
+    {"TavorinStudio.xrc", "MainFrame", "menu_help_software", "wxMenuItem", "normal"},    // The connection dialog.
+    {"TavorinStudio.xrc", "Serial", "Serial", "wxDialog", ""},
+    {"TavorinStudio.xrc", "Serial", "config_serial_list_panel", "wxPanel", "sizer"},
+    {"TavorinStudio.xrc", "Serial", "config_serial_advanced_collapse", "wxCollapsiblePane", ""},
+    {"TavorinStudio.xrc", "Serial", "config_serial_advanced_book", "wxBookCtrlBase", "simplebook"},
+    {"TavorinStudio.xrc", "Serial", "config_serial_advanced_book", "wxBookCtrlBase", "pages 3"},
+    {"TavorinStudio.xrc", "Serial", "config_serial_advanced_book", "wxBookCtrlBase", "in config_serial_advanced_collapse"},
+    {"TavorinStudio.xrc", "Serial", "config_serial_available", "wxButton", ""},
+    {"TavorinStudio.xrc", "Serial", "config_serial_add", "wxButton", ""},
+    {"TavorinStudio.xrc", "Serial", "config_serial_remove", "wxButton", ""},
+    {"TavorinStudio.xrc", "Serial", "config_serial_connect", "wxButton", ""},
+    {"TavorinStudio.xrc", "Serial", "config_serial_show", "wxButton", ""},
+    {"TavorinStudio.xrc", "Serial", "config_serial_close", "wxButton", ""},
+    {"TavorinStudio.xrc", "Serial", "config_serial_rate", "wxChoice", "holds 460800"},
+    {"TavorinStudio.xrc", "Serial", "config_serial_flow_control", "wxChoice", "items none|hardware"},
+    {"TavorinStudio.xrc", "Serial", "config_serial_force_pversion", "wxChoice", "count 3"},
+    {"TavorinStudio.xrc", "Serial", "config_serial_ethernet_protocol_id", "wxTextCtrl", ""},
+    {"TavorinStudio.xrc", "Serial", "config_serial_ethernet_gateway_id", "wxTextCtrl", ""},
+    {"TavorinStudio.xrc", "Serial", "config_serial_ble_payload", "wxTextCtrl", ""},
+    {"TavorinStudio.xrc", "Serial", "config_serial_use_log_thread", "wxCheckBox", "in config_serial_advanced_collapse"},
+    {"TavorinStudio.xrc", "Serial", "config_serial_reliable_unrouted", "wxCheckBox", "in config_serial_advanced_collapse"},
+    {"TavorinStudio.xrc", "Serial", "config_serial_reconnect", "wxTextCtrl", "in config_serial_advanced_collapse"},
+    {"TavorinStudio.xrc", "Serial", "config_serial_keep_alive", "wxTextCtrl", "in config_serial_advanced_collapse"},
 };
 
 wxString ArchivePath()
@@ -152,6 +183,43 @@ wxWindow* LoadTopLevel(wxXmlResource& resources, const wxString& layout, wxWindo
     return dynamic_cast<wxWindow*>(resources.LoadObject(host, layout, rootClass));
 }
 
+// The further check of a window row; empty when it holds.
+wxString CheckWindowKind(const wxString& name, const wxString& kind, wxWindow& control)
+{
+    const wxString value = kind.AfterFirst(' ');
+    auto* choice = dynamic_cast<wxItemContainerImmutable*>(&control);
+    if (kind.StartsWith("pages ")) {
+        auto* book = dynamic_cast<wxBookCtrlBase*>(&control);
+        const size_t pages = book != nullptr ? book->GetPageCount() : 0;
+        return wxString::Format("%zu", pages) == value ? "" : wxString::Format("%s has %zu pages", name, pages);
+    }
+    if (kind.StartsWith("items ") || kind.StartsWith("holds ") || kind.StartsWith("count ")) {
+        if (choice == nullptr) {
+            return name + " has no items";
+        }
+        const wxString items = wxJoin(choice->GetStrings(), '|', 0);
+        const bool holds = kind.StartsWith("items ")   ? items == value
+                           : kind.StartsWith("holds ") ? choice->FindString(value, true) != wxNOT_FOUND
+                                                       : wxString::Format("%u", choice->GetCount()) == value;
+        return holds ? "" : name + " has the items " + items;
+    }
+    if (kind == "simplebook") {
+        return dynamic_cast<wxSimplebook*>(&control) != nullptr ? "" : name + " is no wxSimplebook";
+    }
+    if (kind == "sizer") {
+        return control.GetSizer() != nullptr ? "" : name + " has no sizer";
+    }
+    if (kind.StartsWith("in ")) {
+        for (wxWindow* parent = control.GetParent(); parent != nullptr; parent = parent->GetParent()) {
+            if (parent->GetName() == value) {
+                return "";
+            }
+        }
+        return name + " is not in " + value;
+    }
+    return kind.empty() ? "" : "unknown row kind " + kind;
+}
+
 wxString CheckRow(const LayoutRow& row, wxWindow* top)
 {
     const wxString name(row.name);
@@ -177,7 +245,10 @@ wxString CheckRow(const LayoutRow& row, wxWindow* top)
     if (wanted == nullptr) {
         return "unknown class " + className;
     }
-    return control->IsKindOf(wanted) ? "" : name + " is a " + control->GetClassInfo()->GetClassName();
+    if (!control->IsKindOf(wanted)) {
+        return name + " is a " + control->GetClassInfo()->GetClassName();
+    }
+    return CheckWindowKind(name, row.kind, *control);
 }
 
 TEST(Layouts, EveryNamedControlHasItsClassAndKind)

@@ -24,8 +24,8 @@ TEST_F(ScriptedMainFrame, LeastFormsAnswerWhatTheMainWindowReliesOn)
 
     const std::shared_ptr<ConnectionDialog>& connection = frame->GetConnectionDialog(false);
     ASSERT_NE(connection, nullptr);
-    EXPECT_EQ(connection->GetConnectionInfo("/dev/ttyUSB0").type, static_cast<tavorin::ConnectionType>(4));
-    EXPECT_TRUE(connection->GetConnectionInfo("/dev/ttyUSB0").port.empty());
+    EXPECT_EQ(connection->GetConnectionInfo("/dev/ttyUSB0").connectionType, 4);
+    EXPECT_TRUE(connection->GetConnectionInfo("/dev/ttyUSB0").portName.empty());
     EXPECT_TRUE(connection->UpdateSerialPorts(false).empty());
     connection->OnSerialUpdate("/dev/ttyUSB0", true, false, true, "");
     EXPECT_EQ(settings.portStates["/dev/ttyUSB0"], PORT_OPEN);

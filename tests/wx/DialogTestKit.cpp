@@ -1,0 +1,109 @@
+#include "DialogTestKit.h"
+
+#include "MainFrameFixture.h"
+
+#include <wx/app.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/evtloop.h>
+#include <wx/filename.h>
+#include <wx/image.h>
+#include <wx/xrc/xmlres.h>
+
+namespace studio::test {
+
+MessageCapture::MessageCapture(std::vector<int> answers) : answers(std::move(answers))
+{
+    m_previous = SetMessageHandler([this](const wxString& text, const wxString& caption, long style, wxWindow* parent) {
+        shown.push_back({text, caption, style, parent != nullptr});
+        const size_t index = shown.size() - 1;
+        return index < this->answers.size() ? this->answers[index] : wxOK;
+    });
+}
+
+MessageCapture::~MessageCapture() { SetMessageHandler(m_previous); }
+
+void RunPending()
+{
+    wxEventLoop loop;
+    wxEventLoopActivator active(&loop);
+    while (loop.Pending()) {
+        loop.Dispatch();
+    }
+    wxTheApp->ProcessPendingEvents();
+}
+
+void PressButton(wxWindow* parent, const wxString& name)
+{
+    wxWindow* button = parent->FindWindow(name);
+    ASSERT_NE(button, nullptr) << name;
+    wxCommandEvent event(wxEVT_BUTTON, button->GetId());
+    event.SetEventObject(button);
+    button->ProcessWindowEvent(event);
+}
+
+void ClickColumn(wxListCtrl* list, int column)
+{
+    wxListEvent event(wxEVT_LIST_COL_CLICK, list->GetId());
+    event.m_col = column;
+    event.SetEventObject(list);
+    list->ProcessWindowEvent(event);
+}
+
+void SelectRow(wxListCtrl* list, long row)
+{
+    // The list sends its own item-selected event.
+    list->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                       wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+}
+
+void ActivateRow(wxListCtrl* list, long row)
+{
+    SelectRow(list, row);
+    wxListEvent event(wxEVT_LIST_ITEM_ACTIVATED, list->GetId());
+    event.m_itemIndex = row;
+    event.SetEventObject(list);
+    list->ProcessWindowEvent(event);
+}
+
+std::vector<wxString> ColumnTexts(const wxListCtrl& list, int column)
+{
+    std::vector<wxString> texts;
+    for (long row = 0; row < list.GetItemCount(); ++row) {
+        texts.push_back(list.GetItemText(row, column));
+    }
+    return texts;
+}
+
+int RowImage(const wxListCtrl& list, long row)
+{
+    wxListItem item;
+    item.SetId(row);
+    item.SetMask(wxLIST_MASK_IMAGE);
+    return list.GetItem(item) ? item.GetImage() : -2;
+}
+
+wxString SaveScreenshot(wxWindow* window, const wxString& name)
+{
+    if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr) {
+        wxImage::AddHandler(new wxPNGHandler);
+    }
+    window->Raise();
+    window->Update();
+    PumpUntil([window] { return window->IsShownOnScreen(); }, std::chrono::seconds(10));
+    RunPending();
+    const wxRect area = window->GetScreenRect();
+    wxBitmap shot(area.GetSize());
+    {
+        wxScreenDC screen;
+        wxMemoryDC memory(shot);
+        memory.Blit(0, 0, area.GetWidth(), area.GetHeight(), &screen, area.GetX(), area.GetY());
+    }
+    const wxString folder = wxFileName(TAVORIN_STUDIO_PROGRAM).GetPath() + "/screenshots";
+    wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    const wxString path = folder + "/" + name + ".png";
+    shot.SaveFile(path, wxBITMAP_TYPE_PNG);
+    return path;
+}
+
+}  // namespace studio::test

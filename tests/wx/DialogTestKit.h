@@ -1,0 +1,101 @@
+// What the tests of the device and node dialogs share: answers to modal
+// dialogs given through the toolkit's testing hook, the captured message
+// boxes, a wait on the event loop, real events for buttons, lists and
+// header clicks, and screenshots for a person to look at.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <wx/listctrl.h>
+#include <wx/testing.h>
+#include <wx/textdlg.h>
+
+#include "wx/MessageBox.h"
+
+// The text-entry box: its answer and the button pressed.
+template <>
+class wxExpectModal<wxTextEntryDialog> : public wxExpectModalBase<wxTextEntryDialog> {
+public:
+    explicit wxExpectModal(const wxString& answer, int id = wxID_OK) : m_answer(answer), m_id(id) {}
+
+protected:
+    int OnInvoked(wxTextEntryDialog* dialog) const override
+    {
+        dialog->SetValue(m_answer);
+        return m_id;
+    }
+
+private:
+    wxString m_answer;
+    int m_id;
+};
+
+namespace studio::test {
+
+// Answers the modal dialogs shown while it lives, in the order given;
+// a dialog nobody expected, or an expected one not shown, fails the test.
+class ModalAnswers : public wxTestingModalHook {
+public:
+    ModalAnswers() = default;
+    ~ModalAnswers() override { CheckUnmetExpectations(); }
+
+    template <class Expectation>
+    void Expect(const Expectation& expectation)
+    {
+        m_kept.push_back(std::make_unique<Expectation>(expectation));
+        AddExpectation(*m_kept.back());
+    }
+
+protected:
+    void ReportFailure(const wxString& message) override { ADD_FAILURE() << message.ToStdString(); }
+
+private:
+    std::vector<std::unique_ptr<wxModalExpectation>> m_kept;
+};
+
+// One message box as ShowMessage received it.
+struct ShownMessage {
+    wxString text;
+    wxString caption;
+    long style = 0;
+    bool withParent = false;
+};
+
+// Captures every message box while it lives and answers each with the next
+// of `answers` (wxOK when they run out).
+class MessageCapture {
+public:
+    explicit MessageCapture(std::vector<int> answers = {});
+    ~MessageCapture();
+    MessageCapture(const MessageCapture&) = delete;
+    MessageCapture& operator=(const MessageCapture&) = delete;
+
+    std::vector<ShownMessage> shown;
+    std::vector<int> answers;
+
+private:
+    MessageHandler m_previous;
+};
+
+// Waits on the event loop with PumpUntil (MainFrameFixture.h). Lets the events queued so far run.
+void RunPending();
+
+// Real events, as the toolkit sends them.
+void PressButton(wxWindow* parent, const wxString& name);
+// A header click by the user on the list.
+void ClickColumn(wxListCtrl* list, int column);
+void SelectRow(wxListCtrl* list, long row);
+void ActivateRow(wxListCtrl* list, long row);
+
+// The texts of one column, row by row.
+std::vector<wxString> ColumnTexts(const wxListCtrl& list, int column);
+int RowImage(const wxListCtrl& list, long row);
+
+// Saves what the window shows as <build>/screenshots/<name>.png and returns
+// the path. For looking at; nothing is checked on its pixels.
+wxString SaveScreenshot(wxWindow* window, const wxString& name);
+
+}  // namespace studio::test

@@ -1,0 +1,76 @@
+// The connection dialog's rules that need no window: the order in which
+// detected ports are presented, the forms of their names, the summary of
+// what was found, a new port's stored settings, the list's sort keys and
+// the look of a port's state.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <wx/string.h>
+
+#include "dll/ConnectionSettings.h"
+
+struct ConnectionInfo;
+
+namespace connection_rules {
+
+using PortMap = std::map<std::wstring, std::wstring>;
+
+// Exactly six pairs of hexadecimal digits joined by ':'.
+bool IsMacAddressForm(const wxString& name);
+// Whether a device text names one of the maker's own USB devices.
+bool NamesMakerDevice(const wxString& deviceText);
+
+// Serial ports and Bluetooth entries ordered by the number in their names
+// (stable for equal numbers), then the adapters in name order when asked.
+std::vector<ConnectionInfo> PresentationOrder(const PortMap& serial, const PortMap& bluetooth,
+                                              const PortMap& adapters, bool includeNetwork);
+
+// The "Available Connections" text. `pcapState` (library found, adapter
+// available) is asked only when adapters are shown and none was listed.
+struct PcapState {
+    bool found = false;
+    bool adapters = false;
+};
+wxString AvailableSummary(const std::vector<ConnectionInfo>& ports, bool showNetworkAdapters,
+                          const std::function<PcapState()>& pcapState);
+
+// A port's first stored settings, completed from its kind.
+tavorin::ConnectionSettings NewStoredSettings(const wxString& port, int connectionType);
+
+// The "Name" cell of a port.
+wxString NameCell(const ConnectionInfo& info);
+
+// Sort keys per row: [0] available, [1] connected, [2] port rank, [3] name rank.
+using SortKeys = std::map<wxString, std::vector<int>>;
+// Fills keys [2] and [3]: positions in the code-point ordered sets of the
+// port names and of the distinct device names.
+void AssignRankKeys(SortKeys& keys, const std::function<wxString(const wxString&)>& deviceName);
+
+struct SortState {
+    int column = 0;
+    bool ascending = false;
+};
+// The sort after a header event on `clicked` (-1: beside the columns, no
+// change). A user click on a new column starts it descending, on the sort
+// column it reverses; a programmatic event keeps the direction.
+SortState NextSortState(SortState stored, int clicked, bool byUser);
+
+// The "Connected" cell of a port state and its sort key.
+struct ConnectedCell {
+    wxString text;
+    int key = 0;
+};
+ConnectedCell ConnectedCellOf(int portState);
+
+struct ConnectButton {
+    wxString label;
+    wxString help;
+    bool enabled = false;
+};
+ConnectButton ConnectButtonOf(int portState, bool rowSelected);
+
+}  // namespace connection_rules
