@@ -23,10 +23,13 @@
 #include "io/ConnectionHandler.h"
 #include "sim/SimDevice.h"
 #include "sim/SimTransport.h"
+#include "support/Eventually.h"
 #include "support/LogCapture.h"
 
 namespace tavorin {
 namespace {
+
+using test::eventually;
 
 // Generous: only a broken peer takes this long.
 constexpr auto kPatience = std::chrono::seconds(20);
@@ -65,18 +68,6 @@ private:
     mutable std::condition_variable changed;
     mutable std::vector<std::pair<unsigned, TavorinConfig>> sent;
 };
-
-bool eventually(const std::function<bool()>& done)
-{
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::yield();
-    }
-    return true;
-}
 
 const SingleAxisConfig& channelOf(const TavorinConfig& config, int channel)
 {
@@ -143,7 +134,7 @@ protected:
                 return config.HasConfig(CONFIG_SINGLE_AXIS, 2) &&
                        config.GetInstances(CONFIG_SINGLE_AXIS, 2, AXIS_CONFIGURATION).size() == 4 &&
                        (node == 2 || config.HasConfig(CONFIG_OTHER_AXIS, 0));
-            })) << "node " << node << " never told its configuration: "
+            }, kPatience)) << "node " << node << " never told its configuration: "
                  << utils::wstr2str(GetConfiguration(portName, node).ToString()) << " nodes "
                  << GetNodeIDs(portName).size() << " frames " << device->Frames().size();
         }
@@ -237,7 +228,7 @@ TEST_F(CInterfaceSim, ChannelAndSuppliesReachTheNode)
         const auto& heldSupplies =
             dynamic_cast<const PowerManagementSettings&>(*held.GetOtherAxisConfig(0).specificSensorSettings);
         return gain != nullptr && gain->gain == 3 && heldSupplies.ToString() == supplies.ToString();
-    }));
+    }, kPatience));
 }
 
 struct InputModeCase {
@@ -324,7 +315,7 @@ TEST_F(CInterfaceSim, OperatingModeKeepsTheLowByte)
             }
         }
         return false;
-    })) << "node 1 never got the command: " << commandFrames();
+    }, kPatience)) << "node 1 never got the command: " << commandFrames();
 }
 
 TEST_F(CInterfaceSim, DisconnectReturnsOnceTheLinkIsClosed)

@@ -32,12 +32,14 @@
 #include "sim/SimTransport.h"
 #include "tests/data/ScriptedStorageNode.h"
 #include "support/TempDir.h"
+#include "tests/support/Eventually.h"
 
 namespace tavorin {
 namespace {
 
 using namespace std::chrono_literals;
 using test::Bytes;
+using test::eventually;
 using test::kHangGuard;
 
 constexpr unsigned kNode = 5;
@@ -49,20 +51,6 @@ Bytes pattern(std::size_t size, unsigned seed)
         bytes[at] = static_cast<std::uint8_t>(at * seed + at / 251);
     }
     return bytes;
-}
-
-// Waits (a hang guard only) until the condition holds.
-template <class Condition>
-bool eventually(Condition done)
-{
-    const auto deadline = std::chrono::steady_clock::now() + kHangGuard;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::yield();
-    }
-    return true;
 }
 
 class FlashTransferSim : public ::testing::Test {
@@ -249,7 +237,7 @@ TEST_F(FlashTransferSim, ANodeThatStallsEndsTheDownloadAndGetsItsFileClosed)
     EXPECT_NE(std::find(states.begin(), states.end(), L"Download timeout."), states.end());
     EXPECT_EQ(states.back(), L"Aborted.");
     ASSERT_TRUE(FlashAction::WaitForWatchThreads(0, kHangGuard));
-    EXPECT_TRUE(eventually([&] { return Received(FlashClose) >= 1; }));
+    EXPECT_TRUE(eventually([&] { return Received(FlashClose) >= 1; }, kHangGuard));
 }
 
 // At each report the node is asked for three more data frames, then the
@@ -293,7 +281,7 @@ TEST_F(FlashTransferSim, APausingDownloadStopsTheNodesDataUntilItFinished)
         device->Step(1);
         const auto transformer = ConnectionHandler::getTransformer(port);
         return transformer && transformer->isTransmitting(kNode);
-    }));
+    }, kHangGuard));
     ASSERT_TRUE(List());
     const auto counter = std::make_shared<DataFrameCounter>(*device);
     ConnectionHandler::AddListener(L"", counter);

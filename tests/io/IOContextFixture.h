@@ -13,25 +13,12 @@
 #include <boost/asio/post.hpp>
 
 #include "io/AsyncThread.h"
+#include "tests/support/Eventually.h"
 
 namespace tavorin::test {
 
 // Only guards against a hang; no test depends on it elapsing.
 constexpr auto kHangGuard = std::chrono::seconds(10);
-
-// Waits (a hang guard only) until the condition holds.
-template <class Condition>
-bool eventually(Condition done)
-{
-    const auto deadline = std::chrono::steady_clock::now() + kHangGuard;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::yield();
-    }
-    return true;
-}
 
 class IOContextTest : public ::testing::Test {
 protected:
