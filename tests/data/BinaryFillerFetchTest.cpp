@@ -3,6 +3,7 @@
 // to a fake link, or stays silent.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -94,6 +95,35 @@ TEST_F(FillFetch, SilentNodeFailsAfterFiveTimeouts)
     EXPECT_TRUE(test::Has(listener->Of(file),
                           {PROGRESS_FILL_LOSS_REQUEST, kNode, 0, L"Request timeout for Node 12."}));
     EXPECT_FALSE(peer->Requests()[kNode].transmitDisabled) << "the next attempt switches it off again";
+}
+
+TEST_F(FillFetch, ABatchWaitsFiveSecondsPlusTheTimeToReachItsFrames)
+{
+    // 2000 frames a second: 60,000 frame numbers beyond the read position
+    // add 60000 / 2000 * 1000 / 30 ms, one second.
+    ASSERT_EQ(peer->Transformer()->getTimingInfo(kNode).frameRate, 2000);
+    const struct {
+        std::uint32_t beyond;
+        std::chrono::milliseconds batch;
+    } cases[] = {{test::kStep, std::chrono::milliseconds(5000)}, {60000, std::chrono::milliseconds(6000)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.beyond);
+        // Five batches of one range each, every one `beyond` the one before.
+        auto& ranges = peer->Info().missingRanges[kNode];
+        ranges.clear();
+        for (std::uint32_t k = 1; k <= 5; ++k) {
+            const std::uint32_t first = test::kFrame + k * c.beyond;
+            ranges.push_back(RequestRangeData{first, first, first + 1});
+        }
+        peer->Info().firstSn[kNode] = test::kFrame;
+        const test::FlashResponder node(link, kPort, kNode, test::kStep, true);
+        // Time moves by the polls of the waiting thread alone.
+        const auto start = clock->Now();
+        EXPECT_FALSE(peer->ReadRanges(kNode, L"12"));
+        const auto waited = clock->Now() - start;
+        EXPECT_GT(waited, 5 * c.batch);
+        EXPECT_LE(waited, 5 * (c.batch + std::chrono::milliseconds(200)));
+    }
 }
 
 }  // namespace

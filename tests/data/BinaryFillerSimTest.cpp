@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <deque>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -39,6 +42,9 @@ bool dropped(std::uint32_t frame) { return (frame / kSlots) % 7 == 6; }
 
 class FillFromSimulatedNode : public test::FillerTest {
 protected:
+    // The nodes on the link, each in its own slot of the radio cycle.
+    virtual std::vector<unsigned> Nodes() const { return {kNode}; }
+
     void SetUp() override
     {
         FillerTest::SetUp();
@@ -48,32 +54,42 @@ protected:
         options.echoConfigWrites = true;
         options.record = false;
         device = std::make_unique<sim::SimDevice>(options);
-        node.loggingType = 0;
-        sim::SimNodeSpec spec;
-        spec.address = kNode;
-        spec.config = test::fillConfig(node)->GetDeepCopy();
-        spec.identity = sim::NodeIdentity::Node(node.hardware, kNode);
-        device->AddNode(spec);
         sim::FlashLog log;
         log.createTime = static_cast<std::uint32_t>(kCreated + 5);
-        device->SetFlashLog(kNode, log);
+        for (const unsigned address : Nodes()) {
+            test::FillNode& node = nodes[address];
+            node.addr = address;
+            node.serial = 0x0000000100000000ull + address;
+            node.loggingType = 0;
+            sim::SimNodeSpec spec;
+            spec.address = address;
+            spec.slot = address - kNode;
+            spec.config = test::fillConfig(node)->GetDeepCopy();
+            spec.identity = sim::NodeIdentity::Node(node.hardware, address);
+            device->AddNode(spec);
+            device->SetFlashLog(address, log);
+        }
 
         transformer->getNodeValidator()->setTimerQueue(timers);
         link->SetTransformer(transformer);
         transformer->Init(link);
         // The first poll of all nodes ends; configurations go out at once from now on.
         timers->Advance(std::chrono::seconds(60));
-        transformer->updateConfig(kNode, test::fillConfig(node));
+        for (const auto& [address, node] : nodes) {
+            transformer->updateConfig(address, test::fillConfig(node));
+        }
         ASSERT_TRUE(ConnectionHandler::RegisterConnection(link));
         join = std::make_unique<test::SimNodeLink>(link, *device);
-        // The node's listing as the link's decoder keeps it.
+        // The nodes' listings as the link's decoder keeps them.
         const std::vector<std::uint8_t> none{0, 0};
         auto listing = std::make_shared<FlashListExResponse>(none.data(), 2);
         listing->flashFile = {FlashFileItem(L"LOG0001.LOG", 0, log.createTime, log.createTime, log.createTime)};
-        transformer->getListener()->Received(
-            kPort, kNode, std::make_shared<std::vector<TavorinConfig>>(),
-            std::make_shared<std::vector<TavorinCommands>>(std::vector<TavorinCommands>{TavorinCommands(listing)}),
-            nullptr);
+        for (const unsigned address : Nodes()) {
+            transformer->getListener()->Received(
+                kPort, address, std::make_shared<std::vector<TavorinConfig>>(),
+                std::make_shared<std::vector<TavorinCommands>>(std::vector<TavorinCommands>{TavorinCommands(listing)}),
+                nullptr);
+        }
     }
     void TearDown() override
     {
@@ -88,15 +104,21 @@ protected:
     std::wstring Record(bool drops)
     {
         if (drops) {
-            device->DropFrames(kNode, dropped);
+            for (const auto& entry : nodes) {
+                device->DropFrames(entry.first, dropped);
+            }
         }
         device->Step(kFrames);
         test::FillLog log(test::FillLog::Info(kCreated));
-        log.Node(node);
+        for (const auto& entry : nodes) {
+            log.Node(entry.second);
+        }
         for (std::uint32_t k = 0; k < kFrames; ++k) {
-            const std::uint32_t frame = kFirst + k * kSlots;
-            if (!drops || !dropped(frame)) {
-                log.Raw(device->FrameRecord(kNode, frame));
+            for (const auto& entry : nodes) {
+                const std::uint32_t frame = kFirst + k * kSlots + entry.first - kNode;
+                if (!drops || !dropped(frame)) {
+                    log.Raw(device->FrameRecord(entry.first, frame));
+                }
             }
         }
         return log.Write(dir.Path() / "walk.tvlog");
@@ -131,8 +153,8 @@ protected:
         ExpectEveryFrame();
         return reports;
     }
-    // Every frame the node produced is in the log, in order, as the flash's
-    // reader rebuilds it.
+    // Every frame the nodes produced is in the log, in order, as the
+    // flash's reader rebuilds it; each node's frames are in its own slot.
     void ExpectEveryFrame()
     {
         const auto back = test::readBack(file);
@@ -142,16 +164,19 @@ protected:
                 continue;
             }
             frames.push_back(back.frames[k]);
-            EXPECT_EQ(back.records[k], device->FrameRecord(kNode, back.frames[k])) << back.frames[k];
+            const unsigned address = kNode + back.frames[k] % kSlots;
+            EXPECT_EQ(back.records[k], device->FrameRecord(address, back.frames[k])) << back.frames[k];
         }
         std::vector<std::uint32_t> expected;
         for (std::uint32_t k = 0; k < kFrames; ++k) {
-            expected.push_back(kFirst + k * kSlots);
+            for (const auto& entry : nodes) {
+                expected.push_back(kFirst + k * kSlots + entry.first - kNode);
+            }
         }
         EXPECT_EQ(frames, expected);
     }
 
-    test::FillNode node;
+    std::map<unsigned, test::FillNode> nodes;
     std::unique_ptr<sim::SimDevice> device;
     const std::shared_ptr<test::FakeLink> link = test::FakeLink::Create(kPort);
     const std::shared_ptr<test::ManualTimerQueue> timers = std::make_shared<test::ManualTimerQueue>();
@@ -196,6 +221,121 @@ TEST_F(FillFromSimulatedNode, WithoutLossTheLogStaysAsItWas)
     EXPECT_TRUE(nothingMissing);
     EXPECT_EQ(test::readBack(file).records, before);
     EXPECT_TRUE(device->LoggingRecords().empty());
+}
+
+TEST_F(FillFromSimulatedNode, AStopDuringTheReadsStillClosesReEnablesAndMerges)
+{
+    // The node keeps the reads of the fetch unanswered: the hook runs on
+    // the request thread before its first read goes out.
+    listener->SetHook([&](const std::wstring&, const test::FillReport& report) {
+        if (report.text == L"Requesting samples from Node 12.") {
+            device->HoldLogging(kNode, LoggingReadRange, true);
+        }
+    });
+    file = Record(true);
+    const auto before = test::readBack(file).records;
+    ASSERT_TRUE(BinaryFiller::StartFillFile(file, kPort));
+    listener->WaitFor(file, L"Requesting samples from Node 12.");
+    BinaryFiller::StopFillFile(file);
+    const auto reports = listener->WaitEnd(file);
+    listener->SetHook(nullptr);
+
+    EXPECT_TRUE(test::Has(reports, {PROGRESS_FILL_LOSS_REQUEST, kNode, 0, L"Requesting samples of Node 12 finished."}));
+    EXPECT_TRUE(test::Select(reports, PROGRESS_FILL_LOSS_REQUEST, L"Request timeout for Node 12.").empty());
+    EXPECT_TRUE(test::Has(reports, {PROGRESS_FILL_LOSS_MERGE, 0, 0, L"Aborted."}));
+    EXPECT_FALSE(Requests(LoggingClose).empty()) << "the file is closed";
+    EXPECT_TRUE(device->Config(kNode).GetGlobalSamplingConfig().transmitEnable) << "streams again";
+    EXPECT_EQ(test::readBack(file).records, before) << "nothing fetched, nothing changed";
+}
+
+// Nodes 12 and 13 of one link, each with gaps; node 12's flash cannot be
+// opened.
+class FillFromTwoSimulatedNodes : public FillFromSimulatedNode {
+protected:
+    static constexpr unsigned kOther = kNode + 1;
+
+    std::vector<unsigned> Nodes() const override { return {kNode, kOther}; }
+    void SetUp() override
+    {
+        FillFromSimulatedNode::SetUp();
+        BinaryFiller::setRequestRetries(1);
+        BinaryFiller::setEnableStatistics(false);
+        device->LoggingFaultsOf(kNode).openResults = std::deque<bool>(1000, false);
+    }
+    void TearDown() override
+    {
+        FillFromSimulatedNode::TearDown();
+        BinaryFiller::setRequestRetries(10);
+    }
+    // The frames of a node the log holds.
+    std::vector<std::uint32_t> FramesOf(unsigned address) const
+    {
+        std::vector<std::uint32_t> frames;
+        for (const std::uint32_t frame : test::readBack(file).frames) {
+            if (frame != 0 && kNode + frame % kSlots == address) {
+                frames.push_back(frame);
+            }
+        }
+        return frames;
+    }
+};
+
+TEST_F(FillFromTwoSimulatedNodes, AFailedNodeRetriesWhileTheOtherFetchesThenGivesUpAlone)
+{
+    // Both nodes' waits move the one clock: slower than the fixture's, so
+    // that the link's delays do not turn into time-outs of the other node.
+    const auto slower = std::make_shared<test::ScaledFillClock>(100);
+    BinaryFiller::SetClock(slower);
+    // The other node waits for its flash until node 12 has failed once.
+    device->HoldLogging(kOther, LoggingOpen, true);
+    std::mutex mutex;
+    std::vector<std::pair<std::wstring, FillClock::TimePoint>> seen;
+    // Released on the reporting thread: the retrying node moves the clock
+    // on fast, the other's open must not time out meanwhile.
+    listener->SetHook([&](const std::wstring&, const test::FillReport& report) {
+        if (report.text == L"Retry Node 12...") {
+            device->HoldLogging(kOther, LoggingOpen, false);
+        }
+        const std::lock_guard<std::mutex> lock(mutex);
+        seen.emplace_back(report.text, slower->Now());
+    });
+    file = Record(true);
+    ASSERT_TRUE(BinaryFiller::StartFillFile(file, kPort));
+    const auto reports = listener->WaitEnd(file);
+    listener->SetHook(nullptr);
+
+    EXPECT_TRUE(test::Has(reports, {PROGRESS_FILL_LOSS_REQUEST, kNode, 0, L"Retry Node 12..."}));
+    EXPECT_TRUE(test::Select(reports, PROGRESS_FILL_LOSS_REQUEST, L"Retry Node 13...").empty())
+        << "the failed node does not keep the other one trying";
+    EXPECT_TRUE(test::Has(reports, {PROGRESS_FILL_LOSS_MERGE, 0, 0, L"Finished."}));
+    std::vector<std::uint32_t> all;
+    for (std::uint32_t k = 0; k < kFrames; ++k) {
+        all.push_back(kFirst + k * kSlots + 1);
+    }
+    EXPECT_EQ(FramesOf(kOther), all) << "node 13 filled";
+    EXPECT_LT(FramesOf(kNode).size(), kFrames) << "node 12's gaps stay";
+
+    // Left alone, node 12 gives up 10 s after its last failure.
+    const std::lock_guard<std::mutex> lock(mutex);
+    FillClock::TimePoint otherEnded{};
+    FillClock::TimePoint lastFailure{};
+    FillClock::TimePoint cycleEnded{};
+    for (const auto& [text, at] : seen) {
+        if (text == L"Requesting samples of Node 13 finished.") {
+            otherEnded = at;
+        } else if (text == L"Unable to open file on Node 12.") {
+            lastFailure = at;
+        } else if (text.rfind(L"Requesting samples finished (", 0) == 0) {
+            cycleEnded = at;
+        }
+    }
+    ASSERT_NE(otherEnded, FillClock::TimePoint{});
+    ASSERT_NE(lastFailure, FillClock::TimePoint{});
+    EXPECT_GT(cycleEnded - lastFailure, std::chrono::milliseconds(10001));
+    // Its looks come 500 ms apart; the waits of other threads move the one
+    // clock as well.
+    EXPECT_LT(cycleEnded - lastFailure, std::chrono::milliseconds(15000));
+    EXPECT_GE(cycleEnded - otherEnded, std::chrono::milliseconds(0));
 }
 
 }  // namespace

@@ -22,12 +22,11 @@
 #include "data/TavorinConfig.h"
 #include "data/TransformSample.h"
 #include "data/command/FlashCommands.h"
-#include "data/config/GlobalSamplingConfig.h"
-#include "data/config/RadioConfig.h"
 #include "dll/ConnectionSettings.h"
 #include "dll/LogSettings.h"
 #include "dll/TavorinAPI.h"
 #include "io/ConnectionHandler.h"
+#include "PtyNodeLink.h"
 #include "sim/SimDevice.h"
 #include "sim/SimTransport.h"
 #include "tests/data/ScriptedStorageNode.h"
@@ -55,33 +54,14 @@ Bytes pattern(std::size_t size, unsigned seed)
 
 class FlashTransferSim : public ::testing::Test {
 protected:
-    FlashTransferSim() : terminal(std::make_shared<sim::PtyTransport>())
-    {
-        FlashTimings timings;
-        timings.transmitSlice = 5ms;
-        timings.transmitRecheck = 20ms;
-        timings.transmitAttempt = 1000ms;
-        FlashAPI::SetTimings(timings);
-        // 600 ms for ".LOG" names, 30 ms for the others.
-        FlashAPI::flashTimeoutMillis = 600;
-        FlashAPI::removingAll = false;
-    }
+    FlashTransferSim() : terminal(std::make_shared<sim::PtyTransport>()) {}
 
     ~FlashTransferSim() override
     {
         if (device) {
             device->StopRunning();
         }
-        ConnectionHandler::RemoveListener(L"", progress);
-        // Closed now, not on the Serial thread while the next test runs.
-        EXPECT_TRUE(ConnectionHandler::RemoveAll(kHangGuard));
-        EXPECT_TRUE(FlashAction::WaitForWatchThreads(0, kHangGuard));
-        if (device) {
-            device->Detach();
-        }
-        FlashAPI::SetTimings(FlashTimings());
-        FlashAPI::flashTimeoutMillis = 60000;
-        FlashAPI::removingAll = false;
+        link.Close();
     }
 
     // Node 5 with its files, on the terminal; the link opened on it.
@@ -94,17 +74,8 @@ protected:
         options.streamAtOnce = true;
         options.record = true;
         device = std::make_unique<sim::SimDevice>(options);
-        sim::SimNodeSpec node;
-        node.address = kNode;
-        auto radio = std::make_shared<RadioConfig>();
-        radio->nSlots = 40;
         // Some 25 frames a second when streaming.
-        radio->slotFrequency = 2000;
-        node.config.AddConfig(radio);
-        auto sampling = std::make_shared<GlobalSamplingConfig>();
-        sampling->frameSize = 2;
-        sampling->transmitEnable = true;
-        node.config.AddConfig(sampling);
+        sim::SimNodeSpec node = test::PtyNodeSpec(kNode);
         node.identity = sim::NodeIdentity::Node(32, kNode);
         node.channels = {{0, Channel(16, 3, CONFIG_ACCEL)}};
         node.files = {{"A.LOG", logFile, 100, 110, 120}, {"CONFIG.CFG", pattern(5000, 5), 200, 210, 220}};
@@ -113,14 +84,8 @@ protected:
         if (faults) {
             faults(device->Storage(kNode));
         }
-        device->Attach(terminal);
-
-        port = utils::str2wstr(terminal->SlavePath());
-        ConnectionSettings settings(port, CONNECTION_SERIAL);
-        settings.reliableUnrouted = false;
-        settings.serialSettings.flowControl = FLOW_CONTROL_NONE;
-        ConnectionHandler::AddListener(L"", progress);
-        ASSERT_TRUE(ConnectionHandler::AddConnection(settings));
+        ASSERT_TRUE(link.Open(*device, terminal, progress));
+        port = link.Port();
     }
 
     // The node's listing reaches the link's transformer.
@@ -190,6 +155,7 @@ protected:
     }
 
     const Bytes logFile = pattern(10000, 7);
+    test::PtyNodeLink link;
     const std::shared_ptr<sim::PtyTransport> terminal;
     std::unique_ptr<sim::SimDevice> device;
     std::wstring port;

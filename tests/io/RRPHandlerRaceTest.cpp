@@ -7,6 +7,8 @@
 #include <thread>
 
 #include "RRPRunSupport.h"
+#include "data/FlashAPI.h"
+#include "dll/TavorinAPI.h"
 
 namespace tavorin {
 namespace {
@@ -95,6 +97,57 @@ TEST_F(RRPHandlerRace, AnswersWhileATickClosesTheLinkEndWithoutDeadlock)
     device.join();
     FlushListeners();
     EXPECT_FALSE(ConnectionHandler::FindConnection(L"p"));
+}
+
+TEST_F(RRPHandlerRace, AnswersWhileATickQueuesAFileUploadEndWithoutDeadlock)
+{
+    FirmwareUpdateFile file = test::ExampleUpdate();
+    file.targets[0]->imageFile = std::make_shared<HexFile>();
+    file.targets[0]->binaryFile = std::make_shared<BinaryFile>();
+    file.targets[0]->binaryFile->name = "FW.BIN";
+    file.targets[0]->binaryFile->data = test::Bytes(100, 7);
+    WriteFile(file);
+    Open();
+    std::mt19937 random(58);
+    for (int run = 0; run < 30; ++run) {
+        SCOPED_TRACE(run);
+        const auto handler = Reprogram();
+        Answer(DeviceVersion());
+        FirstTick();
+        // One tick before the one that moves on to the upload and queues it.
+        for (int tick = 0; tick < 20 && !(handler->state == RRPHandler::StateResetting && handler->stepCountdown == 1);
+             ++tick) {
+            Tick();
+        }
+        ASSERT_EQ(handler->state, RRPHandler::StateResetting);
+        ASSERT_EQ(handler->stepCountdown, 1);
+        // Version answers all along, and one reply at a random moment before,
+        // during or after the queueing: each holds the handlers' registry and
+        // waits for the handler's state while the queue reports "Queued.".
+        std::atomic<bool> stop{false};
+        std::thread device([&, replyAfter = random() % 64] {
+            for (unsigned sent = 0; !stop; ++sent) {
+                ConnectionHandler::ReceivedServiceResponse(L"p", kNode, DeviceVersion());
+                if (sent == replyAfter) {
+                    ConnectionHandler::ReceivedServiceResponse(L"p", kNode, std::make_shared<RRPResponse>(true, 0));
+                }
+                std::this_thread::yield();
+            }
+        });
+        // A reply that came first puts the step off by four ticks.
+        for (int tick = 0; tick < 6 && UploadFlashGetActive(L"p", kNode).empty(); ++tick) {
+            Tick();
+        }
+        stop = true;
+        device.join();
+        FlushListeners();
+        EXPECT_EQ(handler->state, RRPHandler::StateUploading);
+        EXPECT_EQ(UploadFlashGetActive(L"p", kNode), std::vector<std::wstring>{L"FW.BIN"});
+        FlashAPI::RemoveAll(L"p");
+        FlashAPI::removingAll = false;
+        RRPHandler::RemoveAll();
+        FlushListeners();
+    }
 }
 
 }  // namespace

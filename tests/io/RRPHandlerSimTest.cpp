@@ -6,18 +6,19 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <mutex>
+#include <string>
 #include <thread>
 
 #include <boost/asio/post.hpp>
 
 #include "IOContextFixture.h"
 #include "ManualTimerQueue.h"
+#include "PtyNodeLink.h"
 #include "RRPRunSupport.h"
 #include "data/FlashAPI.h"
 #include "data/Strings.h"
 #include "data/command/ServiceCommands.h"
-#include "data/config/GlobalSamplingConfig.h"
-#include "data/config/RadioConfig.h"
 #include "sim/SimDevice.h"
 #include "sim/SimTransport.h"
 
@@ -50,9 +51,16 @@ public:
         test::UpdateRecorder::ReceivedServiceResponse(source, node, response);
         if (std::dynamic_pointer_cast<RRPResponse>(response)) {
             ++replies;
-        } else if (std::dynamic_pointer_cast<ServiceResponseGetVersion>(response)) {
-            ++versions;
+        } else if (const auto version = std::dynamic_pointer_cast<ServiceResponseGetVersion>(response)) {
+            const std::lock_guard<std::mutex> lock(versionMutex);
+            lastVersion = version->GetVersionString();
         }
+    }
+    // The firmware version of the last version answer.
+    std::wstring LastVersion() const
+    {
+        const std::lock_guard<std::mutex> lock(versionMutex);
+        return lastVersion;
     }
     void StatusUpdate(const std::wstring& /*source*/, bool connected, const std::wstring& /*text*/) const override
     {
@@ -70,7 +78,10 @@ public:
     mutable std::atomic<std::size_t> uploaded{0};
     mutable std::atomic<std::size_t> opened{0};
     mutable std::atomic<std::size_t> replies{0};
-    mutable std::atomic<std::size_t> versions{0};
+
+private:
+    mutable std::mutex versionMutex;
+    mutable std::wstring lastVersion;
 };
 
 class RRPHandlerSim : public test::IOContextTest {
@@ -81,13 +92,7 @@ protected:
     void SetUp() override
     {
         RRPHandler::SetTimerQueue(ticks);
-        FlashTimings timings;
-        timings.transmitSlice = 5ms;
-        timings.transmitRecheck = 20ms;
-        timings.transmitAttempt = 1000ms;
-        FlashAPI::SetTimings(timings);
-        FlashAPI::flashTimeoutMillis = 600;
-        FlashAPI::removingAll = false;
+        link = std::make_unique<test::PtyNodeLink>();
         settings.firmwareFile = (dir.Path() / "update.fwu").wstring();
         test::WriteBytes(settings.firmwareFile, test::WithMagic(test::ExampleFwuBody()));
         terminal = std::make_shared<sim::PtyTransport>((dir.Path() / "node").string());
@@ -97,14 +102,7 @@ protected:
         // Its data let the link find the node and ask for its version.
         options.streamAtOnce = true;
         device = std::make_unique<sim::SimDevice>(options);
-        sim::SimNodeSpec node;
-        node.address = kNode;
-        auto radio = std::make_shared<RadioConfig>();
-        radio->nSlots = 40;
-        node.config.AddConfig(radio);
-        auto sampling = std::make_shared<GlobalSamplingConfig>();
-        sampling->frameSize = 2;
-        node.config.AddConfig(sampling);
+        sim::SimNodeSpec node = test::PtyNodeSpec(kNode);
         node.identity = Identity(1);
         node.identityAfterReboot = Identity(3);
         node.bootTimeMs = 2000;
@@ -117,28 +115,17 @@ protected:
             node.routed = true;
         }
         device->AddNode(node);
-        device->Attach(terminal);
-
-        port = utils::str2wstr(terminal->LinkPath());
-        ConnectionSettings link(port, CONNECTION_SERIAL);
-        link.reliableUnrouted = false;
-        link.serialSettings.flowControl = FLOW_CONTROL_NONE;
-        ConnectionHandler::AddListener(L"", answers);
-        ASSERT_TRUE(ConnectionHandler::AddConnection(link));
+        ASSERT_TRUE(link->Open(*device, terminal, answers));
+        port = link->Port();
     }
 
     void TearDown() override
     {
         FlashAPI::RemoveAll(L"");
-        FlashAPI::SetTimings(FlashTimings());
-        FlashAPI::flashTimeoutMillis = 60000;
-        FlashAPI::removingAll = false;
         RRPHandler::RemoveAll();
         ticks->DropAll();
         RRPHandler::SetTimerQueue(nullptr);
-        ConnectionHandler::RemoveListener(L"", answers);
-        EXPECT_TRUE(ConnectionHandler::RemoveAll(kHangGuard));
-        device->Detach();
+        link.reset();
         test::IOContextTest::TearDown();
     }
 
@@ -170,6 +157,9 @@ protected:
         RunOn(AsyncThread::GetIOContext(ContextType::Listen));
     }
 
+    // The rebooted node's version answer has reached the listeners.
+    bool RebootedVersionIn() const { return answers->LastVersion().find(L"0.11.3") != std::wstring::npos; }
+
     template <class Condition>
     bool TickUntil(Condition done, unsigned limit)
     {
@@ -184,6 +174,7 @@ protected:
     std::atomic<std::uint64_t> deviceNow{1000};
     bool holdNode = false;
     test::TempDir dir;
+    std::unique_ptr<test::PtyNodeLink> link;
     FirmwareSettings settings;
     std::shared_ptr<sim::PtyTransport> terminal;
     std::unique_ptr<sim::SimDevice> device;
@@ -225,12 +216,13 @@ TEST_F(RRPHandlerSim, TheNodeTakesTheImageRebootsAndAnswersWithItsNewVersion)
     // node's version answer ends the wait.
     ASSERT_TRUE(TickUntil([&] { return handler->state == RRPHandler::StateReconnectWait; }, 30));
     EXPECT_TRUE(ConnectionHandler::FindConnection(port));
-    const std::size_t before = answers->versions.load();
-    // The node's data let the new link find it and ask for its version.
+    // The node's data let the new link find it and ask for its version; the
+    // ticks run faster than the link, the answer may be in already.
     device->Run(true);
-    const bool answered = eventually([&] { return answers->versions.load() > before; });
+    const bool answered = eventually([&] { return RebootedVersionIn(); });
     device->StopRunning();
     ASSERT_TRUE(answered);
+    EXPECT_EQ(handler->state, RRPHandler::StateReconnectWait) << "answered within the wait";
     ASSERT_TRUE(TickUntil([&] { return !RRPHandler::Find(port, kNode); }, 20));
 
     const auto reports = answers->Reports();
@@ -300,13 +292,22 @@ TEST_F(RRPHandlerSimRouted, TheGatewaysLinkStaysAndTheNodeIsFoundAnew)
     ASSERT_TRUE(TickUntil([&] { return handler->state == RRPHandler::StateReconnectWait; }, 200));
     EXPECT_TRUE(ConnectionHandler::FindConnection(port));
     EXPECT_EQ(answers->opened.load(), opened) << "never closed nor opened again";
-    // Up to 5 s for the node, then the device texts close the run.
+    // The node, cleared from the link, is found anew by its data and asked
+    // for its version within the wait.
+    device->Run(true);
+    const bool answered = eventually([&] { return RebootedVersionIn(); });
+    device->StopRunning();
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(handler->state, RRPHandler::StateReconnectWait) << "answered within the wait";
     ASSERT_TRUE(TickUntil([&] { return !RRPHandler::Find(port, kNode); }, 40));
     EXPECT_TRUE(ConnectionHandler::FindConnection(port));
     EXPECT_EQ(answers->opened.load(), opened);
     const auto reports = answers->Reports();
     ASSERT_FALSE(reports.empty());
     EXPECT_EQ(reports.back().kind, 7u);
+    const auto versions = answers->Texts(7);
+    ASSERT_EQ(versions.size(), 2u);
+    EXPECT_NE(versions.back().find(L"0.11.3"), std::wstring::npos) << "the rebooted node's answer: " << versions.back();
     EXPECT_EQ(answers->Texts(15).back(), L"OK");
     EXPECT_TRUE(answers->Texts(16).empty());
 }

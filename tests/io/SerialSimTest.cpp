@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "ManualTimerQueue.h"
+#include "PtyNodeLink.h"
 #include "SerialLinkSupport.h"
 #include "data/Sample.h"
 #include "data/ServiceMessage.h"
@@ -146,14 +147,7 @@ protected:
         options.seed = 28;
         device = std::make_unique<sim::SimDevice>(options);
         for (const unsigned address : kNodes) {
-            sim::SimNodeSpec node;
-            node.address = address;
-            auto radio = std::make_shared<RadioConfig>();
-            radio->nSlots = 40;
-            node.config.AddConfig(radio);
-            auto sampling = std::make_shared<GlobalSamplingConfig>();
-            sampling->frameSize = 2;
-            node.config.AddConfig(sampling);
+            sim::SimNodeSpec node = test::PtyNodeSpec(address);
             node.identity = sim::NodeIdentity::Node(32, address);
             node.channels = {{0, Channel(16, 3, CONFIG_ACCEL)},
                              {1, Channel(16, 3, CONFIG_GYRO)},

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <set>
 
 #include "data/Bytes.h"
 #include "data/DBF.h"
@@ -230,6 +231,9 @@ struct SimDevice::Node {
     // The flash log file the logging service has open.
     std::string openLog;
     std::function<bool(std::uint32_t)> dropFrame;
+    // Logging request types held unanswered, and the requests held.
+    std::set<unsigned> heldTypes;
+    std::vector<TavorinCommands> heldRequests;
 };
 
 SimDevice::SimDevice(Options options) : options_(std::move(options)), faults_(options_.seed) {}
@@ -907,7 +911,7 @@ std::vector<std::uint8_t> SimDevice::DataPayload(Node& node, std::shared_ptr<Hea
 
 std::uint32_t SimDevice::FrameNumberAt(const Node& node, std::uint32_t index) const
 {
-    return (index + kFirstFrame) * SlotsPerFrame(node.spec.config);
+    return (index + kFirstFrame) * SlotsPerFrame(node.spec.config) + node.spec.slot;
 }
 
 std::vector<std::uint8_t> SimDevice::DataPayloadAt(const Node& node, std::uint32_t index,
@@ -919,7 +923,7 @@ std::vector<std::uint8_t> SimDevice::DataPayloadAt(const Node& node, std::uint32
     const unsigned slots = SlotsPerFrame(config);
     const unsigned samplesPerFrame =
         config.HasConfig(CONFIG_GLOBAL_SAMPLING) ? config.GetGlobalSamplingConfig().frameSize : 4;
-    const std::uint32_t sn = (index + kFirstFrame) * slots;
+    const std::uint32_t sn = FrameNumberAt(node, index);
     const std::uint32_t firstSample = index * samplesPerFrame;
 
     auto headers = std::make_shared<HeaderMap>();
@@ -1111,6 +1115,10 @@ bool SimDevice::ServeLogging(Node& node, const TavorinCommands& request)
         (type != LoggingStop && type != LoggingOpen && type != LoggingClose && type != LoggingReadRange)) {
         return false;
     }
+    if (node.heldTypes.count(type) != 0) {
+        node.heldRequests.push_back(request);
+        return true;
+    }
     auto& faults = node.loggingFaults;
     FlashRecord record{Now(), node.spec.address, request, {}};
     std::uint64_t delayMs = 0;
@@ -1194,6 +1202,30 @@ bool SimDevice::Logging(unsigned address) const
     return nodes_.at(address)->logging;
 }
 
+void SimDevice::HoldLogging(unsigned address, unsigned type, bool hold)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    Node& node = *nodes_.at(address);
+    if (hold) {
+        node.heldTypes.insert(type);
+        return;
+    }
+    node.heldTypes.erase(type);
+    std::vector<TavorinCommands> released;
+    auto kept = node.heldRequests.begin();
+    for (auto& request : node.heldRequests) {
+        if (request.GetType() == type) {
+            released.push_back(std::move(request));
+        } else {
+            *kept++ = std::move(request);
+        }
+    }
+    node.heldRequests.erase(kept, node.heldRequests.end());
+    for (const auto& request : released) {
+        ServeLogging(node, request);
+    }
+}
+
 void SimDevice::DropFrames(unsigned address, std::function<bool(std::uint32_t frame)> drop)
 {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -1210,7 +1242,7 @@ std::vector<std::uint8_t> SimDevice::FrameRecord(unsigned address, std::uint32_t
 {
     std::lock_guard<std::mutex> lock(mutex_);
     const Node& node = *nodes_.at(address);
-    const std::uint32_t index = frame / SlotsPerFrame(node.spec.config) - kFirstFrame;
+    const std::uint32_t index = (frame - node.spec.slot) / SlotsPerFrame(node.spec.config) - kFirstFrame;
     std::shared_ptr<HeaderMap> headers;
     const auto item = DataPayloadAt(node, index, &headers);
     const bool qdp2 = node.flashLog && node.flashLog->qdp2;

@@ -74,6 +74,9 @@ struct SimNodeSpec {
     // Seconds added to the device clock in the node's get-clock answer.
     std::int64_t clockOffset = 0;
     bool routed = false;
+    // The node's slot in the radio cycle: its frame numbers are the cycle's
+    // start plus the slot, so that nodes of one gateway never share one.
+    std::uint32_t slot = 0;
     bool sendRSSI = false;
     std::int16_t rssi = -60;
     // Replaces the channel map of the configuration when not empty.
@@ -214,6 +217,9 @@ public:
     LoggingFaults& LoggingFaultsOf(unsigned address);
     void SetLogging(unsigned address, bool on);
     bool Logging(unsigned address) const;
+    // While held, the node's logging service keeps its requests of that
+    // type (open, read ...) unanswered; the release answers them in order.
+    void HoldLogging(unsigned address, unsigned type, bool hold);
     // The node's data frames whose frame number `drop` picks never reach the
     // link; its flash log keeps them.
     void DropFrames(unsigned address, std::function<bool(std::uint32_t frame)> drop);

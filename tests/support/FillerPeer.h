@@ -119,10 +119,13 @@ private:
     BinaryFiller& job;
 };
 
-// Time moves only by the sleeps of the job's threads.
+// Time moves only by the sleeps of the job's threads, each taking the
+// given microseconds of real time per millisecond.
 class ScaledFillClock : public FillClock {
 public:
     static constexpr std::int64_t kStart = 1700000000000;  // milliseconds since the epoch
+
+    explicit ScaledFillClock(std::int64_t microsPerMs = 10) : microsPerMs(microsPerMs) {}
 
     TimePoint Now() const override
     {
@@ -132,13 +135,13 @@ public:
     void Sleep(std::chrono::milliseconds length) const override
     {
         elapsed += length.count();
-        boost::this_thread::sleep(boost::posix_time::microseconds(length.count() * 10));
+        boost::this_thread::sleep(boost::posix_time::microseconds(length.count() * microsPerMs));
     }
     void Wait(std::condition_variable& wake, std::unique_lock<std::mutex>& lock,
               std::chrono::milliseconds length) const override
     {
         elapsed += length.count();
-        wake.wait_for(lock, std::chrono::microseconds(length.count() * 10));
+        wake.wait_for(lock, std::chrono::microseconds(length.count() * microsPerMs));
     }
     std::int64_t Seconds() const
     {
@@ -146,6 +149,7 @@ public:
     }
 
 private:
+    const std::int64_t microsPerMs;
     mutable std::atomic<std::int64_t> elapsed{0};
 };
 

@@ -100,5 +100,27 @@ TEST_F(ConsoleLinkTest, OpenWithSettingsTheLinkRefuses)
     EXPECT_FALSE(ConnectionFind(Link()));
 }
 
+TEST_F(ConsoleLinkTest, AnEndpointStartedFromTheConsoleForwardsTheLinksSamples)
+{
+    const auto peer = Connect(0);
+    const std::string opened = Reply(*peer, "open " + tty);
+    EXPECT_EQ(opened.find("Could not open"), std::string::npos) << opened;
+    ASSERT_TRUE(ConnectionFind(Link()));
+    const auto started = TcpStart(*peer, " --forwardSamples=1");
+    ASSERT_TRUE(started);
+    const unsigned short second = started->ListeningPort();
+    {
+        Peer listening(second);
+        ASSERT_TRUE(HasPeer(*started, 0));
+        // The node's own samples, at its pace, through the link's decoder.
+        const std::string prefix = "sample:" + tty + ":";
+        EXPECT_TRUE(StartsWith(LineStartingWith(listening, prefix), prefix));
+    }
+    // The reply comes among the link's lines this peer selected.
+    Reply(*peer, "tcp-stop " + std::to_string(second));
+    EXPECT_FALSE(SocketHandler::FindSocket(L"", second));
+    ConnectionRemoveListener(started, L"");
+}
+
 }  // namespace
 }  // namespace tavorin

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "data/Bytes.h"
 #include "data/DeviceInfo.h"
 #include "data/TavorinCommands.h"
 #include "data/command/FlashCommands.h"
@@ -432,6 +433,32 @@ TEST_F(SimDeviceTest, FreeRunningStreamsEveryNodeInOrder)
             EXPECT_EQ(sequence[k - 1] + 40, sequence[k]) << address;
         }
     }
+}
+
+TEST_F(SimDeviceTest, NodesInTheirOwnSlotsNeverShareAFrameNumber)
+{
+    SimDevice::Options options;
+    options.streamAtOnce = true;
+    Make(options);
+    AddNode(3);
+    auto slotted = Spec(5);
+    slotted.slot = 7;
+    device->AddNode(slotted);
+    device->Step(3);
+    std::map<unsigned, std::vector<std::uint32_t>> numbers;
+    for (const auto& payload : ParseFrames(transport->Take()).payloads) {
+        auto headers = std::make_shared<HeaderMap>();
+        GeneralProtocolHeader::parse(nullptr, payload, 0, static_cast<unsigned>(payload.size()), headers);
+        numbers[AddressingProtocolHeader::getHeader(*headers)->source].push_back(
+            FrameEncapsulationHeader::getHeader(*headers)->sn);
+    }
+    // The stream starts at the 8th radio cycle of 40 slots.
+    EXPECT_EQ(numbers[3], (std::vector<std::uint32_t>{320, 360, 400}));
+    EXPECT_EQ(numbers[5], (std::vector<std::uint32_t>{327, 367, 407}));
+    // The flash's reader rebuilds a frame by its own number.
+    const auto record = device->FrameRecord(5, 367);
+    ASSERT_GE(record.size(), 17u);
+    EXPECT_EQ(utils::getUnsigned(record.data() + 13, 32), 367u) << "the frame number in its frame header";
 }
 
 TEST_F(SimDeviceTest, PacedStreamingKeepsEveryNodeGoing)

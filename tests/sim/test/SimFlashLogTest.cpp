@@ -197,5 +197,24 @@ TEST_F(SimFlashLogTest, LoggingServiceFaults)
     EXPECT_TRUE(records.back().answers.empty());
 }
 
+TEST_F(SimFlashLogTest, HeldRequestsAreAnsweredOnRelease)
+{
+    Produce();
+    device->HoldLogging(kNode, LoggingOpen, true);
+    auto request = std::make_shared<LoggingOpenRequest>();
+    request->filename = L"LOG0001.LOG";
+    EXPECT_TRUE(Ask(request).empty());
+    EXPECT_TRUE(Ask(request).empty());
+    EXPECT_EQ(Read({{1000, 1000}}).size(), 1u) << "other requests are answered";
+    device->HoldLogging(kNode, LoggingOpen, false);
+    const auto released = ParseFrames(transport->Take()).payloads;
+    ASSERT_EQ(released.size(), 2u);
+    for (const auto& payload : released) {
+        const TavorinCommands answer(Items(payload));
+        EXPECT_TRUE(dynamic_cast<const LoggingOpenResponse&>(*answer.GetCommand()).result);
+    }
+    EXPECT_EQ(Ask(request).size(), 1u) << "answered at once again";
+}
+
 }  // namespace
 }  // namespace tavorin::sim::test
