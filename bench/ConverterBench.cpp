@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "AccelerometerLog.h"
 #include "ReplayEnd.h"
 #include "data/BinaryConverter.h"
-#include "data/TransformSample.h"
 #include "dll/ConvertSettings.h"
 #include "dll/StreamListener.h"
 #include "dll/TavorinAPI.h"
@@ -20,8 +20,6 @@
 #include "io/ConnectionHandler.h"
 #include "support/LogFixture.h"
 #include "support/TempDir.h"
-#include "tests/data/TransformSampleNodes.h"
-#include "tests/io/headers/NodeFrames.h"
 
 namespace {
 
@@ -41,15 +39,7 @@ struct GeneratedLog {
 GeneratedLog generate(const test::TempDir& dir)
 {
     test::LogFixture log;
-    test::LogFixtureNode node;
-    node.node = kNode;
-    node.version = test::versionResponse(11).GetRawData();
-    node.config = *test::accelerometerConfig();
-    log.Node(node);
-    TransformSample scratch(L"scratch", CONNECTION_UNKNOWN);
-    scratch.updateConfig(kNode, test::accelerometerConfig());
-    const auto& [channel, spec] = *scratch.getChannelMap(kNode)->begin();
-    const std::vector<std::uint8_t> items = test::channelBlock(channel, spec.Size(), kSamplesPerRecord);
+    const std::vector<std::uint8_t> items = bench::startAccelerometerLog(log, kNode, kSamplesPerRecord);
     GeneratedLog generated;
     generated.records = 2;
     for (unsigned frame = 1; log.Bytes().size() < kTargetBytes; ++frame) {

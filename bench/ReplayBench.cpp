@@ -9,18 +9,16 @@
 #include <mutex>
 #include <thread>
 
+#include "AccelerometerLog.h"
+#include "ReplayEnd.h"
 #include "calc/Calibrate.h"
 #include "data/DataBuffer.h"
-#include "data/TransformSample.h"
 #include "dll/CalibrationSettings.h"
 #include "dll/StreamListener.h"
 #include "io/AsyncThread.h"
 #include "io/logger/LogReader.h"
 #include "support/LogFixture.h"
 #include "support/TempDir.h"
-#include "ReplayEnd.h"
-#include "tests/data/TransformSampleNodes.h"
-#include "tests/io/headers/NodeFrames.h"
 
 namespace {
 
@@ -32,22 +30,7 @@ constexpr unsigned kNode = 5;
 std::wstring writeLog(const test::TempDir& dir, unsigned records, unsigned perRecord)
 {
     test::LogFixture log;
-    test::LogFixtureNode node;
-    node.node = kNode;
-    node.version = test::versionResponse(11).GetRawData();
-    node.config = *test::accelerometerConfig();
-    log.Node(node);
-    TransformSample scratch(L"scratch", CONNECTION_UNKNOWN);
-    scratch.updateConfig(kNode, test::accelerometerConfig());
-    const auto& [channel, spec] = *scratch.getChannelMap(kNode)->begin();
-    const unsigned perBlock = (255 - 2) / spec.Size();
-    std::vector<std::uint8_t> items;
-    for (unsigned left = perRecord; left > 0;) {
-        const unsigned now = std::min(left, perBlock);
-        const auto block = test::channelBlock(channel, spec.Size(), now);
-        items.insert(items.end(), block.begin(), block.end());
-        left -= now;
-    }
+    const std::vector<std::uint8_t> items = bench::startAccelerometerLog(log, kNode, perRecord);
     for (unsigned frame = 1; frame <= records; ++frame) {
         log.Data(kNode, frame, items);
     }
