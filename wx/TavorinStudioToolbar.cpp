@@ -427,10 +427,12 @@ void TavorinStudio::UpdateToggleButtons()
         if (entry == m_connectEntries.end()) {
             continue;
         }
-        const wxString label = item->GetItemLabelText();
-        const wxString relabelled = WithConnectionPrefix(label, IsConnectionOpen(entry->second.connection));
-        if (relabelled != label) {
-            item->SetItemLabel(wxControl::EscapeMnemonics(relabelled));
+        // Only a prefix that no longer fits is rewritten: labels are long
+        // and the menu may hold many entries.
+        const bool open = IsConnectionOpen(entry->second.connection);
+        const wxString shown = item->GetItemLabel();
+        if (shown.empty() || (shown[0] == OpenConnectionPrefix()[0]) != open) {
+            item->SetItemLabel(wxControl::EscapeMnemonics(WithConnectionPrefix(item->GetItemLabelText(), open)));
         }
     }
 }
