@@ -13,6 +13,7 @@
 #include <wx/fs_zip.h>
 #include <wx/image.h>
 #include <wx/init.h>
+#include <wx/menu.h>
 #include <wx/wfstream.h>
 #include <wx/xrc/xmlres.h>
 #include <wx/zipstrm.h>
@@ -20,21 +21,29 @@
 #include "AllocationCount.h"
 #include "wx/TavorinStudio.h"
 #include "wx/TavorinStudioConfig.h"
+#include "wx/ToolState.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// An archive with one image in the working directory's "resource/".
+// An archive with the toolbars' images in the working directory's "resource/".
 void WriteArchive(const fs::path& folder)
 {
     fs::create_directories(folder / "resource");
     wxFFileOutputStream file((folder / "resource" / "tavorin.xrs").string());
     wxZipOutputStream zip(file);
-    zip.PutNextEntry("zoom-in.png");
-    wxImage image(128, 128);
-    image.SetRGB(wxRect(0, 0, 128, 128), 50, 100, 150);
-    image.SaveFile(zip, wxBITMAP_TYPE_PNG);
+    for (const char* name :
+         {"zoom-in", "zoom-out", "system-switch-user-3", "network-disconnect-3", "network-connect-3", "media-record-6",
+          "media-record-6-clock", "media-playback-stop-8", "media-playback-stop-8-clock", "media-playback-pause-8",
+          "media-playback-start-8", "system-run-6", "preferences-system-4", "office-chart-line",
+          "office-chart-line-hide", "office-chart-line-some", "office-chart-line-clear", "video-display-3", "tracker",
+          "io-high", "io-low", "text-csv", "text-x-hex"}) {
+        zip.PutNextEntry(wxString(name) + ".png");
+        wxImage image(128, 128);
+        image.SetRGB(wxRect(0, 0, 128, 128), 50, 100, 150);
+        image.SaveFile(zip, wxBITMAP_TYPE_PNG);
+    }
     zip.Close();
 }
 
@@ -87,6 +96,58 @@ void BM_AddLogGuiThreadPerRow(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
+// Counts the requests that name the resource archive and leaves them to
+// the handlers after it.
+class ArchiveRequestCounter : public wxFileSystemHandler {
+public:
+    bool CanOpen(const wxString& location) override
+    {
+        if (location.Contains("tavorin.xrs")) {
+            ++requests;
+        }
+        return false;
+    }
+    wxFSFile* OpenFile(wxFileSystem&, const wxString&) override { return nullptr; }
+
+    std::uint64_t requests = 0;
+};
+
+ArchiveRequestCounter* archiveRequests = nullptr;
+
+// The refresh of the state-dependent tools, 50 connections in the connect
+// menu, every image already fetched once. Argument 0: nothing changes
+// between calls; 1: the selected port opens and closes on every call.
+void BM_UpdateToggleButtons(benchmark::State& state)
+{
+    settings->toolbarBitmapSize = 32;
+    settings->toolbarShowIOButtons = true;
+    frame->InitToolbar();
+    if (frame->GetConnectDropDownMenu()->GetMenuItemCount() < 53) {
+        for (int port = 0; port < 50; ++port) {
+            frame->AddConnection({wxString::Format("/dev/ttyUSB%d", port), "", 4, 1}, port == 0);
+            settings->portStates[wxString::Format("/dev/ttyUSB%d", port)] = port % 2 == 0 ? PORT_OPEN : PORT_NOT_CONNECTED;
+        }
+    }
+    const bool changing = state.range(0) == 1;
+    for (const PortState portState : {PORT_NOT_CONNECTED, PORT_OPEN}) {
+        settings->portStates["/dev/ttyUSB0"] = portState;
+        frame->UpdateToggleButtons();
+    }
+    const std::uint64_t requestsBefore = archiveRequests->requests;
+    const std::uint64_t allocationsBefore = tavorin::bench::Allocations();
+    bool open = true;
+    for (auto _ : state) {
+        if (changing) {
+            open = !open;
+            settings->portStates["/dev/ttyUSB0"] = open ? PORT_OPEN : PORT_NOT_CONNECTED;
+        }
+        frame->UpdateToggleButtons();
+    }
+    state.counters["archiveRequests"] = static_cast<double>(archiveRequests->requests - requestsBefore);
+    state.counters["allocations"] = benchmark::Counter(
+        static_cast<double>(tavorin::bench::Allocations() - allocationsBefore), benchmark::Counter::kAvgIterations);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -101,6 +162,8 @@ int main(int argc, char** argv)
     if (!wxEntryStart(argc, argv)) {
         return 1;
     }
+    archiveRequests = new ArchiveRequestCounter;
+    wxFileSystem::AddHandler(archiveRequests);
     wxFileSystem::AddHandler(new wxZipFSHandler);
     wxImage::AddHandler(new wxPNGHandler);
     wxXmlResource::Get()->InitAllHandlers();
@@ -117,6 +180,7 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark("CachedBitmapBundle", BM_CachedBitmapBundle);
         benchmark::RegisterBenchmark("AddLogCallingThread", BM_AddLogCallingThread)->Threads(4)->Iterations(25000);
         benchmark::RegisterBenchmark("AddLogGuiThreadPerRow", BM_AddLogGuiThreadPerRow)->Iterations(20);
+        benchmark::RegisterBenchmark("UpdateToggleButtons", BM_UpdateToggleButtons)->Arg(0)->Arg(1);
         benchmark::RunSpecifiedBenchmarks();
         DrainLog();
         frame->Destroy();

@@ -118,18 +118,6 @@ const MenuBinding kMenuBindings[] = {
     {"menu_help_software", &TavorinStudio::OnSoftwareWebsite},
 };
 
-// The icon-size item that `toolbarBitmapSize` checks.
-const char* IconSizeItem(unsigned size)
-{
-    if (size < 24) {
-        return "menu_view_icon_hide";
-    }
-    if (size < 32) {
-        return "menu_view_icon_small";
-    }
-    return size < 48 ? "menu_view_icon_medium" : "menu_view_icon_large";
-}
-
 wxCommandEvent CheckEvent(bool checked)
 {
     wxCommandEvent event(wxEVT_MENU);
@@ -178,13 +166,7 @@ TavorinStudio::TavorinStudio(TavorinStudioConfig& settings, wxConfigBase* settin
     library.OrientationEnable(m_settings.enableOrientation);
     library.OrientationUpdateSettings(m_settings.orientationSettings, L"", 0, true);
 
-    auto* zoomSlider = static_cast<wxSlider*>(FindWindow("zoom_slider"));
-    const unsigned zoomMax = GetZoomXmsMaxSetting();
-    zoomSlider->SetMax(static_cast<int>(zoomMax));
-    zoomSlider->SetMin(1);
-    zoomSlider->SetValue(static_cast<int>(std::min<std::uint64_t>(m_settings.zoomXms, zoomMax)));
-    m_zoomXms = static_cast<unsigned>(zoomSlider->GetValue());
-    m_zoomXmsMax = zoomMax;
+    ResetZoomToSettings();
     auto* panSlider = static_cast<wxSlider*>(FindWindow("pan_slider"));
     panSlider->SetMin(0);
     panSlider->SetMax(499);
@@ -288,6 +270,20 @@ unsigned TavorinStudio::GetGuiTimerIntervalSetting() const
     return std::max<unsigned>(m_settings.guiTimerInterval, 1);
 }
 
+void TavorinStudio::ResetZoomToSettings()
+{
+    auto* zoomSlider = dynamic_cast<wxSlider*>(FindWindow("zoom_slider"));
+    if (zoomSlider == nullptr) {
+        return;
+    }
+    const unsigned zoomMax = GetZoomXmsMaxSetting();
+    zoomSlider->SetMax(static_cast<int>(zoomMax));
+    zoomSlider->SetMin(1);
+    zoomSlider->SetValue(static_cast<int>(std::min<std::uint64_t>(m_settings.zoomXms, zoomMax)));
+    m_zoomXms = static_cast<unsigned>(zoomSlider->GetValue());
+    m_zoomXmsMax = zoomMax;
+}
+
 void TavorinStudio::SetOptions(const boost::program_options::variables_map& options)
 {
     const int mode = options.count("usermode") != 0 ? options["usermode"].as<int>() : 0;
@@ -379,13 +375,7 @@ void TavorinStudio::SetUserMode(int mode)
         MenuAddSeparator("Configuration", "menu_config_enable_mon");
         MenuAddSeparator("Configuration", "menu_config_scheduler");
     }
-    MenuCheckSubItem("View", "menu_view_toolbox", "menu_view_check_zoom", m_settings.toolboxShowZoom);
-    MenuCheckSubItem("View", "menu_view_toolbox", "menu_view_check_log_legend", m_settings.toolboxShowLegendAndLog);
-    MenuCheckSubItem("View", "menu_view_toolbox", "menu_view_check_rtc", m_settings.toolboxShowRTC);
-    MenuCheckSubItem("View", "menu_view_toolbar", IconSizeItem(m_settings.toolbarBitmapSize), true);
-    MenuCheckSubItem("View", "menu_view_toolbar", "menu_view_icon_text", m_settings.toolbarIconText);
-    MenuCheckSubItem("View", "menu_view_toolbar", "menu_view_icon_showIO", m_settings.toolbarShowIOButtons);
-    MenuCheckSubItem("View", "", "menu_view_show", m_settings.visualizeData);
+    CheckViewMenuItems();
     MenuAddFileTypes("Configuration", "menu_config_filetype");
 }
 
@@ -667,10 +657,6 @@ void TavorinStudio::ReportUnavailable(const char* method)
 
 // ---- Entry points of the later items ----
 
-void TavorinStudio::InitDropdownMenus() {}
-void TavorinStudio::InitToolbar() {}
-void TavorinStudio::UpdateToggleButtons() {}
-void TavorinStudio::AddFullScreenToolbarButton() {}
 void TavorinStudio::InitPlots() {}
 void TavorinStudio::ClearPlots(bool) {}
 void TavorinStudio::SetPlotAppearance(unsigned) {}
@@ -678,8 +664,6 @@ void TavorinStudio::StoreAxisBounds() {}
 bool TavorinStudio::IsFlashCountdownActive() const { return false; }
 void TavorinStudio::OnCheckShowNode(wxCommandEvent&) {}
 void TavorinStudio::OnClearData(wxCommandEvent&) {}
-void TavorinStudio::OnToolbarIconSize(wxCommandEvent&) {}
-void TavorinStudio::OnToolbarToggleIOButtons(wxCommandEvent&) {}
 void TavorinStudio::OnConfigStore(wxCommandEvent&) {}
 void TavorinStudio::OnConfigRestore(wxCommandEvent&) {}
 void TavorinStudio::OnConfigFormat(wxCommandEvent&) {}
@@ -692,6 +676,8 @@ void TavorinStudio::OnDisableMonitoringRequest(wxCommandEvent&) {}
 
 void TavorinStudio::LoadFile(const wxString& path)
 {
+    // Made now, handed the path on the next pass of the event loop.
+    GetConvertDialog(true);
     CallAfter([this, path = wxString(path.wc_str())] {
         if (const std::shared_ptr<ConvertDialog>& convert = GetConvertDialog(true)) {
             JournalCall("ConvertDialog", "LoadFile", path);
@@ -704,6 +690,7 @@ void TavorinStudio::LoadFile(const wxString& path)
 
 void TavorinStudio::LoadFWU(const wxString& path)
 {
+    GetFirmwareDialog(true);
     CallAfter([this, path = wxString(path.wc_str())] {
         if (const std::shared_ptr<FirmwareDialog>& firmware = GetFirmwareDialog(true)) {
             JournalCall("FirmwareDialog", "LoadFile", path);

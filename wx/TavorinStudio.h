@@ -17,6 +17,8 @@
 #include <wx/frame.h>
 #include <wx/string.h>
 
+#include "wx/ToolState.h"
+
 namespace boost::program_options {
 class variables_map;
 }  // namespace boost::program_options
@@ -24,6 +26,7 @@ class variables_map;
 namespace tavorin {
 class DeviceInfo;
 enum ConnectionType : std::uint32_t;
+enum LogFileType : std::uint32_t;
 enum ExistBehaviour : std::uint32_t;
 }  // namespace tavorin
 
@@ -61,12 +64,15 @@ class UploadDialog;
 class V3DSettings;
 class wxAuiManager;
 class wxAuiToolBar;
+class wxAuiToolBarEvent;
 class wxChoice;
 class wxCloseEvent;
 class wxCommandEvent;
 class wxConfigBase;
 class wxDialog;
+class wxFileDialog;
 class wxMenu;
+class wxMenuItem;
 class wxDPIChangedEvent;
 class wxIconizeEvent;
 class wxSizeEvent;
@@ -101,6 +107,15 @@ struct ConnectionInfo {
 long GetNumberFromPort(const wxString& port);
 // The list controls' sort callback; direction 1 is ascending.
 int IntCompareFunction(long first, long second, long direction);
+// The log file type of a file name by its extension, looking through one
+// compression suffix (".gz", ".bz2", ".z"); 0 when none is known.
+tavorin::LogFileType GetFileTypeFromStr(const wxString& name);
+// Selects the dialog's first filter with a pattern for the name's extension
+// or for all files; an empty name selects the first filter.
+void SetFilterIndexFromName(wxFileDialog& dialog, const wxString& name);
+// The filter index SetFilterIndexFromName chooses for a wildcard string;
+// `current` when no pattern fits.
+int FilterIndexForName(const wxString& wildcard, const wxString& name, int current);
 
 // One row of the log pane.
 struct LogRow {
@@ -249,16 +264,53 @@ public:
     std::shared_ptr<IOConfigDialog>& GetIOConfigDialog(bool create);
     std::shared_ptr<TEDSHandler>& GetTEDSHandler(bool create);
 
+    // ---- Toolbars and drop-down menus ----
+    // The main toolbar's id of a tool key; wxID_NONE before the first build.
+    int GetToolId(unsigned key) const;
+    wxAuiToolBar* GetToolbar() const { return m_toolbar; }
+    // Present only in full screen.
+    wxAuiToolBar* GetFullScreenToolbar() const { return m_fullScreenToolbar; }
+    // The look last given to the tool of that key; none before it.
+    const ToolLook* GetAppliedToolLook(unsigned key) const;
+    enum class DropDown { Connect, Logging, ShowNodes, Layout, OutputHigh, OutputLow };
+    wxMenu* GetDropDownMenu(DropDown which) const;
+    // The menu of a toolbar tool and where it opens; no menu for other tools.
+    struct DropDownPlace {
+        wxMenu* menu = nullptr;
+        wxPoint position;
+    };
+    // Refreshes what the menu lists first (ports, layouts).
+    DropDownPlace PrepareDropDown(int toolId);
+    void OnToolbarDropDown(wxAuiToolBarEvent& event);
+    // Handlers of tools and menu entries whose work comes with the node
+    // commands, the zoom and the countdowns; empty until then.
+    void OnButtonToggleLogging(wxCommandEvent& event);
+    void OnButtonPauseLogging(wxCommandEvent& event);
+    void OnSetIOHigh(wxCommandEvent& event);
+    void OnSetIOLow(wxCommandEvent& event);
+    void OnZoomXin(wxCommandEvent& event);
+    void OnZoomXout(wxCommandEvent& event);
+    void OnLogTimerSelect(wxCommandEvent& event);
+
     // ---- Connect drop-down menu ----
     int AddConnection(const ConnectionInfo& info, bool select);
     bool SelectConnection(const ConnectionInfo& info, bool force);
     void CleanConnectDropDownMenu(const std::vector<ConnectionInfo>& detected);
+    void RemoveDropDownReplays();
     static wxString MenuNameFromConnection(const wxString& prefix, const wxString& port, const wxString& deviceName);
     static wxString ConnectionFromMenuName(const wxString& label);
+    static wxString DeviceFromMenuName(const wxString& label);
+    // Where an entry with this label goes: by connection type, then by the
+    // first word of the device name, then by the device's number.
+    size_t GetMenuPosition(const wxString& label);
     // "Connect...", "Available...", a separator, then one radio entry per connection.
     wxMenu* GetConnectDropDownMenu();
-    // The chosen entry's connection becomes the selected one.
-    void SelectConnectionEntry(int id, bool force);
+    // The connection of a connect menu entry; empty for the fixed items.
+    wxString GetConnectEntryConnection(int itemId) const;
+    void OnConnectionSelect(wxCommandEvent& event);
+    void OnButtonConnect(wxCommandEvent& event);
+    // Clears the plots, node lists and statistics (least form).
+    void ClearData(bool all);
     // The frame's listener, made on the first request.
     const std::shared_ptr<GuiListener>& GetGuiListener();
 
@@ -314,7 +366,8 @@ public:
     void CacheDeviceInfo(const wxString& port, const tavorin::DeviceInfo& info);
     // Format 0: "Node <id>" or "Gateway <id>".
     wxString NodeToStr(unsigned addressingID, const wxString& port, int format) const;
-    // The connection selected in the main window; none until it has its list.
+    // The connection selected in the main window: a port name, "log:" and
+    // a path for a replay, or empty before the first selection.
     wxString GetSerial() const { return m_serial; }
 
 private:
@@ -352,6 +405,33 @@ private:
     std::vector<LogRow> m_logRows;
     std::shared_ptr<wxAuiManager> m_auiManager;
     wxAuiToolBar* m_toolbar = nullptr;
+    // Toolbars and the connect drop-down.
+    struct ConnectEntry {
+        wxString connection;
+        wxString device;
+    };
+    void AddToolbarTools(const wxSize& imageSize);
+    void CheckViewMenuItems();
+    ToolStateInput GatherToolStateInput();
+    void ApplyToolLook(unsigned key, const ToolLook& look, bool labelled);
+    bool IsConnectionOpen(const wxString& connection);
+    bool IsReplayOf(const wxString& connection, bool requireStarted);
+    size_t MenuPositionFor(const wxString& connection, const wxString& device);
+    wxMenuItem* FindConnectEntry(const wxString& connection) const;
+    void DestroyConnectEntry(wxMenuItem* item);
+    void QueueSelectionUpdates(const wxString& connection, bool open);
+    void ResetZoomToSettings();
+    std::map<unsigned, int> m_toolIds;
+    std::map<unsigned, ToolLook> m_appliedLooks;
+    wxAuiToolBar* m_fullScreenToolbar = nullptr;
+    std::map<int, ConnectEntry> m_connectEntries;
+    int m_connectDialogItem = wxID_NONE;
+    int m_availableItem = wxID_NONE;
+    std::shared_ptr<wxMenu> m_loggingMenu;
+    std::shared_ptr<wxMenu> m_showNodesMenu;
+    std::shared_ptr<wxMenu> m_layoutMenu;
+    std::shared_ptr<wxMenu> m_outputHighMenu;
+    std::shared_ptr<wxMenu> m_outputLowMenu;
     // Dialogs, released last to first.
     std::shared_ptr<ConnectionDialog> m_connectionDialog;
     std::shared_ptr<wxMenu> m_connectMenu;
