@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <wx/dcbuffer.h>
+#include <wx/region.h>
 #include <wx/sizer.h>
 #include <wx/toplevel.h>
 
@@ -232,6 +234,8 @@ void wxPiecesBar::render(wxDC& dc)
         const int textRight = textX + textSize.GetWidth();
         const int textY = static_cast<int>(centre - textSize.GetHeight() * 0.5);
 
+        wxRegion underWhiteText;
+        wxRegion underBlackText;
         for (int i = 0; i < PieceBarItem::kPieces; ++i) {
             const auto index = static_cast<std::size_t>(i);
             // Any other state draws like the empty one.
@@ -247,10 +251,18 @@ void wxPiecesBar::render(wxDC& dc)
             const int right = Nearest((i + 1) * barWidth / 100.0);
             const wxRect piece(barLeft + left, top, right - left, height);
             dc.DrawRectangle(piece);
-            // Each piece draws its share of the text in the contrasting colour.
+            // Each piece shows its share of the text in the contrasting colour.
             if (textSize.GetWidth() > 0 && offset <= right && textRight >= barLeft + left) {
-                wxDCClipper clip(dc, piece);
-                dc.SetTextForeground(colour.GetLuminance() < 0.5 ? *wxWHITE : *wxBLACK);
+                (colour.GetLuminance() < 0.5 ? underWhiteText : underBlackText).Union(piece);
+            }
+        }
+        // The text once per colour, clipped to the pieces of that colour: the
+        // same pixels as once per piece, at a fraction of the text layouts.
+        for (const auto& [area, textColour] : {std::make_pair(&underWhiteText, *wxWHITE),
+                                               std::make_pair(&underBlackText, *wxBLACK)}) {
+            if (!area->IsEmpty()) {
+                wxDCClipper clip(dc, *area);
+                dc.SetTextForeground(textColour);
                 dc.DrawText(row.text, textX, textY);
             }
         }
