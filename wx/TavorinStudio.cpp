@@ -54,6 +54,7 @@
 #include "wx/TvlogSettings.h"
 #include "wx/UploadDialog.h"
 #include "wx/V3DSettings.h"
+#include "wx/controls/StatusListCtrl.h"
 
 namespace {
 
@@ -149,13 +150,12 @@ TavorinStudio::TavorinStudio(TavorinStudioConfig& settings, wxConfigBase* settin
 
     // The log pane; the node legend comes with the legend's item.
     wxWindow* logPanel = FindWindow("panel_status_list");
-    m_logPane = new wxTextCtrl(logPanel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                               wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH2 | wxTE_DONTWRAP, wxDefaultValidator,
-                               "main_log");
+    m_statusList = new StatusListCtrl(this, logPanel);
     if (logPanel->GetSizer() == nullptr) {
         logPanel->SetSizer(new wxBoxSizer(wxVERTICAL));
     }
-    logPanel->GetSizer()->Add(m_logPane, 1, wxEXPAND);
+    logPanel->GetSizer()->Add(m_statusList, 1, wxEXPAND);
+    m_statusList->Initialize();
 
     InitPlots();
 
@@ -418,6 +418,9 @@ void TavorinStudio::UpdateSplitters(bool restore)
     }
     toolbox->Layout();
     container->Layout();
+    if (m_statusList != nullptr) {
+        m_statusList->ResizeColumns();
+    }
 }
 
 wxSize TavorinStudio::myFromDIP(wxWindow*, const wxSize& size) { return size; }

@@ -55,6 +55,7 @@ class SensorConfigDialog;
 class ServiceDialog;
 class SocketDialog;
 class StatusDialog;
+class StatusListCtrl;
 class TEDSHandler;
 class TOFDialog;
 class TavorinStudioConfig;
@@ -228,9 +229,10 @@ public:
     void RegisterFileExtensions() const;
     static void LoadDialog(wxDialog* dialog, wxWindow* parent, const wxString& name);
     static void ShowOnTop(wxTopLevelWindow* window);
-    // The lines that reached the log pane, without their time stamps.
-    const std::vector<std::pair<LogLevels, wxString>>& GetLogLines() const { return m_logLines; }
-    const std::vector<LogRow>& GetLogRows() const { return m_logRows; }
+    // The log pane's rows in display order, without their time stamps.
+    std::vector<std::pair<LogLevels, wxString>> GetLogLines() const;
+    std::vector<LogRow> GetLogRows() const;
+    StatusListCtrl* GetStatusList() const { return m_statusList; }
 
     // ---- Dialog registry ----
     std::shared_ptr<SocketDialog>& GetSocketDialog(bool create);
@@ -400,7 +402,8 @@ private:
     std::map<wxString, std::set<unsigned>> m_addrIDs;
     std::map<std::pair<wxString, unsigned>, std::shared_ptr<tavorin::DeviceInfo>> m_deviceInfos;
     // Panes.
-    wxTextCtrl* m_logPane = nullptr;
+    StatusListCtrl* m_statusList = nullptr;
+    // The lines of a frame without a log pane.
     std::vector<std::pair<LogLevels, wxString>> m_logLines;
     std::vector<LogRow> m_logRows;
     std::shared_ptr<wxAuiManager> m_auiManager;

@@ -21,6 +21,7 @@
 #include "wx/GuiClock.h"
 #include "wx/TavorinStudio.h"
 #include "wx/TavorinStudioConfig.h"
+#include "wx/controls/StatusListCtrl.h"
 
 namespace {
 
@@ -106,8 +107,8 @@ void TavorinStudio::AddLog(LogLevels level, const wxString& text)
 void TavorinStudio::HandleLogMessage(LogLevels level, const wxString& text, const wxString& time, bool clear)
 {
     if (clear) {
-        if (m_logPane != nullptr) {
-            m_logPane->Clear();
+        if (m_statusList != nullptr) {
+            m_statusList->DeleteAllItems();
         }
         m_logLines.clear();
         m_logRows.clear();
@@ -125,15 +126,44 @@ void TavorinStudio::HandleLogMessage(LogLevels level, const wxString& text, cons
 
 void TavorinStudio::AppendLogRow(LogLevels level, const wxString& time, const wxString& text)
 {
-    m_logLines.emplace_back(level, text);
-    m_logRows.push_back({level, time, text});
-    if (m_logPane != nullptr) {
-        static const wxColour colours[] = {*wxRED, wxColour(200, 120, 0), wxColour(0, 128, 0), *wxBLACK,
-                                           wxColour(110, 110, 110)};
-        const int index = level >= LOGLEVEL_ERROR && level <= LOGLEVEL_DEBUG ? level : LOGLEVEL_INFO;
-        m_logPane->SetDefaultStyle(wxTextAttr(colours[index]));
-        m_logPane->AppendText(time + " " + text + "\n");
+    if (m_statusList != nullptr) {
+        m_statusList->AddMessage(level, time, text);
+    } else {
+        // A frame whose layout lacked its panes still keeps its lines.
+        m_logLines.emplace_back(level, text);
+        m_logRows.push_back({level, time, text});
     }
+}
+
+std::vector<LogRow> TavorinStudio::GetLogRows() const
+{
+    if (m_statusList == nullptr) {
+        return m_logRows;
+    }
+    std::vector<LogRow> rows;
+    const long count = m_statusList->GetItemCount();
+    rows.reserve(static_cast<std::size_t>(count));
+    for (long row = 0; row < count; ++row) {
+        wxListItem icon;
+        icon.SetId(row);
+        icon.SetMask(wxLIST_MASK_IMAGE);
+        m_statusList->GetItem(icon);
+        rows.push_back({static_cast<LogLevels>(icon.GetImage()), m_statusList->GetItemText(row, 1),
+                        m_statusList->GetItemText(row, 2)});
+    }
+    return rows;
+}
+
+std::vector<std::pair<LogLevels, wxString>> TavorinStudio::GetLogLines() const
+{
+    if (m_statusList == nullptr) {
+        return m_logLines;
+    }
+    std::vector<std::pair<LogLevels, wxString>> lines;
+    for (LogRow& row : GetLogRows()) {
+        lines.emplace_back(row.level, std::move(row.text));
+    }
+    return lines;
 }
 
 // ---- Images ----

@@ -22,6 +22,7 @@
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 #include "wx/MainFrameFixture.h"
+#include "wx/controls/StatusListCtrl.h"
 
 namespace fs = std::filesystem;
 
@@ -229,7 +230,7 @@ TEST_F(ScriptedMainFrame, LogLinesCarryTheClockOfTheCallAndClearEmptiesThePane)
     EXPECT_EQ(frame->GetLogRows()[0].text, "x");
     frame->HandleLogMessage(LOGLEVEL_INFO, "", "", true);
     EXPECT_TRUE(frame->GetLogRows().empty());
-    EXPECT_TRUE(static_cast<wxTextCtrl*>(wxWindow::FindWindowByName("main_log", frame))->IsEmpty());
+    EXPECT_EQ(frame->GetStatusList()->GetItemCount(), 0);
 }
 
 // Sets an environment variable for the life of the object.

@@ -26,6 +26,7 @@
 #include "wx/MainFrameFixture.h"
 #include "wx/SocketDialog.h"
 #include "wx/TavorinStudio.h"
+#include "wx/controls/StatusListCtrl.h"
 
 namespace fs = std::filesystem;
 
@@ -41,9 +42,10 @@ TEST_F(MainFrame, LinesFromAnyThreadReachThePaneOnTheGuiThread)
     frame->AddLog(LOGLEVEL_ERROR, "from the GUI thread");
     ASSERT_TRUE(PumpUntil([this] { return frame->GetLogLines().size() == 2; }));
     EXPECT_EQ(frame->GetLogLines()[0], std::make_pair(LOGLEVEL_WARNING, wxString("from a worker")));
-    auto* pane = dynamic_cast<wxTextCtrl*>(frame->FindWindow("main_log"));
+    StatusListCtrl* pane = frame->GetStatusList();
     ASSERT_NE(pane, nullptr);
-    EXPECT_TRUE(pane->GetValue().Contains("from the GUI thread"));
+    ASSERT_EQ(pane->GetItemCount(), 2);
+    EXPECT_EQ(pane->GetItemText(1, 2), "from the GUI thread");
 }
 
 TEST_F(MainFrame, HandedOverFilesOpenAfterTheRequestIsAnswered)

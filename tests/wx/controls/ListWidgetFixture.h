@@ -1,0 +1,92 @@
+// A shown test frame for one list widget, and the clicks a user's hand makes.
+#pragma once
+
+#include <chrono>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/frame.h>
+#include <wx/sizer.h>
+#include <wx/uiaction.h>
+
+#include "wx/DialogTestKit.h"
+#include "wx/MainFrameFixture.h"
+
+namespace studio::test {
+
+// Repaints the window and waits until it or one of its children has drawn
+// itself, so that a screenshot shows it.
+inline bool WaitForPaint(wxWindow* window)
+{
+    int paints = 0;
+    const auto count = [&paints](wxPaintEvent& event) {
+        ++paints;
+        event.Skip();
+    };
+    std::vector<wxWindow*> painters{window};
+    for (wxWindow* child : window->GetChildren()) {
+        painters.push_back(child);
+    }
+    for (wxWindow* painter : painters) {
+        painter->Bind(wxEVT_PAINT, count);
+        painter->Refresh();
+    }
+    const bool painted = PumpUntil([&paints] { return paints > 0; }, std::chrono::seconds(30));
+    for (wxWindow* painter : painters) {
+        painter->Unbind(wxEVT_PAINT, count);
+    }
+    RunPending();
+    return painted;
+}
+
+class WidgetFrame : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (wxTheApp == nullptr || !wxTheApp->IsGUI()) {
+            GTEST_SKIP() << "needs a display";
+        }
+        frame = new wxFrame(nullptr, wxID_ANY, "widget test", wxPoint(40, 40), wxSize(520, 420));
+        frame->SetSizer(new wxBoxSizer(wxVERTICAL));
+    }
+    void TearDown() override
+    {
+        if (frame != nullptr) {
+            frame->Destroy();
+            PumpUntil([] { return true; }, std::chrono::seconds(1));
+            wxTheApp->ProcessIdle();
+        }
+    }
+    // Lays the frame out, shows it and waits until the window is on screen.
+    void ShowFrame(wxWindow* widget)
+    {
+        frame->GetSizer()->Add(widget, 1, wxEXPAND);
+        frame->Layout();
+        frame->Show();
+        ASSERT_TRUE(PumpUntil([widget] { return widget->IsShownOnScreen(); }, std::chrono::seconds(30)));
+        RunPending();
+    }
+    // A real left click at a point of the window's client area; returns once
+    // the window has seen the button go down.
+    static void ClickAt(wxWindow* window, wxPoint point)
+    {
+        int downs = 0;
+        const auto count = [&downs](wxMouseEvent& event) {
+            ++downs;
+            event.Skip();
+        };
+        window->Bind(wxEVT_LEFT_DOWN, count);
+        wxUIActionSimulator hand;
+        hand.MouseMove(window->ClientToScreen(point));
+        hand.MouseClick();
+        EXPECT_TRUE(PumpUntil([&downs] { return downs > 0; }, std::chrono::seconds(30)));
+        window->Unbind(wxEVT_LEFT_DOWN, count);
+        RunPending();
+    }
+
+    wxFrame* frame = nullptr;
+};
+
+}  // namespace studio::test
