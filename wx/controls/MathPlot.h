@@ -133,6 +133,16 @@ public:
     virtual void LockData() const = 0;
     virtual void UnlockData() const = 0;
 
+    // The points as two arrays, for a series that holds them so; read
+    // under the data lock. False: only the cursor reaches the points.
+    struct PointArrays {
+        const double* xs = nullptr;
+        const double* ys = nullptr;
+        std::size_t count = 0;
+        plot::XOrder order = plot::XOrder::Any;
+    };
+    virtual bool GetPointArrays(PointArrays& arrays) const;
+
     // Draws the points, cut into runs at gap markers.
     void PlotPoints(wxDC& dc, std::vector<plot::DevicePoint>& points);
 
@@ -147,6 +157,7 @@ private:
     // Reused from draw to draw.
     std::vector<plot::DevicePoint> points_;
     std::vector<wxPoint> line_;
+    std::vector<plot::PointRun> runs_;
 };
 
 // The series every plot of the program uses: points in two vectors, X
@@ -171,6 +182,10 @@ public:
     bool GetNextXY(double& x, double& y, unsigned long limit, bool advance) override;
     void LockData() const override;
     void UnlockData() const override;
+    bool GetPointArrays(PointArrays& arrays) const override;
+    // Every X a number and none below the one before: columns are then
+    // found by search instead of point by point.
+    bool IsXAscending() const;
 
 private:
     // Points drawn and searched: vectors of unequal length (only
@@ -182,6 +197,7 @@ private:
     mutable std::recursive_mutex dataMutex_;
     unsigned long cursor_ = 0;
     plot::SeriesBounds bounds_;
+    bool xAscending_ = true;
 };
 
 // Holds a series' data lock for a scope.
