@@ -373,6 +373,9 @@ public:
         unsigned long ticks = 0;
         unsigned long refreshes = 0;
         unsigned long paints = 0;
+        // Paints that copied the whole bitmap to the screen; the others
+        // copied only what the toolkit asked for.
+        unsigned long fullCopies = 0;
         unsigned long renders = 0;
         unsigned long bitmapAllocations = 0;
     };
@@ -441,6 +444,12 @@ private:
     void BindEvents();
     bool IsIconizedNow() const;
     void StopRenderThread();
+    // Whether the next paint must copy the whole bitmap: a new one to show,
+    // or the zoom rectangle to move.
+    bool NextPaintChangesPixels() const;
+    // Notes what a paint copied; a new bitmap copied in part is shown whole
+    // at another paint.
+    void NotePaintCopied(bool whole);
     void PaintZoomFeedback(wxDC& dc);
     void DrawWithExportFont(wxDC& dc);
     void UpdateLockMarks(bool xAxis);
@@ -509,6 +518,10 @@ private:
     mutable std::recursive_mutex bitmapMutex_;
     wxBitmap plotBitmap_;
     wxBitmap displayBitmap_;
+    // Counts the bitmaps rendered for the screen; the paint that copies one
+    // whole notes its number (GUI thread).
+    std::atomic<unsigned long> bitmapVersion_{0};
+    unsigned long copiedVersion_ = ~0UL;
     mutable std::mutex statsMutex_;
     RenderStats stats_;
 };
