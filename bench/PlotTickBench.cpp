@@ -6,7 +6,8 @@
 // them and the paint events they cause until every refreshed window has
 // painted. Counters: mean, median and 99th percentile of a tick in ms, in
 // thread CPU time per part (waiting for the display costs none) and in wall
-// time for the whole; and the plot bitmaps allocated while measuring.
+// time for the whole; the plot bitmaps allocated while measuring; and per
+// tick the renders, paint events and whole-bitmap copies to the screen.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -166,11 +168,12 @@ public:
         }
     }
 
-    unsigned long BitmapAllocations() const
+    // The sum of one render statistic over every window.
+    unsigned long Total(unsigned long mpWindow::RenderStats::*field) const
     {
         unsigned long total = 0;
         for (const mpWindow* plot : plots_) {
-            total += plot->GetRenderStats().bitmapAllocations;
+            total += plot->GetRenderStats().*field;
         }
         return total;
     }
@@ -214,7 +217,10 @@ void BM_PlotTick(benchmark::State& state)
     const Load& load = loads[state.range(0)];
     const auto renderer = static_cast<GraphicsRenderer>(state.range(1));
     PlotGrid grid(load, renderer);
-    const unsigned long allocationsBefore = grid.BitmapAllocations();
+    const unsigned long allocationsBefore = grid.Total(&mpWindow::RenderStats::bitmapAllocations);
+    const unsigned long rendersBefore = grid.Total(&mpWindow::RenderStats::renders);
+    const unsigned long paintsBefore = grid.Total(&mpWindow::RenderStats::paints);
+    const unsigned long copiesBefore = grid.Total(&mpWindow::RenderStats::fullCopies);
     std::vector<double> append;
     std::vector<double> post;
     std::vector<double> render;
@@ -240,7 +246,16 @@ void BM_PlotTick(benchmark::State& state)
     report("post", post);
     report("render", render);
     report("wall", wall);
-    state.counters["bitmap_allocations"] = static_cast<double>(grid.BitmapAllocations() - allocationsBefore);
+    state.counters["bitmap_allocations"] =
+        static_cast<double>(grid.Total(&mpWindow::RenderStats::bitmapAllocations) - allocationsBefore);
+    // Per tick over all windows: renders, paint events and the paints that
+    // copied a whole bitmap to the screen.
+    const auto perTick = [&state](unsigned long count) {
+        return static_cast<double>(count) / static_cast<double>(std::max<std::int64_t>(1, state.iterations()));
+    };
+    state.counters["renders_per_tick"] = perTick(grid.Total(&mpWindow::RenderStats::renders) - rendersBefore);
+    state.counters["paints_per_tick"] = perTick(grid.Total(&mpWindow::RenderStats::paints) - paintsBefore);
+    state.counters["full_copies_per_tick"] = perTick(grid.Total(&mpWindow::RenderStats::fullCopies) - copiesBefore);
     state.SetLabel(std::string(state.range(0) == 0 ? "A" : state.range(0) == 1 ? "B" : "C") +
                    (renderer == RENDERER_CAIRO ? " Cairo" : " Disabled"));
 }

@@ -133,6 +133,16 @@ public:
     virtual void LockData() const = 0;
     virtual void UnlockData() const = 0;
 
+    // The points as two arrays, for a series that holds them so; read
+    // under the data lock. False: only the cursor reaches the points.
+    struct PointArrays {
+        const double* xs = nullptr;
+        const double* ys = nullptr;
+        std::size_t count = 0;
+        plot::XOrder order = plot::XOrder::Any;
+    };
+    virtual bool GetPointArrays(PointArrays& arrays) const;
+
     // Draws the points, cut into runs at gap markers.
     void PlotPoints(wxDC& dc, std::vector<plot::DevicePoint>& points);
 
@@ -147,6 +157,7 @@ private:
     // Reused from draw to draw.
     std::vector<plot::DevicePoint> points_;
     std::vector<wxPoint> line_;
+    std::vector<plot::PointRun> runs_;
 };
 
 // The series every plot of the program uses: points in two vectors, X
@@ -171,6 +182,10 @@ public:
     bool GetNextXY(double& x, double& y, unsigned long limit, bool advance) override;
     void LockData() const override;
     void UnlockData() const override;
+    bool GetPointArrays(PointArrays& arrays) const override;
+    // Every X a number and none below the one before: columns are then
+    // found by search instead of point by point.
+    bool IsXAscending() const;
 
 private:
     // Points drawn and searched: vectors of unequal length (only
@@ -182,6 +197,7 @@ private:
     mutable std::recursive_mutex dataMutex_;
     unsigned long cursor_ = 0;
     plot::SeriesBounds bounds_;
+    bool xAscending_ = true;
 };
 
 // Holds a series' data lock for a scope.
@@ -357,6 +373,9 @@ public:
         unsigned long ticks = 0;
         unsigned long refreshes = 0;
         unsigned long paints = 0;
+        // Paints that copied the whole bitmap to the screen; the others
+        // copied only what the toolkit asked for.
+        unsigned long fullCopies = 0;
         unsigned long renders = 0;
         unsigned long bitmapAllocations = 0;
     };
@@ -425,6 +444,12 @@ private:
     void BindEvents();
     bool IsIconizedNow() const;
     void StopRenderThread();
+    // Whether the next paint must copy the whole bitmap: a new one to show,
+    // or the zoom rectangle to move.
+    bool NextPaintChangesPixels() const;
+    // Notes what a paint copied; a new bitmap copied in part is shown whole
+    // at another paint.
+    void NotePaintCopied(bool whole);
     void PaintZoomFeedback(wxDC& dc);
     void DrawWithExportFont(wxDC& dc);
     void UpdateLockMarks(bool xAxis);
@@ -493,6 +518,10 @@ private:
     mutable std::recursive_mutex bitmapMutex_;
     wxBitmap plotBitmap_;
     wxBitmap displayBitmap_;
+    // Counts the bitmaps rendered for the screen; the paint that copies one
+    // whole notes its number (GUI thread).
+    std::atomic<unsigned long> bitmapVersion_{0};
+    unsigned long copiedVersion_ = ~0UL;
     mutable std::mutex statsMutex_;
     RenderStats stats_;
 };

@@ -125,6 +125,8 @@ mpFXY::mpFXY(const wxString& seriesName)
 
 bool mpFXY::GetDataBounds(double&, double&, double&, double&) const { return false; }
 
+bool mpFXY::GetPointArrays(PointArrays&) const { return false; }
+
 void mpFXY::Plot(wxDC& dc, mpWindow& window)
 {
     const plot::PlotView& view = window.GetDrawView();
@@ -146,17 +148,35 @@ void mpFXY::Plot(wxDC& dc, mpWindow& window)
         // Points added while drawing wait for the next draw.
         const unsigned long count = GetDataSize();
         // One point before the left edge, so the line enters the area.
-        Rewind(view.XAtColumn(xMargins ? view.marginLeft - 1 : -1));
-        double x = 0;
-        double y = 0;
-        if (!GetNextXY(x, y, count, false)) {
-            flags[0] = false;
-            return;
-        }
+        const double leftX = view.XAtColumn(xMargins ? view.marginLeft - 1 : -1);
         const plot::DeviceTransform transform{view.posX, view.posY, view.scaleX, view.scaleY, k};
         points_.clear();
         plot::ColumnDecimator decimator(transform, columns, visibleBounds_, points_);
-        while (GetNextXY(x, y, count, true) && decimator.Add(x, y)) {
+        PointArrays arrays;
+        if (GetPointArrays(arrays)) {
+            const std::size_t held = std::min<std::size_t>(count, arrays.count);
+            const std::size_t first = plot::RewindIndex(arrays.xs, held, leftX, arrays.order);
+            if (first >= held) {
+                flags[0] = false;
+                return;
+            }
+            if (arrays.order == plot::XOrder::Ascending) {
+                decimator.AddAscending(arrays.xs + first, arrays.ys + first, held - first);
+            } else {
+                for (std::size_t index = first; index < held && decimator.Add(arrays.xs[index], arrays.ys[index]);
+                     ++index) {
+                }
+            }
+        } else {
+            Rewind(leftX);
+            double x = 0;
+            double y = 0;
+            if (!GetNextXY(x, y, count, false)) {
+                flags[0] = false;
+                return;
+            }
+            while (GetNextXY(x, y, count, true) && decimator.Add(x, y)) {
+            }
         }
         decimator.Finish();
         readBounds = decimator.Bounds();
@@ -187,7 +207,8 @@ void mpFXY::PlotPoints(wxDC& dc, std::vector<plot::DevicePoint>& points)
     wxPen linePen = pen;
     linePen.SetJoin(wxJOIN_BEVEL);
     dc.SetPen(linePen);
-    for (const plot::PointRun& run : plot::CutIntoRuns(points)) {
+    plot::CutIntoRuns(points, runs_);
+    for (const plot::PointRun& run : runs_) {
         if (run.end - run.begin == 1) {
             const plot::DotSquare dot = plot::DotFor(points[run.begin], pen.GetWidth());
             const wxBrush previous = dc.GetBrush();
@@ -212,11 +233,13 @@ void mpFXYVector::AddData(const double& x, const double& y, bool replaceLast)
     if (replaceLast && !xs_.empty() && !ys_.empty()) {
         xs_.back() = x;
         ys_.back() = y;
+        xAscending_ = xAscending_ && !std::isnan(x) && (xs_.size() < 2 || x >= xs_[xs_.size() - 2]);
         if (bounds_.scanned > 0) {
             --bounds_.scanned;
         }
     } else if (!(std::isnan(y) && !ys_.empty() && std::isnan(ys_.back()))) {
         // One NaN marks a gap; more add nothing.
+        xAscending_ = xAscending_ && !std::isnan(x) && (xs_.empty() || x >= xs_.back());
         xs_.push_back(x);
         ys_.push_back(y);
     }
@@ -228,6 +251,7 @@ void mpFXYVector::ReplaceData(const std::vector<double>& xs, const std::vector<d
     std::lock_guard<std::recursive_mutex> guard(dataMutex_);
     xs_ = xs;
     ys_ = ys;
+    xAscending_ = plot::IsAscending(xs_.data(), xs_.size());
     UpdateBounds(true);
 }
 
@@ -245,6 +269,9 @@ void mpFXYVector::EraseData(unsigned long n)
     };
     xs_ = keepFrom(xs_);
     ys_ = keepFrom(ys_);
+    if (!xAscending_) {
+        xAscending_ = plot::IsAscending(xs_.data(), xs_.size());
+    }
     cursor_ = 0;
     UpdateBounds(true);
 }
@@ -309,7 +336,10 @@ double mpFXYVector::GetMinResY() const
     return plot::ReportedResolution(bounds_.minResolution);
 }
 
-void mpFXYVector::Rewind(double x) { cursor_ = plot::RewindIndex(xs_.data(), PointCount(), x); }
+void mpFXYVector::Rewind(double x)
+{
+    cursor_ = plot::RewindIndex(xs_.data(), PointCount(), x, xAscending_ ? plot::XOrder::Ascending : plot::XOrder::Any);
+}
 
 bool mpFXYVector::GetNextXY(double& x, double& y, unsigned long limit, bool advance)
 {
@@ -322,6 +352,21 @@ bool mpFXYVector::GetNextXY(double& x, double& y, unsigned long limit, bool adva
         ++cursor_;
     }
     return true;
+}
+
+bool mpFXYVector::GetPointArrays(PointArrays& arrays) const
+{
+    arrays.xs = xs_.data();
+    arrays.ys = ys_.data();
+    arrays.count = PointCount();
+    arrays.order = xAscending_ ? plot::XOrder::Ascending : plot::XOrder::Any;
+    return true;
+}
+
+bool mpFXYVector::IsXAscending() const
+{
+    std::lock_guard<std::recursive_mutex> guard(dataMutex_);
+    return xAscending_;
 }
 
 void mpFXYVector::LockData() const { dataMutex_.lock(); }

@@ -133,11 +133,39 @@ void mpWindow::Paint()
     }
     const bool changed = sizeChanged_ || redraw_;
     if (changed || extraRefreshes_ > 0) {
-        Refresh(false);
+        if (NextPaintChangesPixels()) {
+            Refresh(false);
+        } else {
+            // The paint event still counts towards the next render, but the
+            // unchanged bitmap is not copied again: only one pixel is asked
+            // for.
+            RefreshRect(wxRect(0, 0, 1, 1), false);
+        }
         extraRefreshes_ = changed ? 2 : extraRefreshes_ - 1;
         sizeChanged_ = false;
         std::lock_guard<std::mutex> guard(statsMutex_);
         ++stats_.refreshes;
+    }
+}
+
+bool mpWindow::NextPaintChangesPixels() const
+{
+    if (leftDrag_ || bitmapVersion_ != copiedVersion_) {
+        return true;
+    }
+    // The render thread's next bitmap is caught by its number at a later
+    // tick.
+    return !threading_ && redraw_ && (paintCounter_ + 1) % plot::PaintsPerRender(renderInterval_) == 0;
+}
+
+void mpWindow::NotePaintCopied(bool whole)
+{
+    if (whole) {
+        copiedVersion_ = bitmapVersion_;
+        std::lock_guard<std::mutex> guard(statsMutex_);
+        ++stats_.fullCopies;
+    } else if (copiedVersion_ != bitmapVersion_) {
+        Refresh(false);
     }
 }
 
@@ -148,10 +176,14 @@ void mpWindow::OnPaint(wxPaintEvent&)
         std::lock_guard<std::mutex> guard(statsMutex_);
         ++stats_.paints;
     }
+    // The toolkit clips the copy to what it asks for: exposed parts and the
+    // pixel of a tick that changed nothing.
+    const bool whole = GetUpdateRegion().Contains(wxRect(GetClientSize())) == wxInRegion;
     if (threading_) {
         Lock guard(bitmapMutex_);
         if (displayBitmap_.IsOk()) {
             dc.DrawBitmap(displayBitmap_, 0, 0);
+            NotePaintCopied(whole);
         }
     } else {
         ++paintCounter_;
@@ -163,6 +195,7 @@ void mpWindow::OnPaint(wxPaintEvent&)
         }
         if (plotBitmap_.IsOk()) {
             dc.DrawBitmap(plotBitmap_, 0, 0);
+            NotePaintCopied(whole);
         }
     }
     PaintZoomFeedback(dc);
@@ -246,6 +279,7 @@ void mpWindow::CreatePlotBitmap()
     if (threading_) {
         displayBitmap_ = plotBitmap_;
     }
+    ++bitmapVersion_;
     std::lock_guard<std::mutex> statsGuard(statsMutex_);
     ++stats_.renders;
 }

@@ -42,6 +42,10 @@ struct DeviceColumns {
     int right = 0;
 };
 
+// How the X values of a series are ordered: Ascending promises numbers that
+// never fall, which lets whole pixel columns be found by search.
+enum class XOrder { Any, Ascending };
+
 // Feeds points in X order, one at a time, as the series' cursor yields them.
 class ColumnDecimator {
 public:
@@ -53,6 +57,9 @@ public:
     // False once the first column past the right limit has been emitted:
     // the caller stops reading.
     bool Add(double x, double y);
+    // As Add for each of count points whose X values ascend, a pixel column
+    // at a time: the cost follows the columns reached more than the points.
+    bool AddAscending(const double* xs, const double* ys, std::size_t count);
     // Emits the pending column at the end of the data.
     void Finish();
     // The Y range of every point read.
@@ -67,6 +74,12 @@ private:
     };
 
     void AddNumber(double y);
+    // Adds the point where the line from a point left of the area enters it.
+    void EnterAtLeftEdge(int column, int row);
+    // Columns and rows follow X and Y in one direction each.
+    bool IsMonotonic() const;
+    // The first index in [from, count) whose column is not below column.
+    std::size_t FirstColumnFrom(const double* xs, std::size_t from, std::size_t count, int column) const;
     // Emits the open column; false when it lay past the right limit.
     bool CloseColumn();
     void Push(int column, int row) { out_.push_back(DevicePoint{column, row}); }
@@ -95,11 +108,15 @@ struct Decimated {
 // Decimates points first .. count - 1 of a series (the cursor set by
 // RewindIndex); points are appended to out.points, which is cleared first.
 void Decimate(const DeviceTransform& transform, const DeviceColumns& columns, const double* xs, const double* ys,
-              std::size_t first, std::size_t count, YBounds previous, Decimated& out);
+              std::size_t first, std::size_t count, YBounds previous, Decimated& out,
+              XOrder order = XOrder::Any);
 
 // The index of the last point whose X is below x, searching from the newest
-// point; 0 when none is.
-std::size_t RewindIndex(const double* xs, std::size_t count, double x);
+// point (by halves when the X values ascend); 0 when none is.
+std::size_t RewindIndex(const double* xs, std::size_t count, double x, XOrder order = XOrder::Any);
+
+// True when every X is a number and none is below the one before.
+bool IsAscending(const double* xs, std::size_t count);
 
 // A run of points drawn as one line: [begin, end) of the point list.
 struct PointRun {
@@ -110,6 +127,8 @@ struct PointRun {
 // Cuts the points at gap markers. A marker between two points of the same
 // column is replaced by a copy of the point before it, so the line goes on.
 std::vector<PointRun> CutIntoRuns(std::vector<DevicePoint>& points);
+// The same into runs, which is cleared first and keeps its capacity.
+void CutIntoRuns(std::vector<DevicePoint>& points, std::vector<PointRun>& runs);
 
 // The square of the dot drawn for a run of one point.
 struct DotSquare {

@@ -189,6 +189,39 @@ TEST(MathPlotSeries, RewindFindsTheLastPointBelow)
     EXPECT_FALSE(series.GetNextXY(x, y, 3, true));
 }
 
+TEST(MathPlotSeries, KnowsWhetherItsXValuesAscend)
+{
+    mpFXYVector series;
+    EXPECT_TRUE(series.IsXAscending());
+    series.AddData(1, 0, false);
+    series.AddData(2, 5, false);
+    series.AddData(2.5, kNaN, false);
+    series.AddData(3, 0, true);
+    EXPECT_TRUE(series.IsXAscending());
+    series.AddData(0.5, 0, false);
+    EXPECT_FALSE(series.IsXAscending());
+    // The rewind still finds the newest point below, the slow way.
+    EXPECT_EQ(ReadAll(series, 1.5), (std::vector<double>{0.5}));
+    // Keeping only points that ascend again.
+    series.EraseData(1);
+    EXPECT_TRUE(series.IsXAscending());
+    series.AddData(0.7, 0, false);
+    series.AddData(0.1, 0, true);
+    EXPECT_FALSE(series.IsXAscending());
+    series.EraseData(1);
+    series.AddData(kNaN, 1, false);
+    EXPECT_FALSE(series.IsXAscending());
+
+    const struct {
+        std::vector<double> xs;
+        bool ascending;
+    } replaced[] = {{{}, true}, {{0, 0, 1}, true}, {{0, 2, 1}, false}, {{kNaN, 1}, false}, {{0, kNaN}, false}};
+    for (const auto& c : replaced) {
+        series.ReplaceData(c.xs, std::vector<double>(c.xs.size(), 0));
+        EXPECT_EQ(series.IsXAscending(), c.ascending) << c.xs.size();
+    }
+}
+
 // Counts what a locker does with the lock.
 class CountingSeries : public mpFXYVector {
 public:

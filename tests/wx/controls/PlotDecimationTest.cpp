@@ -202,6 +202,105 @@ TEST(Decimate, FarPointsDoNotOverflowTheirPixels)
     EXPECT_FALSE(out.points.empty());
 }
 
+// A series whose X values ascend, drawn both ways: point by point and a
+// pixel column at a time. Both must give the same points and bounds.
+struct AscendingCase {
+    const char* name;
+    plot::DeviceTransform transform;
+    plot::DeviceColumns columns;
+    std::vector<double> xs;
+    std::vector<double> ys;
+    plot::YBounds previous;
+};
+
+std::vector<double> Steps(std::size_t count, double from, double step)
+{
+    std::vector<double> values;
+    for (std::size_t index = 0; index < count; ++index) {
+        values.push_back(from + step * static_cast<double>(index));
+    }
+    return values;
+}
+
+std::vector<double> Wave(std::size_t count, double period)
+{
+    std::vector<double> values;
+    for (std::size_t index = 0; index < count; ++index) {
+        const double phase = static_cast<double>(index) / period;
+        values.push_back(std::sin(phase) + 0.3 * std::sin(phase * 11.3));
+    }
+    return values;
+}
+
+std::vector<AscendingCase> AscendingCases()
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<AscendingCase> cases;
+    cases.push_back({"dense, points left and right of the area", {10, 2, 3.7, 40, 1}, {20, 300},
+                     Steps(5000, 0, 0.02), Wave(5000, 40), {}});
+    cases.push_back({"sparse, device factor 1.5", {0, 1, 5, 30, 1.5}, {4, 400}, Steps(60, -3, 1.7),
+                     Wave(60, 3), {}});
+    AscendingCase gaps{"gaps at the edges and inside columns", {10, 2, 3.7, 40, 1}, {20, 300},
+                       Steps(3000, 0, 0.03), Wave(3000, 25), {}};
+    for (const std::size_t index : {0u, 5u, 200u, 201u, 202u, 400u, 1000u, 1001u, 2999u}) {
+        gaps.ys[index] = kNaN;
+    }
+    cases.push_back(gaps);
+    AscendingCase repeated{"repeated X values", {0, 2, 2.5, 25, 1}, {3, 200}, {}, Wave(2000, 30), {}};
+    for (std::size_t index = 0; index < 2000; ++index) {
+        repeated.xs.push_back(std::floor(static_cast<double>(index) / 7) * 0.3);
+    }
+    cases.push_back(repeated);
+    cases.push_back({"everything left of the area", {100, 2, 3, 40, 1}, {10, 300}, Steps(500, 0, 0.1),
+                     Wave(500, 10), {}});
+    cases.push_back({"everything past the right limit", {0, 2, 3, 40, 1}, {10, 50}, Steps(500, 100, 0.1),
+                     Wave(500, 10), {}});
+    cases.push_back({"no left margin, columns both sides of zero", {50, 2, 4, 40, 1}, {0, 300},
+                     Steps(4000, 0, 0.025), Wave(4000, 60), {}});
+    cases.push_back({"X growing to the left falls back to points", {10, 2, -3, 40, 1}, {0, 300},
+                     Steps(800, 0, 0.1), Wave(800, 20), {}});
+    cases.push_back({"rows rising with Y", {10, -2, 3.7, -40, 1}, {20, 300}, Steps(3000, 0, 0.03),
+                     Wave(3000, 25), {}});
+    AscendingCase infinite{"infinite values", {10, 2, 3.7, 40, 1}, {20, 300}, Steps(1000, 0, 0.09),
+                           Wave(1000, 9), {}};
+    infinite.ys[300] = inf;
+    infinite.ys[301] = -inf;
+    infinite.ys[640] = inf;
+    cases.push_back(infinite);
+    cases.push_back({"no number, the previous bounds stay", {10, 2, 3.7, 40, 1}, {20, 300},
+                     Steps(300, 0, 0.2), std::vector<double>(300, kNaN), {-4, 9}});
+    cases.push_back({"one point", {0, 0, 1, 1, 1}, {0, 100}, {20.5}, {-3}, {}});
+    return cases;
+}
+
+TEST(DecimateAscending, EqualsThePointByPointResult)
+{
+    for (const AscendingCase& c : AscendingCases()) {
+        SCOPED_TRACE(c.name);
+        plot::Decimated plain;
+        plot::Decimate(c.transform, c.columns, c.xs.data(), c.ys.data(), 0, c.xs.size(), c.previous, plain);
+        plot::Decimated fast;
+        plot::Decimate(c.transform, c.columns, c.xs.data(), c.ys.data(), 0, c.xs.size(), c.previous, fast,
+                       plot::XOrder::Ascending);
+        EXPECT_EQ(fast.points, plain.points);
+        EXPECT_EQ(fast.bounds.min, plain.bounds.min);
+        EXPECT_EQ(fast.bounds.max, plain.bounds.max);
+
+        // Fed in two parts cut anywhere, as points arrive between calls.
+        for (const std::size_t cut : {c.xs.size() / 3, c.xs.size() / 2 + 1, c.xs.size() - 1}) {
+            std::vector<DevicePoint> points;
+            plot::ColumnDecimator decimator(c.transform, c.columns, c.previous, points);
+            if (decimator.AddAscending(c.xs.data(), c.ys.data(), cut)) {
+                decimator.AddAscending(c.xs.data() + cut, c.ys.data() + cut, c.xs.size() - cut);
+            }
+            decimator.Finish();
+            EXPECT_EQ(points, plain.points) << "cut at " << cut;
+            EXPECT_EQ(decimator.Bounds().min, plain.bounds.min) << "cut at " << cut;
+            EXPECT_EQ(decimator.Bounds().max, plain.bounds.max) << "cut at " << cut;
+        }
+    }
+}
+
 TEST(Dot, SquareFollowsThePenWidth)
 {
     const plot::DotSquare thin = plot::DotFor({20, 30}, 1);
@@ -223,6 +322,14 @@ TEST(RewindIndex, LastPointBelowSearchingFromTheNewest)
     EXPECT_EQ(plot::RewindIndex(xs.data(), xs.size(), 100), 4u);
     EXPECT_EQ(plot::RewindIndex(xs.data(), xs.size(), 0), 0u);
     EXPECT_EQ(plot::RewindIndex(xs.data(), 0, 5), 0u);
+
+    // Halving over ascending X gives the same index.
+    const std::vector<double> repeated{0, 1, 1, 1, 2, 2, 3};
+    for (const double x : {-1.0, 0.0, 0.5, 1.0, 1.5, 2.0, 3.0, 3.5, kNaN}) {
+        EXPECT_EQ(plot::RewindIndex(repeated.data(), repeated.size(), x, plot::XOrder::Ascending),
+                  plot::RewindIndex(repeated.data(), repeated.size(), x))
+            << x;
+    }
 }
 
 TEST(FoldYBounds, WidensIncrementallyAndKeepsTheSmallestStep)

@@ -66,6 +66,15 @@ protected:
         EXPECT_TRUE(added->IsShownOnScreen());
         return added;
     }
+
+    // The fixture's plot with one flat series, fitted, without auto-scale.
+    void MakeSteady(int interval)
+    {
+        plot->SetRenderInterval(interval);
+        plot->SetAutoScaleY(false);
+        plot->AddLayer(FlatSeries("steady", 1));
+        plot->Fit();
+    }
 };
 
 TEST_F(PlotPacing, RendersAtMostOncePerRenderIntervalCountedInPaints)
@@ -93,10 +102,7 @@ TEST_F(PlotPacing, RendersAtMostOncePerRenderIntervalCountedInPaints)
 
 TEST_F(PlotPacing, AWindowWithoutChangesRefreshesOnTheChangeTickAndTwoMore)
 {
-    plot->SetRenderInterval(25);
-    plot->SetAutoScaleY(false);
-    plot->AddLayer(FlatSeries("steady", 1));
-    plot->Fit();
+    MakeSteady(25);
     // Settle whatever the set-up changed.
     for (int tick = 0; tick < 10; ++tick) {
         Tick({plot});
@@ -113,6 +119,58 @@ TEST_F(PlotPacing, AWindowWithoutChangesRefreshesOnTheChangeTickAndTwoMore)
         refreshes.push_back(plot->GetRenderStats().refreshes - quiet);
     }
     EXPECT_EQ(refreshes, (std::vector<unsigned long>{1, 2, 3, 3, 3}));
+}
+
+TEST_F(PlotPacing, PaintsBetweenRendersCopyOnlyWhatTheToolkitAsksFor)
+{
+    MakeSteady(50);
+    for (int tick = 0; tick < 6; ++tick) {
+        plot->RefreshPlot();
+        Tick({plot});
+    }
+    // Changes on every tick: a render on every 2nd paint, and only those
+    // paints copy the whole bitmap.
+    const mpWindow::RenderStats before = plot->GetRenderStats();
+    for (int tick = 0; tick < 8; ++tick) {
+        plot->RefreshPlot();
+        Tick({plot});
+    }
+    const mpWindow::RenderStats changing = plot->GetRenderStats();
+    EXPECT_EQ(changing.paints - before.paints, 8u);
+    EXPECT_EQ(changing.renders - before.renders, 4u);
+    EXPECT_EQ(changing.fullCopies - before.fullCopies, 4u);
+
+    // An expose asks for the whole window: it gets the whole bitmap.
+    frame->Hide();
+    PumpEvents();
+    frame->Show();
+    for (int round = 0; round < 500 && plot->GetRenderStats().fullCopies == changing.fullCopies; ++round) {
+        PumpEvents();
+    }
+    EXPECT_GT(plot->GetRenderStats().fullCopies, changing.fullCopies);
+}
+
+TEST_F(PlotPacing, ARenderInAPaintThatCopiedOnlyAPixelIsShownWholeAtTheNext)
+{
+    MakeSteady(25);
+    plot->RefreshPlot();
+    Tick({plot});
+    ASSERT_FALSE(plot->NeedsRedraw());
+    // A follow-up tick with nothing new asks for a pixel only; a change
+    // comes before its paint, and that paint renders.
+    const mpWindow::RenderStats before = plot->GetRenderStats();
+    mpHandler::Paint();
+    wxTheApp->ProcessPendingEvents();
+    ASSERT_EQ(plot->GetRenderStats().refreshes, before.refreshes + 1);
+    plot->RefreshPlot();
+    plot->Update();
+    for (int round = 0; round < 500 && plot->GetRenderStats().fullCopies == before.fullCopies; ++round) {
+        PumpEvents();
+    }
+    const mpWindow::RenderStats after = plot->GetRenderStats();
+    EXPECT_GE(after.renders, before.renders + 1);
+    EXPECT_EQ(after.fullCopies, before.fullCopies + 1);
+    EXPECT_GE(after.paints, before.paints + 2);
 }
 
 TEST_F(PlotPacing, AnIconisedWindowNeitherRendersNorRefreshes)
