@@ -8,7 +8,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -50,11 +49,16 @@ class TimedListener : public GuiListener {
 public:
     using GuiListener::GuiListener;
 
+    explicit TimedListener(TavorinStudio* target, std::size_t reports) : GuiListener(target), reported(reports) {}
+
     void StatusUpdate(const std::wstring& source, bool connected, const std::wstring& text) const override
     {
-        // Held across the report, so that the notes keep the queue's order.
+        // Held across the report, so that the notes keep the queue's order;
+        // the GUI thread reads them without it (it holds the listener's lock).
         std::lock_guard<std::mutex> hold(mutex);
-        reported.push_back(Clock::now());
+        const std::size_t index = written.load(std::memory_order_relaxed);
+        reported[index] = Clock::now();
+        written.store(index + 1, std::memory_order_release);
         GuiListener::StatusUpdate(source, connected, text);
     }
 
@@ -65,14 +69,9 @@ protected:
     void CallFrame(TavorinStudio& target, const FrameCall& call) const override
     {
         const Clock::time_point began = Clock::now();
-        Clock::time_point sent;
-        {
-            std::lock_guard<std::mutex> hold(mutex);
-            sent = reported.front();
-            reported.pop_front();
-        }
-        GuiListener::CallFrame(target, call);
         auto* self = const_cast<TimedListener*>(this);
+        const Clock::time_point sent = reported[self->read++];
+        GuiListener::CallFrame(target, call);
         self->firstStage.push_back(Micros(began - sent));
         // Queued behind the dialog calls this state change queued.
         target.CallAfter([self, sent] { self->lastDialog.push_back(Micros(Clock::now() - sent)); });
@@ -82,7 +81,9 @@ private:
     static double Micros(Clock::duration span) { return std::chrono::duration<double, std::micro>(span).count(); }
 
     mutable std::mutex mutex;
-    mutable std::deque<Clock::time_point> reported;
+    mutable std::vector<Clock::time_point> reported;
+    mutable std::atomic<std::size_t> written{0};
+    std::size_t read = 0;
 };
 
 double Percentile(std::vector<double> values, double share)
@@ -103,7 +104,7 @@ void BM_StateChangesIntoTheFrame(benchmark::State& state)
     constexpr int kReports = 1000;
     constexpr auto kPeriod = std::chrono::microseconds(1000);
     for (auto _ : state) {
-        const auto listener = std::make_shared<TimedListener>(frame);
+        const auto listener = std::make_shared<TimedListener>(frame, kThreads * kReports);
         std::atomic<int> running{kThreads};
         std::vector<std::thread> threads;
         const Clock::time_point start = Clock::now() + std::chrono::milliseconds(20);
