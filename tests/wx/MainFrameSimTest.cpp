@@ -14,8 +14,6 @@
 #include <thread>
 #include <vector>
 
-#include <wx/xrc/xmlres.h>
-
 #include "data/DeviceInfo.h"
 #include "data/TavorinCommands.h"
 #include "data/command/ServiceCommands.h"
@@ -36,24 +34,17 @@ using studio::test::PumpUntil;
 constexpr unsigned kGateway = 0x8001;
 const std::vector<unsigned> kNodes{5, kGateway, 6};
 
-class MainFrameOnSim : public testing::Test {
+class MainFrameOnSim : public studio::test::ScriptedMainFrame {
 protected:
     void SetUp() override
     {
-        if (wxTheApp == nullptr || !wxTheApp->IsGUI()) {
-            GTEST_SKIP() << "needs a display";
+        ScriptedMainFrame::SetUp();
+        if (IsSkipped()) {
+            return;
         }
-        wxXmlResource::Get()->InitAllHandlers();
-        wxXmlResource::Get()->Load(TAVORIN_SOURCE_DIR "/resources/TavorinStudio.xrc");
-        previousLibrary = SetGuiLibrary(library);
-        previousClock = SetGuiClock(clock);
-        // No box may wait for a user; none is expected.
-        previousHandler = SetMessageHandler([this](const wxString& text, const wxString&, long, wxWindow*) {
-            boxes.push_back(text);
-            return wxNO;
-        });
+        install = std::make_unique<studio::test::GuiLibraryInstall>(recording);
+        answer = wxNO;  // no box is expected
         settings.autoUpdate = false;
-        CallJournal::Get().Enable(true);
 
         tavorin::sim::SimDevice::Options options;
         options.streamAtOnce = true;
@@ -79,25 +70,19 @@ protected:
         device->Attach(terminal);
         port = terminal->SlavePath();
 
-        frame = new TavorinStudio(settings, nullptr);
+        MakeFrame();
         listener = frame->GetGuiListener();
         GetGuiLibrary().ConnectionAddListener(listener, L"");
     }
     void TearDown() override
     {
-        if (frame == nullptr) {
-            return;
+        if (frame != nullptr) {
+            tavorin::ConnectionRemoveListener(listener, L"");
+            tavorin::ConnectionRemove(port.ToStdWstring());
+            device->Detach();
         }
-        tavorin::ConnectionRemoveListener(listener, L"");
-        tavorin::ConnectionRemove(port.ToStdWstring());
-        device->Detach();
-        frame->Destroy();
-        PumpUntil([] { return true; }, std::chrono::seconds(1));
-        wxTheApp->ProcessIdle();
-        CallJournal::Get().Enable(false);
-        SetMessageHandler(previousHandler);
-        SetGuiClock(previousClock);
-        SetGuiLibrary(previousLibrary);
+        ScriptedMainFrame::TearDown();
+        install.reset();
     }
 
     void Open()
@@ -122,7 +107,7 @@ protected:
     }
     std::size_t LibraryAsked() const
     {
-        return static_cast<std::size_t>(std::count_if(library->calls.begin(), library->calls.end(),
+        return static_cast<std::size_t>(std::count_if(recording->calls.begin(), recording->calls.end(),
                                                       [](const wxString& call) {
                                                           return call.StartsWith("GetDeviceInfo(");
                                                       }));
@@ -154,20 +139,12 @@ protected:
         return text;
     }
 
-    TavorinStudioConfig settings;
-    TavorinStudio* frame = nullptr;
     std::shared_ptr<GuiListener> listener;
-    std::shared_ptr<studio::test::RecordingGuiLibrary> library = std::make_shared<studio::test::RecordingGuiLibrary>();
-    std::shared_ptr<ManualGuiClock> clock = std::make_shared<ManualGuiClock>(36001);
+    std::shared_ptr<studio::test::RecordingGuiLibrary> recording = std::make_shared<studio::test::RecordingGuiLibrary>();
+    std::unique_ptr<studio::test::GuiLibraryInstall> install;
     const std::shared_ptr<tavorin::sim::PtyTransport> terminal = std::make_shared<tavorin::sim::PtyTransport>();
     std::unique_ptr<tavorin::sim::SimDevice> device;
     wxString port;
-    std::vector<wxString> boxes;
-
-private:
-    std::shared_ptr<GuiLibrary> previousLibrary;
-    std::shared_ptr<GuiClock> previousClock;
-    MessageHandler previousHandler;
 };
 
 TEST_F(MainFrameOnSim, NodesComeWithTheLinkAndGoWithIt)
