@@ -140,7 +140,8 @@ protected:
     }
 
     std::shared_ptr<GuiListener> listener;
-    std::shared_ptr<studio::test::RecordingGuiLibrary> recording = std::make_shared<studio::test::RecordingGuiLibrary>();
+    std::shared_ptr<studio::test::RecordingGuiLibrary> recording =
+        std::make_shared<studio::test::RecordingGuiLibrary>();
     std::unique_ptr<studio::test::GuiLibraryInstall> install;
     const std::shared_ptr<tavorin::sim::PtyTransport> terminal = std::make_shared<tavorin::sim::PtyTransport>();
     std::unique_ptr<tavorin::sim::SimDevice> device;
@@ -242,9 +243,10 @@ TEST_F(MainFrameOnSim, ManyLibraryThreadsAtOnceKeepEachThreadsOrder)
         }
         device->Step(1);
         const std::vector<wxString> entries = CallJournal::Get().Entries();
-        progressSeen = static_cast<std::size_t>(
-            std::count_if(entries.begin(), entries.end(),
-                          [](const wxString& entry) { return entry.StartsWith("TavorinStudio::ProgressUpdate(stress"); }));
+        const auto stress = [](const wxString& entry) {
+            return entry.StartsWith("TavorinStudio::ProgressUpdate(stress");
+        };
+        progressSeen = static_cast<std::size_t>(std::count_if(entries.begin(), entries.end(), stress));
         return progressSeen == kThreads * kCalls;
     });
     for (std::thread& thread : threads) {
