@@ -1,10 +1,15 @@
-// The main window's listener of the library's events, in its least form:
-// it is registered for every connection and can be detached from its frame
-// when the window closes. Handing the events over to the frame comes with
-// the listener's own item.
+// The main window's listener of the library's events: the only road by which
+// connection state, received configurations and commands, progress of long
+// jobs and service responses reach the GUI. Library threads call it; it
+// filters, copies and queues one deferred call on the frame per item, and
+// each deferred call runs the frame's handler on the GUI thread.
 #pragma once
 
+#include <functional>
 #include <mutex>
+#include <vector>
+
+#include <wx/string.h>
 
 #include "dll/StreamListener.h"
 
@@ -12,22 +17,45 @@ class TavorinStudio;
 
 class GuiListener : public tavorin::StreamListener {
 public:
-    explicit GuiListener(TavorinStudio* frame) : m_frame(frame) {}
+    // Must be owned by a shared pointer: queued calls keep the listener alive.
+    explicit GuiListener(TavorinStudio* frame);
+    ~GuiListener() override;
+    GuiListener(const GuiListener&) = delete;
+    GuiListener& operator=(const GuiListener&) = delete;
 
-    // From now on nothing reaches the frame; the listener stays registered.
-    void StopListening()
-    {
-        std::lock_guard<std::recursive_mutex> hold(m_lock);
-        m_frame = nullptr;
-    }
-    bool IsListening() const
-    {
-        std::lock_guard<std::recursive_mutex> hold(m_lock);
-        return m_frame != nullptr;
-    }
+    // From now on nothing reaches the frame, not even calls queued before;
+    // the listener stays registered with the library.
+    void StopListening();
+    bool IsListening() const;
+
+    void StatusUpdate(const std::wstring& source, bool connected, const std::wstring& text) const override;
+    using tavorin::StreamListener::Received;
+    void Received(const std::wstring& source, unsigned node,
+                  const std::shared_ptr<std::vector<tavorin::TavorinConfig>>& configurations,
+                  const std::shared_ptr<std::vector<tavorin::TavorinCommands>>& commands,
+                  const std::shared_ptr<std::vector<tavorin::Sample>>& samples) const override;
+    void ProgressUpdate(const std::wstring& source, unsigned node, tavorin::ProgressUpdateType type, int percentage,
+                        const std::wstring& text) const override;
+    void ReceivedServiceResponse(const std::wstring& source, unsigned node,
+                                 const std::shared_ptr<tavorin::ServiceResponse>& response) const override;
+
+protected:
+    using FrameCall = std::function<void(TavorinStudio&)>;
+    // The first stage's call into the frame, made with the lock held; tests
+    // hold it here to see the library's threads wait.
+    virtual void CallFrame(TavorinStudio& frame, const FrameCall& call) const;
 
 private:
-    // Held during every library callback and every first-stage call into the frame.
+    // Queues `call` on the frame; call with the lock held and the frame set.
+    // On the GUI thread it runs under the same lock, only while listening.
+    void Defer(FrameCall call) const;
+    bool IsOpen(const wxString& port) const;
+
+    // Guards the frame pointer and the open ports. Held during every library
+    // callback and every first-stage call into the frame, so the frame's
+    // handlers run with it held.
     mutable std::recursive_mutex m_lock;
     TavorinStudio* m_frame;
+    // Ports reported opened and not closed since, in the order they opened.
+    mutable std::vector<wxString> m_openPorts;
 };

@@ -666,7 +666,6 @@ void TavorinStudio::SetPlotAppearance(unsigned) {}
 void TavorinStudio::StoreAxisBounds() {}
 bool TavorinStudio::IsFlashCountdownActive() const { return false; }
 void TavorinStudio::OnCheckShowNode(wxCommandEvent&) {}
-void TavorinStudio::OnClearData(wxCommandEvent&) {}
 void TavorinStudio::OnConfigStore(wxCommandEvent&) {}
 void TavorinStudio::OnConfigRestore(wxCommandEvent&) {}
 void TavorinStudio::OnConfigFormat(wxCommandEvent&) {}
@@ -704,21 +703,7 @@ void TavorinStudio::LoadFWU(const wxString& path)
     });
 }
 
-tavorin::DeviceInfo TavorinStudio::GetDeviceInfo(const wxString& port, unsigned addressingID) const
-{
-    const auto cached = m_deviceInfos.find({port, addressingID});
-    if (cached != m_deviceInfos.end()) {
-        return *cached->second;
-    }
-    return GetGuiLibrary().GetDeviceInfo(port.ToStdWstring(), addressingID);
-}
-
-void TavorinStudio::CacheDeviceInfo(const wxString& port, const tavorin::DeviceInfo& info)
-{
-    m_deviceInfos[{port, info.GetAddressingID()}] = std::make_shared<tavorin::DeviceInfo>(info);
-}
-
-wxString TavorinStudio::NodeToStr(unsigned addressingID, const wxString& port, int /*format*/) const
+wxString TavorinStudio::NodeToStr(unsigned addressingID, const wxString& port, int /*format*/)
 {
     const tavorin::DeviceInfo info = GetDeviceInfo(port, addressingID);
     return wxString::Format("%s %u", info.IsGateway(true) ? "Gateway" : "Node", info.GetNodeID());

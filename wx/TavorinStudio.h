@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <memory>
 #include <set>
@@ -28,6 +29,12 @@ class DeviceInfo;
 enum ConnectionType : std::uint32_t;
 enum LogFileType : std::uint32_t;
 enum ExistBehaviour : std::uint32_t;
+class ServiceResponse;
+class StreamListener;
+class TavorinCommands;
+class TavorinConfig;
+struct Sample;
+enum ProgressUpdateType : std::uint32_t;
 }  // namespace tavorin
 
 class AboutDialog;
@@ -311,8 +318,6 @@ public:
     wxString GetConnectEntryConnection(int itemId) const;
     void OnConnectionSelect(wxCommandEvent& event);
     void OnButtonConnect(wxCommandEvent& event);
-    // Clears the plots, node lists and statistics (least form).
-    void ClearData(bool all);
     // The frame's listener, made on the first request.
     const std::shared_ptr<GuiListener>& GetGuiListener();
 
@@ -361,16 +366,95 @@ public:
     void LoadFile(const wxString& path);
     void LoadFWU(const wxString& path);
     // Port name to the addressing ids of the nodes known on it.
-    std::map<wxString, std::set<unsigned>> GetAddrIDs() const { return m_addrIDs; }
-    void AddKnownNode(const wxString& port, unsigned addressingID) { m_addrIDs[port].insert(addressingID); }
-    // From the cache, else from the library.
-    tavorin::DeviceInfo GetDeviceInfo(const wxString& port, unsigned addressingID) const;
+    std::map<wxString, std::set<unsigned>> GetAddrIDs() const;
+    // Enters a node quietly, without telling the dialogs.
+    void AddKnownNode(const wxString& port, unsigned addressingID) { m_nodeIDs[port].insert(addressingID); }
+    // From the cache, else from the library (cached once its hardware type is known).
+    tavorin::DeviceInfo GetDeviceInfo(const wxString& port, unsigned addressingID);
+    // Puts the identity into the cache as it is, under its own addressing id.
     void CacheDeviceInfo(const wxString& port, const tavorin::DeviceInfo& info);
     // Format 0: "Node <id>" or "Gateway <id>".
-    wxString NodeToStr(unsigned addressingID, const wxString& port, int format) const;
+    wxString NodeToStr(unsigned addressingID, const wxString& port, int format);
     // The connection selected in the main window: a port name, "log:" and
     // a path for a replay, or empty before the first selection.
     wxString GetSerial() const { return m_serial; }
+
+    // ---- Library events: the listener's handlers (GUI thread, listener lock held) ----
+    // Hands a state change to the frame and, one deferred call each, to the dialogs.
+    void StatusUpdate(const wxString& port, bool opened, const wxString& text);
+    // Routes a job's progress to the one dialog that shows that kind of job.
+    void ProgressUpdate(const wxString& port, unsigned node, tavorin::ProgressUpdateType type, int percent,
+                        const wxString& text);
+    void ReceivedConfig(const wxString& port, unsigned node,
+                        const std::shared_ptr<tavorin::TavorinConfig>& configuration);
+    void ReceivedCommand(const wxString& port, unsigned node, const std::shared_ptr<tavorin::TavorinCommands>& command);
+    void ReceivedServiceResponse(const wxString& port, unsigned node,
+                                 const std::shared_ptr<tavorin::ServiceResponse>& response);
+    void SyncRTC(const wxString& port, unsigned node, std::uint32_t rtc);
+    void AddGNSSSample(const wxString& port, unsigned node, const tavorin::Sample& sample);
+    // Node 0xFFFFFFFF: every node of the port.
+    void ClearStoreConfigCountdown(const wxString& port, unsigned node);
+    // Node 0: every node.
+    void UpdateColours(unsigned addressingID);
+    // The socket dialog's listener for a replay; made only in user mode 2.
+    std::shared_ptr<tavorin::StreamListener> GetTcpListener();
+
+    // ---- Node and device bookkeeping ----
+    // Per-node state keyed by addressing id alone, filled by the plots, the
+    // FFT, the status samples and the statistics, cleared here.
+    struct BatInfo {
+        double battery = std::numeric_limits<double>::quiet_NaN();
+        int inputKind = -1;
+        bool charging = false;
+        std::uint32_t chargerFlags = 0;
+        bool below15Armed = true;
+        bool emptyArmed = true;
+        bool chargedArmed = true;
+    };
+    struct NodeStats {
+        std::uint64_t lost = 0;
+        std::uint64_t total = 0;
+        std::uint64_t lostSecondAgo = 0;
+        std::uint64_t totalSecondAgo = 0;
+        std::uint64_t lostAtPeriodStart = 0;
+        std::uint64_t totalAtPeriodStart = 0;
+    };
+    struct NodeDataMaps {
+        std::map<unsigned, int> layerIndexes;
+        // Node, then plot cell.
+        std::map<unsigned, std::map<unsigned, double>> fftFrequencies;
+        std::map<unsigned, std::map<unsigned, int>> fftAveragingCounts;
+        std::map<unsigned, std::map<unsigned, std::vector<double>>> fftAverages;
+        std::map<unsigned, std::map<unsigned, double>> plotHoldLimits;
+        std::map<unsigned, BatInfo> batInfos;
+        std::map<unsigned, NodeStats> nodeStats;
+    };
+    NodeDataMaps& GetNodeDataMaps() { return m_nodeData; }
+
+    // A node's appearance (or removal) on a connection, told to the node-aware dialogs.
+    void UpdateNodeID(const wxString& connection, unsigned addressingID, bool removed, bool force);
+    void RemoveNodeID(const wxString& connection, unsigned addressingID);
+    // With keepGateway the highest gateway not reached over radio stays.
+    void ClearNodes(const wxString& connection, bool keepGateway);
+    void ClearData(bool all);
+    // Refreshes the node's cached identity from the library; true when it is cached.
+    bool AddDeviceInfo(const wxString& connection, unsigned addressingID);
+    void RemoveDeviceInfo(const wxString& connection);
+    // The other nodes of the connection showing the same node id; `suffix`
+    // gets what tells this one apart.
+    std::vector<unsigned> GetSameNodes(const tavorin::DeviceInfo& info, unsigned addressingID,
+                                       const wxString& connection, wxString& suffix);
+    // Ascending; empty for a connection never seen.
+    std::vector<unsigned> GetAddrIDs(const wxString& connection) const;
+    void AddTransmitDisabledWarning(const wxString& connection, unsigned addressingID);
+    const std::map<wxString, std::set<unsigned>>& GetTransmitDisabledWarnings() const
+    {
+        return m_transmitDisabledWarnings;
+    }
+    void UpdateSecBetweenSamplesMap(const wxString& connection, unsigned addressingID);
+    // 0 for a node without an entry.
+    double GetSecBetweenSamples(const wxString& connection, unsigned addressingID) const;
+    void UpdateBufferSizes();
 
 private:
     bool FindLayoutControls();
@@ -398,9 +482,15 @@ private:
     // Zoom.
     unsigned m_zoomXms = 10000;
     unsigned m_zoomXmsMax = 30000;
-    // Per-connection bookkeeping.
-    std::map<wxString, std::set<unsigned>> m_addrIDs;
-    std::map<std::pair<wxString, unsigned>, std::shared_ptr<tavorin::DeviceInfo>> m_deviceInfos;
+    // Per-connection bookkeeping, keyed by connection name, then addressing id.
+    std::map<wxString, std::set<unsigned>> m_nodeIDs;
+    // Only nodes whose hardware type is known.
+    std::map<wxString, std::map<unsigned, std::shared_ptr<tavorin::DeviceInfo>>> m_deviceInfos;
+    // Seconds between two samples; 0 when the node sends none over its link.
+    std::map<wxString, std::map<unsigned, double>> m_secBetweenSamples;
+    // Nodes whose "Transmitting data is disabled" warning is still due.
+    std::map<wxString, std::set<unsigned>> m_transmitDisabledWarnings;
+    NodeDataMaps m_nodeData;
     // Panes.
     StatusListCtrl* m_statusList = nullptr;
     // The lines of a frame without a log pane.

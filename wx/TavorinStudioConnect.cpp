@@ -338,9 +338,7 @@ void TavorinStudio::RemoveDropDownReplays()
             continue;
         }
         DestroyConnectEntry(item);
-        for (auto cached = m_deviceInfos.begin(); cached != m_deviceInfos.end();) {
-            cached = cached->first.first == connection ? m_deviceInfos.erase(cached) : std::next(cached);
-        }
+        RemoveDeviceInfo(connection);
     }
 }
 
@@ -415,12 +413,6 @@ void TavorinStudio::QueueSelectionUpdates(const wxString& connection, bool open)
     QueueSerialUpdate(this, &TavorinStudio::GetFirmwareDialog, open, "FirmwareDialog", connection, open);
     QueueSerialUpdate(this, &TavorinStudio::GetFillLossDialog, open, "FillLossDialog", connection, open);
     QueueSerialUpdate(this, &TavorinStudio::GetTrackerDialog, open, "TrackerDialog", connection, open);
-}
-
-void TavorinStudio::ClearData(bool)
-{
-    ClearPlots(true);
-    UpdateToggleButtons();
 }
 
 // ---- The Connect tool and the drop-down arrows ----

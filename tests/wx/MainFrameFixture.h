@@ -137,4 +137,16 @@ private:
     MessageHandler previousHandler;
 };
 
+// The same with the window made before the test runs.
+class ScriptedMainFrameMade : public ScriptedMainFrame {
+protected:
+    void SetUp() override
+    {
+        ScriptedMainFrame::SetUp();
+        if (!IsSkipped()) {
+            MakeFrame();
+        }
+    }
+};
+
 }  // namespace studio::test
