@@ -22,6 +22,7 @@ class variables_map;
 }  // namespace boost::program_options
 
 namespace tavorin {
+struct Sample;
 class DeviceInfo;
 enum ConnectionType : std::uint32_t;
 enum ExistBehaviour : std::uint32_t;
@@ -317,6 +318,27 @@ public:
     // The connection selected in the main window; none until it has its list.
     wxString GetSerial() const { return m_serial; }
 
+    // ---- Services of the sensor dialogs (least forms; the main window's later items complete them) ----
+    // Forgets the node's noted FFT frequencies.
+    void ResetFFTfreq(unsigned addressingID);
+    // Sizes the plot buffers from the highest global sampling rate of the selected connection.
+    void UpdateBufferSizes();
+    // Passes the sample on to the map view.
+    void AddGNSSSample(const wxString& port, unsigned addressingID, const tavorin::Sample& sample);
+    // Nodes whose "transmission disabled" warning is due, per port.
+    void AddTransmitDisabledWarning(const wxString& port, unsigned addressingID);
+    std::map<wxString, std::set<unsigned>>& GetTransmitDisabledWarnings() { return m_transmitDisabledWarnings; }
+    // One pending automatic store of a node's configuration.
+    struct StoreConfigCountdown {
+        wxString port;
+        unsigned node = 0;
+        std::uint32_t seconds = 0;
+        bool warn = false;
+    };
+    // A pending entry of the node gets the new time and the flag OR-ed in.
+    void AddStoreConfigCountdown(const wxString& port, unsigned addressingID, std::uint32_t seconds, bool warn);
+    const std::vector<StoreConfigCountdown>& GetStoreConfigCountdowns() const { return m_storeConfigCountdowns; }
+
 private:
     bool FindLayoutControls();
     void BindHandlers();
@@ -387,4 +409,7 @@ private:
     // Listener.
     std::shared_ptr<GuiListener> m_listener;
     bool m_listenerRegistered = false;
+    // Sensor dialogs' services.
+    std::map<wxString, std::set<unsigned>> m_transmitDisabledWarnings;
+    std::vector<StoreConfigCountdown> m_storeConfigCountdowns;
 };
