@@ -8,6 +8,12 @@
 
 #include <malloc.h>
 
+#include <cstddef>
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's allocator statistics (its header is not always installed).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -139,6 +145,28 @@ void BM_ConfigUpdate(benchmark::State& state)
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
 
+// Heap bytes in use: the sanitizer's allocator keeps its own count.
+double HeapInUse()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return static_cast<double>(__sanitizer_get_current_allocated_bytes());
+#else
+    return static_cast<double>(mallinfo2().uordblks);
+#endif
+}
+
+// The item bytes the two stores hold.
+double StoreBytes()
+{
+    std::size_t bytes = 0;
+    for (const auto* store : {&dialog->GetReceivedConfigs(), &dialog->GetWorkingConfigs()}) {
+        for (const auto& [node, config] : store->at("COM1")) {
+            bytes += config.GetBytes().size();
+        }
+    }
+    return static_cast<double>(bytes);
+}
+
 void BM_StoreMemory(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -147,13 +175,15 @@ void BM_StoreMemory(benchmark::State& state)
         while (delivered < 100) {
             DeliverNext();
         }
-        const auto after100 = static_cast<double>(mallinfo2().uordblks);
+        const double heap100 = HeapInUse();
+        const double stores100 = StoreBytes();
         while (delivered < 10000) {
             DeliverNext();
         }
-        const auto after10000 = static_cast<double>(mallinfo2().uordblks);
-        state.counters["heap_after_100_kB"] = after100 / 1024.0;
-        state.counters["heap_after_10000_kB"] = after10000 / 1024.0;
+        state.counters["heap_after_100_kB"] = heap100 / 1024.0;
+        state.counters["heap_after_10000_kB"] = HeapInUse() / 1024.0;
+        state.counters["store_bytes_after_100"] = stores100;
+        state.counters["store_bytes_after_10000"] = StoreBytes();
         state.counters["received_entries"] = static_cast<double>(dialog->GetReceivedConfigs().at("COM1").size());
         state.counters["working_entries"] = static_cast<double>(dialog->GetWorkingConfigs().at("COM1").size());
     }
