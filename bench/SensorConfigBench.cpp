@@ -89,7 +89,7 @@ public:
     void OnStoreConfigResponse(const wxString&, unsigned, bool) override {}
 };
 
-std::shared_ptr<TavorinConfig> FullConfiguration(std::uint16_t rate)
+std::vector<unsigned char> FullConfiguration(std::uint16_t rate)
 {
     auto config = std::make_shared<TavorinConfig>();
     auto global = std::make_shared<GlobalSamplingConfig>();
@@ -115,32 +115,41 @@ std::shared_ptr<TavorinConfig> FullConfiguration(std::uint16_t rate)
         triple->descriptors.push_back(descriptor);
     }
     config->AddConfig(triple);
-    // Delivered as the library would: decoded from the item's bytes.
-    return std::make_shared<TavorinConfig>(config->GetBytes(), 5);
+    return config->GetBytes();
 }
 
 TavorinStudio* frame = nullptr;
 QuietSensorDialog* dialog = nullptr;
-// Per node, the configuration at 100 Hz and at 200 Hz.
-std::vector<std::pair<std::shared_ptr<TavorinConfig>, std::shared_ptr<TavorinConfig>>> deliveries;
+// The item bytes of a node's configuration at 100 Hz and at 200 Hz: every
+// delivery is a new container, as the library's are.
+std::pair<std::vector<unsigned char>, std::vector<unsigned char>> items;
 std::uint64_t delivered = 0;
 
-void DeliverNext()
+std::shared_ptr<TavorinConfig> NextConfiguration()
+{
+    const bool faster = (delivered / kNodes) % 2 != 0;
+    return std::make_shared<TavorinConfig>(faster ? items.second : items.first, 5);
+}
+
+void Deliver(const std::shared_ptr<TavorinConfig>& config)
 {
     const unsigned node = static_cast<unsigned>(delivered % kNodes);
-    const bool faster = (delivered / kNodes) % 2 != 0;
-    const auto& pair = deliveries[node];
-    dialog->ConfigUpdate("COM1", node + 1, faster ? pair.second : pair.first);
+    dialog->ConfigUpdate("COM1", node + 1, config);
     ++delivered;
     while (wxTheApp->HasPendingEvents()) {
         wxTheApp->ProcessPendingEvents();
     }
 }
 
+void DeliverNext() { Deliver(NextConfiguration()); }
+
 void BM_ConfigUpdate(benchmark::State& state)
 {
     for (auto _ : state) {
-        DeliverNext();
+        state.PauseTiming();
+        const std::shared_ptr<TavorinConfig> config = NextConfiguration();
+        state.ResumeTiming();
+        Deliver(config);
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
@@ -214,16 +223,15 @@ int main(int argc, char** argv)
         frame->SelectConnection(port, true);
         for (unsigned node = 1; node <= kNodes; ++node) {
             frame->AddKnownNode("COM1", node);
-            deliveries.emplace_back(FullConfiguration(100), FullConfiguration(200));
         }
+        items = {FullConfiguration(100), FullConfiguration(200)};
         dialog = new QuietSensorDialog(frame);
-        benchmark::RegisterBenchmark("ConfigUpdate", BM_ConfigUpdate)->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark("ConfigUpdate", BM_ConfigUpdate)->Iterations(200)->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark("StoreMemory", BM_StoreMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
         benchmark::RunSpecifiedBenchmarks();
         dialog->Destroy();
         frame->Destroy();
         wxTheApp->ProcessIdle();
-        deliveries.clear();
     }
     wxEntryCleanup();
     benchmark::Shutdown();
