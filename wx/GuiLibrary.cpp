@@ -96,6 +96,27 @@ void GuiLibrary::OrientationUpdateSettings(const tavorin::OrientationSettings& s
     tavorin::OrientationUpdateSettings(settings, port, node, reset);
 }
 
+bool GuiLibrary::SendConfiguration(const std::wstring& port, const tavorin::TavorinConfig& configuration,
+                                   unsigned node)
+{
+    return tavorin::SendConfiguration(port, configuration, node);
+}
+
+void GuiLibrary::CustomChannelAdd(std::uint64_t serialNumber, std::int32_t channelNumber,
+                                  const tavorin::Channel& channel)
+{
+    tavorin::CustomChannelAdd(serialNumber, channelNumber, channel);
+}
+
+void GuiLibrary::CustomChannelRemove(std::uint64_t serialNumber, std::int32_t channelNumber)
+{
+    tavorin::CustomChannelRemove(serialNumber, channelNumber);
+}
+
+bool GuiLibrary::OrientationIsEnabled() { return tavorin::OrientationIsEnabled(); }
+
+void GuiLibrary::OrientationUpdate(const std::wstring& port, unsigned node) { tavorin::OrientationUpdate(port, node); }
+
 namespace {
 
 std::shared_ptr<GuiLibrary>& Installed()

@@ -64,6 +64,15 @@ public:
     virtual std::map<std::wstring, std::wstring> GetNetworkAdapterList();
     virtual long GetSerialDriverVersion();
     virtual void GetPcapAvailable(bool& found, bool& adapters);
+
+    // Node configurations, custom channels and orientation filters.
+    virtual bool SendConfiguration(const std::wstring& port, const tavorin::TavorinConfig& configuration,
+                                   unsigned node);
+    virtual void CustomChannelAdd(std::uint64_t serialNumber, std::int32_t channelNumber,
+                                  const tavorin::Channel& channel);
+    virtual void CustomChannelRemove(std::uint64_t serialNumber, std::int32_t channelNumber);
+    virtual bool OrientationIsEnabled();
+    virtual void OrientationUpdate(const std::wstring& port, unsigned node);
 };
 
 // The installed library door (the forwarding default until one is set).

@@ -13,6 +13,8 @@ void IOConfigDialog::InitToolbar() {}
 
 void IOConfigDialog::OnNodeUpdate(const wxString&, int, bool) {}
 
+void IOConfigDialog::OnConfigUpdate(const wxString&, unsigned, const std::shared_ptr<tavorin::TavorinConfig>&) {}
+
 void IOConfigDialog::OnSerialUpdate(const wxString&, bool, bool, bool) {}
 
 void IOConfigDialog::OnStoreConfigResponse(const wxString&, unsigned, bool) {}

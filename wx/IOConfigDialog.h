@@ -7,6 +7,10 @@
 
 #include <wx/dialog.h>
 
+namespace tavorin {
+class TavorinConfig;
+}  // namespace tavorin
+
 class TavorinStudio;
 
 class IOConfigDialog : public wxDialog {
@@ -16,6 +20,8 @@ public:
 
     void InitToolbar();
     void OnNodeUpdate(const wxString& connection, int addressingID, bool removed);
+    // A node's IO or data-acquisition descriptors arrived.
+    void OnConfigUpdate(const wxString& port, unsigned node, const std::shared_ptr<tavorin::TavorinConfig>& config);
     void OnSerialUpdate(const wxString& port, bool open, bool selectionChanged, bool stateChanged);
     void OnStoreConfigResponse(const wxString& port, unsigned node, bool result);
     void SendIOTriggerForceCommand(const wxString& port, unsigned node, unsigned ioPort, bool high);

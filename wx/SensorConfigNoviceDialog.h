@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "wx/SensorConfigDialog.h"
+#include "wx/SensorSettingsBase.h"
 
 class TavorinStudio;
 
@@ -14,5 +14,20 @@ public:
     explicit SensorConfigNoviceDialog(TavorinStudio* mainFrame);
     ~SensorConfigNoviceDialog() override;
 
+    void CalibrationUpdate(const wxString& port, const unsigned& nodeID,
+                           const tavorin::CalibrationResults& results) override;
+    void SelectPanel(const wxString& panel, const wxString& item, bool force) override;
+    void OnTreeSelect(wxTreeEvent& event) override;
+    void OnNodeListClicked(wxListEvent& event) override;
+    void OnButtonGetAll(wxCommandEvent& event) override;
+    void AddSensorsToTree(const tavorin::TavorinConfig& config, const unsigned& nodeID) override;
+    bool IsConfigSelected(const tavorin::ConfigType& type) override;
+    bool SelectInTree(wxString text) override;
     void SetStoreConfigMessage(const wxString& message) override;
+    void OnSerialUpdate(const wxString& port, bool connected, bool refill, bool stateChanged) override;
+    void OnConfigUpdate(const wxString& port, unsigned nodeID,
+                        const std::shared_ptr<tavorin::TavorinConfig>& config) override;
+    void OnServiceResponse(const wxString& port, unsigned nodeID,
+                           const std::shared_ptr<tavorin::ServiceResponse>& response) override;
+    void OnStoreConfigResponse(const wxString& port, unsigned nodeID, bool success) override;
 };

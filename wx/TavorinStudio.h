@@ -447,6 +447,7 @@ public:
     // Ascending; empty for a connection never seen.
     std::vector<unsigned> GetAddrIDs(const wxString& connection) const;
     void AddTransmitDisabledWarning(const wxString& connection, unsigned addressingID);
+    std::map<wxString, std::set<unsigned>>& GetTransmitDisabledWarnings() { return m_transmitDisabledWarnings; }
     const std::map<wxString, std::set<unsigned>>& GetTransmitDisabledWarnings() const
     {
         return m_transmitDisabledWarnings;
@@ -455,6 +456,20 @@ public:
     // 0 for a node without an entry.
     double GetSecBetweenSamples(const wxString& connection, unsigned addressingID) const;
     void UpdateBufferSizes();
+
+    // ---- Services of the sensor dialogs (least forms; the main window's later items complete them) ----
+    // Forgets the node's noted FFT frequencies.
+    void ResetFFTfreq(unsigned addressingID);
+    // One pending automatic store of a node's configuration.
+    struct StoreConfigCountdown {
+        wxString port;
+        unsigned node = 0;
+        std::uint32_t seconds = 0;
+        bool warn = false;
+    };
+    // A pending entry of the node gets the new time and the flag OR-ed in.
+    void AddStoreConfigCountdown(const wxString& port, unsigned addressingID, std::uint32_t seconds, bool warn);
+    const std::vector<StoreConfigCountdown>& GetStoreConfigCountdowns() const { return m_storeConfigCountdowns; }
 
 private:
     bool FindLayoutControls();
@@ -560,4 +575,6 @@ private:
     // Listener.
     std::shared_ptr<GuiListener> m_listener;
     bool m_listenerRegistered = false;
+    // Sensor dialogs' services.
+    std::vector<StoreConfigCountdown> m_storeConfigCountdowns;
 };

@@ -13,7 +13,7 @@
 #include "wx/NodeConfirm.h"
 #include "wx/ReplayDialog.h"
 #include "wx/SchedulerDialog.h"
-#include "wx/SensorConfigDialog.h"
+#include "wx/SensorSettingsBase.h"
 #include "wx/ServiceDialog.h"
 #include "wx/SocketDialog.h"
 #include "wx/TavorinStudio.h"
@@ -111,6 +111,5 @@ void TavorinStudio::ReceivedServiceResponse(const wxString&, unsigned,
 {
 }
 void TavorinStudio::SyncRTC(const wxString&, unsigned, std::uint32_t) {}
-void TavorinStudio::AddGNSSSample(const wxString&, unsigned, const tavorin::Sample&) {}
 void TavorinStudio::ClearStoreConfigCountdown(const wxString&, unsigned) {}
 void TavorinStudio::UpdateColours(unsigned) {}

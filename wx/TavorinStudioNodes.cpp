@@ -19,7 +19,7 @@
 #include "wx/NodeConfirm.h"
 #include "wx/ReplayDialog.h"
 #include "wx/SchedulerDialog.h"
-#include "wx/SensorConfigDialog.h"
+#include "wx/SensorSettingsBase.h"
 #include "wx/ServiceDialog.h"
 #include "wx/StatusDialog.h"
 #include "wx/TOFDialog.h"

@@ -192,6 +192,43 @@ void ScriptedGuiLibrary::GetPcapAvailable(bool& found, bool& adapters)
     adapters = pcapAdapters;
 }
 
+bool ScriptedGuiLibrary::SendConfiguration(const std::wstring& port, const tavorin::TavorinConfig& configuration,
+                                           unsigned node)
+{
+    calls.push_back(Call("SendConfiguration", Arguments(Quoted(port), configuration.ToString(), node)));
+    const std::vector<unsigned char> bytes = configuration.GetBytes();
+    sentConfigurations.push_back({port, node, std::vector<std::uint8_t>(bytes.begin(), bytes.end())});
+    return sendConfigurationResult;
+}
+
+void ScriptedGuiLibrary::CustomChannelAdd(std::uint64_t serialNumber, std::int32_t channelNumber,
+                                          const tavorin::Channel& channel)
+{
+    calls.push_back(Call("CustomChannelAdd", Arguments(serialNumber, channelNumber)));
+    customChannels[serialNumber][static_cast<std::uint32_t>(channelNumber)] = channel;
+}
+
+void ScriptedGuiLibrary::CustomChannelRemove(std::uint64_t serialNumber, std::int32_t channelNumber)
+{
+    calls.push_back(Call("CustomChannelRemove", Arguments(serialNumber, channelNumber)));
+    if (channelNumber == -1) {
+        customChannels.erase(serialNumber);
+    } else if (const auto found = customChannels.find(serialNumber); found != customChannels.end()) {
+        found->second.erase(static_cast<std::uint32_t>(channelNumber));
+    }
+}
+
+bool ScriptedGuiLibrary::OrientationIsEnabled()
+{
+    calls.push_back(Call("OrientationIsEnabled", ""));
+    return orientationEnabled;
+}
+
+void ScriptedGuiLibrary::OrientationUpdate(const std::wstring& port, unsigned node)
+{
+    calls.push_back(Call("OrientationUpdate", Arguments(Quoted(port), node)));
+}
+
 // ---- recording ----
 
 RecordingGuiLibrary::RecordingGuiLibrary(std::shared_ptr<GuiLibrary> inner)
@@ -338,6 +375,41 @@ void RecordingGuiLibrary::OrientationUpdateSettings(const tavorin::OrientationSe
 {
     m_inner->OrientationUpdateSettings(settings, port, node, reset);
     calls.push_back(Call("OrientationUpdateSettings", Arguments(settings.ToString(), Quoted(port), node, reset)));
+}
+
+bool RecordingGuiLibrary::SendConfiguration(const std::wstring& port, const tavorin::TavorinConfig& configuration,
+                                            unsigned node)
+{
+    const bool result = m_inner->SendConfiguration(port, configuration, node);
+    calls.push_back(Returned(Call("SendConfiguration", Arguments(Quoted(port), configuration.ToString(), node)),
+                             Arguments(result)));
+    return result;
+}
+
+void RecordingGuiLibrary::CustomChannelAdd(std::uint64_t serialNumber, std::int32_t channelNumber,
+                                           const tavorin::Channel& channel)
+{
+    m_inner->CustomChannelAdd(serialNumber, channelNumber, channel);
+    calls.push_back(Call("CustomChannelAdd", Arguments(serialNumber, channelNumber)));
+}
+
+void RecordingGuiLibrary::CustomChannelRemove(std::uint64_t serialNumber, std::int32_t channelNumber)
+{
+    m_inner->CustomChannelRemove(serialNumber, channelNumber);
+    calls.push_back(Call("CustomChannelRemove", Arguments(serialNumber, channelNumber)));
+}
+
+bool RecordingGuiLibrary::OrientationIsEnabled()
+{
+    const bool result = m_inner->OrientationIsEnabled();
+    calls.push_back(Returned(Call("OrientationIsEnabled", ""), Arguments(result)));
+    return result;
+}
+
+void RecordingGuiLibrary::OrientationUpdate(const std::wstring& port, unsigned node)
+{
+    m_inner->OrientationUpdate(port, node);
+    calls.push_back(Call("OrientationUpdate", Arguments(Quoted(port), node)));
 }
 
 namespace {

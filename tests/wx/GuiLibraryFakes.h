@@ -31,6 +31,14 @@ struct SentCommand {
     std::vector<std::uint8_t> bytes;
 };
 
+// One configuration as the scripted library saw it: its item bytes, exactly
+// what the link would send.
+struct SentConfiguration {
+    std::wstring port;
+    unsigned node = 0;
+    std::vector<std::uint8_t> bytes;
+};
+
 class ScriptedGuiLibrary : public GuiLibrary {
 public:
     using NodeKey = std::pair<std::wstring, unsigned>;
@@ -55,10 +63,13 @@ public:
     long serialDriverVersion = 0;
     bool pcapFound = false;
     bool pcapAdapters = false;
+    bool sendConfigurationResult = true;
+    bool orientationEnabled = false;
 
     // What reached the door.
     std::vector<wxString> calls;
     std::vector<SentCommand> sentCommands;
+    std::vector<SentConfiguration> sentConfigurations;
     std::vector<std::shared_ptr<tavorin::StreamListener>> listeners;
 
     void FFTInit(unsigned power, unsigned interval, tavorin::FFTWindowFunction window, bool removeDC) override;
@@ -90,6 +101,13 @@ public:
     std::map<std::wstring, std::wstring> GetNetworkAdapterList() override;
     long GetSerialDriverVersion() override;
     void GetPcapAvailable(bool& found, bool& adapters) override;
+    bool SendConfiguration(const std::wstring& port, const tavorin::TavorinConfig& configuration,
+                           unsigned node) override;
+    void CustomChannelAdd(std::uint64_t serialNumber, std::int32_t channelNumber,
+                          const tavorin::Channel& channel) override;
+    void CustomChannelRemove(std::uint64_t serialNumber, std::int32_t channelNumber) override;
+    bool OrientationIsEnabled() override;
+    void OrientationUpdate(const std::wstring& port, unsigned node) override;
 };
 
 class RecordingGuiLibrary : public GuiLibrary {
@@ -128,6 +146,13 @@ public:
     std::map<std::wstring, std::wstring> GetNetworkAdapterList() override;
     long GetSerialDriverVersion() override;
     void GetPcapAvailable(bool& found, bool& adapters) override;
+    bool SendConfiguration(const std::wstring& port, const tavorin::TavorinConfig& configuration,
+                           unsigned node) override;
+    void CustomChannelAdd(std::uint64_t serialNumber, std::int32_t channelNumber,
+                          const tavorin::Channel& channel) override;
+    void CustomChannelRemove(std::uint64_t serialNumber, std::int32_t channelNumber) override;
+    bool OrientationIsEnabled() override;
+    void OrientationUpdate(const std::wstring& port, unsigned node) override;
 
 private:
     std::shared_ptr<GuiLibrary> m_inner;

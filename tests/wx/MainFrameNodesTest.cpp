@@ -14,7 +14,7 @@
 #include "wx/AboutDialog.h"
 #include "wx/DownloadDialog.h"
 #include "wx/MainFrameFixture.h"
-#include "wx/SensorConfigDialog.h"
+#include "wx/SensorSettingsBase.h"
 
 namespace {
 

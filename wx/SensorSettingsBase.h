@@ -1,0 +1,188 @@
+// The common base of the two sensor settings dialogs. Per connection and
+// node it keeps two stores: the received configuration (the node's first
+// one shares the library's records, later ones are merged into it) and the
+// working configuration (only ever deep copies; the pages edit it). It owns
+// the node list and the information bar and is the one door through which
+// the GUI sends node configurations.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include <wx/dialog.h>
+
+#include "data/TavorinConfig.h"
+
+namespace tavorin {
+class Channel;
+class ServiceResponse;
+class SpecificSensorSettings;
+struct CalibrationResults;
+}  // namespace tavorin
+
+class TavorinStudio;
+class wxCheckedListCtrl;
+class wxCommandEvent;
+class wxInfoBar;
+class wxListEvent;
+class wxPanel;
+class wxStaticText;
+class wxTreeCtrl;
+class wxTreeEvent;
+class wxTreeItemId;
+
+// What a TEDS query of a data-acquisition channel produced.
+enum TEDSResultType : std::uint32_t {
+    TEDS_RESULT_MESSAGES = 0,
+    TEDS_RESULT_TRANSDUCER_DATA = 1,
+};
+
+// Ids of the information bar's buttons.
+constexpr int kInfoBarHideId = 5001;
+constexpr int kInfoBarDontShowId = 5150;
+// Values the dialog puts into the events it makes itself.
+constexpr int kMarkerPageRefill = 997;
+constexpr int kMarkerPageLayout = 998;
+constexpr int kMarkerFullRefresh = 999;
+// "No node" for the node list, "all nodes" for the send path.
+constexpr unsigned kAllNodes = 0xFFFF;
+
+class SensorConfigDialog : public wxDialog {
+public:
+    using NodeConfigs = std::map<unsigned, tavorin::TavorinConfig>;
+    using PortConfigs = std::map<wxString, NodeConfigs>;
+
+    ~SensorConfigDialog() override;
+
+    // ---- Operations the derived dialogs supply ----
+    virtual void CalibrationUpdate(const wxString& port, const unsigned& nodeID,
+                                   const tavorin::CalibrationResults& results) = 0;
+    virtual void SelectPanel(const wxString& panel, const wxString& item, bool force) = 0;
+    virtual void OnTreeSelect(wxTreeEvent& event) = 0;
+    virtual void OnNodeListClicked(wxListEvent& event) = 0;
+    virtual void OnButtonGetAll(wxCommandEvent& event) = 0;
+    virtual void AddSensorsToTree(const tavorin::TavorinConfig& config, const unsigned& nodeID) = 0;
+    virtual bool IsConfigSelected(const tavorin::ConfigType& type) = 0;
+    virtual bool SelectInTree(wxString text) = 0;
+    virtual void OnTEDSResult(const wxString& port, unsigned nodeID, unsigned channel, TEDSResultType type,
+                              const wxString& text);
+    virtual void SetStoreConfigMessage(const wxString& message) = 0;
+    virtual void OnSerialUpdate(const wxString& port, bool connected, bool refill, bool stateChanged) = 0;
+    virtual void OnConfigUpdate(const wxString& port, unsigned nodeID,
+                                const std::shared_ptr<tavorin::TavorinConfig>& config) = 0;
+    virtual void OnServiceResponse(const wxString& port, unsigned nodeID,
+                                   const std::shared_ptr<tavorin::ServiceResponse>& response) = 0;
+    virtual void OnStoreConfigResponse(const wxString& port, unsigned nodeID, bool success) = 0;
+
+    // ---- Receive path ----
+    // `config` is never null.
+    void ConfigUpdate(const wxString& port, unsigned nodeID, const std::shared_ptr<tavorin::TavorinConfig>& config);
+    void SerialUpdate(const wxString& port, bool connected, bool refill);
+    void UpdateAvailableGroups(const wxString& port);
+    // 14 flags by graph group; all false for a port never seen.
+    std::vector<bool> GetAvailableGroups(const wxString& port) const;
+
+    // ---- Send path ----
+    bool SendConfig(const wxString& port, const tavorin::TavorinConfig& config, unsigned nodeID, bool logMessages,
+                    bool autoStore);
+    bool SendIOConfig(const wxString& port, unsigned nodeID,
+                      const std::shared_ptr<tavorin::SpecificSensorSettings>& ioSettings);
+    void GetIOCapabilities(const wxString& port, unsigned nodeID);
+    void EnableRequestIOCapabilitiesOnConfig(unsigned nodeID);
+
+    // ---- Custom channels of the node `nodeID` on `port` ----
+    void AddCustomChannel(const wxString& port, unsigned nodeID, int channelNumber, const tavorin::Channel& channel);
+    // -1 removes all of the node's.
+    void RemoveCustomChannel(const wxString& port, unsigned nodeID, int channelNumber);
+
+    // ---- Node list ----
+    void InitializeNodeList(wxPanel* parent, wxStaticText* placeholder);
+    void OnNodeUpdate(const wxString& port, int nodeID, bool flag);
+    // -1 rebuilds the list, 0xFFFF only keeps the focus and order.
+    void UpdateNodeID(int nodeID, bool requestAll);
+    void RemoveNodeID(unsigned nodeID);
+    bool SelectNodeID(unsigned nodeID, bool deferred, bool onlyThis);
+    // The focused row's node; 0xFFFF and false without one.
+    bool GetDestID(unsigned& nodeID) const;
+    // The checked rows' nodes, gateways last.
+    std::vector<unsigned> GetDestIDs() const;
+    void OnNodeListUpdate(int marker);
+    void OnTreeUpdate(int marker);
+    void OnButtonClose();
+
+    // ---- Information bar and control helpers ----
+    // The text a message shows as: one trailing newline cut.
+    static wxString InfoBarText(const wxString& message);
+    void InitializeInfoBar(wxStaticText* placeholder);
+    void ShowInfoBar(const wxString& message, int flags);
+    void OnHideInfoBar(wxCommandEvent& event);
+    void HideControl(const wxString& name, bool hide);
+    void SetTooltip(const wxString& name, const wxString& text);
+    bool SelectInTree(wxTreeCtrl* tree, const wxString& text);
+    bool SelectInTree(wxTreeCtrl* tree, const wxString& text, const wxTreeItemId& parent);
+
+    // ---- Queries of other windows, in their least form until their own item ----
+    unsigned GetMaxGlobalSamplingRate(const wxString& connection) const;
+    bool GetGNSSEnabled(const wxString& port, unsigned node) const;
+    unsigned GetSensorID(unsigned node, tavorin::ValueType type) const;
+    bool HasConfig(unsigned node, tavorin::ConfigType type, unsigned sensor) const;
+    unsigned maxGlobalSamplingRate = 10240;
+    bool gnssEnabled = false;
+    unsigned sensorID = 0;
+    bool hasConfig = false;
+
+    // ---- Read access for the dialogs and their tests ----
+    const PortConfigs& GetReceivedConfigs() const { return m_receivedConfigs; }
+    const PortConfigs& GetWorkingConfigs() const { return m_workingConfigs; }
+    const std::map<wxString, std::map<unsigned, bool>>& GetCheckedNodes() const { return m_checkedNodes; }
+    const std::map<wxString, unsigned>& GetShownNodes() const { return m_shownNodes; }
+    const std::vector<unsigned>& GetIOCapabilityRequests() const { return m_ioCapabilityRequests; }
+    wxInfoBar* GetInfoBar() const { return m_infoBar; }
+    // The text and icon flags the bar was last given (the toolkit's bar does not tell).
+    const wxString& GetInfoBarMessage() const { return m_infoBarMessage; }
+    int GetInfoBarFlags() const { return m_infoBarFlags; }
+    wxCheckedListCtrl* GetNodeList() const { return m_nodeList; }
+
+protected:
+    // Builds no window: the derived dialog creates it or loads its layout.
+    explicit SensorConfigDialog(TavorinStudio* mainFrame);
+
+    // The change detection of a known node (steps 4 and 5 of ConfigUpdate).
+    struct UpdateFlags {
+        bool unchanged = true;
+        bool transmitOff = false;
+        bool orientationChange = false;
+        bool overlap = false;
+    };
+    void CompareWithReceived(const wxString& port, unsigned nodeID, const tavorin::TavorinConfig& received,
+                             tavorin::TavorinConfig& stored, UpdateFlags& flags);
+    void ForwardToIODialog(const wxString& port, unsigned nodeID,
+                           const std::shared_ptr<tavorin::TavorinConfig>& config);
+    void SaveCheckStates();
+    void FillNodeRow(long row, unsigned nodeID);
+    long FindNodeRow(unsigned nodeID) const;
+    wxString CurrentPort() const;
+
+    TavorinStudio* m_mainFrame;
+    bool m_firstShow = true;
+    wxInfoBar* m_infoBar = nullptr;
+    wxCheckedListCtrl* m_nodeList = nullptr;
+    std::map<wxString, unsigned long> m_panelPages;
+    bool m_infoBarHeld = false;
+    bool m_infoBarHeldByPage = false;
+    bool m_dontShowButtonShown = false;
+    bool m_storeAllPending = false;
+    wxString m_storeSuccessText;
+    wxString m_storeFailureText;
+    PortConfigs m_workingConfigs;
+    PortConfigs m_receivedConfigs;
+    std::map<wxString, std::vector<bool>> m_availableGroups;
+    std::map<wxString, std::map<unsigned, bool>> m_checkedNodes;
+    std::map<wxString, unsigned> m_shownNodes;
+    std::vector<unsigned> m_ioCapabilityRequests;
+    std::map<wxString, std::map<unsigned, std::map<unsigned, std::map<TEDSResultType, wxString>>>> m_tedsResults;
+    wxString m_infoBarMessage;
+    int m_infoBarFlags = 0;
+};

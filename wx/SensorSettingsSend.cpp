@@ -1,0 +1,106 @@
+// The one door through which the GUI sends node configurations, and the IO
+// operations of the IO port dialog built on it.
+#include "wx/SensorSettingsBase.h"
+
+#include <algorithm>
+
+#include "data/config/GenericSensorConfig.h"
+#include "data/config/OtherAxisConfig.h"
+#include "wx/GuiLibrary.h"
+#include "wx/TavorinStudio.h"
+#include "wx/TavorinStudioConfig.h"
+
+namespace {
+
+constexpr unsigned kIOSensor = 1;
+
+}  // namespace
+
+bool SensorConfigDialog::SendConfig(const wxString& port, const tavorin::TavorinConfig& config, unsigned nodeID,
+                                    bool logMessages, bool autoStore)
+{
+    // A replayed log file takes nothing.
+    if (port.StartsWith("log:")) {
+        return false;
+    }
+    if (port.empty()) {
+        if (logMessages) {
+            m_mainFrame->AddLog(LOGLEVEL_ERROR, "Port is empty.");
+        }
+        return false;
+    }
+    TavorinStudioConfig& settings = m_mainFrame->GetConfig();
+    const auto state = settings.portStates.find(port);
+    if (state == settings.portStates.end() || state->second != PORT_OPEN) {
+        if (logMessages) {
+            m_mainFrame->AddLog(LOGLEVEL_ERROR, "Port " + port + " is not started.");
+        }
+        return false;
+    }
+
+    const bool reset = config.GetIsDefault();
+    const bool request = !reset && config.GetIsRequest();
+    const bool logged = logMessages && !request;
+    if (logged) {
+        const bool all = nodeID == kAllNodes;
+        const wxString name = all ? wxString() : m_mainFrame->NodeToStr(nodeID, port, 0);
+        if (reset) {
+            m_mainFrame->AddLog(LOGLEVEL_INFO, all ? wxString("Resetting the configuration of all nodes.")
+                                                   : wxString::Format("Resetting the configuration of %s.", name));
+        } else {
+            m_mainFrame->AddLog(LOGLEVEL_INFO, all ? wxString("Broadcasting the configuration to all nodes.")
+                                                   : wxString::Format("Sending configuration to %s.", name));
+        }
+    }
+    const bool sent = GetGuiLibrary().SendConfiguration(port.ToStdWstring(), config, nodeID);
+    if (!sent) {
+        if (logged) {
+            m_mainFrame->AddLog(LOGLEVEL_ERROR, "Not able to write config to port " + port);
+        }
+        return false;
+    }
+    if (autoStore && !request && settings.autoStoreSettings) {
+        m_mainFrame->AddStoreConfigCountdown(port, nodeID, settings.timeoutStoreConfig, logged);
+    }
+    return true;
+}
+
+bool SensorConfigDialog::SendIOConfig(const wxString& port, unsigned nodeID,
+                                      const std::shared_ptr<tavorin::SpecificSensorSettings>& ioSettings)
+{
+    const auto nodes = m_receivedConfigs.find(port);
+    if (nodes == m_receivedConfigs.end()) {
+        return false;
+    }
+    const auto node = nodes->second.find(nodeID);
+    if (node == nodes->second.end() ||
+        !node->second.HasConfig(tavorin::CONFIG_OTHER_AXIS, kIOSensor, tavorin::AXIS_CONFIGURATION)) {
+        return false;
+    }
+    const tavorin::TavorinConfig& received = node->second;
+    auto descriptor = std::make_shared<tavorin::OtherAxisConfig>(received.GetOtherAxisConfig(kIOSensor));
+    descriptor->specificSensorSettings = ioSettings;
+    auto record = std::make_shared<tavorin::GenericSensorConfig>(tavorin::CONFIG_OTHER_AXIS);
+    record->configRevision = received.GetGenericSensorConfig(tavorin::CONFIG_OTHER_AXIS).configRevision;
+    record->descriptors.push_back(descriptor);
+    tavorin::TavorinConfig apply;
+    apply.SetIsRequest(false);
+    apply.AddConfig(record);
+    return SendConfig(port, apply, nodeID, true, true);
+}
+
+void SensorConfigDialog::GetIOCapabilities(const wxString& port, unsigned nodeID)
+{
+    tavorin::TavorinConfig request;
+    request.SetIsRequest(true);
+    request.AddConfig(tavorin::CONFIG_OTHER_AXIS, kIOSensor, tavorin::AXIS_CAPABILITY);
+    SendConfig(port, request, nodeID == 0 ? kAllNodes : nodeID, true, true);
+}
+
+void SensorConfigDialog::EnableRequestIOCapabilitiesOnConfig(unsigned nodeID)
+{
+    if (std::find(m_ioCapabilityRequests.begin(), m_ioCapabilityRequests.end(), nodeID) ==
+        m_ioCapabilityRequests.end()) {
+        m_ioCapabilityRequests.push_back(nodeID);
+    }
+}
