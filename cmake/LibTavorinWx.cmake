@@ -18,6 +18,7 @@ file(GLOB tavorin_wx_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/wx/*.cpp")
 add_library(tavorin_wx STATIC ${tavorin_wx_sources})
 target_include_directories(tavorin_wx PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(tavorin_wx PUBLIC tavorin tavorin_wx_toolkit)
+target_precompile_headers(tavorin_wx PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch/WxPch.h)
 
 # The GUI's controls (plot control, list widgets).
 file(GLOB tavorin_wx_control_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/wx/controls/*.cpp")

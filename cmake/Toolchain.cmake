@@ -9,6 +9,15 @@ if(CCACHE_PROGRAM)
   set(CMAKE_C_COMPILER_LAUNCHER ${CMAKE_CXX_COMPILER_LAUNCHER})
 endif()
 
+# lld links the large sanitized library and the many test programs several
+# times faster than the default linker (libtavorin: 7 s of CPU instead of 16,
+# 11 s instead of 47 on a loaded machine).
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld TAVORIN_HAS_LLD)
+if(TAVORIN_HAS_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
 add_compile_options(-Wall -Wextra)
 # Log lines name their source relative to the source root.
 add_compile_options("-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=")

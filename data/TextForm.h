@@ -16,13 +16,20 @@
 //         }};
 //         return form;
 //     }
+//
+// Hundreds of records use these tables, so the work lives in TextForm.cpp:
+// a field of a common kind is data (its kind, the member's place and type,
+// default and bounds), and the templates here only capture that data. Fields
+// of a kind of their own carry their routines as closures.
 #pragma once
 
 #include <boost/program_options.hpp>
 
-#include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -30,6 +37,7 @@
 #include <stdexcept>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "data/CommandLine.h"
@@ -48,147 +56,108 @@ struct Range {
     T upper;
 };
 
-// One key of a text form. Built by the functions below; Owner may be a base
-// class of the record whose table holds the field.
-template <class Record>
-struct Field {
-    std::string key;
-    std::string help;
-    // A new option value (the description takes ownership).
-    std::function<const po::value_semantic*()> semantic;
-    // Writes this key's items (" --key=value", possibly none or several).
-    std::function<void(std::wostream&, const Record&)> write;
-    // Takes the parsed value into the record.
-    std::function<void(const po::variables_map&, Record&)> read;
-    // Takes it when the field is marked Cut(): a number narrower than its
-    // parsed type keeps its low bits instead of being refused. Empty for
-    // fields that never narrow.
-    std::function<void(const po::variables_map&, Record&)> readCut;
-
-    Field() = default;
-    Field(std::string key, std::string help, std::function<const po::value_semantic*()> semantic,
-          std::function<void(std::wostream&, const Record&)> write,
-          std::function<void(const po::variables_map&, Record&)> read)
-        : key(std::move(key)), help(std::move(help)), semantic(std::move(semantic)),
-          write(std::move(write)), read(std::move(read))
-    {
-    }
-
-    // A field of a base class serves every class derived from it.
-    template <class Owner, class = std::enable_if_t<std::is_base_of_v<Owner, Record> && !std::is_same_v<Owner, Record>>>
-    Field(Field<Owner> base) // NOLINT: implicit on purpose
-        : key(std::move(base.key)), help(std::move(base.help)), semantic(std::move(base.semantic)),
-          write(std::move(base.write)), read(std::move(base.read)), readCut(std::move(base.readCut))
-    {
-    }
-
-    // Writes the key only when the record meets the condition (keys that
-    // exist for some versions of a record only); reading is unchanged.
-    Field WrittenWhen(std::function<bool(const Record&)> condition) &&
-    {
-        write = [inner = std::move(write), condition = std::move(condition)](std::wostream& out,
-                                                                          const Record& record) {
-            if (condition(record)) {
-                inner(out, record);
-            }
-        };
-        return std::move(*this);
-    }
-
-    // Marks a number whose value is cut to its member's width on purpose,
-    // as the byte form cuts it. Unmarked, a number without bounds that does
-    // not fit its member is refused with the member's own range.
-    Field Cut() &&
-    {
-        if (readCut) {
-            read = std::move(readCut);
-            readCut = nullptr;
-        }
-        return std::move(*this);
-    }
-};
-
 // Writes " --key=" and leaves the stream for the value.
-inline std::wostream& Item(std::wostream& out, const std::string& key)
-{
-    out << L" --";
-    for (const char c : key) {
-        out << static_cast<wchar_t>(c);
-    }
-    return out << L'=';
-}
+std::wostream& Item(std::wostream& out, const std::string& key);
 
 namespace detail {
 
+// Where a member lies: a routine of its owner and member types that finds
+// it from the owner's address and the member pointer's own bytes.
+struct MemberPlace {
+    void* (*at)(void* owner, const unsigned char* pointer) = nullptr;
+    alignas(std::ptrdiff_t) unsigned char pointer[sizeof(std::ptrdiff_t)] = {};
+
+    void* In(void* owner) const { return at(owner, pointer); }
+};
+
+template <class Owner, class Member>
+void* memberAt(void* owner, const unsigned char* pointer)
+{
+    Member Owner::*member = nullptr;
+    std::memcpy(&member, pointer, sizeof member);
+    return &(static_cast<Owner*>(owner)->*member);
+}
+
+template <class Owner, class Member>
+MemberPlace placeOf(Member Owner::*member)
+{
+    static_assert(sizeof member <= sizeof(MemberPlace::pointer), "a data member pointer larger than its offset");
+    MemberPlace place;
+    place.at = &memberAt<Owner, Member>;
+    std::memcpy(place.pointer, &member, sizeof member);
+    return place;
+}
+
+// How a scalar member is stored; enumerations as their underlying type.
+enum class Scalar : unsigned char { Bool, Signed, Unsigned, Float, Double };
+struct ScalarType {
+    Scalar kind;
+    unsigned char size;
+};
+
 template <class T>
-void writeInteger(std::wostream& out, T value)
+constexpr ScalarType scalarOf()
 {
     if constexpr (std::is_enum_v<T>) {
-        writeInteger(out, static_cast<std::underlying_type_t<T>>(value));
-    } else if constexpr (std::is_signed_v<T>) {
-        out << static_cast<long long>(value);
+        return scalarOf<std::underlying_type_t<T>>();
+    } else if constexpr (std::is_same_v<T, bool>) {
+        return {Scalar::Bool, 1};
+    } else if constexpr (std::is_floating_point_v<T>) {
+        static_assert(std::is_same_v<T, float> || std::is_same_v<T, double>, "a number member of another width");
+        return {std::is_same_v<T, float> ? Scalar::Float : Scalar::Double, sizeof(T)};
     } else {
-        out << static_cast<unsigned long long>(value);
+        static_assert(std::is_integral_v<T> && sizeof(T) <= 8, "not a number member");
+        return {std::is_signed_v<T> ? Scalar::Signed : Scalar::Unsigned, sizeof(T)};
     }
 }
 
-template <class T>
-T& deref(T& value)
-{
-    return value;
-}
-template <class T>
-T& deref(const std::shared_ptr<T>& value)
-{
-    return *value;
-}
-template <class T>
-bool present(const T&)
-{
-    return true;
-}
-template <class T>
-bool present(const std::shared_ptr<T>& value)
-{
-    return value != nullptr;
-}
-template <class T>
-struct NestedType {
-    using type = T;
-    static T make(const std::wstring& text) { return T(text); }
-};
-template <class T>
-struct NestedType<std::shared_ptr<T>> {
-    using type = T;
-    static std::shared_ptr<T> make(const std::wstring& text) { return std::make_shared<T>(text); }
-};
+// The type a number is parsed as.
+enum class Parsed : unsigned char { Unsigned, Int, Float, Double, Unsigned64, Signed64 };
 
-// A nested text form travels in double quotes, which the splitter keeps
-// whole for the nested class's own parser.
-template <class T>
-void writeNested(std::wostream& out, const std::string& key, const T& value)
+template <class Value>
+constexpr Parsed parsedOf()
 {
-    if (present(value)) {
-        Item(out, key) << L'"' << deref(value).ToString() << L'"';
+    if constexpr (std::is_same_v<Value, unsigned>) {
+        return Parsed::Unsigned;
+    } else if constexpr (std::is_same_v<Value, int>) {
+        return Parsed::Int;
+    } else if constexpr (std::is_same_v<Value, float>) {
+        return Parsed::Float;
+    } else if constexpr (std::is_same_v<Value, double>) {
+        return Parsed::Double;
+    } else if constexpr (std::is_same_v<Value, std::uint64_t>) {
+        return Parsed::Unsigned64;
+    } else {
+        static_assert(std::is_same_v<Value, std::int64_t>, "numbers are parsed as these types only");
+        return Parsed::Signed64;
     }
 }
 
-}  // namespace detail
+// A parsed value: integers as their two's-complement bits, the others as
+// a double (which holds every float exactly).
+struct NumberValue {
+    unsigned long long whole = 0;
+    double real = 0;
+};
 
-// A boolean written as "true" or "false".
-template <class Owner>
-Field<Owner> Flag(const std::string& key, bool Owner::*member, bool byDefault, const std::string& help)
+// The member's value; integers as their sign-extended bits.
+NumberValue loadScalar(ScalarType type, const void* at);
+// Stores a value as a static_cast to the member's type stores it: integers
+// keep their low bits, a fraction is converted. The value is a double when
+// real, else integer bits, sign-extended when signedWhole.
+void storeScalar(ScalarType type, void* at, NumberValue value, bool real, bool signedWhole);
+
+template <class Value>
+NumberValue numberValue(Value value)
 {
-    return {key, help, [byDefault] { return po::value<bool>()->default_value(byDefault); },
-            [key, member](std::wostream& out, const Owner& record) {
-                Item(out, key) << utils::boolToString(record.*member);
-            },
-            [key, member](const po::variables_map& values, Owner& record) {
-                record.*member = values[key].as<bool>();
-            }};
+    NumberValue number;
+    if constexpr (std::is_floating_point_v<Value>) {
+        number.real = value;
+    } else {
+        number.whole = static_cast<unsigned long long>(value);
+    }
+    return number;
 }
-
-namespace detail {
 
 // Whether a Member cannot hold every Value, so that storing one may cut it.
 // Enumerations and flags are not numbers kept in a width.
@@ -206,31 +175,226 @@ constexpr bool narrows()
     }
 }
 
-// Reads a number as Value into a member of any width, checked against the
-// bounds when given; without bounds, a value the member cannot hold is
-// refused with the member's own range unless cutting is allowed.
-template <class Value, class Owner, class Member>
-std::function<void(const po::variables_map&, Owner&)> numberReader(const std::string& key, Member Owner::*member,
-                                                                    std::optional<Range<Value>> bounds,
-                                                                    bool allowCut)
+enum class FieldKind : unsigned char { Flag, Number, Text, Bytes, Nested, NestedList, Closure };
+
+// Marks a field made from its data by the functions of this header.
+struct Built {};
+
+// From a record's address to the part a field was made for.
+using Upcast = void* (*)(void*);
+
+template <class Record, class Owner>
+void* upcast(void* record)
 {
-    return [key, member, bounds, allowCut](const po::variables_map& values, Owner& record) {
-        Value value = values[key].as<Value>();
-        if (bounds) {
-            value = utils::checkBounds<Value>(value, bounds->lower, bounds->upper);
-        } else if constexpr (narrows<Value, Member>()) {
-            if (!allowCut) {
-                // Every Value fits a long long; a wider member's upper end is
-                // held at its largest.
-                constexpr auto kLongLongMax = static_cast<unsigned long long>(std::numeric_limits<long long>::max());
-                utils::checkBounds<long long>(
-                    static_cast<long long>(value), static_cast<long long>(std::numeric_limits<Member>::min()),
-                    static_cast<long long>(
-                        std::min(static_cast<unsigned long long>(std::numeric_limits<Member>::max()), kLongLongMax)));
-            }
+    return static_cast<Owner*>(static_cast<Record*>(record));
+}
+
+// One field, whatever record holds it; TextForm.cpp reads and writes it.
+struct FieldData {
+    std::string key;
+    std::string help;
+    FieldKind kind = FieldKind::Closure;
+    MemberPlace member;
+    ScalarType memberType{Scalar::Unsigned, 0};
+
+    // Numbers and flags.
+    Parsed parsed = Parsed::Unsigned;
+    bool hasDefault = true;
+    NumberValue byDefault;
+    bool bounded = false;
+    NumberValue lower;
+    NumberValue upper;
+    // An unbounded number whose member is narrower than its parsed type:
+    // refused unless cut is set.
+    bool narrowing = false;
+    bool cut = false;
+    // Taken only when the text has the key.
+    bool ifGiven = false;
+    // Written as 1 or 0 instead of true or false.
+    bool numericFlag = false;
+    std::wstring textDefault;
+
+    // Nested records: the member's own routines.
+    void (*writeNested)(std::wostream&, const std::string& key, const void* member) = nullptr;
+    void (*readNested)(void* member, const po::variable_value& value) = nullptr;
+
+    // Routines that replace those of the kind (all of them for a field of
+    // its own kind, which has no key without a semantic). They take the
+    // record at the level of casts where they were given.
+    std::function<const po::value_semantic*()> semantic;
+    std::function<void(std::wostream&, const void*)> write;
+    std::function<void(const po::variables_map&, void*)> read;
+    std::size_t readLevel = 0;
+
+    // Record to owner, the outermost last; a condition applies at its level
+    // (the number of casts there were when it was given).
+    std::vector<Upcast> upcasts;
+    std::vector<std::pair<std::function<bool(const void*)>, std::size_t>> conditions;
+
+    FieldData();
+    FieldData(std::string key, std::string help, FieldKind kind);
+    FieldData(const FieldData&);
+    FieldData(FieldData&&) noexcept;
+    FieldData& operator=(const FieldData&);
+    FieldData& operator=(FieldData&&) noexcept;
+    ~FieldData();
+
+    bool HasKey() const;
+    // A new option value (the description takes ownership).
+    const po::value_semantic* Semantic() const;
+    // Writes this key's items (" --key=value", possibly none or several).
+    void WriteItems(std::wostream& out, const void* record) const;
+    // Takes the parsed value into the record.
+    void ReadValue(const po::variables_map& values, void* record) const;
+    // The record seen at the given level of casts.
+    void* Reach(void* record, std::size_t level) const;
+};
+
+template <class Member>
+struct NestedType {
+    using type = Member;
+    static Member make(const std::wstring& text) { return Member(text); }
+    static bool present(const Member&) { return true; }
+    static const Member& get(const Member& value) { return value; }
+};
+template <class T>
+struct NestedType<std::shared_ptr<T>> {
+    using type = T;
+    static std::shared_ptr<T> make(const std::wstring& text) { return std::make_shared<T>(text); }
+    static bool present(const std::shared_ptr<T>& value) { return value != nullptr; }
+    static const T& get(const std::shared_ptr<T>& value) { return *value; }
+};
+
+// A nested text form travels in double quotes, which the splitter keeps
+// whole for the nested class's own parser.
+void writeQuoted(std::wostream& out, const std::string& key, const std::wstring& text);
+std::wstring wideOf(const po::variable_value& value);
+std::vector<std::wstring> widesOf(const po::variable_value& value);
+
+template <class Member>
+void writeNestedOne(std::wostream& out, const std::string& key, const void* member)
+{
+    const auto& value = *static_cast<const Member*>(member);
+    if (NestedType<Member>::present(value)) {
+        writeQuoted(out, key, NestedType<Member>::get(value).ToString());
+    }
+}
+
+template <class Member>
+void readNestedOne(void* member, const po::variable_value& value)
+{
+    *static_cast<Member*>(member) = NestedType<Member>::make(wideOf(value));
+}
+
+template <class Element>
+void writeNestedList(std::wostream& out, const std::string& key, const void* member)
+{
+    for (const auto& element : *static_cast<const std::vector<Element>*>(member)) {
+        writeNestedOne<Element>(out, key, &element);
+    }
+}
+
+template <class Element>
+void readNestedList(void* member, const po::variable_value& value)
+{
+    auto& list = *static_cast<std::vector<Element>*>(member);
+    list.clear();
+    if (!value.empty()) {
+        for (const auto& text : widesOf(value)) {
+            list.push_back(NestedType<Element>::make(text));
         }
-        record.*member = static_cast<Member>(value);
-    };
+    }
+}
+
+}  // namespace detail
+
+// One key of a text form. Built by the functions below; Owner may be a base
+// class of the record whose table holds the field.
+template <class Record>
+struct Field : detail::FieldData {
+    Field() = default;
+    Field(detail::FieldData data, detail::Built) : detail::FieldData(std::move(data)) {}
+
+    // A field of its own routines.
+    Field(std::string key, std::string help, std::function<const po::value_semantic*()> semantic,
+          std::function<void(std::wostream&, const Record&)> write,
+          std::function<void(const po::variables_map&, Record&)> read)
+        : detail::FieldData(std::move(key), std::move(help), detail::FieldKind::Closure)
+    {
+        this->semantic = std::move(semantic);
+        if (write) {
+            this->write = [write = std::move(write)](std::wostream& out, const void* record) {
+                write(out, *static_cast<const Record*>(record));
+            };
+        }
+        ReadWith(std::move(read));
+    }
+
+    // A field of a base class serves every class derived from it.
+    template <class Owner, class = std::enable_if_t<std::is_base_of_v<Owner, Record> && !std::is_same_v<Owner, Record>>>
+    Field(Field<Owner> base)  // NOLINT: implicit on purpose
+        : detail::FieldData(std::move(base))
+    {
+        upcasts.push_back(&detail::upcast<Record, Owner>);
+    }
+
+    // Writes the key only when the record meets the condition (keys that
+    // exist for some versions of a record only); reading is unchanged.
+    Field WrittenWhen(std::function<bool(const Record&)> condition) &&
+    {
+        conditions.emplace_back(
+            [condition = std::move(condition)](const void* record) {
+                return condition(*static_cast<const Record*>(record));
+            },
+            upcasts.size());
+        return std::move(*this);
+    }
+
+    // Marks a number whose value is cut to its member's width on purpose,
+    // as the byte form cuts it. Unmarked, a number without bounds that does
+    // not fit its member is refused with the member's own range.
+    Field Cut() &&
+    {
+        cut = true;
+        return std::move(*this);
+    }
+
+    // Takes the value with this routine instead.
+    void ReadWith(std::function<void(const po::variables_map&, Record&)> reader)
+    {
+        read = nullptr;
+        readLevel = upcasts.size();
+        if (reader) {
+            read = [reader = std::move(reader)](const po::variables_map& values, void* record) {
+                reader(values, *static_cast<Record*>(record));
+            };
+        }
+    }
+
+    void Write(std::wostream& out, const Record& record) const { WriteItems(out, &record); }
+    void Read(const po::variables_map& values, Record& record) const { ReadValue(values, &record); }
+};
+
+namespace detail {
+
+template <class T>
+void writeInteger(std::wostream& out, T value)
+{
+    if constexpr (std::is_enum_v<T>) {
+        writeInteger(out, static_cast<std::underlying_type_t<T>>(value));
+    } else if constexpr (std::is_signed_v<T>) {
+        out << static_cast<long long>(value);
+    } else {
+        out << static_cast<unsigned long long>(value);
+    }
+}
+
+template <class Owner, class Member>
+FieldData dataField(const std::string& key, const std::string& help, FieldKind kind, Member Owner::*member)
+{
+    FieldData field(key, help, kind);
+    field.member = placeOf(member);
+    return field;
 }
 
 // A number read as Value and kept in a member of any width.
@@ -238,22 +402,31 @@ template <class Value, class Owner, class Member>
 Field<Owner> number(const std::string& key, Member Owner::*member, Value byDefault,
                     std::optional<Range<Value>> bounds, const std::string& help)
 {
-    Field<Owner> field{key, help, [byDefault] { return po::value<Value>()->default_value(byDefault); },
-                       [key, member](std::wostream& out, const Owner& record) {
-                           if constexpr (std::is_floating_point_v<Member>) {
-                               Item(out, key) << record.*member;
-                           } else {
-                               writeInteger(Item(out, key), record.*member);
-                           }
-                       },
-                       numberReader<Value>(key, member, bounds, false)};
-    if (!bounds && narrows<Value, Member>()) {
-        field.readCut = numberReader<Value>(key, member, bounds, true);
+    static_assert(!std::is_floating_point_v<Value> || std::is_floating_point_v<Member>,
+                  "a fraction is kept in a fractional member");
+    FieldData field = dataField(key, help, FieldKind::Number, member);
+    field.memberType = scalarOf<Member>();
+    field.parsed = parsedOf<Value>();
+    field.byDefault = numberValue(byDefault);
+    if (bounds) {
+        field.bounded = true;
+        field.lower = numberValue(bounds->lower);
+        field.upper = numberValue(bounds->upper);
     }
-    return field;
+    field.narrowing = !bounds && narrows<Value, Member>();
+    return {std::move(field), Built{}};
 }
 
 }  // namespace detail
+
+// A boolean written as "true" or "false".
+template <class Owner>
+Field<Owner> Flag(const std::string& key, bool Owner::*member, bool byDefault, const std::string& help)
+{
+    detail::FieldData field = detail::dataField(key, help, detail::FieldKind::Flag, member);
+    field.byDefault.whole = byDefault ? 1 : 0;
+    return {std::move(field), detail::Built{}};
+}
 
 // An unsigned number, kept in a member of any width.
 template <class Owner, class Member>
@@ -312,26 +485,16 @@ template <class Owner>
 Field<Owner> Text(const std::string& key, std::wstring Owner::*member, const std::wstring& byDefault,
                   const std::string& help)
 {
-    return {key, help, [byDefault] { return po::value<std::string>()->default_value(utils::wstr2str(byDefault)); },
-            [key, member](std::wostream& out, const Owner& record) {
-                Item(out, key) << utils::escapeVmString(record.*member);
-            },
-            [key, member](const po::variables_map& values, Owner& record) {
-                record.*member = utils::str2wstr(values[key].as<std::string>());
-            }};
+    detail::FieldData field = detail::dataField(key, help, detail::FieldKind::Text, member);
+    field.textDefault = byDefault;
+    return {std::move(field), detail::Built{}};
 }
 
 // A byte array in the hexadecimal form of toHex, quoted like a text.
 template <class Owner>
 Field<Owner> Bytes(const std::string& key, std::vector<unsigned char> Owner::*member, const std::string& help)
 {
-    return {key, help, [] { return po::value<std::string>()->default_value(""); },
-            [key, member](std::wostream& out, const Owner& record) {
-                Item(out, key) << utils::escapeVmString(utils::toHex(record.*member, 0, 0));
-            },
-            [key, member](const po::variables_map& values, Owner& record) {
-                record.*member = utils::fromHex(utils::str2wstr(values[key].as<std::string>()));
-            }};
+    return {detail::dataField(key, help, detail::FieldKind::Bytes, member), detail::Built{}};
 }
 
 // A nested record (a value or a shared pointer to one) in its own text form;
@@ -339,36 +502,20 @@ Field<Owner> Bytes(const std::string& key, std::vector<unsigned char> Owner::*me
 template <class Owner, class Member>
 Field<Owner> Nested(const std::string& key, Member Owner::*member, const std::string& help)
 {
-    return {key, help, [] { return po::value<std::string>(); },
-            [key, member](std::wostream& out, const Owner& record) {
-                detail::writeNested(out, key, record.*member);
-            },
-            [key, member](const po::variables_map& values, Owner& record) {
-                if (values.count(key) != 0) {
-                    record.*member = detail::NestedType<Member>::make(utils::str2wstr(values[key].as<std::string>()));
-                }
-            }};
+    detail::FieldData field = detail::dataField(key, help, detail::FieldKind::Nested, member);
+    field.writeNested = &detail::writeNestedOne<Member>;
+    field.readNested = &detail::readNestedOne<Member>;
+    return {std::move(field), detail::Built{}};
 }
 
 // A list of nested records: the key repeated once per element, in order.
 template <class Owner, class Element>
 Field<Owner> NestedList(const std::string& key, std::vector<Element> Owner::*member, const std::string& help)
 {
-    return {key, help, [] { return po::value<std::vector<std::string>>()->composing(); },
-            [key, member](std::wostream& out, const Owner& record) {
-                for (const auto& element : record.*member) {
-                    detail::writeNested(out, key, element);
-                }
-            },
-            [key, member](const po::variables_map& values, Owner& record) {
-                auto& list = record.*member;
-                list.clear();
-                if (values.count(key) != 0) {
-                    for (const auto& text : values[key].as<std::vector<std::string>>()) {
-                        list.push_back(detail::NestedType<Element>::make(utils::str2wstr(text)));
-                    }
-                }
-            }};
+    detail::FieldData field = detail::dataField(key, help, detail::FieldKind::NestedList, member);
+    field.writeNested = &detail::writeNestedList<Element>;
+    field.readNested = &detail::readNestedList<Element>;
+    return {std::move(field), detail::Built{}};
 }
 
 // A key whose value the record writes and takes itself.
@@ -391,7 +538,7 @@ Field<Owner> BaseItems(std::function<std::wstring(const Owner&)> items)
 {
     return {"", "", nullptr,
             [items = std::move(items)](std::wostream& out, const Owner& record) { out << items(record); },
-            [](const po::variables_map&, Owner&) {}};
+            nullptr};
 }
 
 // The caption every option description carries.
@@ -409,18 +556,82 @@ po::options_description Recaption(const std::string& caption, const po::options_
 po::variables_map Parse(const po::options_description& description, const std::wstring& text,
                         const std::string& className, const debug::Source& source, int errorLevel);
 
+namespace detail {
+
+// The text form of one class, whatever the class (see Form below).
+class FormData {
+public:
+    using BaseDescription = po::options_description (*)();
+
+    FormData(std::string className, std::vector<FieldData> fields, BaseDescription base, int errorLevel);
+    FormData(const FormData&);
+    FormData(FormData&&) noexcept;
+    ~FormData();
+
+    void SetReadingOrder(const std::vector<std::string>& keys);
+    void SetHelpOrder(const std::vector<std::string>& keys);
+    po::options_description Describe() const;
+    void Read(const std::wstring& text, void* record, const debug::Source& source) const;
+    void WriteItems(std::wostream& out, const void* record) const;
+    std::wstring Items(const void* record) const;
+    std::wstring Write(const std::wstring& classWord, const void* record) const;
+    const std::string& ClassName() const { return className_; }
+    std::wstring ClassWord() const;
+
+private:
+    std::vector<std::size_t> tableOrder() const;
+    std::vector<std::size_t> orderOf(const std::vector<std::string>& keys, const char* what) const;
+
+    std::string className_;
+    std::vector<FieldData> fields_;
+    BaseDescription base_;
+    int errorLevel_;
+    std::vector<std::size_t> readingOrder_;
+    std::vector<std::size_t> helpOrder_;
+    // Built once; the description cannot be assigned, only made anew.
+    std::optional<po::options_description> description_;
+};
+
+template <class Record>
+std::vector<FieldData> fieldData(std::initializer_list<Field<Record>> fields)
+{
+    std::vector<FieldData> data;
+    data.reserve(fields.size());
+    for (const auto& field : fields) {
+        data.push_back(field);
+    }
+    return data;
+}
+
+template <class Record>
+std::vector<FieldData> fieldData(std::vector<Field<Record>> fields)
+{
+    std::vector<FieldData> data;
+    data.reserve(fields.size());
+    for (auto& field : fields) {
+        data.push_back(std::move(field));
+    }
+    return data;
+}
+
+}  // namespace detail
+
 // The text form of one class: its name, the base class's options it
 // includes, and its own fields in order. The table's order is the written
 // order; a class may read its values, or list its options, in another.
 template <class Record>
 class Form {
 public:
-    using BaseDescription = po::options_description (*)();
+    using BaseDescription = detail::FormData::BaseDescription;
 
+    Form(std::string className, std::initializer_list<Field<Record>> fields, BaseDescription base = nullptr,
+         int errorLevel = -1)
+        : data_(std::move(className), detail::fieldData<Record>(fields), base, errorLevel)
+    {
+    }
     Form(std::string className, std::vector<Field<Record>> fields, BaseDescription base = nullptr,
          int errorLevel = -1)
-        : className_(std::move(className)), fields_(std::move(fields)), base_(base), errorLevel_(errorLevel),
-          readingOrder_(tableOrder()), helpOrder_(readingOrder_), description_(Describe())
+        : data_(std::move(className), detail::fieldData<Record>(std::move(fields)), base, errorLevel)
     {
     }
 
@@ -428,7 +639,7 @@ public:
     // with several bad values reports). Every key of the table, once.
     Form ReadingOrder(const std::vector<std::string>& keys) &&
     {
-        readingOrder_ = orderOf(keys, "reading");
+        data_.SetReadingOrder(keys);
         return std::move(*this);
     }
 
@@ -436,117 +647,52 @@ public:
     // once.
     Form HelpOrder(const std::vector<std::string>& keys) &&
     {
-        helpOrder_ = orderOf(keys, "help");
-        description_.emplace(Describe());
+        data_.SetHelpOrder(keys);
         return std::move(*this);
     }
 
     // Reads the values and lists the options in the same order of keys.
     Form ReadingAndHelpOrder(const std::vector<std::string>& keys) &&
     {
-        return std::move(*this).ReadingOrder(keys).HelpOrder(keys);
+        data_.SetReadingOrder(keys);
+        data_.SetHelpOrder(keys);
+        return std::move(*this);
     }
 
     // The class's option description: the base's options as a group, then
     // its own fields.
-    po::options_description Describe() const
-    {
-        po::options_description description = text::Describe(className_);
-        if (base_ != nullptr) {
-            description.add(base_());
-        }
-        auto add = description.add_options();
-        for (const std::size_t index : helpOrder_) {
-            const auto& field = fields_[index];
-            add(field.key.c_str(), field.semantic(), field.help.c_str());
-        }
-        return description;
-    }
+    po::options_description Describe() const { return data_.Describe(); }
 
     // Reads the class's own fields from a text form; values outside their
     // bounds throw the bound check's error unchanged.
     void Read(const std::wstring& text, Record& record, const debug::Source& source) const
     {
-        const po::variables_map values = Parse(*description_, text, className_, source, errorLevel_);
-        for (const std::size_t index : readingOrder_) {
-            fields_[index].read(values, record);
-        }
+        data_.Read(text, &record, source);
     }
 
     // The items of the class's own fields, without a class word.
-    std::wstring Items(const Record& record) const
-    {
-        std::wostringstream out;
-        WriteItems(out, record);
-        return out.str();
-    }
+    std::wstring Items(const Record& record) const { return data_.Items(&record); }
 
-    void WriteItems(std::wostream& out, const Record& record) const
-    {
-        for (const auto& field : fields_) {
-            field.write(out, record);
-        }
-    }
+    void WriteItems(std::wostream& out, const Record& record) const { data_.WriteItems(out, &record); }
 
     // The class word followed by the items of the class's own fields.
     std::wstring Write(const std::wstring& classWord, const Record& record) const
     {
-        std::wostringstream out;
-        out << classWord;
-        WriteItems(out, record);
-        return out.str();
+        return data_.Write(classWord, &record);
     }
 
     // The class name, the items of base parts that stand before the class's
     // own (as the class writes them), then the class's own items.
     std::wstring Write(const Record& record, const std::wstring& leadingItems = {}) const
     {
-        return Write(ClassWord() + leadingItems, record);
+        return data_.Write(ClassWord() + leadingItems, &record);
     }
 
-    const std::string& ClassName() const { return className_; }
-    std::wstring ClassWord() const { return std::wstring(className_.begin(), className_.end()); }
+    const std::string& ClassName() const { return data_.ClassName(); }
+    std::wstring ClassWord() const { return data_.ClassWord(); }
 
 private:
-    // Fields with a key of their own, in table order.
-    std::vector<std::size_t> tableOrder() const
-    {
-        std::vector<std::size_t> order;
-        for (std::size_t index = 0; index < fields_.size(); ++index) {
-            if (fields_[index].semantic) {
-                order.push_back(index);
-            }
-        }
-        return order;
-    }
-
-    std::vector<std::size_t> orderOf(const std::vector<std::string>& keys, const char* what) const
-    {
-        std::vector<std::size_t> order;
-        for (const auto& key : keys) {
-            std::size_t index = 0;
-            while (index < fields_.size() && !(fields_[index].semantic && fields_[index].key == key)) {
-                ++index;
-            }
-            if (index == fields_.size() || std::find(order.begin(), order.end(), index) != order.end()) {
-                throw std::logic_error(className_ + " " + what + " order: unknown or repeated key " + key);
-            }
-            order.push_back(index);
-        }
-        if (order.size() != tableOrder().size()) {
-            throw std::logic_error(className_ + " " + what + " order leaves out keys");
-        }
-        return order;
-    }
-
-    std::string className_;
-    std::vector<Field<Record>> fields_;
-    BaseDescription base_;
-    int errorLevel_;
-    std::vector<std::size_t> readingOrder_;
-    std::vector<std::size_t> helpOrder_;
-    // Built once; the description cannot be assigned, only made anew.
-    std::optional<po::options_description> description_;
+    detail::FormData data_;
 };
 
 }  // namespace tavorin::text

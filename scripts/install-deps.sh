@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
   # toolchain
   build-essential cmake ninja-build pkg-config
+  # a faster linker (cmake/Toolchain.cmake uses it when present)
+  lld
   # Boost 1.74
   libboost1.74-dev libboost-thread1.74-dev libboost-chrono1.74-dev
   libboost-program-options1.74-dev libboost-iostreams1.74-dev

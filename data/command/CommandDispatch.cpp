@@ -21,6 +21,8 @@ const boost::program_options::options_description& envelopeDescription()
 
 }  // namespace
 
+std::shared_ptr<TavorinCommand> Share(std::unique_ptr<TavorinCommand> message) { return message; }
+
 EnvelopeText ReadEnvelopeText(const std::wstring& text, const std::string& parser, const debug::Source& source)
 {
     const auto values = text::Parse(envelopeDescription(), text, parser, source, 0);

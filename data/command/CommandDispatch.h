@@ -22,16 +22,21 @@ struct Maker {
     TextFactory fromText = nullptr;
 };
 
+// Shares a message under the one owner type of every message class: a
+// make_shared or make_unique per class would build owner types for each of
+// them, which weighs on the build of every group's source.
+std::shared_ptr<TavorinCommand> Share(std::unique_ptr<TavorinCommand> message);
+
 template <class Message>
 std::shared_ptr<TavorinCommand> makeFromPayload(const std::uint8_t* payload, std::uint32_t size)
 {
-    return std::make_shared<Message>(payload, size);
+    return Share(std::unique_ptr<TavorinCommand>(new Message(payload, size)));
 }
 
 template <class Message>
 std::shared_ptr<TavorinCommand> makeFromText(const std::wstring& text)
 {
-    return std::make_shared<Message>(text);
+    return Share(std::unique_ptr<TavorinCommand>(new Message(text)));
 }
 
 template <class Message>

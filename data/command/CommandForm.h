@@ -51,9 +51,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -84,42 +86,77 @@ SizeRule AtLeast(std::uint32_t size);
 // Any size that passes the test; the rule text as the error states it.
 SizeRule SizeWhere(std::function<bool(std::uint32_t)> fits, std::wstring rule);
 
+namespace detail {
+
+enum class SlotKind : unsigned char { Unsigned, Signed, Float, Bits, Name, Rest, Reserved, Closure };
+
+// One slot, whatever record holds it; CommandForm.cpp reads and writes it.
+struct SlotData {
+    SlotKind kind = SlotKind::Closure;
+    std::uint32_t width = 0;
+    unsigned char bits = 0;
+    text::detail::MemberPlace member;
+    text::detail::ScalarType memberType{text::detail::Scalar::Unsigned, 0};
+    // Bits: each flag's place and mask.
+    std::vector<std::pair<text::detail::MemberPlace, std::uint8_t>> flags;
+    // A slot of its own kind.
+    std::function<std::uint32_t(const std::uint8_t* at, std::uint32_t available, void*)> readBytes;
+    std::function<void(const void*, std::vector<std::uint8_t>&)> writeBytes;
+
+    SlotData();
+    SlotData(SlotKind kind, std::uint32_t width);
+    SlotData(const SlotData&);
+    SlotData(SlotData&&) noexcept;
+    SlotData& operator=(const SlotData&);
+    SlotData& operator=(SlotData&&) noexcept;
+    ~SlotData();
+
+    // Reads from at (available bytes from there on); returns the bytes taken.
+    std::uint32_t ReadFrom(const std::uint8_t* at, std::uint32_t available, void* record) const;
+    void WriteTo(const void* record, std::vector<std::uint8_t>& out) const;
+};
+
+struct BuiltSlot {};
+
+}  // namespace detail
+
 // One field of the payload layout, in byte order. A fixed slot takes width
 // bytes; a slot of width 0 takes what it needs of the rest.
 template <class Record>
-struct Slot {
-    std::uint32_t width = 0;
-    // Reads from at (available bytes from there on); returns the bytes taken.
-    std::function<std::uint32_t(const std::uint8_t* at, std::uint32_t available, Record&)> read;
-    std::function<void(const Record&, std::vector<std::uint8_t>&)> write;
+struct Slot : detail::SlotData {
+    Slot(detail::SlotData data, detail::BuiltSlot) : detail::SlotData(std::move(data)) {}
+
+    // A slot of its own routines.
+    Slot(std::uint32_t width, std::function<std::uint32_t(const std::uint8_t*, std::uint32_t, Record&)> read,
+         std::function<void(const Record&, std::vector<std::uint8_t>&)> write)
+        : detail::SlotData(detail::SlotKind::Closure, width)
+    {
+        readBytes = [read = std::move(read)](const std::uint8_t* at, std::uint32_t available, void* record) {
+            return read(at, available, *static_cast<Record*>(record));
+        };
+        writeBytes = [write = std::move(write)](const void* record, std::vector<std::uint8_t>& out) {
+            write(*static_cast<const Record*>(record), out);
+        };
+    }
+
+    std::uint32_t Read(const std::uint8_t* at, std::uint32_t available, Record& record) const
+    {
+        return ReadFrom(at, available, &record);
+    }
+    void Write(const Record& record, std::vector<std::uint8_t>& out) const { WriteTo(&record, out); }
 };
 
 namespace detail {
 
-template <bool Signed, class Owner, class Member>
-Slot<Owner> integer(Member Owner::*member, unsigned char bits)
+template <class Owner, class Member>
+Slot<Owner> integer(SlotKind kind, Member Owner::*member, unsigned char bits)
 {
-    const std::uint32_t width = bits / 8u;
-    return {width,
-            [member, bits, width](const std::uint8_t* at, std::uint32_t available, Owner& record) {
-                if (available >= width) {
-                    if constexpr (Signed) {
-                        record.*member = static_cast<Member>(utils::getSigned(at, bits));
-                    } else {
-                        record.*member = static_cast<Member>(utils::getUnsigned(at, bits));
-                    }
-                }
-                return width;
-            },
-            [member, bits, width](const Owner& record, std::vector<std::uint8_t>& out) {
-                const auto start = out.size();
-                out.resize(start + width);
-                if constexpr (Signed) {
-                    utils::setSigned(out.data() + start, static_cast<int>(record.*member), bits);
-                } else {
-                    utils::setUnsigned(out.data() + start, static_cast<unsigned>(record.*member), bits);
-                }
-            }};
+    static_assert(std::is_integral_v<Member> || std::is_enum_v<Member>, "a whole number member");
+    SlotData slot(kind, bits / 8u);
+    slot.bits = bits;
+    slot.member = text::detail::placeOf(member);
+    slot.memberType = text::detail::scalarOf<Member>();
+    return {std::move(slot), BuiltSlot{}};
 }
 
 }  // namespace detail
@@ -129,32 +166,23 @@ Slot<Owner> integer(Member Owner::*member, unsigned char bits)
 template <class Owner, class Member>
 Slot<Owner> Number(Member Owner::*member, unsigned char bits)
 {
-    return detail::integer<false>(member, bits);
+    return detail::integer(detail::SlotKind::Unsigned, member, bits);
 }
 
 // A big-endian two's-complement number of 8, 16, 24 or 32 bits.
 template <class Owner, class Member>
 Slot<Owner> SignedNumber(Member Owner::*member, unsigned char bits)
 {
-    return detail::integer<true>(member, bits);
+    return detail::integer(detail::SlotKind::Signed, member, bits);
 }
 
 // An IEEE 754 single-precision number, big-endian.
 template <class Owner>
 Slot<Owner> FloatNumber(float Owner::*member)
 {
-    return {4,
-            [member](const std::uint8_t* at, std::uint32_t available, Owner& record) {
-                if (available >= 4) {
-                    record.*member = utils::getFloat(at);
-                }
-                return 4u;
-            },
-            [member](const Owner& record, std::vector<std::uint8_t>& out) {
-                const auto start = out.size();
-                out.resize(start + 4);
-                utils::setFloat(out.data() + start, record.*member);
-            }};
+    detail::SlotData slot(detail::SlotKind::Float, 4);
+    slot.member = text::detail::placeOf(member);
+    return {std::move(slot), detail::BuiltSlot{}};
 }
 
 // One byte of flags, each a bool member and its mask; other bits are
@@ -162,66 +190,36 @@ Slot<Owner> FloatNumber(float Owner::*member)
 template <class Owner>
 Slot<Owner> Bits(std::vector<std::pair<bool Owner::*, std::uint8_t>> flags)
 {
-    return {1,
-            [flags](const std::uint8_t* at, std::uint32_t available, Owner& record) {
-                if (available >= 1) {
-                    for (const auto& [member, mask] : flags) {
-                        record.*member = (at[0] & mask) != 0;
-                    }
-                }
-                return 1u;
-            },
-            [flags](const Owner& record, std::vector<std::uint8_t>& out) {
-                std::uint8_t byte = 0;
-                for (const auto& [member, mask] : flags) {
-                    if (record.*member) {
-                        byte |= mask;
-                    }
-                }
-                out.push_back(byte);
-            }};
+    detail::SlotData slot(detail::SlotKind::Bits, 1);
+    for (const auto& [member, mask] : flags) {
+        slot.flags.emplace_back(text::detail::placeOf(member), mask);
+    }
+    return {std::move(slot), detail::BuiltSlot{}};
 }
 
 // A name in UTF-8 ended by one 0x00; read up to the first 0x00 or the end.
 template <class Owner>
 Slot<Owner> Name(std::wstring Owner::*member)
 {
-    return {0,
-            [member](const std::uint8_t* at, std::uint32_t available, Owner& record) {
-                std::uint32_t length = 0;
-                while (length < available && at[length] != 0) {
-                    ++length;
-                }
-                record.*member = utils::str2wstr(std::string(reinterpret_cast<const char*>(at), length));
-                return length < available ? length + 1 : length;
-            },
-            [member](const Owner& record, std::vector<std::uint8_t>& out) {
-                const std::string name = utils::wstr2str(record.*member);
-                out.insert(out.end(), name.begin(), name.end());
-                out.push_back(0);
-            }};
+    detail::SlotData slot(detail::SlotKind::Name, 0);
+    slot.member = text::detail::placeOf(member);
+    return {std::move(slot), detail::BuiltSlot{}};
 }
 
 // All remaining bytes, as they are.
 template <class Owner>
 Slot<Owner> Rest(std::vector<std::uint8_t> Owner::*member)
 {
-    return {0,
-            [member](const std::uint8_t* at, std::uint32_t available, Owner& record) {
-                (record.*member).assign(at, at + available);
-                return available;
-            },
-            [member](const Owner& record, std::vector<std::uint8_t>& out) {
-                out.insert(out.end(), (record.*member).begin(), (record.*member).end());
-            }};
+    detail::SlotData slot(detail::SlotKind::Rest, 0);
+    slot.member = text::detail::placeOf(member);
+    return {std::move(slot), detail::BuiltSlot{}};
 }
 
 // Bytes written as 0 and not read.
 template <class Owner>
 Slot<Owner> Reserved(std::uint32_t width)
 {
-    return {width, [width](const std::uint8_t*, std::uint32_t, Owner&) { return width; },
-            [width](const Owner&, std::vector<std::uint8_t>& out) { out.insert(out.end(), width, 0); }};
+    return {detail::SlotData(detail::SlotKind::Reserved, width), detail::BuiltSlot{}};
 }
 
 // An unsigned option without a default: a text without it fails with the
@@ -229,13 +227,11 @@ Slot<Owner> Reserved(std::uint32_t width)
 template <class Owner, class Member>
 text::Field<Owner> UnsignedWithoutDefault(const std::string& key, Member Owner::*member, const std::string& help)
 {
-    return {key, help, [] { return po::value<unsigned>(); },
-            [key, member](std::wostream& out, const Owner& record) {
-                text::detail::writeInteger(text::Item(out, key), record.*member);
-            },
-            [key, member](const po::variables_map& values, Owner& record) {
-                record.*member = static_cast<Member>(values[key].as<unsigned>());
-            }};
+    static_assert(std::is_integral_v<Member> || std::is_enum_v<Member>, "a whole number member");
+    text::Field<Owner> field = text::detail::number<unsigned>(key, member, 0u, std::nullopt, help);
+    field.hasDefault = false;
+    field.narrowing = false;
+    return field;
 }
 
 // An unsigned option without a default, taken only when the text has it.
@@ -243,11 +239,7 @@ template <class Owner, class Member>
 text::Field<Owner> UnsignedIfGiven(const std::string& key, Member Owner::*member, const std::string& help)
 {
     text::Field<Owner> field = UnsignedWithoutDefault(key, member, help);
-    field.read = [key, member](const po::variables_map& values, Owner& record) {
-        if (values.count(key) != 0) {
-            record.*member = static_cast<Member>(values[key].as<unsigned>());
-        }
-    };
+    field.ifGiven = true;
     return field;
 }
 
@@ -259,121 +251,32 @@ text::Field<Owner> Unsigned64(const std::string& key, std::uint64_t Owner::*memb
     return text::detail::number<std::uint64_t>(key, member, byDefault, std::nullopt, help);
 }
 
-// The one description of a message class (see the top of this file).
-template <class Record>
-class Form final : public Codec<Record> {
+namespace detail {
+
+// The description of one message class, whatever the class (see Form below).
+class FormData {
 public:
-    // Without a rule, fixed slots alone take exactly their bytes and any
-    // other layout takes any size.
-    Form(const char* className, debug::Source source, std::vector<text::Field<Record>> fields,
-         std::vector<Slot<Record>> slots = {}, std::optional<SizeRule> rule = std::nullopt)
-        : className_(className), word_(Word(className)), source_(source), fields_(std::move(fields)),
-          slots_(std::move(slots)), rule_(std::move(rule)), sizeSubject_(Record::SizeSubject(className_))
-    {
-        if (!rule_) {
-            std::uint32_t fixed = 0;
-            bool variable = false;
-            for (const auto& slot : slots_) {
-                fixed += slot.width;
-                variable = variable || slot.width == 0;
-            }
-            if (!slots_.empty() && !variable) {
-                rule_ = Exactly(fixed + Record::kSubHeaderSize);
-            }
-        }
-        parsing_.emplace(Describe());
-    }
+    // The record's own part of the work: its sub-header's bytes, items and options.
+    struct Hooks {
+        std::uint32_t subHeaderSize;
+        void (*writeSubHeader)(const void* record, std::vector<std::uint8_t>& out);
+        void (*writeSubHeaderItems)(const void* record, std::wostream& out);
+        void (*describeSubHeader)(po::options_description& description);
+    };
 
-    // Options declared in this order of keys instead of the text's order.
-    Form DescribedInOrder(std::vector<std::string> keys) &&
-    {
-        helpOrder_ = std::move(keys);
-        parsing_.emplace(Describe());
-        return std::move(*this);
-    }
+    FormData(const char* className, debug::Source source, std::vector<text::detail::FieldData> fields,
+             std::vector<SlotData> slots, std::optional<SizeRule> rule, std::wstring sizeSubject, Hooks hooks);
+    FormData(const FormData&);
+    FormData(FormData&&) noexcept;
+    ~FormData();
 
-    // Size errors name this subject instead of the group's.
-    Form SizeErrorsName(std::wstring subject) &&
-    {
-        sizeSubject_ = std::move(subject);
-        return std::move(*this);
-    }
-
-    // Checks the size, then reads the slots after the group's sub-header.
-    void ReadBytes(Record& record, const std::uint8_t* payload, std::uint32_t size) const
-    {
-        if (rule_ && !rule_->fits(size)) {
-            ThrowSizeError(sizeSubject_, size, rule_->rule);
-        }
-        const std::uint32_t skip = size < Record::kSubHeaderSize ? size : Record::kSubHeaderSize;
-        const std::uint8_t* at = payload + skip;
-        std::uint32_t available = size - skip;
-        for (const auto& slot : slots_) {
-            std::uint32_t taken = slot.read(at, available, record);
-            taken = taken < available ? taken : available;
-            at += taken;
-            available -= taken;
-        }
-    }
-
-    // A class without options takes any text as it is.
-    void ReadText(const std::wstring& text, Record& record) const
-    {
-        if (fields_.empty()) {
-            return;
-        }
-        const po::variables_map values = text::Parse(*parsing_, text, className_, source_, -1);
-        for (const auto& field : fields_) {
-            field.read(values, record);
-        }
-    }
-
-    // "Allowed <className> options": the sub-header's options as a group,
-    // then one option per field.
-    po::options_description Describe() const
-    {
-        po::options_description description = text::Recaption("Allowed " + className_ + " options", {});
-        Record::DescribeSubHeader(description);
-        auto add = description.add_options();
-        const auto declare = [&add](const text::Field<Record>& field) {
-            if (field.semantic) {
-                add(field.key.c_str(), field.semantic(), field.help.c_str());
-            }
-        };
-        if (helpOrder_.empty()) {
-            for (const auto& field : fields_) {
-                declare(field);
-            }
-        }
-        for (const auto& key : helpOrder_) {
-            for (const auto& field : fields_) {
-                if (field.key == key) {
-                    declare(field);
-                }
-            }
-        }
-        return description;
-    }
-
-    void Write(const Record& record, std::vector<std::uint8_t>& out) const override
-    {
-        record.WriteSubHeader(out);
-        for (const auto& slot : slots_) {
-            slot.write(record, out);
-        }
-    }
-
-    std::wstring Text(const Record& record) const override
-    {
-        std::wostringstream out;
-        out << word_;
-        record.WriteSubHeaderItems(out);
-        for (const auto& field : fields_) {
-            field.write(out, record);
-        }
-        return out.str();
-    }
-
+    void SetHelpOrder(std::vector<std::string> keys);
+    void SetSizeSubject(std::wstring subject) { sizeSubject_ = std::move(subject); }
+    void ReadBytes(void* record, const std::uint8_t* payload, std::uint32_t size) const;
+    void ReadText(const std::wstring& text, void* record) const;
+    po::options_description Describe() const;
+    void Write(const void* record, std::vector<std::uint8_t>& out) const;
+    std::wstring Text(const void* record) const;
     const std::string& ClassName() const { return className_; }
     const debug::Source& Source() const { return source_; }
 
@@ -381,13 +284,125 @@ private:
     std::string className_;
     std::wstring word_;
     debug::Source source_;
-    std::vector<text::Field<Record>> fields_;
-    std::vector<Slot<Record>> slots_;
+    std::vector<text::detail::FieldData> fields_;
+    std::vector<SlotData> slots_;
     std::optional<SizeRule> rule_;
     std::wstring sizeSubject_;
+    Hooks hooks_;
     std::vector<std::string> helpOrder_;
     // Built once: parsing a text needs the options, not a fresh description.
     std::optional<po::options_description> parsing_;
+};
+
+template <class Record>
+void writeSubHeader(const void* record, std::vector<std::uint8_t>& out)
+{
+    static_cast<const Record*>(record)->WriteSubHeader(out);
+}
+
+template <class Record>
+void writeSubHeaderItems(const void* record, std::wostream& out)
+{
+    static_cast<const Record*>(record)->WriteSubHeaderItems(out);
+}
+
+template <class Record>
+std::vector<SlotData> slotData(std::initializer_list<Slot<Record>> slots)
+{
+    std::vector<SlotData> data;
+    data.reserve(slots.size());
+    for (const auto& slot : slots) {
+        data.push_back(slot);
+    }
+    return data;
+}
+
+template <class Record>
+std::vector<SlotData> slotData(const std::vector<Slot<Record>>& slots)
+{
+    std::vector<SlotData> data;
+    data.reserve(slots.size());
+    for (const auto& slot : slots) {
+        data.push_back(slot);
+    }
+    return data;
+}
+
+}  // namespace detail
+
+// The one description of a message class (see the top of this file).
+template <class Record>
+class Form final : public Codec<Record> {
+public:
+    // Without a rule, fixed slots alone take exactly their bytes and any
+    // other layout takes any size.
+    Form(const char* className, debug::Source source, std::initializer_list<text::Field<Record>> fields,
+         std::initializer_list<Slot<Record>> slots = {}, std::optional<SizeRule> rule = std::nullopt)
+        : data_(className, source, text::detail::fieldData<Record>(fields), detail::slotData<Record>(slots),
+                std::move(rule), Record::SizeSubject(className), hooks())
+    {
+    }
+    Form(const char* className, debug::Source source, std::vector<text::Field<Record>> fields,
+         std::initializer_list<Slot<Record>> slots = {}, std::optional<SizeRule> rule = std::nullopt)
+        : data_(className, source, text::detail::fieldData<Record>(std::move(fields)),
+                detail::slotData<Record>(slots), std::move(rule), Record::SizeSubject(className), hooks())
+    {
+    }
+    Form(const char* className, debug::Source source, std::initializer_list<text::Field<Record>> fields,
+         const std::vector<Slot<Record>>& slots, std::optional<SizeRule> rule = std::nullopt)
+        : data_(className, source, text::detail::fieldData<Record>(fields), detail::slotData<Record>(slots),
+                std::move(rule), Record::SizeSubject(className), hooks())
+    {
+    }
+    Form(const char* className, debug::Source source, std::vector<text::Field<Record>> fields,
+         const std::vector<Slot<Record>>& slots, std::optional<SizeRule> rule = std::nullopt)
+        : data_(className, source, text::detail::fieldData<Record>(std::move(fields)),
+                detail::slotData<Record>(slots), std::move(rule), Record::SizeSubject(className), hooks())
+    {
+    }
+
+    // Options declared in this order of keys instead of the text's order.
+    Form DescribedInOrder(std::vector<std::string> keys) &&
+    {
+        data_.SetHelpOrder(std::move(keys));
+        return std::move(*this);
+    }
+
+    // Size errors name this subject instead of the group's.
+    Form SizeErrorsName(std::wstring subject) &&
+    {
+        data_.SetSizeSubject(std::move(subject));
+        return std::move(*this);
+    }
+
+    // Checks the size, then reads the slots after the group's sub-header.
+    void ReadBytes(Record& record, const std::uint8_t* payload, std::uint32_t size) const
+    {
+        data_.ReadBytes(&record, payload, size);
+    }
+
+    // A class without options takes any text as it is.
+    void ReadText(const std::wstring& text, Record& record) const { data_.ReadText(text, &record); }
+
+    // "Allowed <className> options": the sub-header's options as a group,
+    // then one option per field.
+    po::options_description Describe() const { return data_.Describe(); }
+
+    void Write(const Record& record, std::vector<std::uint8_t>& out) const override { data_.Write(&record, out); }
+
+    std::wstring Text(const Record& record) const override { return data_.Text(&record); }
+
+    const std::string& ClassName() const { return data_.ClassName(); }
+    const debug::Source& Source() const { return data_.Source(); }
+
+private:
+    static detail::FormData::Hooks hooks()
+    {
+        return {Record::kSubHeaderSize, &detail::writeSubHeader<Record>, &detail::writeSubHeaderItems<Record>,
+                &Record::DescribeSubHeader};
+    }
+
+    detail::FormData data_;
 };
 
 // The Form behind a class's Layout().

@@ -342,7 +342,7 @@ std::vector<Entry> readEntries(const std::uint8_t* data, std::uint32_t size)
     for (;;) {
         Entry entry;
         for (const auto& slot : entryNumbers()) {
-            position += slot.read(data + position, slot.width, entry);
+            position += slot.Read(data + position, slot.width, entry);
         }
         const unsigned count = data[position];
         std::uint64_t record = position + 1;
@@ -442,7 +442,7 @@ void GCCCommandVyraUserCalibrationGetAllResponse::GetBytes(std::vector<std::uint
     WriteSubHeader(out);
     for (const auto& one : entry) {
         for (const auto& slot : entryNumbers()) {
-            slot.write(one, out);
+            slot.Write(one, out);
         }
         out.push_back(static_cast<std::uint8_t>(one.descriptor.size()));
         for (const auto id : one.descriptor) {

@@ -38,7 +38,7 @@ void declare(po::options_description& description, const std::vector<text::Field
 {
     auto add = description.add_options();
     for (const auto& field : fields) {
-        add(field.key.c_str(), field.semantic(), field.help.c_str());
+        add(field.key.c_str(), field.Semantic(), field.help.c_str());
     }
 }
 
@@ -72,14 +72,14 @@ public:
     {
         const po::variables_map values = text::Parse(*parsing_, text, className_, TAVORIN_HERE, -1);
         for (const auto& field : fields_) {
-            field.read(values, header);
+            field.Read(values, header);
         }
     }
 
     void Write(std::wostream& out, const Header& header) const
     {
         for (const auto& field : fields_) {
-            field.write(out, header);
+            field.Write(out, header);
         }
     }
 

@@ -208,7 +208,7 @@ text::Field<Owner> entriesField(const std::string& key,
                                 const std::string& help)
 {
     text::Field<Owner> field = text::NestedList(key, member, help);
-    field.read = [key, member](const boost::program_options::variables_map& values, Owner& list) {
+    field.ReadWith([key, member](const boost::program_options::variables_map& values, Owner& list) {
         if (values.count(key) == 0) {
             return;
         }
@@ -225,7 +225,7 @@ text::Field<Owner> entriesField(const std::string& key,
                                              << L'"');
             }
         }
-    };
+    });
     return field;
 }
 
