@@ -19,8 +19,11 @@ if(TAVORIN_HAS_LLD)
 endif()
 
 add_compile_options(-Wall -Wextra)
-# Log lines name their source relative to the source root.
-add_compile_options("-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=")
+# Log lines name their source relative to the source root. A compiler
+# cache may hand the compiler paths relative to the build directory instead,
+# so the parent prefixes are mapped too (the last matching map wins).
+add_compile_options("-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=" "-fmacro-prefix-map=../="
+                    "-fmacro-prefix-map=../../=" "-fmacro-prefix-map=../../../=")
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   add_compile_options(-fno-semantic-interposition)
 endif()
