@@ -13,6 +13,7 @@
 #include <wx/init.h>
 #include <wx/xrc/xmlres.h>
 
+#include "GuiBenchStart.h"
 #include "wx/TavorinStudio.h"
 #include "wx/TavorinStudioConfig.h"
 #include "wx/controls/CheckedListCtrl.h"
@@ -88,18 +89,10 @@ void BM_PiecesBarRender40Rows(benchmark::State& state)
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || *display == '\0') {
-        std::fprintf(stderr, "No DISPLAY: run under xvfb-run\n");
-        return 0;
+    using tavorin::bench::GuiStart;
+    if (const GuiStart start = tavorin::bench::StartGui(argc, argv); start != GuiStart::Started) {
+        return start == GuiStart::NoDisplay ? 0 : 1;
     }
-    wxApp::SetInstance(std::make_unique<wxApp>().release());
-    if (!wxEntryStart(argc, argv)) {
-        return 1;
-    }
-    wxXmlResource::Get()->InitAllHandlers();
-    wxXmlResource::Get()->Load(TAVORIN_SOURCE_DIR "/resources/TavorinStudio.xrc");
     {
         auto settings = std::make_unique<TavorinStudioConfig>();
         mainFrame = new TavorinStudio(*settings, nullptr);

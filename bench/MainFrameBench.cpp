@@ -18,6 +18,7 @@
 #include <wx/xrc/xmlres.h>
 #include <wx/zipstrm.h>
 
+#include "GuiBenchStart.h"
 #include "AllocationCount.h"
 #include "wx/TavorinStudio.h"
 #include "wx/TavorinStudioConfig.h"
@@ -152,22 +153,14 @@ void BM_UpdateToggleButtons(benchmark::State& state)
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || *display == '\0') {
-        std::fprintf(stderr, "No DISPLAY: run under xvfb-run\n");
-        return 0;
-    }
-    wxApp::SetInstance(std::make_unique<wxApp>().release());
-    if (!wxEntryStart(argc, argv)) {
-        return 1;
+    using tavorin::bench::GuiStart;
+    if (const GuiStart start = tavorin::bench::StartGui(argc, argv); start != GuiStart::Started) {
+        return start == GuiStart::NoDisplay ? 0 : 1;
     }
     archiveRequests = new ArchiveRequestCounter;
     wxFileSystem::AddHandler(archiveRequests);
     wxFileSystem::AddHandler(new wxZipFSHandler);
     wxImage::AddHandler(new wxPNGHandler);
-    wxXmlResource::Get()->InitAllHandlers();
-    wxXmlResource::Get()->Load(TAVORIN_SOURCE_DIR "/resources/TavorinStudio.xrc");
     const fs::path folder = fs::temp_directory_path() / "tavorin-main-frame-bench";
     fs::remove_all(folder);
     WriteArchive(folder);

@@ -27,6 +27,7 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #include <wx/stattext.h>
 #include <wx/xrc/xmlres.h>
 
+#include "GuiBenchStart.h"
 #include "data/TavorinConfig.h"
 #include "data/config/ADC2Config.h"
 #include "data/config/ADCConfig.h"
@@ -202,18 +203,10 @@ void BM_StoreMemory(benchmark::State& state)
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || *display == '\0') {
-        std::fprintf(stderr, "No DISPLAY: run under xvfb-run\n");
-        return 0;
+    using tavorin::bench::GuiStart;
+    if (const GuiStart start = tavorin::bench::StartGui(argc, argv); start != GuiStart::Started) {
+        return start == GuiStart::NoDisplay ? 0 : 1;
     }
-    wxApp::SetInstance(std::make_unique<wxApp>().release());
-    if (!wxEntryStart(argc, argv)) {
-        return 1;
-    }
-    wxXmlResource::Get()->InitAllHandlers();
-    wxXmlResource::Get()->Load(TAVORIN_SOURCE_DIR "/resources/TavorinStudio.xrc");
     {
         auto settings = std::make_unique<TavorinStudioConfig>();
         settings->portStates["COM1"] = PORT_OPEN;

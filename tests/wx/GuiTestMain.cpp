@@ -11,8 +11,9 @@
 #include <wx/init.h>
 
 // The font library keeps its configuration for the life of the process and
-// never frees it; that is not ours to report.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// never frees it, and the toolkit's file chooser leaves one glib buffer
+// behind; neither is ours to report (no code of ours allocates through glib).
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libglib-2.0.so\n"; }
 
 int main(int argc, char** argv)
 {

@@ -169,11 +169,21 @@ TEST_F(SensorReceive, ALoneTripleAxisSensorIsComparedWithThatSensorOnly)
 
 TEST_F(SensorReceive, AGNSSThatStartsStreamingIsAnnouncedOnce)
 {
+    // The node list's own announcements to the other dialogs are not counted.
+    const auto mapCalls = [] {
+        std::vector<std::string> calls;
+        for (const std::string& entry : JournalEntries()) {
+            if (entry.rfind("MapDialog::", 0) == 0) {
+                calls.push_back(entry);
+            }
+        }
+        return calls;
+    };
     Know(5);
     Deliver(5, Config({Global(200), Generic(CONFIG_OTHER_AXIS, {GNSS(false)})}));
-    EXPECT_TRUE(JournalEntries().empty());
+    EXPECT_TRUE(mapCalls().empty());
     Deliver(5, Config({Global(200), Generic(CONFIG_OTHER_AXIS, {GNSS(true)})}));
-    EXPECT_EQ(JournalEntries(), std::vector<std::string>{"MapDialog::AddSample(COM1, 5, no gnss)"});
+    EXPECT_EQ(mapCalls(), std::vector<std::string>{"MapDialog::AddSample(COM1, 5, no gnss)"});
 }
 
 TEST_F(SensorReceive, IOAndDataAcquisitionDescriptorsGoToTheIODialogLater)

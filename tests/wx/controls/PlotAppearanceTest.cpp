@@ -185,6 +185,8 @@ TEST_F(PlotAppearance, ZoomCursorIsTheMagnifierInTheForegroundColour)
 {
     // The icon loader finds "images/zoom_cursor.png" below the resource
     // place, which the first lookup of the process fixes.
+    // An earlier test's failed lookup of the icon stays cached otherwise.
+    TavorinStudio::ClearIconCache();
     tavorin::test::TempDir working(true);
     fs::create_directories(working.Path() / "resource" / "images");
     const fs::path images = fs::path(TavorinStudio::GetResourceDir().ToStdString()) / "images";
