@@ -60,19 +60,19 @@ bool wxPiecesBar::AddID(unsigned int id, unsigned int order)
     return created;
 }
 
-PieceBarItem* wxPiecesBar::FindPiece(unsigned int id, int piece, std::size_t& index)
+PieceBarItem* wxPiecesBar::FindCell(unsigned int id, int cell, std::size_t& index)
 {
-    if (piece < 1 || piece > PieceBarItem::kPieces) {
+    if (cell < 1 || cell > PieceBarItem::kCells) {
         return nullptr;
     }
-    index = static_cast<std::size_t>(piece - 1);
+    index = static_cast<std::size_t>(cell - 1);
     return FindRow(id);
 }
 
-void wxPiecesBar::Fill(unsigned int id, int piece, wxPiecesState state, int value)
+void wxPiecesBar::Fill(unsigned int id, int cell, wxPiecesState state, int value)
 {
     std::size_t index = 0;
-    PieceBarItem* row = FindPiece(id, piece, index);
+    PieceBarItem* row = FindCell(id, cell, index);
     if (row == nullptr || row->persistent[index]) {
         return;
     }
@@ -87,15 +87,15 @@ void wxPiecesBar::Fill(unsigned int id, int piece, wxPiecesState state, int valu
     Refresh(true);
 }
 
-void wxPiecesBar::FillPersistent(unsigned int id, int piece, wxPiecesState state, int value)
+void wxPiecesBar::FillPersistent(unsigned int id, int cell, wxPiecesState state, int value)
 {
     std::size_t index = 0;
-    PieceBarItem* row = FindPiece(id, piece, index);
+    PieceBarItem* row = FindCell(id, cell, index);
     if (row == nullptr) {
         return;
     }
     row->persistent[index] = false;
-    Fill(id, piece, state, value);
+    Fill(id, cell, state, value);
     row->persistent[index] = true;
 }
 
@@ -236,7 +236,7 @@ void wxPiecesBar::render(wxDC& dc)
 
         wxRegion underWhiteText;
         wxRegion underBlackText;
-        for (int i = 0; i < PieceBarItem::kPieces; ++i) {
+        for (int i = 0; i < PieceBarItem::kCells; ++i) {
             const auto index = static_cast<std::size_t>(i);
             // Any other state draws like the empty one.
             const std::size_t state = row.states[index] < brushes.size() ? row.states[index] : 0;
@@ -249,15 +249,15 @@ void wxPiecesBar::render(wxDC& dc)
             dc.SetBrush(brush);
             const int left = Nearest(i * barWidth / 100.0);
             const int right = Nearest((i + 1) * barWidth / 100.0);
-            const wxRect piece(barLeft + left, top, right - left, height);
-            dc.DrawRectangle(piece);
-            // Each piece shows its share of the text in the contrasting colour.
+            const wxRect cell(barLeft + left, top, right - left, height);
+            dc.DrawRectangle(cell);
+            // Each cell shows its share of the text in the contrasting colour.
             if (textSize.GetWidth() > 0 && offset <= right && textRight >= barLeft + left) {
-                (colour.GetLuminance() < 0.5 ? underWhiteText : underBlackText).Union(piece);
+                (colour.GetLuminance() < 0.5 ? underWhiteText : underBlackText).Union(cell);
             }
         }
-        // The text once per colour, clipped to the pieces of that colour: the
-        // same pixels as once per piece, at a fraction of the text layouts.
+        // The text once per colour, clipped to the cells of that colour: the
+        // same pixels as once per cell, at a fraction of the text layouts.
         for (const auto& [area, textColour] : {std::make_pair(&underWhiteText, *wxWHITE),
                                                std::make_pair(&underBlackText, *wxBLACK)}) {
             if (!area->IsEmpty()) {

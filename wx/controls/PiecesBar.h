@@ -1,4 +1,4 @@
-// A bar of 100 pieces per row, each piece in one of four states with its own
+// A bar of 100 cells per row, each cell in one of four states with its own
 // colour strength, a label left of the bar, a text centred over it and an
 // optional quality dot. The loss-filling dialog shows its per-node progress
 // with it.
@@ -22,7 +22,7 @@ enum wxPiecesState : std::uint32_t {
 };
 
 struct PieceBarItem {
-    static constexpr int kPieces = 100;
+    static constexpr int kCells = 100;
 
     explicit PieceBarItem(unsigned int rowId) : id(rowId) {}
 
@@ -31,10 +31,10 @@ struct PieceBarItem {
     wxString label;
     wxString text;
     wxColour quality;
-    std::array<wxPiecesState, kPieces> states{};
-    std::array<bool, kPieces> persistent{};
+    std::array<wxPiecesState, kCells> states{};
+    std::array<bool, kCells> persistent{};
     // 0 full colour, 1 white.
-    std::array<double, kPieces> intensity{};
+    std::array<double, kCells> intensity{};
 };
 
 class wxPiecesBar : public wxControl {
@@ -44,10 +44,10 @@ public:
 
     // True when a row was created; a new order relabels and re-sorts the rows.
     bool AddID(unsigned int id, unsigned int order);
-    // piece counts from 1; value is the colour strength in percent.
-    void Fill(unsigned int id, int piece, wxPiecesState state, int value);
-    // Also over a persistent piece, which then only another FillPersistent changes.
-    void FillPersistent(unsigned int id, int piece, wxPiecesState state, int value);
+    // cell counts from 1; value is the colour strength in percent.
+    void Fill(unsigned int id, int cell, wxPiecesState state, int value);
+    // Also over a persistent cell, which then only another FillPersistent changes.
+    void FillPersistent(unsigned int id, int cell, wxPiecesState state, int value);
     void SetQuality(unsigned int id, const wxColour& colour);
     void SetBarText(unsigned int id, const wxString& text);
     void Clear();
@@ -65,8 +65,8 @@ public:
 
 private:
     PieceBarItem* FindRow(unsigned int id);
-    // Null for an unknown row or a piece outside 1..100.
-    PieceBarItem* FindPiece(unsigned int id, int piece, std::size_t& index);
+    // Null for an unknown row or a cell outside 1..100.
+    PieceBarItem* FindCell(unsigned int id, int cell, std::size_t& index);
 
     std::vector<PieceBarItem> rows;
     bool showQuality = false;

@@ -17,7 +17,7 @@ using studio::test::RunPending;
 
 constexpr unsigned kRow = 5;
 
-class PiecesBar : public studio::test::WidgetFrame {
+class CellBar : public studio::test::WidgetFrame {
 protected:
     void SetUp() override
     {
@@ -29,7 +29,7 @@ protected:
         bar = new wxPiecesBar(panel, wxID_ANY);
     }
     // One paint of the bar at 408 x 30: with an empty label and no quality
-    // column the pieces start at x 8 and are 4 pixels wide.
+    // column the cells start at x 8 and are 4 pixels wide.
     wxImage Render()
     {
         bar->SetSize(0, 0, 408, 30);
@@ -44,9 +44,9 @@ protected:
     {
         return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
     }
-    // The colour of piece 7 (x 32 to 35), the same over its whole width,
-    // between empty pieces.
-    wxColour Piece7()
+    // The colour of cell 7 (x 32 to 35), the same over its whole width,
+    // between empty cells.
+    wxColour Cell7()
     {
         const wxImage image = Render();
         const wxColour colour = Pixel(image, 32, 15);
@@ -66,7 +66,7 @@ bool Near(const wxColour& actual, const wxColour& expected)
            std::abs(actual.Blue() - expected.Blue()) <= 1;
 }
 
-TEST_F(PiecesBar, TheValueIsTheColourStrength)
+TEST_F(CellBar, TheValueIsTheColourStrength)
 {
     ASSERT_TRUE(bar->AddID(kRow, 0));
     struct Case {
@@ -81,12 +81,12 @@ TEST_F(PiecesBar, TheValueIsTheColourStrength)
     };
     for (const Case& c : cases) {
         bar->Fill(kRow, 7, c.state, c.value);
-        const wxColour colour = Piece7();
+        const wxColour colour = Cell7();
         EXPECT_TRUE(Near(colour, c.colour)) << c.state << " at " << c.value << ": " << colour.GetAsString(wxC2S_CSS_SYNTAX);
     }
 }
 
-TEST_F(PiecesBar, PiecesOutsideOneToHundredAndUnknownRowsChangeNothing)
+TEST_F(CellBar, CellsOutsideOneToHundredAndUnknownRowsChangeNothing)
 {
     ASSERT_TRUE(bar->AddID(kRow, 0));
     ShowFrame(panel);
@@ -110,17 +110,17 @@ TEST_F(PiecesBar, PiecesOutsideOneToHundredAndUnknownRowsChangeNothing)
     EXPECT_EQ(std::memcmp(before.GetData(), after.GetData(), 408 * 30 * 3), 0);
 }
 
-TEST_F(PiecesBar, APersistentPieceChangesOnlyThroughFillPersistent)
+TEST_F(CellBar, APersistentCellChangesOnlyThroughFillPersistent)
 {
     bar->AddID(kRow, 0);
     bar->FillPersistent(kRow, 7, wxPIECES_RED, 100);
     bar->Fill(kRow, 7, wxPIECES_BLUE, 100);
-    EXPECT_TRUE(Near(Piece7(), wxColour(220, 20, 60)));
+    EXPECT_TRUE(Near(Cell7(), wxColour(220, 20, 60)));
     bar->FillPersistent(kRow, 7, wxPIECES_BLUE, 100);
-    EXPECT_TRUE(Near(Piece7(), wxColour(0, 102, 204)));
+    EXPECT_TRUE(Near(Cell7(), wxColour(0, 102, 204)));
 }
 
-TEST_F(PiecesBar, RowsAreLabelledAndSortedByTheirOrder)
+TEST_F(CellBar, RowsAreLabelledAndSortedByTheirOrder)
 {
     EXPECT_TRUE(bar->AddID(kRow, 0));
     EXPECT_EQ(bar->GetRows()[0].label, "");
@@ -140,7 +140,7 @@ TEST_F(PiecesBar, RowsAreLabelledAndSortedByTheirOrder)
     EXPECT_EQ(bar->GetRows()[1].label, "12");
 }
 
-TEST_F(PiecesBar, TheParentGrowsWithUpToTenRows)
+TEST_F(CellBar, TheParentGrowsWithUpToTenRows)
 {
     for (unsigned id = 1; id <= 12; ++id) {
         bar->AddID(id, id);
@@ -150,7 +150,7 @@ TEST_F(PiecesBar, TheParentGrowsWithUpToTenRows)
     EXPECT_EQ(panel->GetMinSize().GetHeight(), 10 * rowHeight + 3);
 }
 
-TEST_F(PiecesBar, TheQualityColumnComesWithTheFirstValidColourAndGoesWithClear)
+TEST_F(CellBar, TheQualityColumnComesWithTheFirstValidColourAndGoesWithClear)
 {
     bar->AddID(kRow, 0);
     EXPECT_FALSE(bar->IsQualityShown());
@@ -165,12 +165,12 @@ TEST_F(PiecesBar, TheQualityColumnComesWithTheFirstValidColourAndGoesWithClear)
     EXPECT_TRUE(bar->GetRows().empty());
 }
 
-TEST_F(PiecesBar, AWideTextIsDrawnOnlyOverPiecesInTheContrastingColour)
+TEST_F(CellBar, AWideTextIsDrawnOnlyOverCellsInTheContrastingColour)
 {
     bar->AddID(kRow, 0);
     bar->SetBarText(kRow, wxString('M', 200));
-    for (int piece = 1; piece <= 50; ++piece) {
-        bar->Fill(kRow, piece, wxPIECES_RED, 100);
+    for (int cell = 1; cell <= 50; ++cell) {
+        bar->Fill(kRow, cell, wxPIECES_RED, 100);
     }
     const wxImage image = Render();
     bool whiteOnRed = false;
@@ -198,7 +198,7 @@ TEST_F(PiecesBar, AWideTextIsDrawnOnlyOverPiecesInTheContrastingColour)
     EXPECT_FALSE(markLeftOfBar);
 }
 
-TEST_F(PiecesBar, EmptyAndUnknownStatesAreNotPainted)
+TEST_F(CellBar, EmptyAndUnknownStatesAreNotPainted)
 {
     const wxBrush empty = bar->getFillBrush(wxPIECES_EMPTY);
     EXPECT_EQ(empty.GetStyle(), wxBRUSHSTYLE_TRANSPARENT);
@@ -208,10 +208,10 @@ TEST_F(PiecesBar, EmptyAndUnknownStatesAreNotPainted)
     EXPECT_EQ(unknown.GetColour(), empty.GetColour());
     bar->AddID(kRow, 0);
     bar->Fill(kRow, 7, static_cast<wxPiecesState>(7), 100);
-    EXPECT_TRUE(Near(Piece7(), *wxWHITE));
+    EXPECT_TRUE(Near(Cell7(), *wxWHITE));
 }
 
-TEST_F(PiecesBar, ScreenshotOfThreeRows)
+TEST_F(CellBar, ScreenshotOfThreeRows)
 {
     // Laid out as the loss-filling dialog does: the bar fills its panel.
     panel->SetMinSize(wxSize(600, -1));
@@ -222,9 +222,9 @@ TEST_F(PiecesBar, ScreenshotOfThreeRows)
         bar->AddID(100 + row, 3 - row);
         bar->SetQuality(100 + row, qualities[row]);
         bar->SetBarText(100 + row, wxString::Format("%.2f%%", 99.5 - row * 20));
-        for (int piece = 1; piece <= 100; ++piece) {
-            const auto state = static_cast<wxPiecesState>((piece + static_cast<int>(row) * 17) / 30 % 4);
-            bar->Fill(100 + row, piece, state, 40 + piece % 60);
+        for (int cell = 1; cell <= 100; ++cell) {
+            const auto state = static_cast<wxPiecesState>((cell + static_cast<int>(row) * 17) / 30 % 4);
+            bar->Fill(100 + row, cell, state, 40 + cell % 60);
         }
     }
     bar->FillPersistent(101, 50, wxPIECES_RED, 100);
