@@ -253,15 +253,15 @@ void QDPConnection::PostToListeners(std::function<void(const QDPConnection&)> ca
                       [self = shared(), call = std::move(call)] { call(*self); });
 }
 
-void QDPConnection::ForEachListener(const char* errorPrefix,
-                                    const std::function<void(const StreamListener&)>& call) const
+void QDPConnection::ForEachListener(const char* errorPrefix, const std::function<void(const StreamListener&)>& call,
+                                    const StreamListener* skipped) const
 {
     // Held while the listeners run, so that a listener removed on another
     // thread is no longer called once RemoveListener has returned.
     const std::lock_guard<std::recursive_mutex> lock(listenerMutex);
     const auto current = listeners;
     for (const auto& listener : current) {
-        if (!listener) {
+        if (!listener || listener.get() == skipped) {
             continue;
         }
         try {
@@ -270,6 +270,21 @@ void QDPConnection::ForEachListener(const char* errorPrefix,
             TAVORIN_LOG(0, errorPrefix << error.what());
         }
     }
+}
+
+const StreamListener* QDPConnection::TellTransformer(const std::function<void(const StreamListener&)>& call) const
+{
+    const auto decoder = GetTransformer();
+    const StreamListener* const own = decoder ? decoder->getListener().get() : nullptr;
+    if (own == nullptr) {
+        return nullptr;
+    }
+    try {
+        call(*own);
+    } catch (const std::exception& error) {
+        TAVORIN_LOG(0, L"QDPConnection: transformer listener error=" << utils::str2wstr(error.what()));
+    }
+    return own;
 }
 
 void QDPConnection::StatusUpdate(const std::wstring& source, bool isOpen, const std::wstring& text) const

@@ -194,8 +194,15 @@ private:
     void ArmKeepAlive();
     // Queues a call on the Listen thread, holding the link.
     void PostToListeners(std::function<void(const QDPConnection&)> call);
-    // Calls every listener with a copy of the set, the lock held.
-    void ForEachListener(const char* errorPrefix, const std::function<void(const StreamListener&)>& call) const;
+    // Calls every listener (but skipped) with a copy of the set, the lock
+    // held.
+    void ForEachListener(const char* errorPrefix, const std::function<void(const StreamListener&)>& call,
+                         const StreamListener* skipped = nullptr) const;
+    // The transformer decodes the next message with what this one changed,
+    // as a replay of the link's log does: its own listener hears of a
+    // message on the receive thread, before the next one is parsed. Returns
+    // the listener the later dispatch skips.
+    const StreamListener* TellTransformer(const std::function<void(const StreamListener&)>& call) const;
     // Hands the message's record to an own-binary-log writer.
     void RecordMessage(const std::vector<std::uint8_t>& record, bool onLoggingThread);
     bool Write(const std::vector<std::uint8_t>& bytes, unsigned node);

@@ -161,13 +161,21 @@ bool QDPConnection::ParseFastMAC4Payload(const std::shared_ptr<HeaderMap>& heade
                                   held->Received(self->name, node, configurations, commands, samples);
                               });
         }
+        const StreamListener* const told = TellTransformer([&](const StreamListener& own) {
+            own.Received(name, node, configurations, commands, samples);
+        });
         // One handler keeps the two calls of a message together and in
         // order; each listener's failure is caught inside its call.
         boost::asio::post(AsyncThread::GetIOContext(ContextType::Listen),
-                          [self = shared(), node, configurations = std::move(configurations),
+                          [self = shared(), told, node, configurations = std::move(configurations),
                            commands = std::move(commands), samples = std::move(samples),
                            record = std::move(record)] {
-                              self->Received(self->name, node, configurations, commands, samples);
+                              self->ForEachListener(
+                                  "QDPConnection:Received error=",
+                                  [&](const StreamListener& listener) {
+                                      listener.Received(self->name, node, configurations, commands, samples);
+                                  },
+                                  told);
                               self->Received(self->name, record);
                           });
     } catch (const std::exception& error) {
@@ -183,8 +191,13 @@ void QDPConnection::ReceivedServiceResponse(unsigned node, const std::shared_ptr
         keepAliveSent = 0;
         keepAliveMissed = 0;
     }
-    PostToListeners([node, response](const QDPConnection& link) {
-        link.ReceivedServiceResponse(link.name, node, response);
+    const StreamListener* const told = TellTransformer(
+        [&](const StreamListener& own) { own.ReceivedServiceResponse(name, node, response); });
+    PostToListeners([told, node, response](const QDPConnection& link) {
+        link.ForEachListener(
+            "QDPConnection:ServiceResponse error=",
+            [&](const StreamListener& listener) { listener.ReceivedServiceResponse(link.name, node, response); },
+            told);
     });
 }
 

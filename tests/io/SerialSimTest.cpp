@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <condition_variable>
+#include <future>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -24,11 +25,13 @@
 #include "data/ServiceResponseGetSerialNr.h"
 #include "data/ServiceResponseGetVersion.h"
 #include "data/TavorinConfig.h"
+#include "data/TransformSample.h"
 #include "data/config/AccelConfig.h"
 #include "data/config/GlobalSamplingConfig.h"
 #include "data/config/GyroConfig.h"
 #include "data/config/RadioConfig.h"
 #include "dll/LogSettings.h"
+#include "io/AsyncThread.h"
 #include "io/logger/LogReader.h"
 #include "sim/SimDevice.h"
 #include "sim/SimTransport.h"
@@ -269,6 +272,57 @@ TEST_F(SerialSimTest, OwnLogOfTheLinkIsCompleteAfterTheStopAndReplaysTheSamplesT
     EXPECT_FALSE(LogReader::HasLogReader(file, true));
     FlushListeners();
     EXPECT_EQ(replayed->Samples(), liveSamples);
+}
+
+// A data frame that follows its node's configuration on the line is decoded
+// with it, also while the listeners are still busy with earlier calls: the
+// live samples do not depend on how far the Listen thread got.
+TEST_F(SerialSimTest, SamplesAfterTheConfigurationAreDecodedWhileTheListenersLag)
+{
+    MakeDevice(PROTOCOL_VERSION_4);
+    // Holds the Listen thread; opened at the latest when the test ends.
+    struct Gate {
+        std::promise<void> promise;
+        bool open = false;
+        void Open()
+        {
+            if (!open) {
+                open = true;
+                promise.set_value();
+            }
+        }
+        ~Gate() { Open(); }
+    } gate;
+    boost::asio::post(AsyncThread::GetIOContext(ContextType::Listen),
+                      [held = gate.promise.get_future().share()] { held.wait(); });
+    const auto live = std::make_shared<SampleRecorder>();
+    const auto link = QDPConnection::Make<test::RecordingSerial>(SerialFor(terminal->SlavePath()), Environment());
+    links.push_back(link);
+    link->AddListener(live);
+    AdvanceOnSerial(QDPConnection::kConnectDelay);
+
+    const auto transformer = link->GetTransformer();
+    const auto configured = [&] {
+        return std::all_of(std::begin(kNodes), std::end(kNodes), [&](unsigned node) {
+            return transformer->getLastConfig(node).HasConfig(CONFIG_GLOBAL_SAMPLING);
+        });
+    };
+    const auto deadline = std::chrono::steady_clock::now() + test::kHangGuard;
+    while (!configured() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::yield();
+    }
+    ASSERT_TRUE(configured());
+    device->Step(10);
+    ExpectEveryValidFrameHandedOver(link);
+    EXPECT_TRUE(live->Samples().empty());
+
+    gate.Open();
+    FlushListeners();
+    std::set<unsigned> sampled;
+    for (const auto& sample : live->Samples()) {
+        sampled.insert(std::get<0>(sample));
+    }
+    EXPECT_EQ(sampled, std::set<unsigned>(std::begin(kNodes), std::end(kNodes)));
 }
 
 // What the listener heard of each node: its configuration, version and
