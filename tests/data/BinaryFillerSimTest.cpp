@@ -214,11 +214,7 @@ TEST_F(FillFromSimulatedNode, WithoutLossTheLogStaysAsItWas)
     const auto before = test::readBack(file).records;
     ASSERT_TRUE(BinaryFiller::StartFillFile(file, kPort));
     const auto reports = listener->WaitEnd(file);
-    bool nothingMissing = false;
-    for (const auto& report : reports) {
-        nothingMissing = nothingMissing || report.text.rfind(L"No missing samples detected (", 0) == 0;
-    }
-    EXPECT_TRUE(nothingMissing);
+    EXPECT_TRUE(test::HasStart(reports, L"No missing samples detected ("));
     EXPECT_EQ(test::readBack(file).records, before);
     EXPECT_TRUE(device->LoggingRecords().empty());
 }
