@@ -7,12 +7,15 @@
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
 #include <vector>
+
+#include <boost/asio/post.hpp>
 
 #include "data/BinaryFiller.h"
 #include "data/DataBuffer.h"
@@ -22,6 +25,7 @@
 #include "data/config/GlobalSamplingConfig.h"
 #include "dll/LogSettings.h"
 #include "dll/TavorinAPI.h"
+#include "io/AsyncThread.h"
 #include "io/ConnectionHandler.h"
 #include "io/logger/LogReader.h"
 #include "sim/SimDevice.h"
@@ -179,6 +183,12 @@ protected:
         LogWriterSettings off;
         off.fileSettings.enableLogging = false;
         ASSERT_TRUE(LoggingUpdate(port, off));
+        // The records already handed to the logging thread are written,
+        // and the file closed, after the switch.
+        const auto written = std::make_shared<std::promise<void>>();
+        auto done = written->get_future();
+        boost::asio::post(AsyncThread::GetIOContext(ContextType::Logging), [written] { written->set_value(); });
+        ASSERT_EQ(done.wait_for(test::kFillHangGuard), std::future_status::ready);
     }
 
     // Per node, the frames of its data records in the log, each checked
