@@ -118,8 +118,8 @@ protected:
             spec.address = address;
             spec.slot = address - 5;
             spec.config = test::fillConfig(node)->GetDeepCopy();
-            // A mini node whose firmware fills in but has no sample
-            // counter: the link leaves its logging by frame numbers.
+            // A mini node whose firmware fills in but has no sample counter:
+            // the link leaves it logging by frame numbers, as its flash does.
             sim::FirmwareIdentity firmware;
             firmware.hardwareID = node.hardware;
             firmware.version = {0, 10, 5};

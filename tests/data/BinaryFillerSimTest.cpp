@@ -65,7 +65,12 @@ protected:
             spec.address = address;
             spec.slot = address - kNode;
             spec.config = test::fillConfig(node)->GetDeepCopy();
-            spec.identity = sim::NodeIdentity::Node(node.hardware, address);
+            // A mini node whose firmware fills in but has no sample counter:
+            // the link leaves it logging by frame numbers, as its flash does.
+            sim::FirmwareIdentity firmware;
+            firmware.hardwareID = node.hardware;
+            firmware.version = {0, 10, 5};
+            spec.identity = sim::NodeIdentity::Firmware(firmware, address);
             device->AddNode(spec);
             device->SetFlashLog(address, log);
         }
