@@ -131,7 +131,7 @@ protected:
         ASSERT_TRUE(link.Open(*device, terminal, raw));
         port = link.Port();
         file = (dir.Path() / "walk.tvlog").wstring();
-        // From before the link opens: the log holds the nodes' answers.
+        // Before the link has asked the nodes: the log holds their answers.
         LogWriterSettings logging;
         logging.fileSettings.enableLogging = true;
         logging.fileSettings.logfile = file;
