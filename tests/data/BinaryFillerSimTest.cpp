@@ -65,7 +65,12 @@ protected:
             spec.address = address;
             spec.slot = address - kNode;
             spec.config = test::fillConfig(node)->GetDeepCopy();
-            spec.identity = sim::NodeIdentity::Node(node.hardware, address);
+            // A mini node whose firmware fills in but has no sample counter:
+            // the link leaves it logging by frame numbers, as its flash does.
+            sim::FirmwareIdentity firmware;
+            firmware.hardwareID = node.hardware;
+            firmware.version = {0, 10, 5};
+            spec.identity = sim::NodeIdentity::Firmware(firmware, address);
             device->AddNode(spec);
             device->SetFlashLog(address, log);
         }
@@ -214,11 +219,7 @@ TEST_F(FillFromSimulatedNode, WithoutLossTheLogStaysAsItWas)
     const auto before = test::readBack(file).records;
     ASSERT_TRUE(BinaryFiller::StartFillFile(file, kPort));
     const auto reports = listener->WaitEnd(file);
-    bool nothingMissing = false;
-    for (const auto& report : reports) {
-        nothingMissing = nothingMissing || report.text.rfind(L"No missing samples detected (", 0) == 0;
-    }
-    EXPECT_TRUE(nothingMissing);
+    EXPECT_TRUE(test::HasStart(reports, L"No missing samples detected ("));
     EXPECT_EQ(test::readBack(file).records, before);
     EXPECT_TRUE(device->LoggingRecords().empty());
 }

@@ -159,6 +159,13 @@ inline bool Has(const std::vector<FillReport>& reports, const FillReport& wanted
     return std::find(reports.begin(), reports.end(), wanted) != reports.end();
 }
 
+// Some report begins with the text.
+inline bool HasStart(const std::vector<FillReport>& reports, const std::wstring& start)
+{
+    return std::any_of(reports.begin(), reports.end(),
+                       [&](const FillReport& report) { return report.text.rfind(start, 0) == 0; });
+}
+
 // One node of a log: its identity and timing.
 struct FillNode {
     unsigned addr = 12;

@@ -1,0 +1,331 @@
+// Loss filling end to end: the simulated gateway with nodes 5 and 6 on a
+// pseudo-terminal, the serial link on it writing its own log, and the gaps
+// of that log filled from the nodes' flash through the same link.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <future>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <boost/asio/post.hpp>
+
+#include "data/BinaryFiller.h"
+#include "data/DataBuffer.h"
+#include "data/Strings.h"
+#include "data/command/FlashCommands.h"
+#include "data/command/LoggingCommands.h"
+#include "data/config/GlobalSamplingConfig.h"
+#include "dll/LogSettings.h"
+#include "dll/TavorinAPI.h"
+#include "io/AsyncThread.h"
+#include "io/ConnectionHandler.h"
+#include "io/logger/LogReader.h"
+#include "sim/SimDevice.h"
+#include "sim/SimTransport.h"
+#include "tests/data/FillerSupport.h"
+#include "tests/io/ManualTimerQueue.h"
+#include "tests/io/PtyNodeLink.h"
+#include "tests/support/Eventually.h"
+
+namespace tavorin {
+namespace {
+
+constexpr std::int64_t kCreated = 1700000000;
+constexpr std::uint32_t kSlots = 40;
+// The simulated nodes' first frame is their 8th radio cycle; node 6 sends
+// in the slot after node 5's.
+constexpr std::uint32_t kFirst = 8 * kSlots;
+constexpr std::uint32_t kFrames = 500;
+const std::vector<unsigned> kNodes{5, 6};
+// The sampling channel of the nodes' accelerometer.
+constexpr unsigned kAccelerometerChannel = 2;
+
+std::uint32_t frameOf(unsigned node, std::uint32_t index) { return kFirst + index * kSlots + (node - 5); }
+std::uint32_t indexOf(std::uint32_t frame) { return frame / kSlots - 8; }
+unsigned nodeOf(std::uint32_t frame) { return 5 + frame % kSlots; }
+
+// Node 5 loses every 7th frame, node 6 its 300th to 399th.
+bool lost(unsigned node, std::uint32_t frame)
+{
+    const std::uint32_t index = indexOf(frame);
+    return node == 5 ? index % 7 == 6 : index >= 300 && index < 400;
+}
+
+// The raw records the link hands its listeners, kept to wait for the frames.
+class RawRecords : public StreamListener {
+public:
+    void Received(const std::wstring& /*source*/, const std::vector<std::uint8_t>& bytes) const override
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            if (expected.erase(bytes) != 0) {
+                ++matched;
+            }
+        }
+        changed.notify_all();
+    }
+    void Expect(std::vector<std::uint8_t> record)
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        expected.insert(std::move(record));
+    }
+    // Every expected record came, as the flash's reader rebuilds it.
+    bool WaitForAll() const
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, test::kFillHangGuard, [&] { return expected.empty(); });
+    }
+
+private:
+    mutable std::mutex mutex;
+    mutable std::condition_variable changed;
+    mutable std::set<std::vector<std::uint8_t>> expected;
+    mutable std::size_t matched = 0;
+};
+
+class FillThroughGateway : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        sim::SimDevice::Options options;
+        options.streamAtOnce = true;
+        options.echoConfigWrites = true;
+        options.record = false;
+        device = std::make_unique<sim::SimDevice>(options);
+        sim::SimNodeSpec gateway = test::PtyNodeSpec(0x8001);
+        gateway.identity = sim::NodeIdentity::Gateway(1);
+        // The gateway sends no data of its own.
+        auto quiet = std::make_shared<GlobalSamplingConfig>();
+        quiet->transmitEnable = false;
+        gateway.config.AddConfig(quiet);
+        device->AddNode(gateway);
+        sim::FlashLog log;
+        log.createTime = static_cast<std::uint32_t>(kCreated + 5);
+        for (const unsigned address : kNodes) {
+            test::FillNode node;
+            node.addr = address;
+            node.serial = 0x0000000100000000ull + address;
+            node.loggingType = 0;
+            sim::SimNodeSpec spec;
+            spec.address = address;
+            spec.slot = address - 5;
+            spec.config = test::fillConfig(node)->GetDeepCopy();
+            // A mini node whose firmware fills in but has no sample counter:
+            // the link leaves it logging by frame numbers, as its flash does.
+            sim::FirmwareIdentity firmware;
+            firmware.hardwareID = node.hardware;
+            firmware.version = {0, 10, 5};
+            spec.identity = sim::NodeIdentity::Firmware(firmware, address);
+            device->AddNode(spec);
+            device->SetFlashLog(address, log);
+        }
+        ConnectionHandler::AddListener(L"", listener);
+        ASSERT_TRUE(link.Open(*device, terminal, raw));
+        port = link.Port();
+        file = (dir.Path() / "walk.tvlog").wstring();
+        // Before the link has asked the nodes: the log holds their answers.
+        LogWriterSettings logging;
+        logging.fileSettings.enableLogging = true;
+        logging.fileSettings.logfile = file;
+        logging.fileSettings.existBehaviour = EXIST_OVERWRITE;
+        logging.sourceInfo.createDate = kCreated;
+        logging.sourceInfo.description = L"walk";
+        ASSERT_TRUE(LoggingUpdate(port, logging));
+    }
+    void TearDown() override
+    {
+        LogReader::RemoveAll();
+        BinaryFiller::RemoveAll();
+        ConnectionHandler::RemoveListener(L"", listener);
+        link.Close();
+    }
+
+    // The nodes stream their frames, those lost never reaching the link;
+    // the log is closed once every other one has been recorded.
+    void Record(bool losses)
+    {
+        for (const unsigned address : kNodes) {
+            if (losses) {
+                device->DropFrames(address, [address](std::uint32_t frame) { return lost(address, frame); });
+            }
+            for (std::uint32_t index = 0; index < kFrames; ++index) {
+                const std::uint32_t frame = frameOf(address, index);
+                if (!losses || !lost(address, frame)) {
+                    raw->Expect(device->FrameRecord(address, frame));
+                }
+            }
+        }
+        // Once the link has asked the nodes, their answers are in the log.
+        ASSERT_TRUE(test::eventually([&] {
+            for (const unsigned address : kNodes) {
+                if (GetDeviceInfo(port, address).hardwareID == 0) {
+                    return false;
+                }
+            }
+            return true;
+        }, test::kFillHangGuard));
+        device->Step(kFrames);
+        ASSERT_TRUE(raw->WaitForAll()) << "every frame that was not lost reached the log";
+        // The flash logs frame numbers: so must the logging record the
+        // link left on the nodes, or the log's frames and the flash's
+        // counters would be read in different units.
+        for (const unsigned address : kNodes) {
+            ASSERT_EQ(device->Config(address).GetLoggingConfig().type, 0u) << address;
+        }
+        LogWriterSettings off;
+        off.fileSettings.enableLogging = false;
+        ASSERT_TRUE(LoggingUpdate(port, off));
+        // The records already handed to the logging thread are written,
+        // and the file closed, after the switch.
+        const auto written = std::make_shared<std::promise<void>>();
+        auto done = written->get_future();
+        boost::asio::post(AsyncThread::GetIOContext(ContextType::Logging), [written] { written->set_value(); });
+        ASSERT_EQ(done.wait_for(test::kFillHangGuard), std::future_status::ready);
+    }
+
+    // Per node, the frames of its data records in the log, each checked
+    // against the record the flash's reader rebuilds.
+    std::map<unsigned, std::vector<std::uint32_t>> FramesInLog()
+    {
+        std::map<unsigned, std::vector<std::uint32_t>> frames;
+        const auto back = test::readBack(file);
+        for (std::size_t k = 0; k < back.frames.size(); ++k) {
+            const std::uint32_t frame = back.frames[k];
+            if (frame < kFirst) {
+                continue;
+            }
+            frames[nodeOf(frame)].push_back(frame);
+            EXPECT_EQ(back.records[k], device->FrameRecord(nodeOf(frame), frame)) << frame;
+        }
+        return frames;
+    }
+
+    // The log replayed at once: per node, its samples in order.
+    std::map<unsigned, std::vector<Sample>> Replayed()
+    {
+        const auto timers = std::make_shared<test::ManualTimerQueue>();
+        EXPECT_TRUE(LogReader::UpdateLogReader(LogReaderSettings(file, 0, true, LOG_FILE_TVLOG), {timers, nullptr}));
+        timers->Advance(std::chrono::milliseconds(0));
+        std::map<unsigned, std::vector<Sample>> samples;
+        for (const unsigned address : kNodes) {
+            samples[address] = DataBuffer::GetSamples(L"log:" + file, address, 1000000, false);
+        }
+        LogReader::RemoveLogReader(file);
+        return samples;
+    }
+
+    std::vector<sim::FlashRecord> LoggingRequests(unsigned address, unsigned type) const
+    {
+        std::vector<sim::FlashRecord> found;
+        for (const auto& record : device->LoggingRecords()) {
+            if (record.address == address && record.request.GetType() == type) {
+                found.push_back(record);
+            }
+        }
+        return found;
+    }
+
+    const test::TempDir dir;
+    test::PtyNodeLink link;
+    const std::shared_ptr<sim::PtyTransport> terminal = std::make_shared<sim::PtyTransport>();
+    std::unique_ptr<sim::SimDevice> device;
+    const std::shared_ptr<RawRecords> raw = std::make_shared<RawRecords>();
+    const std::shared_ptr<test::FillListener> listener = std::make_shared<test::FillListener>();
+    std::wstring port;
+    std::wstring file;
+};
+
+TEST_F(FillThroughGateway, EveryLostFrameComesBackFromTheNodesFlash)
+{
+    Record(true);
+    const auto recorded = FramesInLog();
+    ASSERT_EQ(recorded.size(), 2u);
+    ASSERT_LT(recorded.at(5).size(), kFrames);
+    ASSERT_EQ(recorded.at(6).size(), kFrames - 100);
+
+    ASSERT_TRUE(BinaryFiller::StartFillFile(file, port));
+    const auto reports = listener->WaitEnd(file);
+    EXPECT_TRUE(test::Has(reports, {PROGRESS_FILL_LOSS_MERGE, 0, 0, L"Finished."})) << ::testing::PrintToString(reports);
+
+    // Each node's frames run unbroken from its first to its last.
+    const auto filled = FramesInLog();
+    for (const unsigned address : kNodes) {
+        std::vector<std::uint32_t> all;
+        for (std::uint32_t index = 0; index < kFrames; ++index) {
+            all.push_back(frameOf(address, index));
+        }
+        EXPECT_EQ(filled.at(address), all) << address;
+    }
+    // Replayed, the log gives every sample the nodes generated, none lost.
+    const auto replayed = Replayed();
+    for (const unsigned address : kNodes) {
+        SCOPED_TRACE(address);
+        const auto& samples = replayed.at(address);
+        const std::uint32_t perFrame = device->Config(address).GetGlobalSamplingConfig().frameSize;
+        ASSERT_EQ(samples.size(), kFrames * perFrame);
+        const auto raw = [address](unsigned axis, std::uint32_t sample) {
+            return static_cast<std::int16_t>(sim::PatternValue(address, kAccelerometerChannel, axis, sample, 16));
+        };
+        const double factor = samples.front().accel[0] / raw(0, 0);
+        for (std::uint32_t k = 0; k < samples.size(); ++k) {
+            ASSERT_EQ(samples[k].lostSamples, 0u) << k;
+            ASSERT_TRUE(samples[k].accelValid) << k;
+            for (unsigned axis = 0; axis < 3; ++axis) {
+                ASSERT_NEAR(samples[k].accel[axis], raw(axis, k) * factor, 1e-9) << k << "/" << axis;
+            }
+        }
+    }
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+        names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"walk.tvlog"}) << "the merge's own file is gone";
+
+    // What each node was asked, in its order.
+    for (const unsigned address : kNodes) {
+        SCOPED_TRACE(address);
+        bool listed = false;
+        for (const auto& record : device->FlashRecords()) {
+            if (record.address == address && record.request.GetType() == FlashListEx) {
+                const auto& listing = static_cast<const FlashListExRequest&>(*record.request.GetCommand());
+                listed = listed || listing.fromTime == kCreated - 120;
+            }
+        }
+        EXPECT_TRUE(listed) << "listing from 120 s before the log";
+        const auto opens = LoggingRequests(address, LoggingOpen);
+        ASSERT_FALSE(opens.empty());
+        EXPECT_EQ(static_cast<const LoggingOpenRequest&>(*opens.front().request.GetCommand()).filename,
+                  L"LOG0001.LOG");
+        EXPECT_FALSE(LoggingRequests(address, LoggingReadRange).empty());
+        unsigned last = 0;
+        for (const auto& record : device->LoggingRecords()) {
+            if (record.address == address) {
+                last = record.request.GetType();
+            }
+        }
+        EXPECT_EQ(last, unsigned(LoggingClose)) << "the file closed after the reads";
+        EXPECT_TRUE(device->Config(address).GetGlobalSamplingConfig().transmitEnable) << "streams again";
+    }
+}
+
+TEST_F(FillThroughGateway, WithoutLossesTheLogStaysAsItWas)
+{
+    Record(false);
+    const auto before = test::readBack(file).records;
+    ASSERT_TRUE(BinaryFiller::StartFillFile(file, port));
+    const auto reports = listener->WaitEnd(file);
+    EXPECT_TRUE(test::HasStart(reports, L"No missing samples detected ("));
+    EXPECT_EQ(test::readBack(file).records, before);
+    EXPECT_TRUE(device->LoggingRecords().empty());
+}
+
+}  // namespace
+}  // namespace tavorin
