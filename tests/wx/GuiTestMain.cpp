@@ -8,12 +8,27 @@
 #include <memory>
 
 #include <wx/app.h>
+#include <wx/debug.h>
 #include <wx/init.h>
 
 // The font library keeps its configuration for the life of the process and
 // never frees it, and the toolkit's file chooser leaves one glib buffer
 // behind; neither is ours to report (no code of ours allocates through glib).
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libglib-2.0.so\n"; }
+
+namespace {
+
+// The toolkit's own handler opens a dialog that waits for a click nobody
+// makes, which hangs the whole run: the test fails instead and the run goes on.
+void FailOnToolkitAssertion(const wxString& file, int line, const wxString& function, const wxString& condition,
+                            const wxString& message)
+{
+    ADD_FAILURE_AT(file.utf8_str().data(), line)
+        << "toolkit assertion \"" << condition.utf8_str().data() << "\" in " << function.utf8_str().data() << ": "
+        << message.utf8_str().data();
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -37,6 +52,7 @@ int main(int argc, char** argv)
             return 1;
         }
     }
+    wxSetAssertHandler(FailOnToolkitAssertion);
     const int result = RUN_ALL_TESTS();
     if (withDisplay) {
         wxEntryCleanup();
