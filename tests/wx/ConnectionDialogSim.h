@@ -97,9 +97,14 @@ protected:
             listener.reset();
         }
         if (factoriesSet) {
-            // Waits still pending hold their links.
-            timers->DropAll();
-            EXPECT_TRUE(tavorin::ConnectionHandler::RemoveAll(std::chrono::seconds(30)));
+            // Waits still pending hold their links, and a link's own threads
+            // may arm one more while it stops: drop them until all are closed.
+            bool closed = false;
+            for (int attempt = 0; attempt < 30 && !closed; ++attempt) {
+                timers->DropAll();
+                closed = tavorin::ConnectionHandler::RemoveAll(std::chrono::seconds(1));
+            }
+            EXPECT_TRUE(closed);
             timers->DropAll();
             tavorin::ConnectionHandler::SetLinkFactory(tavorin::CONNECTION_SERIAL, previousSerial);
             tavorin::ConnectionHandler::SetLinkFactory(tavorin::CONNECTION_BLE, previousBle);
