@@ -77,6 +77,7 @@ ConnectionDialog::ConnectionDialog(TavorinStudio* mainFrame) : mainFrame(mainFra
     Bind(wxEVT_BUTTON, &ConnectionDialog::OnButtonRemove, this, XRCID("config_serial_remove"));
     Bind(wxEVT_BUTTON, &ConnectionDialog::OnButtonClose, this, XRCID("config_serial_close"));
     Bind(wxEVT_BUTTON, &ConnectionDialog::OnButtonShow, this, XRCID("config_serial_show"));
+    Bind(wxEVT_BUTTON, &ConnectionDialog::OnButtonConnect, this, XRCID("config_serial_connect"));
 
     portList = new wxListCtrl(listPanel, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL);
     if (listPanel->GetSizer() == nullptr) {
@@ -191,37 +192,6 @@ void ConnectionDialog::OnButtonAvailable(wxCommandEvent& /*event*/)
     ShowMessage(message, "Available Connections", wxOK | wxCENTRE, nullptr);
 }
 
-// ---- Start-up, opening and closing ----
-
-void ConnectionDialog::Initialize()
-{
-    InitializePortList();
-    InitializeOpenedPorts();
-}
-
-void ConnectionDialog::InitializeOpenedPorts()
-{
-    // Refreshes take effect from here on.
-    initializing = false;
-}
-
-void ConnectionDialog::OnSerialUpdate(const wxString& port, bool connected, bool /*flagA*/, bool /*flagB*/,
-                                      const wxString& /*text*/)
-{
-    if (port.StartsWith("log:")) {
-        return;
-    }
-    mainFrame->GetConfig().portStates[port] = connected ? PORT_OPEN : PORT_NOT_CONNECTED;
-    UpdatePortListSymbol(port);
-    if (GetPortFromList() == port) {
-        UpdateButtons();
-    }
-}
-
-void ConnectionDialog::OpenSerial(const wxString& /*port*/) {}
-
-void ConnectionDialog::CloseSerial(const wxString& /*port*/) {}
-
 // ---- The port list ----
 
 void ConnectionDialog::InitializePortList()
@@ -328,8 +298,11 @@ void ConnectionDialog::SortBy(int column, bool byUser)
     portList->SortItems(IntCompareFunction, next.ascending ? 1 : 0);
     const long row = selected.empty() ? -1 : FindPortRow(selected);
     if (row >= 0 && GetPortFromList() != selected) {
+        // Not the user's choice: what the settings controls hold stays.
+        reselecting = true;
         portList->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
                                wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+        reselecting = false;
     }
 }
 
@@ -490,12 +463,6 @@ void ConnectionDialog::OnButtonRemove(wxCommandEvent& /*event*/)
     TavorinStudioConfig& settings = mainFrame->GetConfig();
     settings.connectionSettings.erase(port);
     settings.portStates.erase(port);
-}
-
-void ConnectionDialog::OnListSelected(wxListEvent& event)
-{
-    event.Skip();
-    UpdateButtons();
 }
 
 void ConnectionDialog::OnListDeselected(wxListEvent& event)

@@ -37,13 +37,21 @@ public:
     tavorin::ConnectionSettings& GetConnectionSettings(const wxString& port);
     void OnButtonAvailable(wxCommandEvent& event);
 
-    // The start-up pass; re-opening saved ports is not done yet.
+    // The port list rebuilt from the settings, then the start-up pass: the
+    // ports saved as open are opened again when they are present.
     void Initialize();
     void InitializeOpenedPorts();
-    // The library's report of a port opened or closed.
+    // The library's report of a port opened or closed (the two flags are
+    // not read).
     void OnSerialUpdate(const wxString& port, bool connected, bool flagA, bool flagB, const wxString& text);
+    // Opens the port with its stored settings; refused while a request on it is pending.
     void OpenSerial(const wxString& port);
     void CloseSerial(const wxString& port);
+
+    // The settings controls: the selected port's record shown, and read
+    // back into it (false when a control is missing or the port is empty).
+    bool StoreSerialSettings(const wxString& port);
+    void OnButtonConnect(wxCommandEvent& event);
 
     // The port list.
     void InitializePortList();
@@ -77,11 +85,20 @@ private:
     // The row whose "Port" cell is the port, -1 when none.
     long FindPortRow(const wxString& port) const;
     int PortStateOf(const wxString& port) const;
+    // The port's name (and its device's or adapter's) written into the
+    // nested record of the kind; other kinds are left alone.
+    void WriteIdentity(tavorin::ConnectionSettings& record, int kind, const wxString& port) const;
+    // "device [port]", or the port alone.
+    wxString LabelOf(const wxString& port) const;
+    // The "Connected" cell, and the buttons when the port is the selected one.
+    void ShowStateOf(const wxString& port);
     void SortBy(int column, bool byUser);
 
     TavorinStudio* mainFrame;
     bool initializing = true;
     bool firstShow = true;
+    // Set while a sort puts the selection back.
+    bool reselecting = false;
     std::map<wxString, ConnectionInfo> connections;
     wxListCtrl* portList = nullptr;
     std::map<wxString, std::vector<int>> sortKeys;

@@ -209,4 +209,128 @@ ConnectButton ConnectButtonOf(int portState, bool rowSelected)
     return button;
 }
 
+namespace {
+
+struct NumberReading {
+    bool found = false;
+    std::uint64_t value = 0;
+    bool whole = false;
+};
+
+int DigitValue(wxUniChar c, int base)
+{
+    int digit = 99;
+    if (c >= '0' && c <= '9') {
+        digit = static_cast<int>(c.GetValue() - '0');
+    } else if (c >= 'a' && c <= 'f') {
+        digit = static_cast<int>(c.GetValue() - 'a') + 10;
+    } else if (c >= 'A' && c <= 'F') {
+        digit = static_cast<int>(c.GetValue() - 'A') + 10;
+    }
+    return digit < base ? digit : -1;
+}
+
+// The digits at the start of `text` in `base`; hexadecimal may carry a
+// "0x" prefix. Values beyond 32 bits stay at the largest one.
+NumberReading ReadNumber(const wxString& text, int base)
+{
+    constexpr std::uint64_t kLargest = 0xFFFFFFFFu;
+    size_t position = 0;
+    if (base == 16 && text.length() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X') &&
+        DigitValue(text[2], 16) >= 0) {
+        position = 2;
+    }
+    NumberReading reading;
+    for (; position < text.length(); ++position) {
+        const int digit = DigitValue(text[position], base);
+        if (digit < 0) {
+            break;
+        }
+        reading.found = true;
+        reading.value = std::min(kLargest, reading.value * static_cast<unsigned>(base) + static_cast<unsigned>(digit));
+    }
+    reading.whole = reading.found && position == text.length();
+    return reading;
+}
+
+}  // namespace
+
+std::uint32_t ReadProtocolID(const wxString& text)
+{
+    wxString trimmed = text;
+    trimmed.Trim(true).Trim(false);
+    const bool hexFirst = trimmed.Lower().StartsWith("0x");
+    std::uint64_t value = 47806;
+    NumberReading reading = ReadNumber(trimmed, hexFirst ? 16 : 10);
+    if (reading.found) {
+        value = reading.value;
+    }
+    if (!reading.whole) {
+        reading = ReadNumber(trimmed, hexFirst ? 10 : 16);
+        if (reading.found) {
+            value = reading.value;
+        }
+    }
+    return static_cast<std::uint32_t>(value);
+}
+
+std::uint32_t ReadLeadingDecimal(const wxString& text, std::uint32_t fallback)
+{
+    const NumberReading reading = ReadNumber(wxString(text).Trim(false), 10);
+    return reading.found ? static_cast<std::uint32_t>(reading.value) : fallback;
+}
+
+std::uint32_t RateOfItem(const wxString& itemText) { return ReadLeadingDecimal(itemText, 460800); }
+
+int ForcedVersionOfItem(int item)
+{
+    switch (item) {
+    case 1:
+        return 3;
+    case 2:
+        return 4;
+    default:
+        return -1;
+    }
+}
+
+int ItemOfForcedVersion(int version)
+{
+    switch (version) {
+    case 3:
+        return 1;
+    case 4:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
+bool IsReplaySource(const wxString& source) { return source.StartsWith("log:"); }
+
+wxString ReplayLine(const wxString& source, bool started)
+{
+    return wxString::Format("Replay of '%s' %s.", source.Mid(4), started ? "started" : "stopped");
+}
+
+ReportOutcome OutcomeOfReport(int previousState, bool connected, const wxString& label, const wxString& text)
+{
+    ReportOutcome outcome;
+    if (connected) {
+        outcome.state = 2;
+        outcome.logLevel = 2;
+        outcome.line = wxString::Format("Connected to %s.", label);
+        return outcome;
+    }
+    // Every not-connected report forgets the link, so the next attempt starts afresh.
+    outcome.removeLink = true;
+    if (previousState == 3) {
+        outcome.line = wxString::Format("Unable to connect to %s: %s", label, text);
+        return outcome;
+    }
+    outcome.logLevel = text == "stopped" ? 2 : 0;
+    outcome.line = wxString::Format("Disconnected from %s.", label);
+    return outcome;
+}
+
 }  // namespace connection_rules

@@ -4,6 +4,7 @@
 // the look of a port's state.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -72,5 +73,37 @@ struct ConnectButton {
     bool enabled = false;
 };
 ConnectButton ConnectButtonOf(int portState, bool rowSelected);
+
+// ---- Settings fields and status reports ----
+
+// The protocol ID of a text field: decimal, or hexadecimal after "0x" (any
+// case); a reading that does not take the whole text is done again in the
+// other base, and the last reading that found a number stays (47806 when
+// none did). Surrounding blanks are not part of the number.
+std::uint32_t ReadProtocolID(const wxString& text);
+// The decimal number at the start of a text; `fallback` when it starts with
+// none. A number beyond 32 bits reads as the largest one.
+std::uint32_t ReadLeadingDecimal(const wxString& text, std::uint32_t fallback);
+// The rate of a rate-choice item: its leading number, 460800 without one.
+std::uint32_t RateOfItem(const wxString& itemText);
+// The protocol-version choice: item 1 forces 3, item 2 forces 4, others none (-1).
+int ForcedVersionOfItem(int item);
+int ItemOfForcedVersion(int version);
+
+bool IsReplaySource(const wxString& source);
+// "Replay of '<file>' started." or "... stopped.".
+wxString ReplayLine(const wxString& source, bool started);
+
+// What a status report of the library does to a port: its next state, the
+// log-pane line and whether the link is to be removed.
+struct ReportOutcome {
+    int state = 0;
+    int logLevel = 0;
+    wxString line;
+    bool removeLink = false;
+};
+// `label` names the port in the line; `text` is the report's own text
+// ("stopped" after a stop on request).
+ReportOutcome OutcomeOfReport(int previousState, bool connected, const wxString& label, const wxString& text);
 
 }  // namespace connection_rules

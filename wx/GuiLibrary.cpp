@@ -117,6 +117,13 @@ bool GuiLibrary::OrientationIsEnabled() { return tavorin::OrientationIsEnabled()
 
 void GuiLibrary::OrientationUpdate(const std::wstring& port, unsigned node) { tavorin::OrientationUpdate(port, node); }
 
+bool GuiLibrary::ConnectionUpdate(const tavorin::ConnectionSettings& settings)
+{
+    return tavorin::ConnectionUpdate(settings);
+}
+
+bool GuiLibrary::ConnectionRemove(const std::wstring& port) { return tavorin::ConnectionRemove(port); }
+
 namespace {
 
 std::shared_ptr<GuiLibrary>& Installed()

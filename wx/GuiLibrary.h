@@ -11,6 +11,7 @@
 
 namespace tavorin {
 class Channel;
+class ConnectionSettings;
 class DeviceInfo;
 class OrientationSettings;
 class StreamListener;
@@ -73,6 +74,10 @@ public:
     virtual void CustomChannelRemove(std::uint64_t serialNumber, std::int32_t channelNumber);
     virtual bool OrientationIsEnabled();
     virtual void OrientationUpdate(const std::wstring& port, unsigned node);
+
+    // Opening and closing links.
+    virtual bool ConnectionUpdate(const tavorin::ConnectionSettings& settings);
+    virtual bool ConnectionRemove(const std::wstring& port);
 };
 
 // The installed library door (the forwarding default until one is set).

@@ -3,6 +3,7 @@
 #include <boost/program_options/variables_map.hpp>
 #include <wx/aui/auibar.h>
 #include <wx/aui/framemanager.h>
+#include <wx/busyinfo.h>
 #include <wx/display.h>
 #include <wx/menu.h>
 #include <wx/settings.h>
@@ -11,6 +12,7 @@
 #include <wx/splitter.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
+#include <wx/utils.h>
 #include <wx/xrc/xmlres.h>
 
 #include "calc/FFT.h"
@@ -449,6 +451,16 @@ void TavorinStudio::OnSize(wxSizeEvent& event)
 void TavorinStudio::OnIconize(wxIconizeEvent& event) { event.Skip(); }
 
 void TavorinStudio::OnTimer(wxTimerEvent&) {}
+
+void TavorinStudio::StartUpCall()
+{
+    wxBusyCursor busyCursor;
+    const wxBusyInfo notice("Initializing connections", this);
+    if (const std::shared_ptr<ConnectionDialog>& dialog = GetConnectionDialog(true)) {
+        JournalCall("ConnectionDialog", "Initialize");
+        dialog->Initialize();
+    }
+}
 
 void TavorinStudio::OnDPIChanged(wxDPIChangedEvent& event)
 {

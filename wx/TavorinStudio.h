@@ -194,6 +194,11 @@ public:
     void OnToolboxHideLegendAndLog(wxCommandEvent& event);
     void InitializeTooltips();
 
+    // The polling timer's start-up call: for now only the connection
+    // dialog's start-up pass under a busy notice; the timer does not queue
+    // it yet.
+    void StartUpCall();
+
     // ---- Entry points of the later items (empty until they come) ----
     void InitDropdownMenus();
     void InitToolbar();

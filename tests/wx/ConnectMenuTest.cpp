@@ -305,9 +305,13 @@ TEST_F(ConnectMenu, ConnectToolActsOnTheCheckedSelection)
 
     frame->AddConnection({"/dev/ttyUSB0", "", 0, 1}, false);
     frame->AddConnection({"/dev/ttyUSB1", "", 0, 1}, false);
-    EXPECT_EQ(press(), Lines{"ConnectionDialog::OpenSerial(/dev/ttyUSB0)"});
+    // Opening accepted by the library: the main window starts afresh.
+    EXPECT_EQ(press(), (Lines{"ConnectionDialog::OpenSerial(/dev/ttyUSB0)", "TavorinStudio::ClearData(true)",
+                              "TavorinStudio::ClearNodes(/dev/ttyUSB0, true)", "StatusDialog::ClearLayers()",
+                              "MapDialog::ClearLayers()", "TavorinStudio::ClearPlots(true)",
+                              "TavorinStudio::UpdateToggleButtons()"}));
     settings.portStates["/dev/ttyUSB0"] = PORT_OPEN;
-    EXPECT_EQ(press(), Lines{"ConnectionDialog::CloseSerial(/dev/ttyUSB0)"});
+    EXPECT_EQ(press(), (Lines{"ConnectionDialog::CloseSerial(/dev/ttyUSB0)", "TavorinStudio::UpdateToggleButtons()"}));
     ConnectEntry(*frame, "/dev/ttyUSB1")->Check(true);
     EXPECT_EQ(press(), Lines{"ConnectionDialog::ShowOnTop()"}) << "checked, not selected";
 

@@ -4,12 +4,14 @@
 
 #include <memory>
 
+#include <wx/file.h>
 #include <wx/menu.h>
 #include <wx/xrc/xmlres.h>
 
 #include "DialogTestKit.h"
 #include "GuiLibraryFakes.h"
 #include "MainFrameFixture.h"
+#include "support/TempDir.h"
 #include "wx/ConnectionDialog.h"
 
 namespace studio::test {
@@ -85,6 +87,32 @@ protected:
         return lines;
     }
 
+    // Builds the dialog from a copy of its layout in which the control
+    // `name` is renamed.
+    void BuildWithout(const wxString& name)
+    {
+        const wxString original = TAVORIN_SOURCE_DIR "/resources/TavorinStudio.xrc";
+        wxString text;
+        {
+            wxFile file(original);
+            ASSERT_TRUE(file.ReadAll(&text));
+        }
+        ASSERT_EQ(text.Replace("name=\"" + name + "\"", "name=\"renamed_" + name + "\""), 1U) << name;
+        const wxString copy = wxString((layoutFolder.Path() / "TavorinStudio.xrc").string());
+        {
+            wxFile file(copy, wxFile::write);
+            file.Write(text);
+        }
+        // The copy alone, in resources of its own for the time of the construction.
+        wxXmlResource copied;
+        copied.InitAllHandlers();
+        ASSERT_TRUE(copied.Load(copy));
+        wxXmlResource* const previous = wxXmlResource::Set(&copied);
+        Dialog();
+        wxXmlResource::Set(previous);
+    }
+
+    tavorin::test::TempDir layoutFolder;
     std::shared_ptr<ScriptedGuiLibrary> library = std::make_shared<ScriptedGuiLibrary>();
     GuiLibraryInstall installed{library};
     ConnectionDialog* dialog = nullptr;

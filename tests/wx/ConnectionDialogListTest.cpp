@@ -246,33 +246,7 @@ TEST_F(ConnectionList, ShowAndDoubleClickSelectThePortInTheMainWindow)
 }
 
 // The dialog built from a copy of its layout in which one name is changed.
-class ConnectionLayoutCopy : public ConnectionList {
-protected:
-    void BuildWithout(const wxString& name)
-    {
-        const wxString original = TAVORIN_SOURCE_DIR "/resources/TavorinStudio.xrc";
-        wxString text;
-        {
-            wxFile file(original);
-            ASSERT_TRUE(file.ReadAll(&text));
-        }
-        ASSERT_EQ(text.Replace("name=\"" + name + "\"", "name=\"renamed_" + name + "\""), 1U) << name;
-        const wxString copy = wxString((folder.Path() / "TavorinStudio.xrc").string());
-        {
-            wxFile file(copy, wxFile::write);
-            file.Write(text);
-        }
-        // The copy alone, in resources of its own for the time of the construction.
-        wxXmlResource copied;
-        copied.InitAllHandlers();
-        ASSERT_TRUE(copied.Load(copy));
-        wxXmlResource* const previous = wxXmlResource::Set(&copied);
-        Dialog();
-        wxXmlResource::Set(previous);
-    }
-
-    tavorin::test::TempDir folder;
-};
+class ConnectionLayoutCopy : public ConnectionList {};
 
 TEST_F(ConnectionLayoutCopy, MissingListPanelStopsTheConstructor)
 {

@@ -236,4 +236,83 @@ TEST(ConnectionRules, MenuLabelsReadBackToTheirPort)
     }
 }
 
+TEST(ConnectionRules, NumberFieldsReadTheirLeadingNumber)
+{
+    struct Case {
+        const char* text;
+        std::uint32_t protocolID;
+        std::uint32_t decimalOr7;
+    };
+    const Case cases[] = {
+        {"BABE", 47806, 7},
+        {"babe", 47806, 7},
+        {"0xBABE", 47806, 0},
+        {"0x1f", 31, 0},
+        {"0X1F", 31, 0},
+        {"", 47806, 7},
+        {"47806", 47806, 47806},
+        // Decimal stops early, hexadecimal takes it all.
+        {"12abc", 76476, 12},
+        // Neither takes it all: the hexadecimal reading came last.
+        {"12xyz", 18, 12},
+        // Hexadecimal stops early, the decimal reading ("0") came last.
+        {"0x1fz", 0, 0},
+        {"xyz", 47806, 7},
+        {" 0x10 ", 16, 0},
+        {"99999999999", 0xFFFFFFFF, 0xFFFFFFFF},
+        {"-5", 47806, 7},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(connection_rules::ReadProtocolID(c.text), c.protocolID) << c.text;
+        EXPECT_EQ(connection_rules::ReadLeadingDecimal(c.text, 7), c.decimalOr7) << c.text;
+    }
+    EXPECT_EQ(connection_rules::RateOfItem("115200"), 115200u);
+    EXPECT_EQ(connection_rules::RateOfItem("921600 baud"), 921600u);
+    EXPECT_EQ(connection_rules::RateOfItem("auto"), 460800u);
+}
+
+TEST(ConnectionRules, ProtocolVersionChoice)
+{
+    const std::pair<int, int> itemToVersion[] = {{0, -1}, {1, 3}, {2, 4}, {3, -1}, {-1, -1}};
+    for (const auto& [item, version] : itemToVersion) {
+        EXPECT_EQ(connection_rules::ForcedVersionOfItem(item), version) << item;
+    }
+    const std::pair<int, int> versionToItem[] = {{-1, 0}, {3, 1}, {4, 2}, {5, 0}};
+    for (const auto& [version, item] : versionToItem) {
+        EXPECT_EQ(connection_rules::ItemOfForcedVersion(version), item) << version;
+    }
+}
+
+TEST(ConnectionRules, StatusReportsMoveThePortState)
+{
+    struct Case {
+        int before;
+        bool connected;
+        const char* text;
+        int after;
+        int level;
+        const char* line;
+        bool remove;
+    };
+    const Case cases[] = {
+        {3, true, "opened", 2, 2, "Connected to Dev [x] [/dev/ttyUSB0].", false},
+        {0, true, "opened", 2, 2, "Connected to Dev [x] [/dev/ttyUSB0].", false},
+        {3, false, "No such file", 0, 0, "Unable to connect to Dev [x] [/dev/ttyUSB0]: No such file", true},
+        {1, false, "stopped", 0, 2, "Disconnected from Dev [x] [/dev/ttyUSB0].", true},
+        {2, false, "End of file", 0, 0, "Disconnected from Dev [x] [/dev/ttyUSB0].", true},
+        {0, false, "stopped", 0, 2, "Disconnected from Dev [x] [/dev/ttyUSB0].", true},
+    };
+    for (const Case& c : cases) {
+        const auto outcome = connection_rules::OutcomeOfReport(c.before, c.connected, "Dev [x] [/dev/ttyUSB0]", c.text);
+        EXPECT_EQ(outcome.state, c.after) << c.before << " " << c.text;
+        EXPECT_EQ(outcome.logLevel, c.level) << c.before << " " << c.text;
+        EXPECT_EQ(outcome.line, c.line);
+        EXPECT_EQ(outcome.removeLink, c.remove) << c.before << " " << c.text;
+    }
+    EXPECT_TRUE(connection_rules::IsReplaySource("log:/tmp/a.tvlog"));
+    EXPECT_FALSE(connection_rules::IsReplaySource("/dev/log:1"));
+    EXPECT_EQ(connection_rules::ReplayLine("log:/tmp/a.tvlog", true), "Replay of '/tmp/a.tvlog' started.");
+    EXPECT_EQ(connection_rules::ReplayLine("log:/tmp/a.tvlog", false), "Replay of '/tmp/a.tvlog' stopped.");
+}
+
 }  // namespace

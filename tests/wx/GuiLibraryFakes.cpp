@@ -229,6 +229,19 @@ void ScriptedGuiLibrary::OrientationUpdate(const std::wstring& port, unsigned no
     calls.push_back(Call("OrientationUpdate", Arguments(Quoted(port), node)));
 }
 
+bool ScriptedGuiLibrary::ConnectionUpdate(const tavorin::ConnectionSettings& settings)
+{
+    calls.push_back(Call("ConnectionUpdate", settings.ToString()));
+    connectionUpdates.push_back(settings);
+    return realConnections ? GuiLibrary::ConnectionUpdate(settings) : connectionUpdateResult;
+}
+
+bool ScriptedGuiLibrary::ConnectionRemove(const std::wstring& port)
+{
+    calls.push_back(Call("ConnectionRemove", Quoted(port)));
+    return realConnections ? GuiLibrary::ConnectionRemove(port) : true;
+}
+
 // ---- recording ----
 
 RecordingGuiLibrary::RecordingGuiLibrary(std::shared_ptr<GuiLibrary> inner)
@@ -457,6 +470,20 @@ void RecordingGuiLibrary::GetPcapAvailable(bool& found, bool& adapters)
 {
     m_inner->GetPcapAvailable(found, adapters);
     calls.push_back(Returned(Call("GetPcapAvailable", ""), Arguments(found, adapters)));
+}
+
+bool RecordingGuiLibrary::ConnectionUpdate(const tavorin::ConnectionSettings& settings)
+{
+    const bool result = m_inner->ConnectionUpdate(settings);
+    calls.push_back(Returned(Call("ConnectionUpdate", settings.ToString()), Arguments(result)));
+    return result;
+}
+
+bool RecordingGuiLibrary::ConnectionRemove(const std::wstring& port)
+{
+    const bool result = m_inner->ConnectionRemove(port);
+    calls.push_back(Returned(Call("ConnectionRemove", Quoted(port)), Arguments(result)));
+    return result;
 }
 
 }  // namespace studio::test

@@ -18,6 +18,7 @@
 #include "data/Sample.h"
 #include "data/TavorinConfig.h"
 #include "data/config/ConfigChannel.h"
+#include "dll/ConnectionSettings.h"
 #include "dll/LogSettings.h"
 #include "wx/GuiLibrary.h"
 
@@ -65,12 +66,16 @@ public:
     bool pcapAdapters = false;
     bool sendConfigurationResult = true;
     bool orientationEnabled = false;
+    bool connectionUpdateResult = true;
+    // Links opened and closed by the real library instead (noted all the same).
+    bool realConnections = false;
 
     // What reached the door.
     std::vector<wxString> calls;
     std::vector<SentCommand> sentCommands;
     std::vector<SentConfiguration> sentConfigurations;
     std::vector<std::shared_ptr<tavorin::StreamListener>> listeners;
+    std::vector<tavorin::ConnectionSettings> connectionUpdates;
 
     void FFTInit(unsigned power, unsigned interval, tavorin::FFTWindowFunction window, bool removeDC) override;
     void FFTStart(const tavorin::ChannelSpec& channel) override;
@@ -108,6 +113,8 @@ public:
     void CustomChannelRemove(std::uint64_t serialNumber, std::int32_t channelNumber) override;
     bool OrientationIsEnabled() override;
     void OrientationUpdate(const std::wstring& port, unsigned node) override;
+    bool ConnectionUpdate(const tavorin::ConnectionSettings& settings) override;
+    bool ConnectionRemove(const std::wstring& port) override;
 };
 
 class RecordingGuiLibrary : public GuiLibrary {
@@ -153,6 +160,8 @@ public:
     void CustomChannelRemove(std::uint64_t serialNumber, std::int32_t channelNumber) override;
     bool OrientationIsEnabled() override;
     void OrientationUpdate(const std::wstring& port, unsigned node) override;
+    bool ConnectionUpdate(const tavorin::ConnectionSettings& settings) override;
+    bool ConnectionRemove(const std::wstring& port) override;
 
 private:
     std::shared_ptr<GuiLibrary> m_inner;
