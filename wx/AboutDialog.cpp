@@ -103,14 +103,13 @@ AboutDialog::AboutDialog(TavorinStudio* mainFrame) : m_mainFrame(mainFrame), m_n
 
 AboutDialog::~AboutDialog()
 {
+    // Waiting by yielding would paint windows that are being destroyed (the
+    // main frame releases this dialog from its own destructor): the request
+    // joins its worker instead, and what the worker queued for this dialog
+    // goes with it.
     if (m_request) {
         m_request->Cancel();
-        while (m_request) {
-            wxYield();
-            if (m_request) {
-                wxMilliSleep(5);
-            }
-        }
+        m_request.reset();
     }
 }
 
