@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "data/ServiceResponseGetVersion.h"
@@ -32,6 +33,8 @@ constexpr unsigned kTimeOfFlightSensor = 10;
 constexpr unsigned kDAQSensor = 2;
 constexpr unsigned kLegacyADCInputs = 2;
 constexpr int kRadioTrigger = 1;
+// Room for every entry of the logged-sensors text.
+constexpr std::size_t kLoggingTextReserve = 320;
 
 // The record of the kind as its class, or null: no look-up here throws.
 template <class Record>
@@ -212,50 +215,54 @@ bool RadioSynchronised(const tavorin::TavorinConfig& config, bool reachedOverRad
 wxString LoggingSensorsString(const tavorin::TavorinConfig& config, const tavorin::ServiceVersionNumber& firmware)
 {
     using namespace tavorin;
-    wxString text;
-    const auto add = [&text](bool condition, const char* entry) {
+    // Built as one reserved wide text: a few allocations per call, not one per entry.
+    std::wstring text;
+    text.reserve(kLoggingTextReserve);
+    const auto add = [&text](bool condition, const wchar_t* entry) {
         if (condition) {
             text += entry;
         }
     };
     add(RecordLogs<AccelConfig>(config, CONFIG_ACCEL) || RecordLogs<AccelConfigExt>(config, CONFIG_ACCEL_EXT) ||
             GenericLogs(config, VALUE_ACCELERATION),
-        "Accelerometer, ");
-    add(RecordLogs<CompassConfig>(config, CONFIG_COMPASS) || GenericLogs(config, VALUE_COMPASS), "Compass, ");
-    add(RecordLogs<GyroConfig>(config, CONFIG_GYRO) || GenericLogs(config, VALUE_GYROSCOPE), "Gyroscope, ");
-    add(GenericLogs(config, VALUE_PRESSURE), "Barometer, ");
-    add(GenericLogs(config, VALUE_ACCELERATION_HIGH_G), "Accelerometer (High G), ");
+        L"Accelerometer, ");
+    add(RecordLogs<CompassConfig>(config, CONFIG_COMPASS) || GenericLogs(config, VALUE_COMPASS), L"Compass, ");
+    add(RecordLogs<GyroConfig>(config, CONFIG_GYRO) || GenericLogs(config, VALUE_GYROSCOPE), L"Gyroscope, ");
+    add(GenericLogs(config, VALUE_PRESSURE), L"Barometer, ");
+    add(GenericLogs(config, VALUE_ACCELERATION_HIGH_G), L"Accelerometer (High G), ");
     add(RecordLogs<TemperatureConfig>(config, CONFIG_TEMPERATURE) || GenericLogs(config, VALUE_TEMPERATURE),
-        "Temperature, ");
-    add(RecordLogs<HeartBeatConfig>(config, CONFIG_HEARTBEAT), "Heartbeat, ");
-    add(RecordLogs<IMAConfig>(config, CONFIG_IMA), "IMA, ");
+        L"Temperature, ");
+    add(RecordLogs<HeartBeatConfig>(config, CONFIG_HEARTBEAT), L"Heartbeat, ");
+    add(RecordLogs<IMAConfig>(config, CONFIG_IMA), L"IMA, ");
     const auto* gnss = GNSSSettings(config);
-    add(gnss != nullptr && Logs(*gnss), "GNSS, ");
+    add(gnss != nullptr && Logs(*gnss), L"GNSS, ");
     const auto* tof = OtherAxisSettings<TOFConfiguration>(config, kTimeOfFlightSensor);
-    add(tof != nullptr && Logs(*tof), "Time of Flight, ");
+    add(tof != nullptr && Logs(*tof), L"Time of Flight, ");
     if (const auto* rtc = Find<RTCConfig>(config, CONFIG_RTC); rtc != nullptr && rtc->enableLogging) {
-        add(rtc->enableSampling, "RTC, ");
-        add(!rtc->enableSampling && rtc->externalTrigger, "RTC (External triggered), ");
+        add(rtc->enableSampling, L"RTC, ");
+        add(!rtc->enableSampling && rtc->externalTrigger, L"RTC (External triggered), ");
     }
-    add(RecordLogs<ADCConfig>(config, CONFIG_ADC), "ADC, ");
-    add(RecordLogs<DetectionConfig>(config, CONFIG_DETECTION), "Detection, ");
+    add(RecordLogs<ADCConfig>(config, CONFIG_ADC), L"ADC, ");
+    add(RecordLogs<DetectionConfig>(config, CONFIG_DETECTION), L"Detection, ");
     const auto* adc2 = Find<ADC2Config>(config, CONFIG_ADC2);
     add(adc2 != nullptr && std::any_of(adc2->groups.begin(), adc2->groups.end(),
                                        [](const ADCGroupDescriptor& group) { return Logs(group); }),
-        "Analog Input(s), ");
+        L"Analog Input(s), ");
     add(AnyDescriptor(config, CONFIG_SINGLE_AXIS,
                       [](const AxisConfig& descriptor) {
                           return descriptor.GetSensorID() == kDAQSensor && SamplerLogs(descriptor);
                       }),
-        "vyraDAQ Channel(s), ");
-    add(config.HasConfig(CONFIG_OTHER_AXIS, kIOSensor, AXIS_CONFIGURATION), "I/O Events, ");
-    add(StatusLogged(config, firmware), "Status, ");
+        L"vyraDAQ Channel(s), ");
+    add(config.HasConfig(CONFIG_OTHER_AXIS, kIOSensor, AXIS_CONFIGURATION), L"I/O Events, ");
+    add(StatusLogged(config, firmware), L"Status, ");
 
-    const std::size_t lastComma = text.rfind(',');
-    if (lastComma == wxString::npos) {
+    const std::size_t lastComma = text.rfind(L',');
+    if (lastComma == std::wstring::npos) {
         return {};
     }
-    return text.substr(0, lastComma) + ".";
+    text.resize(lastComma);
+    text += L'.';
+    return wxString(text);
 }
 
 }  // namespace sensor_queries
