@@ -1,5 +1,5 @@
 // Finding, or creating in order, one entry of a data-acquisition channel's
-// settings list; used by the C interface's channel update.
+// settings list; used by the C interface's channel update and the GUI's sensor dialogs.
 #pragma once
 
 #include <memory>

@@ -9,7 +9,6 @@
 #include "data/config/GPSConfiguration.h"
 #include "data/config/GenericSensorConfig.h"
 #include "data/config/GlobalSamplingConfig.h"
-#include "data/config/OtherAxisConfig.h"
 #include "data/config/RadioConfig.h"
 #include "data/config/TripleAxisConfig.h"
 #include "dll/DebugLog.h"
@@ -70,25 +69,9 @@ const tavorin::TripleAxisConfig* FindTripleAxis(const tavorin::TavorinConfig& co
     return nullptr;
 }
 
-// The GNSS settings of the node, or null.
-const tavorin::GPSConfiguration* FindGNSS(const tavorin::TavorinConfig& config)
-{
-    const tavorin::GenericSensorConfig* record = GenericRecord(config, tavorin::CONFIG_OTHER_AXIS);
-    if (record == nullptr) {
-        return nullptr;
-    }
-    for (const auto& descriptor : record->descriptors) {
-        auto* other = dynamic_cast<const tavorin::OtherAxisConfig*>(descriptor.get());
-        if (other != nullptr && other->GetSensorID() == kGNSSSensor) {
-            return dynamic_cast<const tavorin::GPSConfiguration*>(other->specificSensorSettings.get());
-        }
-    }
-    return nullptr;
-}
-
 bool GNSSStreams(const tavorin::TavorinConfig& config)
 {
-    const tavorin::GPSConfiguration* gnss = FindGNSS(config);
+    const tavorin::GPSConfiguration* gnss = sensor_queries::GNSSSettings(config);
     return gnss != nullptr && Streams(*gnss);
 }
 
@@ -428,13 +411,3 @@ void SensorConfigDialog::RemoveCustomChannel(const wxString& port, unsigned node
     }
     GetGuiLibrary().CustomChannelRemove(info.serialNr, channelNumber);
 }
-
-// ---- Queries in their least form ----
-
-unsigned SensorConfigDialog::GetMaxGlobalSamplingRate(const wxString&) const { return maxGlobalSamplingRate; }
-
-bool SensorConfigDialog::GetGNSSEnabled(const wxString&, unsigned) const { return gnssEnabled; }
-
-unsigned SensorConfigDialog::GetSensorID(unsigned, tavorin::ValueType) const { return sensorID; }
-
-bool SensorConfigDialog::HasConfig(unsigned, tavorin::ConfigType, unsigned) const { return hasConfig; }

@@ -9,17 +9,24 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <wx/dialog.h>
 
 #include "data/TavorinConfig.h"
+#include "wx/SensorNames.h"
+#include "wx/SensorQueries.h"
 
 namespace tavorin {
+class ADC2Config;
 class Channel;
 class ServiceResponse;
 class SpecificSensorSettings;
+class TOFConfiguration;
+class VyraDAQChannelConfig;
 struct CalibrationResults;
+enum class VyraDAQDescriptorID : std::uint8_t;
 }  // namespace tavorin
 
 class TavorinStudio;
@@ -51,8 +58,10 @@ constexpr unsigned kAllNodes = 0xFFFF;
 
 class SensorConfigDialog : public wxDialog {
 public:
-    using NodeConfigs = std::map<unsigned, tavorin::TavorinConfig>;
-    using PortConfigs = std::map<wxString, NodeConfigs>;
+    using NodeConfigs = sensor_queries::NodeConfigs;
+    using PortConfigs = sensor_queries::PortConfigs;
+    using TEDSResults =
+        std::map<wxString, std::map<unsigned, std::map<unsigned, std::map<TEDSResultType, wxString>>>>;
 
     ~SensorConfigDialog() override;
 
@@ -123,15 +132,58 @@ public:
     bool SelectInTree(wxTreeCtrl* tree, const wxString& text);
     bool SelectInTree(wxTreeCtrl* tree, const wxString& text, const wxTreeItemId& parent);
 
-    // ---- Queries of other windows, in their least form until their own item ----
-    unsigned GetMaxGlobalSamplingRate(const wxString& connection) const;
-    bool GetGNSSEnabled(const wxString& port, unsigned node) const;
-    unsigned GetSensorID(unsigned node, tavorin::ValueType type) const;
-    bool HasConfig(unsigned node, tavorin::ConfigType type, unsigned sensor) const;
-    unsigned maxGlobalSamplingRate = 10240;
-    bool gnssEnabled = false;
-    unsigned sensorID = 0;
-    bool hasConfig = false;
+    // ---- Queries of other windows; none creates a store entry ----
+    // On the received store of the current port; `instance` is taken as
+    // signed (-1 any).
+    bool HasConfig(unsigned nodeID, tavorin::ConfigType type, unsigned instance) const;
+    int GetSensorID(unsigned nodeID, tavorin::ValueType v) const;
+    std::vector<unsigned> GetSensorIDs(unsigned nodeID, tavorin::ValueType v) const;
+    // On the working store of the given port.
+    unsigned GetMaxGlobalSamplingRate(const wxString& port) const;
+    unsigned GetGlobalSamplingRate(const wxString& port, const unsigned& nodeID) const;
+    bool GetTOFConfig(const wxString& port, const unsigned& nodeID, tavorin::TOFConfiguration& out) const;
+    bool GetGNSSEnabled(const wxString& port, const unsigned& nodeID) const;
+    // Per non-gateway node: its global record streams.
+    std::map<unsigned, bool> GetGlobalEnabled(const wxString& port) const;
+    // Per node, gateways too: it samples on its own, not on the radio's trigger.
+    std::map<unsigned, bool> GetRadioStandAloneSampling(const wxString& port) const;
+    // On the received store of the given port.
+    unsigned GetNrAnalogInputs(const wxString& port) const;
+    wxString GetLoggingSensorsString(const wxString& port, const unsigned& nodeID) const;
+
+    // ---- Names (sensor_names, shared with the expert dialog) ----
+    wxString ConfigToSensorName(const tavorin::TavorinConfig& config, unsigned samplingChannel,
+                                const tavorin::Channel& channel) const;
+    static wxString SensorIdToName(tavorin::ConfigType configType, unsigned sensorID, unsigned kind);
+    std::pair<wxString, std::vector<wxString>> PowerManagementDescrToStr(
+        const sensor_names::PowerManagementEntry& entry) const;
+    // Kind 3 and instance 0 without a selected item.
+    std::pair<tavorin::PowerManagementDescriptorID, int> PowerManagementDescrFromTree(wxTreeCtrl* tree) const;
+
+    // ---- Channel slots ----
+    // The library's custom channels of the node on the current port.
+    std::map<unsigned, tavorin::Channel> GetCustomChannel(unsigned nodeID);
+    // The sampling channel for an analog-input group with these settings,
+    // judged on the shown node with the shown node alone receiving the
+    // change; a needed group is appended to `record`. -1 when there is none.
+    int GetADC2GroupChannel(tavorin::ADC2Config& record, bool enableSampling, bool enableTransmit,
+                            bool enableLogging, unsigned mod, int wordSize) const;
+    // The same when the change goes to every node of `appliedNodes` and
+    // `record` is built for `builtNode`: the channel is one that every such
+    // node with an analog-input record can use.
+    int GetADC2GroupChannel(tavorin::ADC2Config& record, bool enableSampling, bool enableTransmit,
+                            bool enableLogging, unsigned mod, int wordSize, unsigned builtNode,
+                            const std::vector<unsigned>& appliedNodes) const;
+    // The entry of `id` in a list kept in ascending ID order, created in place
+    // when missing; empty for an empty list.
+    static std::shared_ptr<tavorin::VyraDAQChannelConfig> GetVyraChannelConfigPtr(
+        std::vector<std::shared_ptr<tavorin::VyraDAQChannelConfig>>& list, const tavorin::VyraDAQDescriptorID& id);
+
+    // ---- TEDS results and calibration hand-over ----
+    const TEDSResults& GetTEDSResults() const { return m_tedsResults; }
+    // Brings the dialog up on the calibrated node and sensor; whether the
+    // sensor's tree item could be selected.
+    bool FillCalibrationData(const wxString& port, unsigned nodeID, const tavorin::CalibrationResults& results);
 
     // ---- Read access for the dialogs and their tests ----
     const PortConfigs& GetReceivedConfigs() const { return m_receivedConfigs; }
@@ -182,7 +234,7 @@ protected:
     std::map<wxString, std::map<unsigned, bool>> m_checkedNodes;
     std::map<wxString, unsigned> m_shownNodes;
     std::vector<unsigned> m_ioCapabilityRequests;
-    std::map<wxString, std::map<unsigned, std::map<unsigned, std::map<TEDSResultType, wxString>>>> m_tedsResults;
+    TEDSResults m_tedsResults;
     wxString m_infoBarMessage;
     int m_infoBarFlags = 0;
 };

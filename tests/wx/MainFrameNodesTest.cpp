@@ -376,7 +376,12 @@ class BufferSizes : public Nodes, public testing::WithParamInterface<BufferCase>
 TEST_P(BufferSizes, FollowTheHighestRateAndTheHistory)
 {
     const BufferCase& given = GetParam();
-    frame->GetSensorConfigDialog(true)->maxGlobalSamplingRate = given.rate;
+    // The selected connection's one node samples at the given rate.
+    auto global = std::make_shared<tavorin::GlobalSamplingConfig>();
+    global->freq = static_cast<std::uint16_t>(given.rate);
+    auto config = std::make_shared<tavorin::TavorinConfig>();
+    config->AddConfig(global);
+    frame->GetSensorConfigDialog(true)->ConfigUpdate(frame->GetSerial(), 5, config);
     settings.plotHistorySeconds = given.historySeconds;
     frame->UpdateBufferSizes();
     EXPECT_EQ(settings.plotUpdateBuffer, given.buffer);

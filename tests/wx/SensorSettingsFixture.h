@@ -3,6 +3,7 @@
 // the scripted library. Ports "COM1" (selected) and "COM2" are open.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -19,6 +20,7 @@
 #include "data/TavorinConfig.h"
 #include "data/config/GenericSensorConfig.h"
 #include "data/config/GlobalSamplingConfig.h"
+#include "dll/CalibrationSettings.h"
 #include "wx/MainFrameFixture.h"
 #include "wx/SensorSettingsBase.h"
 #include "wx/controls/CheckedListCtrl.h"
@@ -45,7 +47,12 @@ public:
     }
 
     using SensorConfigDialog::SelectInTree;
-    void CalibrationUpdate(const wxString&, const unsigned&, const tavorin::CalibrationResults&) override {}
+    void CalibrationUpdate(const wxString& port, const unsigned& nodeID,
+                           const tavorin::CalibrationResults& results) override
+    {
+        calls.push_back("CalibrationUpdate(" + port.ToStdString() + ", " + std::to_string(nodeID) + ", type " +
+                        std::to_string(results.configType) + ", sensor " + std::to_string(results.sensorID) + ")");
+    }
     void SelectPanel(const wxString&, const wxString&, bool) override {}
     void OnTreeSelect(wxTreeEvent& event) override
     {
@@ -66,7 +73,11 @@ public:
         calls.push_back("AddSensorsToTree(" + std::to_string(nodeID) + ")");
     }
     bool IsConfigSelected(const tavorin::ConfigType& type) override { return selectedTypes.count(type) != 0; }
-    bool SelectInTree(wxString) override { return false; }
+    bool SelectInTree(wxString text) override
+    {
+        calls.push_back("SelectInTree(" + text.ToStdString() + ")");
+        return treeAnswer;
+    }
     void SetStoreConfigMessage(const wxString&) override {}
     void OnSerialUpdate(const wxString&, bool, bool, bool) override {}
     void OnConfigUpdate(const wxString&, unsigned, const std::shared_ptr<tavorin::TavorinConfig>&) override {}
@@ -85,6 +96,11 @@ public:
             m_dontShowButtonShown = true;
         }
     }
+    // Changes the working copy of a node of the current port, as a page edit does.
+    void EditWorking(unsigned node, const std::function<void(tavorin::TavorinConfig&)>& edit)
+    {
+        edit(m_workingConfigs.at(CurrentPort()).at(node));
+    }
     bool IsInfoBarHeld() const { return m_infoBarHeld; }
     bool IsStoreAllPending() const { return m_storeAllPending; }
     wxString StoreTexts() const { return m_storeSuccessText + m_storeFailureText; }
@@ -92,6 +108,7 @@ public:
 
     std::vector<std::string> calls;
     std::set<tavorin::ConfigType> selectedTypes;
+    bool treeAnswer = false;
     wxPanel* panel = nullptr;
     wxStaticText* listPlaceholder = nullptr;
     wxStaticText* infoPlaceholder = nullptr;
@@ -141,6 +158,28 @@ protected:
         frame->AddKnownNode(port, node);
     }
     void Know(unsigned node, unsigned long hardware = kNodeHardware) { Know("COM1", node, Serial(node, hardware)); }
+    // A node as its version reply describes it: how it is reached and its firmware.
+    void KnowDevice(const wxString& port, unsigned node, tavorin::DeviceConnection connection,
+                    tavorin::ServiceVersionNumber firmware, unsigned long hardware = kNodeHardware)
+    {
+        tavorin::ServiceResponseGetVersion version(tavorin::ServiceHardwareTypeID(hardware),
+                                                   tavorin::ServiceRevisionTypeID(0));
+        version.version = firmware;
+        tavorin::ServiceResponseGetSerialNr serial;
+        serial.serialNr = Serial(node, hardware);
+        const tavorin::DeviceInfo info(node, connection, version, serial);
+        library->deviceInfos.insert_or_assign({port.ToStdWstring(), node}, info);
+        frame->CacheDeviceInfo(port, info);
+        frame->AddKnownNode(port, node);
+    }
+
+    // As the library delivers it: its first container of the node is the one it keeps.
+    void Deliver(unsigned node, const std::shared_ptr<tavorin::TavorinConfig>& config, const wxString& port = "COM1")
+    {
+        library->configurations.emplace(ScriptedGuiLibrary::NodeKey{port.ToStdWstring(), node}, *config);
+        dialog->ConfigUpdate(port, node, config);
+        Idle();
+    }
 
     // Runs the event loop until it is idle.
     static void Idle()

@@ -69,13 +69,6 @@ public:
 
 class SensorReceive : public SensorSettings {
 protected:
-    // As the library delivers it: its first container of the node is the one it keeps.
-    void Deliver(unsigned node, const std::shared_ptr<TavorinConfig>& config, const wxString& port = "COM1")
-    {
-        library->configurations.emplace(ScriptedGuiLibrary::NodeKey{port.ToStdWstring(), node}, *config);
-        dialog->ConfigUpdate(port, node, config);
-        Idle();
-    }
     std::size_t OrientationUpdates(unsigned node = 5)
     {
         return CountCalls(library->calls, wxString::Format("OrientationUpdate(\"COM1\", %u)", node));
