@@ -92,6 +92,8 @@ public:
     bool IsColumnShown(int column) const;
     wxMenu* GetHeaderMenu() const { return m_menu.get(); }
     std::size_t GetImageCount() const { return m_images.size(); }
+    // The images as the control last received them, drawn at its scale.
+    wxImageList* GetShownImages() { return GetUpdatedImageList(wxIMAGE_LIST_SMALL); }
     // Null when the legend keeps no record of the node.
     const LegendInfo* FindLegendInfo(unsigned addressingID) const;
 

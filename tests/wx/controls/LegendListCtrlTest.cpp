@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <wx/imaglist.h>
 #include <wx/menu.h>
 
 #include "data/DeviceInfo.h"
@@ -132,6 +133,23 @@ TEST_F(Legend, EachNodeGetsASwatchSlotUntilTheRowsAreDeleted)
     EXPECT_EQ(legend->GetImageCount(), 29u) << "the images stay";
     Node(Identity(5, 11, 14));
     EXPECT_EQ(legend->FindLegendInfo(5)->icons[0], 27);
+}
+
+TEST_F(Legend, ANewColourOfOneNodeReachesTheShownSwatch)
+{
+    Make();
+    const tavorin::DeviceInfo node = Identity(3, 11, 12);
+    Node(node);
+    settings.GetNodeInfo(12, node.serialNr).colour = wxColour(10, 200, 30);
+    frame->UpdateColours(3);
+    EXPECT_EQ(legend->FindLegendInfo(3)->colour, wxColour(10, 200, 30));
+    // The control draws from its own image list: the swatch there is new too.
+    wxImageList* images = legend->GetShownImages();
+    ASSERT_NE(images, nullptr);
+    const wxImage swatch = images->GetBitmap(legend->FindLegendInfo(3)->icons[0]).ConvertToImage();
+    const int middle = swatch.GetHeight() / 2;
+    EXPECT_EQ(wxColour(swatch.GetRed(2, middle), swatch.GetGreen(2, middle), swatch.GetBlue(2, middle)),
+              wxColour(10, 200, 30));
 }
 
 TEST_F(Legend, AddNodeCompletesUnknownRowsAndRefreshesOnlyKnownOnes)
