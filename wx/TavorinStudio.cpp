@@ -56,6 +56,7 @@
 #include "wx/TvlogSettings.h"
 #include "wx/UploadDialog.h"
 #include "wx/V3DSettings.h"
+#include "wx/controls/LegendListCtrl.h"
 #include "wx/controls/StatusListCtrl.h"
 
 namespace {
@@ -121,6 +122,14 @@ const MenuBinding kMenuBindings[] = {
     {"menu_help_software", &TavorinStudio::OnSoftwareWebsite},
 };
 
+void FillPanel(wxWindow* panel, wxWindow* content)
+{
+    if (panel->GetSizer() == nullptr) {
+        panel->SetSizer(new wxBoxSizer(wxVERTICAL));
+    }
+    panel->GetSizer()->Add(content, 1, wxEXPAND);
+}
+
 wxCommandEvent CheckEvent(bool checked)
 {
     wxCommandEvent event(wxEVT_MENU);
@@ -150,14 +159,15 @@ TavorinStudio::TavorinStudio(TavorinStudioConfig& settings, wxConfigBase* settin
     BindHandlers();
     InitDropdownMenus();
 
-    // The log pane; the node legend comes with the legend's item.
+    // The log pane and the node legend.
     wxWindow* logPanel = FindWindow("panel_status_list");
     m_statusList = new StatusListCtrl(this, logPanel);
-    if (logPanel->GetSizer() == nullptr) {
-        logPanel->SetSizer(new wxBoxSizer(wxVERTICAL));
-    }
-    logPanel->GetSizer()->Add(m_statusList, 1, wxEXPAND);
+    FillPanel(logPanel, m_statusList);
     m_statusList->Initialize();
+    wxWindow* legendPanel = FindWindow("panel_legend");
+    m_legend = new LegendListCtrl(this, legendPanel);
+    FillPanel(legendPanel, m_legend);
+    m_legend->Initialize();
 
     InitPlots();
 
@@ -673,11 +683,18 @@ void TavorinStudio::ReportUnavailable(const char* method)
 // ---- Entry points of the later items ----
 
 void TavorinStudio::InitPlots() {}
-void TavorinStudio::ClearPlots(bool) {}
+// The plots' own series and sliders come with the plot grid; the node
+// bookkeeping of the shown nodes and the legend go now.
+void TavorinStudio::ClearPlots(bool all)
+{
+    if (all) {
+        ForgetPlottedNodes();
+    }
+}
+void TavorinStudio::RestartFFT() {}
 void TavorinStudio::SetPlotAppearance(unsigned) {}
 void TavorinStudio::StoreAxisBounds() {}
 bool TavorinStudio::IsFlashCountdownActive() const { return false; }
-void TavorinStudio::OnCheckShowNode(wxCommandEvent&) {}
 void TavorinStudio::OnConfigStore(wxCommandEvent&) {}
 void TavorinStudio::OnConfigRestore(wxCommandEvent&) {}
 void TavorinStudio::OnConfigFormat(wxCommandEvent&) {}
@@ -713,10 +730,4 @@ void TavorinStudio::LoadFWU(const wxString& path)
             JournalAbsent("FirmwareDialog", "LoadFile", path);
         }
     });
-}
-
-wxString TavorinStudio::NodeToStr(unsigned addressingID, const wxString& port, int /*format*/)
-{
-    const tavorin::DeviceInfo info = GetDeviceInfo(port, addressingID);
-    return wxString::Format("%s %u", info.IsGateway(true) ? "Gateway" : "Node", info.GetNodeID());
 }

@@ -15,6 +15,7 @@
 
 #include <wx/bitmap.h>
 #include <wx/bmpbndl.h>
+#include <wx/colour.h>
 #include <wx/frame.h>
 #include <wx/string.h>
 
@@ -49,6 +50,7 @@ class FillLossDialog;
 class FirmwareDialog;
 class GuiListener;
 class IOConfigDialog;
+class LegendListCtrl;
 class LayoutWizardDialog;
 class LoggingDialog;
 class MATSettings;
@@ -206,6 +208,7 @@ public:
     void AddFullScreenToolbarButton();
     void InitPlots();
     void ClearPlots(bool all);
+    void RestartFFT();
     void SetPlotAppearance(unsigned appearance);
     void StoreAxisBounds();
     // Whether a flash-logging countdown is pending.
@@ -378,7 +381,9 @@ public:
     tavorin::DeviceInfo GetDeviceInfo(const wxString& port, unsigned addressingID);
     // Puts the identity into the cache as it is, under its own addressing id.
     void CacheDeviceInfo(const wxString& port, const tavorin::DeviceInfo& info);
-    // Format 0: "Node <id>" or "Gateway <id>".
+    // Format 0 puts the kind first ("Node 12", "Gateway 1"), format 1 the
+    // number ("12", "1 (Gateway)"). A node without identity adds its
+    // addressing id (" (37)"), namesakes what tells them apart.
     wxString NodeToStr(unsigned addressingID, const wxString& port, int format);
     // The connection selected in the main window: a port name, "log:" and
     // a path for a replay, or empty before the first selection.
@@ -475,6 +480,24 @@ public:
     // A pending entry of the node gets the new time and the flag OR-ed in.
     void AddStoreConfigCountdown(const wxString& port, unsigned addressingID, std::uint32_t seconds, bool warn);
     const std::vector<StoreConfigCountdown>& GetStoreConfigCountdowns() const { return m_storeConfigCountdowns; }
+
+    // ---- Node colours, shown nodes and node choice boxes ----
+    // The colour of a node of the selected connection; asking makes its record.
+    wxColour GetNodeColour(unsigned addressingID);
+    // A node plotted on the selected connection: its legend row, and once
+    // its identity is known its show-nodes entry and colour.
+    void AddNode(unsigned addressingID);
+    // Of the selected connection; a node never seen is shown.
+    bool IsNodeShown(unsigned addressingID);
+    // Keeps a dialog's node choice and its parallel addressing ids in step
+    // with the connection (empty: the selected one): node -1 refills from
+    // the known nodes, another negative one rebuilds, 0xFFFF changes
+    // nothing. True when the selected node changed.
+    bool UpdateNodeList(wxChoice* choice, std::vector<unsigned>& addressingIDs, int node, const wxString& connection);
+    // The plots were cleared whole: the nodes set up by AddNode, their
+    // show-nodes entries and the legend's rows go.
+    void ForgetPlottedNodes();
+    LegendListCtrl* GetLegend() const { return m_legend; }
 
 private:
     bool FindLayoutControls();
@@ -582,4 +605,16 @@ private:
     bool m_listenerRegistered = false;
     // Sensor dialogs' services.
     std::vector<StoreConfigCountdown> m_storeConfigCountdowns;
+    // Node colours and shown nodes.
+    bool AnyNodeHidden();
+    void ApplyShownNodesToPlots();
+    void InsertNodeEntry(wxChoice* choice, std::vector<unsigned>& addressingIDs, unsigned node,
+                         const wxString& connection);
+    LegendListCtrl* m_legend = nullptr;
+    // Connection, then addressing id: whether the node's series are shown.
+    std::map<wxString, std::map<unsigned, bool>> m_shownNodes;
+    // Keyed by addressing id alone: whether AddNode has set the node up.
+    std::map<unsigned, bool> m_nodesAdded;
+    // The node entries of the show-nodes menu, from its fourth entry on.
+    std::vector<unsigned> m_showNodeIDs;
 };

@@ -112,4 +112,3 @@ void TavorinStudio::ReceivedServiceResponse(const wxString&, unsigned,
 }
 void TavorinStudio::SyncRTC(const wxString&, unsigned, std::uint32_t) {}
 void TavorinStudio::ClearStoreConfigCountdown(const wxString&, unsigned) {}
-void TavorinStudio::UpdateColours(unsigned) {}

@@ -361,8 +361,7 @@ ToolStateInput TavorinStudio::GatherToolStateInput()
     input.useLoggingTimer = m_settings.loggingUseTimer;
     input.visualizeData = m_settings.visualizeData;
     input.showIOButtons = m_settings.toolbarShowIOButtons;
-    // The shown-nodes state comes with the node names; until then all are shown.
-    input.someNodeHidden = false;
+    input.someNodeHidden = AnyNodeHidden();
     input.outputHighEntries = m_outputHighMenu && m_outputHighMenu->GetMenuItemCount() > 0;
     input.outputLowEntries = m_outputLowMenu && m_outputLowMenu->GetMenuItemCount() > 0;
     return input;

@@ -14,10 +14,12 @@
 #include "wx/AboutDialog.h"
 #include "wx/DownloadDialog.h"
 #include "wx/MainFrameFixture.h"
+#include "wx/NodeIdentity.h"
 #include "wx/SensorSettingsBase.h"
 
 namespace {
 
+using studio::test::Identity;
 using studio::test::JournalEntries;
 using studio::test::ScriptedMainFrame;
 
@@ -50,18 +52,6 @@ std::vector<std::string> FrameEntries()
         }
     }
     return entries;
-}
-
-tavorin::DeviceInfo Identity(unsigned address, unsigned hardware, unsigned nodeNumber,
-                             tavorin::DeviceConnection link = tavorin::DEVICE_CONNECTION_ROUTED, bool withSerial = true)
-{
-    tavorin::ServiceResponseGetVersion version(tavorin::ServiceHardwareTypeID(hardware),
-                                               tavorin::ServiceRevisionTypeID(1));
-    tavorin::ServiceResponseGetSerialNr serial;
-    if (withSerial) {
-        serial.serialNr = tavorin::DeviceInfo::ToSerialNr(tavorin::ServiceHardwareTypeID(hardware), nodeNumber);
-    }
-    return tavorin::DeviceInfo(address, link, version, serial);
 }
 
 std::size_t LibraryAsked(const std::vector<wxString>& calls)

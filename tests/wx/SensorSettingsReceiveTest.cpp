@@ -162,11 +162,12 @@ TEST_F(SensorReceive, ALoneTripleAxisSensorIsComparedWithThatSensorOnly)
 
 TEST_F(SensorReceive, AGNSSThatStartsStreamingIsAnnouncedOnce)
 {
-    // The node list's own announcements to the other dialogs are not counted.
+    // The node list's own announcements to the other dialogs are not
+    // counted, nor the recolouring of the tracks once the node is identified.
     const auto mapCalls = [] {
         std::vector<std::string> calls;
         for (const std::string& entry : JournalEntries()) {
-            if (entry.rfind("MapDialog::", 0) == 0) {
+            if (entry.rfind("MapDialog::", 0) == 0 && entry != "MapDialog::RedrawTracks()") {
                 calls.push_back(entry);
             }
         }

@@ -2,15 +2,21 @@
 #pragma once
 
 #include <chrono>
+#include <filesystem>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
+#include <wx/filename.h>
+#include <wx/filesys.h>
 #include <wx/frame.h>
+#include <wx/fs_zip.h>
+#include <wx/image.h>
 #include <wx/sizer.h>
 #include <wx/uiaction.h>
 
+#include "support/TempDir.h"
 #include "wx/DialogTestKit.h"
 #include "wx/MainFrameFixture.h"
 
@@ -40,6 +46,37 @@ inline bool WaitForPaint(wxWindow* window)
     RunPending();
     return painted;
 }
+
+// The portable layout while it lives: "resource/" in a fresh working
+// directory holds the program's archive, so that the icons load.
+class PortableResources {
+public:
+    PortableResources() : m_folder(true)
+    {
+        static const bool handlers = [] {
+            wxFileSystem::AddHandler(new wxZipFSHandler);
+            wxInitAllImageHandlers();
+            return true;
+        }();
+        EXPECT_TRUE(handlers);
+        std::filesystem::create_directory(m_folder.Path() / "resource");
+        std::filesystem::copy_file(
+            std::filesystem::path(wxFileName(TAVORIN_STUDIO_PROGRAM).GetPath().ToStdString()) / "tavorin.xrs",
+            m_folder.Path() / "resource" / "tavorin.xrs");
+        Forget();
+    }
+    ~PortableResources() { Forget(); }
+    PortableResources(const PortableResources&) = delete;
+    PortableResources& operator=(const PortableResources&) = delete;
+
+private:
+    static void Forget()
+    {
+        ResetResourceDirCache();
+        TavorinStudio::ClearIconCache();
+    }
+    tavorin::test::TempDir m_folder;
+};
 
 class WidgetFrame : public testing::Test {
 protected:

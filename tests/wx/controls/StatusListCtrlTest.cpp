@@ -229,20 +229,7 @@ TEST_F(LogPane, TheTimeHeaderReversesTheOrderAndOtherHeadersDoNothing)
 
 TEST_F(LogPane, ScreenshotOfAllFiveLevels)
 {
-    // The portable layout: "resource/" in the working directory holds the archive.
-    static const bool handlers = [] {
-        wxFileSystem::AddHandler(new wxZipFSHandler);
-        wxInitAllImageHandlers();
-        return true;
-    }();
-    ASSERT_TRUE(handlers);
-    tavorin::test::TempDir folder(true);
-    std::filesystem::create_directory(folder.Path() / "resource");
-    std::filesystem::copy_file(
-        std::filesystem::path(wxFileName(TAVORIN_STUDIO_PROGRAM).GetPath().ToStdString()) / "tavorin.xrs",
-        folder.Path() / "resource" / "tavorin.xrs");
-    ResetResourceDirCache();
-    TavorinStudio::ClearIconCache();
+    const studio::test::PortableResources resources;
     MakePane();
     ShowPane();
     const char* const texts[] = {"Unable to open the port", "A node reports a low battery", "Configuration stored",
@@ -256,8 +243,6 @@ TEST_F(LogPane, ScreenshotOfAllFiveLevels)
     frame->Destroy();
     frame = nullptr;
     Pump();
-    ResetResourceDirCache();
-    TavorinStudio::ClearIconCache();
 }
 
 }  // namespace
