@@ -13,10 +13,13 @@
 #include <wx/menu.h>
 
 #include "data/DeviceInfo.h"
+#include "data/config/GPSConfiguration.h"
+#include "data/config/OtherAxisConfig.h"
 #include "wx/DialogTestKit.h"
 #include "wx/MainFrameFixture.h"
 #include "wx/NodeIdentity.h"
 #include "wx/SensorSettingsBase.h"
+#include "wx/SensorSettingsFixture.h"
 #include "wx/StatusDialog.h"
 #include "wx/TavorinStudioConfig.h"
 #include "wx/controls/LegendListCtrl.h"
@@ -49,6 +52,21 @@ protected:
     {
         frame->CacheDeviceInfo(frame->GetSerial(), info);
         legend->AddNode(info.GetAddressingID(), false);
+    }
+    // The sensor dialog receives the node's configuration: streaming, with
+    // its GNSS receiver on or off.
+    void ReceiveGnss(SensorConfigDialog& sensors, unsigned node, bool enabled)
+    {
+        auto gnss = std::make_shared<tavorin::GPSConfiguration>();
+        gnss->enableSampling = enabled;
+        gnss->enableTransmit = enabled;
+        auto descriptor = std::make_shared<tavorin::OtherAxisConfig>(2, 1, 0);
+        descriptor->specificSensorSettings = gnss;
+        auto config = std::make_shared<tavorin::TavorinConfig>();
+        config->AddConfig(studio::test::Global(200));
+        config->AddConfig(studio::test::Generic(tavorin::CONFIG_OTHER_AXIS, {descriptor}));
+        library->configurations[studio::test::ScriptedGuiLibrary::NodeKey{frame->GetSerial().ToStdWstring(), node}] = *config;
+        sensors.ConfigUpdate(frame->GetSerial(), node, config);
     }
     long Row(unsigned node) const { return legend->GetItemIndex(node); }
     wxString Text(unsigned node, int column) const
@@ -356,7 +374,7 @@ TEST_F(Legend, AGnssStateExpiresAfterFiveWholeSeconds)
     const std::shared_ptr<SensorConfigDialog>& sensors = frame->GetSensorConfigDialog(true);
     ASSERT_TRUE(sensors);
     for (const bool enabled : {true, false}) {
-        sensors->gnssEnabled = false;
+        ReceiveGnss(*sensors, 3, false);
         legend->DeleteAllItems();
         Node(Identity(3, 11, 12));
         const std::int64_t start = clock->Seconds();
@@ -366,14 +384,14 @@ TEST_F(Legend, AGnssStateExpiresAfterFiveWholeSeconds)
         clock->SetSeconds(start + 5);
         legend->SetConnection(3, true, -50, false);
         EXPECT_EQ(Icon(3, LegendListCtrl::COL_GNSS), "gps-fix");
-        sensors->gnssEnabled = enabled;
+        ReceiveGnss(*sensors, 3, enabled);
         clock->SetSeconds(start + 6);
         legend->SetConnection(3, true, -50, false);
         EXPECT_EQ(Icon(3, LegendListCtrl::COL_GNSS), enabled ? "gps-no-samples" : "") << enabled;
         EXPECT_EQ(legend->FindLegendInfo(3)->values[LegendListCtrl::COL_GNSS], enabled ? 0 : -1);
     }
     // A colour refresh brings "no samples" back for a node with GNSS on.
-    sensors->gnssEnabled = true;
+    ReceiveGnss(*sensors, 3, true);
     legend->SetGNSSFix(3, GNSS_COLUMN_FIX);
     legend->AddNode(3, true);
     EXPECT_EQ(Icon(3, LegendListCtrl::COL_GNSS), "gps-no-samples");
