@@ -17,12 +17,15 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <wx/bitmap.h>
 #include <wx/brush.h>
 #include <wx/colour.h>
 #include <wx/cursor.h>
+#include <wx/font.h>
 #include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/pen.h>
@@ -531,6 +534,11 @@ private:
     PlotPixels pixels_;
     bool pixelsCurrent_ = false;
     bool sharingUnavailable_ = false;
+    // Text sizes measured by the axes while rendering to the shared pixels,
+    // for the font they were measured in (GUI thread only).
+    bool measureFromCache_ = false;
+    mutable std::unordered_map<std::string, plot::TextSize> textExtents_;
+    mutable wxFont textExtentsFont_;
     // During a paint: the surface the paint draws on, which new pixels are
     // made like.
     _cairo_surface* paintTarget_ = nullptr;

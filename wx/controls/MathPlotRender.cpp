@@ -323,7 +323,11 @@ void mpWindow::RenderToPixels(wxSize size)
         const std::unique_ptr<wxDC> graphics = pixels_.CreateDC();
         graphics->GetGraphicsContext()->SetAntialiasMode(antialias_ ? wxANTIALIAS_DEFAULT : wxANTIALIAS_NONE);
         graphics->SetFont(GetFont());
+        // Every render here measures text alike: the axes' label sizes are
+        // kept between renders.
+        measureFromCache_ = true;
         Draw(*graphics);
+        measureFromCache_ = false;
     }
     pixelsCurrent_ = true;
     ++bitmapVersion_;
@@ -418,12 +422,32 @@ void mpWindow::UpdateDipConv(wxDC& dc)
 
 plot::AxisGeometry mpWindow::AxisGeometryFor(wxDC& dc, int penWidth) const
 {
+    const bool cached = measureFromCache_;
+    if (cached && !(dc.GetFont() == textExtentsFont_)) {
+        textExtents_.clear();
+        textExtentsFont_ = dc.GetFont();
+    }
     return plot::GeometryOf(GetDrawView(), windowToDevice_, dipToDevice_, deviceToWindow_, penWidth,
-                            [&dc](const std::string& text) {
+                            [this, &dc, cached](const std::string& text) {
+                                if (cached) {
+                                    if (const auto found = textExtents_.find(text); found != textExtents_.end()) {
+                                        return found->second;
+                                    }
+                                }
                                 wxCoord width = 0;
                                 wxCoord height = 0;
                                 dc.GetTextExtent(wxString::FromUTF8(text), &width, &height);
-                                return plot::TextSize{width, height};
+                                const plot::TextSize size{width, height};
+                                if (cached) {
+                                    // Labels move with the view: old ones are
+                                    // dropped now and then.
+                                    constexpr std::size_t kMostTexts = 4096;
+                                    if (textExtents_.size() >= kMostTexts) {
+                                        textExtents_.clear();
+                                    }
+                                    textExtents_.emplace(text, size);
+                                }
+                                return size;
                             });
 }
 
