@@ -461,7 +461,8 @@ private:
     // Whether the next render goes to the pixels the display shares.
     bool UseSharedPixels() const;
     // Renders into the shared pixels; they only grow, like the bitmap.
-    void RenderToPixels(wxSize size);
+    // False when they cannot be made.
+    bool RenderToPixels(wxSize size);
     void DrawWithExportFont(wxDC& dc);
     void UpdateLockMarks(bool xAxis);
     void ZoomAt(const wxPoint& point, bool zoomIn);

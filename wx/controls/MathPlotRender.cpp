@@ -248,8 +248,7 @@ void mpWindow::CreatePlotBitmap()
         size = wxSize(std::max(1, view_.width), std::max(1, view_.height));
     }
     Lock guard(bitmapMutex_);
-    if (UseSharedPixels()) {
-        RenderToPixels(size);
+    if (UseSharedPixels() && RenderToPixels(size)) {
         return;
     }
     pixelsCurrent_ = false;
@@ -301,7 +300,7 @@ bool mpWindow::UseSharedPixels() const
            (pixels_.IsOk() || paintTarget_ != nullptr);
 }
 
-void mpWindow::RenderToPixels(wxSize size)
+bool mpWindow::RenderToPixels(wxSize size)
 {
     const wxSize held = pixels_.GetSize();
     const bool shareNow = !pixels_.SharedWithDisplay() && paintTarget_ != nullptr && !sharingUnavailable_;
@@ -321,6 +320,11 @@ void mpWindow::RenderToPixels(wxSize size)
         // Plain drawing on this toolkit is the same cairo context as the
         // renderer's: both draw alike here.
         const std::unique_ptr<wxDC> graphics = pixels_.CreateDC();
+        if (!graphics) {
+            // No memory for the pixels: the toolkit's bitmap takes over.
+            pixelsCurrent_ = false;
+            return false;
+        }
         graphics->GetGraphicsContext()->SetAntialiasMode(antialias_ ? wxANTIALIAS_DEFAULT : wxANTIALIAS_NONE);
         graphics->SetFont(GetFont());
         // Every render here measures text alike: the axes' label sizes are
@@ -333,6 +337,7 @@ void mpWindow::RenderToPixels(wxSize size)
     ++bitmapVersion_;
     std::lock_guard<std::mutex> statsGuard(statsMutex_);
     ++stats_.renders;
+    return true;
 }
 
 wxBitmap mpWindow::GetPlotBitmap() const
