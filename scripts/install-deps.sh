@@ -14,6 +14,8 @@ packages=(
   libboost-serialization1.74-dev libboost-system1.74-dev
   # GUI toolkit (GTK 3) with web view and OpenGL
   libwxgtk3.2-dev libwxgtk-webview3.2-dev libgl-dev libglu1-mesa-dev
+  # the plot's pixels shared with the display
+  libcairo2-dev
   # file formats, devices, maths
   libmatio-dev libudev-dev libeigen3-dev libloki-dev nlohmann-json3-dev
   zlib1g-dev libbz2-dev

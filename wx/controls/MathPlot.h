@@ -17,12 +17,15 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <wx/bitmap.h>
 #include <wx/brush.h>
 #include <wx/colour.h>
 #include <wx/cursor.h>
+#include <wx/font.h>
 #include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/pen.h>
@@ -30,6 +33,7 @@
 
 #include "wx/controls/PlotBounds.h"
 #include "wx/controls/PlotDecimation.h"
+#include "wx/controls/PlotPixels.h"
 #include "wx/controls/PlotTicks.h"
 #include "wx/controls/PlotView.h"
 
@@ -356,7 +360,10 @@ public:
     static wxString ExportFileName(const wxString& axisName);
     void SaveAs(const wxString& path);
 
-    const wxBitmap& GetPlotBitmap() const { return plotBitmap_; }
+    // A copy of the last render's pixels.
+    wxBitmap GetPlotBitmap() const;
+    // Whether the last render went to pixels the display shares.
+    bool RendersToSharedPixels() const { return pixelsCurrent_; }
     bool IsDipConversionStale() const { return dipConversionStale_; }
     double GetDeviceToWindow() const { return deviceToWindow_; }
     double GetDipToDevice() const { return dipToDevice_; }
@@ -451,6 +458,11 @@ private:
     // at another paint.
     void NotePaintCopied(bool whole);
     void PaintZoomFeedback(wxDC& dc);
+    // Whether the next render goes to the pixels the display shares.
+    bool UseSharedPixels() const;
+    // Renders into the shared pixels; they only grow, like the bitmap.
+    // False when they cannot be made.
+    bool RenderToPixels(wxSize size);
     void DrawWithExportFont(wxDC& dc);
     void UpdateLockMarks(bool xAxis);
     void ZoomAt(const wxPoint& point, bool zoomIn);
@@ -518,6 +530,19 @@ private:
     mutable std::recursive_mutex bitmapMutex_;
     wxBitmap plotBitmap_;
     wxBitmap displayBitmap_;
+    // Where the window paints without a render thread at scale 1: the last
+    // render is there when pixelsCurrent_ is set.
+    PlotPixels pixels_;
+    bool pixelsCurrent_ = false;
+    bool sharingUnavailable_ = false;
+    // Text sizes measured by the axes while rendering to the shared pixels,
+    // for the font they were measured in (GUI thread only).
+    bool measureFromCache_ = false;
+    mutable std::unordered_map<std::string, plot::TextSize> textExtents_;
+    mutable wxFont textExtentsFont_;
+    // During a paint: the surface the paint draws on, which new pixels are
+    // made like.
+    _cairo_surface* paintTarget_ = nullptr;
     // Counts the bitmaps rendered for the screen; the paint that copies one
     // whole notes its number (GUI thread).
     std::atomic<unsigned long> bitmapVersion_{0};

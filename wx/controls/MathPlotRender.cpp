@@ -190,10 +190,15 @@ void mpWindow::OnPaint(wxPaintEvent&)
         if (paintCounter_ % plot::PaintsPerRender(renderInterval_) == 0) {
             paintCounter_ = 0;
             if (redraw_) {
+                paintTarget_ = PlotPixels::PaintTarget(dc);
                 CreatePlotBitmap();
+                paintTarget_ = nullptr;
             }
         }
-        if (plotBitmap_.IsOk()) {
+        if (pixelsCurrent_) {
+            pixels_.PaintOn(dc);
+            NotePaintCopied(whole);
+        } else if (plotBitmap_.IsOk()) {
             dc.DrawBitmap(plotBitmap_, 0, 0);
             NotePaintCopied(whole);
         }
@@ -243,6 +248,10 @@ void mpWindow::CreatePlotBitmap()
         size = wxSize(std::max(1, view_.width), std::max(1, view_.height));
     }
     Lock guard(bitmapMutex_);
+    if (UseSharedPixels() && RenderToPixels(size)) {
+        return;
+    }
+    pixelsCurrent_ = false;
     if (threading_ && displayBitmap_.IsOk() && displayBitmap_.IsSameAs(plotBitmap_)) {
         // The display copy shares the bitmap: draw into one of its own.
         plotBitmap_ = wxBitmap();
@@ -282,6 +291,59 @@ void mpWindow::CreatePlotBitmap()
     ++bitmapVersion_;
     std::lock_guard<std::mutex> statsGuard(statsMutex_);
     ++stats_.renders;
+}
+
+bool mpWindow::UseSharedPixels() const
+{
+    // The render thread and other scales keep the toolkit's bitmap.
+    return !threading_ && dpiScale_ == 1 && wxGraphicsRenderer::GetCairoRenderer() != nullptr &&
+           (pixels_.IsOk() || paintTarget_ != nullptr);
+}
+
+bool mpWindow::RenderToPixels(wxSize size)
+{
+    const wxSize held = pixels_.GetSize();
+    const bool shareNow = !pixels_.SharedWithDisplay() && paintTarget_ != nullptr && !sharingUnavailable_;
+    if (!pixels_.IsOk() || shareNow || held.x < size.x || held.y < size.y) {
+        if (pixels_.IsOk()) {
+            size.IncTo(held);
+        }
+        pixels_.Create(size, sharingUnavailable_ ? nullptr : paintTarget_);
+        // A display that shares nothing is not asked again.
+        sharingUnavailable_ = sharingUnavailable_ || (paintTarget_ != nullptr && !pixels_.SharedWithDisplay());
+        // The toolkit's bitmap is not painted again.
+        plotBitmap_ = wxBitmap();
+        std::lock_guard<std::mutex> statsGuard(statsMutex_);
+        ++stats_.bitmapAllocations;
+    }
+    {
+        // Plain drawing on this toolkit is the same cairo context as the
+        // renderer's: both draw alike here.
+        const std::unique_ptr<wxDC> graphics = pixels_.CreateDC();
+        if (!graphics) {
+            // No memory for the pixels: the toolkit's bitmap takes over.
+            pixelsCurrent_ = false;
+            return false;
+        }
+        graphics->GetGraphicsContext()->SetAntialiasMode(antialias_ ? wxANTIALIAS_DEFAULT : wxANTIALIAS_NONE);
+        graphics->SetFont(GetFont());
+        // Every render here measures text alike: the axes' label sizes are
+        // kept between renders.
+        measureFromCache_ = true;
+        Draw(*graphics);
+        measureFromCache_ = false;
+    }
+    pixelsCurrent_ = true;
+    ++bitmapVersion_;
+    std::lock_guard<std::mutex> statsGuard(statsMutex_);
+    ++stats_.renders;
+    return true;
+}
+
+wxBitmap mpWindow::GetPlotBitmap() const
+{
+    Lock guard(bitmapMutex_);
+    return pixelsCurrent_ ? pixels_.ToBitmap() : plotBitmap_;
 }
 
 void mpWindow::Draw(wxDC& dc)
@@ -365,12 +427,32 @@ void mpWindow::UpdateDipConv(wxDC& dc)
 
 plot::AxisGeometry mpWindow::AxisGeometryFor(wxDC& dc, int penWidth) const
 {
+    const bool cached = measureFromCache_;
+    if (cached && !(dc.GetFont() == textExtentsFont_)) {
+        textExtents_.clear();
+        textExtentsFont_ = dc.GetFont();
+    }
     return plot::GeometryOf(GetDrawView(), windowToDevice_, dipToDevice_, deviceToWindow_, penWidth,
-                            [&dc](const std::string& text) {
+                            [this, &dc, cached](const std::string& text) {
+                                if (cached) {
+                                    if (const auto found = textExtents_.find(text); found != textExtents_.end()) {
+                                        return found->second;
+                                    }
+                                }
                                 wxCoord width = 0;
                                 wxCoord height = 0;
                                 dc.GetTextExtent(wxString::FromUTF8(text), &width, &height);
-                                return plot::TextSize{width, height};
+                                const plot::TextSize size{width, height};
+                                if (cached) {
+                                    // Labels move with the view: old ones are
+                                    // dropped now and then.
+                                    constexpr std::size_t kMostTexts = 4096;
+                                    if (textExtents_.size() >= kMostTexts) {
+                                        textExtents_.clear();
+                                    }
+                                    textExtents_.emplace(text, size);
+                                }
+                                return size;
                             });
 }
 

@@ -1,0 +1,160 @@
+#include "wx/controls/PlotPixels.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+#include <wx/dc.h>
+#include <wx/dcgraph.h>
+#include <wx/graphics.h>
+#include <wx/image.h>
+
+namespace {
+
+// A graphics-context DC that knows the size of what it draws on: the
+// toolkit's own clips to that size when a clipping region goes, and a
+// context made from a native one has none.
+class SizedGraphicsDCImpl : public wxGCDCImpl {
+public:
+    SizedGraphicsDCImpl(wxDC* owner, wxGraphicsContext* context, const wxSize& size)
+        : wxGCDCImpl(owner, context), size_(size)
+    {
+    }
+
+    void DoGetSize(int* width, int* height) const override
+    {
+        if (width != nullptr) {
+            *width = size_.x;
+        }
+        if (height != nullptr) {
+            *height = size_.y;
+        }
+    }
+
+private:
+    wxSize size_;
+};
+
+class SizedGraphicsDC : public wxDC {
+public:
+    SizedGraphicsDC(wxGraphicsContext* context, const wxSize& size)
+        : wxDC(new SizedGraphicsDCImpl(this, context, size))
+    {
+    }
+};
+
+cairo_t* NativeContext(wxDC& dc)
+{
+    wxGraphicsContext* context = dc.GetGraphicsContext();
+    return context != nullptr ? static_cast<cairo_t*>(context->GetNativeContext()) : nullptr;
+}
+
+}  // namespace
+
+PlotPixels::~PlotPixels() { Release(); }
+
+void PlotPixels::Release()
+{
+    if (surface_ != nullptr) {
+        cairo_surface_destroy(surface_);
+        surface_ = nullptr;
+    }
+    size_ = wxSize();
+    shared_ = false;
+}
+
+cairo_surface_t* PlotPixels::PaintTarget(wxDC& paintDc)
+{
+    cairo_t* cr = NativeContext(paintDc);
+    return cr != nullptr ? cairo_get_target(cr) : nullptr;
+}
+
+void PlotPixels::Create(const wxSize& size, cairo_surface_t* like)
+{
+    Release();
+    const int width = std::max(1, size.x);
+    const int height = std::max(1, size.y);
+    cairo_surface_t* surface = nullptr;
+    if (like != nullptr) {
+        // On an X display this is memory the server reads directly.
+        surface = cairo_surface_create_similar_image(like, CAIRO_FORMAT_RGB24, width, height);
+        if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(surface);
+            surface = nullptr;
+        }
+    }
+    shared_ = surface != nullptr;
+    if (surface == nullptr) {
+        surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    }
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        shared_ = false;
+        return;
+    }
+    surface_ = surface;
+    size_ = wxSize(width, height);
+}
+
+std::unique_ptr<wxDC> PlotPixels::CreateDC() const
+{
+    wxGraphicsRenderer* cairo = wxGraphicsRenderer::GetCairoRenderer();
+    if (surface_ == nullptr || cairo == nullptr) {
+        return nullptr;
+    }
+    cairo_t* cr = cairo_create(surface_);
+    wxGraphicsContext* context = cairo->CreateContextFromNativeContext(cr);
+    // The context keeps its own reference where it takes one; ours goes.
+    if (context == nullptr || cairo_get_reference_count(cr) > 1) {
+        cairo_destroy(cr);
+    }
+    if (context == nullptr) {
+        return nullptr;
+    }
+    // Lines of odd width sit on pixel centres, as on a device context.
+    context->EnableOffset(true);
+    return std::make_unique<SizedGraphicsDC>(context, size_);
+}
+
+void PlotPixels::PaintOn(wxDC& paintDc) const
+{
+    if (surface_ == nullptr) {
+        return;
+    }
+    cairo_t* cr = NativeContext(paintDc);
+    if (cr == nullptr) {
+        paintDc.DrawBitmap(ToBitmap(), 0, 0);
+        return;
+    }
+    cairo_save(cr);
+    cairo_set_source_surface(cr, surface_, 0, 0);
+    cairo_rectangle(cr, 0, 0, size_.x, size_.y);
+    cairo_fill(cr);
+    cairo_restore(cr);
+}
+
+wxBitmap PlotPixels::ToBitmap() const
+{
+    if (surface_ == nullptr) {
+        return wxBitmap();
+    }
+    cairo_surface_t* image = cairo_surface_map_to_image(surface_, nullptr);
+    const int width = cairo_image_surface_get_width(image);
+    const int height = cairo_image_surface_get_height(image);
+    const int stride = cairo_image_surface_get_stride(image);
+    const unsigned char* data = cairo_image_surface_get_data(image);
+    wxImage copy(width, height, false);
+    unsigned char* rgb = copy.GetData();
+    for (int row = 0; row < height; ++row) {
+        const auto* pixel = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(row) * stride);
+        for (int column = 0; column < width; ++column, rgb += 3) {
+            rgb[0] = static_cast<unsigned char>(pixel[column] >> 16);
+            rgb[1] = static_cast<unsigned char>(pixel[column] >> 8);
+            rgb[2] = static_cast<unsigned char>(pixel[column]);
+        }
+    }
+    cairo_surface_unmap_image(surface_, image);
+    return wxBitmap(copy, 24);
+}
