@@ -19,7 +19,7 @@
 #include <wx/init.h>
 #include <wx/xrc/xmlres.h>
 
-#include "GuiBenchStart.h"
+#include "MainFrameBenchStart.h"
 #include "AllocationCount.h"
 #include "data/DeviceInfo.h"
 #include "wx/GuiLibrary.h"
@@ -187,22 +187,11 @@ void BM_DeviceInfoCacheHit(benchmark::State& state)
 
 int main(int argc, char** argv)
 {
-    using tavorin::bench::GuiStart;
-    if (const GuiStart start = tavorin::bench::StartGui(argc, argv); start != GuiStart::Started) {
-        return start == GuiStart::NoDisplay ? 0 : 1;
-    }
-    {
-        auto settings = std::make_unique<TavorinStudioConfig>();
-        frame = new TavorinStudio(*settings, nullptr);
+    return tavorin::bench::RunOnMainFrame(argc, argv, {}, [](TavorinStudio& made) {
+        frame = &made;
         benchmark::RegisterBenchmark("StateChangesIntoTheFrame", BM_StateChangesIntoTheFrame)
             ->Iterations(3)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("DeviceInfoCacheHit", BM_DeviceInfoCacheHit);
-        benchmark::RunSpecifiedBenchmarks();
-        frame->Destroy();
-        wxTheApp->ProcessIdle();
-    }
-    wxEntryCleanup();
-    benchmark::Shutdown();
-    return 0;
+    });
 }

@@ -8,7 +8,7 @@
 
 #include <wx/app.h>
 
-#include "GuiBenchStart.h"
+#include "MainFrameBenchStart.h"
 #include "data/DeviceInfo.h"
 #include "wx/TavorinStudio.h"
 #include "wx/TavorinStudioConfig.h"
@@ -96,13 +96,8 @@ void BM_NodeToStr(benchmark::State& state)
 
 int main(int argc, char** argv)
 {
-    using tavorin::bench::GuiStart;
-    if (const GuiStart start = tavorin::bench::StartGui(argc, argv); start != GuiStart::Started) {
-        return start == GuiStart::NoDisplay ? 0 : 1;
-    }
-    {
-        auto settings = std::make_unique<TavorinStudioConfig>();
-        mainFrame = new TavorinStudio(*settings, nullptr);
+    return tavorin::bench::RunOnMainFrame(argc, argv, {}, [](TavorinStudio& frame) {
+        mainFrame = &frame;
         mainFrame->SetUserMode(2);
         mainFrame->SelectConnection({kPort, "", 0, 1}, true);
         benchmark::RegisterBenchmark("LegendSecondBatch", BM_LegendSecondBatch)
@@ -112,11 +107,5 @@ int main(int argc, char** argv)
             ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark("LegendGetItemIndex", BM_LegendGetItemIndex)->Arg(40)->Arg(100)->Arg(400);
         benchmark::RegisterBenchmark("NodeToStr", BM_NodeToStr)->Arg(0)->Arg(1);
-        benchmark::RunSpecifiedBenchmarks();
-        mainFrame->Destroy();
-        wxTheApp->ProcessIdle();
-    }
-    wxEntryCleanup();
-    benchmark::Shutdown();
-    return 0;
+    });
 }

@@ -13,7 +13,7 @@
 #include <wx/init.h>
 #include <wx/xrc/xmlres.h>
 
-#include "GuiBenchStart.h"
+#include "MainFrameBenchStart.h"
 #include "wx/TavorinStudio.h"
 #include "wx/TavorinStudioConfig.h"
 #include "wx/controls/CheckedListCtrl.h"
@@ -89,23 +89,14 @@ void BM_PiecesBarRender40Rows(benchmark::State& state)
 
 int main(int argc, char** argv)
 {
-    using tavorin::bench::GuiStart;
-    if (const GuiStart start = tavorin::bench::StartGui(argc, argv); start != GuiStart::Started) {
-        return start == GuiStart::NoDisplay ? 0 : 1;
-    }
-    {
-        auto settings = std::make_unique<TavorinStudioConfig>();
-        mainFrame = new TavorinStudio(*settings, nullptr);
-        testFrame = new wxFrame(nullptr, wxID_ANY, "bench");
-        benchmark::RegisterBenchmark("AddMessageInto100kRows", BM_AddMessageInto100kRows);
-        benchmark::RegisterBenchmark("CheckedListSort500", BM_CheckedListSort500);
-        benchmark::RegisterBenchmark("PiecesBarRender40Rows", BM_PiecesBarRender40Rows);
-        benchmark::RunSpecifiedBenchmarks();
-        testFrame->Destroy();
-        mainFrame->Destroy();
-        wxTheApp->ProcessIdle();
-    }
-    wxEntryCleanup();
-    benchmark::Shutdown();
-    return 0;
+    return tavorin::bench::RunOnMainFrame(
+        argc, argv, {},
+        [](TavorinStudio& frame) {
+            mainFrame = &frame;
+            testFrame = new wxFrame(nullptr, wxID_ANY, "bench");
+            benchmark::RegisterBenchmark("AddMessageInto100kRows", BM_AddMessageInto100kRows);
+            benchmark::RegisterBenchmark("CheckedListSort500", BM_CheckedListSort500);
+            benchmark::RegisterBenchmark("PiecesBarRender40Rows", BM_PiecesBarRender40Rows);
+        },
+        [] { testFrame->Destroy(); });
 }

@@ -18,7 +18,7 @@
 #include <wx/xrc/xmlres.h>
 #include <wx/zipstrm.h>
 
-#include "GuiBenchStart.h"
+#include "MainFrameBenchStart.h"
 #include "AllocationCount.h"
 #include "wx/TavorinStudio.h"
 #include "wx/TavorinStudioConfig.h"
@@ -153,35 +153,31 @@ void BM_UpdateToggleButtons(benchmark::State& state)
 
 int main(int argc, char** argv)
 {
-    using tavorin::bench::GuiStart;
-    if (const GuiStart start = tavorin::bench::StartGui(argc, argv); start != GuiStart::Started) {
-        return start == GuiStart::NoDisplay ? 0 : 1;
-    }
-    archiveRequests = new ArchiveRequestCounter;
-    wxFileSystem::AddHandler(archiveRequests);
-    wxFileSystem::AddHandler(new wxZipFSHandler);
-    wxImage::AddHandler(new wxPNGHandler);
     const fs::path folder = fs::temp_directory_path() / "tavorin-main-frame-bench";
-    fs::remove_all(folder);
-    WriteArchive(folder);
     const fs::path previous = fs::current_path();
-    fs::current_path(folder);
-    {
-        auto ownedSettings = std::make_unique<TavorinStudioConfig>();
-        settings = ownedSettings.get();
-        frame = new TavorinStudio(*settings, nullptr);
-        benchmark::RegisterBenchmark("CachedBitmapBundle", BM_CachedBitmapBundle);
-        benchmark::RegisterBenchmark("AddLogCallingThread", BM_AddLogCallingThread)->Threads(4)->Iterations(25000);
-        benchmark::RegisterBenchmark("AddLogGuiThreadPerRow", BM_AddLogGuiThreadPerRow)->Iterations(20);
-        benchmark::RegisterBenchmark("UpdateToggleButtons", BM_UpdateToggleButtons)->Arg(0)->Arg(1);
-        benchmark::RunSpecifiedBenchmarks();
-        DrainLog();
-        frame->Destroy();
-        wxTheApp->ProcessIdle();
-    }
+    const int result = tavorin::bench::RunOnMainFrame(
+        argc, argv,
+        [&](TavorinStudioConfig& made) {
+            archiveRequests = new ArchiveRequestCounter;
+            wxFileSystem::AddHandler(archiveRequests);
+            wxFileSystem::AddHandler(new wxZipFSHandler);
+            wxImage::AddHandler(new wxPNGHandler);
+            fs::remove_all(folder);
+            WriteArchive(folder);
+            fs::current_path(folder);
+            settings = &made;
+        },
+        [](TavorinStudio& made) {
+            frame = &made;
+            benchmark::RegisterBenchmark("CachedBitmapBundle", BM_CachedBitmapBundle);
+            benchmark::RegisterBenchmark("AddLogCallingThread", BM_AddLogCallingThread)
+                ->Threads(4)
+                ->Iterations(25000);
+            benchmark::RegisterBenchmark("AddLogGuiThreadPerRow", BM_AddLogGuiThreadPerRow)->Iterations(20);
+            benchmark::RegisterBenchmark("UpdateToggleButtons", BM_UpdateToggleButtons)->Arg(0)->Arg(1);
+        },
+        [] { DrainLog(); });
     fs::current_path(previous);
     fs::remove_all(folder);
-    wxEntryCleanup();
-    benchmark::Shutdown();
-    return 0;
+    return result;
 }

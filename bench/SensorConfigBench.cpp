@@ -27,7 +27,7 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #include <wx/stattext.h>
 #include <wx/xrc/xmlres.h>
 
-#include "GuiBenchStart.h"
+#include "MainFrameBenchStart.h"
 #include "data/TavorinConfig.h"
 #include "data/config/ADC2Config.h"
 #include "data/config/ADCConfig.h"
@@ -203,30 +203,20 @@ void BM_StoreMemory(benchmark::State& state)
 
 int main(int argc, char** argv)
 {
-    using tavorin::bench::GuiStart;
-    if (const GuiStart start = tavorin::bench::StartGui(argc, argv); start != GuiStart::Started) {
-        return start == GuiStart::NoDisplay ? 0 : 1;
-    }
-    {
-        auto settings = std::make_unique<TavorinStudioConfig>();
-        settings->portStates["COM1"] = PORT_OPEN;
-        frame = new TavorinStudio(*settings, nullptr);
-        ConnectionInfo port;
-        port.portName = "COM1";
-        frame->SelectConnection(port, true);
-        for (unsigned node = 1; node <= kNodes; ++node) {
-            frame->AddKnownNode("COM1", node);
-        }
-        items = {FullConfiguration(100), FullConfiguration(200)};
-        dialog = new QuietSensorDialog(frame);
-        benchmark::RegisterBenchmark("ConfigUpdate", BM_ConfigUpdate)->Iterations(200)->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark("StoreMemory", BM_StoreMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
-        benchmark::RunSpecifiedBenchmarks();
-        dialog->Destroy();
-        frame->Destroy();
-        wxTheApp->ProcessIdle();
-    }
-    wxEntryCleanup();
-    benchmark::Shutdown();
-    return 0;
+    return tavorin::bench::RunOnMainFrame(
+        argc, argv, [](TavorinStudioConfig& settings) { settings.portStates["COM1"] = PORT_OPEN; },
+        [](TavorinStudio& made) {
+            frame = &made;
+            ConnectionInfo port;
+            port.portName = "COM1";
+            frame->SelectConnection(port, true);
+            for (unsigned node = 1; node <= kNodes; ++node) {
+                frame->AddKnownNode("COM1", node);
+            }
+            items = {FullConfiguration(100), FullConfiguration(200)};
+            dialog = new QuietSensorDialog(frame);
+            benchmark::RegisterBenchmark("ConfigUpdate", BM_ConfigUpdate)->Iterations(200)->Unit(benchmark::kMicrosecond);
+            benchmark::RegisterBenchmark("StoreMemory", BM_StoreMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+        },
+        [] { dialog->Destroy(); });
 }
