@@ -248,6 +248,15 @@ class FlashQueueTransmit : public FlashQueue, public ::testing::WithParamInterfa
 TEST_P(FlashQueueTransmit, APausingQueueSwitchesTheLiveDataOffAndOnAgain)
 {
     const TransmitCase& row = GetParam();
+    if (!row.deaf) {
+        // The node's answer comes from its own thread, on no clock of ours:
+        // a short attempt would run out under load and switch a second time.
+        // Long here, it only guards a hang; the recheck still sees the answer
+        // at once.
+        FlashTimings timings = FlashAPI::Timings();
+        timings.transmitAttempt = test::kHangGuard;
+        FlashAPI::SetTimings(timings);
+    }
     MakeTransmitting(row.transmitting, row.deaf);
     ASSERT_TRUE(FlashAPI::DownloadFileStart(kPort, kStorageNode, L"B.LOG", DownloadSettings(L"t.tvlog", true)));
     ASSERT_TRUE(WaitForEnd(L"B.LOG"));
