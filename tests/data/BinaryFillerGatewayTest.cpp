@@ -31,6 +31,7 @@
 #include "sim/SimDevice.h"
 #include "sim/SimTransport.h"
 #include "tests/data/FillerSupport.h"
+#include "tests/data/SimFillNode.h"
 #include "tests/io/ManualTimerQueue.h"
 #include "tests/io/PtyNodeLink.h"
 #include "tests/support/Eventually.h"
@@ -114,17 +115,7 @@ protected:
             node.addr = address;
             node.serial = 0x0000000100000000ull + address;
             node.loggingType = 0;
-            sim::SimNodeSpec spec;
-            spec.address = address;
-            spec.slot = address - 5;
-            spec.config = test::fillConfig(node)->GetDeepCopy();
-            // A mini node whose firmware fills in but has no sample counter:
-            // the link leaves it logging by frame numbers, as its flash does.
-            sim::FirmwareIdentity firmware;
-            firmware.hardwareID = node.hardware;
-            firmware.version = {0, 10, 5};
-            spec.identity = sim::NodeIdentity::Firmware(firmware, address);
-            device->AddNode(spec);
+            device->AddNode(test::SimFillNode(node, address - 5));
             device->SetFlashLog(address, log);
         }
         ConnectionHandler::AddListener(L"", listener);

@@ -24,6 +24,7 @@
 #include "sim/SimDevice.h"
 #include "support/SimNodeLink.h"
 #include "tests/data/FillerSupport.h"
+#include "tests/data/SimFillNode.h"
 #include "tests/io/ManualTimerQueue.h"
 
 namespace tavorin {
@@ -61,17 +62,7 @@ protected:
             node.addr = address;
             node.serial = 0x0000000100000000ull + address;
             node.loggingType = 0;
-            sim::SimNodeSpec spec;
-            spec.address = address;
-            spec.slot = address - kNode;
-            spec.config = test::fillConfig(node)->GetDeepCopy();
-            // A mini node whose firmware fills in but has no sample counter:
-            // the link leaves it logging by frame numbers, as its flash does.
-            sim::FirmwareIdentity firmware;
-            firmware.hardwareID = node.hardware;
-            firmware.version = {0, 10, 5};
-            spec.identity = sim::NodeIdentity::Firmware(firmware, address);
-            device->AddNode(spec);
+            device->AddNode(test::SimFillNode(node, address - kNode));
             device->SetFlashLog(address, log);
         }
 
