@@ -20,6 +20,7 @@
 #include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/simplebook.h>
+#include <wx/sizer.h>
 #include <wx/xml/xml.h>
 #include <wx/xrc/xmlres.h>
 
@@ -34,7 +35,8 @@ struct LayoutRow {
     // one further check: "pages N" (a book's page count), "items A|B" (a
     // choice's texts), "holds A" (a choice has that text), "count N" (a
     // choice's items), "simplebook", "sizer" (has a sizer), "in NAME" (lies
-    // inside the window of that name).
+    // inside the window of that name), "top sizer" (an item of the layout's
+    // own sizer, not of one nested in it).
     const char* kind;
 };
 
@@ -131,6 +133,46 @@ const LayoutRow kRows[] = {
     {"TavorinStudio.xrc", "Serial", "config_serial_reliable_unrouted", "wxCheckBox", "in config_serial_advanced_collapse"},
     {"TavorinStudio.xrc", "Serial", "config_serial_reconnect", "wxTextCtrl", "in config_serial_advanced_collapse"},
     {"TavorinStudio.xrc", "Serial", "config_serial_keep_alive", "wxTextCtrl", "in config_serial_advanced_collapse"},
+    // The logging dialog.
+    {"TavorinStudio.xrc", "Logging", "Logging", "wxDialog", ""},
+    {"TavorinStudio.xrc", "Logging", "config_logging_book", "wxBookCtrlBase", "simplebook"},
+    {"TavorinStudio.xrc", "Logging", "config_logging_book", "wxBookCtrlBase", "pages 2"},
+    {"TavorinStudio.xrc", "Logging", "config_logging_toolbar_panel", "wxPanel", "sizer"},
+    {"TavorinStudio.xrc", "Logging", "config_logging_toolbar_panel", "wxPanel", "top sizer"},
+    {"TavorinStudio.xrc", "Logging", "config_logging_infobar_placeholder_top", "wxStaticText", "top sizer"},
+    {"TavorinStudio.xrc", "Logging", "config_logging_infobar_placeholder_bottom", "wxStaticText", "top sizer"},
+    {"TavorinStudio.xrc", "Logging", "config_logging_close", "wxButton", ""},
+    {"TavorinStudio.xrc", "Logging", "config_logging_file_filename_textbox", "wxTextCtrl", "in config_logging_book"},
+    {"TavorinStudio.xrc", "Logging", "config_logging_file_filename_button", "wxButton", ""},
+    {"TavorinStudio.xrc", "Logging", "config_logging_file_compression", "wxChoice", "count 4"},
+    {"TavorinStudio.xrc", "Logging", "config_logging_file_exist_behaviour", "wxChoice", "items Overwrite|Append to File|Auto-Number|Date (local) in Filename|Date (UTC) in Filename"},
+    {"TavorinStudio.xrc", "Logging", "config_logging_file_description", "wxTextCtrl", ""},
+    {"TavorinStudio.xrc", "Logging", "config_logging_file_use_timer", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "Logging", "config_logging_file_timer_panel", "wxPanel", ""},
+    {"TavorinStudio.xrc", "Logging", "config_logging_file_timer_hour", "wxSpinCtrl", "in config_logging_file_timer_panel"},
+    {"TavorinStudio.xrc", "Logging", "config_logging_file_timer_min", "wxSpinCtrl", "in config_logging_file_timer_panel"},
+    {"TavorinStudio.xrc", "Logging", "config_logging_file_timer_sec", "wxSpinCtrl", "in config_logging_file_timer_panel"},
+    {"TavorinStudio.xrc", "Logging", "config_logging_file_start_flash", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "Logging", "config_logging_file_interval_text", "wxStaticText", ""},
+    {"TavorinStudio.xrc", "Logging", "config_logging_file_interval_enable", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "Logging", "config_logging_file_interval_panel", "wxPanel", ""},
+    {"TavorinStudio.xrc", "Logging", "config_logging_file_interval", "wxTextCtrl", "in config_logging_file_interval_panel"},
+    {"TavorinStudio.xrc", "Logging", "config_logging_file_interval_type", "wxChoice", "count 2"},
+    {"TavorinStudio.xrc", "Logging", "config_logging_file_interval_type", "wxChoice", "in config_logging_file_interval_panel"},
+    {"TavorinStudio.xrc", "Logging", "config_logging_file_fill_loss", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "Logging", "config_logging_file_convert", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "Logging", "config_logging_file_convert_settings", "wxBitmapButton", ""},
+    {"TavorinStudio.xrc", "Logging", "config_logging_file_save", "wxButton", ""},
+    {"TavorinStudio.xrc", "Logging", "config_logging_file_start", "wxButton", ""},
+    {"TavorinStudio.xrc", "Logging", "config_logging_flash_node_panel", "wxPanel", "sizer"},
+    {"TavorinStudio.xrc", "Logging", "config_logging_flash_node_panel", "wxPanel", "in config_logging_book"},
+    {"TavorinStudio.xrc", "Logging", "config_logging_flash_use_timer", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "Logging", "config_logging_flash_timer_panel", "wxPanel", ""},
+    {"TavorinStudio.xrc", "Logging", "config_logging_flash_timer_hour", "wxSpinCtrl", "in config_logging_flash_timer_panel"},
+    {"TavorinStudio.xrc", "Logging", "config_logging_flash_timer_min", "wxSpinCtrl", "in config_logging_flash_timer_panel"},
+    {"TavorinStudio.xrc", "Logging", "config_logging_flash_timer_sec", "wxSpinCtrl", "in config_logging_flash_timer_panel"},
+    {"TavorinStudio.xrc", "Logging", "config_logging_flash_start", "wxButton", ""},
+    {"TavorinStudio.xrc", "Logging", "config_logging_flash_stop", "wxButton", ""},
 };
 
 wxString ArchivePath()
@@ -247,6 +289,11 @@ wxString CheckRow(const LayoutRow& row, wxWindow* top)
     }
     if (!control->IsKindOf(wanted)) {
         return name + " is a " + control->GetClassInfo()->GetClassName();
+    }
+    if (wxString(row.kind) == "top sizer") {
+        return top->GetSizer() != nullptr && top->GetSizer()->GetItem(control, false) != nullptr
+                   ? ""
+                   : name + " is not in the layout's own sizer";
     }
     return CheckWindowKind(name, row.kind, *control);
 }
