@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -34,9 +35,11 @@ class GlPaneTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        if (wxTheApp == nullptr || !wxTheApp->IsGUI()) {
+        if (wxAppConsole::GetInstance() == nullptr || !wxAppConsole::GetInstance()->IsGUI()) {
             GTEST_SKIP() << "needs a display";
         }
+        // Mesa's software renderer: the same pixels on every machine.
+        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
         // The tracker window's choice: the defaults, else RGBA, double
         // buffering and a 16-bit depth buffer.
         wxGLAttributes attributes;
@@ -105,7 +108,8 @@ protected:
         pane->AddSample(node, OrientedSample(orientation));
     }
 
-    // Set before SetUp: under Xvfb the GL surface keeps the size of its first paint.
+    // Set before SetUp: on Xvfb without a window manager a shown frame keeps
+    // its first size on screen, whatever the toolkit reports afterwards.
     wxSize viewSize{320, 240};
     wxFrame* frame = nullptr;
     BasicGLPane* pane = nullptr;
