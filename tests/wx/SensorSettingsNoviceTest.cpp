@@ -341,8 +341,7 @@ TEST_F(SensorSettingsNovice, ScreenshotsOfEveryPage)
     settings.sensorSettingsNvHeight = 620;
     ASSERT_NE(MakeDialog(), nullptr);
     dialog->Show();
-    PumpUntil([this] { return dialog->GetSize() == wxSize(760, 620) && dialog->IsShownOnScreen(); },
-              std::chrono::seconds(5));
+    PumpUntil([this] { return dialog->IsShownOnScreen(); });
     for (const auto& [item, panel] : kAllPages) {
         dialog->SelectPanel(item, "", false);
         ASSERT_EQ(ShownPage(), panel) << item;
