@@ -12,8 +12,6 @@
 #include <wx/arrstr.h>
 #include <wx/bookctrl.h>
 #include <wx/checkbox.h>
-#include <wx/radiobut.h>
-#include <wx/sizer.h>
 #include <wx/ctrlsub.h>
 #include <wx/dialog.h>
 #include <wx/filename.h>
@@ -22,7 +20,9 @@
 #include <wx/fs_zip.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
+#include <wx/radiobut.h>
 #include <wx/simplebook.h>
+#include <wx/sizer.h>
 #include <wx/xml/xml.h>
 #include <wx/xrc/xmlres.h>
 
