@@ -131,6 +131,22 @@ const LayoutRow kRows[] = {
     {"TavorinStudio.xrc", "Serial", "config_serial_reliable_unrouted", "wxCheckBox", "in config_serial_advanced_collapse"},
     {"TavorinStudio.xrc", "Serial", "config_serial_reconnect", "wxTextCtrl", "in config_serial_advanced_collapse"},
     {"TavorinStudio.xrc", "Serial", "config_serial_keep_alive", "wxTextCtrl", "in config_serial_advanced_collapse"},
+    // The service console.
+    {"TavorinStudioExpert.xrc", "Service", "Service", "wxDialog", ""},
+    {"TavorinStudioExpert.xrc", "Service", "device_info_broadcast", "wxCheckBox", ""},
+    {"TavorinStudioExpert.xrc", "Service", "device_info_node", "wxChoice", ""},
+    {"TavorinStudioExpert.xrc", "Service", "device_info_command", "wxChoice", ""},
+    {"TavorinStudioExpert.xrc", "Service", "device_info_version", "wxChoice", ""},
+    {"TavorinStudioExpert.xrc", "Service", "device_info_send", "wxButton", ""},
+    {"TavorinStudioExpert.xrc", "Service", "device_info_clear", "wxButton", ""},
+    {"TavorinStudioExpert.xrc", "Service", "device_info_close", "wxButton", ""},
+    {"TavorinStudioExpert.xrc", "Service", "device_info_response_text", "wxTextCtrl", ""},
+    // The TCP forwarding dialog.
+    {"TavorinStudio.xrc", "SocketDialog", "SocketDialog", "wxDialog", ""},
+    {"TavorinStudio.xrc", "SocketDialog", "socket_client_server", "wxRadioBox", "items Client|Server"},
+    {"TavorinStudio.xrc", "SocketDialog", "socket_host", "wxTextCtrl", ""},
+    {"TavorinStudio.xrc", "SocketDialog", "socket_port", "wxTextCtrl", ""},
+    {"TavorinStudio.xrc", "SocketDialog", "socket_start", "wxButton", ""},
 };
 
 wxString ArchivePath()
