@@ -410,6 +410,22 @@ const LayoutRow kRows[] = {
     {"ConfigNovice.xrc", "PowerManagementPanel", "sensor_settings_novice_vyra_excitation_iepe", "wxTextCtrl", ""},
     {"ConfigNovice.xrc", "PowerManagementPanel", "sensor_settings_novice_vyra_excitation_pos", "wxTextCtrl", ""},
     {"ConfigNovice.xrc", "PowerManagementPanel", "sensor_settings_novice_vyra_excitation_neg", "wxTextCtrl", ""},
+    // The service console.
+    {"TavorinStudioExpert.xrc", "Service", "Service", "wxDialog", ""},
+    {"TavorinStudioExpert.xrc", "Service", "device_info_broadcast", "wxCheckBox", ""},
+    {"TavorinStudioExpert.xrc", "Service", "device_info_node", "wxChoice", ""},
+    {"TavorinStudioExpert.xrc", "Service", "device_info_command", "wxChoice", ""},
+    {"TavorinStudioExpert.xrc", "Service", "device_info_version", "wxChoice", ""},
+    {"TavorinStudioExpert.xrc", "Service", "device_info_send", "wxButton", ""},
+    {"TavorinStudioExpert.xrc", "Service", "device_info_clear", "wxButton", ""},
+    {"TavorinStudioExpert.xrc", "Service", "device_info_close", "wxButton", ""},
+    {"TavorinStudioExpert.xrc", "Service", "device_info_response_text", "wxTextCtrl", ""},
+    // The TCP forwarding dialog.
+    {"TavorinStudio.xrc", "SocketDialog", "SocketDialog", "wxDialog", ""},
+    {"TavorinStudio.xrc", "SocketDialog", "socket_client_server", "wxRadioBox", "items Client|Server"},
+    {"TavorinStudio.xrc", "SocketDialog", "socket_host", "wxTextCtrl", ""},
+    {"TavorinStudio.xrc", "SocketDialog", "socket_port", "wxTextCtrl", ""},
+    {"TavorinStudio.xrc", "SocketDialog", "socket_start", "wxButton", ""},
 };
 
 wxString ArchivePath()
