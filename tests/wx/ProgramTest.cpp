@@ -131,9 +131,21 @@ TEST_F(Program, AFatalSignalLeavesAZipWithTheVersionInfoAndShowsThePreview)
             ASSERT_TRUE(PumpUntil([&] { return program->ended; }));
         }
     }
+    // Ends a program the test leaves running: ctest waits for its output.
+    const long pid = program->GetPid();
+    const std::shared_ptr<void> killer(nullptr, [&program, pid](void*) {
+        if (!program->ended) {
+            wxKill(pid, wxSIGKILL);
+            PumpUntil([&] { return program->ended; });
+        }
+    });
     ASSERT_FALSE(preview.empty());
-    wxExecute("xdotool windowfocus --sync " + preview + " key Return", wxEXEC_SYNC);
-    ASSERT_TRUE(PumpUntil([&] { return program->ended; }));
+    // A key can reach the window before it has the focus: pressed again.
+    for (int press = 0; press < 3 && !program->ended; ++press) {
+        wxExecute("xdotool windowfocus --sync " + preview + " key Return", wxEXEC_SYNC);
+        PumpUntil([&] { return program->ended; }, std::chrono::seconds(20));
+    }
+    ASSERT_TRUE(program->ended);
 
     fs::path report;
     for (const auto& entry : fs::recursive_directory_iterator(home.Path())) {
