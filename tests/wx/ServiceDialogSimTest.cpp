@@ -1,7 +1,14 @@
-// The service console on the real library with a simulated gateway and its
-// radio node 5 on a pseudo-terminal: the node answers the console's
-// requests in both protocol versions.
+// The service console and the TCP forwarding dialog on the real library
+// with a simulated gateway and its radio node 5 on a pseudo-terminal: the
+// node answers the console's requests in both protocol versions, and a
+// plain socket reads the samples a server started from the dialog forwards.
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <functional>
@@ -10,15 +17,19 @@
 #include <string>
 #include <vector>
 
+#include <wx/button.h>
+#include <wx/radiobox.h>
 #include <wx/textctrl.h>
 
 #include "data/ServiceResponseGetVersion.h"
+#include "data/TransformSampleNodes.h"
 #include "dll/ConnectionSettings.h"
 #include "dll/StreamListener.h"
 #include "dll/TavorinAPI.h"
 #include "sim/SimDevice.h"
 #include "sim/SimTransport.h"
 #include "wx/GuiListener.h"
+#include "wx/LoopbackPort.h"
 #include "wx/ServiceDialogFixture.h"
 #include "wx/SimGatewayKit.h"
 #include "wx/SocketDialog.h"
@@ -64,6 +75,57 @@ private:
     mutable std::vector<std::shared_ptr<tavorin::ServiceResponseGetVersion>> m_versions;
 };
 
+// A plain TCP peer of the forwarding server.
+class LinePeer {
+public:
+    ~LinePeer()
+    {
+        if (m_socket >= 0) {
+            ::close(m_socket);
+        }
+    }
+    bool Connect(unsigned port)
+    {
+        m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        return ::connect(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+    // Reads what has arrived without waiting; false once the server closed.
+    bool ReadAvailable()
+    {
+        pollfd ready{m_socket, POLLIN, 0};
+        while (::poll(&ready, 1, 0) > 0) {
+            char buffer[4096];
+            const ssize_t count = ::recv(m_socket, buffer, sizeof buffer, 0);
+            if (count <= 0) {
+                m_closed = true;
+                return false;
+            }
+            m_text.append(buffer, static_cast<std::size_t>(count));
+        }
+        return !m_closed;
+    }
+    std::vector<std::string> Lines() const
+    {
+        std::vector<std::string> lines;
+        std::size_t start = 0;
+        for (std::size_t end = m_text.find('\n'); end != std::string::npos; end = m_text.find('\n', start)) {
+            lines.push_back(m_text.substr(start, end - start));
+            start = end + 1;
+        }
+        return lines;
+    }
+    bool Closed() const { return m_closed; }
+
+private:
+    int m_socket = -1;
+    std::string m_text;
+    bool m_closed = false;
+};
+
 class ConsoleOnSim : public studio::test::ServiceConsole {
 protected:
     void SetUp() override
@@ -76,7 +138,9 @@ protected:
         answer = wxNO;
         settings.autoUpdate = false;
 
-        device = studio::test::MakeStreamingGateway(kGateway, {kNode}, kNodeHardware);
+        // Timed samples: the forwarding server passes on only samples with a valid time.
+        device = studio::test::MakeStreamingGateway(kGateway, {kNode}, kNodeHardware,
+                                                    tavorin::test::accelerometerConfig());
         device->Attach(terminal);
         port = terminal->SlavePath();
 
@@ -162,12 +226,14 @@ protected:
 
 TEST_F(ConsoleOnSim, TheNodeAnswersVersionEchoAndSerialNumber)
 {
+    // Chosen before the node streams: choosing a connection forgets its
+    // nodes, and the node is announced once.
+    Select();
     // The library asks the identities itself first; its answers are not the test's.
     ASSERT_TRUE(StreamUntil([&] {
         const tavorin::DeviceInfo info = tavorin::GetDeviceInfo(port.ToStdWstring(), kNode);
         return info.hardwareID != 0 && info.serialNr != 0;
     }));
-    Select();
     ASSERT_TRUE(StreamUntil([&] { return NodeListed(); }));
     dialog->Show();
     Nodes()->SetStringSelection("5");
@@ -216,6 +282,48 @@ TEST_F(ConsoleOnSim, TheNodeAnswersVersionEchoAndSerialNumber)
     const wxString digits = wxString::Format("%016llX", static_cast<unsigned long long>(serial));
     EXPECT_EQ(Count("Serial No: 0x " + digits.Left(8) + " " + digits.Mid(8) + "\n"),
               Count("===== Get Serial Number =====")) << Output();
+}
+
+TEST_F(ConsoleOnSim, AServerFromTheDialogForwardsSamplesUntilStopped)
+{
+    // The sim's node is known to the library before the server starts.
+    ASSERT_TRUE(StreamUntil([&] {
+        const tavorin::DeviceInfo info = tavorin::GetDeviceInfo(port.ToStdWstring(), kNode);
+        return info.hardwareID != 0 && info.serialNr != 0;
+    }));
+    const unsigned tcpPort = studio::test::FreeLoopbackPort();
+    ASSERT_NE(tcpPort, 0u);
+    SocketDialog* socket = frame->GetSocketDialog(true).get();
+    ASSERT_NE(socket, nullptr);
+    dynamic_cast<wxRadioBox*>(socket->FindWindow("socket_client_server"))->SetSelection(1);
+    dynamic_cast<wxTextCtrl*>(socket->FindWindow("socket_port"))->SetValue(wxString::Format("%u", tcpPort));
+    PressButton(socket, "socket_start");
+    ASSERT_TRUE(tavorin::NetworkFindConnection(L"", tcpPort));
+    EXPECT_EQ(dynamic_cast<wxButton*>(socket->FindWindow("socket_start"))->GetLabel(), "Stop");
+    socket->Show();
+    studio::test::SaveScreenshot(socket, "SocketDialogRunning");
+
+    LinePeer peer;
+    ASSERT_TRUE(peer.Connect(tcpPort));
+    const std::string prefix = "sample:" + port.ToStdString() + ":";
+    ASSERT_TRUE(StreamUntil([&] {
+        peer.ReadAvailable();
+        const std::vector<std::string> lines = peer.Lines();
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const std::string& line) { return line.rfind(prefix, 0) == 0; });
+    })) << peer.Lines().size() << " lines, closed " << peer.Closed() << ": "
+        << (peer.Lines().empty() ? std::string() : peer.Lines().front());
+    for (const std::string& line : peer.Lines()) {
+        EXPECT_EQ(line.rfind("sample:", 0), 0u) << line;
+    }
+
+    PressButton(socket, "socket_start");
+    EXPECT_FALSE(tavorin::NetworkFindConnection(L"", tcpPort));
+    EXPECT_EQ(dynamic_cast<wxButton*>(socket->FindWindow("socket_start"))->GetLabel(), "Start");
+    ASSERT_TRUE(PumpUntil([&] {
+        peer.ReadAvailable();
+        return peer.Closed();
+    }));
 }
 
 }  // namespace

@@ -14,9 +14,11 @@ namespace studio::test {
 
 // Every node (gateway included) holds a radio and a sampling record with
 // two samples per frame; the radio nodes are of the given hardware type.
-inline std::unique_ptr<tavorin::sim::SimDevice> MakeStreamingGateway(unsigned gateway,
-                                                                      const std::vector<unsigned>& nodes,
-                                                                      unsigned nodeHardware = 32)
+// Such samples carry no valid time: a node configuration with a sampling
+// rate (`nodeConfig`) makes timed samples.
+inline std::unique_ptr<tavorin::sim::SimDevice> MakeStreamingGateway(
+    unsigned gateway, const std::vector<unsigned>& nodes, unsigned nodeHardware = 32,
+    const std::shared_ptr<const tavorin::TavorinConfig>& nodeConfig = nullptr)
 {
     tavorin::TavorinConfig config;
     config.AddConfig(std::make_shared<tavorin::RadioConfig>());
@@ -35,7 +37,7 @@ inline std::unique_ptr<tavorin::sim::SimDevice> MakeStreamingGateway(unsigned ga
         tavorin::sim::SimNodeSpec node;
         node.address = address;
         node.identity = tavorin::sim::NodeIdentity::Node(nodeHardware, address);
-        node.config = config;
+        node.config = nodeConfig ? *nodeConfig : config;
         node.routed = true;
         device->AddNode(node);
     }
