@@ -5,18 +5,22 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 
 #include "dll/DebugLog.h"
 
 namespace tavorin {
 
-// The process-wide state, created on first use.
+// The process-wide state, created on first use and never destroyed: a link
+// that its own thread closes while the process exits still cleans up its
+// queues after static destruction has begun.
 class DataBufferRegistry {
 public:
     static DataBufferRegistry& Get()
     {
-        static DataBufferRegistry instance;
-        return instance;
+        alignas(DataBufferRegistry) static unsigned char storage[sizeof(DataBufferRegistry)];
+        static DataBufferRegistry* const instance = ::new (storage) DataBufferRegistry();
+        return *instance;
     }
 
     std::mutex mutex;

@@ -258,3 +258,22 @@ TEST_F(DataBufferTest, ProducersAndPollingConsumer)
 
 }  // namespace
 }  // namespace tavorin
+
+// A link whose thread closes it while the process exits still reaches the
+// queues: their registry must outlive the other statics. The child runs the
+// test alone from the start, so the registry is made after the exit
+// handler, and without care destroyed before it runs.
+TEST(DataBufferDeathTest, QueuesCanBeCleanedUpWhileTheProcessExits)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::atexit([] {
+                tavorin::DataBuffer::CleanUp(L"");
+                tavorin::DataBuffer::Receive(L"late", 1, tavorin::Sample());
+            });
+            tavorin::DataBuffer::Receive(L"early", 1, tavorin::Sample());
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
