@@ -249,6 +249,7 @@ TEST_F(Download, OpenRefusedTwiceEndsWithoutClose)
 
 TEST_F(Download, NoDataResponseAbortsAndCloses)
 {
+    SetStepWait(std::chrono::milliseconds(1), std::chrono::milliseconds(25));
     node.SetScript([](const SentCommand& sent) {
         if (sent.Type() == FlashRead) {
             return NodeAnswer{};

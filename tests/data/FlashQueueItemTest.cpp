@@ -203,6 +203,8 @@ class OwnTypeOnly : public CommandSteps, public testing::WithParamInterface<Step
 TEST_P(OwnTypeOnly, OtherAnswersAreIgnored)
 {
     const Step step = GetParam();
+    // The step's own answer never comes: each send waits briefly.
+    SetStepWait(1ms, 25ms);
     // Every other acknowledgement and a status, each accepting.
     node.SetScript([step](const SentCommand&) {
         std::vector<NodeAction> others{NodeAction::Status()};

@@ -42,7 +42,10 @@ protected:
           transformer(std::make_shared<TransformSample>(kPort, CONNECTION_SERIAL)),
           progress(std::make_shared<ProgressRecorder>())
     {
-        FlashAPI::SetTimings(ShortTimings());
+        // An answering node is waited for as long as a hang guard: a late
+        // answer on a loaded machine is not silence. Tests of silence
+        // shorten the wait.
+        SetStepWait(std::chrono::milliseconds(1), kHangGuard);
         FlashAPI::removingAll = false;
         transformer->getNodeValidator()->setTimerQueue(timers);
         link->SetTransformer(transformer);
