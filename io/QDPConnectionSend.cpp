@@ -46,6 +46,13 @@ bool QDPConnection::isReliable(unsigned node) const
 std::shared_ptr<TransportHandler> QDPConnection::endpoint(unsigned address)
 {
     const std::lock_guard<std::mutex> lock(transportMutex);
+    if (IsStoppedByUser()) {
+        // A message racing the user's stop gets an endpoint the link does
+        // not keep: a kept one would hold the link, which would never close.
+        TransportHandlerOptions once = transportOptions;
+        once.retryThread = false;
+        return std::make_shared<TransportHandler>(shared(), address, once);
+    }
     auto& found = transportHandlers[address];
     if (!found) {
         TAVORIN_LOG(1, L"getTransportHandler: creating new transportHandler for addrID=" << address);

@@ -144,6 +144,9 @@ protected:
         ConnectionRemoveListener(sent, portName);
         setConnection(port.c_str(), false);
         device->Detach();
+        // The link closes on its own thread; a later test that stops the
+        // threads would otherwise leave it pending for good.
+        EXPECT_TRUE(ConnectionHandler::WaitClosed(portName, kPatience));
     }
 
     std::string commandFrames() const

@@ -54,6 +54,13 @@ constexpr std::size_t kConnectionStep = 10;
 
 class DestructTest : public test::IOContextTest {
 protected:
+    void SetUp() override
+    {
+        // Links of earlier tests may still be closing on their threads; the
+        // steps here stop those threads, and such a link would never close.
+        ASSERT_TRUE(ConnectionHandler::RemoveAll(test::kHangGuard));
+    }
+
     // The real steps, each noting its index before it acts.
     std::vector<destruct::Step> Recorded(std::chrono::milliseconds closeWait = kLoweredCloseWait)
     {

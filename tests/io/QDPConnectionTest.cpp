@@ -264,5 +264,21 @@ TEST_F(LinkBaseTest, ListenerMayRemoveItselfWhileCalled)
     EXPECT_EQ(leaving->ReceivedCount(), 1);
 }
 
+// A message that races the user's stop must not give the link an endpoint
+// that holds it: the link would never close.
+TEST_F(LinkBaseTest, AWriteAfterTheUsersStopKeepsNoEndpoint)
+{
+    ConnectionSettings settings = Settings();
+    settings.reliableUnrouted = true;
+    std::weak_ptr<QDPConnection> gone;
+    {
+        const auto link = MakeLink(settings);
+        gone = link;
+        link->Disconnect(false, false);
+        link->WriteServiceRequest(ServiceRequest(SERVICE_GENERAL, 0, SERVICE_VERSION_1, {}), 5);
+    }
+    EXPECT_TRUE(gone.expired());
+}
+
 }  // namespace
 }  // namespace tavorin
