@@ -109,7 +109,8 @@ TavorinStudio* g_frame = nullptr;
 
 void Tick()
 {
-    wxTimerEvent event;
+    static wxTimer timer;
+    wxTimerEvent event(timer);
     g_frame->OnTimer(event);
 }
 
@@ -122,6 +123,8 @@ void RunPaints()
         paints.push_back(plot->GetRenderStats().paints);
         refreshes.push_back(plot->GetRenderStats().refreshes);
     }
+    wxEventLoop loop;
+    wxEventLoopActivator active(&loop);
     wxTheApp->ProcessPendingEvents();
     const std::vector<mpWindow*>& plots = g_frame->GetPlotWindows();
     for (std::size_t index = 0; index < plots.size(); ++index) {
@@ -129,7 +132,7 @@ void RunPaints()
             continue;
         }
         for (int round = 0; round < 1000 && plots[index]->GetRenderStats().paints == paints[index]; ++round) {
-            wxEventLoopBase::GetActive()->DispatchTimeout(100);
+            loop.DispatchTimeout(100);
         }
     }
 }

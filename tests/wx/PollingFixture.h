@@ -46,7 +46,8 @@ protected:
     }
     void Tick(unsigned count = 1)
     {
-        wxTimerEvent event;
+        wxTimer timer;
+        wxTimerEvent event(timer);
         for (unsigned index = 0; index < count; ++index) {
             frame->OnTimer(event);
         }
