@@ -308,6 +308,8 @@ int main(int argc, char** argv)
         argc, argv, {},
         [](TavorinStudio& frame) {
             g_frame = &frame;
+            // A toolkit assertion would open a box that stops the run.
+            wxSetAssertHandler(nullptr);
             g_library = std::make_shared<GeneratingLibrary>();
             SetGuiLibrary(g_library);
             g_clock = std::make_shared<ManualGuiClock>(36001);
