@@ -322,6 +322,11 @@ int main(int argc, char** argv)
             for (int round = 0; round < 500 && !frame.GetPlotWindows().front()->IsShownOnScreen(); ++round) {
                 wxTheApp->Yield(true);
             }
+            // The start-up pass comes first: it forgets ports it cannot see.
+            while (frame.GetTimerTicks() < 10) {
+                Tick();
+            }
+            wxTheApp->ProcessPendingEvents();
             frame.SelectConnection({kPort, "", 0, 1}, true);
             wxTheApp->ProcessPendingEvents();
             frame.GetConfig().portStates[kPort] = PORT_OPEN;
