@@ -41,3 +41,9 @@ pkg_check_modules(CAIRO REQUIRED cairo)
 set_property(SOURCE "${CMAKE_SOURCE_DIR}/wx/controls/PlotPixels.cpp" APPEND PROPERTY
              INCLUDE_DIRECTORIES ${CAIRO_INCLUDE_DIRS})
 target_link_libraries(tavorin_wx PRIVATE ${CAIRO_LINK_LIBRARIES})
+# The 3-D view: the toolkit's GL canvas, the system GL library, and the GL
+# toolkit library whose Roman stroke-font table the view draws from.
+find_package(OpenGL REQUIRED)
+find_library(TAVORIN_WX_GL_LIBRARY NAMES wx_gtk3u_gl-3.2 REQUIRED)
+find_library(TAVORIN_GLUT_LIBRARY NAMES glut REQUIRED)
+target_link_libraries(tavorin_wx PUBLIC ${TAVORIN_WX_GL_LIBRARY} OpenGL::GL ${TAVORIN_GLUT_LIBRARY})

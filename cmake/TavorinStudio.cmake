@@ -20,3 +20,15 @@ add_executable(TavorinStudio wx/main/TavorinStudioMain.cpp)
 target_link_libraries(TavorinStudio PRIVATE tavorin_wx)
 set_target_properties(TavorinStudio PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
 add_dependencies(TavorinStudio tavorin_resources)
+
+# The 3-D view reads its device models as loose files beside the archive.
+set(tavorin_model_outputs)
+foreach(model ZentaloMini.obj Zentalo-V.obj)
+  add_custom_command(OUTPUT "${CMAKE_BINARY_DIR}/${model}"
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different "${CMAKE_SOURCE_DIR}/resources/${model}" "${CMAKE_BINARY_DIR}/${model}"
+    DEPENDS "${CMAKE_SOURCE_DIR}/resources/${model}"
+    VERBATIM)
+  list(APPEND tavorin_model_outputs "${CMAKE_BINARY_DIR}/${model}")
+endforeach()
+add_custom_target(tavorin_models ALL DEPENDS ${tavorin_model_outputs})
+add_dependencies(TavorinStudio tavorin_models)

@@ -226,10 +226,10 @@ void FlashAction::WatchProcess()
     const std::wstring ownSource = source;
     const unsigned ownNode = node;
     FlashAPI::TryRemove(ownSource, ownNode);
-    {
-        const std::lock_guard<std::mutex> lock(runningMutex);
-        --runningWatchThreads;
-    }
+    // Notified under the lock: a waiter that sees the count fall has then
+    // seen this thread's last touch of the process-wide objects.
+    const std::lock_guard<std::mutex> lock(runningMutex);
+    --runningWatchThreads;
     runningChanged.notify_all();
 }
 

@@ -140,6 +140,8 @@ public:
     void clearValidMaps(unsigned node);
 
 private:
+    // Under connectionMutex; false when the node's commands were given up on.
+    bool trackCommand(unsigned node, const TavorinCommands& command);
     using HeldConfigs = std::vector<std::pair<unsigned, TavorinConfig>>;
     using Handler = std::function<void(NodeValidator&, bool cancelled)>;
 

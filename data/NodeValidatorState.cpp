@@ -242,20 +242,33 @@ void NodeValidator::ReceivedCommand(unsigned node, const std::shared_ptr<Tavorin
 bool NodeValidator::sendCommand(unsigned node, const TavorinCommands& command)
 {
     std::lock_guard<std::mutex> lock(connectionMutex);
-    if (!connection || !connection->WriteCommand(command, node)) {
+    if (!connection) {
         return false;
     }
-    if (!isTracked(command)) {
+    // Tracked before it goes out: the link's receiving side can hand over
+    // the answer before the write returns, and an answer that finds nothing
+    // tracked would leave the command to be repeated after it was done.
+    const unsigned type = command.GetType();
+    const bool tracked = isTracked(command) && trackCommand(node, command);
+    if (connection->WriteCommand(command, node)) {
         return true;
     }
+    if (tracked) {
+        updateCommandResponseInfo(node, type);
+    }
+    return false;
+}
+
+bool NodeValidator::trackCommand(unsigned node, const TavorinCommands& command)
+{
     const unsigned type = command.GetType();
-    std::lock_guard<std::mutex> mapsLock(mapsMutex);
+    std::lock_guard<std::mutex> lock(mapsMutex);
     auto& tracked = commandInfos[node];
     CommandInfo& info = tracked[type];
     if (info.validInfo.retryCount >= info.validInfo.retryLimit) {
         // Given up: the node answers none of its logging commands.
         commandInfos.erase(node);
-        return true;
+        return false;
     }
     info.validInfo.retryCount += 1;
     info.command = command;

@@ -33,6 +33,7 @@ std::condition_variable closed;
 std::mutex ConnectionHandler::connectionsMutex;
 std::mutex ConnectionHandler::pendingCloseMutex;
 std::mutex ConnectionHandler::defaultListenersMutex;
+std::mutex ConnectionHandler::defaultCallsMutex;
 std::vector<std::wstring> ConnectionHandler::pendingClose;
 ConnectionHandler::Listeners ConnectionHandler::defaultSlv;
 std::map<std::wstring, ConnectionHandler::Listeners> ConnectionHandler::pendingSlv;
@@ -53,33 +54,56 @@ std::shared_ptr<QDPConnection> ConnectionHandler::find(const std::wstring& port)
     return found == connections.end() ? nullptr : found->second;
 }
 
+std::shared_ptr<QDPConnection> ConnectionHandler::linkOf(const std::wstring& port)
+{
+    const std::lock_guard<std::mutex> lock(connectionsMutex);
+    return find(port);
+}
+
+std::vector<std::shared_ptr<QDPConnection>> ConnectionHandler::allLinks()
+{
+    const std::lock_guard<std::mutex> lock(connectionsMutex);
+    std::vector<std::shared_ptr<QDPConnection>> links;
+    for (const auto& entry : connections) {
+        links.push_back(entry.second);
+    }
+    return links;
+}
+
 bool ConnectionHandler::AddConnection(ConnectionSettings& settings)
 {
-    const std::wstring name = settings.GetName();
-    const std::lock_guard<std::mutex> lock(connectionsMutex);
     try {
-        if (const auto link = find(name)) {
-            return link->UpdateSettings(settings);
-        }
-        const ConnectionType type = settings.GetConnectionType();
-        const auto factory = factories().find(type);
-        if (type > CONNECTION_BLE || factory == factories().end() || !factory->second) {
-            TAVORIN_LOG(0, L"Unknown or unsupported ConnectionType");
-            return false;
-        }
-        const auto link = factory->second(settings);
-        if (!link) {
-            return false;
-        }
-        connections[name] = link;
-        if (type == CONNECTION_EXTERNAL) {
-            settings.externalConnSettings.reader = link->GetSettings().externalConnSettings.reader;
-        }
-        return true;
+        const auto [link, created] = createLink(settings);
+        // An existing link is updated outside the registry's lock.
+        return created || (link && link->UpdateSettings(settings));
     } catch (const std::exception& error) {
         TAVORIN_LOG(0, L"AddConnection error=" << utils::str2wstr(error.what()));
         return false;
     }
+}
+
+std::pair<std::shared_ptr<QDPConnection>, bool> ConnectionHandler::createLink(ConnectionSettings& settings)
+{
+    const std::wstring name = settings.GetName();
+    const std::lock_guard<std::mutex> lock(connectionsMutex);
+    if (const auto link = find(name)) {
+        return {link, false};
+    }
+    const ConnectionType type = settings.GetConnectionType();
+    const auto factory = factories().find(type);
+    if (type > CONNECTION_BLE || factory == factories().end() || !factory->second) {
+        TAVORIN_LOG(0, L"Unknown or unsupported ConnectionType");
+        return {nullptr, false};
+    }
+    const auto link = factory->second(settings);
+    if (!link) {
+        return {nullptr, false};
+    }
+    connections[name] = link;
+    if (type == CONNECTION_EXTERNAL) {
+        settings.externalConnSettings.reader = link->GetSettings().externalConnSettings.reader;
+    }
+    return {link, true};
 }
 
 bool ConnectionHandler::RegisterConnection(const std::shared_ptr<QDPConnection>& link)
@@ -107,13 +131,21 @@ void ConnectionHandler::markPendingClose(const std::wstring& port)
 
 bool ConnectionHandler::RemoveConnection(const std::wstring& port)
 {
-    const std::lock_guard<std::mutex> lock(connectionsMutex);
-    if (const auto link = find(port)) {
-        markPendingClose(port);
+    std::shared_ptr<QDPConnection> link;
+    {
+        const std::lock_guard<std::mutex> lock(connectionsMutex);
+        link = find(port);
+        if (link) {
+            markPendingClose(port);
+        }
+        connections.erase(port);
+        standIns.erase(port);
+    }
+    // Outside the registry lock, as in RemoveAll: the link's threads may be
+    // in listeners that call back into the registry.
+    if (link) {
         link->Disconnect(true, true);
     }
-    connections.erase(port);
-    standIns.erase(port);
     return true;
 }
 
@@ -134,13 +166,18 @@ bool ConnectionHandler::RemoveAll(std::chrono::milliseconds closeWait)
     for (const auto& link : links) {
         link->Disconnect(false, false);
     }
-    // A link reports its close when the last reference goes.
+    // A link reports its close when the last reference goes, outside the
+    // registry's lock: its stop takes the link's file transfer locks.
     links.clear();
+    std::map<std::wstring, std::shared_ptr<QDPConnection>> dropped;
+    std::map<std::wstring, std::shared_ptr<TransformSample>> droppedStandIns;
     {
         const std::lock_guard<std::mutex> lock(connectionsMutex);
-        connections.clear();
-        standIns.clear();
+        dropped.swap(connections);
+        droppedStandIns.swap(standIns);
     }
+    dropped.clear();
+    droppedStandIns.clear();
     std::unique_lock<std::mutex> lock(pendingCloseMutex);
     if (closed.wait_for(lock, closeWait, [] { return pendingClose.empty(); })) {
         return true;
@@ -177,8 +214,7 @@ bool ConnectionHandler::FindConnection(const std::wstring& port)
 
 ConnectionSettings ConnectionHandler::GetSettings(const std::wstring& port)
 {
-    const std::lock_guard<std::mutex> lock(connectionsMutex);
-    const auto link = find(port);
+    const auto link = linkOf(port);
     return link ? link->GetSettings() : ConnectionSettings();
 }
 
@@ -202,8 +238,7 @@ std::shared_ptr<TransformSample> ConnectionHandler::getTransformer(const std::ws
 bool ConnectionHandler::WriteConfig(const std::wstring& port, const TavorinConfig& config, unsigned destination)
 {
     TAVORIN_LOG(1, L"WriteConfig: port=" << port << L", config=" << config.ToString());
-    const std::lock_guard<std::mutex> lock(connectionsMutex);
-    if (const auto link = find(port)) {
+    if (const auto link = linkOf(port)) {
         return link->WriteConfig(config, destination);
     }
     TAVORIN_LOG(0, L"WriteConfig: unavailable port=" << port);
@@ -213,8 +248,7 @@ bool ConnectionHandler::WriteConfig(const std::wstring& port, const TavorinConfi
 bool ConnectionHandler::WriteCommand(const std::wstring& port, const TavorinCommands& command, unsigned destination)
 {
     TAVORIN_LOG(1, L"WriteCommand: port=" << port << L", command=" << command.ToString());
-    const std::lock_guard<std::mutex> lock(connectionsMutex);
-    if (const auto link = find(port)) {
+    if (const auto link = linkOf(port)) {
         return link->WriteCommand(command, destination);
     }
     TAVORIN_LOG(0, L"WriteCommand: unavailable port=" << port);
@@ -225,8 +259,7 @@ bool ConnectionHandler::WriteServiceRequest(const std::wstring& port, const Serv
                                             unsigned destination)
 {
     TAVORIN_LOG(1, L"WriteServiceRequest: port=" << port);
-    const std::lock_guard<std::mutex> lock(connectionsMutex);
-    if (const auto link = find(port)) {
+    if (const auto link = linkOf(port)) {
         return link->WriteServiceRequest(request, destination);
     }
     TAVORIN_LOG(0, L"WriteServiceRequest: unavailable port=" << port);
@@ -236,8 +269,7 @@ bool ConnectionHandler::WriteServiceRequest(const std::wstring& port, const Serv
 bool ConnectionHandler::WriteRRP(const std::wstring& port, const RemoteReprogrammingProtocolHeader& header,
                                  const std::vector<std::uint8_t>& payload, unsigned destination)
 {
-    const std::lock_guard<std::mutex> lock(connectionsMutex);
-    if (const auto link = find(port)) {
+    if (const auto link = linkOf(port)) {
         return link->WriteRRP(header, payload, destination);
     }
     TAVORIN_LOG(0, L"WriteRRP: unavailable port=" << port);
@@ -247,8 +279,7 @@ bool ConnectionHandler::WriteRRP(const std::wstring& port, const RemoteReprogram
 void ConnectionHandler::AbortTransmission(const std::wstring& port, unsigned destination)
 {
     TAVORIN_LOG(1, L"AbortTransmission: port=" << port);
-    const std::lock_guard<std::mutex> lock(connectionsMutex);
-    if (const auto link = find(port)) {
+    if (const auto link = linkOf(port)) {
         link->AbortTransmission(destination);
         return;
     }
@@ -258,10 +289,16 @@ void ConnectionHandler::AbortTransmission(const std::wstring& port, unsigned des
 void ConnectionHandler::forEachDefaultListener(const wchar_t* errorPrefix,
                                                const std::function<void(const StreamListener&)>& call)
 {
-    // Synchronous and under the lock: these listeners must not register
-    // or remove listeners from inside the call.
-    const std::lock_guard<std::mutex> lock(defaultListenersMutex);
-    for (const auto& listener : defaultSlv) {
+    // These listeners must not register or remove listeners from inside
+    // the call. The calls hold only their own lock, which nothing takes
+    // while holding a registry lock: a listener may send through a link.
+    const std::lock_guard<std::mutex> calls(defaultCallsMutex);
+    Listeners listeners;
+    {
+        const std::lock_guard<std::mutex> lock(defaultListenersMutex);
+        listeners = defaultSlv;
+    }
+    for (const auto& listener : listeners) {
         try {
             call(*listener);
         } catch (const std::exception& error) {
@@ -274,8 +311,7 @@ void ConnectionHandler::ReceivedServiceResponse(const std::wstring& port, unsign
                                                 const std::shared_ptr<ServiceResponse>& response)
 {
     if (FindConnection(port)) {
-        const std::lock_guard<std::mutex> lock(connectionsMutex);
-        if (const auto link = find(port)) {
+        if (const auto link = linkOf(port)) {
             link->ReceivedServiceResponse(node, response);
         } else {
             TAVORIN_LOG(0, L"ReceivedServiceResponse: unavailable port=" << port);
@@ -305,19 +341,24 @@ void ConnectionHandler::AddListener(const std::wstring& port, const std::shared_
             const std::lock_guard<std::mutex> lock(defaultListenersMutex);
             defaultSlv.insert(listener);
         }
-        const std::lock_guard<std::mutex> lock(connectionsMutex);
-        for (const auto& entry : connections) {
-            entry.second->AddListener(listener);
+        // A link made meanwhile was handed the listener at its construction,
+        // or is in this copy of the registry.
+        for (const auto& link : allLinks()) {
+            link->AddListener(listener);
         }
         return;
     }
-    const std::lock_guard<std::mutex> lock(connectionsMutex);
-    if (const auto link = find(port)) {
-        link->AddListener(listener);
-        return;
+    std::shared_ptr<QDPConnection> link;
+    {
+        const std::lock_guard<std::mutex> lock(connectionsMutex);
+        link = find(port);
+        if (!link) {
+            const std::lock_guard<std::mutex> listenersLock(defaultListenersMutex);
+            pendingSlv[port].insert(listener);
+            return;
+        }
     }
-    const std::lock_guard<std::mutex> listenersLock(defaultListenersMutex);
-    pendingSlv[port].insert(listener);
+    link->AddListener(listener);
 }
 
 bool ConnectionHandler::HasDefaultListener(const std::shared_ptr<StreamListener>& listener)
@@ -333,23 +374,28 @@ void ConnectionHandler::RemoveListener(const std::wstring& port, const std::shar
             const std::lock_guard<std::mutex> lock(defaultListenersMutex);
             defaultSlv.erase(listener);
         }
-        const std::lock_guard<std::mutex> lock(connectionsMutex);
-        for (const auto& entry : connections) {
-            entry.second->RemoveListener(listener);
+        // Returns once no call that began before the removal is running.
+        { const std::lock_guard<std::mutex> calls(defaultCallsMutex); }
+        for (const auto& link : allLinks()) {
+            link->RemoveListener(listener);
         }
         return;
     }
-    const std::lock_guard<std::mutex> lock(connectionsMutex);
-    if (const auto link = find(port)) {
-        link->RemoveListener(listener);
-    }
-    const std::lock_guard<std::mutex> listenersLock(defaultListenersMutex);
-    const auto waiting = pendingSlv.find(port);
-    if (waiting != pendingSlv.end()) {
-        waiting->second.erase(listener);
-        if (waiting->second.empty()) {
-            pendingSlv.erase(waiting);
+    std::shared_ptr<QDPConnection> link;
+    {
+        const std::lock_guard<std::mutex> lock(connectionsMutex);
+        link = find(port);
+        const std::lock_guard<std::mutex> listenersLock(defaultListenersMutex);
+        const auto waiting = pendingSlv.find(port);
+        if (waiting != pendingSlv.end()) {
+            waiting->second.erase(listener);
+            if (waiting->second.empty()) {
+                pendingSlv.erase(waiting);
+            }
         }
+    }
+    if (link) {
+        link->RemoveListener(listener);
     }
 }
 
@@ -371,13 +417,15 @@ void ConnectionHandler::HandOverListeners(const std::wstring& port,
 
 void ConnectionHandler::InvalidateTimingInfo(std::uint64_t serialNumber)
 {
-    const std::lock_guard<std::mutex> lock(connectionsMutex);
     std::vector<std::shared_ptr<TransformSample>> transformers;
-    for (const auto& entry : connections) {
-        transformers.push_back(entry.second->GetTransformer());
+    for (const auto& link : allLinks()) {
+        transformers.push_back(link->GetTransformer());
     }
-    for (const auto& entry : standIns) {
-        transformers.push_back(entry.second);
+    {
+        const std::lock_guard<std::mutex> lock(connectionsMutex);
+        for (const auto& entry : standIns) {
+            transformers.push_back(entry.second);
+        }
     }
     for (const auto& transformer : transformers) {
         if (!transformer) {

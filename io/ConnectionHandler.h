@@ -4,7 +4,9 @@
 // and waits for removed links to close at shutdown.
 //
 // Lock order: connectionsMutex before defaultListenersMutex and before
-// pendingCloseMutex; the latter two are never held together.
+// pendingCloseMutex; the latter two are never held together. A link's own
+// functions are called with none of them held; the calls to the listeners
+// for all ports hold defaultCallsMutex, taken before any other.
 #pragma once
 
 #include <chrono>
@@ -16,6 +18,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/ServiceMessage.h"
@@ -135,6 +138,14 @@ private:
                                        const std::function<void(const StreamListener&)>& call);
     // Under connectionsMutex; empty when there is none.
     static std::shared_ptr<QDPConnection> find(const std::wstring& port);
+    // Take connectionsMutex. A link's own functions are called only after
+    // it is released: they take the link's locks, and its threads call
+    // listeners that may call back into the registry.
+    static std::shared_ptr<QDPConnection> linkOf(const std::wstring& port);
+    static std::vector<std::shared_ptr<QDPConnection>> allLinks();
+    // The link of the settings' name: an existing one (false), or one made
+    // and registered now (true); none if it cannot be made.
+    static std::pair<std::shared_ptr<QDPConnection>, bool> createLink(ConnectionSettings& settings);
 
     static std::map<std::wstring, std::shared_ptr<QDPConnection>> connections;
     static std::map<std::wstring, std::shared_ptr<TransformSample>> standIns;
@@ -144,6 +155,7 @@ private:
     static std::mutex connectionsMutex;
     static std::mutex pendingCloseMutex;
     static std::mutex defaultListenersMutex;
+    static std::mutex defaultCallsMutex;
 };
 
 }  // namespace tavorin

@@ -9,14 +9,8 @@ namespace tavorin {
 
 bool ConnectionHandler::UpdateLogging(const std::wstring& port, const LogWriterSettings& settings)
 {
-    bool applied = false;
-    {
-        const std::lock_guard<std::mutex> lock(connectionsMutex);
-        if (const auto link = find(port)) {
-            applied = link->SetLoggingSettings(settings);
-        }
-    }
-    // Outside the registry's lock: step tracking takes its own locks.
+    const auto link = linkOf(port);
+    const bool applied = link && link->SetLoggingSettings(settings);
     if (applied) {
         PDRHandler::UpdateLogging(port, settings);
     }
@@ -25,11 +19,8 @@ bool ConnectionHandler::UpdateLogging(const std::wstring& port, const LogWriterS
 
 std::wstring ConnectionHandler::LoggingCheckFileName(const std::wstring& port, const LogWriterSettings& settings)
 {
-    {
-        const std::lock_guard<std::mutex> lock(connectionsMutex);
-        if (const auto link = find(port)) {
-            return link->LoggingCheckFileName(settings);
-        }
+    if (const auto link = linkOf(port)) {
+        return link->LoggingCheckFileName(settings);
     }
     return LogWriter::CheckFileName(settings, L"", L"");
 }

@@ -43,12 +43,14 @@ QDPConnection::QDPConnection(const ConnectionSettings& settings, LinkEnvironment
       transformer(std::make_shared<TransformSample>(name, settings.GetConnectionType())),
       logOnLoggingThread(settings.logThread)
 {
+    // No other thread sees the link yet: its listener lock is not taken
+    // here, where the registry's locks are held.
     if (joinedRegistry) {
         ConnectionHandler::HandOverListeners(
-            name, [this](const std::shared_ptr<StreamListener>& listener) { QDPConnection::AddListener(listener); });
+            name, [this](const std::shared_ptr<StreamListener>& listener) { listeners.insert(listener); });
     }
     if (const auto& own = transformer->getListener()) {
-        QDPConnection::AddListener(own);
+        listeners.insert(own);
     }
     // One clock for the link's timers and its validator's.
     if (const auto& validator = transformer->getNodeValidator()) {

@@ -29,6 +29,9 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # a virtual display for the GUI tests
   xvfb xauth
+  # the 3-D view: the stroke-font table of the GL toolkit library, and Mesa's
+  # software renderer for its tests on the virtual display
+  freeglut3-dev libgl1-mesa-dri
   # keys held at the program's start in its tests
   xdotool
   # compressed log files are checked with the system's own tools

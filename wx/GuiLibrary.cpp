@@ -5,8 +5,11 @@
 #include "data/ChannelSpec.h"
 #include "data/DeviceInfo.h"
 #include "data/Sample.h"
+#include "data/ServiceMessage.h"
 #include "data/TavorinCommands.h"
 #include "data/TavorinConfig.h"
+#include "dll/SocketSettings.h"
+#include "dll/StreamListener.h"
 #include "dll/TavorinAPI.h"
 #include "io/FFTHandler.h"
 
@@ -123,6 +126,33 @@ bool GuiLibrary::ConnectionUpdate(const tavorin::ConnectionSettings& settings)
 }
 
 bool GuiLibrary::ConnectionRemove(const std::wstring& port) { return tavorin::ConnectionRemove(port); }
+
+bool GuiLibrary::SendServiceRequest(const std::wstring& port, const tavorin::ServiceRequest& request, unsigned node)
+{
+    return tavorin::SendServiceRequest(port, request, node);
+}
+
+void GuiLibrary::ConnectionRemoveListener(const std::shared_ptr<tavorin::StreamListener>& listener,
+                                          const std::wstring& port)
+{
+    tavorin::ConnectionRemoveListener(listener, port);
+}
+
+std::shared_ptr<tavorin::StreamListener> GuiLibrary::NetworkUpdateConnection(const tavorin::SocketSettings& settings,
+                                                                             const tavorin::StreamFilter& filter)
+{
+    return tavorin::NetworkUpdateConnection(settings, filter);
+}
+
+bool GuiLibrary::NetworkFindConnection(const std::wstring& host, unsigned port)
+{
+    return tavorin::NetworkFindConnection(host, port);
+}
+
+bool GuiLibrary::NetworkRemoveConnection(const std::wstring& host, unsigned port)
+{
+    return tavorin::NetworkRemoveConnection(host, port);
+}
 
 namespace {
 

@@ -14,6 +14,9 @@ class Channel;
 class ConnectionSettings;
 class DeviceInfo;
 class OrientationSettings;
+class ServiceRequest;
+class SocketSettings;
+class StreamFilter;
 class StreamListener;
 class TavorinCommands;
 class TavorinConfig;
@@ -78,6 +81,15 @@ public:
     // Opening and closing links.
     virtual bool ConnectionUpdate(const tavorin::ConnectionSettings& settings);
     virtual bool ConnectionRemove(const std::wstring& port);
+
+    // Service requests and TCP forwarding.
+    virtual bool SendServiceRequest(const std::wstring& port, const tavorin::ServiceRequest& request, unsigned node);
+    virtual void ConnectionRemoveListener(const std::shared_ptr<tavorin::StreamListener>& listener,
+                                          const std::wstring& port);
+    virtual std::shared_ptr<tavorin::StreamListener> NetworkUpdateConnection(const tavorin::SocketSettings& settings,
+                                                                             const tavorin::StreamFilter& filter);
+    virtual bool NetworkFindConnection(const std::wstring& host, unsigned port);
+    virtual bool NetworkRemoveConnection(const std::wstring& host, unsigned port);
 };
 
 // The installed library door (the forwarding default until one is set).

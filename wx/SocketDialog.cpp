@@ -1,5 +1,6 @@
 #include "wx/SocketDialog.h"
 
+#include <cwchar>
 #include <exception>
 
 #include <boost/program_options/options_description.hpp>
@@ -8,10 +9,11 @@
 #include <wx/button.h>
 #include <wx/radiobox.h>
 #include <wx/textctrl.h>
+#include <wx/xrc/xmlres.h>
 
 #include "dll/SocketSettings.h"
 #include "dll/StreamListener.h"
-#include "dll/TavorinAPI.h"
+#include "wx/GuiLibrary.h"
 #include "wx/TavorinStudio.h"
 
 namespace po = boost::program_options;
@@ -20,6 +22,8 @@ namespace {
 
 constexpr int kClientChoice = 0;
 constexpr int kServerChoice = 1;
+// No TCP port lies above; the library would keep only the low 16 bits.
+constexpr long long kLargestPort = 65535;
 
 template <typename Control>
 Control* FindControl(wxWindow* dialog, const char* name)
@@ -32,6 +36,10 @@ Control* FindControl(wxWindow* dialog, const char* name)
 SocketDialog::SocketDialog(TavorinStudio* studio) : m_mainFrame(studio)
 {
     TavorinStudio::LoadDialog(this, studio, "SocketDialog");
+    Bind(wxEVT_RADIOBOX, &SocketDialog::OnClientServer, this, XRCID("socket_client_server"));
+    Bind(wxEVT_TEXT, &SocketDialog::OnTextInput, this, XRCID("socket_host"));
+    Bind(wxEVT_TEXT, &SocketDialog::OnTextInput, this, XRCID("socket_port"));
+    Bind(wxEVT_BUTTON, &SocketDialog::OnButtonStart, this, XRCID("socket_start"));
     UpdateButtons();
 }
 
@@ -75,7 +83,10 @@ void SocketDialog::Initialize(const po::variables_map& options)
     };
     m_host = valueOr("server", std::wstring());
     m_port = valueOr("port", std::uint32_t{0});
-    if (m_port != 0) {
+    if (m_port > kLargestPort) {
+        // Shown as refused: host and port stay, nothing runs.
+        m_mainFrame->AddLog(LOGLEVEL_ERROR, wxString::Format("SocketDialog: TCP port out of range: %u", m_port));
+    } else if (m_port != 0) {
         const tavorin::SocketSettings settings(
             m_host, m_port, static_cast<tavorin::MessageType>(valueOr("messageType", std::uint32_t{0})),
             valueOr("reconnectDelay", std::uint32_t{0}));
@@ -100,11 +111,63 @@ void SocketDialog::Initialize(const po::variables_map& options)
 
 void SocketDialog::InitTCP(const tavorin::SocketSettings& settings, const tavorin::StreamFilter& filter)
 {
-    m_tcpListener = tavorin::NetworkUpdateConnection(settings, filter);
+    m_tcpListener = GetGuiLibrary().NetworkUpdateConnection(settings, filter);
     if (m_tcpListener) {
-        tavorin::ConnectionAddListener(m_tcpListener, L"");
+        GetGuiLibrary().ConnectionAddListener(m_tcpListener, L"");
     }
 }
+
+void SocketDialog::DestructTCP()
+{
+    const std::shared_ptr<tavorin::StreamListener> listener = std::move(m_tcpListener);
+    m_tcpListener.reset();
+    const std::wstring host = std::move(m_host);
+    const std::uint32_t port = m_port;
+    m_host.clear();
+    m_port = 0;
+    if (listener) {
+        GetGuiLibrary().NetworkRemoveConnection(host, port);
+        GetGuiLibrary().ConnectionRemoveListener(listener, L"");
+    }
+}
+
+void SocketDialog::OnButtonStart(wxCommandEvent&)
+{
+    auto* choice = FindControl<wxRadioBox>(this, "socket_client_server");
+    auto* hostText = FindControl<wxTextCtrl>(this, "socket_host");
+    auto* portText = FindControl<wxTextCtrl>(this, "socket_port");
+    if (choice == nullptr || hostText == nullptr || portText == nullptr) {
+        m_mainFrame->AddLog(LOGLEVEL_DEBUG, "SocketDialog: OnButtonStart resource unavailable");
+        return;
+    }
+    try {
+        if (m_port != 0) {
+            DestructTCP();
+            UpdateButtons();
+            return;
+        }
+        // Read as strtol does: leading blanks skipped, up to the first non-digit.
+        const std::wstring portDigits = portText->GetValue().ToStdWstring();
+        const long long port = std::wcstoll(portDigits.c_str(), nullptr, 10);
+        const bool server = choice->GetSelection() == kServerChoice;
+        if (port <= 0 || port > kLargestPort || (!server && hostText->GetValue().empty())) {
+            return;
+        }
+        m_host = server ? std::wstring() : hostText->GetValue().ToStdWstring();
+        m_port = static_cast<std::uint32_t>(port);
+        const tavorin::StreamFilter filter(tavorin::SAMPLING_ALL, false, false, false, false);
+        const tavorin::SocketSettings settings(m_host, m_port, tavorin::MESSAGE_TEXT, 0);
+        InitTCP(settings, filter);
+    } catch (const std::exception& error) {
+        // A busy port, say: the dialog shows the start as refused.
+        m_mainFrame->AddLog(LOGLEVEL_ERROR, wxString("SocketDialog: ") + wxString(error.what()));
+    }
+    UpdateButtons();
+}
+
+void SocketDialog::OnClientServer(wxCommandEvent&) { UpdateButtons(); }
+
+void SocketDialog::OnTextInput(wxCommandEvent&) { UpdateButtons(); }
 
 void SocketDialog::UpdateButtons()
 {
@@ -116,7 +179,7 @@ void SocketDialog::UpdateButtons()
         m_mainFrame->AddLog(LOGLEVEL_DEBUG, "SocketDialog: UpdateButtons resource unavailable");
         return;
     }
-    const bool running = tavorin::NetworkFindConnection(m_host, m_port);
+    const bool running = GetGuiLibrary().NetworkFindConnection(m_host, m_port);
     bool startEnabled = running;
     if (!portText->GetValue().empty()) {
         startEnabled = choice->GetSelection() == kServerChoice || !hostText->GetValue().empty() || running;

@@ -1,6 +1,6 @@
-// The TCP forwarding dialog in its least form: the "Socket options" of the
-// command line and the forwarding they start with the program. The start
-// button's handling and the dialog's own events come with the dialog's item.
+// The TCP forwarding dialog: starts and stops the library's forwarding of
+// live data to TCP peers, as a server on a port or a client to host:port,
+// from its start button or from the "Socket options" of the command line.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +21,7 @@ class StreamListener;
 }  // namespace tavorin
 
 class TavorinStudio;
+class wxCommandEvent;
 
 class SocketDialog : public wxDialog {
 public:
@@ -34,7 +35,13 @@ public:
     void Initialize(const boost::program_options::variables_map& options);
     std::shared_ptr<tavorin::StreamListener> GetTcpListener() const { return m_tcpListener; }
     void InitTCP(const tavorin::SocketSettings& settings, const tavorin::StreamFilter& filter);
+    // Stops the running forwarding; host and port are cleared in any case.
+    void DestructTCP();
     void UpdateButtons();
+
+    void OnButtonStart(wxCommandEvent& event);
+    void OnClientServer(wxCommandEvent& event);
+    void OnTextInput(wxCommandEvent& event);
 
 private:
     TavorinStudio* m_mainFrame;

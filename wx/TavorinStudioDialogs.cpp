@@ -29,7 +29,7 @@
 #include "wx/ReplayDialog.h"
 #include "wx/SchedulerDialog.h"
 #include "wx/SensorConfigExpertDialog.h"
-#include "wx/SensorConfigNoviceDialog.h"
+#include "wx/SensorSettingsDialog.h"
 #include "wx/ServiceDialog.h"
 #include "wx/SocketDialog.h"
 #include "wx/StatusDialog.h"

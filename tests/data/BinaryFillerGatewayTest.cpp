@@ -296,13 +296,15 @@ TEST_F(FillThroughGateway, EveryLostFrameComesBackFromTheNodesFlash)
         EXPECT_EQ(static_cast<const LoggingOpenRequest&>(*opens.front().request.GetCommand()).filename,
                   L"LOG0001.LOG");
         EXPECT_FALSE(LoggingRequests(address, LoggingReadRange).empty());
-        unsigned last = 0;
+        std::vector<unsigned> types;
         for (const auto& record : device->LoggingRecords()) {
             if (record.address == address) {
-                last = record.request.GetType();
+                types.push_back(record.request.GetType());
             }
         }
-        EXPECT_EQ(last, unsigned(LoggingClose)) << "the file closed after the reads";
+        ASSERT_FALSE(types.empty());
+        EXPECT_EQ(types.back(), unsigned(LoggingClose))
+            << "the file closed after the reads: " << ::testing::PrintToString(types);
         EXPECT_TRUE(device->Config(address).GetGlobalSamplingConfig().transmitEnable) << "streams again";
     }
 }

@@ -190,5 +190,23 @@ TEST_F(NodeValidatorState, AnswerRemovesOnlyItsCommand)
     EXPECT_EQ(since(TimesOf(kNode, kLoggingStart), start), (std::vector<milliseconds>{0ms, 1500ms}));
 }
 
+TEST_F(NodeValidatorState, AnswerBeforeTheWriteReturnsEndsTheRepetition)
+{
+    NodeScript script;
+    script.answersLogging = true;
+    link->Script(kNode, script);
+    StartAfterBroadcast();
+    link->answerDuringWrite = [this](unsigned node, const TavorinCommands& answer) {
+        transformer->getNodeValidator()->ReceivedCommand(node, std::make_shared<TavorinCommands>(answer));
+    };
+    for (const auto& command : {TavorinCommands(std::make_shared<LoggingStartRequest>()),
+                                TavorinCommands(std::make_shared<LoggingStopRequest>())}) {
+        EXPECT_TRUE(transformer->sendCommand(kNode, command));
+    }
+    Advance(30000);
+    EXPECT_EQ(TimesOf(kNode, kLoggingStart).size(), 1u);
+    EXPECT_EQ(TimesOf(kNode, kLoggingStop).size(), 1u);
+}
+
 }  // namespace
 }  // namespace tavorin::test

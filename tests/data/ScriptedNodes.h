@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -201,6 +202,10 @@ public:
         return true;
     }
 
+    // Set: a command's answer is handed here before the write returns, as
+    // a link's receiving side may do while the writer is on its way back.
+    std::function<void(unsigned node, const TavorinCommands& answer)> answerDuringWrite;
+
     bool WriteCommand(const TavorinCommands& envelope, unsigned node) override
     {
         if (!record(node, commandName(envelope))) {
@@ -308,7 +313,9 @@ private:
         } else if (group == 2 && type == FlashStatus && script.answersFlash) {
             answer = envelopeOf(std::make_shared<FlashStatusResponse>(L"FlashStatusResponse"));
         }
-        if (answer) {
+        if (answer && answerDuringWrite) {
+            answerDuringWrite(node, *answer);
+        } else if (answer) {
             deliverItems(node, {}, {*answer});
         }
     }

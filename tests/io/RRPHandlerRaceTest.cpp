@@ -8,6 +8,7 @@
 
 #include "RRPRunSupport.h"
 #include "data/FlashAPI.h"
+#include "data/FlashAction.h"
 #include "dll/TavorinAPI.h"
 
 namespace tavorin {
@@ -144,6 +145,7 @@ TEST_F(RRPHandlerRace, AnswersWhileATickQueuesAFileUploadEndWithoutDeadlock)
         EXPECT_EQ(handler->state, RRPHandler::StateUploading);
         EXPECT_EQ(UploadFlashGetActive(L"p", kNode), std::vector<std::wstring>{L"FW.BIN"});
         FlashAPI::RemoveAll(L"p");
+        EXPECT_TRUE(FlashAction::WaitForWatchThreads(0, test::kHangGuard));
         FlashAPI::removingAll = false;
         RRPHandler::RemoveAll();
         FlushListeners();

@@ -91,25 +91,7 @@ protected:
     // `name` is renamed.
     void BuildWithout(const wxString& name)
     {
-        const wxString original = TAVORIN_SOURCE_DIR "/resources/TavorinStudio.xrc";
-        wxString text;
-        {
-            wxFile file(original);
-            ASSERT_TRUE(file.ReadAll(&text));
-        }
-        ASSERT_EQ(text.Replace("name=\"" + name + "\"", "name=\"renamed_" + name + "\""), 1U) << name;
-        const wxString copy = wxString((layoutFolder.Path() / "TavorinStudio.xrc").string());
-        {
-            wxFile file(copy, wxFile::write);
-            file.Write(text);
-        }
-        // The copy alone, in resources of its own for the time of the construction.
-        wxXmlResource copied;
-        copied.InitAllHandlers();
-        ASSERT_TRUE(copied.Load(copy));
-        wxXmlResource* const previous = wxXmlResource::Set(&copied);
-        Dialog();
-        wxXmlResource::Set(previous);
+        WithLayoutWithout(name, wxString(layoutFolder.Path().string()), [this] { Dialog(); });
     }
 
     tavorin::test::TempDir layoutFolder;

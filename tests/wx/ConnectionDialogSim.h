@@ -28,6 +28,7 @@
 #include "sim/SimDevice.h"
 #include "sim/SimTransport.h"
 #include "wx/GuiListener.h"
+#include "wx/SimGatewayKit.h"
 
 namespace studio::test {
 
@@ -66,25 +67,7 @@ protected:
     void StartSim(const std::string& linkPath = {})
     {
         UseLibraryLinks();
-        tavorin::TavorinConfig config;
-        config.AddConfig(std::make_shared<tavorin::RadioConfig>());
-        auto sampling = std::make_shared<tavorin::GlobalSamplingConfig>();
-        sampling->frameSize = 2;
-        config.AddConfig(sampling);
-        tavorin::sim::SimDevice::Options options;
-        options.streamAtOnce = true;
-        device = std::make_unique<tavorin::sim::SimDevice>(options);
-        tavorin::sim::SimNodeSpec gateway;
-        gateway.address = kGateway;
-        gateway.identity = tavorin::sim::NodeIdentity::Gateway(1);
-        gateway.config = config;
-        device->AddNode(gateway);
-        tavorin::sim::SimNodeSpec node;
-        node.address = kNode;
-        node.identity = tavorin::sim::NodeIdentity::Node(32, kNode);
-        node.config = config;
-        node.routed = true;
-        device->AddNode(node);
+        device = MakeStreamingGateway(kGateway, {kNode});
         terminal = std::make_shared<tavorin::sim::PtyTransport>(linkPath);
         device->Attach(terminal);
         simPort = wxString::FromUTF8(terminal->LinkPath());

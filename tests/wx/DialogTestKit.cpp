@@ -6,6 +6,7 @@
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/evtloop.h>
+#include <wx/file.h>
 #include <wx/filename.h>
 #include <wx/image.h>
 #include <wx/xrc/xmlres.h>
@@ -104,6 +105,29 @@ wxString SaveScreenshot(wxWindow* window, const wxString& name)
     const wxString path = folder + "/" + name + ".png";
     shot.SaveFile(path, wxBITMAP_TYPE_PNG);
     return path;
+}
+
+void WithLayoutWithout(const wxString& name, const wxString& folder, const std::function<void()>& build)
+{
+    const wxString original = TAVORIN_SOURCE_DIR "/resources/TavorinStudio.xrc";
+    wxString text;
+    {
+        wxFile file(original);
+        ASSERT_TRUE(file.ReadAll(&text));
+    }
+    ASSERT_EQ(text.Replace("name=\"" + name + "\"", "name=\"renamed_" + name + "\""), 1U) << name;
+    const wxString copy = folder + "/TavorinStudio.xrc";
+    {
+        wxFile file(copy, wxFile::write);
+        file.Write(text);
+    }
+    // The copy alone, in resources of its own for the time of the construction.
+    wxXmlResource copied;
+    copied.InitAllHandlers();
+    ASSERT_TRUE(copied.Load(copy));
+    wxXmlResource* const previous = wxXmlResource::Set(&copied);
+    build();
+    wxXmlResource::Set(previous);
 }
 
 }  // namespace studio::test

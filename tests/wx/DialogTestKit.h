@@ -4,6 +4,7 @@
 // header clicks, and screenshots for a person to look at.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -97,5 +98,10 @@ int RowImage(const wxListCtrl& list, long row);
 // Saves what the window shows as <build>/screenshots/<name>.png and returns
 // the path. For looking at; nothing is checked on its pixels.
 wxString SaveScreenshot(wxWindow* window, const wxString& name);
+
+// Runs `build` while the program's layouts are a copy of
+// resources/TavorinStudio.xrc, written into `folder`, in which the control
+// `name` is renamed.
+void WithLayoutWithout(const wxString& name, const wxString& folder, const std::function<void()>& build);
 
 }  // namespace studio::test

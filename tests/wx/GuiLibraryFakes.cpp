@@ -1,9 +1,14 @@
 #include "wx/GuiLibraryFakes.h"
 
+#include <algorithm>
+#include <stdexcept>
+
 #include "calc/FFT.h"
 #include "data/ChannelSpec.h"
+#include "data/ServiceMessage.h"
 #include "data/TavorinCommands.h"
 #include "dll/OrientationSettings.h"
+#include "dll/StreamListener.h"
 #include "wx/CallJournal.h"
 
 namespace studio::test {
@@ -240,6 +245,54 @@ bool ScriptedGuiLibrary::ConnectionRemove(const std::wstring& port)
 {
     calls.push_back(Call("ConnectionRemove", Quoted(port)));
     return realConnections ? GuiLibrary::ConnectionRemove(port) : true;
+}
+
+void ScriptedGuiLibrary::FailIfScripted(const wxString& operation) const
+{
+    if (const auto failure = failures.find(operation); failure != failures.end()) {
+        throw std::runtime_error(failure->second);
+    }
+}
+
+bool ScriptedGuiLibrary::SendServiceRequest(const std::wstring& port, const tavorin::ServiceRequest& request,
+                                            unsigned node)
+{
+    calls.push_back(Call("SendServiceRequest", Arguments(Quoted(port), request.ToString(), node)));
+    serviceRequests.push_back({port, request.GetGroup(), request.GetType(), request.GetVersion(),
+                               request.GetPayload(), node});
+    FailIfScripted("SendServiceRequest");
+    return serviceRequestResult;
+}
+
+void ScriptedGuiLibrary::ConnectionRemoveListener(const std::shared_ptr<tavorin::StreamListener>& listener,
+                                                  const std::wstring& port)
+{
+    calls.push_back(Call("ConnectionRemoveListener", Arguments(ListenerText(listener), Quoted(port))));
+    FailIfScripted("ConnectionRemoveListener");
+    listeners.erase(std::remove(listeners.begin(), listeners.end(), listener), listeners.end());
+}
+
+std::shared_ptr<tavorin::StreamListener> ScriptedGuiLibrary::NetworkUpdateConnection(
+    const tavorin::SocketSettings& settings, const tavorin::StreamFilter& filter)
+{
+    calls.push_back(Call("NetworkUpdateConnection", Arguments(settings.ToString(), filter.ToString())));
+    networkUpdates.emplace_back(settings, filter);
+    FailIfScripted("NetworkUpdateConnection");
+    return networkListener;
+}
+
+bool ScriptedGuiLibrary::NetworkFindConnection(const std::wstring& host, unsigned port)
+{
+    calls.push_back(Call("NetworkFindConnection", Arguments(Quoted(host), port)));
+    FailIfScripted("NetworkFindConnection");
+    return networkConnections.count({host, port}) != 0;
+}
+
+bool ScriptedGuiLibrary::NetworkRemoveConnection(const std::wstring& host, unsigned port)
+{
+    calls.push_back(Call("NetworkRemoveConnection", Arguments(Quoted(host), port)));
+    FailIfScripted("NetworkRemoveConnection");
+    return networkConnections.erase({host, port}) != 0;
 }
 
 // ---- recording ----
@@ -485,6 +538,45 @@ bool RecordingGuiLibrary::ConnectionRemove(const std::wstring& port)
 {
     const bool result = m_inner->ConnectionRemove(port);
     calls.push_back(Returned(Call("ConnectionRemove", Quoted(port)), Arguments(result)));
+    return result;
+}
+
+bool RecordingGuiLibrary::SendServiceRequest(const std::wstring& port, const tavorin::ServiceRequest& request,
+                                             unsigned node)
+{
+    const bool result = m_inner->SendServiceRequest(port, request, node);
+    calls.push_back(Returned(Call("SendServiceRequest", Arguments(Quoted(port), request.ToString(), node)),
+                             Arguments(result)));
+    return result;
+}
+
+void RecordingGuiLibrary::ConnectionRemoveListener(const std::shared_ptr<tavorin::StreamListener>& listener,
+                                                   const std::wstring& port)
+{
+    m_inner->ConnectionRemoveListener(listener, port);
+    calls.push_back(Call("ConnectionRemoveListener", Arguments(ListenerText(listener), Quoted(port))));
+}
+
+std::shared_ptr<tavorin::StreamListener> RecordingGuiLibrary::NetworkUpdateConnection(
+    const tavorin::SocketSettings& settings, const tavorin::StreamFilter& filter)
+{
+    auto result = m_inner->NetworkUpdateConnection(settings, filter);
+    calls.push_back(Returned(Call("NetworkUpdateConnection", Arguments(settings.ToString(), filter.ToString())),
+                             ListenerText(result)));
+    return result;
+}
+
+bool RecordingGuiLibrary::NetworkFindConnection(const std::wstring& host, unsigned port)
+{
+    const bool result = m_inner->NetworkFindConnection(host, port);
+    calls.push_back(Returned(Call("NetworkFindConnection", Arguments(Quoted(host), port)), Arguments(result)));
+    return result;
+}
+
+bool RecordingGuiLibrary::NetworkRemoveConnection(const std::wstring& host, unsigned port)
+{
+    const bool result = m_inner->NetworkRemoveConnection(host, port);
+    calls.push_back(Returned(Call("NetworkRemoveConnection", Arguments(Quoted(host), port)), Arguments(result)));
     return result;
 }
 

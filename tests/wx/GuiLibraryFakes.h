@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -20,6 +21,8 @@
 #include "data/config/ConfigChannel.h"
 #include "dll/ConnectionSettings.h"
 #include "dll/LogSettings.h"
+#include "dll/SocketSettings.h"
+#include "dll/StreamListener.h"
 #include "wx/GuiLibrary.h"
 
 namespace studio::test {
@@ -38,6 +41,16 @@ struct SentConfiguration {
     std::wstring port;
     unsigned node = 0;
     std::vector<std::uint8_t> bytes;
+};
+
+// One service request as the scripted library saw it.
+struct SentServiceRequest {
+    std::wstring port;
+    unsigned group = 0;
+    unsigned type = 0;
+    unsigned version = 0;
+    std::vector<unsigned char> payload;
+    unsigned node = 0;
 };
 
 class ScriptedGuiLibrary : public GuiLibrary {
@@ -69,6 +82,13 @@ public:
     bool connectionUpdateResult = true;
     // Links opened and closed by the real library instead (noted all the same).
     bool realConnections = false;
+    bool serviceRequestResult = true;
+    // Handed out by NetworkUpdateConnection; empty: no connection made.
+    std::shared_ptr<tavorin::StreamListener> networkListener = std::make_shared<tavorin::StreamListener>();
+    // Forwarding connections the library reports (host, port); a remove takes its entry out.
+    std::set<std::pair<std::wstring, unsigned>> networkConnections;
+    // Operations that throw std::runtime_error with the text, after being noted.
+    std::map<wxString, std::string> failures;
 
     // What reached the door.
     std::vector<wxString> calls;
@@ -76,6 +96,8 @@ public:
     std::vector<SentConfiguration> sentConfigurations;
     std::vector<std::shared_ptr<tavorin::StreamListener>> listeners;
     std::vector<tavorin::ConnectionSettings> connectionUpdates;
+    std::vector<SentServiceRequest> serviceRequests;
+    std::vector<std::pair<tavorin::SocketSettings, tavorin::StreamFilter>> networkUpdates;
 
     void FFTInit(unsigned power, unsigned interval, tavorin::FFTWindowFunction window, bool removeDC) override;
     void FFTStart(const tavorin::ChannelSpec& channel) override;
@@ -115,6 +137,17 @@ public:
     void OrientationUpdate(const std::wstring& port, unsigned node) override;
     bool ConnectionUpdate(const tavorin::ConnectionSettings& settings) override;
     bool ConnectionRemove(const std::wstring& port) override;
+    bool SendServiceRequest(const std::wstring& port, const tavorin::ServiceRequest& request, unsigned node) override;
+    void ConnectionRemoveListener(const std::shared_ptr<tavorin::StreamListener>& listener,
+                                  const std::wstring& port) override;
+    std::shared_ptr<tavorin::StreamListener> NetworkUpdateConnection(const tavorin::SocketSettings& settings,
+                                                                     const tavorin::StreamFilter& filter) override;
+    bool NetworkFindConnection(const std::wstring& host, unsigned port) override;
+    bool NetworkRemoveConnection(const std::wstring& host, unsigned port) override;
+
+private:
+    // Throws the failure scripted for the operation, if any.
+    void FailIfScripted(const wxString& operation) const;
 };
 
 class RecordingGuiLibrary : public GuiLibrary {
@@ -164,6 +197,13 @@ public:
     void OrientationUpdate(const std::wstring& port, unsigned node) override;
     bool ConnectionUpdate(const tavorin::ConnectionSettings& settings) override;
     bool ConnectionRemove(const std::wstring& port) override;
+    bool SendServiceRequest(const std::wstring& port, const tavorin::ServiceRequest& request, unsigned node) override;
+    void ConnectionRemoveListener(const std::shared_ptr<tavorin::StreamListener>& listener,
+                                  const std::wstring& port) override;
+    std::shared_ptr<tavorin::StreamListener> NetworkUpdateConnection(const tavorin::SocketSettings& settings,
+                                                                     const tavorin::StreamFilter& filter) override;
+    bool NetworkFindConnection(const std::wstring& host, unsigned port) override;
+    bool NetworkRemoveConnection(const std::wstring& host, unsigned port) override;
 
 private:
     std::shared_ptr<GuiLibrary> m_inner;

@@ -11,6 +11,7 @@
 #include <wx/app.h>
 #include <wx/arrstr.h>
 #include <wx/bookctrl.h>
+#include <wx/checkbox.h>
 #include <wx/ctrlsub.h>
 #include <wx/dialog.h>
 #include <wx/filename.h>
@@ -19,7 +20,9 @@
 #include <wx/fs_zip.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
+#include <wx/radiobut.h>
 #include <wx/simplebook.h>
+#include <wx/sizer.h>
 #include <wx/xml/xml.h>
 #include <wx/xrc/xmlres.h>
 
@@ -34,7 +37,10 @@ struct LayoutRow {
     // one further check: "pages N" (a book's page count), "items A|B" (a
     // choice's texts), "holds A" (a choice has that text), "count N" (a
     // choice's items), "simplebook", "sizer" (has a sizer), "in NAME" (lies
-    // inside the window of that name).
+    // inside the window of that name), "page N BOOK" (lies on page N of that
+    // book), "topsizer" (sits directly in its top-level window's sizer, not
+    // in one nested in it), "3state" (a three-state check box), "group" (a
+    // radio button that starts a group).
     const char* kind;
 };
 
@@ -131,6 +137,295 @@ const LayoutRow kRows[] = {
     {"TavorinStudio.xrc", "Serial", "config_serial_reliable_unrouted", "wxCheckBox", "in config_serial_advanced_collapse"},
     {"TavorinStudio.xrc", "Serial", "config_serial_reconnect", "wxTextCtrl", "in config_serial_advanced_collapse"},
     {"TavorinStudio.xrc", "Serial", "config_serial_keep_alive", "wxTextCtrl", "in config_serial_advanced_collapse"},
+    // The logging dialog.
+    {"TavorinStudio.xrc", "Logging", "Logging", "wxDialog", ""},
+    {"TavorinStudio.xrc", "Logging", "config_logging_book", "wxBookCtrlBase", "simplebook"},
+    {"TavorinStudio.xrc", "Logging", "config_logging_book", "wxBookCtrlBase", "pages 2"},
+    {"TavorinStudio.xrc", "Logging", "config_logging_toolbar_panel", "wxPanel", "sizer"},
+    {"TavorinStudio.xrc", "Logging", "config_logging_toolbar_panel", "wxPanel", "topsizer"},
+    {"TavorinStudio.xrc", "Logging", "config_logging_infobar_placeholder_top", "wxStaticText", "topsizer"},
+    {"TavorinStudio.xrc", "Logging", "config_logging_infobar_placeholder_bottom", "wxStaticText", "topsizer"},
+    {"TavorinStudio.xrc", "Logging", "config_logging_close", "wxButton", ""},
+    {"TavorinStudio.xrc", "Logging", "config_logging_file_filename_textbox", "wxTextCtrl", "in config_logging_book"},
+    {"TavorinStudio.xrc", "Logging", "config_logging_file_filename_button", "wxButton", ""},
+    {"TavorinStudio.xrc", "Logging", "config_logging_file_compression", "wxChoice", "count 4"},
+    {"TavorinStudio.xrc", "Logging", "config_logging_file_exist_behaviour", "wxChoice", "items Overwrite|Append to File|Auto-Number|Date (local) in Filename|Date (UTC) in Filename"},
+    {"TavorinStudio.xrc", "Logging", "config_logging_file_description", "wxTextCtrl", ""},
+    {"TavorinStudio.xrc", "Logging", "config_logging_file_use_timer", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "Logging", "config_logging_file_timer_panel", "wxPanel", ""},
+    {"TavorinStudio.xrc", "Logging", "config_logging_file_timer_hour", "wxSpinCtrl", "in config_logging_file_timer_panel"},
+    {"TavorinStudio.xrc", "Logging", "config_logging_file_timer_min", "wxSpinCtrl", "in config_logging_file_timer_panel"},
+    {"TavorinStudio.xrc", "Logging", "config_logging_file_timer_sec", "wxSpinCtrl", "in config_logging_file_timer_panel"},
+    {"TavorinStudio.xrc", "Logging", "config_logging_file_start_flash", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "Logging", "config_logging_file_interval_text", "wxStaticText", ""},
+    {"TavorinStudio.xrc", "Logging", "config_logging_file_interval_enable", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "Logging", "config_logging_file_interval_panel", "wxPanel", ""},
+    {"TavorinStudio.xrc", "Logging", "config_logging_file_interval", "wxTextCtrl", "in config_logging_file_interval_panel"},
+    {"TavorinStudio.xrc", "Logging", "config_logging_file_interval_type", "wxChoice", "count 2"},
+    {"TavorinStudio.xrc", "Logging", "config_logging_file_interval_type", "wxChoice", "in config_logging_file_interval_panel"},
+    {"TavorinStudio.xrc", "Logging", "config_logging_file_fill_loss", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "Logging", "config_logging_file_convert", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "Logging", "config_logging_file_convert_settings", "wxBitmapButton", ""},
+    {"TavorinStudio.xrc", "Logging", "config_logging_file_save", "wxButton", ""},
+    {"TavorinStudio.xrc", "Logging", "config_logging_file_start", "wxButton", ""},
+    {"TavorinStudio.xrc", "Logging", "config_logging_flash_node_panel", "wxPanel", "sizer"},
+    {"TavorinStudio.xrc", "Logging", "config_logging_flash_node_panel", "wxPanel", "in config_logging_book"},
+    {"TavorinStudio.xrc", "Logging", "config_logging_flash_use_timer", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "Logging", "config_logging_flash_timer_panel", "wxPanel", ""},
+    {"TavorinStudio.xrc", "Logging", "config_logging_flash_timer_hour", "wxSpinCtrl", "in config_logging_flash_timer_panel"},
+    {"TavorinStudio.xrc", "Logging", "config_logging_flash_timer_min", "wxSpinCtrl", "in config_logging_flash_timer_panel"},
+    {"TavorinStudio.xrc", "Logging", "config_logging_flash_timer_sec", "wxSpinCtrl", "in config_logging_flash_timer_panel"},
+    {"TavorinStudio.xrc", "Logging", "config_logging_flash_start", "wxButton", ""},
+    {"TavorinStudio.xrc", "Logging", "config_logging_flash_stop", "wxButton", ""},
+    // The novice sensor settings dialog and its pages.
+    {"ConfigNovice.xrc", "SensorSettingsNovice", "SensorSettingsNovice", "wxDialog", ""},
+    {"ConfigNovice.xrc", "SensorSettingsNovice", "sensor_settings_novice_node_list_panel", "wxPanel", "sizer"},
+    {"ConfigNovice.xrc", "SensorSettingsNovice", "sensor_settings_novice_node_list_placeholder", "wxStaticText", "in sensor_settings_novice_node_list_panel"},
+    {"ConfigNovice.xrc", "SensorSettingsNovice", "sensor_settings_novice_infobar_placeholder_top", "wxStaticText", "topsizer"},
+    {"ConfigNovice.xrc", "SensorSettingsNovice", "sensor_settings_novice_infobar_placeholder_bottom", "wxStaticText", "topsizer"},
+    {"ConfigNovice.xrc", "SensorSettingsNovice", "sensor_settings_novice_tree", "wxTreeCtrl", ""},
+    {"ConfigNovice.xrc", "SensorSettingsNovice", "sensor_settings_novice_sensors", "wxBookCtrlBase", "simplebook"},
+    {"ConfigNovice.xrc", "SensorSettingsNovice", "sensor_settings_novice_title", "wxStaticText", ""},
+    {"ConfigNovice.xrc", "SensorSettingsNovice", "sensor_settings_novice_autostore_message", "wxStaticText", ""},
+    {"ConfigNovice.xrc", "SensorSettingsNovice", "sensor_settings_novice_apply", "wxButton", ""},
+    {"ConfigNovice.xrc", "SensorSettingsNovice", "sensor_settings_novice_request_all", "wxButton", ""},
+    {"ConfigNovice.xrc", "SensorSettingsNovice", "sensor_settings_novice_close", "wxButton", ""},
+    {"ConfigNovice.xrc", "SensorSettingsNovice", "sensor_settings_novice_request", "wxBitmapButton", ""},
+    {"ConfigNovice.xrc", "SensorSettingsNovice", "sensor_settings_novice_restore", "wxBitmapButton", ""},
+    {"ConfigNovice.xrc", "SensorSettingsNovice", "sensor_settings_novice_restore_all", "wxBitmapButton", ""},
+    {"ConfigNovice.xrc", "SensorSettingsNovice", "sensor_settings_novice_store_all", "wxBitmapButton", ""},
+    {"ConfigNovice.xrc", "EmptyPanel", "EmptyPanel", "wxPanel", ""},
+    {"ConfigNovice.xrc", "GlobalPanel", "sensor_settings_novice_global_enable_transmit", "wxCheckBox", ""},
+    {"ConfigNovice.xrc", "GlobalPanel", "sensor_settings_novice_global_radio_disable", "wxCheckBox", ""},
+    {"ConfigNovice.xrc", "GlobalPanel", "sensor_settings_novice_global_sampling_rate", "wxComboBox", ""},
+    {"ConfigNovice.xrc", "GlobalPanel", "sensor_settings_novice_global_slots", "wxComboBox", ""},
+    {"ConfigNovice.xrc", "GlobalPanel", "sensor_settings_novice_global_trigger_source", "wxChoice", "count 2"},
+    {"ConfigNovice.xrc", "GlobalPanel", "sensor_settings_novice_global_transmit_type", "wxChoice", ""},
+    {"ConfigNovice.xrc", "GlobalPanel", "sensor_settings_novice_global_radio_channel", "wxChoice", "items 11|12|13|14|15|16|17|18|19|20|21|22|23|24|25|26"},
+    {"ConfigNovice.xrc", "GlobalPanel", "sensor_settings_novice_global_sampling_rate_nodes", "wxStaticText", ""},
+    {"ConfigNovice.xrc", "GlobalPanel", "sensor_settings_novice_global_spm", "wxStaticText", ""},
+    {"ConfigNovice.xrc", "GlobalPanel", "sensor_settings_novice_global_enable_transmit_text", "wxStaticText", ""},
+    {"ConfigNovice.xrc", "GlobalPanel", "sensor_settings_novice_global_sampling_rate_text", "wxStaticText", ""},
+    {"ConfigNovice.xrc", "GlobalPanel", "sensor_settings_novice_global_slots_text", "wxStaticText", ""},
+    {"ConfigNovice.xrc", "GlobalPanel", "sensor_settings_novice_global_trigger_source_text", "wxStaticText", ""},
+    {"ConfigNovice.xrc", "GlobalPanel", "sensor_settings_novice_global_transmit_type_text", "wxStaticText", ""},
+    {"ConfigNovice.xrc", "GlobalPanel", "sensor_settings_novice_global_radio_channel_text", "wxStaticText", ""},
+    {"ConfigNovice.xrc", "GlobalPanel", "sensor_settings_novice_global_radio_disable_text", "wxStaticText", ""},
+    {"ConfigNovice.xrc", "AccelPanel", "sensor_settings_novice_accel_enable_sampling", "wxCheckBox", ""},
+    {"ConfigNovice.xrc", "AccelPanel", "sensor_settings_novice_accel_transmit", "wxCheckBox", ""},
+    {"ConfigNovice.xrc", "AccelPanel", "sensor_settings_novice_accel_log", "wxCheckBox", ""},
+    {"ConfigNovice.xrc", "AccelPanel", "sensor_settings_novice_accel_adjust_scaling", "wxCheckBox", ""},
+    {"ConfigNovice.xrc", "AccelPanel", "sensor_settings_novice_accel_adjust_offset", "wxCheckBox", ""},
+    {"ConfigNovice.xrc", "AccelPanel", "sensor_settings_novice_accel_sampling_rate", "wxComboBox", ""},
+    {"ConfigNovice.xrc", "AccelPanel", "sensor_settings_novice_accel_scaling_X", "wxComboBox", ""},
+    {"ConfigNovice.xrc", "AccelPanel", "sensor_settings_novice_accel_offset_X", "wxComboBox", ""},
+    {"ConfigNovice.xrc", "AccelPanel", "sensor_settings_novice_accel_scaling_Y", "wxComboBox", ""},
+    {"ConfigNovice.xrc", "AccelPanel", "sensor_settings_novice_accel_offset_Y", "wxComboBox", ""},
+    {"ConfigNovice.xrc", "AccelPanel", "sensor_settings_novice_accel_scaling_Z", "wxComboBox", ""},
+    {"ConfigNovice.xrc", "AccelPanel", "sensor_settings_novice_accel_offset_Z", "wxComboBox", ""},
+    {"ConfigNovice.xrc", "AccelPanel", "sensor_settings_novice_accel_range", "wxChoice", ""},
+    {"ConfigNovice.xrc", "AccelPanel", "sensor_settings_novice_accel_coll_pane", "wxCollapsiblePane", ""},
+    {"ConfigNovice.xrc", "AccelPanel", "sensor_settings_novice_accel_scaling_X", "wxComboBox", "in sensor_settings_novice_accel_coll_pane"},
+    {"ConfigNovice.xrc", "AccelPanel", "sensor_settings_novice_accel_offset_X", "wxComboBox", "in sensor_settings_novice_accel_coll_pane"},
+    {"ConfigNovice.xrc", "AccelPanel", "sensor_settings_novice_accel_scaling_Y", "wxComboBox", "in sensor_settings_novice_accel_coll_pane"},
+    {"ConfigNovice.xrc", "AccelPanel", "sensor_settings_novice_accel_offset_Y", "wxComboBox", "in sensor_settings_novice_accel_coll_pane"},
+    {"ConfigNovice.xrc", "AccelPanel", "sensor_settings_novice_accel_scaling_Z", "wxComboBox", "in sensor_settings_novice_accel_coll_pane"},
+    {"ConfigNovice.xrc", "AccelPanel", "sensor_settings_novice_accel_offset_Z", "wxComboBox", "in sensor_settings_novice_accel_coll_pane"},
+    {"ConfigNovice.xrc", "AccelPanel", "sensor_settings_novice_accel_rate", "wxChoice", ""},
+    {"ConfigNovice.xrc", "AccelPanel", "sensor_settings_novice_accel_rate_text", "wxStaticText", ""},
+    {"ConfigNovice.xrc", "CompassPanel", "sensor_settings_novice_compass_enable_sampling", "wxCheckBox", ""},
+    {"ConfigNovice.xrc", "CompassPanel", "sensor_settings_novice_compass_transmit", "wxCheckBox", ""},
+    {"ConfigNovice.xrc", "CompassPanel", "sensor_settings_novice_compass_log", "wxCheckBox", ""},
+    {"ConfigNovice.xrc", "CompassPanel", "sensor_settings_novice_compass_adjust_scaling", "wxCheckBox", ""},
+    {"ConfigNovice.xrc", "CompassPanel", "sensor_settings_novice_compass_adjust_offset", "wxCheckBox", ""},
+    {"ConfigNovice.xrc", "CompassPanel", "sensor_settings_novice_compass_sampling_rate", "wxComboBox", ""},
+    {"ConfigNovice.xrc", "CompassPanel", "sensor_settings_novice_compass_scaling_X", "wxComboBox", ""},
+    {"ConfigNovice.xrc", "CompassPanel", "sensor_settings_novice_compass_offset_X", "wxComboBox", ""},
+    {"ConfigNovice.xrc", "CompassPanel", "sensor_settings_novice_compass_scaling_Y", "wxComboBox", ""},
+    {"ConfigNovice.xrc", "CompassPanel", "sensor_settings_novice_compass_offset_Y", "wxComboBox", ""},
+    {"ConfigNovice.xrc", "CompassPanel", "sensor_settings_novice_compass_scaling_Z", "wxComboBox", ""},
+    {"ConfigNovice.xrc", "CompassPanel", "sensor_settings_novice_compass_offset_Z", "wxComboBox", ""},
+    {"ConfigNovice.xrc", "CompassPanel", "sensor_settings_novice_compass_range", "wxChoice", ""},
+    {"ConfigNovice.xrc", "CompassPanel", "sensor_settings_novice_compass_coll_pane", "wxCollapsiblePane", ""},
+    {"ConfigNovice.xrc", "CompassPanel", "sensor_settings_novice_compass_scaling_X", "wxComboBox", "in sensor_settings_novice_compass_coll_pane"},
+    {"ConfigNovice.xrc", "CompassPanel", "sensor_settings_novice_compass_offset_X", "wxComboBox", "in sensor_settings_novice_compass_coll_pane"},
+    {"ConfigNovice.xrc", "CompassPanel", "sensor_settings_novice_compass_scaling_Y", "wxComboBox", "in sensor_settings_novice_compass_coll_pane"},
+    {"ConfigNovice.xrc", "CompassPanel", "sensor_settings_novice_compass_offset_Y", "wxComboBox", "in sensor_settings_novice_compass_coll_pane"},
+    {"ConfigNovice.xrc", "CompassPanel", "sensor_settings_novice_compass_scaling_Z", "wxComboBox", "in sensor_settings_novice_compass_coll_pane"},
+    {"ConfigNovice.xrc", "CompassPanel", "sensor_settings_novice_compass_offset_Z", "wxComboBox", "in sensor_settings_novice_compass_coll_pane"},
+    {"ConfigNovice.xrc", "GyroPanel", "sensor_settings_novice_gyro_enable_sampling", "wxCheckBox", ""},
+    {"ConfigNovice.xrc", "GyroPanel", "sensor_settings_novice_gyro_transmit", "wxCheckBox", ""},
+    {"ConfigNovice.xrc", "GyroPanel", "sensor_settings_novice_gyro_log", "wxCheckBox", ""},
+    {"ConfigNovice.xrc", "GyroPanel", "sensor_settings_novice_gyro_adjust_scaling", "wxCheckBox", ""},
+    {"ConfigNovice.xrc", "GyroPanel", "sensor_settings_novice_gyro_adjust_offset", "wxCheckBox", ""},
+    {"ConfigNovice.xrc", "GyroPanel", "sensor_settings_novice_gyro_sampling_rate", "wxComboBox", ""},
+    {"ConfigNovice.xrc", "GyroPanel", "sensor_settings_novice_gyro_scaling_X", "wxComboBox", ""},
+    {"ConfigNovice.xrc", "GyroPanel", "sensor_settings_novice_gyro_offset_X", "wxComboBox", ""},
+    {"ConfigNovice.xrc", "GyroPanel", "sensor_settings_novice_gyro_scaling_Y", "wxComboBox", ""},
+    {"ConfigNovice.xrc", "GyroPanel", "sensor_settings_novice_gyro_offset_Y", "wxComboBox", ""},
+    {"ConfigNovice.xrc", "GyroPanel", "sensor_settings_novice_gyro_scaling_Z", "wxComboBox", ""},
+    {"ConfigNovice.xrc", "GyroPanel", "sensor_settings_novice_gyro_offset_Z", "wxComboBox", ""},
+    {"ConfigNovice.xrc", "GyroPanel", "sensor_settings_novice_gyro_range", "wxChoice", ""},
+    {"ConfigNovice.xrc", "GyroPanel", "sensor_settings_novice_gyro_coll_pane", "wxCollapsiblePane", ""},
+    {"ConfigNovice.xrc", "GyroPanel", "sensor_settings_novice_gyro_scaling_X", "wxComboBox", "in sensor_settings_novice_gyro_coll_pane"},
+    {"ConfigNovice.xrc", "GyroPanel", "sensor_settings_novice_gyro_offset_X", "wxComboBox", "in sensor_settings_novice_gyro_coll_pane"},
+    {"ConfigNovice.xrc", "GyroPanel", "sensor_settings_novice_gyro_scaling_Y", "wxComboBox", "in sensor_settings_novice_gyro_coll_pane"},
+    {"ConfigNovice.xrc", "GyroPanel", "sensor_settings_novice_gyro_offset_Y", "wxComboBox", "in sensor_settings_novice_gyro_coll_pane"},
+    {"ConfigNovice.xrc", "GyroPanel", "sensor_settings_novice_gyro_scaling_Z", "wxComboBox", "in sensor_settings_novice_gyro_coll_pane"},
+    {"ConfigNovice.xrc", "GyroPanel", "sensor_settings_novice_gyro_offset_Z", "wxComboBox", "in sensor_settings_novice_gyro_coll_pane"},
+    {"ConfigNovice.xrc", "GyroPanel", "sensor_settings_novice_gyro_temp_comp", "wxCheckBox", ""},
+    {"ConfigNovice.xrc", "GyroPanel", "sensor_settings_novice_gyro_temp_comp_text", "wxStaticText", ""},
+    {"ConfigNovice.xrc", "PressurePanel", "sensor_settings_novice_pressure_enable_sampling", "wxCheckBox", ""},
+    {"ConfigNovice.xrc", "PressurePanel", "sensor_settings_novice_pressure_transmit", "wxCheckBox", ""},
+    {"ConfigNovice.xrc", "PressurePanel", "sensor_settings_novice_pressure_log", "wxCheckBox", ""},
+    {"ConfigNovice.xrc", "PressurePanel", "sensor_settings_novice_pressure_adjust_scaling", "wxCheckBox", ""},
+    {"ConfigNovice.xrc", "PressurePanel", "sensor_settings_novice_pressure_adjust_offset", "wxCheckBox", ""},
+    {"ConfigNovice.xrc", "PressurePanel", "sensor_settings_novice_pressure_sampling_rate", "wxComboBox", ""},
+    {"ConfigNovice.xrc", "PressurePanel", "sensor_settings_novice_pressure_scaling_X", "wxComboBox", ""},
+    {"ConfigNovice.xrc", "PressurePanel", "sensor_settings_novice_pressure_offset_X", "wxComboBox", ""},
+    {"ConfigNovice.xrc", "PressurePanel", "sensor_settings_novice_pressure_range", "wxChoice", ""},
+    {"ConfigNovice.xrc", "PressurePanel", "sensor_settings_novice_pressure_coll_pane", "wxCollapsiblePane", ""},
+    {"ConfigNovice.xrc", "PressurePanel", "sensor_settings_novice_pressure_scaling_X", "wxComboBox", "in sensor_settings_novice_pressure_coll_pane"},
+    {"ConfigNovice.xrc", "PressurePanel", "sensor_settings_novice_pressure_offset_X", "wxComboBox", "in sensor_settings_novice_pressure_coll_pane"},
+    {"ConfigNovice.xrc", "TemperaturePanel", "sensor_settings_novice_temperature_enable_sampling", "wxCheckBox", ""},
+    {"ConfigNovice.xrc", "TemperaturePanel", "sensor_settings_novice_temperature_transmit", "wxCheckBox", ""},
+    {"ConfigNovice.xrc", "TemperaturePanel", "sensor_settings_novice_temperature_log", "wxCheckBox", ""},
+    {"ConfigNovice.xrc", "TemperaturePanel", "sensor_settings_novice_temperature_adjust_scaling", "wxCheckBox", ""},
+    {"ConfigNovice.xrc", "TemperaturePanel", "sensor_settings_novice_temperature_adjust_offset", "wxCheckBox", ""},
+    {"ConfigNovice.xrc", "TemperaturePanel", "sensor_settings_novice_temperature_sampling_rate", "wxComboBox", ""},
+    {"ConfigNovice.xrc", "TemperaturePanel", "sensor_settings_novice_temperature_scaling_X", "wxComboBox", ""},
+    {"ConfigNovice.xrc", "TemperaturePanel", "sensor_settings_novice_temperature_offset_X", "wxComboBox", ""},
+    {"ConfigNovice.xrc", "TemperaturePanel", "sensor_settings_novice_temperature_range", "wxChoice", ""},
+    {"ConfigNovice.xrc", "TemperaturePanel", "sensor_settings_novice_temperature_coll_pane", "wxCollapsiblePane", ""},
+    {"ConfigNovice.xrc", "TemperaturePanel", "sensor_settings_novice_temperature_scaling_X", "wxComboBox", "in sensor_settings_novice_temperature_coll_pane"},
+    {"ConfigNovice.xrc", "TemperaturePanel", "sensor_settings_novice_temperature_offset_X", "wxComboBox", "in sensor_settings_novice_temperature_coll_pane"},
+    {"ConfigNovice.xrc", "UnknownSensorPanel", "sensor_settings_novice_unknown_enable_sampling", "wxCheckBox", ""},
+    {"ConfigNovice.xrc", "UnknownSensorPanel", "sensor_settings_novice_unknown_transmit", "wxCheckBox", ""},
+    {"ConfigNovice.xrc", "UnknownSensorPanel", "sensor_settings_novice_unknown_log", "wxCheckBox", ""},
+    {"ConfigNovice.xrc", "UnknownSensorPanel", "sensor_settings_novice_unknown_adjust_scaling", "wxCheckBox", ""},
+    {"ConfigNovice.xrc", "UnknownSensorPanel", "sensor_settings_novice_unknown_adjust_offset", "wxCheckBox", ""},
+    {"ConfigNovice.xrc", "UnknownSensorPanel", "sensor_settings_novice_unknown_sampling_rate", "wxComboBox", ""},
+    {"ConfigNovice.xrc", "UnknownSensorPanel", "sensor_settings_novice_unknown_scaling_X", "wxComboBox", ""},
+    {"ConfigNovice.xrc", "UnknownSensorPanel", "sensor_settings_novice_unknown_offset_X", "wxComboBox", ""},
+    {"ConfigNovice.xrc", "UnknownSensorPanel", "sensor_settings_novice_unknown_scaling_Y", "wxComboBox", ""},
+    {"ConfigNovice.xrc", "UnknownSensorPanel", "sensor_settings_novice_unknown_offset_Y", "wxComboBox", ""},
+    {"ConfigNovice.xrc", "UnknownSensorPanel", "sensor_settings_novice_unknown_scaling_Z", "wxComboBox", ""},
+    {"ConfigNovice.xrc", "UnknownSensorPanel", "sensor_settings_novice_unknown_offset_Z", "wxComboBox", ""},
+    {"ConfigNovice.xrc", "UnknownSensorPanel", "sensor_settings_novice_unknown_range", "wxChoice", ""},
+    {"ConfigNovice.xrc", "UnknownSensorPanel", "sensor_settings_novice_unknown_coll_pane", "wxCollapsiblePane", ""},
+    {"ConfigNovice.xrc", "UnknownSensorPanel", "sensor_settings_novice_unknown_scaling_X", "wxComboBox", "in sensor_settings_novice_unknown_coll_pane"},
+    {"ConfigNovice.xrc", "UnknownSensorPanel", "sensor_settings_novice_unknown_offset_X", "wxComboBox", "in sensor_settings_novice_unknown_coll_pane"},
+    {"ConfigNovice.xrc", "UnknownSensorPanel", "sensor_settings_novice_unknown_scaling_Y", "wxComboBox", "in sensor_settings_novice_unknown_coll_pane"},
+    {"ConfigNovice.xrc", "UnknownSensorPanel", "sensor_settings_novice_unknown_offset_Y", "wxComboBox", "in sensor_settings_novice_unknown_coll_pane"},
+    {"ConfigNovice.xrc", "UnknownSensorPanel", "sensor_settings_novice_unknown_scaling_Z", "wxComboBox", "in sensor_settings_novice_unknown_coll_pane"},
+    {"ConfigNovice.xrc", "UnknownSensorPanel", "sensor_settings_novice_unknown_offset_Z", "wxComboBox", "in sensor_settings_novice_unknown_coll_pane"},
+    {"ConfigNovice.xrc", "AnalogPanel", "sensor_settings_novice_analog_adc_enable_sampling", "wxCheckBox", "3state"},
+    {"ConfigNovice.xrc", "AnalogPanel", "sensor_settings_novice_analog_adc_transmit", "wxCheckBox", "3state"},
+    {"ConfigNovice.xrc", "AnalogPanel", "sensor_settings_novice_analog_adc_log", "wxCheckBox", "3state"},
+    {"ConfigNovice.xrc", "AnalogPanel", "sensor_settings_novice_analog_adc_adjust_scaling", "wxCheckBox", "3state"},
+    {"ConfigNovice.xrc", "AnalogPanel", "sensor_settings_novice_analog_adc_adjust_offset", "wxCheckBox", "3state"},
+    {"ConfigNovice.xrc", "AnalogPanel", "sensor_settings_novice_analog_adc_sampling_rate", "wxComboBox", ""},
+    {"ConfigNovice.xrc", "AnalogPanel", "sensor_settings_novice_analog_adc_scaling_X", "wxComboBox", ""},
+    {"ConfigNovice.xrc", "AnalogPanel", "sensor_settings_novice_analog_adc_offset_X", "wxComboBox", ""},
+    {"ConfigNovice.xrc", "AnalogPanel", "sensor_settings_novice_analog_sensor_capacity", "wxComboBox", ""},
+    {"ConfigNovice.xrc", "AnalogPanel", "sensor_settings_novice_analog_current_inject", "wxComboBox", ""},
+    {"ConfigNovice.xrc", "AnalogPanel", "sensor_settings_novice_analog_gain", "wxComboBox", ""},
+    {"ConfigNovice.xrc", "AnalogPanel", "sensor_settings_novice_analog_lpf", "wxComboBox", ""},
+    {"ConfigNovice.xrc", "AnalogPanel", "sensor_settings_novice_analog_adc_input_mode", "wxChoice", "count 3"},
+    {"ConfigNovice.xrc", "AnalogPanel", "sensor_settings_novice_analog_mode", "wxChoice", "items IEPE|Charge|Voltage|Resistive"},
+    {"ConfigNovice.xrc", "AnalogPanel", "sensor_settings_novice_analog_charge_gain", "wxChoice", ""},
+    {"ConfigNovice.xrc", "AnalogPanel", "sensor_settings_novice_analog_corner_freq", "wxChoice", ""},
+    {"ConfigNovice.xrc", "AnalogPanel", "sensor_settings_novice_analog_coupling", "wxChoice", ""},
+    {"ConfigNovice.xrc", "AnalogPanel", "sensor_settings_novice_analog_coll_pane", "wxCollapsiblePane", ""},
+    {"ConfigNovice.xrc", "AnalogPanel", "sensor_settings_novice_analog_adc_scaling_X", "wxComboBox", "in sensor_settings_novice_analog_coll_pane"},
+    {"ConfigNovice.xrc", "AnalogPanel", "sensor_settings_novice_analog_adc_offset_X", "wxComboBox", "in sensor_settings_novice_analog_coll_pane"},
+    {"ConfigNovice.xrc", "AnalogPanel", "sensor_settings_novice_analog_image", "wxStaticBitmap", ""},
+    {"ConfigNovice.xrc", "IEPEPanel", "sensor_settings_novice_iepe_enabled", "wxCheckBox", ""},
+    {"ConfigNovice.xrc", "IEPEPanel", "sensor_settings_novice_iepe_voltage", "wxComboBox", ""},
+    {"ConfigNovice.xrc", "IMAPanel", "sensor_settings_novice_ima_enable_sampling", "wxCheckBox", ""},
+    {"ConfigNovice.xrc", "IMAPanel", "sensor_settings_novice_ima_transmit", "wxCheckBox", ""},
+    {"ConfigNovice.xrc", "IMAPanel", "sensor_settings_novice_ima_log", "wxCheckBox", ""},
+    {"ConfigNovice.xrc", "IMAPanel", "sensor_settings_novice_ima_sampling_rate", "wxComboBox", ""},
+    {"ConfigNovice.xrc", "IMAPanel", "sensor_settings_novice_ima_interval", "wxComboBox", ""},
+    {"ConfigNovice.xrc", "IMAPanel", "sensor_settings_novice_ima_values", "wxComboBox", ""},
+    {"ConfigNovice.xrc", "RTCPanel", "sensor_settings_novice_rtc_enable_sampling", "wxCheckBox", ""},
+    {"ConfigNovice.xrc", "RTCPanel", "sensor_settings_novice_rtc_external_trigger", "wxCheckBox", ""},
+    {"ConfigNovice.xrc", "RTCPanel", "sensor_settings_novice_rtc_transmit", "wxCheckBox", ""},
+    {"ConfigNovice.xrc", "RTCPanel", "sensor_settings_novice_rtc_log", "wxCheckBox", ""},
+    {"ConfigNovice.xrc", "RTCPanel", "sensor_settings_novice_rtc_sampling_rate_type", "wxChoice", "count 2"},
+    {"ConfigNovice.xrc", "RTCPanel", "sensor_settings_novice_rtc_sampling_rate", "wxComboBox", ""},
+    {"ConfigNovice.xrc", "GNSSPanel", "sensor_settings_novice_gps_enable_sampling", "wxCheckBox", ""},
+    {"ConfigNovice.xrc", "GNSSPanel", "sensor_settings_novice_gps_transmit", "wxCheckBox", ""},
+    {"ConfigNovice.xrc", "GNSSPanel", "sensor_settings_novice_gps_log", "wxCheckBox", ""},
+    {"ConfigNovice.xrc", "GNSSPanel", "sensor_settings_novice_gps_static_nav", "wxCheckBox", ""},
+    {"ConfigNovice.xrc", "GNSSPanel", "sensor_settings_novice_gps_enable_utc", "wxCheckBox", ""},
+    {"ConfigNovice.xrc", "GNSSPanel", "sensor_settings_novice_gps_enable_latlon", "wxCheckBox", ""},
+    {"ConfigNovice.xrc", "GNSSPanel", "sensor_settings_novice_gps_enable_alt_elps", "wxCheckBox", ""},
+    {"ConfigNovice.xrc", "GNSSPanel", "sensor_settings_novice_gps_enable_alt_msl", "wxCheckBox", ""},
+    {"ConfigNovice.xrc", "GNSSPanel", "sensor_settings_novice_gps_enable_sog", "wxCheckBox", ""},
+    {"ConfigNovice.xrc", "GNSSPanel", "sensor_settings_novice_gps_enable_cog", "wxCheckBox", ""},
+    {"ConfigNovice.xrc", "GNSSPanel", "sensor_settings_novice_gps_enable_svif", "wxCheckBox", ""},
+    {"ConfigNovice.xrc", "GNSSPanel", "sensor_settings_novice_gps_enable_hdop", "wxCheckBox", ""},
+    {"ConfigNovice.xrc", "GNSSPanel", "sensor_settings_novice_gps_enable_ehpe", "wxCheckBox", ""},
+    {"ConfigNovice.xrc", "GNSSPanel", "sensor_settings_novice_gps_enable_evpe", "wxCheckBox", ""},
+    {"ConfigNovice.xrc", "GNSSPanel", "sensor_settings_novice_gps_enable_ete", "wxCheckBox", ""},
+    {"ConfigNovice.xrc", "GNSSPanel", "sensor_settings_novice_gps_enable_ehve", "wxCheckBox", ""},
+    {"ConfigNovice.xrc", "GNSSPanel", "sensor_settings_novice_gps_sampling_rate", "wxComboBox", ""},
+    {"ConfigNovice.xrc", "GNSSPanel", "sensor_settings_novice_gps_constellation", "wxChoice", ""},
+    {"ConfigNovice.xrc", "StatusPanel", "sensor_settings_novice_status_enable", "wxCheckBox", ""},
+    {"ConfigNovice.xrc", "StatusPanel", "sensor_settings_novice_status_interval", "wxComboBox", ""},
+    {"ConfigNovice.xrc", "ChannelsPanel", "sensor_settings_novice_channels_channel", "wxStaticText", ""},
+    {"ConfigNovice.xrc", "ChannelsPanel", "sensor_settings_novice_channels_sensor", "wxStaticText", ""},
+    {"ConfigNovice.xrc", "ChannelsPanel", "sensor_settings_novice_channels_wordsize", "wxStaticText", ""},
+    {"ConfigNovice.xrc", "ChannelsPanel", "sensor_settings_novice_channels_values", "wxStaticText", ""},
+    {"ConfigNovice.xrc", "ChannelsPanel", "sensor_settings_novice_channels_conv", "wxStaticText", ""},
+    {"ConfigNovice.xrc", "VyraDAQPanel", "sensor_settings_novice_vyra_enable_sampling", "wxCheckBox", ""},
+    {"ConfigNovice.xrc", "VyraDAQPanel", "sensor_settings_novice_vyra_transmit", "wxCheckBox", ""},
+    {"ConfigNovice.xrc", "VyraDAQPanel", "sensor_settings_novice_vyra_log", "wxCheckBox", ""},
+    {"ConfigNovice.xrc", "VyraDAQPanel", "sensor_settings_novice_vyra_channel_sensor_excitation", "wxCheckBox", ""},
+    {"ConfigNovice.xrc", "VyraDAQPanel", "sensor_settings_novice_vyra_sampling_rate", "wxComboBox", ""},
+    {"ConfigNovice.xrc", "VyraDAQPanel", "sensor_settings_novice_vyra_conversion", "wxComboBox", ""},
+    {"ConfigNovice.xrc", "VyraDAQPanel", "sensor_settings_novice_vyra_channel_low_voltage", "wxRadioButton", ""},
+    {"ConfigNovice.xrc", "VyraDAQPanel", "sensor_settings_novice_vyra_channel_high_voltage", "wxRadioButton", ""},
+    {"ConfigNovice.xrc", "VyraDAQPanel", "sensor_settings_novice_vyra_channel_iepe", "wxRadioButton", ""},
+    {"ConfigNovice.xrc", "VyraDAQPanel", "sensor_settings_novice_vyra_channel_charge", "wxRadioButton", ""},
+    {"ConfigNovice.xrc", "VyraDAQPanel", "sensor_settings_novice_vyra_channel_420ma", "wxRadioButton", ""},
+    {"ConfigNovice.xrc", "VyraDAQPanel", "sensor_settings_novice_vyra_channel_low_voltage", "wxRadioButton", "group"},
+    {"ConfigNovice.xrc", "VyraDAQPanel", "sensor_settings_novice_vyra_channel_book", "wxBookCtrlBase", "simplebook"},
+    {"ConfigNovice.xrc", "VyraDAQPanel", "sensor_settings_novice_vyra_channel_book", "wxBookCtrlBase", "pages 6"},
+    {"ConfigNovice.xrc", "VyraDAQPanel", "sensor_settings_novice_vyra_channel_low_voltage_mode", "wxChoice", "page 0 sensor_settings_novice_vyra_channel_book"},
+    {"ConfigNovice.xrc", "VyraDAQPanel", "sensor_settings_novice_vyra_channel_low_voltage_input_imp", "wxChoice", "page 0 sensor_settings_novice_vyra_channel_book"},
+    {"ConfigNovice.xrc", "VyraDAQPanel", "sensor_settings_novice_vyra_channel_low_voltage_coupling", "wxChoice", "page 0 sensor_settings_novice_vyra_channel_book"},
+    {"ConfigNovice.xrc", "VyraDAQPanel", "sensor_settings_novice_vyra_channel_low_voltage_gain", "wxTextCtrl", "page 0 sensor_settings_novice_vyra_channel_book"},
+    {"ConfigNovice.xrc", "VyraDAQPanel", "sensor_settings_novice_vyra_channel_high_voltage_coupling", "wxChoice", "page 1 sensor_settings_novice_vyra_channel_book"},
+    {"ConfigNovice.xrc", "VyraDAQPanel", "sensor_settings_novice_vyra_channel_high_voltage_gain", "wxTextCtrl", "page 1 sensor_settings_novice_vyra_channel_book"},
+    {"ConfigNovice.xrc", "VyraDAQPanel", "sensor_settings_novice_vyra_channel_iepe_current", "wxTextCtrl", "page 2 sensor_settings_novice_vyra_channel_book"},
+    {"ConfigNovice.xrc", "VyraDAQPanel", "sensor_settings_novice_vyra_channel_iepe_gain", "wxTextCtrl", "page 2 sensor_settings_novice_vyra_channel_book"},
+    {"ConfigNovice.xrc", "VyraDAQPanel", "sensor_settings_novice_vyra_channel_charge_mode", "wxChoice", "page 3 sensor_settings_novice_vyra_channel_book"},
+    {"ConfigNovice.xrc", "VyraDAQPanel", "sensor_settings_novice_vyra_channel_charge_range", "wxChoice", "count 4"},
+    {"ConfigNovice.xrc", "VyraDAQPanel", "sensor_settings_novice_vyra_channel_charge_range", "wxChoice", "page 3 sensor_settings_novice_vyra_channel_book"},
+    {"ConfigNovice.xrc", "VyraDAQPanel", "sensor_settings_novice_vyra_channel_charge_gain", "wxTextCtrl", "page 3 sensor_settings_novice_vyra_channel_book"},
+    {"ConfigNovice.xrc", "VyraDAQPanel", "sensor_settings_novice_vyra_channel_420ma_gain", "wxTextCtrl", "page 4 sensor_settings_novice_vyra_channel_book"},
+    {"ConfigNovice.xrc", "VyraDAQPanel", "sensor_settings_novice_vyra_channel_sensor_excitation_link", "wxHyperlinkCtrl", ""},
+    {"ConfigNovice.xrc", "PowerManagementPanel", "sensor_settings_novice_vyra_excitation_iepe", "wxTextCtrl", ""},
+    {"ConfigNovice.xrc", "PowerManagementPanel", "sensor_settings_novice_vyra_excitation_pos", "wxTextCtrl", ""},
+    {"ConfigNovice.xrc", "PowerManagementPanel", "sensor_settings_novice_vyra_excitation_neg", "wxTextCtrl", ""},
+    // The service console.
+    {"TavorinStudioExpert.xrc", "Service", "Service", "wxDialog", ""},
+    {"TavorinStudioExpert.xrc", "Service", "device_info_broadcast", "wxCheckBox", ""},
+    {"TavorinStudioExpert.xrc", "Service", "device_info_node", "wxChoice", ""},
+    {"TavorinStudioExpert.xrc", "Service", "device_info_command", "wxChoice", ""},
+    {"TavorinStudioExpert.xrc", "Service", "device_info_version", "wxChoice", ""},
+    {"TavorinStudioExpert.xrc", "Service", "device_info_send", "wxButton", ""},
+    {"TavorinStudioExpert.xrc", "Service", "device_info_clear", "wxButton", ""},
+    {"TavorinStudioExpert.xrc", "Service", "device_info_close", "wxButton", ""},
+    {"TavorinStudioExpert.xrc", "Service", "device_info_response_text", "wxTextCtrl", ""},
+    // The TCP forwarding dialog.
+    {"TavorinStudio.xrc", "SocketDialog", "SocketDialog", "wxDialog", ""},
+    {"TavorinStudio.xrc", "SocketDialog", "socket_client_server", "wxRadioBox", "items Client|Server"},
+    {"TavorinStudio.xrc", "SocketDialog", "socket_host", "wxTextCtrl", ""},
+    {"TavorinStudio.xrc", "SocketDialog", "socket_port", "wxTextCtrl", ""},
+    {"TavorinStudio.xrc", "SocketDialog", "socket_start", "wxButton", ""},
 };
 
 wxString ArchivePath()
@@ -216,6 +511,33 @@ wxString CheckWindowKind(const wxString& name, const wxString& kind, wxWindow& c
             }
         }
         return name + " is not in " + value;
+    }
+    if (kind == "topsizer") {
+        wxWindow* top = wxGetTopLevelParent(&control);
+        const bool direct = top != nullptr && top->GetSizer() != nullptr &&
+                            top->GetSizer()->GetItem(&control, false) != nullptr;
+        return direct ? "" : name + " is not in the top-level sizer";
+    }
+    if (kind == "3state") {
+        auto* box = dynamic_cast<wxCheckBox*>(&control);
+        return box != nullptr && box->Is3State() ? "" : name + " is not three-state";
+    }
+    if (kind == "group") {
+        return control.HasFlag(wxRB_GROUP) ? "" : name + " starts no group";
+    }
+    if (kind.StartsWith("page ")) {
+        long page = -1;
+        value.BeforeFirst(' ').ToLong(&page);
+        const wxString bookName = value.AfterFirst(' ');
+        for (wxWindow* window = &control; window->GetParent() != nullptr; window = window->GetParent()) {
+            auto* book = dynamic_cast<wxBookCtrlBase*>(window->GetParent());
+            if (book != nullptr && book->GetName() == bookName) {
+                return page >= 0 && static_cast<size_t>(page) < book->GetPageCount() && book->GetPage(page) == window
+                           ? ""
+                           : name + " is not on page " + value;
+            }
+        }
+        return name + " is not in " + bookName;
     }
     return kind.empty() ? "" : "unknown row kind " + kind;
 }

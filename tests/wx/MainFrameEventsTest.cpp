@@ -63,6 +63,12 @@ TEST_P(StateChange, ReachesTheFrameThenEveryDialogInItsFixedOrder)
             entry += " absent";
         }
         expected.push_back(entry);
+        if (recipient == "LoggingDialog") {
+            // It reloads its page and refreshes the main window's tools.
+            expected.insert(expected.end(), {"TavorinStudio::UpdateToggleButtons()",
+                                             "TavorinStudio::OnLogTimerSelect()",
+                                             "TavorinStudio::UpdateToggleButtons()"});
+        }
     }
     EXPECT_EQ(JournalEntries(), expected);
 

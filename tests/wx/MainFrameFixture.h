@@ -55,6 +55,7 @@ protected:
         }
         wxXmlResource::Get()->InitAllHandlers();
         wxXmlResource::Get()->Load(TAVORIN_SOURCE_DIR "/resources/TavorinStudio.xrc");
+        wxXmlResource::Get()->Load(TAVORIN_SOURCE_DIR "/resources/TavorinStudioExpert.xrc");
         frame = new TavorinStudio(settings, nullptr);
     }
     void TearDown() override
@@ -89,6 +90,7 @@ protected:
         }
         wxXmlResource::Get()->InitAllHandlers();
         wxXmlResource::Get()->Load(TAVORIN_SOURCE_DIR "/resources/TavorinStudio.xrc");
+        wxXmlResource::Get()->Load(TAVORIN_SOURCE_DIR "/resources/TavorinStudioExpert.xrc");
         previousLibrary = SetGuiLibrary(library);
         previousClock = SetGuiClock(clock);
         previousHandler = SetMessageHandler([this](const wxString& text, const wxString& caption, long style,

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include <wx/bookctrl.h>
 #include <wx/choice.h>
 #include <wx/fileconf.h>
 #include <wx/timer.h>
@@ -35,7 +36,7 @@
 #include "wx/ProjectManagerDialog.h"
 #include "wx/ReplayDialog.h"
 #include "wx/SchedulerDialog.h"
-#include "wx/SensorConfigNoviceDialog.h"
+#include "wx/SensorSettingsDialog.h"
 #include "wx/ServiceDialog.h"
 #include "wx/SocketDialog.h"
 #include "wx/StatusDialog.h"
@@ -163,7 +164,11 @@ TEST_F(ScriptedMainFrame, MenuHandlersOpenTheirDialogsOrSayWhyNot)
     CallJournal::Get().Clear();
     wxCommandEvent flash(wxEVT_MENU, XRCID("menu_file_record_flash"));
     frame->ProcessWindowEvent(flash);
-    EXPECT_EQ(frame->GetLoggingDialog(false)->shownTab, 1);
+    auto* loggingBook =
+        dynamic_cast<wxBookCtrlBase*>(frame->GetLoggingDialog(false)->FindWindow("config_logging_book"));
+    ASSERT_NE(loggingBook, nullptr);
+    EXPECT_EQ(loggingBook->GetSelection(), 1);
+    EXPECT_TRUE(frame->GetLoggingDialog(false)->IsShown());
     wxCommandEvent record(wxEVT_MENU, XRCID("menu_file_record"));
     frame->ProcessWindowEvent(record);
     wxCommandEvent preferences(wxEVT_MENU, XRCID("menu_config_prefs"));

@@ -25,6 +25,7 @@
 #include "sim/SimTransport.h"
 #include "wx/GuiListener.h"
 #include "wx/MainFrameFixture.h"
+#include "wx/SimGatewayKit.h"
 
 namespace {
 
@@ -46,27 +47,7 @@ protected:
         answer = wxNO;  // no box is expected
         settings.autoUpdate = false;
 
-        tavorin::sim::SimDevice::Options options;
-        options.streamAtOnce = true;
-        device = std::make_unique<tavorin::sim::SimDevice>(options);
-        tavorin::TavorinConfig config;
-        config.AddConfig(std::make_shared<tavorin::RadioConfig>());
-        auto sampling = std::make_shared<tavorin::GlobalSamplingConfig>();
-        sampling->frameSize = 2;
-        config.AddConfig(sampling);
-        tavorin::sim::SimNodeSpec gateway;
-        gateway.address = kGateway;
-        gateway.identity = tavorin::sim::NodeIdentity::Gateway(1);
-        gateway.config = config;
-        device->AddNode(gateway);
-        for (const unsigned address : {5u, 6u}) {
-            tavorin::sim::SimNodeSpec node;
-            node.address = address;
-            node.identity = tavorin::sim::NodeIdentity::Node(32, address);
-            node.config = config;
-            node.routed = true;
-            device->AddNode(node);
-        }
+        device = studio::test::MakeStreamingGateway(kGateway, {5, 6});
         device->Attach(terminal);
         port = terminal->SlavePath();
 
@@ -81,8 +62,9 @@ protected:
             tavorin::ConnectionRemove(port.ToStdWstring());
             device->Detach();
         }
-        ScriptedMainFrame::TearDown();
+        // The recording door goes first: it hands back the scripted one, which goes next.
         install.reset();
+        ScriptedMainFrame::TearDown();
     }
 
     void Open()

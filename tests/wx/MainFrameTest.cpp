@@ -7,10 +7,6 @@
 #include <memory>
 #include <thread>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <wx/button.h>
 #include <wx/evtloop.h>
@@ -24,6 +20,7 @@
 #include "wx/CommandLine.h"
 #include "wx/InstanceService.h"
 #include "wx/MainFrameFixture.h"
+#include "wx/LoopbackPort.h"
 #include "wx/SocketDialog.h"
 #include "wx/TavorinStudio.h"
 #include "wx/controls/StatusListCtrl.h"
@@ -63,26 +60,9 @@ TEST_F(MainFrame, HandedOverFilesOpenAfterTheRequestIsAnswered)
     EXPECT_TRUE(frame->IsShown());
 }
 
-// A loopback port nobody listens on just now.
-unsigned freePort()
-{
-    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    unsigned port = 0;
-    if (::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-        port = ntohs(address.sin_port);
-    }
-    ::close(probe);
-    return port;
-}
-
 TEST_F(MainFrame, SocketOptionsFillTheForwardingDialogOnlyInExpertMode)
 {
-    const unsigned port = freePort();
+    const unsigned port = studio::test::FreeLoopbackPort();
     ASSERT_NE(port, 0u);
     const std::wstring portText = std::to_wstring(port);
     auto options = studio::ReadCommandLine({L"-m", L"0", L"--port", portText}, 0).options;
@@ -102,7 +82,9 @@ TEST_F(MainFrame, SocketOptionsFillTheForwardingDialogOnlyInExpertMode)
     EXPECT_NE(dialog->GetTcpListener(), nullptr);
     EXPECT_EQ(dynamic_cast<wxButton*>(dialog->FindWindow("socket_start"))->GetLabel(), "Stop");
     EXPECT_TRUE(tavorin::NetworkFindConnection(L"", port));
-    tavorin::NetworkRemoveConnection(L"", port);
+    // Stopped as the dialog stops it: the connection and its listener go.
+    dialog->DestructTCP();
+    EXPECT_FALSE(tavorin::NetworkFindConnection(L"", port));
 }
 
 TEST_F(MainFrame, ForwardingDialogWithoutItsLayoutSaysSo)

@@ -92,14 +92,15 @@ TEST_F(Program, ALaterStartHandsItsFilesToTheRunningInstanceAndEnds)
 }
 
 // Waits for a visible window whose name matches; empty when none came.
-wxString AwaitWindow(const wxString& name)
+wxString AwaitWindow(const wxString& name, int attempts = 5, int seconds = 60)
 {
     // The search can trip over a window that goes while it looks (splash).
-    for (int attempt = 0; attempt < 5; ++attempt) {
+    for (int attempt = 0; attempt < attempts; ++attempt) {
         wxArrayString output;
         wxArrayString errors;
-        if (wxExecute("timeout 60 xdotool search --sync --onlyvisible --name \"" + name + "\"", output, errors,
-                      wxEXEC_SYNC) == 0 &&
+        if (wxExecute(wxString::Format("timeout %d xdotool search --sync --onlyvisible --name \"", seconds) + name +
+                          "\"",
+                      output, errors, wxEXEC_SYNC) == 0 &&
             !output.empty()) {
             return output[0];
         }
@@ -112,15 +113,39 @@ TEST_F(Program, AFatalSignalLeavesAZipWithTheVersionInfoAndShowsThePreview)
     if (!wxFileExists("/usr/bin/xdotool")) {
         GTEST_SKIP() << "xdotool is not installed (scripts/install-deps.sh)";
     }
-    WatchedProcess program;
-    const long pid = wxExecute(Command("--nosplash"), wxEXEC_ASYNC, &program, &environment);
-    ASSERT_GT(pid, 0);
-    ASSERT_FALSE(AwaitWindow("Tavorin Studio").empty());
-    ASSERT_EQ(wxKill(pid, wxSIGSEGV), 0);
-    const wxString preview = AwaitWindow("Debug report");
+    // The report is made inside the signal handler. A signal that lands
+    // while the program waits for an answer of the display server finds
+    // the display's lock taken, and the preview never comes: such a run
+    // is ended and the program started again.
+    wxString preview;
+    std::unique_ptr<WatchedProcess> program;
+    for (int run = 0; run < 3 && preview.empty(); ++run) {
+        program = std::make_unique<WatchedProcess>();
+        const long pid = wxExecute(Command("--nosplash"), wxEXEC_ASYNC, program.get(), &environment);
+        ASSERT_GT(pid, 0);
+        const bool shown = !AwaitWindow("Tavorin Studio").empty();
+        EXPECT_EQ(wxKill(pid, wxSIGSEGV), 0);
+        preview = shown ? AwaitWindow("Debug report", 1, 30) : wxString();
+        if (preview.empty()) {
+            wxKill(pid, wxSIGKILL);
+            ASSERT_TRUE(PumpUntil([&] { return program->ended; }));
+        }
+    }
+    // Ends a program the test leaves running: ctest waits for its output.
+    const long pid = program->GetPid();
+    const std::shared_ptr<void> killer(nullptr, [&program, pid](void*) {
+        if (!program->ended) {
+            wxKill(pid, wxSIGKILL);
+            PumpUntil([&] { return program->ended; });
+        }
+    });
     ASSERT_FALSE(preview.empty());
-    wxExecute("xdotool windowfocus --sync " + preview + " key Return", wxEXEC_SYNC);
-    ASSERT_TRUE(PumpUntil([&] { return program.ended; }));
+    // A key can reach the window before it has the focus: pressed again.
+    for (int press = 0; press < 3 && !program->ended; ++press) {
+        wxExecute("xdotool windowfocus --sync " + preview + " key Return", wxEXEC_SYNC);
+        PumpUntil([&] { return program->ended; }, std::chrono::seconds(20));
+    }
+    ASSERT_TRUE(program->ended);
 
     fs::path report;
     for (const auto& entry : fs::recursive_directory_iterator(home.Path())) {

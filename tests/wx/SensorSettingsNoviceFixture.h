@@ -1,0 +1,167 @@
+// The novice sensor settings dialog as the main window makes it (user mode
+// 0), with the layouts and images of the built resource archive, copied into
+// a "resource/" folder of a fresh working directory. A test may change the
+// settings, or the dialog's layout, before it asks for the dialog.
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <wx/bookctrl.h>
+#include <wx/filename.h>
+#include <wx/filesys.h>
+#include <wx/fs_zip.h>
+#include <wx/image.h>
+#include <wx/xrc/xmlres.h>
+
+#include "support/TempDir.h"
+#include "wx/MainFrameFixture.h"
+#include "wx/SensorSettingsDialog.h"
+
+namespace studio::test {
+
+class SensorSettingsNovice : public ScriptedMainFrame {
+protected:
+    void SetUp() override
+    {
+        ScriptedMainFrame::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        static const bool handlers = [] {
+            wxFileSystem::AddHandler(new wxZipFSHandler);
+            wxInitAllImageHandlers();
+            return true;
+        }();
+        ASSERT_TRUE(handlers);
+        working.emplace(true);
+        const std::filesystem::path resources = working->Path() / "resource";
+        std::filesystem::create_directory(resources);
+        archive = resources / "tavorin.xrs";
+        std::filesystem::copy_file(
+            std::filesystem::path(wxFileName(TAVORIN_STUDIO_PROGRAM).GetPath().ToStdString()) / "tavorin.xrs",
+            archive);
+        ResetResourceDirCache();
+        TavorinStudio::ClearIconCache();
+        // Named as the toolkit keeps it, so that it can be unloaded by that name.
+        layout = wxString(archive.string()) + "#zip:ConfigNovice.xrc";
+        ASSERT_TRUE(wxXmlResource::Get()->Load(layout));
+        settings.sensorSettingsNvWidth = -1;
+        settings.sensorSettingsNvHeight = -1;
+        settings.createDialogsOnUse = false;
+        settings.infobarOnTop = false;
+        settings.showSaveSettingsInfoMessage = true;
+    }
+    void TearDown() override
+    {
+        ScriptedMainFrame::TearDown();
+        if (!layout.empty()) {
+            wxXmlResource::Get()->Unload(layout);
+        }
+        ResetResourceDirCache();
+        TavorinStudio::ClearIconCache();
+        working.reset();
+    }
+
+    // The dialog the main window makes; the log pane's lines are counted from here.
+    SensorConfigNoviceDialog* MakeDialog()
+    {
+        if (frame == nullptr) {
+            MakeFrame();
+        }
+        Pump();
+        logMark = frame->GetLogLines().size();
+        dialog = dynamic_cast<SensorConfigNoviceDialog*>(frame->GetSensorConfigDialog(true).get());
+        return dialog;
+    }
+
+    // The dialog's layout replaced by the built one with `edit` applied,
+    // written to a resource folder of the test.
+    void UseLayoutVariant(const std::function<void(std::string&)>& edit)
+    {
+        wxFileSystem files;
+        std::unique_ptr<wxFSFile> file(files.OpenFile(layout));
+        ASSERT_NE(file, nullptr);
+        std::ostringstream text;
+        char buffer[4096];
+        wxInputStream* stream = file->GetStream();
+        while (stream->Read(buffer, sizeof buffer).LastRead() > 0) {
+            text.write(buffer, static_cast<std::streamsize>(stream->LastRead()));
+        }
+        std::string content = text.str();
+        edit(content);
+        const std::filesystem::path variant = working->Path() / "variant" / "ConfigNovice.xrc";
+        std::filesystem::create_directories(variant.parent_path());
+        std::ofstream(variant) << content;
+        wxXmlResource::Get()->Unload(layout);
+        layout = variant.string();
+        ASSERT_TRUE(wxXmlResource::Get()->Load(layout));
+    }
+
+    // Renames the first object named `from`.
+    static std::function<void(std::string&)> Rename(const std::string& from, const std::string& to)
+    {
+        return [from, to](std::string& content) {
+            const std::string needle = "name=\"" + from + "\"";
+            const std::size_t at = content.find(needle);
+            ASSERT_NE(at, std::string::npos) << from;
+            content.replace(at, needle.size(), "name=\"" + to + "\"");
+        };
+    }
+
+    wxBookCtrlBase* Book() const
+    {
+        return dynamic_cast<wxBookCtrlBase*>(dialog->FindWindow("sensor_settings_novice_sensors"));
+    }
+    // The panel names of the book's pages, in page order.
+    std::vector<std::string> PageNames() const
+    {
+        std::vector<std::string> names;
+        if (wxBookCtrlBase* book = Book()) {
+            for (std::size_t page = 0; page < book->GetPageCount(); ++page) {
+                names.push_back(book->GetPage(page)->GetName().ToStdString());
+            }
+        }
+        return names;
+    }
+    std::vector<std::pair<std::string, unsigned long>> RecordedPages() const
+    {
+        std::vector<std::pair<std::string, unsigned long>> pages;
+        for (const auto& [panel, index] : dialog->GetPanelPages()) {
+            pages.emplace_back(panel.ToStdString(), index);
+        }
+        return pages;
+    }
+    std::string ShownPage() const
+    {
+        wxBookCtrlBase* book = Book();
+        return book != nullptr && book->GetCurrentPage() != nullptr ? book->GetCurrentPage()->GetName().ToStdString()
+                                                                     : "";
+    }
+
+    // The log pane's lines since the dialog was asked for.
+    std::vector<std::pair<LogLevels, std::string>> LogLines()
+    {
+        Pump();
+        std::vector<std::pair<LogLevels, std::string>> lines;
+        const auto& all = frame->GetLogLines();
+        for (std::size_t index = logMark; index < all.size(); ++index) {
+            lines.emplace_back(all[index].first, all[index].second.ToStdString());
+        }
+        return lines;
+    }
+
+    std::optional<tavorin::test::TempDir> working;
+    std::filesystem::path archive;
+    wxString layout;
+    SensorConfigNoviceDialog* dialog = nullptr;
+    std::size_t logMark = 0;
+};
+
+}  // namespace studio::test
