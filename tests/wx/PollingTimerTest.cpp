@@ -3,13 +3,19 @@
 // statistics and views, the sample fetch and the pan-follow.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <wx/slider.h>
+#include <wx/stattext.h>
+#include <wx/utils.h>
 
 #include "data/config/AccelConfig.h"
 #include "data/config/GlobalSamplingConfig.h"
@@ -139,6 +145,51 @@ TEST_F(Timer, TicksWhileInitialisingOrQuittingDoNothing)
     Pump();
     EXPECT_EQ(frame->GetTimerTicks(), counted);
     EXPECT_TRUE(JournalEntries().empty());
+}
+
+// Notes, when the connection dialog lists the ports, whether a busy notice
+// with the text is on screen.
+class NoticeWatch : public studio::test::RecordingGuiLibrary {
+public:
+    NoticeWatch(std::shared_ptr<GuiLibrary> inner, wxString text)
+        : RecordingGuiLibrary(std::move(inner)), m_text(std::move(text))
+    {
+    }
+    std::map<std::wstring, std::wstring> GetSerialPortList() override
+    {
+        busy = busy || wxIsBusy();
+        for (wxWindow* window : wxTopLevelWindows) {
+            shown = shown || (window->IsShown() && Shows(window));
+        }
+        return RecordingGuiLibrary::GetSerialPortList();
+    }
+    bool busy = false;
+    bool shown = false;
+
+private:
+    bool Shows(const wxWindow* window) const
+    {
+        if (const auto* text = dynamic_cast<const wxStaticText*>(window); text != nullptr && text->GetLabel() == m_text) {
+            return true;
+        }
+        const wxWindowList& children = window->GetChildren();
+        return std::any_of(children.begin(), children.end(), [this](const wxWindow* child) { return Shows(child); });
+    }
+    wxString m_text;
+};
+
+TEST_F(Timer, TheStartUpCallRunsUnderABusyNotice)
+{
+    const auto watch = std::make_shared<NoticeWatch>(library, "Initializing connections");
+    const studio::test::GuiLibraryInstall installed(watch);
+    Start();
+    ASSERT_FALSE(watch->shown);
+    Tick(10);
+    Pump();
+    ASSERT_EQ(Noted("ConnectionDialog::Initialize()"), 1u);
+    EXPECT_TRUE(watch->shown);
+    EXPECT_TRUE(watch->busy);
+    EXPECT_FALSE(wxIsBusy()) << "the busy cursor ends with the call";
 }
 
 TEST_F(Timer, ATickOfZeroMillisecondsWorksAsOne)
