@@ -27,6 +27,7 @@
 #include <wx/init.h>
 #include <wx/panel.h>
 
+#include "TickSummary.h"
 #include "wx/controls/MathPlot.h"
 
 namespace {
@@ -188,28 +189,8 @@ private:
     double now_ = 0;
 };
 
-struct Summary {
-    double mean = 0;
-    double median = 0;
-    double p99 = 0;
-};
-
-Summary Summarise(std::vector<double> values)
-{
-    Summary summary;
-    if (values.empty()) {
-        return summary;
-    }
-    std::sort(values.begin(), values.end());
-    double sum = 0;
-    for (const double value : values) {
-        sum += value;
-    }
-    summary.mean = sum / static_cast<double>(values.size());
-    summary.median = values[values.size() / 2];
-    summary.p99 = values[std::min(values.size() - 1, static_cast<std::size_t>(std::ceil(0.99 * values.size())) - 1)];
-    return summary;
-}
+using tavorin::bench::Summarise;
+using tavorin::bench::Summary;
 
 void BM_PlotTick(benchmark::State& state)
 {

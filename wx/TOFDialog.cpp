@@ -18,3 +18,5 @@ void TOFDialog::SetHardwareAcceleration(unsigned renderer)
 }
 
 void TOFDialog::StoreWindowParameters() {}
+
+void TOFDialog::Update() { wxDialog::Update(); }

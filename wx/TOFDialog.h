@@ -24,6 +24,9 @@ public:
     void OnNodeUpdate(const wxString& connection, int addressingID, bool removed);
     void SetHardwareAcceleration(unsigned renderer);
     void StoreWindowParameters();
+    // Draws what the samples since the last call changed (the toolkit's
+    // immediate repaint as well).
+    void Update() override;
 
     // The answers of this least form.
     int hardwareAcceleration = -1;  // the last renderer given, -1 before

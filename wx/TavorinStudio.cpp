@@ -3,7 +3,6 @@
 #include <boost/program_options/variables_map.hpp>
 #include <wx/aui/auibar.h>
 #include <wx/aui/framemanager.h>
-#include <wx/busyinfo.h>
 #include <wx/display.h>
 #include <wx/menu.h>
 #include <wx/settings.h>
@@ -458,20 +457,6 @@ void TavorinStudio::OnSize(wxSizeEvent& event)
     event.Skip();
 }
 
-void TavorinStudio::OnIconize(wxIconizeEvent& event) { event.Skip(); }
-
-void TavorinStudio::OnTimer(wxTimerEvent&) {}
-
-void TavorinStudio::StartUpCall()
-{
-    wxBusyCursor busyCursor;
-    const wxBusyInfo notice("Initializing connections", this);
-    if (const std::shared_ptr<ConnectionDialog>& dialog = GetConnectionDialog(true)) {
-        JournalCall("ConnectionDialog", "Initialize");
-        dialog->Initialize();
-    }
-}
-
 void TavorinStudio::OnDPIChanged(wxDPIChangedEvent& event)
 {
     CallAfter([this] { InitToolbar(); });
@@ -682,16 +667,15 @@ void TavorinStudio::ReportUnavailable(const char* method)
 
 // ---- Entry points of the later items ----
 
-void TavorinStudio::InitPlots() {}
-// The plots' own series and sliders come with the plot grid; the node
-// bookkeeping of the shown nodes and the legend go now.
-void TavorinStudio::ClearPlots(bool all)
-{
-    if (all) {
-        ForgetPlottedNodes();
-    }
-}
 void TavorinStudio::RestartFFT() {}
+void TavorinStudio::SendConfigStore(unsigned, const wxString&) {}
+void TavorinStudio::SendLoggingStop(unsigned, const wxString&) {}
+void TavorinStudio::AddCountdownToolbar(std::int64_t) {}
+void TavorinStudio::UpdatePlotAxes(unsigned, bool) {}
+void TavorinStudio::UpdatePlotLabelMode(unsigned) {}
+void TavorinStudio::UpdateFFTPlots() {}
+void TavorinStudio::AddStatusSample(const wxString&, unsigned, const tavorin::Sample&) {}
+void TavorinStudio::ApplyPlotSettings() {}
 void TavorinStudio::SetPlotAppearance(unsigned) {}
 void TavorinStudio::StoreAxisBounds() {}
 bool TavorinStudio::IsFlashCountdownActive() const { return false; }

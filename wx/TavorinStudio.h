@@ -91,6 +91,8 @@ class wxTextCtrl;
 class wxTimer;
 class wxTimerEvent;
 class wxTopLevelWindow;
+class mpFXYVector;
+class mpWindow;
 
 enum LogLevels : int {
     LOGLEVEL_ERROR = 0,
@@ -196,10 +198,48 @@ public:
     void OnToolboxHideLegendAndLog(wxCommandEvent& event);
     void InitializeTooltips();
 
-    // The polling timer's start-up call: for now only the connection
-    // dialog's start-up pass under a busy notice; the timer does not queue
-    // it yet.
+    // The polling timer's start-up call, queued once about 250 ms after
+    // the first working tick: the plot settings and the connection dialog's
+    // start-up pass under a busy notice.
     void StartUpCall();
+
+    // ---- Polling timer and live plot grid ----
+    // A node's flash-logging countdown (node 0xFFFF: every node of the port).
+    struct FlashTimer {
+        wxString port;
+        std::int64_t end = 0;  // seconds since 1970
+    };
+    // The countdown tables the timer walks once per second.
+    std::map<wxString, std::int64_t>& GetLoggingTimers() { return m_loggingTimers; }
+    std::map<unsigned, FlashTimer>& GetFlashTimers() { return m_flashTimers; }
+    std::uint32_t GetTimerTicks() const { return m_timerTicks; }
+    // The newest sample time plotted, the pan-follow target.
+    double GetLatestSampleTime() const { return m_latestSampleTime; }
+    // The grid's 16 windows and, per window, the series by layer index.
+    const std::vector<mpWindow*>& GetPlotWindows() const { return m_plotWindows; }
+    const std::vector<std::vector<mpFXYVector*>>& GetPlotSeries() const { return m_plotSeries; }
+    // The node's layer index, its series made on first use; -1 for a
+    // gateway or a node whose hardware type is not yet known.
+    int GetLayerIndex(unsigned node);
+    void PlotSample(const tavorin::Sample& sample, unsigned node, bool rawWhileAveraging, bool averaged);
+    // A whole replay analysis at once.
+    void PlotSamples(const wxString& port, const std::map<unsigned, std::vector<tavorin::Sample>>& samplesByNode);
+    // Keeps the newest plotUpdateBuffer points of every time series.
+    void CleanupLayers();
+    struct RssiSum {
+        long double sum = 0;
+        std::int64_t count = 0;
+    };
+    const std::map<unsigned, RssiSum>& GetRssiSums() const { return m_rssiSums; }
+    // Calls into the later items of the main window, empty until they come.
+    void SendConfigStore(unsigned node, const wxString& port);
+    void SendLoggingStop(unsigned node, const wxString& port);
+    void AddCountdownToolbar(std::int64_t seconds);
+    void UpdatePlotAxes(unsigned cell, bool eraseData);
+    void UpdatePlotLabelMode(unsigned cell);
+    void UpdateFFTPlots();
+    void AddStatusSample(const wxString& port, unsigned node, const tavorin::Sample& sample);
+    void ApplyPlotSettings();
 
     // ---- Entry points of the later items (empty until they come) ----
     void InitDropdownMenus();
@@ -605,6 +645,28 @@ private:
     bool m_listenerRegistered = false;
     // Sensor dialogs' services.
     std::vector<StoreConfigCountdown> m_storeConfigCountdowns;
+    // Polling timer and live plot grid.
+    void RunSecondJobs(const wxString& port, const std::vector<unsigned>& nodes, std::int64_t now);
+    void RunStoreCountdowns();
+    void RunLoggingTimers(const wxString& port, std::int64_t now);
+    void RunFlashTimers(std::int64_t now);
+    void UpdateNodeStatistics(const wxString& port, unsigned node, std::int64_t now);
+    void FetchAndPlot(const wxString& port, const std::vector<unsigned>& nodes);
+    void PlotBatch(const wxString& port, unsigned node, const std::vector<tavorin::Sample>& samples);
+    void FollowNewestData();
+    bool IsPortOpen(const wxString& port) const;
+    // Not hidden, with a channel, and no spectrum.
+    bool IsLiveCell(unsigned cell) const;
+    void AppendToSeries(mpFXYVector& series, unsigned cell, unsigned node, const tavorin::Sample& sample);
+    std::uint32_t m_timerTicks = 0;
+    std::int64_t m_lastSecond = 0;
+    double m_latestSampleTime = 0.0;
+    std::map<wxString, std::int64_t> m_loggingTimers;
+    std::map<unsigned, FlashTimer> m_flashTimers;
+    std::map<unsigned, RssiSum> m_rssiSums;
+    std::map<unsigned, double> m_lastStatusTimes;
+    std::vector<mpWindow*> m_plotWindows;
+    std::vector<std::vector<mpFXYVector*>> m_plotSeries;
     // Node colours and shown nodes.
     bool AnyNodeHidden();
     void ApplyShownNodesToPlots();

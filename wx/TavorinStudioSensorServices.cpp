@@ -1,23 +1,11 @@
 // What the main window does for the sensor dialogs, in its least form.
 #include "data/Sample.h"
 #include "wx/CallJournal.h"
-#include "wx/MapDialog.h"
 #include "wx/SensorSettingsBase.h"
 #include "wx/TavorinStudio.h"
 #include "wx/TavorinStudioConfig.h"
 
 void TavorinStudio::ResetFFTfreq(unsigned) {}
-
-void TavorinStudio::AddGNSSSample(const wxString& port, unsigned addressingID, const tavorin::Sample& sample)
-{
-    const wxString kind = sample.gps ? "gnss" : "no gnss";
-    if (const std::shared_ptr<MapDialog>& map = GetMapDialog(true)) {
-        JournalCall("MapDialog", "AddSample", port, addressingID, kind);
-        map->AddSample(port, addressingID, sample);
-    } else {
-        JournalAbsent("MapDialog", "AddSample", port, addressingID, kind);
-    }
-}
 
 void TavorinStudio::AddStoreConfigCountdown(const wxString& port, unsigned addressingID, std::uint32_t seconds,
                                             bool warn)

@@ -18,3 +18,5 @@ void TrackerDialog::OnSerialUpdate(const wxString&, bool, bool, bool) {}
 void TrackerDialog::StoreWindowParameters() {}
 
 void TrackerDialog::UpdateSettings() {}
+
+void TrackerDialog::Update() { wxDialog::Update(); }

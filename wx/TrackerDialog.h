@@ -23,6 +23,9 @@ public:
     void OnNodeUpdate(const wxString& connection, int addressingID, bool removed);
     void OnSerialUpdate(const wxString& port, bool open, bool selectionChanged, bool stateChanged);
     void StoreWindowParameters();
+    // Draws what the samples since the last call changed (the toolkit's
+    // immediate repaint as well).
+    void Update() override;
     void UpdateSettings();
 
 private:

@@ -150,7 +150,7 @@ TEST_F(ConnectionSettingsPane, StoringTakesTheChoicesAndTheDataBuffer)
     EXPECT_EQ(sent.serialSettings.flowControl, tavorin::FLOW_CONTROL_NONE);
     EXPECT_EQ(sent.serialSettings.forcedProtocolVersion, tavorin::PROTOCOL_VERSION_4);
     EXPECT_FALSE(sent.logThread);
-    EXPECT_EQ(sent.maxDataBuffer, 20000U);
+    EXPECT_EQ(sent.maxDataBuffer, 2 * settings.plotUpdateBuffer);
 
     Choice("config_serial_force_pversion").SetSelection(0);
     settings.plotUpdateBuffer = 300;

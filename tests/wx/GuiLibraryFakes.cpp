@@ -354,6 +354,8 @@ std::vector<tavorin::Sample> RecordingGuiLibrary::DataGetSamples(const std::wstr
                                                                  unsigned maxCount, bool newest)
 {
     auto result = m_inner->DataGetSamples(port, node, maxCount, newest);
+    std::vector<tavorin::Sample>& returned = returnedSamples[node];
+    returned.insert(returned.end(), result.begin(), result.end());
     calls.push_back(Returned(Call("DataGetSamples", Arguments(Quoted(port), node, maxCount, newest)),
                              Arguments(result.size()) + " samples"));
     return result;

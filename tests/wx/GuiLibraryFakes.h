@@ -156,6 +156,8 @@ public:
     explicit RecordingGuiLibrary(std::shared_ptr<GuiLibrary> inner = nullptr);
 
     std::vector<wxString> calls;
+    // Every sample DataGetSamples handed out, per node, in order.
+    std::map<unsigned, std::vector<tavorin::Sample>> returnedSamples;
 
     void FFTInit(unsigned power, unsigned interval, tavorin::FFTWindowFunction window, bool removeDC) override;
     void FFTStart(const tavorin::ChannelSpec& channel) override;

@@ -46,6 +46,18 @@ inline std::vector<std::string> JournalEntries()
     return entries;
 }
 
+// The layouts the program loads: the main window's, the sensor settings
+// dialog's of the novice mode (the main window makes that dialog when it
+// sizes its buffers) and the expert additions.
+inline const wxString kNoviceLayout = TAVORIN_SOURCE_DIR "/resources/ConfigNovice.xrc";
+inline void LoadProgramLayouts()
+{
+    wxXmlResource::Get()->InitAllHandlers();
+    wxXmlResource::Get()->Load(TAVORIN_SOURCE_DIR "/resources/TavorinStudio.xrc");
+    wxXmlResource::Get()->Load(kNoviceLayout);
+    wxXmlResource::Get()->Load(TAVORIN_SOURCE_DIR "/resources/TavorinStudioExpert.xrc");
+}
+
 class MainFrame : public testing::Test {
 protected:
     void SetUp() override
@@ -53,9 +65,7 @@ protected:
         if (wxTheApp == nullptr || !wxTheApp->IsGUI()) {
             GTEST_SKIP() << "needs a display";
         }
-        wxXmlResource::Get()->InitAllHandlers();
-        wxXmlResource::Get()->Load(TAVORIN_SOURCE_DIR "/resources/TavorinStudio.xrc");
-        wxXmlResource::Get()->Load(TAVORIN_SOURCE_DIR "/resources/TavorinStudioExpert.xrc");
+        LoadProgramLayouts();
         frame = new TavorinStudio(settings, nullptr);
     }
     void TearDown() override
@@ -88,9 +98,7 @@ protected:
         if (wxTheApp == nullptr || !wxTheApp->IsGUI()) {
             GTEST_SKIP() << "needs a display";
         }
-        wxXmlResource::Get()->InitAllHandlers();
-        wxXmlResource::Get()->Load(TAVORIN_SOURCE_DIR "/resources/TavorinStudio.xrc");
-        wxXmlResource::Get()->Load(TAVORIN_SOURCE_DIR "/resources/TavorinStudioExpert.xrc");
+        LoadProgramLayouts();
         previousLibrary = SetGuiLibrary(library);
         previousClock = SetGuiClock(clock);
         previousHandler = SetMessageHandler([this](const wxString& text, const wxString& caption, long style,

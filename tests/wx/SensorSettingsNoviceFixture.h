@@ -49,6 +49,10 @@ protected:
             archive);
         ResetResourceDirCache();
         TavorinStudio::ClearIconCache();
+        // The built archive's layout alone, so that a variant replaces it
+        // (every main window fixture loads the source copy once more).
+        while (wxXmlResource::Get()->Unload(kNoviceLayout)) {
+        }
         // Named as the toolkit keeps it, so that it can be unloaded by that name.
         layout = wxString(archive.string()) + "#zip:ConfigNovice.xrc";
         ASSERT_TRUE(wxXmlResource::Get()->Load(layout));

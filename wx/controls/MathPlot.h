@@ -319,6 +319,7 @@ public:
     void SetSmoothAutoScale(bool smooth) { smoothAutoScale_ = smooth; }
     bool GetSmoothAutoScale() const { return smoothAutoScale_; }
     void SetIconized(bool iconized) { iconized_ = iconized; }
+    bool GetIconized() const { return iconized_; }
     void RefreshPlot() { redraw_ = true; }
     bool NeedsRedraw() const { return redraw_; }
 

@@ -1,0 +1,371 @@
+// The main window's polling timer: the library never pushes samples to the
+// GUI, so every tick decides which periodic jobs are due and runs them here,
+// on the GUI thread: the start-up call, the once-per-second countdowns and
+// link statistics, the sample fetch for the live plots, then FFT, painting
+// and map tracks at their own periods.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include <wx/busyinfo.h>
+#include <wx/slider.h>
+#include <wx/utils.h>
+
+#include "data/DeviceInfo.h"
+#include "data/Sample.h"
+#include "wx/CallJournal.h"
+#include "wx/ConnectionDialog.h"
+#include "wx/DownloadDialog.h"
+#include "wx/GuiClock.h"
+#include "wx/GuiLibrary.h"
+#include "wx/LoggingDialog.h"
+#include "wx/MapDialog.h"
+#include "wx/PollingSchedule.h"
+#include "wx/ReplayDialog.h"
+#include "wx/SensorSettingsBase.h"
+#include "wx/StatusDialog.h"
+#include "wx/TOFDialog.h"
+#include "wx/TavorinStudio.h"
+#include "wx/TavorinStudioConfig.h"
+#include "wx/TrackerDialog.h"
+#include "wx/controls/LegendListCtrl.h"
+#include "wx/controls/MathPlot.h"
+
+namespace {
+
+constexpr unsigned kBroadcast = 0xFFFF;
+// What an RSSI without samples is shown as.
+constexpr double kInvalidRssi = -2147483.648;
+// Time running back further than this restarts the plots.
+constexpr double kTimeRollback = 3.0;
+
+}  // namespace
+
+void TavorinStudio::OnTimer(wxTimerEvent&)
+{
+    if (m_initialising || m_quiting) {
+        return;
+    }
+    const std::uint32_t tick = ++m_timerTicks;
+    const std::uint32_t tickMs = GetGuiTimerIntervalSetting();
+    polling::Periods periods;
+    periods.tick = tickMs;
+    periods.plot = m_settings.plotUpdateInterval;
+    periods.fft = m_settings.plotUpdateFFTinterval;
+    periods.paint = m_settings.paintInterval;
+    periods.map = m_settings.mapUpdateInterval;
+    const polling::DueJobs due = polling::JobsDueAt(tick, periods);
+
+    if (m_startStep && polling::StartUpDue(tick, tickMs)) {
+        m_startStep = false;
+        CallAfter([this] { StartUpCall(); });
+    }
+
+    const std::int64_t now = GetGuiClock().Seconds();
+    const std::int64_t previousSecond = m_lastSecond;
+    m_lastSecond = now;
+    const wxString port = GetSerial();
+    const std::vector<unsigned> nodes = GetAddrIDs(port);
+    if (now != previousSecond) {
+        RunSecondJobs(port, nodes, now);
+    }
+    if (due.plot) {
+        FetchAndPlot(port, nodes);
+    }
+    if (due.fft) {
+        JournalCall("TavorinStudio", "UpdateFFTPlots");
+        UpdateFFTPlots();
+    }
+    if (due.paint) {
+        mpHandler::Paint();
+    }
+    if (due.map) {
+        if (const std::shared_ptr<MapDialog>& map = GetMapDialog(false)) {
+            JournalCall("MapDialog", "RenderTracks");
+            map->RenderTracks();
+        }
+    }
+}
+
+void TavorinStudio::StartUpCall()
+{
+    wxBusyCursor busyCursor;
+    const wxBusyInfo notice("Initializing connections", this);
+    if (!m_initialising) {
+        JournalCall("TavorinStudio", "ApplyPlotSettings");
+        ApplyPlotSettings();
+    }
+    if (const std::shared_ptr<ConnectionDialog>& dialog = GetConnectionDialog(true)) {
+        JournalCall("ConnectionDialog", "Initialize");
+        dialog->Initialize();
+    }
+}
+
+void TavorinStudio::RunSecondJobs(const wxString& port, const std::vector<unsigned>& nodes, std::int64_t now)
+{
+    RunStoreCountdowns();
+    RunLoggingTimers(port, now);
+    RunFlashTimers(now);
+    if (!port.empty()) {
+        for (const unsigned node : nodes) {
+            UpdateNodeStatistics(port, node, now);
+        }
+    }
+    if (now % 5 == 0) {
+        JournalCall("TavorinStudio", "CleanupLayers");
+        CleanupLayers();
+    }
+    if (const std::shared_ptr<StatusDialog>& status = GetStatusDialog(false)) {
+        JournalCall("StatusDialog", "FitLayers");
+        status->FitLayers();
+    }
+    if (const std::shared_ptr<MapDialog>& map = GetMapDialog(false)) {
+        JournalCall("MapDialog", "FitPDRLayers");
+        map->FitPDRLayers();
+    }
+    if (const std::shared_ptr<DownloadDialog>& download = GetDownloadDialog(false)) {
+        JournalCall("DownloadDialog", "RefreshFileList");
+        download->RefreshFileList();
+    }
+}
+
+void TavorinStudio::RunStoreCountdowns()
+{
+    std::uint32_t largest = 0;
+    for (std::size_t index = 0; index < m_storeConfigCountdowns.size();) {
+        StoreConfigCountdown& entry = m_storeConfigCountdowns[index];
+        if (entry.seconds != 0) {
+            --entry.seconds;
+            largest = std::max(largest, entry.seconds);
+            ++index;
+            continue;
+        }
+        CallAfter([this, port = entry.port, node = entry.node] {
+            JournalCall("TavorinStudio", "SendConfigStore", node, port);
+            SendConfigStore(node, port);
+        });
+        m_storeConfigCountdowns.erase(m_storeConfigCountdowns.begin() + static_cast<std::ptrdiff_t>(index));
+    }
+    const wxString message =
+        largest != 0 ? wxString::Format("Storing settings permanently in %us...", largest) : wxString();
+    if (const std::shared_ptr<SensorConfigDialog>& sensors = GetSensorConfigDialog(true)) {
+        JournalCall("SensorConfigDialog", "SetStoreConfigMessage", message);
+        sensors->SetStoreConfigMessage(message);
+    }
+}
+
+void TavorinStudio::RunLoggingTimers(const wxString& port, std::int64_t now)
+{
+    if (m_loggingTimers.count(port) == 0) {
+        JournalCall("TavorinStudio", "AddCountdownToolbar", -1);
+        AddCountdownToolbar(-1);
+    }
+    std::vector<wxString> finished;
+    for (const auto& [timerPort, end] : m_loggingTimers) {
+        const std::int64_t remaining = end - now;
+        if (timerPort == port) {
+            JournalCall("TavorinStudio", "AddCountdownToolbar", remaining);
+            AddCountdownToolbar(remaining);
+        }
+        if (remaining < 1) {
+            if (const std::shared_ptr<LoggingDialog>& logging = GetLoggingDialog(true)) {
+                JournalCall("LoggingDialog", "SetLogging", timerPort, false, LOGGING_UPDATE_TIMER);
+                logging->SetLogging(timerPort, false, LOGGING_UPDATE_TIMER);
+            }
+            finished.push_back(timerPort);
+        }
+    }
+    for (const wxString& timerPort : finished) {
+        m_loggingTimers.erase(timerPort);
+    }
+}
+
+void TavorinStudio::RunFlashTimers(std::int64_t now)
+{
+    std::vector<unsigned> finished;
+    // A copy: the calls below may change the table.
+    const std::map<unsigned, FlashTimer> timers = m_flashTimers;
+    for (const auto& [node, timer] : timers) {
+        const std::int64_t remaining = timer.end - now;
+        if (const std::shared_ptr<LoggingDialog>& logging = GetLoggingDialog(true)) {
+            JournalCall("LoggingDialog", "UpdateFlashTimer", timer.port, node, remaining);
+            logging->UpdateFlashTimer(timer.port, node, remaining);
+        }
+        if (remaining < 1) {
+            JournalCall("TavorinStudio", "SendLoggingStop", node, timer.port);
+            SendLoggingStop(node, timer.port);
+            AddLog(LOGLEVEL_INFO, "Flash log timer finished for " +
+                                      (node == kBroadcast ? wxString("broadcast.") : NodeToStr(node, timer.port, 0)));
+            finished.push_back(node);
+        }
+    }
+    for (const unsigned node : finished) {
+        m_flashTimers.erase(node);
+    }
+}
+
+bool TavorinStudio::IsPortOpen(const wxString& port) const
+{
+    const auto state = m_settings.portStates.find(port);
+    return state != m_settings.portStates.end() && state->second == PORT_OPEN;
+}
+
+void TavorinStudio::UpdateNodeStatistics(const wxString& port, unsigned node, std::int64_t now)
+{
+    std::uint64_t lost = 0;
+    std::uint64_t received = 0;
+    GetGuiLibrary().DataGetStats(port.ToStdWstring(), node, lost, received);
+    NodeStats& stats = m_nodeData.nodeStats[node];
+    stats.lostSecondAgo = stats.lost;
+    stats.totalSecondAgo = stats.total;
+    stats.lost = lost;
+    stats.total = lost + received;
+    if (!IsPortOpen(port)) {
+        return;
+    }
+
+    const std::shared_ptr<ReplayDialog>& replay = GetReplayDialog(true);
+    if (replay && replay->GetLogFile() == port && replay->IsPaused() && replay->IsRealTime()) {
+        if (const std::shared_ptr<StatusDialog>& status = GetStatusDialog(true)) {
+            JournalCall("StatusDialog", "AddGap", node, now);
+            status->AddGap(node, now);
+        }
+        return;
+    }
+
+    const std::shared_ptr<StatusDialog>& status = GetStatusDialog(true);
+    const std::int64_t elapsed = status ? now - status->GetLastSecond(node) : now;
+    const double interval = m_secBetweenSamples[port][node];
+    const bool linkLost = interval > 0 && static_cast<double>(elapsed) > interval;
+
+    bool rssiValid = false;
+    double rssi = kInvalidRssi;
+    RssiSum& sum = m_rssiSums[node];
+    if (GetDeviceInfo(port, node).GetConnectionType() == tavorin::DEVICE_CONNECTION_ROUTED) {
+        double average = std::numeric_limits<double>::quiet_NaN();
+        if (sum.count > 0) {
+            average = static_cast<double>(sum.sum / static_cast<long double>(sum.count));
+            rssiValid = true;
+            rssi = average;
+        }
+        if (status) {
+            JournalCall("StatusDialog", "AddRSSISample", node, now, average);
+            status->AddRSSISample(node, now, average);
+        }
+    }
+    sum = RssiSum();
+
+    const polling::Counters present{stats.lost, stats.total};
+    const polling::Loss second = polling::LossSince(present, {stats.lostSecondAgo, stats.totalSecondAgo}, linkLost,
+                                                    std::numeric_limits<double>::quiet_NaN());
+    if (status) {
+        JournalCall("StatusDialog", "AddLossSample", node, now, second.lost, second.percentage);
+        status->AddLossSample(node, now, second.lost, second.percentage);
+    }
+
+    if (m_legend != nullptr) {
+        JournalCall("LegendListCtrl", "SetConnection", node, rssiValid, rssi, linkLost);
+        m_legend->SetConnection(node, rssiValid, rssi, linkLost);
+        const std::shared_ptr<LoggingDialog>& logging = GetLoggingDialog(true);
+        const bool flash = logging && logging->IsLoggingToFlash(port, node);
+        m_legend->SetFlash(node, flash);
+    }
+
+    const std::uint32_t period = std::max<std::uint32_t>(m_settings.statsPeriod, 1);
+    if (now % static_cast<std::int64_t>(period) == 0) {
+        const polling::Loss periodLoss =
+            polling::LossSince(present, {stats.lostAtPeriodStart, stats.totalAtPeriodStart}, linkLost, 0.0);
+        stats.lostAtPeriodStart = stats.lost;
+        stats.totalAtPeriodStart = stats.total;
+        if (m_legend != nullptr) {
+            JournalCall("LegendListCtrl", "SetLoss", node, periodLoss.percentage);
+            m_legend->SetLoss(node, periodLoss.percentage);
+        }
+    }
+}
+
+void TavorinStudio::FetchAndPlot(const wxString& port, const std::vector<unsigned>& nodes)
+{
+    bool anySamples = false;
+    if (!port.empty() && IsPortOpen(port)) {
+        GuiLibrary& library = GetGuiLibrary();
+        for (const unsigned node : nodes) {
+            const std::vector<tavorin::Sample> samples =
+                library.DataGetSamples(port.ToStdWstring(), node, m_settings.plotUpdateMaxFetch, false);
+            // A batch that ends without a time cannot be placed.
+            if (samples.empty() || !samples.back().timestampValid) {
+                continue;
+            }
+            anySamples = true;
+            const tavorin::Sample& last = samples.back();
+            const double difference = last.timestamp - m_latestSampleTime;
+            if (difference > 0) {
+                m_latestSampleTime = last.timestamp;
+            } else if (difference < -kTimeRollback && last.status.empty()) {
+                m_latestSampleTime = last.timestamp;
+                CallAfter([this] {
+                    JournalCall("TavorinStudio", "ClearPlots", true);
+                    ClearPlots(true);
+                });
+            }
+            if (const std::shared_ptr<TrackerDialog>& tracker = GetTrackerDialog(true)) {
+                JournalCall("TrackerDialog", "AddSample", node, last.timestamp);
+                tracker->AddSample(node, last);
+            }
+            PlotBatch(port, node, samples);
+        }
+    }
+    if (anySamples) {
+        FollowNewestData();
+    }
+    if (const std::shared_ptr<TrackerDialog>& tracker = GetTrackerDialog(false)) {
+        tracker->Update();
+    }
+    if (const std::shared_ptr<TOFDialog>& tof = GetTOFDialog(false)) {
+        tof->Update();
+    }
+}
+
+void TavorinStudio::PlotBatch(const wxString& port, unsigned node, const std::vector<tavorin::Sample>& samples)
+{
+    const std::size_t count = samples.size();
+    const std::size_t buffer = m_settings.plotUpdateBuffer;
+    const std::size_t first = count < buffer ? 0 : count - buffer;
+    const unsigned factor = m_settings.plotUpdateDownSampling;
+    const std::shared_ptr<TOFDialog>& tof = GetTOFDialog(true);
+    for (std::size_t index = first; index < count; ++index) {
+        const tavorin::Sample& sample = samples[index];
+        if (!sample.timestampValid || !sample.io.empty()) {
+            continue;
+        }
+        PlotSample(sample, node, factor > 1, false);
+        if (tof) {
+            tof->AddSample(port, node, sample);
+        }
+        if (factor > 1 && index % factor == 0) {
+            const auto start = static_cast<unsigned>(index);
+            PlotSample(tavorin::Sample::Average(samples, start, start + factor - 1), node, false, true);
+        }
+    }
+}
+
+void TavorinStudio::FollowNewestData()
+{
+    auto* pan = dynamic_cast<wxSlider*>(FindWindow("pan_slider"));
+    // The constructor reports a missing slider; the view then stays put.
+    if (pan == nullptr || pan->GetValue() != pan->GetMax() || !m_settings.visualizeData) {
+        return;
+    }
+    for (std::size_t cell = 0; cell < m_plotWindows.size(); ++cell) {
+        mpWindow* window = m_plotWindows[cell];
+        const mpScaleX* axis = window->GetLayerXAxis();
+        if (!window->IsShown() || cell >= m_settings.graphTypes.size() ||
+            m_settings.graphTypes[cell].valueType == tavorin::VALUE_DISABLED || axis == nullptr) {
+            continue;
+        }
+        const mpPlotMode mode = axis->GetPlotMode();
+        if (mode == PLOT_MODE_SECONDS || mode == PLOT_MODE_MINUTES) {
+            window->SetPosX(m_latestSampleTime);
+        }
+    }
+}
