@@ -115,7 +115,15 @@ BENCHMARK(BM_ExpertDialogConstruction)->Unit(benchmark::kMillisecond);
 void BM_ExpertTreeOfLargeNode(benchmark::State& state)
 {
     auto* dialog = new SensorConfigExpertDialog(mainFrame);
-    const tavorin::DeviceInfo info = mainFrame->GetDeviceInfo(mainFrame->GetSerial(), kNode);
+    // Custom channels are kept per serial number, which a node of a selected connection has.
+    ConnectionInfo connection;
+    connection.portName = "COM1";
+    mainFrame->SelectConnection(connection, true);
+    tavorin::ServiceResponseGetSerialNr serial;
+    serial.serialNr = (std::uint64_t{5} << 19) + kNode;
+    mainFrame->CacheDeviceInfo("COM1", tavorin::DeviceInfo(kNode, tavorin::DEVICE_CONNECTION_ROUTED,
+                                                           tavorin::ServiceResponseGetVersion(), serial));
+    const tavorin::DeviceInfo info = mainFrame->GetDeviceInfo("COM1", kNode);
     for (int channel = 0; channel < 256; ++channel) {
         GetGuiLibrary().CustomChannelAdd(info.serialNr, channel, tavorin::Channel());
     }
