@@ -1,22 +1,36 @@
-// The sensor settings dialog of the expert mode, in its least form: the operations the main window
-// calls, answering from plain members that tests may change. Its own
-// item completes it in place.
+// The sensor settings dialog of the expert mode: the node list, the tree of
+// every configuration item of the shown node and a book of pages, one per
+// kind of item, loaded from the layout "SensorSettingsExpert" when first
+// needed. Tree labels are the keys by which pages are chosen, filled,
+// applied and requested (see SensorConfigExpertRules.h).
 #pragma once
 
+#include <map>
 #include <memory>
+
+#include <wx/menu.h>
 
 #include "wx/SensorSettingsBase.h"
 
 class TavorinStudio;
+class wxBookCtrlBase;
+class wxShowEvent;
+class wxSizeEvent;
 
 class SensorConfigExpertDialog : public SensorConfigDialog {
 public:
+    // Per connection and node: analog input number as shown in the tree
+    // ("Input k", from 1) to the input's ADC index.
+    using AnalogInputIndex = std::map<wxString, std::map<unsigned, std::map<unsigned, unsigned>>>;
+
     explicit SensorConfigExpertDialog(TavorinStudio* mainFrame);
     ~SensorConfigExpertDialog() override;
 
     void CalibrationUpdate(const wxString& port, const unsigned& nodeID,
                            const tavorin::CalibrationResults& results) override;
-    void SelectPanel(const wxString& panel, const wxString& item, bool force) override;
+    // Loads the page of the item (`label`, its top-level item's `topLabel`)
+    // on first use and, unless `preload`, turns the book to it.
+    void SelectPanel(const wxString& label, const wxString& topLabel, bool preload) override;
     void OnTreeSelect(wxTreeEvent& event) override;
     void OnNodeListClicked(wxListEvent& event) override;
     void OnButtonGetAll(wxCommandEvent& event) override;
@@ -30,4 +44,74 @@ public:
     void OnServiceResponse(const wxString& port, unsigned nodeID,
                            const std::shared_ptr<tavorin::ServiceResponse>& response) override;
     void OnStoreConfigResponse(const wxString& port, unsigned nodeID, bool success) override;
+
+    // Deletes every item below the root; the root stays.
+    void ClearSensorTree();
+    // Sets the tooltip of every control that exists by now; again after each page load.
+    void InitializeTooltips();
+
+    void OnShow(wxShowEvent& event);
+    void OnSize(wxSizeEvent& event);
+    void OnButtonClose(wxCommandEvent& event);
+    // The configuration/capability radio buttons: the shown page refilled.
+    void OnConfigType(wxCommandEvent& event);
+
+    // ---- Shell handlers the request and apply paths complete ----
+    void OnButtonGet(wxCommandEvent& event);
+    void OnButtonSet(wxCommandEvent& event);
+    void OnButtonSetAll(wxCommandEvent& event);
+    void OnButtonGetDefault(wxCommandEvent& event);
+    void OnButtonSetDefault(wxCommandEvent& event);
+    void OnCheckBroadcast(wxCommandEvent& event);
+    void OnNodeListRightClicked(wxListEvent& event);
+    void OnNodeListColumnRightClicked(wxListEvent& event);
+
+    // ---- Page handlers, bound when their page is loaded; their pages complete them ----
+    void OnChangeSamplingRate(wxCommandEvent& event);
+    void OnCheckScale(wxCommandEvent& event);
+    void OnCheckOffset(wxCommandEvent& event);
+    void OnSensorMode(wxCommandEvent& event);
+    void OnCheckADCScale(wxCommandEvent& event);
+    void OnCheckADCOffset(wxCommandEvent& event);
+    void OnChoiceADCChannel(wxCommandEvent& event);
+    void OnCustomChannelRemoveAll(wxCommandEvent& event);
+    void OnCustomChannelDataType(wxCommandEvent& event);
+    void OnCheckIEPEEnable(wxCommandEvent& event);
+    void OnChoiceAnalogMode(wxCommandEvent& event);
+    void OnChangeSensorCapacity(wxCommandEvent& event);
+    void OnChangeSensorChargegain(wxCommandEvent& event);
+    void OnChangeSensorCoupling(wxCommandEvent& event);
+    void OnCheckADC2Scale(wxCommandEvent& event);
+    void OnCheckADC2Offset(wxCommandEvent& event);
+    void OnVyraListClicked(wxListEvent& event);
+    void OnVyraUserGPIOMode(wxCommandEvent& event);
+    void OnVyraUserCalibrationCommandType(wxCommandEvent& event);
+    void OnVyraUserCalibrationCommand(wxCommandEvent& event);
+    void OnVyraTEDSCommand(wxCommandEvent& event);
+
+    // ---- Read access for tests ----
+    bool IsInitializing() const { return m_initializing; }
+    const std::map<wxString, unsigned long>& GetPanelPages() const { return m_panelPages; }
+    const AnalogInputIndex& GetAnalogInputIndex() const { return m_analogInputIndex; }
+    wxMenu& GetNodeMenu() { return m_nodeMenu; }
+    const wxString& GetPendingCustomChannel() const { return m_pendingCustomChannel; }
+    void SetPendingCustomChannel(const wxString& label) { m_pendingCustomChannel = label; }
+
+protected:
+    void ReportUnavailable(const char* operation);
+
+private:
+    // Loads a panel into the book, records its index and makes its bindings
+    // and set-up; false, nothing recorded, when the resources lack it.
+    bool LoadPage(wxBookCtrlBase& book, const wxString& panel);
+    void BindPage(const wxString& panel);
+    void SetUpPage(const wxString& panel);
+
+    bool m_initializing = true;
+    bool m_clearingTree = false;
+    bool m_couplingAC = false;
+    wxString m_pendingCustomChannel;
+    AnalogInputIndex m_analogInputIndex;
+    wxMenu m_nodeMenu;
+    bool m_broadcastMenu = false;
 };

@@ -426,6 +426,21 @@ const LayoutRow kRows[] = {
     {"TavorinStudio.xrc", "SocketDialog", "socket_host", "wxTextCtrl", ""},
     {"TavorinStudio.xrc", "SocketDialog", "socket_port", "wxTextCtrl", ""},
     {"TavorinStudio.xrc", "SocketDialog", "socket_start", "wxButton", ""},
+    // The expert sensor configuration dialog.
+    {"ConfigExpert.xrc", "SensorSettingsExpert", "SensorSettingsExpert", "wxDialog", ""},
+    {"ConfigExpert.xrc", "SensorSettingsExpert", "sensor_settings_node_list_panel", "wxPanel", "sizer"},
+    {"ConfigExpert.xrc", "SensorSettingsExpert", "sensor_settings_node_list_placeholder", "wxStaticText", "in sensor_settings_node_list_panel"},
+    {"ConfigExpert.xrc", "SensorSettingsExpert", "sensor_settings_infobar_placeholder_top", "wxStaticText", "topsizer"},
+    {"ConfigExpert.xrc", "SensorSettingsExpert", "sensor_settings_infobar_placeholder_bottom", "wxStaticText", "topsizer"},
+    {"ConfigExpert.xrc", "SensorSettingsExpert", "sensor_settings_tree", "wxTreeCtrl", ""},
+    {"ConfigExpert.xrc", "SensorSettingsExpert", "sensor_settings_apply", "wxButton", ""},
+    {"ConfigExpert.xrc", "SensorSettingsExpert", "sensor_settings_node_list_request", "wxButton", ""},
+    {"ConfigExpert.xrc", "SensorSettingsExpert", "sensor_settings_node_list_request_all", "wxButton", ""},
+    {"ConfigExpert.xrc", "SensorSettingsExpert", "sensor_settings_close", "wxButton", ""},
+    {"ConfigExpert.xrc", "SensorSettingsExpert", "sensor_settings_node_list_broadcast", "wxCheckBox", ""},
+    {"ConfigExpert.xrc", "SensorSettingsExpert", "sensor_settings_sensors", "wxBookCtrlBase", "simplebook"},
+    {"ConfigExpert.xrc", "SensorSettingsExpert", "sensor_settings_autostore_message", "wxStaticText", ""},
+    {"ConfigExpert.xrc", "EmptyPanel", "EmptyPanel", "wxPanel", ""},
 };
 
 wxString ArchivePath()

@@ -1,0 +1,300 @@
+// The expert sensor configuration dialog as the main window makes it (user
+// mode 2), with the layouts and images of the built resource archive copied
+// into a "resource/" folder of a fresh working directory, on the scripted
+// library with "COM1" selected and open. A test may change the settings, or
+// the dialog's layout, before it asks for the dialog. The later page tests
+// reuse it.
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <wx/bookctrl.h>
+#include <wx/button.h>
+#include <wx/filename.h>
+#include <wx/filesys.h>
+#include <wx/fs_zip.h>
+#include <wx/image.h>
+#include <wx/treectrl.h>
+#include <wx/xrc/xmlres.h>
+
+#include "support/TempDir.h"
+#include "wx/MainFrameFixture.h"
+#include "wx/SensorConfigExpertDialog.h"
+#include "wx/SensorSettingsFixture.h"
+
+namespace studio::test {
+
+// Notes the markers of the node-list refreshes it is asked for and the
+// tree events it gets; otherwise the real dialog.
+class MarkerNotingExpertDialog : public SensorConfigExpertDialog {
+public:
+    using SensorConfigExpertDialog::SensorConfigExpertDialog;
+    void OnNodeListClicked(wxListEvent& event) override
+    {
+        nodeListMarkers.push_back(event.GetInt());
+        SensorConfigExpertDialog::OnNodeListClicked(event);
+    }
+    void OnTreeSelect(wxTreeEvent& event) override
+    {
+        treeMarkers.push_back(event.GetInt());
+        SensorConfigExpertDialog::OnTreeSelect(event);
+    }
+    bool IsMaximized() const override { return maximised; }
+    void HoldInfoBarMessage() { m_infoBarHeldByPage = true; }
+    bool IsInfoBarMessageHeld() const { return m_infoBarHeldByPage; }
+    void SetShownNode(const wxString& port, unsigned node) { m_shownNodes[port] = node; }
+
+    std::vector<int> nodeListMarkers;
+    std::vector<int> treeMarkers;
+    bool maximised = false;
+};
+
+class SensorConfigExpert : public ScriptedMainFrame {
+protected:
+    void SetUp() override
+    {
+        ScriptedMainFrame::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        static const bool handlers = [] {
+            wxFileSystem::AddHandler(new wxZipFSHandler);
+            wxInitAllImageHandlers();
+            return true;
+        }();
+        ASSERT_TRUE(handlers);
+        working.emplace(true);
+        const std::filesystem::path resources = working->Path() / "resource";
+        std::filesystem::create_directory(resources);
+        archive = resources / "tavorin.xrs";
+        std::filesystem::copy_file(
+            std::filesystem::path(wxFileName(TAVORIN_STUDIO_PROGRAM).GetPath().ToStdString()) / "tavorin.xrs",
+            archive);
+        ResetResourceDirCache();
+        TavorinStudio::ClearIconCache();
+        // Named as the toolkit keeps it, so that it can be unloaded by that name.
+        layout = wxString(archive.string()) + "#zip:ConfigExpert.xrc";
+        ASSERT_TRUE(wxXmlResource::Get()->Load(layout));
+        settings.sensorSettingsExWidth = -1;
+        settings.sensorSettingsExHeight = -1;
+        settings.createDialogsOnUse = false;
+        settings.infobarOnTop = false;
+        settings.portStates["COM1"] = PORT_OPEN;
+    }
+    void TearDown() override
+    {
+        if (own != nullptr) {
+            own->Destroy();
+            own = nullptr;
+        }
+        ScriptedMainFrame::TearDown();
+        if (!layout.empty()) {
+            wxXmlResource::Get()->Unload(layout);
+        }
+        ResetResourceDirCache();
+        TavorinStudio::ClearIconCache();
+        working.reset();
+    }
+
+    // The main window in user mode 2 on "COM1"; the log pane's lines are counted from here.
+    void MakeExpertFrame()
+    {
+        MakeFrame();
+        frame->SetUserMode(2);
+        ConnectionInfo com1;
+        com1.portName = "COM1";
+        frame->SelectConnection(com1, true);
+        Idle();
+        logMark = frame->GetLogLines().size();
+    }
+    // The dialog the main window makes.
+    SensorConfigExpertDialog* MakeDialog()
+    {
+        if (frame == nullptr) {
+            MakeExpertFrame();
+        }
+        dialog = dynamic_cast<SensorConfigExpertDialog*>(frame->GetSensorConfigDialog(true).get());
+        Idle();
+        return dialog;
+    }
+    // A dialog of the noting class on the same main window, destroyed by the fixture.
+    MarkerNotingExpertDialog* MakeNotingDialog()
+    {
+        if (frame == nullptr) {
+            MakeExpertFrame();
+        }
+        own = new MarkerNotingExpertDialog(frame);
+        dialog = own;
+        Idle();
+        return own;
+    }
+
+    // Runs the deferred calls and the event loop until idle.
+    static void Idle()
+    {
+        Pump();
+        wxTheApp->Yield(true);
+        Pump();
+    }
+
+    // A node the main window knows; its serial number carries the node ID in its low 16 bits.
+    void Know(unsigned node)
+    {
+        const std::uint64_t serial = (std::uint64_t{5} << 19) + node;
+        library->deviceInfos.insert_or_assign({L"COM1", node}, tavorin::DeviceInfo(serial));
+        frame->AddKnownNode("COM1", node);
+    }
+    std::uint64_t SerialOf(unsigned node) const { return (std::uint64_t{5} << 19) + node; }
+
+    // The dialog's layout replaced by the built one with `edit` applied.
+    void UseLayoutVariant(const std::function<void(std::string&)>& edit)
+    {
+        wxFileSystem files;
+        std::unique_ptr<wxFSFile> file(files.OpenFile(layout));
+        ASSERT_NE(file, nullptr);
+        std::ostringstream text;
+        char buffer[4096];
+        wxInputStream* stream = file->GetStream();
+        while (stream->Read(buffer, sizeof buffer).LastRead() > 0) {
+            text.write(buffer, static_cast<std::streamsize>(stream->LastRead()));
+        }
+        std::string content = text.str();
+        edit(content);
+        const std::filesystem::path variant = working->Path() / "variant" / "ConfigExpert.xrc";
+        std::filesystem::create_directories(variant.parent_path());
+        std::ofstream(variant) << content;
+        wxXmlResource::Get()->Unload(layout);
+        layout = variant.string();
+        ASSERT_TRUE(wxXmlResource::Get()->Load(layout));
+    }
+    // Renames the first object named `from`.
+    static std::function<void(std::string&)> Rename(const std::string& from, const std::string& to)
+    {
+        return [from, to](std::string& content) {
+            const std::string needle = "name=\"" + from + "\"";
+            const std::size_t at = content.find(needle);
+            ASSERT_NE(at, std::string::npos) << from;
+            content.replace(at, needle.size(), "name=\"" + to + "\"");
+        };
+    }
+
+    wxWindow* Control(const char* name) const { return dialog->FindWindow(wxXmlResource::GetXRCID(name)); }
+    wxTreeCtrl* Tree() const { return dynamic_cast<wxTreeCtrl*>(Control("sensor_settings_tree")); }
+    wxBookCtrlBase* Book() const { return dynamic_cast<wxBookCtrlBase*>(Control("sensor_settings_sensors")); }
+    wxButton* Button(const char* name) const { return dynamic_cast<wxButton*>(Control(name)); }
+
+    // The panel names of the book's pages, in page order.
+    std::vector<std::string> PageNames() const
+    {
+        std::vector<std::string> names;
+        if (wxBookCtrlBase* book = Book()) {
+            for (std::size_t page = 0; page < book->GetPageCount(); ++page) {
+                names.push_back(book->GetPage(page)->GetName().ToStdString());
+            }
+        }
+        return names;
+    }
+    std::vector<std::pair<std::string, unsigned long>> RecordedPages() const
+    {
+        std::vector<std::pair<std::string, unsigned long>> pages;
+        for (const auto& [panel, index] : dialog->GetPanelPages()) {
+            pages.emplace_back(panel.ToStdString(), index);
+        }
+        return pages;
+    }
+    std::string ShownPage() const
+    {
+        wxBookCtrlBase* book = Book();
+        return book != nullptr && book->GetCurrentPage() != nullptr ? book->GetCurrentPage()->GetName().ToStdString()
+                                                                     : "";
+    }
+
+    // The tree as paths below the root ("Sensors/Accelerometer 1"), depth first.
+    std::vector<std::string> TreeItems() const
+    {
+        std::vector<std::string> items;
+        wxTreeCtrl* tree = Tree();
+        if (tree == nullptr || !tree->GetRootItem().IsOk()) {
+            return items;
+        }
+        const std::function<void(const wxTreeItemId&, const std::string&)> walk = [&](const wxTreeItemId& parent,
+                                                                                      const std::string& prefix) {
+            wxTreeItemIdValue cookie;
+            for (wxTreeItemId child = tree->GetFirstChild(parent, cookie); child.IsOk();
+                 child = tree->GetNextChild(parent, cookie)) {
+                const std::string path = prefix + tree->GetItemText(child).ToStdString();
+                items.push_back(path);
+                walk(child, path + "/");
+            }
+        };
+        walk(tree->GetRootItem(), "");
+        return items;
+    }
+    // The item at a path of TreeItems; invalid when there is none.
+    wxTreeItemId Item(const std::string& path) const
+    {
+        wxTreeCtrl* tree = Tree();
+        wxTreeItemId item = tree->GetRootItem();
+        std::istringstream parts(path);
+        std::string part;
+        while (item.IsOk() && std::getline(parts, part, '/')) {
+            wxTreeItemIdValue cookie;
+            wxTreeItemId child = tree->GetFirstChild(item, cookie);
+            while (child.IsOk() && tree->GetItemText(child) != part) {
+                child = tree->GetNextChild(item, cookie);
+            }
+            item = child;
+        }
+        return item;
+    }
+    std::string SelectedPath() const
+    {
+        wxTreeCtrl* tree = Tree();
+        const wxTreeItemId selected = tree->GetSelection();
+        if (!selected.IsOk() || selected == tree->GetRootItem()) {
+            return "";
+        }
+        std::string path = tree->GetItemText(selected).ToStdString();
+        for (wxTreeItemId parent = tree->GetItemParent(selected); parent.IsOk() && parent != tree->GetRootItem();
+             parent = tree->GetItemParent(parent)) {
+            path = tree->GetItemText(parent).ToStdString() + "/" + path;
+        }
+        return path;
+    }
+    // Selects the item as the user would: the tree sends its own events.
+    void Select(const std::string& path)
+    {
+        const wxTreeItemId item = Item(path);
+        ASSERT_TRUE(item.IsOk()) << path;
+        Tree()->SelectItem(item);
+        Idle();
+    }
+
+    // The log pane's lines since the main window was made.
+    std::vector<std::pair<LogLevels, std::string>> LogLines()
+    {
+        Idle();
+        std::vector<std::pair<LogLevels, std::string>> lines;
+        const auto& all = frame->GetLogLines();
+        for (std::size_t index = logMark; index < all.size(); ++index) {
+            lines.emplace_back(all[index].first, all[index].second.ToStdString());
+        }
+        return lines;
+    }
+
+    std::optional<tavorin::test::TempDir> working;
+    std::filesystem::path archive;
+    wxString layout;
+    SensorConfigExpertDialog* dialog = nullptr;
+    MarkerNotingExpertDialog* own = nullptr;
+    std::size_t logMark = 0;
+};
+
+}  // namespace studio::test
