@@ -11,8 +11,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include <wx/evtloop.h>
-
+#include "GlPaintWait.h"
 #include "MainFrameBenchStart.h"
 #include "data/Sample.h"
 #include "dll/DebugLog.h"
@@ -24,17 +23,6 @@ namespace {
 constexpr unsigned kNodes = 20;
 
 TrackerDialog* tracker = nullptr;
-
-bool PumpUntilPainted(BasicGLPane& pane, unsigned before)
-{
-    wxEventLoop loop;
-    wxEventLoopActivator active(&loop);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (pane.GetPaintCount() == before && std::chrono::steady_clock::now() < deadline) {
-        loop.DispatchTimeout(1);
-    }
-    return pane.GetPaintCount() != before;
-}
 
 void RunPlotUpdates(benchmark::State& state, TrackerViews_t view)
 {
@@ -59,7 +47,7 @@ void RunPlotUpdates(benchmark::State& state, TrackerViews_t view)
             tracker->AddSample(node, samples[node]);
         }
         tracker->Update();
-        if (!PumpUntilPainted(*pane, before)) {
+        if (!tavorin::bench::WaitForPaint(*pane, before)) {
             state.SkipWithError("the view did not paint");
             return;
         }
