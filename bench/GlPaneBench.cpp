@@ -24,6 +24,7 @@
 #include <wx/frame.h>
 #include <wx/init.h>
 
+#include "GlPaintWait.h"
 #include "data/DeviceInfo.h"
 #include "data/Sample.h"
 #include "dll/DebugLog.h"
@@ -131,17 +132,6 @@ tavorin::DeviceInfo Device(unsigned node, unsigned hardware)
     return tavorin::DeviceInfo(node, tavorin::DEVICE_CONNECTION_ROUTED, version, serial);
 }
 
-bool Pump(BasicGLPane& pane, unsigned before)
-{
-    wxEventLoop loop;
-    wxEventLoopActivator active(&loop);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (pane.GetPaintCount() == before && std::chrono::steady_clock::now() < deadline) {
-        loop.DispatchTimeout(1);
-    }
-    return pane.GetPaintCount() != before;
-}
-
 void RunFrames(benchmark::State& state, const ViewCase& setup)
 {
     wxGLAttributes attributes;
@@ -168,7 +158,7 @@ void RunFrames(benchmark::State& state, const ViewCase& setup)
     for (int warm = 0; warm < 3; ++warm) {
         const unsigned before = pane->GetPaintCount();
         pane->Refresh();
-        if (!Pump(*pane, before)) {
+        if (!tavorin::bench::WaitForPaint(*pane, before)) {
             state.SkipWithError("the view did not paint (no OpenGL?)");
             frame->Destroy();
             return;
@@ -184,7 +174,7 @@ void RunFrames(benchmark::State& state, const ViewCase& setup)
         const auto start = std::chrono::steady_clock::now();
         pane->Refresh();
         pane->Update();
-        Pump(*pane, before);
+        tavorin::bench::WaitForPaint(*pane, before);
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     frame->Destroy();

@@ -441,6 +441,16 @@ const LayoutRow kRows[] = {
     {"ConfigExpert.xrc", "SensorSettingsExpert", "sensor_settings_sensors", "wxBookCtrlBase", "simplebook"},
     {"ConfigExpert.xrc", "SensorSettingsExpert", "sensor_settings_autostore_message", "wxStaticText", ""},
     {"ConfigExpert.xrc", "EmptyPanel", "EmptyPanel", "wxPanel", ""},
+    // The tracker window.
+    {"TavorinStudio.xrc", "Tracker", "Tracker", "wxDialog", ""},
+    {"TavorinStudio.xrc", "Tracker", "tracker_node", "wxChoice", "holds All"},
+    {"TavorinStudio.xrc", "Tracker", "tracker_view", "wxChoice", ""},
+    {"TavorinStudio.xrc", "Tracker", "tracker_zoom", "wxSlider", ""},
+    {"TavorinStudio.xrc", "Tracker", "tracker_angles", "wxStaticText", ""},
+    {"TavorinStudio.xrc", "Tracker", "tracker_panel", "wxPanel", "sizer"},
+    {"TavorinStudio.xrc", "Tracker", "tracker_button_reset", "wxButton", ""},
+    {"TavorinStudio.xrc", "Tracker", "tracker_button_order", "wxButton", ""},
+    {"TavorinStudio.xrc", "Tracker", "tracker_button_close", "wxButton", ""},
 };
 
 wxString ArchivePath()

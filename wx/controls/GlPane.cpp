@@ -1,6 +1,7 @@
 #include "wx/controls/GlPane.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 
 #include <GL/gl.h>
@@ -327,9 +328,76 @@ void BasicGLPane::GetView(TrackerViews_t view, float (&box)[8][3]) const
     }
 }
 
+const NodeDrawInfo* BasicGLPane::FindNodeRecord(unsigned key) const
+{
+    const auto found = m_nodes.find(key);
+    return found == m_nodes.end() ? nullptr : &found->second;
+}
+
+void BasicGLPane::GetView(BodySegments_t segment, float (&box)[8][3]) const
+{
+    const BodySegment entry = BodySegment::Get(segment, false);
+    const float length = entry.size[0];
+    const float width = entry.size[1];
+    const float depth = entry.size[2];
+    FillBox(box, -width, width, 0.0f, length, -depth, depth);
+}
+
+std::vector<SegmentPlacement> BasicGLPane::BodyPlacements()
+{
+    std::array<unsigned, kBodySegmentCount> keys{};
+    std::array<const tavorin::Quaternion*, kBodySegmentCount> orientations{};
+    for (unsigned segment = 0; segment < kBodySegmentCount; ++segment) {
+        const unsigned nodeID = BodySegment::GetNodeID(static_cast<BodySegments_t>(segment));
+        // The first record of that device in key order, else the number itself.
+        unsigned key = nodeID;
+        for (const auto& [each, record] : m_nodes) {
+            if (record.nodeID == nodeID) {
+                key = each;
+                break;
+            }
+        }
+        keys[segment] = key;
+    }
+    // Records are made before any pointer into the map is kept.
+    for (const unsigned key : keys) {
+        m_nodes.try_emplace(key);
+    }
+    for (unsigned segment = 0; segment < kBodySegmentCount; ++segment) {
+        const NodeDrawInfo& record = m_nodes[keys[segment]];
+        orientations[segment] = record.hasOrientation ? &record.orientation : nullptr;
+    }
+    std::vector<SegmentPlacement> placements = PlaceBodySegments(orientations);
+    for (SegmentPlacement& placement : placements) {
+        placement.key = keys[placement.segment];
+    }
+    return placements;
+}
+
+void BasicGLPane::DrawBody()
+{
+    for (const SegmentPlacement& placement : BodyPlacements()) {
+        NodeDrawInfo& record = m_nodes[placement.key];
+        record.model = ModelSlotFor(record);
+        GetView(placement.segment, m_box);
+        glPushMatrix();
+        ApplySteps(placement.steps);
+        glModelCorrection(record);
+        // Never a model here: the figure is made of boxes.
+        DrawBox(record);
+        DrawLabel(record);
+        glPopMatrix();
+    }
+}
+
 void BasicGLPane::DrawNodes()
 {
     glPushMatrix();
+    if (m_view == TRACKER_VIEW_BODY) {
+        DrawBody();
+        glPopMatrix();
+        return;
+    }
     PlacementInput input;
     input.view = m_view;
     input.order = m_nodeOrder;
@@ -352,14 +420,20 @@ void BasicGLPane::DrawNodes()
         } else {
             DrawBox(record);
         }
-        if (m_showNodes) {
-            glTextCorrection(record);
-            glColor3ub(record.colour.Red(), record.colour.Green(), record.colour.Blue());
-            PrintText(record.label, kLabelScale);
-        }
+        DrawLabel(record);
         glPopMatrix();
     }
     glPopMatrix();
+}
+
+void BasicGLPane::DrawLabel(const NodeDrawInfo& record)
+{
+    if (!m_showNodes) {
+        return;
+    }
+    glTextCorrection(record);
+    glColor3ub(record.colour.Red(), record.colour.Green(), record.colour.Blue());
+    PrintText(record.label, kLabelScale);
 }
 
 void BasicGLPane::DrawBox(const NodeDrawInfo& record)

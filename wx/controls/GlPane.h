@@ -14,6 +14,7 @@
 #include <wx/string.h>
 
 #include "dll/Quaternion.h"
+#include "wx/controls/BodyFigure.h"
 #include "wx/controls/GlPlacement.h"
 
 namespace tavorin {
@@ -65,6 +66,17 @@ public:
     void SetKeepFramePixels(bool keep) { m_keepFramePixels = keep; }
     const wxImage& GetFramePixels() const { return m_framePixels; }
 
+    // The Body view's figure from the segment tables, with the draw record
+    // behind each segment (created when missing; it stays).
+    std::vector<SegmentPlacement> BodyPlacements();
+    // For inspection.
+    double GetLookAtEyeZ() const { return m_eyeZ; }
+    TrackerViews_t GetView() const { return m_view; }
+    unsigned GetSelectedNode() const { return m_selectedNode; }
+    const wxString& GetObjectFile() const { return m_objectFile; }
+    // The draw record of a node key, or null.
+    const NodeDrawInfo* FindNodeRecord(unsigned key) const;
+
 private:
     void Render(wxPaintEvent& event);
     void Resized(wxSizeEvent& event);
@@ -73,6 +85,7 @@ private:
     void DrawNodes();
     void DrawAxes();
     void DrawBox(const NodeDrawInfo& record);
+    void DrawLabel(const NodeDrawInfo& record);
     void ApplySteps(const TransformSteps& steps);
     void glRotateQuat(const tavorin::Quaternion& q);
     void glModelCorrection(const NodeDrawInfo& record);
@@ -80,6 +93,8 @@ private:
     void PrintText(const wxString& text, float scale);
     void KeepFramePixels();
     void GetView(TrackerViews_t view, float (&box)[8][3]) const;
+    void GetView(BodySegments_t segment, float (&box)[8][3]) const;
+    void DrawBody();
     int ModelSlotFor(const NodeDrawInfo& record) const;
     bool IsRecordModelActive(const NodeDrawInfo& record) const;
 
