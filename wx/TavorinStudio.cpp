@@ -694,7 +694,7 @@ void TavorinStudio::ClearPlots(bool all)
 void TavorinStudio::RestartFFT() {}
 void TavorinStudio::SetPlotAppearance(unsigned) {}
 void TavorinStudio::StoreAxisBounds() {}
-bool TavorinStudio::IsFlashCountdownActive() const { return false; }
+bool TavorinStudio::IsFlashCountdownActive() const { return !m_flashTimers.empty(); }
 void TavorinStudio::OnConfigStore(wxCommandEvent&) {}
 void TavorinStudio::OnConfigRestore(wxCommandEvent&) {}
 void TavorinStudio::OnConfigFormat(wxCommandEvent&) {}

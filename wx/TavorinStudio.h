@@ -481,6 +481,29 @@ public:
     void AddStoreConfigCountdown(const wxString& port, unsigned addressingID, std::uint32_t seconds, bool warn);
     const std::vector<StoreConfigCountdown>& GetStoreConfigCountdowns() const { return m_storeConfigCountdowns; }
 
+    // ---- Logging services (least forms; the main window's own items complete them) ----
+    // Empty when sent, else why not.
+    wxString SendTavorinCommand(const tavorin::TavorinCommands& command, unsigned addressingID, const wxString& port);
+    void SendLoggingStart(unsigned node, const wxString& port);
+    void SendLoggingStop(unsigned node, const wxString& port);
+    void SendLoggingState(unsigned node, const wxString& port);
+    // A logging-group response of a node, handed to the logging dialog.
+    void OnLoggingCommand(const wxString& port, unsigned node, const std::shared_ptr<tavorin::TavorinCommands>& command);
+    // A node's flash-logging countdown.
+    struct FlashTimer {
+        wxString port;
+        std::int64_t end = 0;  // seconds since 1970
+    };
+    // The countdown tables the timer walks once per second.
+    std::map<wxString, std::int64_t>& GetLoggingTimers() { return m_loggingTimers; }
+    std::map<unsigned, FlashTimer>& GetFlashTimers() { return m_flashTimers; }
+    void StartLoggingTimer(const wxString& port, std::int64_t seconds);
+    // False when the connection has no file-logging countdown.
+    bool StopLoggingTimer(const wxString& port, bool remove);
+    void StartFlashTimer(const wxString& port, unsigned node, std::int64_t seconds);
+    // Node -1: every countdown of the port; an empty port: of every port.
+    void StopFlashTimer(const wxString& port, int node);
+
     // ---- Node colours, shown nodes and node choice boxes ----
     // The colour of a node of the selected connection; asking makes its record.
     wxColour GetNodeColour(unsigned addressingID);
@@ -605,6 +628,9 @@ private:
     bool m_listenerRegistered = false;
     // Sensor dialogs' services.
     std::vector<StoreConfigCountdown> m_storeConfigCountdowns;
+    // Logging countdowns: end times in seconds since 1970.
+    std::map<wxString, std::int64_t> m_loggingTimers;
+    std::map<unsigned, FlashTimer> m_flashTimers;
     // Node colours and shown nodes.
     bool AnyNodeHidden();
     void ApplyShownNodesToPlots();
