@@ -41,6 +41,13 @@ protected:
         settings.flashTimerSeconds = 300;
     }
 
+    void TearDown() override
+    {
+        LoggingDialogTest::TearDown();
+        // The layouts are the process's: the next test must not find these.
+        wxXmlResource::Get()->Unload(TAVORIN_SOURCE_DIR "/resources/ConfigNovice.xrc");
+    }
+
     wxString Tmp() const { return wxString(layoutFolder.Path().string()); }
 
     // A gateway and nodes 5, 7 and 9 known on the port, which is selected and open.
