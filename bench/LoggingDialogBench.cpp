@@ -25,6 +25,7 @@
 #include "wx/SimGatewayKit.h"
 #include "wx/TavorinStudio.h"
 #include "wx/TavorinStudioConfig.h"
+#include "wx/controls/CheckedListCtrl.h"
 
 namespace {
 

@@ -147,6 +147,7 @@ private:
     std::map<wxString, wxString> m_logFile;
     // The connection whose nodes the rows show.
     wxString m_listPort;
+    bool m_fitDeferred = false;
     wxString m_infoBarText;
     int m_infoBarFlags = 0;
     int m_fileToolId = wxID_NONE;

@@ -308,10 +308,13 @@ void LoggingDialog::UpdateNodeID(int addressingID)
     if (addressingID == -1) {
         m_nodeList->DeleteAllItems();
         m_listPort = port;
+        // The columns are fitted once below, not once per row.
+        m_fitDeferred = true;
         for (unsigned id : m_mainFrame->GetAddrIDs(port)) {
             SetRowNode(appendRow(id), port, id);
             UpdateLoggingFromColumn(port, id);
         }
+        m_fitDeferred = false;
     } else if (addressingID >= 0 && static_cast<unsigned>(addressingID) != kBroadcastNode) {
         const unsigned id = static_cast<unsigned>(addressingID);
         long row = FindRow(id);
@@ -424,7 +427,7 @@ void LoggingDialog::OnConfigUpdate(const wxString& port, unsigned node)
 
 void LoggingDialog::FitListColumns()
 {
-    if (m_nodeList == nullptr || !IsShown()) {
+    if (m_nodeList == nullptr || !IsShown() || m_fitDeferred) {
         return;
     }
     wxWindowUpdateLocker frozen(m_nodeList);
