@@ -20,3 +20,5 @@ void ConvertDialog::LoadFile(const wxString& path)
 }
 
 void ConvertDialog::OnProgressUpdate(const wxString&, unsigned, tavorin::ProgressUpdateType, int, const wxString&) {}
+
+void ConvertDialog::CreateConvertItem(const wxString& file, bool flag) { convertRequests.emplace_back(file, flag); }

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include <wx/dialog.h>
 
@@ -24,8 +26,12 @@ public:
     void OnProgressUpdate(const wxString& port, unsigned node, tavorin::ProgressUpdateType type, int percent,
                           const wxString& text);
 
+    // Queues an export of the file; in this least form the request is only kept.
+    void CreateConvertItem(const wxString& file, bool flag);
+
     // The answers of this least form.
     bool convertActive = false;
+    std::vector<std::pair<wxString, bool>> convertRequests;
 
 private:
     TavorinStudio* m_mainFrame;

@@ -17,3 +17,8 @@ bool FillLossDialog::IsFillLossInProgress(const wxString&) const
 void FillLossDialog::OnProgressUpdate(const wxString&, unsigned, tavorin::ProgressUpdateType, int, const wxString&) {}
 
 void FillLossDialog::OnSerialUpdate(const wxString&, bool, bool, bool) {}
+
+void FillLossDialog::CreateFillLossItem(const wxFileName& file, const wxString& port, bool exportAfterwards)
+{
+    fillLossRequests.push_back({file.GetFullPath(), port, exportAfterwards});
+}

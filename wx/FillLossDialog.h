@@ -5,6 +5,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
+
+#include <wx/filename.h>
 
 #include <wx/dialog.h>
 
@@ -24,8 +27,18 @@ public:
                           const wxString& text);
     void OnSerialUpdate(const wxString& port, bool open, bool selectionChanged, bool stateChanged);
 
+    // Queues a fill of the recorded file on the port; in this least form
+    // the request is only kept.
+    void CreateFillLossItem(const wxFileName& file, const wxString& port, bool exportAfterwards);
+
     // The answers of this least form.
     bool fillLossInProgress = false;
+    struct FillLossRequest {
+        wxString file;
+        wxString port;
+        bool exportAfterwards = false;
+    };
+    std::vector<FillLossRequest> fillLossRequests;
 
 private:
     TavorinStudio* m_mainFrame;

@@ -8,6 +8,7 @@
 #include "data/ServiceMessage.h"
 #include "data/TavorinCommands.h"
 #include "data/TavorinConfig.h"
+#include "dll/LogSettings.h"
 #include "dll/SocketSettings.h"
 #include "dll/StreamListener.h"
 #include "dll/TavorinAPI.h"
@@ -152,6 +153,16 @@ bool GuiLibrary::NetworkFindConnection(const std::wstring& host, unsigned port)
 bool GuiLibrary::NetworkRemoveConnection(const std::wstring& host, unsigned port)
 {
     return tavorin::NetworkRemoveConnection(host, port);
+}
+
+bool GuiLibrary::LoggingUpdate(const std::wstring& port, const tavorin::LogWriterSettings& settings)
+{
+    return tavorin::LoggingUpdate(port, settings);
+}
+
+std::wstring GuiLibrary::LoggingCheckFileName(const std::wstring& port, const tavorin::LogWriterSettings& settings)
+{
+    return tavorin::LoggingCheckFileName(port, settings);
 }
 
 namespace {

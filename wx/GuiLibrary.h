@@ -13,6 +13,7 @@ namespace tavorin {
 class Channel;
 class ConnectionSettings;
 class DeviceInfo;
+class LogWriterSettings;
 class OrientationSettings;
 class ServiceRequest;
 class SocketSettings;
@@ -90,6 +91,10 @@ public:
                                                                              const tavorin::StreamFilter& filter);
     virtual bool NetworkFindConnection(const std::wstring& host, unsigned port);
     virtual bool NetworkRemoveConnection(const std::wstring& host, unsigned port);
+
+    // Recording to a log file (blocking).
+    virtual bool LoggingUpdate(const std::wstring& port, const tavorin::LogWriterSettings& settings);
+    virtual std::wstring LoggingCheckFileName(const std::wstring& port, const tavorin::LogWriterSettings& settings);
 };
 
 // The installed library door (the forwarding default until one is set).

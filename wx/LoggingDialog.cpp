@@ -12,6 +12,7 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/infobar.h>
+#include <wx/listctrl.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/spinctrl.h>
@@ -115,6 +116,13 @@ LoggingDialog::LoggingDialog(TavorinStudio* mainFrame) : m_mainFrame(mainFrame)
     Bind(wxEVT_CHECKBOX, &LoggingDialog::OnCheckConvertFill, this, XRCID("config_logging_file_convert"));
     Bind(wxEVT_CHECKBOX, &LoggingDialog::OnCheckUseFlashTimer, this, XRCID("config_logging_flash_use_timer"));
     Bind(wxEVT_TEXT, &LoggingDialog::OnFilenameChanged, this, XRCID("config_logging_file_filename_textbox"));
+    Bind(wxEVT_BUTTON, &LoggingDialog::OnButtonFileStartStop, this, XRCID("config_logging_file_save"));
+    Bind(wxEVT_BUTTON, &LoggingDialog::OnButtonFileStartStop, this, XRCID("config_logging_file_start"));
+    Bind(wxEVT_BUTTON, &LoggingDialog::OnButtonFlashStart, this, XRCID("config_logging_flash_start"));
+    Bind(wxEVT_BUTTON, &LoggingDialog::OnButtonFlashStop, this, XRCID("config_logging_flash_stop"));
+    if (wxBookCtrlBase* book = Book()) {
+        book->Bind(wxEVT_BOOKCTRL_PAGE_CHANGED, &LoggingDialog::OnPageChange, this);
+    }
 
     m_infoBar = new wxInfoBar(this, wxID_ANY);
     m_infoBar->AddButton(kInfoBarHideId, "Hide");
@@ -176,6 +184,9 @@ void LoggingDialog::CreateNodeList(wxWindow* panel)
     m_nodeList->InsertColumn(4, "Logging Data From:", wxLIST_FORMAT_LEFT, wxLIST_AUTOSIZE_USEHEADER);
     m_nodeList->EnableHeaderCheckbox(false);
     m_nodeList->SetSortColumn(2);
+    m_nodeList->Bind(wxEVT_LIST_BEGIN_LABEL_EDIT, &LoggingDialog::OnNodeListEvent, this);
+    m_nodeList->Bind(wxEVT_LIST_END_LABEL_EDIT, &LoggingDialog::OnNodeListEvent, this);
+    m_nodeList->Bind(wxEVT_LIST_COL_CLICK, &LoggingDialog::OnNodeListEvent, this);
 }
 
 // ---- Page tool bar ----
@@ -316,32 +327,28 @@ void LoggingDialog::OnCheckUseFlashTimer(wxCommandEvent& /*event*/)
 
 // ---- Connection updates ----
 
-void LoggingDialog::OnSerialUpdate(const wxString& port, bool connected, bool /*unused*/, bool /*stateChanged*/)
+void LoggingDialog::OnSerialUpdate(const wxString& port, bool connected, bool /*unused*/, bool stateChanged)
 {
     if (!connected) {
         // The node rows of a closed connection start afresh when it comes back.
         m_nodeChecked.erase(port);
         m_flashLogging.erase(port);
+        m_mainFrame->StopFlashTimer(port, -1);
+        if (m_nodeList != nullptr && m_listPort == port) {
+            // Its rows go too, so that their states are not remembered anew.
+            m_nodeList->DeleteAllItems();
+        }
     }
+    UpdateNodeID(-1);
     LoadLoggingSettings();
+    if (!port.StartsWith("log:")) {
+        if (port == m_mainFrame->GetSerial()) {
+            UpdateLoggingFromColumn(port, 0);
+        }
+        if (!connected && stateChanged && !port.empty() && IsLogging(port)) {
+            SetLogging(port, false, LOGGING_UPDATE_CONNECTION_GONE);
+        }
+    }
     UpdateButtons(port == m_mainFrame->GetSerial() && !connected);
     UpdateGUIItems();
 }
-
-// ---- Recording: the least form's answers ----
-
-bool LoggingDialog::IsLogging(const wxString&) const { return logging; }
-
-bool LoggingDialog::IsLoggingTimerEnabled(const wxString&) const { return loggingTimerEnabled; }
-
-bool LoggingDialog::IsLoggingToFlash(const wxString&, unsigned) const { return loggingToFlash; }
-
-void LoggingDialog::OnConfigUpdate(const wxString&, unsigned) {}
-
-void LoggingDialog::OnNodeUpdate(const wxString&, int, bool) {}
-
-bool LoggingDialog::SetLogging(const wxString&, bool, LoggingUpdateType) { return true; }
-
-void LoggingDialog::UpdateFlashStatus(const wxString&, unsigned, bool, bool, bool) {}
-
-void LoggingDialog::UpdateFlashTimer(const wxString&, unsigned, std::int64_t) {}

@@ -7,16 +7,22 @@
 
 #include <cstdint>
 #include <map>
+#include <utility>
+#include <vector>
 
 #include <wx/dialog.h>
 #include <wx/string.h>
 
+#include "dll/LogSettings.h"
+
 class TavorinStudio;
 class wxAuiToolBar;
 class wxBookCtrlBase;
+class wxBookCtrlEvent;
 class wxCheckedListCtrl;
 class wxCommandEvent;
 class wxInfoBar;
+class wxListEvent;
 class wxShowEvent;
 
 // Why file logging starts or stops.
@@ -67,19 +73,38 @@ public:
     void OnCheckUseInterval(wxCommandEvent& event);
     void OnCheckConvertFill(wxCommandEvent& event);
 
-    // ---- Recording (answers of the least form until recording lands) ----
+    // ---- Recording to a file ----
+    // Every start, stop and save of file logging passes here; true when
+    // logging was started or stopped, false when nothing was applied.
+    bool SetLogging(const wxString& port, bool start, LoggingUpdateType why);
+    // An empty name asks for any connection.
     bool IsLogging(const wxString& port) const;
     bool IsLoggingTimerEnabled(const wxString& port) const;
-    bool IsLoggingToFlash(const wxString& port, unsigned node) const;
-    void OnConfigUpdate(const wxString& port, unsigned node);
-    void OnNodeUpdate(const wxString& connection, int addressingID, bool removed);
-    bool SetLogging(const wxString& port, bool start, LoggingUpdateType why);
+    void OnButtonFileStartStop(wxCommandEvent& event);
+
+    // ---- Log to Flash page ----
+    void OnButtonFlashStart(wxCommandEvent& event);
+    void OnButtonFlashStop(wxCommandEvent& event);
+    void OnNodeListEvent(wxListEvent& event);
+    void OnPageChange(wxBookCtrlEvent& event);
     void UpdateFlashStatus(const wxString& port, unsigned node, bool ok, bool on, bool stateResponse);
     void UpdateFlashTimer(const wxString& port, unsigned node, std::int64_t secondsLeft);
+    void OnNodeUpdate(const wxString& connection, int addressingID, bool removed);
+    void OnConfigUpdate(const wxString& port, unsigned node);
+    bool IsLoggingToFlash(const wxString& port, unsigned node) const;
+    // -1 rebuilds every row, 0xFFFF adds none, another id adds or refreshes its row.
+    void UpdateNodeID(int addressingID);
+    void RemoveNodeID(unsigned addressingID);
+    // The checked rows' addressing ids, gateways first.
+    std::vector<unsigned> GetNodeIDs();
+    void UpdateFlashStartStopButtons();
+    void UpdateLoggingEnabledColumn(const wxString& port, unsigned node);
+    void UpdateLoggingFromColumn(const wxString& port, unsigned node);
+    void FitListColumns();
 
-    bool logging = false;
-    bool loggingTimerEnabled = false;
-    bool loggingToFlash = false;
+    // For tests: the connection marked as recording (or not), as a start
+    // or a stop would leave it.
+    void SetLoggingState(const wxString& port, bool logging, bool timer);
 
     // For tests.
     wxAuiToolBar* GetPageToolbar() const { return m_pageToolbar; }
@@ -93,7 +118,18 @@ private:
     wxBookCtrlBase* Book() const;
     void CreateNodeList(wxWindow* panel);
     bool IsSelectedOpen() const;
+    bool IsPortOpen(const wxString& port) const;
     void DismissInfoBar();
+    // The connection as the log lines name it: "device (port)", or the port.
+    wxString ConnectionLabel(const wxString& port);
+    bool PassesStartChecks(const wxString& port);
+    // False when the user declined the question about the listed nodes.
+    bool ConfirmNodes(const wxString& port, const std::map<unsigned, bool>& nodes, const char* question);
+    bool ApplyLogging(const wxString& port, bool start, LoggingUpdateType why, wxString& fileToProcess);
+    void QueueFollowUp(const wxString& port, const wxString& file);
+    long FindRow(unsigned addressingID) const;
+    void SetRowNode(long row, const wxString& port, unsigned addressingID);
+    void RememberCheckStates();
 
     TavorinStudio* m_mainFrame;
     wxAuiToolBar* m_pageToolbar = nullptr;
@@ -104,6 +140,14 @@ private:
     // Port, then addressing id.
     std::map<wxString, std::map<unsigned, bool>> m_nodeChecked;
     std::map<wxString, std::map<unsigned, bool>> m_flashLogging;
+    std::map<wxString, tavorin::LogWriterSettings> m_writerSettings;
+    // Use-timer flag and seconds, chosen when logging started.
+    std::map<wxString, std::pair<bool, std::int64_t>> m_fileTimer;
+    // Own binary logs only: they alone get the follow-up jobs.
+    std::map<wxString, wxString> m_logFile;
+    // The connection whose nodes the rows show.
+    wxString m_listPort;
+    bool m_fitDeferred = false;
     wxString m_infoBarText;
     int m_infoBarFlags = 0;
     int m_fileToolId = wxID_NONE;

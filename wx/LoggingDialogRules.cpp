@@ -170,4 +170,10 @@ std::int64_t JoinSeconds(const TimeParts& parts)
            parts.seconds;
 }
 
+wxString CountdownText(std::int64_t seconds)
+{
+    const long long total = seconds < 0 ? 0 : seconds;
+    return wxString::Format("%02lld:%02lld:%02lld", total / 3600, total / 60 % 60, total % 60);
+}
+
 }  // namespace logging_rules

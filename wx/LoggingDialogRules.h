@@ -94,5 +94,7 @@ struct TimeParts {
 };
 TimeParts SplitSeconds(std::int64_t seconds);
 std::int64_t JoinSeconds(const TimeParts& parts);
+// "hh:mm:ss", each at least two digits.
+wxString CountdownText(std::int64_t seconds);
 
 }  // namespace logging_rules

@@ -678,7 +678,7 @@ void TavorinStudio::AddStatusSample(const wxString&, unsigned, const tavorin::Sa
 void TavorinStudio::ApplyPlotSettings() {}
 void TavorinStudio::SetPlotAppearance(unsigned) {}
 void TavorinStudio::StoreAxisBounds() {}
-bool TavorinStudio::IsFlashCountdownActive() const { return false; }
+bool TavorinStudio::IsFlashCountdownActive() const { return !m_flashTimers.empty(); }
 void TavorinStudio::OnConfigStore(wxCommandEvent&) {}
 void TavorinStudio::OnConfigRestore(wxCommandEvent&) {}
 void TavorinStudio::OnConfigFormat(wxCommandEvent&) {}

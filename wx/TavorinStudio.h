@@ -521,6 +521,21 @@ public:
     void AddStoreConfigCountdown(const wxString& port, unsigned addressingID, std::uint32_t seconds, bool warn);
     const std::vector<StoreConfigCountdown>& GetStoreConfigCountdowns() const { return m_storeConfigCountdowns; }
 
+    // ---- Logging services (least forms; the main window's own items complete them) ----
+    // Empty when sent, else why not.
+    wxString SendTavorinCommand(const tavorin::TavorinCommands& command, unsigned addressingID, const wxString& port);
+    void SendLoggingStart(unsigned node, const wxString& port);
+    void SendLoggingStop(unsigned node, const wxString& port);
+    void SendLoggingState(unsigned node, const wxString& port);
+    // A logging-group response of a node, handed to the logging dialog.
+    void OnLoggingCommand(const wxString& port, unsigned node, const std::shared_ptr<tavorin::TavorinCommands>& command);
+    void StartLoggingTimer(const wxString& port, std::int64_t seconds);
+    // False when the connection has no file-logging countdown.
+    bool StopLoggingTimer(const wxString& port, bool remove);
+    void StartFlashTimer(const wxString& port, unsigned node, std::int64_t seconds);
+    // Node -1: every countdown of the port; an empty port: of every port.
+    void StopFlashTimer(const wxString& port, int node);
+
     // ---- Node colours, shown nodes and node choice boxes ----
     // The colour of a node of the selected connection; asking makes its record.
     wxColour GetNodeColour(unsigned addressingID);

@@ -1,5 +1,6 @@
 // The main window's handlers of the library's events: connection state and
 // progress handed to the dialogs, one deferred call per recipient.
+#include "data/TavorinCommands.h"
 #include "dll/DebugLog.h"
 #include "dll/StreamListener.h"
 #include "wx/CallJournal.h"
@@ -105,7 +106,14 @@ std::shared_ptr<tavorin::StreamListener> TavorinStudio::GetTcpListener()
 
 // Handled by the main window's later items.
 void TavorinStudio::ReceivedConfig(const wxString&, unsigned, const std::shared_ptr<tavorin::TavorinConfig>&) {}
-void TavorinStudio::ReceivedCommand(const wxString&, unsigned, const std::shared_ptr<tavorin::TavorinCommands>&) {}
+void TavorinStudio::ReceivedCommand(const wxString& port, unsigned node,
+                                    const std::shared_ptr<tavorin::TavorinCommands>& command)
+{
+    // Only the logging group so far; the other groups come with their items.
+    if (command != nullptr && command->GetGroup() == 3) {
+        CallAfter([this, port, node, command] { OnLoggingCommand(port, node, command); });
+    }
+}
 void TavorinStudio::ReceivedServiceResponse(const wxString&, unsigned,
                                             const std::shared_ptr<tavorin::ServiceResponse>&)
 {

@@ -295,6 +295,20 @@ bool ScriptedGuiLibrary::NetworkRemoveConnection(const std::wstring& host, unsig
     return networkConnections.erase({host, port}) != 0;
 }
 
+bool ScriptedGuiLibrary::LoggingUpdate(const std::wstring& port, const tavorin::LogWriterSettings& settings)
+{
+    calls.push_back(Call("LoggingUpdate", Arguments(Quoted(port), settings.fileSettings.enableLogging)));
+    loggingUpdates.emplace_back(port, settings);
+    return loggingUpdateResult;
+}
+
+std::wstring ScriptedGuiLibrary::LoggingCheckFileName(const std::wstring& port,
+                                                      const tavorin::LogWriterSettings& settings)
+{
+    calls.push_back(Call("LoggingCheckFileName", Arguments(Quoted(port))));
+    return checkedFileName.empty() ? settings.fileSettings.logfile : checkedFileName;
+}
+
 // ---- recording ----
 
 RecordingGuiLibrary::RecordingGuiLibrary(std::shared_ptr<GuiLibrary> inner)
@@ -577,6 +591,23 @@ bool RecordingGuiLibrary::NetworkRemoveConnection(const std::wstring& host, unsi
 {
     const bool result = m_inner->NetworkRemoveConnection(host, port);
     calls.push_back(Returned(Call("NetworkRemoveConnection", Arguments(Quoted(host), port)), Arguments(result)));
+    return result;
+}
+
+bool RecordingGuiLibrary::LoggingUpdate(const std::wstring& port, const tavorin::LogWriterSettings& settings)
+{
+    const bool result = m_inner->LoggingUpdate(port, settings);
+    calls.push_back(Returned(Call("LoggingUpdate", Arguments(Quoted(port), settings.fileSettings.enableLogging)),
+                             Arguments(result)));
+    loggingUpdates.emplace_back(port, settings);
+    return result;
+}
+
+std::wstring RecordingGuiLibrary::LoggingCheckFileName(const std::wstring& port,
+                                                       const tavorin::LogWriterSettings& settings)
+{
+    const std::wstring result = m_inner->LoggingCheckFileName(port, settings);
+    calls.push_back(Returned(Call("LoggingCheckFileName", Arguments(Quoted(port))), Quoted(result)));
     return result;
 }
 

@@ -144,6 +144,14 @@ public:
                                                                      const tavorin::StreamFilter& filter) override;
     bool NetworkFindConnection(const std::wstring& host, unsigned port) override;
     bool NetworkRemoveConnection(const std::wstring& host, unsigned port) override;
+    bool LoggingUpdate(const std::wstring& port, const tavorin::LogWriterSettings& settings) override;
+    std::wstring LoggingCheckFileName(const std::wstring& port, const tavorin::LogWriterSettings& settings) override;
+
+    // Recording to a log file: the records handed over, the answer, and the
+    // file named (empty: the record's own file name).
+    std::vector<std::pair<std::wstring, tavorin::LogWriterSettings>> loggingUpdates;
+    bool loggingUpdateResult = true;
+    std::wstring checkedFileName;
 
 private:
     // Throws the failure scripted for the operation, if any.
@@ -204,6 +212,10 @@ public:
                                                                      const tavorin::StreamFilter& filter) override;
     bool NetworkFindConnection(const std::wstring& host, unsigned port) override;
     bool NetworkRemoveConnection(const std::wstring& host, unsigned port) override;
+    bool LoggingUpdate(const std::wstring& port, const tavorin::LogWriterSettings& settings) override;
+    std::wstring LoggingCheckFileName(const std::wstring& port, const tavorin::LogWriterSettings& settings) override;
+
+    std::vector<std::pair<std::wstring, tavorin::LogWriterSettings>> loggingUpdates;
 
 private:
     std::shared_ptr<GuiLibrary> m_inner;

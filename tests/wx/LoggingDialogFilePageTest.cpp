@@ -229,7 +229,7 @@ TEST_F(LoggingFilePage, WhileLoggingTheSettingsFreezeButTheFollowUpBoxesStay)
 {
     settings.loggingFillLoss = true;
     Select("/dev/ttyUSB0", true);
-    Dialog().logging = true;
+    Dialog().SetLoggingState("/dev/ttyUSB0", true, false);
     NameBox().SetValue("run.tvlog");
     Dialog().UpdateButtons(false);
     for (const char* frozen : {"config_logging_file_filename_textbox", "config_logging_file_filename_button",

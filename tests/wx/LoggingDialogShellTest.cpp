@@ -101,7 +101,8 @@ INSTANTIATE_TEST_SUITE_P(
                  true,
                  true},
         CopyCase{"config_logging_flash_stop",
-                 {{LOGLEVEL_DEBUG, "Logging: InitializeTooltips resource unavailable"}},
+                 {{LOGLEVEL_DEBUG, "Logging: InitializeTooltips resource unavailable"},
+                  {LOGLEVEL_DEBUG, "Logging: UpdateFlashStartStopButtons resource unavailable"}},
                  true,
                  true,
                  false}));

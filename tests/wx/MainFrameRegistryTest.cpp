@@ -250,7 +250,7 @@ TEST_F(ClosingMainFrame, OneQuestionAndNoKeepsEverythingRunning)
 
     frame->GetDownloadDialog(false)->downloadActive = false;
     frame->GetUploadDialog(false)->uploadActive = false;
-    frame->GetLoggingDialog(false)->logging = true;
+    frame->GetLoggingDialog(false)->SetLoggingState("/dev/ttyUSB0", true, false);
     frame->Close();
     ASSERT_EQ(questions.size(), 2u);
     EXPECT_EQ(questions[1].text, "Logging to file is active!\nContinue?");

@@ -143,12 +143,15 @@ TEST_F(MainFrameOnSim, NodesComeWithTheLinkAndGoWithIt)
     // Once the sim has told version and serial number, the identity is
     // asked of the library once and then kept. (The frame hears of the
     // answers themselves with the received service responses.)
+    // The logging dialog's node rows may have asked already, so a node is
+    // asked at most once here.
     ASSERT_TRUE(StreamUntil([&] { return LibraryKnowsAll(); }));
     const std::size_t asked = LibraryAsked();
     ASSERT_TRUE(AllIdentified()) << Identities();
-    EXPECT_EQ(LibraryAsked(), asked + kNodes.size());
+    const std::size_t identified = LibraryAsked();
+    EXPECT_LE(identified, asked + kNodes.size());
     ASSERT_TRUE(AllIdentified());
-    EXPECT_EQ(LibraryAsked(), asked + kNodes.size());
+    EXPECT_EQ(LibraryAsked(), identified);
     EXPECT_EQ(frame->GetDeviceInfo(port, kGateway).GetConnectionType(), tavorin::DEVICE_CONNECTION_SERIAL);
     EXPECT_EQ(frame->GetDeviceInfo(port, 5).GetConnectionType(), tavorin::DEVICE_CONNECTION_ROUTED);
     EXPECT_EQ(frame->GetDeviceInfo(port, 6).GetNodeID(), 6u);

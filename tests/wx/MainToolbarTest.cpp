@@ -231,8 +231,7 @@ TEST_F(MainToolbar, StateDependentToolsShowTheSelectedConnection)
     settings.portStates["/dev/ttyUSB0"] = PORT_OPEN;
     frame->SelectConnection({"/dev/ttyUSB0", "", 0, 1}, false);
     LoggingDialog& logging = *frame->GetLoggingDialog(false);
-    logging.logging = true;
-    logging.loggingTimerEnabled = true;
+    logging.SetLoggingState("/dev/ttyUSB0", true, true);
     frame->UpdateToggleButtons();
     EXPECT_EQ(look(TOOL_CONNECT).image, "network-connect-3");
     EXPECT_EQ(toolbar->GetToolLabel(connect), "Disconnect");
@@ -247,7 +246,7 @@ TEST_F(MainToolbar, StateDependentToolsShowTheSelectedConnection)
             EXPECT_EQ(loggingMenu->FindItemByPosition(position)->IsEnabled(), position < 3) << position;
         }
     }
-    logging.logging = false;
+    logging.SetLoggingState("/dev/ttyUSB0", false, false);
     frame->UpdateToggleButtons();
     EXPECT_TRUE(loggingMenu->FindItemByPosition(7)->IsEnabled());
 

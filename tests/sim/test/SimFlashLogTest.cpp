@@ -160,6 +160,36 @@ TEST_F(SimFlashLogTest, ReadAnswersByWhatTheFileHoldsAtTheStart)
     EXPECT_EQ(Read({{1000, 1000}}), (std::vector<std::pair<std::uint32_t, Bytes>>{{1, {}}}));
 }
 
+TEST_F(SimFlashLogTest, LoggingFlagFollowsStartAndStopAndIsReported)
+{
+    struct Step {
+        std::shared_ptr<TavorinCommand> request;
+        bool loggingAfter;
+    };
+    const Step steps[] = {
+        {std::make_shared<LoggingStartRequest>(), true},
+        {std::make_shared<LoggingStartRequest>(), true},
+        {std::make_shared<LoggingStopRequest>(), false},
+        {std::make_shared<LoggingStopRequest>(), false},
+    };
+    const auto reported = [this] {
+        const auto answers = Ask(std::make_shared<LoggingStateRequest>());
+        EXPECT_EQ(answers.size(), 1u);
+        return !answers.empty() && dynamic_cast<const LoggingStateResponse&>(*answers[0].GetCommand()).loggingActive;
+    };
+    EXPECT_FALSE(reported());
+    for (const Step& step : steps) {
+        const auto answers = Ask(step.request);
+        ASSERT_EQ(answers.size(), 1u);
+        EXPECT_TRUE(answers[0].GetIsResponse());
+        EXPECT_EQ(device->Logging(kNode), step.loggingAfter);
+        EXPECT_EQ(reported(), step.loggingAfter);
+    }
+    // A test may set the flag itself; the state answer follows it.
+    device->SetLogging(kNode, true);
+    EXPECT_TRUE(reported());
+}
+
 TEST_F(SimFlashLogTest, LoggingServiceFaults)
 {
     Produce();
