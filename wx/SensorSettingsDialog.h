@@ -12,6 +12,7 @@
 class TavorinStudio;
 class wxBookCtrlBase;
 class wxCollapsiblePaneEvent;
+class wxComboBox;
 class wxPanel;
 class wxShowEvent;
 class wxSizeEvent;
@@ -58,6 +59,14 @@ public:
     static wxTreeItemId SelectedItem(const wxTreeCtrl& tree);
     // Shrinks the node's marks by what `received` has just brought.
     void UpdateBoldTreeItems(const tavorin::TavorinConfig& received, const wxString& port, const unsigned& nodeID);
+
+    // ---- Sampling-rate boxes and hints ----
+    // The global page's rate box, by the node's model and radio record.
+    void FillSamplingRateBox(const tavorin::TavorinConfig& config, const wxString& port, const unsigned& nodeID);
+    // A sensor page's rate box: the divisors of the top rate and `currentRate`.
+    void FillSamplingRateSensorBox(wxComboBox* box, unsigned maxRate, unsigned globalRate, double currentRate);
+    // The global page's node-count and samples-per-packet hints for the shown node.
+    void CheckChangedSamplingRate();
 
     // ---- Change handlers of the page controls ----
     void OnConfigChanged(wxCommandEvent& event);

@@ -264,7 +264,11 @@ void SensorConfigNoviceDialog::OnConfigChanged(wxCommandEvent&)
     }
 }
 
-void SensorConfigNoviceDialog::OnChangeSamplingRate(wxCommandEvent& event) { TrackControlChange(event); }
+void SensorConfigNoviceDialog::OnChangeSamplingRate(wxCommandEvent& event)
+{
+    TrackControlChange(event);
+    CheckChangedSamplingRate();
+}
 
 void SensorConfigNoviceDialog::OnSelectTriggerSource(wxCommandEvent& event) { TrackControlChange(event); }
 
