@@ -1,5 +1,7 @@
 // The construction of the novice sensor settings dialog, with the nine
-// pages it prepares when dialogs are not created on use, and with none.
+// pages it prepares when dialogs are not created on use, and with none; and
+// the rebuild of its sensor tree, which follows every received
+// configuration of the shown node.
 // Needs a display (xvfb-run); without one it reports nothing.
 #include <benchmark/benchmark.h>
 
@@ -7,6 +9,26 @@
 #include <wx/xrc/xmlres.h>
 
 #include "MainFrameBenchStart.h"
+#include "data/TavorinConfig.h"
+#include "data/config/ADC2Config.h"
+#include "data/config/ADCConfig.h"
+#include "data/config/AccelConfig.h"
+#include "data/config/CompassConfig.h"
+#include "data/config/CorrelationConfig.h"
+#include "data/config/DetectionConfig.h"
+#include "data/config/GenericSensorConfig.h"
+#include "data/config/GlobalSamplingConfig.h"
+#include "data/config/GyroConfig.h"
+#include "data/config/IMAConfig.h"
+#include "data/config/LoggingConfig.h"
+#include "data/config/OtherAxisConfig.h"
+#include "data/config/RTCConfig.h"
+#include "data/config/RadioConfig.h"
+#include "data/config/RaskBoardConfig.h"
+#include "data/config/SamplingConfig.h"
+#include "data/config/SingleAxisConfig.h"
+#include "data/config/StatusConfig.h"
+#include "data/config/TripleAxisConfig.h"
 #include "wx/SensorSettingsDialog.h"
 #include "wx/TavorinStudio.h"
 #include "wx/TavorinStudioConfig.h"
@@ -29,6 +51,61 @@ void BM_NoviceDialogConstruction(benchmark::State& state)
     }
 }
 BENCHMARK(BM_NoviceDialogConstruction)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Every fixed record, 8 boards, 8 DAQ channels with the power-management
+// descriptor and 5 triple-axis descriptors.
+tavorin::TavorinConfig LargeNode()
+{
+    using namespace tavorin;
+    TavorinConfig config;
+    for (const std::shared_ptr<AbstractConfig>& record : std::initializer_list<std::shared_ptr<AbstractConfig>>{
+             std::make_shared<RadioConfig>(), std::make_shared<GlobalSamplingConfig>(), std::make_shared<AccelConfig>(),
+             std::make_shared<CompassConfig>(), std::make_shared<StatusConfig>(), std::make_shared<HeartBeatConfig>(),
+             std::make_shared<TemperatureConfig>(), std::make_shared<CorrelationConfig>(),
+             std::make_shared<LoggingConfig>(), std::make_shared<IMAConfig>(), std::make_shared<RTCConfig>(),
+             std::make_shared<GyroConfig>(), std::make_shared<ADCConfig>(), std::make_shared<DetectionConfig>(),
+             std::make_shared<ADC2Config>(), std::make_shared<AccelConfigExt>()}) {
+        config.AddConfig(record);
+    }
+    auto boards = std::make_shared<RaskBoardConfig>();
+    boards->nonDiffBoard.resize(8);
+    for (std::size_t index = 0; index < boards->nonDiffBoard.size(); ++index) {
+        boards->nonDiffBoard[index].stackPosition = static_cast<std::uint8_t>(index + 1);
+    }
+    config.AddConfig(boards);
+    auto single = std::make_shared<GenericSensorConfig>(CONFIG_SINGLE_AXIS);
+    for (unsigned instance = 0; instance < 8; ++instance) {
+        auto channel = std::make_shared<SingleAxisConfig>(2, 1, 0);
+        channel->instanceMask = static_cast<std::uint8_t>(1u << instance);
+        single->descriptors.push_back(channel);
+    }
+    config.AddConfig(single);
+    auto other = std::make_shared<GenericSensorConfig>(CONFIG_OTHER_AXIS);
+    other->descriptors.push_back(std::make_shared<OtherAxisConfig>(0, 1, 0));
+    config.AddConfig(other);
+    auto triple = std::make_shared<GenericSensorConfig>(CONFIG_TRIPLE_AXIS);
+    for (const std::uint8_t sensor : {0, 1, 2, 3, 15}) {
+        triple->descriptors.push_back(std::make_shared<TripleAxisConfig>(sensor, 1, 0));
+    }
+    config.AddConfig(triple);
+    return config;
+}
+
+void BM_NoviceTreeRebuild(benchmark::State& state)
+{
+    mainFrame->GetConfig().createDialogsOnUse = false;
+    auto* dialog = new SensorConfigNoviceDialog(mainFrame);
+    const tavorin::TavorinConfig config = LargeNode();
+    dialog->AddSensorsToTree(config, 5);
+    wxTheApp->ProcessPendingEvents();
+    for (auto _ : state) {
+        dialog->AddSensorsToTree(config, 5);
+    }
+    // Each rebuild keeps the selection: nothing was posted.
+    dialog->Destroy();
+    wxTheApp->ProcessIdle();
+}
+BENCHMARK(BM_NoviceTreeRebuild)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -84,8 +84,18 @@ SensorConfigNoviceDialog::SensorConfigNoviceDialog(TavorinStudio* mainFrame) : S
     Bind(wxEVT_SHOW, &SensorConfigNoviceDialog::OnShow, this);
     Bind(wxEVT_SIZE, &SensorConfigNoviceDialog::OnSize, this);
     // Through the virtual operations, so that a further derived dialog gets the events.
-    Bind(wxEVT_TREE_SEL_CHANGED, [this](wxTreeEvent& event) { OnTreeSelect(event); },
-         XRCID("sensor_settings_novice_tree"));
+    Bind(
+        wxEVT_TREE_SEL_CHANGED,
+        [this](wxTreeEvent& event) {
+            // The toolkit's own tree selects its hidden root once the selected
+            // item is gone: no page, and no choice of the user.
+            const auto* tree = dynamic_cast<wxTreeCtrl*>(event.GetEventObject());
+            if (tree != nullptr && event.GetItem().IsOk() && event.GetItem() == tree->GetRootItem()) {
+                return;
+            }
+            OnTreeSelect(event);
+        },
+        XRCID("sensor_settings_novice_tree"));
     Bind(wxEVT_BUTTON, &SensorConfigNoviceDialog::OnButtonApply, this, XRCID("sensor_settings_novice_apply"));
     Bind(wxEVT_BUTTON, &SensorConfigNoviceDialog::OnButtonGet, this, XRCID("sensor_settings_novice_request"));
     Bind(wxEVT_BUTTON, [this](wxCommandEvent& event) { OnButtonGetAll(event); },
@@ -226,6 +236,7 @@ bool SensorConfigNoviceDialog::CreatePanel(wxBookCtrlBase& book, const wxString&
     }
     m_panelPages[panel] = book.GetPageCount();
     book.AddPage(loaded, wxEmptyString, false);
+    BindPanelHandlers(panel, *loaded);
     return true;
 }
 
@@ -265,27 +276,7 @@ void SensorConfigNoviceDialog::SelectPanel(const wxString& page, const wxString&
 
 void SensorConfigNoviceDialog::CalibrationUpdate(const wxString&, const unsigned&, const tavorin::CalibrationResults&) {}
 
-void SensorConfigNoviceDialog::OnTreeSelect(wxTreeEvent&)
-{
-    if (m_initializing) {
-        return;
-    }
-}
-
-void SensorConfigNoviceDialog::OnNodeListClicked(wxListEvent&)
-{
-    if (m_initializing) {
-        return;
-    }
-}
-
 void SensorConfigNoviceDialog::OnButtonGetAll(wxCommandEvent&) {}
-
-void SensorConfigNoviceDialog::AddSensorsToTree(const tavorin::TavorinConfig&, const unsigned&) {}
-
-bool SensorConfigNoviceDialog::IsConfigSelected(const tavorin::ConfigType&) { return false; }
-
-bool SensorConfigNoviceDialog::SelectInTree(wxString) { return false; }
 
 void SensorConfigNoviceDialog::SetStoreConfigMessage(const wxString&) {}
 

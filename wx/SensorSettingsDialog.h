@@ -12,6 +12,8 @@
 class TavorinStudio;
 class wxBookCtrlBase;
 class wxCollapsiblePaneEvent;
+class wxComboBox;
+class wxPanel;
 class wxShowEvent;
 class wxSizeEvent;
 
@@ -50,14 +52,90 @@ public:
     // The panel a tree item text names ("EmptyPanel" for any other text).
     static wxString PanelName(const wxString& page);
 
+    // ---- Sensor tree ----
+    // Empties the tree down to its root.
+    void ClearSensorTree();
+    // The selected item; none for the hidden root.
+    static wxTreeItemId SelectedItem(const wxTreeCtrl& tree);
+    // Shrinks the node's marks by what `received` has just brought.
+    void UpdateBoldTreeItems(const tavorin::TavorinConfig& received, const wxString& port, const unsigned& nodeID);
+
+    // ---- Sampling-rate boxes and hints ----
+    // The global page's rate box, by the node's model and radio record.
+    void FillSamplingRateBox(const tavorin::TavorinConfig& config, const wxString& port, const unsigned& nodeID);
+    // A sensor page's rate box: the divisors of the top rate and `currentRate`.
+    void FillSamplingRateSensorBox(wxComboBox* box, unsigned maxRate, unsigned globalRate, double currentRate);
+    // The global page's node-count and samples-per-packet hints for the shown node.
+    void CheckChangedSamplingRate();
+
+    // ---- Change handlers of the page controls ----
+    void OnConfigChanged(wxCommandEvent& event);
+    void OnChangeSamplingRate(wxCommandEvent& event);
+    void OnSelectTriggerSource(wxCommandEvent& event);
+    void OnCheckScale(wxCommandEvent& event);
+    void OnCheckOffset(wxCommandEvent& event);
+    void OnRTCType(wxCommandEvent& event);
+    void OnChoiceAnalogMode(wxCommandEvent& event);
+    void OnChangeSensorCapacity(wxCommandEvent& event);
+    void OnChangeSensorChargegain(wxCommandEvent& event);
+    void OnChangeSensorCoupling(wxCommandEvent& event);
+    void OnCheckIEPEEnable(wxCommandEvent& event);
+    void OnVyraChannelType(wxCommandEvent& event);
+    void OnVyraGainChanged(wxCommandEvent& event);
+    void OnShowVyraUserPower(wxCommandEvent& event);
+
+    // ---- Page fillers: each fills its page from `config`; false when the
+    // page cannot be shown ----
+    bool UseGlobalConfig(const tavorin::TavorinConfig& config);
+    bool UseAccelConfig(const tavorin::TavorinConfig& config);
+    bool UseCompassConfig(const tavorin::TavorinConfig& config);
+    bool UseGyroConfig(const tavorin::TavorinConfig& config);
+    bool UseTripleAxisConfig(const tavorin::TavorinConfig& config, unsigned sensorID);
+    bool UseSingleAxisConfig(const tavorin::TavorinConfig& config, unsigned sensorID);
+    // Channel -1 the IEPE page, 0 all inputs, n the input n.
+    bool UseRaskBoardConfig(const tavorin::TavorinConfig& config, int channel);
+    bool UseADC2Config(const tavorin::TavorinConfig& config, unsigned input);
+    bool UseVyraDAQSettings(const tavorin::TavorinConfig& config, unsigned channel);
+    bool UsePowerManagementSettings(const tavorin::TavorinConfig& config);
+    bool UseIMAConfig(const tavorin::TavorinConfig& config);
+    bool UseRTCConfig(const tavorin::TavorinConfig& config);
+    bool UseStatusConfig(const tavorin::TavorinConfig& config);
+    bool UseGPSConfig(const tavorin::TavorinConfig& config);
+    bool UseChannels(const tavorin::TavorinConfig& config);
+
     // ---- Read access for tests ----
     bool IsInitializing() const { return m_initializing; }
     const std::map<wxString, unsigned long>& GetPanelPages() const { return m_panelPages; }
+    using ModifiedPages = std::map<wxString, std::map<unsigned, std::set<wxString>>>;
+    using ModifiedTypes = std::map<wxString, std::map<unsigned, std::set<tavorin::ConfigType>>>;
+    const ModifiedPages& GetModifiedPages() const { return m_modifiedPages; }
+    const ModifiedTypes& GetModifiedTypes() const { return m_modifiedTypes; }
+
+protected:
+    // Reads the shown page back into the working records of the checked
+    // nodes and marks what differs from the received ones.
+    virtual void UpdateModifiedConfig(bool force);
+
+    ModifiedPages m_modifiedPages;
+    ModifiedTypes m_modifiedTypes;
 
 private:
     // Loads the panel into the book and records its page index; false when
     // the resources lack it.
     bool CreatePanel(wxBookCtrlBase& book, const wxString& panel);
+    // Binds the change handlers of a freshly loaded panel's controls.
+    void BindPanelHandlers(const wxString& panel, wxPanel& page);
+    // The tree, book and title, and whether the three node buttons exist;
+    // reports a missing one for `operation`.
+    bool FindPageControls(const char* operation, wxTreeCtrl*& tree, wxBookCtrlBase*& book, wxStaticText*& title);
+    // Reads the page back for a change a control made.
+    void TrackControlChange(const wxCommandEvent& event);
+    // Shows the empty page, disables the node buttons and forgets the shown node.
+    void ShowNoPage();
+    // Apply, Request and Restore.
+    void EnableNodeButtons(bool enable);
+    // Fills the page of the tree item `text`; may change `title`.
+    bool FillPage(const wxString& text, const tavorin::TavorinConfig& config, wxString& title);
     void ReportUnavailable(const char* operation);
 
     // Bound now; their bodies come with the apply and store handling.
@@ -70,6 +148,4 @@ private:
     bool m_initializing = true;
     bool m_clearingTree = false;
     bool m_analogCouplingAC = false;
-    std::map<wxString, std::map<unsigned, std::set<wxString>>> m_modifiedPages;
-    std::map<wxString, std::map<unsigned, std::set<tavorin::ConfigType>>> m_modifiedTypes;
 };
