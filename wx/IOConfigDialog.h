@@ -1,33 +1,140 @@
-// The IO configuration dialog, in its least form: the operations the main window
-// calls, answering from plain members that tests may change. Its own
-// item completes it in place.
+// The dialog that edits the IO ports of one node of the connection selected
+// in the main window. It keeps no data of its own making: per connection and
+// node it stores the IO configuration, the IO capabilities and (expert mode)
+// the data-acquisition channel settings the node last reported, shows them
+// on the page of the port chosen on its port toolbar, and sends direct IO
+// and GPIO commands. The mode pages and applying, storing and restoring are
+// declared here with empty bodies until their own items fill them in.
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <memory>
+#include <vector>
 
 #include <wx/dialog.h>
+#include <wx/string.h>
+
+#include "data/config/IOCapability.h"
+#include "data/config/IOConfiguration.h"
+#include "data/config/VyraDAQSettings.h"
 
 namespace tavorin {
+class TavorinCommand;
 class TavorinConfig;
 }  // namespace tavorin
 
 class TavorinStudio;
+class wxAuiToolBar;
+class wxCommandEvent;
+class wxInfoBar;
+class wxShowEvent;
 
 class IOConfigDialog : public wxDialog {
 public:
+    static constexpr int kInfoBarHideId = 5001;
+    static constexpr unsigned kNoNode = 0xFFFF;
+
+    template <typename Value>
+    using PerNode = std::map<wxString, std::map<unsigned, Value>>;
+    using DAQInstances = std::map<unsigned, tavorin::VyraDAQSettings>;
+
     explicit IOConfigDialog(TavorinStudio* mainFrame);
     ~IOConfigDialog() override;
 
-    void InitToolbar();
-    void OnNodeUpdate(const wxString& connection, int addressingID, bool removed);
-    // A node's IO or data-acquisition descriptors arrived.
+    // ---- Frame, info bar, nodes and received data ----
+    void OnShow(wxShowEvent& event);
+    void OnButtonClose(wxCommandEvent& event);
+    // One trailing "\n" is dropped; an empty text shows nothing.
+    void ShowInfoBar(const wxString& text, int flags);
+    // Acts for the Hide button, or whenever no store result must stay.
+    void OnHideInfoBar(wxCommandEvent& event);
+    // The last argument is not read.
+    void OnSerialUpdate(const wxString& port, bool connected, bool refresh, bool unused);
+    void OnNodeUpdate(const wxString& port, int node, bool removed);
+    void UpdateNodeID(int node);
+    void RemoveNodeID(unsigned node);
+    void OnSelectNode(wxCommandEvent& event);
+    unsigned GetSelectedNodeID();
     void OnConfigUpdate(const wxString& port, unsigned node, const std::shared_ptr<tavorin::TavorinConfig>& config);
-    void OnSerialUpdate(const wxString& port, bool open, bool selectionChanged, bool stateChanged);
-    void OnStoreConfigResponse(const wxString& port, unsigned node, bool result);
-    void SendIOTriggerForceCommand(const wxString& port, unsigned node, unsigned ioPort, bool high);
-    void UpdateIOToggleButton(bool enable, bool high);
+    // Always false: the capabilities page has nothing to apply.
+    bool LoadCapabilities();
+
+    // ---- Port toolbar and direct commands ----
+    void InitToolbar();
+    wxString GetSelectedIOPort() const;
+    void OnIOPortSelect(wxCommandEvent& event);
     void UpdateIOToolbar();
+    void UpdateIOToolbarMenu(const wxString& port, unsigned node);
+    void OnCommandRead(wxCommandEvent& event);
+    void OnCommandReadToolbar(wxCommandEvent& event);
+    void OnCommandSet(wxCommandEvent& event);
+    void OnCommandSetToolbar(wxCommandEvent& event);
+    void OnCommandGCC(wxCommandEvent& event);
+    void UpdateIOToggleButton(bool enabled, bool level);
+    void SendIOInputReadCommand(const wxString& port, unsigned node, unsigned portIndex);
+    void SendIOOutputWriteCommand(const wxString& port, unsigned node, unsigned portIndex, bool level);
+    void SendIOTriggerForceCommand(const wxString& port, unsigned node, unsigned portIndex, bool level);
+
+    // ---- Mode pages, applying and storing (filled in by their own items) ----
+    void SelectActiveIOModePage();
+    void OnIOModeSelect(wxCommandEvent& event);
+    bool LoadIOCommon();
+    bool LoadGPIO();
+    void OnTriggerInputOutput(wxCommandEvent& event);
+    void OnTriggerVoltageSelect(wxCommandEvent& event);
+    void OnTriggerInput(wxCommandEvent& event);
+    void OnTriggerOutput(wxCommandEvent& event);
+    void OnTriggerImpedanceEnable(wxCommandEvent& event);
+    void OnSyncInputOutput(wxCommandEvent& event);
+    void OnSyncVoltageSelect(wxCommandEvent& event);
+    void OnSyncImpedanceEnable(wxCommandEvent& event);
+    void OnButtonApply(wxCommandEvent& event);
+    void OnButtonRefresh(wxCommandEvent& event);
+    void OnButtonStore(wxCommandEvent& event);
+    void OnButtonRestore(wxCommandEvent& event);
+    void OnStoreConfigResponse(const wxString& port, unsigned node, bool success);
+
+    // For tests.
+    wxAuiToolBar* GetPortToolbar() const { return m_portToolbar; }
+    wxInfoBar* GetInfoBar() const { return m_infoBar; }
+    // The text the info bar shows, empty when dismissed.
+    const wxString& GetInfoBarText() const { return m_infoBarText; }
+    int GetInfoBarFlags() const { return m_infoBarFlags; }
+    const std::vector<unsigned>& GetNodeIDs() const { return m_nodeIDs; }
+    bool GetOutputLevel() const { return m_outputLevel; }
+    const PerNode<tavorin::IOConfiguration>& GetIOConfigurations() const { return m_ioConfigurations; }
+    const PerNode<tavorin::IOCapability>& GetIOCapabilities() const { return m_ioCapabilities; }
+    const PerNode<DAQInstances>& GetDAQSettings() const { return m_daqSettings; }
+    void SetKeepInfoBar(bool keep) { m_keepInfoBar = keep; }
+    bool GetKeepInfoBar() const { return m_keepInfoBar; }
+    void SetStoreState(bool pending, const wxString& succeeded, const wxString& failed);
+    bool GetStorePending() const { return m_storePending; }
+    wxString GetStoreTexts() const { return m_storeSucceededText + m_storeFailedText; }
 
 private:
+    // Sends one command to the selected node; false (and an error line) on failure.
+    bool Send(const wxString& port, unsigned node, const std::shared_ptr<tavorin::TavorinCommand>& command);
+    // The number after the first blank of the toggled tool's label, when the
+    // label starts with `prefix` and the number is at least 1; otherwise
+    // logs that no port is selected for `operation`.
+    bool SelectedNumber(const char* prefix, const char* operation, long& number);
+    bool HasTriggerOutput(const wxString& port, unsigned node, unsigned portIndex);
+    void LogMissing(const char* operation);
+
     TavorinStudio* m_mainFrame;
+    wxAuiToolBar* m_portToolbar = nullptr;
+    bool m_firstShow = true;
+    wxInfoBar* m_infoBar = nullptr;
+    bool m_outputLevel = false;
+    bool m_keepInfoBar = false;
+    bool m_storePending = false;
+    wxString m_storeSucceededText;
+    wxString m_storeFailedText;
+    std::vector<unsigned> m_nodeIDs;
+    PerNode<tavorin::IOConfiguration> m_ioConfigurations;
+    PerNode<tavorin::IOCapability> m_ioCapabilities;
+    PerNode<DAQInstances> m_daqSettings;
+    wxString m_infoBarText;
+    int m_infoBarFlags = 0;
 };

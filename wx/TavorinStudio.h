@@ -257,6 +257,9 @@ public:
     void OnClearData(wxCommandEvent& event);
     void OnToolbarIconSize(wxCommandEvent& event);
     void OnToolbarToggleIOButtons(wxCommandEvent& event);
+    // The node offers exactly these output ports in the output drop-down
+    // (least form: the drop-down's list comes with the output tools' item).
+    void UpdateIOToolbarMenu(unsigned node, const std::vector<unsigned>& ports);
     void OnConfigStore(wxCommandEvent& event);
     void OnConfigRestore(wxCommandEvent& event);
     void OnConfigFormat(wxCommandEvent& event);

@@ -445,3 +445,4 @@ void TavorinStudio::OnSetIOLow(wxCommandEvent&) {}
 void TavorinStudio::OnZoomXin(wxCommandEvent&) {}
 void TavorinStudio::OnZoomXout(wxCommandEvent&) {}
 void TavorinStudio::OnLogTimerSelect(wxCommandEvent&) {}
+void TavorinStudio::UpdateIOToolbarMenu(unsigned, const std::vector<unsigned>&) {}

@@ -180,6 +180,18 @@ TEST_F(SensorReceive, AGNSSThatStartsStreamingIsAnnouncedOnce)
     EXPECT_EQ(mapCalls(), std::vector<std::string>{"MapDialog::AddSample(COM1, 5, no gnss)"});
 }
 
+// The calls made into the IO dialog; the dialog's own calls into the main window are left out.
+std::vector<std::string> IODialogCalls()
+{
+    std::vector<std::string> calls;
+    for (const std::string& entry : JournalEntries()) {
+        if (entry.rfind("IOConfigDialog::", 0) == 0) {
+            calls.push_back(entry);
+        }
+    }
+    return calls;
+}
+
 TEST_F(SensorReceive, IOAndDataAcquisitionDescriptorsGoToTheIODialogLater)
 {
     const std::shared_ptr<AbstractConfig> records[] = {
@@ -190,12 +202,12 @@ TEST_F(SensorReceive, IOAndDataAcquisitionDescriptorsGoToTheIODialogLater)
         CallJournal::Get().Clear();
         auto config = Config({record});
         dialog->ConfigUpdate("COM1", 0, config);
-        EXPECT_TRUE(JournalEntries().empty()) << "deferred";
+        EXPECT_TRUE(IODialogCalls().empty()) << "deferred";
         Idle();
         EXPECT_TRUE(dialog->GetReceivedConfigs().at("COM1").empty()) << "node 0 stores nothing";
         EXPECT_TRUE(dialog->GetWorkingConfigs().at("COM1").empty());
         const std::string pointer = wxString::Format("%p", static_cast<const void*>(config.get())).ToStdString();
-        EXPECT_EQ(JournalEntries(), std::vector<std::string>{"IOConfigDialog::OnConfigUpdate(COM1, 0, " + pointer + ")"});
+        EXPECT_EQ(IODialogCalls(), std::vector<std::string>{"IOConfigDialog::OnConfigUpdate(COM1, 0, " + pointer + ")"});
     }
     EXPECT_TRUE(ListRows().empty());
 }
@@ -211,7 +223,7 @@ TEST_F(SensorReceive, AFailingComparisonIsLoggedAndTheLaterStepsStillRun)
     Deliver(5, config);
     EXPECT_TRUE(Contains(log.Texts(), "Invalid configuration received, error=x"));
     const std::string pointer = wxString::Format("%p", static_cast<const void*>(config.get())).ToStdString();
-    EXPECT_EQ(JournalEntries(), std::vector<std::string>{"IOConfigDialog::OnConfigUpdate(COM1, 5, " + pointer + ")"});
+    EXPECT_EQ(IODialogCalls(), std::vector<std::string>{"IOConfigDialog::OnConfigUpdate(COM1, 5, " + pointer + ")"});
 }
 
 TEST_F(SensorReceive, TheGyroscopeDebugStreamGetsItsOwnChannelOnTheNodeItCameFrom)
