@@ -81,6 +81,10 @@ protected:
         TavorinStudio::ClearIconCache();
         // Named as the toolkit keeps it, so that it can be unloaded by that name.
         layout = wxString(archive.string()) + "#zip:ConfigExpert.xrc";
+        // In expert mode the program loads no novice layout, whose pages
+        // bear the same names: the first copy loaded would win.
+        while (wxXmlResource::Get()->Unload(kNoviceLayout)) {
+        }
         ASSERT_TRUE(wxXmlResource::Get()->Load(layout));
         settings.sensorSettingsExWidth = -1;
         settings.sensorSettingsExHeight = -1;
