@@ -669,7 +669,6 @@ void TavorinStudio::ReportUnavailable(const char* method)
 
 void TavorinStudio::RestartFFT() {}
 void TavorinStudio::SendConfigStore(unsigned, const wxString&) {}
-void TavorinStudio::SendLoggingStop(unsigned, const wxString&) {}
 void TavorinStudio::AddCountdownToolbar(std::int64_t) {}
 void TavorinStudio::UpdatePlotAxes(unsigned, bool) {}
 void TavorinStudio::UpdatePlotLabelMode(unsigned) {}

@@ -233,7 +233,6 @@ public:
     const std::map<unsigned, RssiSum>& GetRssiSums() const { return m_rssiSums; }
     // Calls into the later items of the main window, empty until they come.
     void SendConfigStore(unsigned node, const wxString& port);
-    void SendLoggingStop(unsigned node, const wxString& port);
     void AddCountdownToolbar(std::int64_t seconds);
     void UpdatePlotAxes(unsigned cell, bool eraseData);
     void UpdatePlotLabelMode(unsigned cell);
