@@ -18,6 +18,7 @@
 #include <wx/fs_zip.h>
 #include <wx/xrc/xmlres.h>
 
+#include "wx/BuiltArchive.h"
 #include "MainFrameFixture.h"
 #include "data/TavorinConfig.h"
 #include "data/config/GenericSensorConfig.h"
@@ -117,21 +118,9 @@ protected:
         if (IsSkipped()) {
             return;
         }
-        static const bool handlers = [] {
-            wxFileSystem::AddHandler(new wxZipFSHandler);
-            wxInitAllImageHandlers();
-            return true;
-        }();
-        ASSERT_TRUE(handlers);
         // The images come from the built archive, as in the program.
         working.emplace(true);
-        const std::filesystem::path resources = working->Path() / "resource";
-        std::filesystem::create_directory(resources);
-        std::filesystem::copy_file(
-            std::filesystem::path(wxFileName(TAVORIN_STUDIO_PROGRAM).GetPath().ToStdString()) / "tavorin.xrs",
-            resources / "tavorin.xrs");
-        ResetResourceDirCache();
-        TavorinStudio::ClearIconCache();
+        CopyBuiltArchive(working->Path());
         wxXmlResource::Get()->Load(TAVORIN_SOURCE_DIR "/resources/ConfigNovice.xrc");
         wxXmlResource::Get()->Load(TAVORIN_SOURCE_DIR "/resources/ConfigExpert.xrc");
         settings.portStates["COM1"] = PORT_OPEN;

@@ -2,6 +2,7 @@
 // the event loop delivers.
 #pragma once
 
+#include <memory>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -48,14 +49,19 @@ inline std::vector<std::string> JournalEntries()
 
 // The layouts the program loads: the main window's, the sensor settings
 // dialog's of the novice mode (the main window makes that dialog when it
-// sizes its buffers) and the expert additions.
+// sizes its buffers), the expert additions and the about dialog's.
 inline const wxString kNoviceLayout = TAVORIN_SOURCE_DIR "/resources/ConfigNovice.xrc";
 inline void LoadProgramLayouts()
 {
+    // A fresh set for every test: the toolkit keeps a copy per load and the
+    // first copy of a name wins, so layouts earlier tests loaded (or edited
+    // copies of them) would shadow these.
+    const std::unique_ptr<wxXmlResource> previous(wxXmlResource::Set(new wxXmlResource(wxXRC_USE_LOCALE)));
     wxXmlResource::Get()->InitAllHandlers();
     wxXmlResource::Get()->Load(TAVORIN_SOURCE_DIR "/resources/TavorinStudio.xrc");
     wxXmlResource::Get()->Load(kNoviceLayout);
     wxXmlResource::Get()->Load(TAVORIN_SOURCE_DIR "/resources/TavorinStudioExpert.xrc");
+    wxXmlResource::Get()->Load(TAVORIN_SOURCE_DIR "/resources/AboutDialog.xrc");
 }
 
 class MainFrame : public testing::Test {

@@ -25,6 +25,7 @@
 #include <wx/xrc/xmlres.h>
 
 #include "support/TempDir.h"
+#include "wx/BuiltArchive.h"
 #include "wx/MainFrameFixture.h"
 #include "wx/SensorConfigExpertDialog.h"
 #include "wx/SensorSettingsFixture.h"
@@ -64,21 +65,8 @@ protected:
         if (IsSkipped()) {
             return;
         }
-        static const bool handlers = [] {
-            wxFileSystem::AddHandler(new wxZipFSHandler);
-            wxInitAllImageHandlers();
-            return true;
-        }();
-        ASSERT_TRUE(handlers);
         working.emplace(true);
-        const std::filesystem::path resources = working->Path() / "resource";
-        std::filesystem::create_directory(resources);
-        archive = resources / "tavorin.xrs";
-        std::filesystem::copy_file(
-            std::filesystem::path(wxFileName(TAVORIN_STUDIO_PROGRAM).GetPath().ToStdString()) / "tavorin.xrs",
-            archive);
-        ResetResourceDirCache();
-        TavorinStudio::ClearIconCache();
+        archive = CopyBuiltArchive(working->Path());
         // Named as the toolkit keeps it, so that it can be unloaded by that name.
         layout = wxString(archive.string()) + "#zip:ConfigExpert.xrc";
         // In expert mode the program loads no novice layout, whose pages

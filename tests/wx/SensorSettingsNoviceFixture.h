@@ -21,6 +21,7 @@
 #include <wx/xrc/xmlres.h>
 
 #include "support/TempDir.h"
+#include "wx/BuiltArchive.h"
 #include "wx/MainFrameFixture.h"
 #include "wx/SensorSettingsDialog.h"
 
@@ -34,21 +35,8 @@ protected:
         if (IsSkipped()) {
             return;
         }
-        static const bool handlers = [] {
-            wxFileSystem::AddHandler(new wxZipFSHandler);
-            wxInitAllImageHandlers();
-            return true;
-        }();
-        ASSERT_TRUE(handlers);
         working.emplace(true);
-        const std::filesystem::path resources = working->Path() / "resource";
-        std::filesystem::create_directory(resources);
-        archive = resources / "tavorin.xrs";
-        std::filesystem::copy_file(
-            std::filesystem::path(wxFileName(TAVORIN_STUDIO_PROGRAM).GetPath().ToStdString()) / "tavorin.xrs",
-            archive);
-        ResetResourceDirCache();
-        TavorinStudio::ClearIconCache();
+        archive = CopyBuiltArchive(working->Path());
         // The built archive's layout alone, so that a variant replaces it
         // (every main window fixture loads the source copy once more).
         while (wxXmlResource::Get()->Unload(kNoviceLayout)) {
