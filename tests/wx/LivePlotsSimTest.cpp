@@ -25,6 +25,7 @@
 #include "sim/SimTransport.h"
 #include "wx/GuiListener.h"
 #include "wx/MainFrameFixture.h"
+#include "wx/SimGatewayKit.h"
 #include "wx/MainToolbarKit.h"
 #include "wx/CommandLine.h"
 #include "wx/controls/LegendListCtrl.h"
@@ -116,10 +117,7 @@ protected:
     void OpenAndSelect()
     {
         ASSERT_TRUE(PumpUntil([&] { return Noted("ConnectionDialog::Initialize()"); }));
-        tavorin::ConnectionSettings link(port.ToStdWstring(), tavorin::CONNECTION_SERIAL);
-        link.reliableUnrouted = false;
-        link.serialSettings.flowControl = tavorin::FLOW_CONTROL_NONE;
-        ASSERT_TRUE(tavorin::ConnectionUpdate(link));
+        ASSERT_TRUE(studio::test::OpenSimLink(port));
         ASSERT_TRUE(PumpUntil([&] { return Known(); })) << Identities();
         frame->AddConnection({port, "", tavorin::CONNECTION_SERIAL, 1}, false);
         wxMenuItem* entry = studio::test::ConnectEntry(*frame, port);

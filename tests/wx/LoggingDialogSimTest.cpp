@@ -40,10 +40,7 @@ protected:
         MakeFrame();
         listener = frame->GetGuiListener();
         tavorin::ConnectionAddListener(listener, L"");
-        tavorin::ConnectionSettings link(simPort.ToStdWstring(), tavorin::CONNECTION_SERIAL);
-        link.reliableUnrouted = false;
-        link.serialSettings.flowControl = tavorin::FLOW_CONTROL_NONE;
-        ASSERT_TRUE(tavorin::ConnectionUpdate(link));
+        ASSERT_TRUE(OpenSimLink(simPort));
         opened = true;
         Select(simPort, true);
         ASSERT_TRUE(StreamUntil([this] { return Rows().size() == 4; })) << "the gateway and its three nodes";
@@ -52,15 +49,7 @@ protected:
     {
         if (frame != nullptr) {
             if (opened) {
-                // Closed before the test ends, so that no link outlives the process's statics.
-                CallJournal::Get().Clear();
-                tavorin::ConnectionRemove(simPort.ToStdWstring());
-                const wxString closed = "TavorinStudio::StatusUpdate(" + simPort + ", false, ";
-                PumpUntil([&] {
-                    const std::vector<wxString> entries = CallJournal::Get().Entries();
-                    return std::any_of(entries.begin(), entries.end(),
-                                       [&](const wxString& entry) { return entry.StartsWith(closed); });
-                });
+                CloseSimLink(simPort);
             }
             tavorin::ConnectionRemoveListener(listener, L"");
             device->Detach();
@@ -69,14 +58,7 @@ protected:
         install.reset();
         LoggingRecordingTest::TearDown();
     }
-    // Runs the event loop while the nodes stream, until `done` holds.
-    bool StreamUntil(const std::function<bool()>& done)
-    {
-        return PumpUntil([&] {
-            device->Step(1);
-            return done();
-        });
-    }
+    bool StreamUntil(const std::function<bool()>& done) { return studio::test::StreamUntil(*device, done); }
     bool Logged(LogLevels level, const std::string& text)
     {
         for (const auto& line : NewLines()) {

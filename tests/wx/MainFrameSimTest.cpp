@@ -67,26 +67,13 @@ protected:
         ScriptedMainFrame::TearDown();
     }
 
-    void Open()
-    {
-        tavorin::ConnectionSettings link(port.ToStdWstring(), tavorin::CONNECTION_SERIAL);
-        link.reliableUnrouted = false;
-        link.serialSettings.flowControl = tavorin::FLOW_CONTROL_NONE;
-        ASSERT_TRUE(tavorin::ConnectionUpdate(link));
-    }
+    void Open() { ASSERT_TRUE(studio::test::OpenSimLink(port)); }
     bool Noted(const std::string& entry) const
     {
         const std::vector<std::string> entries = JournalEntries();
         return std::find(entries.begin(), entries.end(), entry) != entries.end();
     }
-    // Runs the event loop while the nodes stream, until `done` holds.
-    bool StreamUntil(const std::function<bool()>& done)
-    {
-        return PumpUntil([&] {
-            device->Step(1);
-            return done();
-        });
-    }
+    bool StreamUntil(const std::function<bool()>& done) { return studio::test::StreamUntil(*device, done); }
     std::size_t LibraryAsked() const
     {
         return static_cast<std::size_t>(std::count_if(recording->calls.begin(), recording->calls.end(),

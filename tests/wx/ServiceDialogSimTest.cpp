@@ -153,10 +153,7 @@ protected:
         relay = std::make_shared<ResponseRelay>(frame->GetServiceDialog(false));
         tavorin::ConnectionAddListener(relay, L"");
 
-        tavorin::ConnectionSettings link(port.ToStdWstring(), tavorin::CONNECTION_SERIAL);
-        link.reliableUnrouted = false;
-        link.serialSettings.flowControl = tavorin::FLOW_CONTROL_NONE;
-        ASSERT_TRUE(tavorin::ConnectionUpdate(link));
+        ASSERT_TRUE(studio::test::OpenSimLink(port));
         opened = true;
     }
     void TearDown() override
@@ -167,15 +164,7 @@ protected:
             }
             tavorin::ConnectionRemoveListener(relay, L"");
             if (opened) {
-                // Closed before the test ends, so that no link outlives the process's statics.
-                CallJournal::Get().Clear();
-                tavorin::ConnectionRemove(port.ToStdWstring());
-                const wxString closed = "TavorinStudio::StatusUpdate(" + port + ", false, ";
-                PumpUntil([&] {
-                    const std::vector<wxString> entries = CallJournal::Get().Entries();
-                    return std::any_of(entries.begin(), entries.end(),
-                                       [&](const wxString& entry) { return entry.StartsWith(closed); });
-                });
+                studio::test::CloseSimLink(port);
             }
             tavorin::ConnectionRemoveListener(listener, L"");
             device->Detach();
@@ -186,14 +175,7 @@ protected:
         install.reset();
         studio::test::ScriptedMainFrame::TearDown();
     }
-    // Runs the event loop while the nodes stream, until `done` holds.
-    bool StreamUntil(const std::function<bool()>& done)
-    {
-        return PumpUntil([&] {
-            device->Step(1);
-            return done();
-        });
-    }
+    bool StreamUntil(const std::function<bool()>& done) { return studio::test::StreamUntil(*device, done); }
     // The user picks the sim's connection in the main window.
     void Select()
     {

@@ -2,13 +2,21 @@
 // are asked to, as the GUI tests on the real library use it.
 #pragma once
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
+
+#include <wx/string.h>
 
 #include "data/TavorinConfig.h"
 #include "data/config/GlobalSamplingConfig.h"
 #include "data/config/RadioConfig.h"
+#include "dll/ConnectionSettings.h"
+#include "dll/TavorinAPI.h"
 #include "sim/SimDevice.h"
+#include "wx/CallJournal.h"
+#include "wx/MainFrameFixture.h"
 
 namespace studio::test {
 
@@ -42,6 +50,39 @@ inline std::unique_ptr<tavorin::sim::SimDevice> MakeStreamingGateway(
         device->AddNode(node);
     }
     return device;
+}
+
+// Opens the simulated device's pseudo-terminal as a serial link of the
+// library; the sim knows no flow control and routes no acknowledgements.
+inline bool OpenSimLink(const wxString& port)
+{
+    tavorin::ConnectionSettings link(port.ToStdWstring(), tavorin::CONNECTION_SERIAL);
+    link.reliableUnrouted = false;
+    link.serialSettings.flowControl = tavorin::FLOW_CONTROL_NONE;
+    return tavorin::ConnectionUpdate(link);
+}
+
+// Removes the link and runs the event loop until the main window has heard
+// it closed, so that no link outlives the process's statics.
+inline void CloseSimLink(const wxString& port)
+{
+    CallJournal::Get().Clear();
+    tavorin::ConnectionRemove(port.ToStdWstring());
+    const wxString closed = "TavorinStudio::StatusUpdate(" + port + ", false, ";
+    PumpUntil([&] {
+        const std::vector<wxString> entries = CallJournal::Get().Entries();
+        return std::any_of(entries.begin(), entries.end(),
+                           [&](const wxString& entry) { return entry.StartsWith(closed); });
+    });
+}
+
+// Runs the event loop while the nodes stream, until `done` holds.
+inline bool StreamUntil(tavorin::sim::SimDevice& device, const std::function<bool()>& done)
+{
+    return PumpUntil([&] {
+        device.Step(1);
+        return done();
+    });
 }
 
 }  // namespace studio::test
