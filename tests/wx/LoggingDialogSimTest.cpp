@@ -9,12 +9,16 @@
 #include <functional>
 
 #include <wx/button.h>
+#include <wx/timer.h>
 
 #include "LoggingRecordingFixture.h"
+#include "data/TransformSampleNodes.h"
 #include "dll/ConnectionSettings.h"
+#include "io/logger/ProgramRun.h"
 #include "dll/TavorinAPI.h"
 #include "sim/SimDevice.h"
 #include "sim/SimTransport.h"
+#include "wx/CommandLine.h"
 #include "wx/GuiListener.h"
 #include "wx/SimGatewayKit.h"
 
@@ -33,7 +37,7 @@ protected:
         }
         install = std::make_unique<GuiLibraryInstall>(recording);
         settings.autoUpdate = false;
-        device = MakeStreamingGateway(kGateway, {5, 7, 9});
+        device = MakeStreamingGateway(kGateway, {5, 7, 9}, 32, NodeConfig());
         device->Attach(terminal);
         simPort = wxString::FromUTF8(terminal->SlavePath());
         settings.portStates[simPort] = PORT_OPEN;
@@ -59,6 +63,23 @@ protected:
         LoggingRecordingTest::TearDown();
     }
     bool StreamUntil(const std::function<bool()>& done) { return studio::test::StreamUntil(*device, done); }
+    // The nodes' configuration; empty: the gateway's, whose samples carry no time.
+    virtual std::shared_ptr<const tavorin::TavorinConfig> NodeConfig() const { return nullptr; }
+    // Ends the window's initialising phase, so that its timer runs.
+    void StartTicking()
+    {
+        frame->SetOptions(ReadCommandLine({L"-m", L"0"}, 0).options);
+        Pump();
+    }
+    // One second on the clock and the window's tick that notices it.
+    void TickSecond()
+    {
+        clock->SetSeconds(clock->Seconds() + 1);
+        wxTimer timer;
+        wxTimerEvent event(timer);
+        frame->OnTimer(event);
+        Pump();
+    }
     bool Logged(LogLevels level, const std::string& text)
     {
         for (const auto& line : NewLines()) {
@@ -123,16 +144,43 @@ TEST_F(LoggingOnSim, RunOutCountdownClosesTheFile)
     settings.loggingUseTimer = true;
     settings.loggingTimerSeconds = 2;
     Dialog().LoadLoggingSettings();
+    StartTicking();
     ASSERT_TRUE(Dialog().SetLogging(simPort, true, LOGGING_UPDATE_USER));
     const wxString file = CheckedFile();
     ASSERT_TRUE(StreamUntil([&] { return wxFileExists(file); }));
-    // What the main window's once-a-second walk does when the countdown is over.
-    clock->SetSeconds(frame->GetLoggingTimers()[simPort]);
+
     MarkLog();
-    ASSERT_TRUE(Dialog().SetLogging(simPort, false, LOGGING_UPDATE_TIMER));
+    TickSecond();
+    EXPECT_TRUE(Dialog().IsLogging(simPort)) << "one second of two";
+    TickSecond();
     EXPECT_TRUE(Logged(LOGLEVEL_OK, "Logging to file stopped for " + simPort.ToStdString() + ", timer finished."));
+    EXPECT_FALSE(Dialog().IsLogging(simPort));
+    EXPECT_TRUE(frame->GetLoggingTimers().empty());
     EXPECT_FALSE(tavorin::LoggingUpdate(simPort.ToStdWstring(), tavorin::LogWriterSettings()))
         << "the link has no writer left";
+    EXPECT_EQ(Head(file, 5), "TVLOG");
+}
+
+TEST_F(LoggingOnSim, FlashCountdownRunsOutThroughTheMainWindowsTick)
+{
+    StartTicking();
+    Dialog().ShowTab(1);
+    Pump();
+    SetChecked({5, 9});
+    Box("config_logging_flash_use_timer").SetValue(true);
+    SetTime("flash", 0, 0, 2);
+    PressButton(&Dialog(), "config_logging_flash_start");
+    ASSERT_TRUE(StreamUntil([this] { return device->Logging(5) && device->Logging(9); }));
+    EXPECT_FALSE(device->Logging(7));
+    EXPECT_EQ(Cell(5, 3), "00:00:02");
+
+    TickSecond();
+    EXPECT_EQ(Cell(5, 3), "00:00:01");
+    TickSecond();
+    ASSERT_TRUE(StreamUntil([this] { return !device->Logging(5) && !device->Logging(9); }));
+    EXPECT_TRUE(frame->GetFlashTimers().empty());
+    EXPECT_EQ(Cell(5, 3), "");
+    EXPECT_EQ(Cell(9, 3), "");
 }
 
 TEST_F(LoggingOnSim, WithoutCountdownTheLinesEndInAFullStop)
@@ -219,6 +267,73 @@ TEST_F(LoggingOnSim, PageChangeAsksTheNodesForTheirState)
         EXPECT_EQ(entry.second.find("Node 7"), std::string::npos) << entry.second;
     }
 }
+
+// Recordings into the export formats, read back by the tools their users
+// read them with: outside expert mode the dialog switches the custom,
+// raw-status and per-sensor columns off, whatever the export settings ask.
+struct ColumnsCase {
+    const char* name;
+    const char* file;
+    int mode;
+};
+
+class LoggingColumnsOnSim : public LoggingOnSim, public testing::WithParamInterface<ColumnsCase> {
+protected:
+    std::shared_ptr<const tavorin::TavorinConfig> NodeConfig() const override
+    {
+        return tavorin::test::accelerometerConfig();
+    }
+    // Records the link for a while in the given user mode and returns the file.
+    wxString Record(const ColumnsCase& given)
+    {
+        frame->SetUserMode(given.mode);
+        for (tavorin::LogColumns* columns :
+             {&settings.csvSettings.columns, &settings.matSettings.columns, &settings.v3dSettings.columns}) {
+            columns->status = true;
+            columns->custom = 3;
+            columns->statusRaw = true;
+            columns->sensors = true;
+        }
+        settings.matSettings.sampleCount = 1000;
+        settings.loggingDest = Tmp() + "/" + given.file;
+        Dialog().LoadLoggingSettings();
+        EXPECT_TRUE(Dialog().SetLogging(simPort, true, LOGGING_UPDATE_USER));
+        const wxString file = CheckedFile();
+        for (int frames = 0; frames < 100; ++frames) {
+            device->Step(1);
+        }
+        EXPECT_TRUE(StreamUntil([&] { return wxFileExists(file); }));
+        EXPECT_TRUE(Dialog().SetLogging(simPort, false, LOGGING_UPDATE_USER));
+        return file;
+    }
+};
+
+TEST_P(LoggingColumnsOnSim, ReadBackByTheOutsideTools)
+{
+    const ColumnsCase& given = GetParam();
+    const wxString file = Record(given);
+    const std::string reader = wxString(given.file).EndsWith(".csv") ? "csv_read.py" : "mat_read.py";
+    const tavorin::test::ProgramResult read = tavorin::test::RunProgram(
+        {"/usr/bin/python3", TAVORIN_SOURCE_DIR "/tests/consumers/" + reader, file.ToStdString()});
+    ASSERT_EQ(read.exitCode, 0) << read.output;
+    const bool expert = given.mode == USER_MODE_EXPERT;
+    EXPECT_EQ(read.output.find("\"custom1\"") != std::string::npos, expert) << read.output.substr(0, 2000);
+    EXPECT_NE(read.output.find("\"ax\""), std::string::npos);
+    if (reader == "csv_read.py") {
+        EXPECT_EQ(read.output.find("\"rows\": 0,"), std::string::npos) << "the nodes' samples are in the file";
+    } else {
+        for (const char* node : {"\"node_5\"", "\"node_7\"", "\"node_9\""}) {
+            EXPECT_NE(read.output.find(node), std::string::npos) << node;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FormatsAndModes, LoggingColumnsOnSim,
+                         testing::Values(ColumnsCase{"csv_novice", "run.csv", USER_MODE_DEFAULT},
+                                         ColumnsCase{"csv_expert", "run.csv", USER_MODE_EXPERT},
+                                         ColumnsCase{"mat_novice", "run.mat", USER_MODE_DEFAULT},
+                                         ColumnsCase{"mat_expert", "run.mat", USER_MODE_EXPERT}),
+                         [](const testing::TestParamInfo<ColumnsCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace studio::test
