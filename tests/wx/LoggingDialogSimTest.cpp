@@ -27,6 +27,8 @@ namespace {
 
 using Lines = std::vector<std::pair<LogLevels, std::string>>;
 
+const std::vector<unsigned> kNodes{5, 7, 9};
+
 class LoggingOnSim : public LoggingRecordingTest {
 protected:
     void SetUp() override
@@ -37,17 +39,31 @@ protected:
         }
         install = std::make_unique<GuiLibraryInstall>(recording);
         settings.autoUpdate = false;
-        device = MakeStreamingGateway(kGateway, {5, 7, 9}, 32, NodeConfig());
+        device = MakeStreamingGateway(kGateway, kNodes, 32, NodeConfig());
         device->Attach(terminal);
         simPort = wxString::FromUTF8(terminal->SlavePath());
-        settings.portStates[simPort] = PORT_OPEN;
         MakeFrame();
+        // Started as the program starts, so that the window's timer runs;
+        // its start-up call resets the port states.
+        frame->SetOptions(ReadCommandLine({L"-m", L"0"}, 0).options);
+        ASSERT_TRUE(PumpUntil([] {
+            const std::vector<std::string> entries = JournalEntries();
+            return std::find(entries.begin(), entries.end(), "ConnectionDialog::Initialize()") != entries.end();
+        }));
+        Pump();
+        settings.portStates[simPort] = PORT_OPEN;
         listener = frame->GetGuiListener();
         tavorin::ConnectionAddListener(listener, L"");
         ASSERT_TRUE(OpenSimLink(simPort));
         opened = true;
         Select(simPort, true);
-        ASSERT_TRUE(StreamUntil([this] { return Rows().size() == 4; })) << "the gateway and its three nodes";
+        // The nodes' names in the lines and files need their identities.
+        ASSERT_TRUE(StreamUntil([this] {
+            return Rows().size() == 4 && std::all_of(kNodes.begin(), kNodes.end(), [this](unsigned node) {
+                       return frame->GetDeviceInfo(simPort, node).hardwareID != 0 &&
+                              tavorin::GetDeviceInfo(simPort.ToStdWstring(), node).GetNodeID() != 0;
+                   });
+        })) << "the gateway and its three nodes";
     }
     void TearDown() override
     {
@@ -65,12 +81,6 @@ protected:
     bool StreamUntil(const std::function<bool()>& done) { return studio::test::StreamUntil(*device, done); }
     // The nodes' configuration; empty: the gateway's, whose samples carry no time.
     virtual std::shared_ptr<const tavorin::TavorinConfig> NodeConfig() const { return nullptr; }
-    // Ends the window's initialising phase, so that its timer runs.
-    void StartTicking()
-    {
-        frame->SetOptions(ReadCommandLine({L"-m", L"0"}, 0).options);
-        Pump();
-    }
     // One second on the clock and the window's tick that notices it.
     void TickSecond()
     {
@@ -144,7 +154,6 @@ TEST_F(LoggingOnSim, RunOutCountdownClosesTheFile)
     settings.loggingUseTimer = true;
     settings.loggingTimerSeconds = 2;
     Dialog().LoadLoggingSettings();
-    StartTicking();
     ASSERT_TRUE(Dialog().SetLogging(simPort, true, LOGGING_UPDATE_USER));
     const wxString file = CheckedFile();
     ASSERT_TRUE(StreamUntil([&] { return wxFileExists(file); }));
@@ -163,9 +172,17 @@ TEST_F(LoggingOnSim, RunOutCountdownClosesTheFile)
 
 TEST_F(LoggingOnSim, FlashCountdownRunsOutThroughTheMainWindowsTick)
 {
-    StartTicking();
-    Dialog().ShowTab(1);
-    Pump();
+    // The link asks new nodes for their logging state; an idle answer that
+    // came after the start would rightly cancel the countdown. The page
+    // stays hidden, as turning to it asks again.
+    ASSERT_TRUE(StreamUntil([this] {
+        const std::vector<std::string> entries = JournalEntries();
+        return std::all_of(kNodes.begin(), kNodes.end(), [&](unsigned node) {
+            const std::string answer = "LoggingDialog::UpdateFlashStatus(" + simPort.ToStdString() + ", " +
+                                       std::to_string(node) + ", true, false, true)";
+            return std::find(entries.begin(), entries.end(), answer) != entries.end();
+        });
+    }));
     SetChecked({5, 9});
     Box("config_logging_flash_use_timer").SetValue(true);
     SetTime("flash", 0, 0, 2);
@@ -299,10 +316,16 @@ protected:
         Dialog().LoadLoggingSettings();
         EXPECT_TRUE(Dialog().SetLogging(simPort, true, LOGGING_UPDATE_USER));
         const wxString file = CheckedFile();
-        for (int frames = 0; frames < 100; ++frames) {
-            device->Step(1);
-        }
-        EXPECT_TRUE(StreamUntil([&] { return wxFileExists(file); }));
+        // Timed samples of every node went the receive road the writer is on.
+        recording->returnedSamples.clear();
+        EXPECT_TRUE(StreamUntil([&] {
+            return wxFileExists(file) && std::all_of(kNodes.begin(), kNodes.end(), [&](unsigned node) {
+                       const std::vector<tavorin::Sample>& samples = recording->returnedSamples[node];
+                       return std::count_if(samples.begin(), samples.end(), [](const tavorin::Sample& sample) {
+                                  return sample.timestampValid;
+                              }) >= 20;
+                   });
+        }));
         EXPECT_TRUE(Dialog().SetLogging(simPort, false, LOGGING_UPDATE_USER));
         return file;
     }
@@ -323,7 +346,7 @@ TEST_P(LoggingColumnsOnSim, ReadBackByTheOutsideTools)
         EXPECT_EQ(read.output.find("\"rows\": 0,"), std::string::npos) << "the nodes' samples are in the file";
     } else {
         for (const char* node : {"\"node_5\"", "\"node_7\"", "\"node_9\""}) {
-            EXPECT_NE(read.output.find(node), std::string::npos) << node;
+            EXPECT_NE(read.output.find(node), std::string::npos) << node << "\n" << read.output.substr(0, 400);
         }
     }
 }

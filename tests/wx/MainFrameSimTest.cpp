@@ -35,38 +35,15 @@ using studio::test::PumpUntil;
 constexpr unsigned kGateway = 0x8001;
 const std::vector<unsigned> kNodes{5, kGateway, 6};
 
-class MainFrameOnSim : public studio::test::ScriptedMainFrame {
+class MainFrameOnSim : public studio::test::SimBackedFrame {
 protected:
     void SetUp() override
     {
-        ScriptedMainFrame::SetUp();
-        if (IsSkipped()) {
-            return;
+        SimBackedFrame::SetUp();
+        if (!IsSkipped()) {
+            AttachAndMakeFrame(studio::test::MakeStreamingGateway(kGateway, {5, 6}), false);
         }
-        install = std::make_unique<studio::test::GuiLibraryInstall>(recording);
-        answer = wxNO;  // no box is expected
-        settings.autoUpdate = false;
-
-        device = studio::test::MakeStreamingGateway(kGateway, {5, 6});
-        device->Attach(terminal);
-        port = terminal->SlavePath();
-
-        MakeFrame();
-        listener = frame->GetGuiListener();
-        GetGuiLibrary().ConnectionAddListener(listener, L"");
     }
-    void TearDown() override
-    {
-        if (frame != nullptr) {
-            tavorin::ConnectionRemoveListener(listener, L"");
-            tavorin::ConnectionRemove(port.ToStdWstring());
-            device->Detach();
-        }
-        // The recording door goes first: it hands back the scripted one, which goes next.
-        install.reset();
-        ScriptedMainFrame::TearDown();
-    }
-
     void Open() { ASSERT_TRUE(studio::test::OpenSimLink(port)); }
     bool Noted(const std::string& entry) const
     {
@@ -107,14 +84,6 @@ protected:
         }
         return text;
     }
-
-    std::shared_ptr<GuiListener> listener;
-    std::shared_ptr<studio::test::RecordingGuiLibrary> recording =
-        std::make_shared<studio::test::RecordingGuiLibrary>();
-    std::unique_ptr<studio::test::GuiLibraryInstall> install;
-    const std::shared_ptr<tavorin::sim::PtyTransport> terminal = std::make_shared<tavorin::sim::PtyTransport>();
-    std::unique_ptr<tavorin::sim::SimDevice> device;
-    wxString port;
 };
 
 TEST_F(MainFrameOnSim, NodesComeWithTheLinkAndGoWithIt)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <utility>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -15,6 +16,9 @@
 #include "dll/ConnectionSettings.h"
 #include "dll/TavorinAPI.h"
 #include "sim/SimDevice.h"
+#include "sim/SimTransport.h"
+#include "wx/CommandLine.h"
+#include "wx/GuiListener.h"
 #include "wx/CallJournal.h"
 #include "wx/MainFrameFixture.h"
 
@@ -84,5 +88,53 @@ inline bool StreamUntil(tavorin::sim::SimDevice& device, const std::function<boo
         return done();
     });
 }
+
+// A main window on the recording door over the real library, hearing a
+// simulated device on a pseudo-terminal. The link is the test's to open.
+class SimBackedFrame : public ScriptedMainFrame {
+protected:
+    void SetUp() override
+    {
+        ScriptedMainFrame::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        install = std::make_unique<GuiLibraryInstall>(recording);
+        answer = wxNO;  // no box is expected
+        settings.autoUpdate = false;
+    }
+    void TearDown() override
+    {
+        if (frame != nullptr) {
+            tavorin::ConnectionRemoveListener(listener, L"");
+            tavorin::ConnectionRemove(port.ToStdWstring());
+            device->Detach();
+        }
+        // The recording door goes first: it hands back the scripted one, which goes next.
+        install.reset();
+        ScriptedMainFrame::TearDown();
+    }
+    // Puts the device on the terminal and makes the window; a started window
+    // has left its initialising phase, so that its timer runs.
+    void AttachAndMakeFrame(std::unique_ptr<tavorin::sim::SimDevice> made, bool started)
+    {
+        device = std::move(made);
+        device->Attach(terminal);
+        port = terminal->SlavePath();
+        MakeFrame();
+        if (started) {
+            frame->SetOptions(ReadCommandLine({L"-m", L"0"}, 0).options);
+        }
+        listener = frame->GetGuiListener();
+        GetGuiLibrary().ConnectionAddListener(listener, L"");
+    }
+
+    std::shared_ptr<GuiListener> listener;
+    std::shared_ptr<RecordingGuiLibrary> recording = std::make_shared<RecordingGuiLibrary>();
+    std::unique_ptr<GuiLibraryInstall> install;
+    const std::shared_ptr<tavorin::sim::PtyTransport> terminal = std::make_shared<tavorin::sim::PtyTransport>();
+    std::unique_ptr<tavorin::sim::SimDevice> device;
+    wxString port;
+};
 
 }  // namespace studio::test
