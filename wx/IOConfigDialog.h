@@ -26,6 +26,7 @@ class TavorinConfig;
 
 class TavorinStudio;
 class wxAuiToolBar;
+class wxChoice;
 class wxCommandEvent;
 class wxInfoBar;
 class wxShowEvent;
@@ -76,19 +77,41 @@ public:
     void SendIOOutputWriteCommand(const wxString& port, unsigned node, unsigned portIndex, bool level);
     void SendIOTriggerForceCommand(const wxString& port, unsigned node, unsigned portIndex, bool level);
 
-    // ---- Mode pages, applying and storing (filled in by their own items) ----
+    // ---- Mode pages ----
+    // A built configuration to send; empty when there is nothing to send.
+    using Settings = std::shared_ptr<tavorin::SpecificSensorSettings>;
+
     void SelectActiveIOModePage();
     void OnIOModeSelect(wxCommandEvent& event);
+    // The settings of the page the mode choice names, " (Active)" ignored.
+    Settings GetIOModeSelected();
+    bool LoadIOModeDisabled();
+    Settings GetIOModeDisabled();
+    bool LoadIOModeAnalog();
+    Settings GetIOModeAnalog();
     bool LoadIOCommon();
     bool LoadGPIO();
+
     void OnTriggerInputOutput(wxCommandEvent& event);
-    void OnTriggerVoltageSelect(wxCommandEvent& event);
+    bool LoadIOModeTrigger();
+    bool LoadIOModeTriggerInput();
+    bool LoadIOModeTriggerOutput();
     void OnTriggerInput(wxCommandEvent& event);
     void OnTriggerOutput(wxCommandEvent& event);
+    void OnTriggerVoltageSelect(wxCommandEvent& event);
     void OnTriggerImpedanceEnable(wxCommandEvent& event);
+    Settings GetIOModeTrigger();
+    Settings GetIOModeTriggerInput();
+    Settings GetIOModeTriggerOutput();
+
+    // ---- Sync page, voltage checks, applying and storing (filled in by their own item) ----
     void OnSyncInputOutput(wxCommandEvent& event);
+    bool LoadIOModeSync();
+    Settings GetIOModeSync();
     void OnSyncVoltageSelect(wxCommandEvent& event);
     void OnSyncImpedanceEnable(wxCommandEvent& event);
+    void OnValidateVoltage(unsigned port, const wxString& range, bool fiftyOhm);
+    void OnImpedanceEnable(bool fiftyOhm, wxChoice* voltageChoice);
     void OnButtonApply(wxCommandEvent& event);
     void OnButtonRefresh(wxCommandEvent& event);
     void OnButtonStore(wxCommandEvent& event);
@@ -121,6 +144,15 @@ private:
     bool SelectedNumber(const char* prefix, const char* operation, long& number);
     bool HasTriggerOutput(const wxString& port, unsigned node, unsigned portIndex);
     void LogMissing(const char* operation);
+    // The toggled port tool's number minus 1 (-1 for other tools).
+    int PortIndex() const;
+    bool ExpertMode() const;
+    // The selected node's last received configuration, when there is one.
+    const tavorin::IOConfiguration* ReceivedConfiguration();
+    // The selected port's entries in the received configuration, in order.
+    std::vector<const tavorin::IOConfigurationDescriptorSpecific*> PortEntries();
+    // The last capability entry of the selected port, else one with every flag clear.
+    tavorin::IOCapabilityDescriptor CapabilityEntry();
 
     TavorinStudio* m_mainFrame;
     wxAuiToolBar* m_portToolbar = nullptr;

@@ -1,31 +1,21 @@
-// The IO port dialog's mode pages and its apply, request, store and restore
-// buttons. Their items fill these in; until then they change nothing, so
-// the frame and the port toolbar already work around them.
+// The IO port dialog's Sync page, its output voltage checks and its apply,
+// request, store and restore buttons. Their item fills these in; until then
+// they change nothing, so the other pages already work around them.
 #include "wx/IOConfigDialog.h"
 
-void IOConfigDialog::SelectActiveIOModePage() {}
-
-void IOConfigDialog::OnIOModeSelect(wxCommandEvent&) {}
-
-bool IOConfigDialog::LoadIOCommon() { return false; }
-
-bool IOConfigDialog::LoadGPIO() { return false; }
-
-void IOConfigDialog::OnTriggerInputOutput(wxCommandEvent&) {}
-
-void IOConfigDialog::OnTriggerVoltageSelect(wxCommandEvent&) {}
-
-void IOConfigDialog::OnTriggerInput(wxCommandEvent&) {}
-
-void IOConfigDialog::OnTriggerOutput(wxCommandEvent&) {}
-
-void IOConfigDialog::OnTriggerImpedanceEnable(wxCommandEvent&) {}
-
 void IOConfigDialog::OnSyncInputOutput(wxCommandEvent&) {}
+
+bool IOConfigDialog::LoadIOModeSync() { return false; }
+
+IOConfigDialog::Settings IOConfigDialog::GetIOModeSync() { return nullptr; }
 
 void IOConfigDialog::OnSyncVoltageSelect(wxCommandEvent&) {}
 
 void IOConfigDialog::OnSyncImpedanceEnable(wxCommandEvent&) {}
+
+void IOConfigDialog::OnValidateVoltage(unsigned, const wxString&, bool) {}
+
+void IOConfigDialog::OnImpedanceEnable(bool, wxChoice*) {}
 
 void IOConfigDialog::OnButtonApply(wxCommandEvent&) {}
 
