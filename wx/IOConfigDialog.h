@@ -2,9 +2,8 @@
 // in the main window. It keeps no data of its own making: per connection and
 // node it stores the IO configuration, the IO capabilities and (expert mode)
 // the data-acquisition channel settings the node last reported, shows them
-// on the page of the port chosen on its port toolbar, and sends direct IO
-// and GPIO commands. The mode pages and applying, storing and restoring are
-// declared here with empty bodies until their own items fill them in.
+// on the page of the port chosen on its port toolbar, and sends IO
+// configurations and direct IO and GPIO commands.
 #pragma once
 
 #include <cstdint>
@@ -104,14 +103,19 @@ public:
     Settings GetIOModeTriggerInput();
     Settings GetIOModeTriggerOutput();
 
-    // ---- Sync page, voltage checks, applying and storing (filled in by their own item) ----
+    // ---- Sync page and the output range checks ----
     void OnSyncInputOutput(wxCommandEvent& event);
     bool LoadIOModeSync();
     Settings GetIOModeSync();
     void OnSyncVoltageSelect(wxCommandEvent& event);
     void OnSyncImpedanceEnable(wxCommandEvent& event);
+    // Warns about a range the port cannot run or one that moves the node's
+    // other outputs, as last received, to the other supply; blocks nothing.
     void OnValidateVoltage(unsigned port, const wxString& range, bool fiftyOhm);
+    // Refills the range choice for the termination.
     void OnImpedanceEnable(bool fiftyOhm, wxChoice* voltageChoice);
+
+    // ---- Action buttons ----
     void OnButtonApply(wxCommandEvent& event);
     void OnButtonRefresh(wxCommandEvent& event);
     void OnButtonStore(wxCommandEvent& event);
