@@ -23,12 +23,6 @@ using namespace ioconfig;
 
 namespace {
 
-template <class Control>
-Control* Find(const wxWindow* parent, const char* name)
-{
-    return dynamic_cast<Control*>(parent->FindWindow(name));
-}
-
 enum ModePage { kDisabledPage = 0, kAnalogPage = 1, kTriggerPage = 2, kSyncPage = 3, kCapabilitiesPage = 4 };
 
 // The choice's selected text up to its first blank, so a mode marked

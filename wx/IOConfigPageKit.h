@@ -3,6 +3,7 @@
 // rejected fields.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -21,6 +22,40 @@ class IOModeDescriptorOutput;
 }  // namespace tavorin
 
 namespace ioconfig {
+
+// The control of the dialog by its layout name, when it has that class.
+template <class Control, class Parent>
+Control* Find(const Parent* parent, const char* name)
+{
+    return dynamic_cast<Control*>(parent->FindWindow(name));
+}
+
+template <class... Controls>
+bool AllFound(const Controls*... controls)
+{
+    return ((controls != nullptr) && ...);
+}
+
+// The mode descriptor when it is of the wanted class.
+template <class Mode, class Descriptor>
+const Mode* As(const std::shared_ptr<Descriptor>& mode)
+{
+    return dynamic_cast<const Mode*>(mode.get());
+}
+
+// Reloads a page with two sides while keeping the side the user chose:
+// `side` is a radio box, `book` a book control.
+template <class RadioBox, class Book, class Reload>
+void ReloadKeepingSide(RadioBox* side, Book* book, Reload reload)
+{
+    const int chosen = side->GetSelection();
+    reload();
+    side->SetSelection(chosen);
+    if (chosen >= 0 && static_cast<std::size_t>(chosen) < book->GetPageCount()) {
+        book->SetSelection(static_cast<std::size_t>(chosen));
+        book->GetPage(static_cast<std::size_t>(chosen))->Layout();
+    }
+}
 
 // The mode choice's items; the index is the mode book's page.
 extern const wxString kModePages[5];

@@ -20,18 +20,6 @@ using namespace ioconfig;
 
 namespace {
 
-template <class Control>
-Control* Find(const wxWindow* parent, const char* name)
-{
-    return dynamic_cast<Control*>(parent->FindWindow(name));
-}
-
-template <class... Controls>
-bool AllFound(const Controls*... controls)
-{
-    return ((controls != nullptr) && ...);
-}
-
 constexpr wchar_t kOhm = 0x03A9;
 
 struct SyncControls {
@@ -74,12 +62,6 @@ struct SyncControls {
     }
 };
 
-template <class Mode>
-const Mode* As(const std::shared_ptr<tavorin::IOModeDescriptor>& mode)
-{
-    return dynamic_cast<const Mode*>(mode.get());
-}
-
 bool Holds(const tavorin::IOConfigurationDescriptorSpecific& port, tavorin::IOModeID mode)
 {
     for (const auto& descriptor : port.modeDescriptors) {
@@ -100,14 +82,8 @@ void IOConfigDialog::OnSyncInputOutput(wxCommandEvent&)
         LogMissing("OnSyncInputOutput");
         return;
     }
-    const int chosen = side->GetSelection();
-    LoadIOModeSync();
     // The loader selects the received side; the user's stays.
-    side->SetSelection(chosen);
-    if (chosen >= 0 && static_cast<std::size_t>(chosen) < book->GetPageCount()) {
-        book->SetSelection(static_cast<std::size_t>(chosen));
-        book->GetPage(static_cast<std::size_t>(chosen))->Layout();
-    }
+    ReloadKeepingSide(side, book, [this] { LoadIOModeSync(); });
 }
 
 bool IOConfigDialog::LoadIOModeSync()

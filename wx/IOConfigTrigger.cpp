@@ -22,24 +22,6 @@ using namespace ioconfig;
 
 namespace {
 
-template <class Control>
-Control* Find(const wxWindow* parent, const char* name)
-{
-    return dynamic_cast<Control*>(parent->FindWindow(name));
-}
-
-template <class... Controls>
-bool AllFound(const Controls*... controls)
-{
-    return ((controls != nullptr) && ...);
-}
-
-template <class Mode>
-const Mode* As(const std::shared_ptr<tavorin::IOModeDescriptor>& mode)
-{
-    return dynamic_cast<const Mode*>(mode.get());
-}
-
 struct InputSide {
     wxCheckBox* invert;
     wxCheckBox* fiftyOhm;
@@ -182,14 +164,7 @@ void IOConfigDialog::OnTriggerInputOutput(wxCommandEvent&)
         LogMissing("OnTriggerInputOutput");
         return;
     }
-    const int chosen = side->GetSelection();
-    LoadIOModeTrigger();
-    // The user's side stays chosen whatever the reload found.
-    side->SetSelection(chosen);
-    if (chosen >= 0 && static_cast<std::size_t>(chosen) < book->GetPageCount()) {
-        book->SetSelection(static_cast<std::size_t>(chosen));
-        book->GetPage(static_cast<std::size_t>(chosen))->Layout();
-    }
+    ReloadKeepingSide(side, book, [this] { LoadIOModeTrigger(); });
 }
 
 bool IOConfigDialog::LoadIOModeTrigger()
