@@ -2,9 +2,8 @@
 // in the main window. It keeps no data of its own making: per connection and
 // node it stores the IO configuration, the IO capabilities and (expert mode)
 // the data-acquisition channel settings the node last reported, shows them
-// on the page of the port chosen on its port toolbar, and sends direct IO
-// and GPIO commands. The mode pages and applying, storing and restoring are
-// declared here with empty bodies until their own items fill them in.
+// on the page of the port chosen on its port toolbar, and sends IO
+// configurations and direct IO and GPIO commands.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +25,7 @@ class TavorinConfig;
 
 class TavorinStudio;
 class wxAuiToolBar;
+class wxChoice;
 class wxCommandEvent;
 class wxInfoBar;
 class wxShowEvent;
@@ -76,19 +76,46 @@ public:
     void SendIOOutputWriteCommand(const wxString& port, unsigned node, unsigned portIndex, bool level);
     void SendIOTriggerForceCommand(const wxString& port, unsigned node, unsigned portIndex, bool level);
 
-    // ---- Mode pages, applying and storing (filled in by their own items) ----
+    // ---- Mode pages ----
+    // A built configuration to send; empty when there is nothing to send.
+    using Settings = std::shared_ptr<tavorin::SpecificSensorSettings>;
+
     void SelectActiveIOModePage();
     void OnIOModeSelect(wxCommandEvent& event);
+    // The settings of the page the mode choice names, " (Active)" ignored.
+    Settings GetIOModeSelected();
+    bool LoadIOModeDisabled();
+    Settings GetIOModeDisabled();
+    bool LoadIOModeAnalog();
+    Settings GetIOModeAnalog();
     bool LoadIOCommon();
     bool LoadGPIO();
+
     void OnTriggerInputOutput(wxCommandEvent& event);
-    void OnTriggerVoltageSelect(wxCommandEvent& event);
+    bool LoadIOModeTrigger();
+    bool LoadIOModeTriggerInput();
+    bool LoadIOModeTriggerOutput();
     void OnTriggerInput(wxCommandEvent& event);
     void OnTriggerOutput(wxCommandEvent& event);
+    void OnTriggerVoltageSelect(wxCommandEvent& event);
     void OnTriggerImpedanceEnable(wxCommandEvent& event);
+    Settings GetIOModeTrigger();
+    Settings GetIOModeTriggerInput();
+    Settings GetIOModeTriggerOutput();
+
+    // ---- Sync page and the output range checks ----
     void OnSyncInputOutput(wxCommandEvent& event);
+    bool LoadIOModeSync();
+    Settings GetIOModeSync();
     void OnSyncVoltageSelect(wxCommandEvent& event);
     void OnSyncImpedanceEnable(wxCommandEvent& event);
+    // Warns about a range the port cannot run or one that moves the node's
+    // other outputs, as last received, to the other supply; blocks nothing.
+    void OnValidateVoltage(unsigned port, const wxString& range, bool fiftyOhm);
+    // Refills the range choice for the termination.
+    void OnImpedanceEnable(bool fiftyOhm, wxChoice* voltageChoice);
+
+    // ---- Action buttons ----
     void OnButtonApply(wxCommandEvent& event);
     void OnButtonRefresh(wxCommandEvent& event);
     void OnButtonStore(wxCommandEvent& event);
@@ -121,6 +148,15 @@ private:
     bool SelectedNumber(const char* prefix, const char* operation, long& number);
     bool HasTriggerOutput(const wxString& port, unsigned node, unsigned portIndex);
     void LogMissing(const char* operation);
+    // The toggled port tool's number minus 1 (-1 for other tools).
+    int PortIndex() const;
+    bool ExpertMode() const;
+    // The selected node's last received configuration, when there is one.
+    const tavorin::IOConfiguration* ReceivedConfiguration();
+    // The selected port's entries in the received configuration, in order.
+    std::vector<const tavorin::IOConfigurationDescriptorSpecific*> PortEntries();
+    // The last capability entry of the selected port, else one with every flag clear.
+    tavorin::IOCapabilityDescriptor CapabilityEntry();
 
     TavorinStudio* m_mainFrame;
     wxAuiToolBar* m_portToolbar = nullptr;

@@ -1,38 +1,106 @@
-// The IO port dialog's mode pages and its apply, request, store and restore
-// buttons. Their items fill these in; until then they change nothing, so
-// the frame and the port toolbar already work around them.
+// The IO port dialog's four action buttons: apply the selected port's mode
+// after a confirmation, request the IO configuration again, store it on the
+// node and collect the answers, and reset it to factory defaults.
+#include <wx/choice.h>
+#include <wx/msgdlg.h>
+
+#include "data/TavorinConfig.h"
+#include "wx/CallJournal.h"
 #include "wx/IOConfigDialog.h"
+#include "wx/MessageBox.h"
+#include "wx/SensorSettingsBase.h"
+#include "wx/TavorinStudio.h"
 
-void IOConfigDialog::SelectActiveIOModePage() {}
+namespace {
 
-void IOConfigDialog::OnIOModeSelect(wxCommandEvent&) {}
+// A record request for the other-axis records of every sensor.
+tavorin::TavorinConfig OtherAxisRequest(bool factoryDefault)
+{
+    tavorin::TavorinConfig request;
+    request.SetIsRequest(true);
+    request.SetIsDefault(factoryDefault);
+    request.AddConfig(tavorin::CONFIG_OTHER_AXIS, -1, tavorin::AXIS_CONFIGURATION);
+    return request;
+}
 
-bool IOConfigDialog::LoadIOCommon() { return false; }
+}  // namespace
 
-bool IOConfigDialog::LoadGPIO() { return false; }
+void IOConfigDialog::OnButtonApply(wxCommandEvent&)
+{
+    if (FindWindow("ioconfig_specific_iomode_choice") == nullptr) {
+        LogMissing("OnButtonApply");
+        return;
+    }
+    const Settings settings = GetIOModeSelected();
+    if (!settings) {
+        return;
+    }
+    const wxString port = m_mainFrame->GetSerial();
+    const unsigned node = GetSelectedNodeID();
+    const wxString question = wxString::Format("Are you sure you want to send the I/O configuration to %s?",
+                                               m_mainFrame->NodeToStr(node, port, 0));
+    if (ShowMessage(question, "Confirm", wxYES_NO, this) != wxYES) {
+        return;
+    }
+    const std::shared_ptr<SensorConfigDialog>& sensor = m_mainFrame->GetSensorConfigDialog(true);
+    if (sensor && sensor->SendIOConfig(port, node, settings)) {
+        m_mainFrame->AddLog(LOGLEVEL_INFO, "I/O Configuration sent successfully.");
+    } else {
+        m_mainFrame->AddLog(LOGLEVEL_ERROR, "Error sending I/O Configuration.");
+    }
+}
 
-void IOConfigDialog::OnTriggerInputOutput(wxCommandEvent&) {}
+void IOConfigDialog::OnButtonRefresh(wxCommandEvent&)
+{
+    const wxString port = m_mainFrame->GetSerial();
+    const unsigned node = GetSelectedNodeID();
+    if (const std::shared_ptr<SensorConfigDialog>& sensor = m_mainFrame->GetSensorConfigDialog(true)) {
+        sensor->EnableRequestIOCapabilitiesOnConfig(node);
+        sensor->SendConfig(port, OtherAxisRequest(false), node, true, true);
+    }
+}
 
-void IOConfigDialog::OnTriggerVoltageSelect(wxCommandEvent&) {}
+void IOConfigDialog::OnButtonStore(wxCommandEvent& event)
+{
+    OnHideInfoBar(event);
+    m_storeSucceededText.clear();
+    m_storeFailedText.clear();
+    m_storePending = true;
+    const wxString port = m_mainFrame->GetSerial();
+    const unsigned node = GetSelectedNodeID();
+    JournalCall("TavorinStudio", "SendConfigStore", node, port);
+    m_mainFrame->SendConfigStore(node, port);
+    JournalCall("TavorinStudio", "ClearStoreConfigCountdown", port, node);
+    m_mainFrame->ClearStoreConfigCountdown(port, node);
+}
 
-void IOConfigDialog::OnTriggerInput(wxCommandEvent&) {}
+void IOConfigDialog::OnButtonRestore(wxCommandEvent&)
+{
+    const wxString port = m_mainFrame->GetSerial();
+    const unsigned node = GetSelectedNodeID();
+    const wxString question = "Are you sure you want to reset the I/O configuration of " +
+                              m_mainFrame->NodeToStr(node, port, 0) + " to the factory-default settings?";
+    if (ShowMessage(question, "Confirm", wxYES_NO, this) != wxYES) {
+        return;
+    }
+    if (const std::shared_ptr<SensorConfigDialog>& sensor = m_mainFrame->GetSensorConfigDialog(true)) {
+        sensor->SendConfig(port, OtherAxisRequest(true), node, true, true);
+    }
+}
 
-void IOConfigDialog::OnTriggerOutput(wxCommandEvent&) {}
-
-void IOConfigDialog::OnTriggerImpedanceEnable(wxCommandEvent&) {}
-
-void IOConfigDialog::OnSyncInputOutput(wxCommandEvent&) {}
-
-void IOConfigDialog::OnSyncVoltageSelect(wxCommandEvent&) {}
-
-void IOConfigDialog::OnSyncImpedanceEnable(wxCommandEvent&) {}
-
-void IOConfigDialog::OnButtonApply(wxCommandEvent&) {}
-
-void IOConfigDialog::OnButtonRefresh(wxCommandEvent&) {}
-
-void IOConfigDialog::OnButtonStore(wxCommandEvent&) {}
-
-void IOConfigDialog::OnButtonRestore(wxCommandEvent&) {}
-
-void IOConfigDialog::OnStoreConfigResponse(const wxString&, unsigned, bool) {}
+void IOConfigDialog::OnStoreConfigResponse(const wxString& port, unsigned node, bool success)
+{
+    if (!IsShown() || !m_storePending || port != m_mainFrame->GetSerial()) {
+        return;
+    }
+    const wxString name = m_mainFrame->NodeToStr(node, port, 0);
+    wxString& line = success ? m_storeSucceededText : m_storeFailedText;
+    if (line.empty()) {
+        line = (success ? "Configuration successfully saved for: " : "Failed to save configuration for: ") + name;
+    } else {
+        line += ", " + name;
+    }
+    m_keepInfoBar = true;
+    ShowInfoBar(m_storeSucceededText + "\n" + m_storeFailedText,
+                m_storeFailedText.empty() ? wxICON_INFORMATION : wxICON_ERROR);
+}

@@ -51,6 +51,18 @@ inline std::shared_ptr<tavorin::IOConfigurationDescriptorSpecific> PortEntry(uns
         case IOModeID::Input:
             entry->modeDescriptors.push_back(std::make_shared<tavorin::IOModeDescriptorInput>());
             break;
+        case IOModeID::TriggerInput:
+            entry->modeDescriptors.push_back(std::make_shared<tavorin::IOModeDescriptorTriggerInput>());
+            break;
+        case IOModeID::Sync:
+            entry->modeDescriptors.push_back(std::make_shared<tavorin::IOModeDescriptorSync>());
+            break;
+        case IOModeID::ADC:
+            entry->modeDescriptors.push_back(std::make_shared<tavorin::IOModeDescriptorADC>());
+            break;
+        case IOModeID::DAC:
+            entry->modeDescriptors.push_back(std::make_shared<tavorin::IOModeDescriptorDAC>());
+            break;
         default:
             throw std::logic_error("mode not used by these tests");
         }
@@ -65,6 +77,38 @@ inline std::shared_ptr<tavorin::IOConfigurationDescriptorCommon> CommonEntry()
     return entry;
 }
 
+// One port entry holding the given descriptors.
+inline std::shared_ptr<tavorin::IOConfigurationDescriptorSpecific>
+PortWith(unsigned id, const std::vector<std::shared_ptr<tavorin::IOModeDescriptor>>& modes)
+{
+    auto entry = std::make_shared<tavorin::IOConfigurationDescriptorSpecific>(static_cast<std::uint8_t>(id));
+    entry->modeDescriptors = modes;
+    return entry;
+}
+
+inline std::shared_ptr<tavorin::IOConfigurationDescriptorCommon> GatewayEntry(bool select6v6Over5v)
+{
+    auto entry = CommonEntry();
+    std::static_pointer_cast<tavorin::IOCommonDescriptorKorGWSync>(entry->commonDescriptor)->select6v6Over5v =
+        select6v6Over5v;
+    return entry;
+}
+
+// Port 1's capabilities of the mode tests: analog, both sync sides, an
+// edge input trigger, a level output trigger and the 5 V output.
+inline tavorin::IOCapabilityDescriptor Port1Capabilities()
+{
+    tavorin::IOCapabilityDescriptor capability;
+    capability.ioID = 1;
+    capability.capADC = true;
+    capability.capSyncInput = true;
+    capability.capSyncOutput = true;
+    capability.capTriggerInputEdge = true;
+    capability.capTriggerOutputLevel = true;
+    capability.capOutput5v = true;
+    return capability;
+}
+
 // A node configuration holding the IO descriptor (when entries are given),
 // the capability descriptor (when capabilities are given) and the
 // data-acquisition channel settings of the given instances.
@@ -74,7 +118,11 @@ struct IOParts {
     std::vector<unsigned> daqInstances;
 };
 
-inline std::shared_ptr<tavorin::TavorinConfig> IOConfig(const IOParts& parts)
+// `daqChannels` go into every channel instance; `emptyCapabilityList` adds
+// a capability descriptor even when `parts` lists no capability.
+inline std::shared_ptr<tavorin::TavorinConfig>
+IOConfig(const IOParts& parts, const std::vector<std::shared_ptr<tavorin::VyraDAQChannelConfig>>& daqChannels = {},
+         bool emptyCapabilityList = false)
 {
     auto config = std::make_shared<tavorin::TavorinConfig>();
     auto other = std::make_shared<tavorin::GenericSensorConfig>(tavorin::CONFIG_OTHER_AXIS);
@@ -85,7 +133,7 @@ inline std::shared_ptr<tavorin::TavorinConfig> IOConfig(const IOParts& parts)
         descriptor->specificSensorSettings = io;
         other->descriptors.push_back(descriptor);
     }
-    if (!parts.capabilities.empty()) {
+    if (!parts.capabilities.empty() || emptyCapabilityList) {
         auto descriptor = std::make_shared<tavorin::OtherAxisCapability>(1, 1, 0);
         auto capability = std::make_shared<tavorin::IOCapability>();
         for (const auto& entry : parts.capabilities) {
@@ -102,7 +150,9 @@ inline std::shared_ptr<tavorin::TavorinConfig> IOConfig(const IOParts& parts)
         for (const unsigned instance : parts.daqInstances) {
             auto descriptor = std::make_shared<tavorin::SingleAxisConfig>(2, 1, 0);
             descriptor->instanceMask = static_cast<std::uint8_t>(1U << (instance - 1));
-            descriptor->specificSensorSettings = std::make_shared<tavorin::VyraDAQSettings>();
+            auto daq = std::make_shared<tavorin::VyraDAQSettings>();
+            daq->descriptors = daqChannels;
+            descriptor->specificSensorSettings = daq;
             single->descriptors.push_back(descriptor);
         }
         config->AddConfig(single);
@@ -160,6 +210,21 @@ protected:
         logMark = frame->GetLogLines().size();
         CallJournal::Get().Clear();
         return *dialog;
+    }
+
+    // Drops the dialog and the frame, so that Make can start again.
+    void Unmake()
+    {
+        if (frame == nullptr) {
+            return;
+        }
+        frame->GetIOConfigDialog(false).reset();
+        frame->GetSensorConfigDialog(false).reset();
+        frame->Destroy();
+        Pump();
+        wxTheApp->ProcessIdle();
+        frame = nullptr;
+        dialog = nullptr;
     }
 
     void Know(unsigned node)
