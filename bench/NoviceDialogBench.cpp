@@ -7,6 +7,8 @@
 
 #include <wx/app.h>
 #include <wx/combobox.h>
+
+#include <string>
 #include <wx/xrc/xmlres.h>
 
 #include "MainFrameBenchStart.h"
@@ -130,13 +132,16 @@ void BM_NoviceGlobalKeystroke(benchmark::State& state)
         mainFrame->AddKnownNode("COM1", node);
     }
     dialog->UpdateNodeID(-1, false);
-    dialog->SelectNodeID(1, false, true);
+    dialog->SelectNodeID(1, false, false);
     dialog->OnNodeListUpdate(kMarkerFullRefresh);
     dialog->SelectInTree("Global");
     wxTheApp->ProcessPendingEvents();
     auto* rate = dynamic_cast<wxComboBox*>(dialog->FindWindow("sensor_settings_novice_global_sampling_rate"));
     if (rate == nullptr || dialog->GetDestIDs().size() != kNodes) {
-        state.SkipWithError("the global page or the nodes are missing");
+        const std::string why = "the global page or the nodes are missing: port '" +
+                                mainFrame->GetSerial().ToStdString() + "', " +
+                                std::to_string(dialog->GetDestIDs().size()) + " checked";
+        state.SkipWithError(why.c_str());
     } else {
         bool fast = false;
         for (auto _ : state) {
