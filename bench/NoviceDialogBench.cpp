@@ -6,6 +6,9 @@
 #include <benchmark/benchmark.h>
 
 #include <wx/app.h>
+#include <wx/combobox.h>
+
+#include <string>
 #include <wx/xrc/xmlres.h>
 
 #include "MainFrameBenchStart.h"
@@ -106,6 +109,52 @@ void BM_NoviceTreeRebuild(benchmark::State& state)
     wxTheApp->ProcessIdle();
 }
 BENCHMARK(BM_NoviceTreeRebuild)->Unit(benchmark::kMicrosecond);
+
+// One keystroke in the global rate box with 63 checked nodes: the page is
+// read back for each node and its records compared with the received ones
+// by their text forms.
+void BM_NoviceGlobalKeystroke(benchmark::State& state)
+{
+    mainFrame->GetConfig().createDialogsOnUse = false;
+    mainFrame->GetConfig().portStates["COM1"] = PORT_OPEN;
+    ConnectionInfo connection;
+    connection.portName = "COM1";
+    mainFrame->SelectConnection(connection, true);
+    auto* dialog = new SensorConfigNoviceDialog(mainFrame);
+    constexpr unsigned kNodes = 63;
+    for (unsigned node = 1; node <= kNodes; ++node) {
+        auto config = std::make_shared<tavorin::TavorinConfig>();
+        config->AddConfig(std::make_shared<tavorin::RadioConfig>());
+        config->AddConfig(std::make_shared<tavorin::GlobalSamplingConfig>());
+        config->AddConfig(std::make_shared<tavorin::AccelConfig>());
+        config->AddConfig(std::make_shared<tavorin::StatusConfig>());
+        dialog->ConfigUpdate("COM1", node, config);
+        mainFrame->AddKnownNode("COM1", node);
+    }
+    dialog->UpdateNodeID(-1, false);
+    dialog->SelectNodeID(1, false, false);
+    dialog->OnNodeListUpdate(kMarkerFullRefresh);
+    dialog->SelectInTree("Global");
+    wxTheApp->ProcessPendingEvents();
+    auto* rate = dynamic_cast<wxComboBox*>(dialog->FindWindow("sensor_settings_novice_global_sampling_rate"));
+    if (rate == nullptr || dialog->GetDestIDs().size() != kNodes) {
+        const std::string why = "the global page or the nodes are missing: port '" +
+                                mainFrame->GetSerial().ToStdString() + "', " +
+                                std::to_string(dialog->GetDestIDs().size()) + " checked";
+        state.SkipWithError(why.c_str());
+    } else {
+        bool fast = false;
+        for (auto _ : state) {
+            fast = !fast;
+            rate->SetValue(fast ? "100" : "200");
+        }
+        const auto& marked = dialog->GetModifiedTypes();
+        benchmark::DoNotOptimize(marked);
+    }
+    dialog->Destroy();
+    wxTheApp->ProcessIdle();
+}
+BENCHMARK(BM_NoviceGlobalKeystroke)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -104,7 +104,7 @@ SensorConfigNoviceDialog::SensorConfigNoviceDialog(TavorinStudio* mainFrame) : S
     Bind(wxEVT_BUTTON, &SensorConfigNoviceDialog::OnButtonRestoreAll, this,
          XRCID("sensor_settings_novice_restore_all"));
     Bind(wxEVT_BUTTON, &SensorConfigNoviceDialog::OnButtonStoreAll, this, XRCID("sensor_settings_novice_store_all"));
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnButtonClose(); }, XRCID("sensor_settings_novice_close"));
+    Bind(wxEVT_BUTTON, &SensorConfigNoviceDialog::OnButtonClose, this, XRCID("sensor_settings_novice_close"));
 
     InitializeInfoBar(infoPlaceholder);
     InitializeNodeList(listPanel, listPlaceholder);
@@ -275,25 +275,3 @@ void SensorConfigNoviceDialog::SelectPanel(const wxString& page, const wxString&
 // ---- Operations their own items fill ----
 
 void SensorConfigNoviceDialog::CalibrationUpdate(const wxString&, const unsigned&, const tavorin::CalibrationResults&) {}
-
-void SensorConfigNoviceDialog::OnButtonGetAll(wxCommandEvent&) {}
-
-void SensorConfigNoviceDialog::SetStoreConfigMessage(const wxString&) {}
-
-void SensorConfigNoviceDialog::OnSerialUpdate(const wxString&, bool, bool, bool) {}
-
-void SensorConfigNoviceDialog::OnConfigUpdate(const wxString&, unsigned, const std::shared_ptr<tavorin::TavorinConfig>&) {}
-
-void SensorConfigNoviceDialog::OnServiceResponse(const wxString&, unsigned, const std::shared_ptr<tavorin::ServiceResponse>&) {}
-
-void SensorConfigNoviceDialog::OnStoreConfigResponse(const wxString&, unsigned, bool) {}
-
-void SensorConfigNoviceDialog::OnButtonApply(wxCommandEvent&) {}
-
-void SensorConfigNoviceDialog::OnButtonGet(wxCommandEvent&) {}
-
-void SensorConfigNoviceDialog::OnButtonRestore(wxCommandEvent&) {}
-
-void SensorConfigNoviceDialog::OnButtonRestoreAll(wxCommandEvent&) {}
-
-void SensorConfigNoviceDialog::OnButtonStoreAll(wxCommandEvent&) {}

@@ -103,6 +103,42 @@ public:
     bool UseGPSConfig(const tavorin::TavorinConfig& config);
     bool UseChannels(const tavorin::TavorinConfig& config);
 
+    // ---- Page read-backs: each builds a new record for `nodeID` from its
+    // working record and the page; null on a page error or without the record ----
+    std::shared_ptr<tavorin::AbstractConfig> GetGlobalConfig(const unsigned& nodeID);
+    std::shared_ptr<tavorin::AbstractConfig> GetRadioConfig(const unsigned& nodeID);
+    std::shared_ptr<tavorin::AbstractConfig> GetAccelConfig(const unsigned& nodeID);
+    std::shared_ptr<tavorin::AbstractConfig> GetAccelConfigExt(const unsigned& nodeID);
+    std::shared_ptr<tavorin::AbstractConfig> GetCompassConfig(const unsigned& nodeID);
+    std::shared_ptr<tavorin::AbstractConfig> GetGyroConfig(const unsigned& nodeID);
+    std::shared_ptr<tavorin::AbstractConfig> GetTripleAxisConfig(const unsigned& nodeID, unsigned sensorID);
+    std::shared_ptr<tavorin::AbstractConfig> GetSingleAxisConfig(const unsigned& nodeID, unsigned sensorID);
+    std::shared_ptr<tavorin::AbstractConfig> GetIMAConfig(const unsigned& nodeID);
+    std::shared_ptr<tavorin::AbstractConfig> GetRTCConfig(const unsigned& nodeID);
+    std::shared_ptr<tavorin::AbstractConfig> GetGPSConfig(const unsigned& nodeID);
+    std::shared_ptr<tavorin::AbstractConfig> GetStatusConfig(const unsigned& nodeID);
+    // The analog pages add their texts to the caller's errors and warnings.
+    std::shared_ptr<tavorin::AbstractConfig> GetADC2Config(const unsigned& nodeID, int input, wxString& errors,
+                                                           wxString& warnings);
+    std::shared_ptr<tavorin::AbstractConfig> GetRaskBoardConfig(const unsigned& nodeID, int channel,
+                                                                wxString& errors, wxString& warnings);
+    std::shared_ptr<tavorin::AbstractConfig> GetVyraDAQSettings(const unsigned& nodeID, unsigned channel);
+    std::shared_ptr<tavorin::AbstractConfig> GetPowerManagementSettings(const unsigned& nodeID);
+
+    // Applies the user's conversion factors of the node's data-acquisition channels.
+    void UpdateVyraConversion(const wxString& port, unsigned nodeID);
+
+    // ---- Buttons ----
+    void OnButtonApply(wxCommandEvent& event);
+    void OnButtonGet(wxCommandEvent& event);
+    void OnButtonRestore(wxCommandEvent& event);
+    // Requests (or resets, after a question) the shown page's records of the shown node.
+    void OnGetConfig(bool reset);
+    void OnButtonRestoreAll(wxCommandEvent& event);
+    void OnButtonStoreAll(wxCommandEvent& event);
+    // Drops the edits never sent, then hides the dialog.
+    void OnButtonClose(wxCommandEvent& event);
+
     // ---- Read access for tests ----
     bool IsInitializing() const { return m_initializing; }
     const std::map<wxString, unsigned long>& GetPanelPages() const { return m_panelPages; }
@@ -111,10 +147,12 @@ public:
     const ModifiedPages& GetModifiedPages() const { return m_modifiedPages; }
     const ModifiedTypes& GetModifiedTypes() const { return m_modifiedTypes; }
 
-protected:
     // Reads the shown page back into the working records of the checked
-    // nodes and marks what differs from the received ones.
+    // nodes and marks what differs from the received ones; `force` marks
+    // every record read back.
     virtual void UpdateModifiedConfig(bool force);
+
+protected:
 
     ModifiedPages m_modifiedPages;
     ModifiedTypes m_modifiedTypes;
@@ -137,13 +175,23 @@ private:
     // Fills the page of the tree item `text`; may change `title`.
     bool FillPage(const wxString& text, const tavorin::TavorinConfig& config, wxString& title);
     void ReportUnavailable(const char* operation);
-
-    // Bound now; their bodies come with the apply and store handling.
-    void OnButtonApply(wxCommandEvent& event);
-    void OnButtonGet(wxCommandEvent& event);
-    void OnButtonRestore(wxCommandEvent& event);
-    void OnButtonRestoreAll(wxCommandEvent& event);
-    void OnButtonStoreAll(wxCommandEvent& event);
+    // The working copy of the node on the current port; null without one.
+    tavorin::TavorinConfig* WorkingConfig(unsigned nodeID);
+    // The marking rule: `record` joins the node's working copy; its kind and
+    // `page` are marked while it differs from the received record.
+    // Whether it was marked.
+    bool MarkRecord(const wxString& port, unsigned nodeID, const std::shared_ptr<tavorin::AbstractConfig>& record,
+                    const wxString& page, bool force, bool markPage);
+    // The page name read back for the node by the dispatch table; whether any record was marked.
+    bool ReadBackPage(const wxString& port, unsigned nodeID, unsigned shownNode, const wxString& page, bool force,
+                      bool& analogMessageShown, bool& rebuildTree);
+    bool ReadBackGlobal(const wxString& port, unsigned nodeID, unsigned shownNode, bool force);
+    bool ReadBackAnalog(const wxString& port, unsigned nodeID, const wxString& page, int input, bool force,
+                        bool& messageShown);
+    bool ReadBackDAQ(const wxString& port, unsigned nodeID, const wxString& page, unsigned channel, bool force,
+                     bool& rebuildTree);
+    // The hint about storing after an Apply, with its "Don't show again." button.
+    void ShowSaveSettingsHint();
 
     bool m_initializing = true;
     bool m_clearingTree = false;

@@ -1,7 +1,5 @@
 // The novice dialog's node selection: rebuild the tree for the node asked
 // for when needed, then fill the page of the selected tree item.
-#include <vector>
-
 #include <wx/bookctrl.h>
 #include <wx/listctrl.h>
 #include <wx/stattext.h>
@@ -9,38 +7,17 @@
 #include <wx/xrc/xmlres.h>
 
 #include "wx/SensorSettingsDialog.h"
+#include "wx/SensorSettingsDialogPageNames.h"
 #include "wx/TavorinStudio.h"
 
 namespace {
 
 wxWindow* Find(wxWindow& dialog, const char* name) { return dialog.FindWindow(wxXmlResource::GetXRCID(name)); }
 
-// The whole number after the last blank; 0 when there is none.
-unsigned TrailingNumber(const wxString& text)
-{
-    const int blank = text.Find(' ', true);
-    unsigned long number = 0;
-    if (blank == wxNOT_FOUND || !text.Mid(static_cast<size_t>(blank) + 1).ToULong(&number)) {
-        return 0;
-    }
-    return static_cast<unsigned>(number);
-}
-
-// The node's preferred sensor of the quantity, or the n-th (1-based) of its
-// sensors when there are that many; "none" lies above every page bound.
-unsigned ChosenSensorID(const tavorin::TavorinConfig& config, tavorin::ValueType valueType, unsigned n)
-{
-    const std::vector<unsigned> ids = config.GetSensorIDs(valueType);
-    if (n != 0 && ids.size() >= n) {
-        return ids[n - 1];
-    }
-    return config.GetSensorID(valueType);
-}
-
-// Motion sensors up to this ID are triple-axis descriptors, barometer and
-// temperature sensors up to the next single-axis descriptors.
-constexpr unsigned kLastTripleAxisID = 14;
-constexpr unsigned kLastSingleAxisID = 7;
+using novice_pages::ChosenSensorID;
+using novice_pages::kLastSingleAxisID;
+using novice_pages::kLastTripleAxisID;
+using novice_pages::TrailingNumber;
 
 }  // namespace
 
@@ -221,8 +198,6 @@ bool SensorConfigNoviceDialog::FillPage(const wxString& text, const tavorin::Tav
 }
 
 // ---- Page fillers; each page item builds its own ----
-
-bool SensorConfigNoviceDialog::UseGlobalConfig(const tavorin::TavorinConfig&) { return false; }
 
 bool SensorConfigNoviceDialog::UseAccelConfig(const tavorin::TavorinConfig&) { return false; }
 

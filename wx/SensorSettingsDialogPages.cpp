@@ -247,8 +247,6 @@ void SensorConfigNoviceDialog::OnTreeSelect(wxTreeEvent& event)
 
 // ---- Change handlers; the page items give them their work ----
 
-void SensorConfigNoviceDialog::UpdateModifiedConfig(bool) {}
-
 void SensorConfigNoviceDialog::TrackControlChange(const wxCommandEvent& event)
 {
     // Id 0: the dialog's own call, which only adjusts the page.
@@ -269,8 +267,6 @@ void SensorConfigNoviceDialog::OnChangeSamplingRate(wxCommandEvent& event)
     TrackControlChange(event);
     CheckChangedSamplingRate();
 }
-
-void SensorConfigNoviceDialog::OnSelectTriggerSource(wxCommandEvent& event) { TrackControlChange(event); }
 
 void SensorConfigNoviceDialog::OnCheckScale(wxCommandEvent& event)
 {

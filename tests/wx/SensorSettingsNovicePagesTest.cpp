@@ -264,10 +264,10 @@ TEST_F(NoviceTree, TheMarkerDecidesWhetherTheTreeIsRebuilt)
     EXPECT_EQ(noting->listMarkers, std::vector<int>{0});
     EXPECT_EQ(noting->rebuilds, std::vector<unsigned>{5});
     EXPECT_EQ(Items(), (std::vector<std::string>{"Global", "Status", "Sampling Channels"}));
-    // Filled for node 5; no filler of this page exists yet, so the node is forgotten.
+    // Filled for node 5, which the page then shows.
     ASSERT_FALSE(noting->selections.empty());
     EXPECT_EQ(noting->selections.front(), std::make_tuple(std::string("Global"), false, 5u));
-    EXPECT_EQ(ShownNode(), 0u);
+    EXPECT_EQ(ShownNode(), 5u);
 
     struct Case {
         const char* what;
@@ -316,7 +316,6 @@ TEST_F(NoviceTree, TitlesAndTheFallbackOfPagesNotFilled)
         {"Analog Inputs (All)", "Combined Analog Input Settings"},
         {"Channel 2", "vyraDAQ Channel 2 Settings"},
         {"vyraDAQ", "vyraDAQ Settings"},
-        {"Global", "Global Settings"},
         {"Accelerometer", "Accelerometer Settings"},
         {"Unknown Quad 4", "Unknown Quad 4 Settings"},
         {"Sampling Channels", "Sampling Channels"},
@@ -335,6 +334,17 @@ TEST_F(NoviceTree, TitlesAndTheFallbackOfPagesNotFilled)
         EXPECT_TRUE(NodeButtonsEnabled(false));
         EXPECT_EQ(ShownNode(), 0u);
     }
+
+    // A page that is filled shows with its title and keeps its node.
+    Choose("Global");
+    noting->SetShownNode("COM1", 5);
+    noting->OnNodeListUpdate(kMarkerPageRefill);
+    Idle();
+    EXPECT_EQ(Title()->GetLabel(), "Global Settings");
+    EXPECT_TRUE(Title()->IsShown());
+    EXPECT_EQ(ShownPage(), "GlobalPanel");
+    EXPECT_TRUE(NodeButtonsEnabled(true));
+    EXPECT_EQ(ShownNode(), 5u);
 
     // The DAQ page prepares the excitation page without showing it.
     noting->SetShownNode("COM1", 5);
