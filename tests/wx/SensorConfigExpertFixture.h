@@ -26,6 +26,7 @@
 
 #include "support/TempDir.h"
 #include "wx/BuiltArchive.h"
+#include "wx/LayoutVariant.h"
 #include "wx/MainFrameFixture.h"
 #include "wx/SensorConfigExpertDialog.h"
 #include "wx/SensorSettingsFixture.h"
@@ -146,35 +147,9 @@ protected:
     std::uint64_t SerialOf(unsigned node) const { return (std::uint64_t{5} << 19) + node; }
 
     // The dialog's layout replaced by the built one with `edit` applied.
-    void UseLayoutVariant(const std::function<void(std::string&)>& edit)
+    void UseLayoutVariant(const LayoutEdit& edit)
     {
-        wxFileSystem files;
-        std::unique_ptr<wxFSFile> file(files.OpenFile(layout));
-        ASSERT_NE(file, nullptr);
-        std::ostringstream text;
-        char buffer[4096];
-        wxInputStream* stream = file->GetStream();
-        while (stream->Read(buffer, sizeof buffer).LastRead() > 0) {
-            text.write(buffer, static_cast<std::streamsize>(stream->LastRead()));
-        }
-        std::string content = text.str();
-        edit(content);
-        const std::filesystem::path variant = working->Path() / "variant" / "ConfigExpert.xrc";
-        std::filesystem::create_directories(variant.parent_path());
-        std::ofstream(variant) << content;
-        wxXmlResource::Get()->Unload(layout);
-        layout = variant.string();
-        ASSERT_TRUE(wxXmlResource::Get()->Load(layout));
-    }
-    // Renames the first object named `from`.
-    static std::function<void(std::string&)> Rename(const std::string& from, const std::string& to)
-    {
-        return [from, to](std::string& content) {
-            const std::string needle = "name=\"" + from + "\"";
-            const std::size_t at = content.find(needle);
-            ASSERT_NE(at, std::string::npos) << from;
-            content.replace(at, needle.size(), "name=\"" + to + "\"");
-        };
+        studio::test::UseLayoutVariant(layout, working->Path() / "variant" / "ConfigExpert.xrc", edit);
     }
 
     wxWindow* Control(const char* name) const { return dialog->FindWindow(wxXmlResource::GetXRCID(name)); }
