@@ -52,6 +52,13 @@ public:
 
 protected:
     void ReportFailure(const wxString& message) override { ADD_FAILURE() << message.ToStdString(); }
+    // The toolkit's hook reports a dialog nobody expected and then lets it
+    // show, which waits for a click nobody makes: it is cancelled instead.
+    int Enter(wxDialog* dialog) override
+    {
+        const int answer = wxTestingModalHook::Enter(dialog);
+        return answer == wxID_NONE ? wxID_CANCEL : answer;
+    }
 
 private:
     std::vector<std::unique_ptr<wxModalExpectation>> m_kept;

@@ -2,8 +2,10 @@
 // mode 2), with the layouts and images of the built resource archive copied
 // into a "resource/" folder of a fresh working directory, on the scripted
 // library with "COM1" selected and open. A test may change the settings, or
-// the dialog's layout, before it asks for the dialog. The later page tests
-// reuse it.
+// the dialog's layout, before it asks for the dialog. Message boxes are
+// answered and noted (`questions`), a modal dialog the test did not expect
+// fails it, and diagnostic lines are captured on request. The later page
+// tests reuse it.
 #pragma once
 
 #include <filesystem>
@@ -21,13 +23,18 @@
 #include <wx/filesys.h>
 #include <wx/fs_zip.h>
 #include <wx/image.h>
+#include <wx/textentry.h>
 #include <wx/treectrl.h>
 #include <wx/xrc/xmlres.h>
 
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 #include "wx/BuiltArchive.h"
+#include "wx/DialogTestKit.h"
+#include "wx/LayoutVariant.h"
 #include "wx/MainFrameFixture.h"
 #include "wx/SensorConfigExpertDialog.h"
+#include "wx/controls/CheckedListCtrl.h"
 #include "wx/SensorSettingsFixture.h"
 
 namespace studio::test {
@@ -65,6 +72,7 @@ protected:
         if (IsSkipped()) {
             return;
         }
+        modals.emplace();
         working.emplace(true);
         archive = CopyBuiltArchive(working->Path());
         // Named as the toolkit keeps it, so that it can be unloaded by that name.
@@ -93,6 +101,8 @@ protected:
         ResetResourceDirCache();
         TavorinStudio::ClearIconCache();
         working.reset();
+        diagnostics.reset();
+        modals.reset();
     }
 
     // The main window in user mode 2 on "COM1"; the log pane's lines are counted from here.
@@ -146,35 +156,9 @@ protected:
     std::uint64_t SerialOf(unsigned node) const { return (std::uint64_t{5} << 19) + node; }
 
     // The dialog's layout replaced by the built one with `edit` applied.
-    void UseLayoutVariant(const std::function<void(std::string&)>& edit)
+    void UseLayoutVariant(const LayoutEdit& edit)
     {
-        wxFileSystem files;
-        std::unique_ptr<wxFSFile> file(files.OpenFile(layout));
-        ASSERT_NE(file, nullptr);
-        std::ostringstream text;
-        char buffer[4096];
-        wxInputStream* stream = file->GetStream();
-        while (stream->Read(buffer, sizeof buffer).LastRead() > 0) {
-            text.write(buffer, static_cast<std::streamsize>(stream->LastRead()));
-        }
-        std::string content = text.str();
-        edit(content);
-        const std::filesystem::path variant = working->Path() / "variant" / "ConfigExpert.xrc";
-        std::filesystem::create_directories(variant.parent_path());
-        std::ofstream(variant) << content;
-        wxXmlResource::Get()->Unload(layout);
-        layout = variant.string();
-        ASSERT_TRUE(wxXmlResource::Get()->Load(layout));
-    }
-    // Renames the first object named `from`.
-    static std::function<void(std::string&)> Rename(const std::string& from, const std::string& to)
-    {
-        return [from, to](std::string& content) {
-            const std::string needle = "name=\"" + from + "\"";
-            const std::size_t at = content.find(needle);
-            ASSERT_NE(at, std::string::npos) << from;
-            content.replace(at, needle.size(), "name=\"" + to + "\"");
-        };
+        studio::test::UseLayoutVariant(layout, working->Path() / "variant" / "ConfigExpert.xrc", edit);
     }
 
     wxWindow* Control(const char* name) const { return dialog->FindWindow(wxXmlResource::GetXRCID(name)); }
@@ -269,6 +253,57 @@ protected:
         Idle();
     }
 
+    // Selects and focuses the node's row with the list's own events; the
+    // dialog's destination is the focused row.
+    void FocusNode(unsigned node)
+    {
+        wxCheckedListCtrl* list = dialog->GetNodeList();
+        ASSERT_NE(list, nullptr);
+        long row = -1;
+        for (long candidate = 0; candidate < list->GetItemCount() && row < 0; ++candidate) {
+            if (list->GetNodeID(candidate) == node) {
+                row = candidate;
+            }
+        }
+        ASSERT_GE(row, 0) << "no row of node " << node;
+        SelectRow(list, row);
+        Idle();
+    }
+    // Types into a text control or combo box by XRC name, as the user would.
+    void Type(const char* name, const wxString& text)
+    {
+        auto* entry = dynamic_cast<wxTextEntry*>(Control(name));
+        ASSERT_NE(entry, nullptr) << name;
+        entry->SetValue(text);
+        Idle();
+    }
+    void Press(const char* name)
+    {
+        PressButton(dialog, name);
+        Idle();
+    }
+    // A field's background: red (255, 0, 0) refused, orange (255, 128, 0) replaced.
+    wxColour Colour(const char* name) const
+    {
+        wxWindow* field = Control(name);
+        return field != nullptr ? field->GetBackgroundColour() : wxColour();
+    }
+    // The dialog as shown, saved under the build tree for a person to look at.
+    void Screenshot(const wxString& name)
+    {
+        dialog->Show();
+        Idle();
+        SaveScreenshot(dialog, "expert-" + name);
+    }
+
+    // Diagnostic lines of `level` and more important, from now until Diagnostics().
+    void CaptureDiagnostics(int level) { diagnostics.emplace(level); }
+    std::vector<std::string> Diagnostics()
+    {
+        Idle();
+        return diagnostics ? diagnostics->Texts() : std::vector<std::string>{};
+    }
+
     // The log pane's lines since the main window was made.
     std::vector<std::pair<LogLevels, std::string>> LogLines()
     {
@@ -287,6 +322,8 @@ protected:
     SensorConfigExpertDialog* dialog = nullptr;
     MarkerNotingExpertDialog* own = nullptr;
     std::size_t logMark = 0;
+    std::optional<ModalAnswers> modals;
+    std::optional<tavorin::test::LogCapture> diagnostics;
 };
 
 }  // namespace studio::test

@@ -1,6 +1,8 @@
 // The expert sensor configuration dialog's frame: its layouts, the pages it
 // prepares, a layout that lacks a placeholder, the node-list menu, the
-// stored size and the receive hook.
+// stored size and the receive hook; and the fixture's guard against modal
+// dialogs nobody expected.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include <wx/dialog.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
 
@@ -170,6 +173,18 @@ TEST_F(SensorConfigExpert, ReceivedConfigurationsReachTheStores)
     ASSERT_NE(working, nullptr);
     EXPECT_TRUE(received->HasConfig(tavorin::CONFIG_GLOBAL_SAMPLING));
     EXPECT_TRUE(working->HasConfig(tavorin::CONFIG_GLOBAL_SAMPLING));
+}
+
+// A modal window would wait for a click nobody makes: it returns at once
+// and the test fails instead.
+TEST_F(SensorConfigExpert, ModalDialogNobodyExpectedFailsTheTestWithoutWaiting)
+{
+    EXPECT_NONFATAL_FAILURE(
+        {
+            wxDialog unasked(nullptr, wxID_ANY, "Unasked");
+            EXPECT_EQ(unasked.ShowModal(), wxID_CANCEL);
+        },
+        "shown unexpectedly");
 }
 
 }  // namespace

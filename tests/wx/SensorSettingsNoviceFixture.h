@@ -22,6 +22,7 @@
 
 #include "support/TempDir.h"
 #include "wx/BuiltArchive.h"
+#include "wx/LayoutVariant.h"
 #include "wx/MainFrameFixture.h"
 #include "wx/SensorSettingsDialog.h"
 
@@ -75,36 +76,9 @@ protected:
 
     // The dialog's layout replaced by the built one with `edit` applied,
     // written to a resource folder of the test.
-    void UseLayoutVariant(const std::function<void(std::string&)>& edit)
+    void UseLayoutVariant(const LayoutEdit& edit)
     {
-        wxFileSystem files;
-        std::unique_ptr<wxFSFile> file(files.OpenFile(layout));
-        ASSERT_NE(file, nullptr);
-        std::ostringstream text;
-        char buffer[4096];
-        wxInputStream* stream = file->GetStream();
-        while (stream->Read(buffer, sizeof buffer).LastRead() > 0) {
-            text.write(buffer, static_cast<std::streamsize>(stream->LastRead()));
-        }
-        std::string content = text.str();
-        edit(content);
-        const std::filesystem::path variant = working->Path() / "variant" / "ConfigNovice.xrc";
-        std::filesystem::create_directories(variant.parent_path());
-        std::ofstream(variant) << content;
-        wxXmlResource::Get()->Unload(layout);
-        layout = variant.string();
-        ASSERT_TRUE(wxXmlResource::Get()->Load(layout));
-    }
-
-    // Renames the first object named `from`.
-    static std::function<void(std::string&)> Rename(const std::string& from, const std::string& to)
-    {
-        return [from, to](std::string& content) {
-            const std::string needle = "name=\"" + from + "\"";
-            const std::size_t at = content.find(needle);
-            ASSERT_NE(at, std::string::npos) << from;
-            content.replace(at, needle.size(), "name=\"" + to + "\"");
-        };
+        studio::test::UseLayoutVariant(layout, working->Path() / "variant" / "ConfigNovice.xrc", edit);
     }
 
     wxBookCtrlBase* Book() const
