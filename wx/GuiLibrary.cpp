@@ -13,6 +13,7 @@
 #include "dll/StreamListener.h"
 #include "dll/TavorinAPI.h"
 #include "io/FFTHandler.h"
+#include "io/RRPHandler.h"
 
 void GuiLibrary::FFTInit(unsigned power, unsigned interval, tavorin::FFTWindowFunction window, bool removeDC)
 {
@@ -182,4 +183,14 @@ std::shared_ptr<GuiLibrary> SetGuiLibrary(std::shared_ptr<GuiLibrary> library)
     std::shared_ptr<GuiLibrary> previous = std::move(Installed());
     Installed() = library ? std::move(library) : std::make_shared<GuiLibrary>();
     return previous;
+}
+
+void GuiLibrary::FirmwareValidate(const std::wstring& port, unsigned node, const tavorin::FirmwareSettings& settings)
+{
+    tavorin::FirmwareValidate(port, node, settings);
+}
+
+void GuiLibrary::FirmwareReprogram(const std::wstring& port, unsigned node, const tavorin::FirmwareSettings& settings)
+{
+    tavorin::FirmwareReprogram(port, node, settings);
 }

@@ -13,6 +13,7 @@ namespace tavorin {
 class Channel;
 class ConnectionSettings;
 class DeviceInfo;
+class FirmwareSettings;
 class LogWriterSettings;
 class OrientationSettings;
 class ServiceRequest;
@@ -95,6 +96,10 @@ public:
     // Recording to a log file (blocking).
     virtual bool LoggingUpdate(const std::wstring& port, const tavorin::LogWriterSettings& settings);
     virtual std::wstring LoggingCheckFileName(const std::wstring& port, const tavorin::LogWriterSettings& settings);
+
+    // Firmware update: both return at once; the results come as progress reports.
+    virtual void FirmwareValidate(const std::wstring& port, unsigned node, const tavorin::FirmwareSettings& settings);
+    virtual void FirmwareReprogram(const std::wstring& port, unsigned node, const tavorin::FirmwareSettings& settings);
 };
 
 // The installed library door (the forwarding default until one is set).

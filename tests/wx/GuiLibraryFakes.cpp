@@ -611,4 +611,46 @@ std::wstring RecordingGuiLibrary::LoggingCheckFileName(const std::wstring& port,
     return result;
 }
 
+
+namespace {
+
+wxString FirmwareCall(const char* operation, const std::wstring& port, unsigned node,
+                      const tavorin::FirmwareSettings& settings)
+{
+    return Call(operation, Arguments(Quoted(port), node, settings.resetDefaults, Quoted(settings.firmwareFile),
+                                     settings.components.size()));
+}
+
+}  // namespace
+
+void ScriptedGuiLibrary::FirmwareValidate(const std::wstring& port, unsigned node,
+                                          const tavorin::FirmwareSettings& settings)
+{
+    calls.push_back(FirmwareCall("FirmwareValidate", port, node, settings));
+    firmwareRequests.push_back({"FirmwareValidate", port, node, settings});
+}
+
+void ScriptedGuiLibrary::FirmwareReprogram(const std::wstring& port, unsigned node,
+                                           const tavorin::FirmwareSettings& settings)
+{
+    calls.push_back(FirmwareCall("FirmwareReprogram", port, node, settings));
+    firmwareRequests.push_back({"FirmwareReprogram", port, node, settings});
+}
+
+void RecordingGuiLibrary::FirmwareValidate(const std::wstring& port, unsigned node,
+                                           const tavorin::FirmwareSettings& settings)
+{
+    m_inner->FirmwareValidate(port, node, settings);
+    calls.push_back(FirmwareCall("FirmwareValidate", port, node, settings));
+    firmwareRequests.push_back({"FirmwareValidate", port, node, settings});
+}
+
+void RecordingGuiLibrary::FirmwareReprogram(const std::wstring& port, unsigned node,
+                                            const tavorin::FirmwareSettings& settings)
+{
+    m_inner->FirmwareReprogram(port, node, settings);
+    calls.push_back(FirmwareCall("FirmwareReprogram", port, node, settings));
+    firmwareRequests.push_back({"FirmwareReprogram", port, node, settings});
+}
+
 }  // namespace studio::test

@@ -20,6 +20,7 @@
 #include "data/TavorinConfig.h"
 #include "data/config/ConfigChannel.h"
 #include "dll/ConnectionSettings.h"
+#include "dll/FirmwareSettings.h"
 #include "dll/LogSettings.h"
 #include "dll/SocketSettings.h"
 #include "dll/StreamListener.h"
@@ -51,6 +52,14 @@ struct SentServiceRequest {
     unsigned version = 0;
     std::vector<unsigned char> payload;
     unsigned node = 0;
+};
+
+// One firmware request: "FirmwareValidate" or "FirmwareReprogram", with what it carried.
+struct FirmwareRequest {
+    wxString operation;
+    std::wstring port;
+    unsigned node = 0;
+    tavorin::FirmwareSettings settings;
 };
 
 class ScriptedGuiLibrary : public GuiLibrary {
@@ -153,6 +162,10 @@ public:
     bool loggingUpdateResult = true;
     std::wstring checkedFileName;
 
+    void FirmwareValidate(const std::wstring& port, unsigned node, const tavorin::FirmwareSettings& settings) override;
+    void FirmwareReprogram(const std::wstring& port, unsigned node, const tavorin::FirmwareSettings& settings) override;
+    std::vector<FirmwareRequest> firmwareRequests;
+
 private:
     // Throws the failure scripted for the operation, if any.
     void FailIfScripted(const wxString& operation) const;
@@ -216,6 +229,10 @@ public:
     std::wstring LoggingCheckFileName(const std::wstring& port, const tavorin::LogWriterSettings& settings) override;
 
     std::vector<std::pair<std::wstring, tavorin::LogWriterSettings>> loggingUpdates;
+
+    void FirmwareValidate(const std::wstring& port, unsigned node, const tavorin::FirmwareSettings& settings) override;
+    void FirmwareReprogram(const std::wstring& port, unsigned node, const tavorin::FirmwareSettings& settings) override;
+    std::vector<FirmwareRequest> firmwareRequests;
 
 private:
     std::shared_ptr<GuiLibrary> m_inner;

@@ -40,7 +40,7 @@ struct LayoutRow {
     // inside the window of that name), "page N BOOK" (lies on page N of that
     // book), "topsizer" (sits directly in its top-level window's sizer, not
     // in one nested in it), "3state" (a three-state check box), "group" (a
-    // radio button that starts a group).
+    // radio button that starts a group), "insizer" (sits in a sizer).
     const char* kind;
 };
 
@@ -587,6 +587,38 @@ const LayoutRow kRows[] = {
     {"TavorinStudio.xrc", "Tracker", "tracker_button_reset", "wxButton", ""},
     {"TavorinStudio.xrc", "Tracker", "tracker_button_order", "wxButton", ""},
     {"TavorinStudio.xrc", "Tracker", "tracker_button_close", "wxButton", ""},
+    // The firmware update dialog.
+    {"TavorinStudio.xrc", "Firmware", "Firmware", "wxDialog", ""},
+    {"TavorinStudio.xrc", "Firmware", "firmware_tree_placeholder", "wxStaticText", "insizer"},
+    {"TavorinStudio.xrc", "Firmware", "firmware_node_id", "wxStaticText", ""},
+    {"TavorinStudio.xrc", "Firmware", "firmware_file_textbox", "wxTextCtrl", ""},
+    {"TavorinStudio.xrc", "Firmware", "firmware_file_button", "wxButton", ""},
+    {"TavorinStudio.xrc", "Firmware", "firmware_file_clear", "wxBitmapButton", ""},
+    {"TavorinStudio.xrc", "Firmware", "firmware_refresh_button", "wxBitmapButton", ""},
+    {"TavorinStudio.xrc", "Firmware", "firmware_reset_factory_defautls", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "Firmware", "firmware_reprogram_button", "wxButton", ""},
+    {"TavorinStudio.xrc", "Firmware", "firmware_close_button", "wxButton", ""},
+    {"TavorinStudio.xrc", "Firmware", "firmware_validate_enable", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "Firmware", "firmware_validate_fwid", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "Firmware", "firmware_validate_hwid", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "Firmware", "firmware_validate_hwrev", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "Firmware", "firmware_details_button_panel", "wxPanel", "sizer"},
+    {"TavorinStudio.xrc", "Firmware", "firmware_details_text", "wxStaticText", ""},
+    {"TavorinStudio.xrc", "Firmware", "firmware_components_panel", "wxPanel", "sizer"},
+    {"TavorinStudio.xrc", "Firmware", "firmware_device_hardware", "wxStaticText", ""},
+    {"TavorinStudio.xrc", "Firmware", "firmware_device_rev", "wxStaticText", ""},
+    {"TavorinStudio.xrc", "Firmware", "firmware_device_version", "wxStaticText", ""},
+    {"TavorinStudio.xrc", "Firmware", "firmware_device_version_details", "wxStaticText", ""},
+    {"TavorinStudio.xrc", "Firmware", "firmware_device_fwid", "wxStaticText", ""},
+    {"TavorinStudio.xrc", "Firmware", "firmware_file_hardware", "wxStaticText", ""},
+    {"TavorinStudio.xrc", "Firmware", "firmware_file_rev", "wxStaticText", ""},
+    {"TavorinStudio.xrc", "Firmware", "firmware_file_version", "wxStaticText", ""},
+    {"TavorinStudio.xrc", "Firmware", "firmware_file_version_details", "wxStaticText", ""},
+    {"TavorinStudio.xrc", "Firmware", "firmware_file_fwid", "wxStaticText", ""},
+    {"TavorinStudio.xrc", "Firmware", "firmware_fwu_version", "wxStaticText", ""},
+    {"TavorinStudio.xrc", "Firmware", "firmware_progress_validate", "wxStaticText", ""},
+    {"TavorinStudio.xrc", "Firmware", "firmware_progress_upload", "wxStaticText", ""},
+    {"TavorinStudio.xrc", "Firmware", "firmware_progress_reprogram", "wxStaticText", ""},
 };
 
 wxString ArchivePath()
@@ -678,6 +710,9 @@ wxString CheckWindowKind(const wxString& name, const wxString& kind, wxWindow& c
         const bool direct = top != nullptr && top->GetSizer() != nullptr &&
                             top->GetSizer()->GetItem(&control, false) != nullptr;
         return direct ? "" : name + " is not in the top-level sizer";
+    }
+    if (kind == "insizer") {
+        return control.GetContainingSizer() != nullptr ? "" : name + " is in no sizer";
     }
     if (kind == "3state") {
         auto* box = dynamic_cast<wxCheckBox*>(&control);

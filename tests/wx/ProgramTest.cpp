@@ -84,10 +84,12 @@ TEST_F(Program, ALaterStartHandsItsFilesToTheRunningInstanceAndEnds)
 
     WatchedProcess later;
     ASSERT_GT(wxExecute(Command("--file /tmp/a.tvlog --fwu /tmp/b.fwu"), wxEXEC_ASYNC, &later, &environment), 0);
-    ASSERT_TRUE(PumpUntil([&] { return later.ended && frame->GetLogLines().size() >= 2; }));
-    const std::vector<std::pair<LogLevels, wxString>> expected{{LOGLEVEL_INFO, "Open log file: /tmp/a.tvlog"},
-                                                               {LOGLEVEL_INFO, "Open firmware file: /tmp/b.fwu"}};
-    EXPECT_EQ(frame->GetLogLines(), expected);
+    // The firmware dialog takes its file as the setting it keeps.
+    ASSERT_TRUE(PumpUntil(
+        [&] { return later.ended && !frame->GetLogLines().empty() && settings.fwuFile == "/tmp/b.fwu"; }));
+    const std::pair<LogLevels, wxString> expected{LOGLEVEL_INFO, "Open log file: /tmp/a.tvlog"};
+    EXPECT_EQ(frame->GetLogLines().front(), expected);
+    EXPECT_NE(frame->GetFirmwareDialog(false), nullptr);
     EXPECT_FALSE(fs::exists(home.Path() / ".TavorinStudio"));
 }
 

@@ -1,0 +1,229 @@
+// The firmware dialog of a main window on the scripted library: records
+// placed by the test or announced through the main window, the library's
+// requests as the scripted door saw them, and real events for its controls.
+#pragma once
+
+#include <initializer_list>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "DialogTestKit.h"
+#include "MainFrameFixture.h"
+#include "NodeIdentity.h"
+#include "support/TempDir.h"
+#include "wx/FirmwareDialog.h"
+#include "wx/FirmwareTree.h"
+
+namespace studio::test {
+
+using PortEntry = FirmwareDeviceInfo::FirmwarePortInfo;
+
+inline PortEntry Entry(const wxString& port, std::uint32_t connection, bool connected)
+{
+    PortEntry entry(port);
+    entry.connection = connection;
+    entry.connected = connected;
+    return entry;
+}
+
+inline FirmwareDeviceInfo Record(std::uint32_t addressingID, std::initializer_list<PortEntry> ports)
+{
+    FirmwareDeviceInfo record(addressingID);
+    record.nodeID = addressingID;
+    record.label = wxString::Format("%u", addressingID);
+    record.title = wxString::Format("Node %u", addressingID);
+    record.ports.assign(ports.begin(), ports.end());
+    return record;
+}
+
+class FirmwareDialogTest : public ScriptedMainFrame {
+protected:
+    void SetUp() override
+    {
+        ScriptedMainFrame::SetUp();
+        if (!IsSkipped()) {
+            settings.createDialogsOnUse = true;
+        }
+    }
+
+    void TearDown() override
+    {
+        if (frame != nullptr) {
+            frame->GetFirmwareDialog(false).reset();
+        }
+        ScriptedMainFrame::TearDown();
+    }
+
+    FirmwareDialog& Dialog()
+    {
+        if (frame == nullptr) {
+            MakeFrame();
+        }
+        if (dialog == nullptr) {
+            dialog = frame->GetFirmwareDialog(true).get();
+        }
+        return *dialog;
+    }
+
+    // Shown, with the show's deferred refresh run; the requests so far forgotten.
+    FirmwareDialog& Shown()
+    {
+        Dialog().Show();
+        Pump();
+        library->firmwareRequests.clear();
+        return *dialog;
+    }
+
+    template <class Control>
+    Control& Get(const char* name)
+    {
+        auto* control = dynamic_cast<Control*>(Dialog().FindWindow(name));
+        if (control == nullptr) {
+            ADD_FAILURE() << "no " << name;
+            throw std::runtime_error(name);
+        }
+        return *control;
+    }
+    wxCheckBox& Box(const char* name) { return Get<wxCheckBox>(name); }
+    wxButton& ReprogramButton() { return Get<wxButton>("firmware_reprogram_button"); }
+    wxString Title() { return Get<wxStaticText>("firmware_node_id").GetLabel(); }
+
+    // A click on the box as the toolkit sends it.
+    void Click(const char* name)
+    {
+        wxCheckBox& box = Box(name);
+        box.SetValue(!box.GetValue());
+        wxCommandEvent event(wxEVT_CHECKBOX, box.GetId());
+        event.SetEventObject(&box);
+        event.SetInt(box.GetValue() ? 1 : 0);
+        box.ProcessWindowEvent(event);
+    }
+
+    // Records placed directly, their ports remembered as open, and the tree rebuilt.
+    void Place(std::vector<FirmwareDeviceInfo> records)
+    {
+        for (const FirmwareDeviceInfo& record : records) {
+            for (const PortEntry& entry : record.ports) {
+                settings.portStates.emplace(entry.port, PORT_OPEN);
+            }
+        }
+        Dialog().GetDevices() = std::move(records);
+        dialog->RefreshDevices(false);
+        Pump();
+    }
+
+    // Selects the device item of the address under the port.
+    void Select(const wxString& port, std::uint32_t addressingID)
+    {
+        MyTreeCtrl& tree = *Dialog().GetTree();
+        const wxTreeItemId item = Find(port, addressingID);
+        ASSERT_TRUE(item.IsOk()) << port << " " << addressingID;
+        tree.SelectItem(item);
+        Pump();
+    }
+
+    wxTreeItemId Find(const wxString& port, std::uint32_t addressingID)
+    {
+        for (const wxTreeItemId& portItem : Children(Dialog().GetTree()->GetRootItem())) {
+            if (dialog->GetTree()->GetItemText(portItem) != port) {
+                continue;
+            }
+            for (const wxTreeItemId& device : Children(portItem)) {
+                if (Data(device).addrID == addressingID) {
+                    return device;
+                }
+            }
+        }
+        return {};
+    }
+
+    std::vector<wxTreeItemId> Children(const wxTreeItemId& parent)
+    {
+        std::vector<wxTreeItemId> children;
+        MyTreeCtrl& tree = *Dialog().GetTree();
+        if (!parent.IsOk()) {
+            return children;
+        }
+        wxTreeItemIdValue cookie;
+        for (wxTreeItemId child = tree.GetFirstChild(parent, cookie); child.IsOk();
+             child = tree.GetNextChild(parent, cookie)) {
+            children.push_back(child);
+        }
+        return children;
+    }
+
+    const NodeTreeItem& Data(const wxTreeItemId& item)
+    {
+        return dynamic_cast<const NodeTreeItem&>(*Dialog().GetTree()->GetItemData(item));
+    }
+
+    // Port texts in tree order.
+    std::vector<wxString> Ports()
+    {
+        std::vector<wxString> ports;
+        for (const wxTreeItemId& item : Children(Dialog().GetTree()->GetRootItem())) {
+            ports.push_back(dialog->GetTree()->GetItemText(item));
+        }
+        return ports;
+    }
+
+    // Device labels under the port, in tree order.
+    std::vector<wxString> Devices(const wxString& port)
+    {
+        std::vector<wxString> labels;
+        for (const wxTreeItemId& portItem : Children(Dialog().GetTree()->GetRootItem())) {
+            if (dialog->GetTree()->GetItemText(portItem) == port) {
+                for (const wxTreeItemId& device : Children(portItem)) {
+                    labels.push_back(dialog->GetTree()->GetItemText(device));
+                }
+            }
+        }
+        return labels;
+    }
+
+    wxTreeItemId PortItem(const wxString& port)
+    {
+        for (const wxTreeItemId& item : Children(Dialog().GetTree()->GetRootItem())) {
+            if (dialog->GetTree()->GetItemText(item) == port) {
+                return item;
+            }
+        }
+        return {};
+    }
+
+    std::vector<FirmwareRequest>& Requests()
+    {
+        Pump();
+        return library->firmwareRequests;
+    }
+
+    // The dialog's log lines that name a missing control.
+    std::vector<std::pair<LogLevels, wxString>> MissingControlLines()
+    {
+        Pump();
+        std::vector<std::pair<LogLevels, wxString>> lines;
+        for (const auto& line : frame->GetLogLines()) {
+            if (line.second.StartsWith("FirmwareDialog") && line.second.EndsWith("resource unavailable")) {
+                lines.push_back(line);
+            }
+        }
+        return lines;
+    }
+
+    void BuildWithout(const wxString& name)
+    {
+        MakeFrame();
+        WithLayoutWithout(name, wxString(layoutFolder.Path().string()), [this] { Dialog(); });
+    }
+
+    tavorin::test::TempDir layoutFolder;
+    FirmwareDialog* dialog = nullptr;
+};
+
+}  // namespace studio::test
