@@ -1,6 +1,7 @@
 #include "wx/GuiLibrary.h"
 
 #include "calc/FFT.h"
+#include "calc/pdr/PDR_API.h"
 #include "data/config/ConfigChannel.h"
 #include "data/ChannelSpec.h"
 #include "data/DeviceInfo.h"
@@ -183,3 +184,22 @@ std::shared_ptr<GuiLibrary> SetGuiLibrary(std::shared_ptr<GuiLibrary> library)
     Installed() = library ? std::move(library) : std::make_shared<GuiLibrary>();
     return previous;
 }
+
+void GuiLibrary::PDREnable(bool on) { tavorin::pdr::Enable(on); }
+
+void GuiLibrary::PDRAddListener(const std::shared_ptr<tavorin::pdr::PDRListener>& listener)
+{
+    tavorin::pdr::AddListener(listener);
+}
+
+void GuiLibrary::PDRRemoveListener(const std::shared_ptr<tavorin::pdr::PDRListener>& listener)
+{
+    tavorin::pdr::RemoveListener(listener);
+}
+
+void GuiLibrary::PDRSetSettings(const tavorin::pdr::PDRSettings& settings, const std::wstring& source, unsigned node)
+{
+    tavorin::pdr::SetSettings(settings, source, node);
+}
+
+void GuiLibrary::PDRReset(const std::wstring& source, unsigned node) { tavorin::pdr::Reset(source, node); }

@@ -26,6 +26,10 @@ struct Sample;
 enum ConfigType : unsigned int;
 enum FFTWindowFunction : std::uint32_t;
 enum LogFileType : std::uint32_t;
+namespace pdr {
+class PDRListener;
+class PDRSettings;
+}  // namespace pdr
 }  // namespace tavorin
 
 class GuiLibrary {
@@ -95,6 +99,13 @@ public:
     // Recording to a log file (blocking).
     virtual bool LoggingUpdate(const std::wstring& port, const tavorin::LogWriterSettings& settings);
     virtual std::wstring LoggingCheckFileName(const std::wstring& port, const tavorin::LogWriterSettings& settings);
+
+    // Step tracking (tavorin::pdr).
+    virtual void PDREnable(bool on);
+    virtual void PDRAddListener(const std::shared_ptr<tavorin::pdr::PDRListener>& listener);
+    virtual void PDRRemoveListener(const std::shared_ptr<tavorin::pdr::PDRListener>& listener);
+    virtual void PDRSetSettings(const tavorin::pdr::PDRSettings& settings, const std::wstring& source, unsigned node);
+    virtual void PDRReset(const std::wstring& source, unsigned node);
 };
 
 // The installed library door (the forwarding default until one is set).
