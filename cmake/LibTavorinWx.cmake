@@ -1,8 +1,9 @@
 # The GUI's static library: everything in wx/, shared by the program and by
 # the GUI tests. The core library never links the toolkit.
 
-# xrc: the layouts; qa: the crash report; net: the single-instance hand-over.
-find_package(wxWidgets 3.2 REQUIRED COMPONENTS xrc qa net html adv xml core base)
+# xrc: the layouts; qa: the crash report; net: the single-instance hand-over;
+# webview: the map page.
+find_package(wxWidgets 3.2 REQUIRED COMPONENTS webview xrc qa net html adv xml core base)
 
 # The toolkit's flags as one target, so that only what links it sees them.
 if(NOT TARGET tavorin_wx_toolkit)

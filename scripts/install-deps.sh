@@ -40,6 +40,8 @@ packages=(
   python3-pandas blender
   # the update check's request; its tests serve it over TLS with a throwaway certificate
   libcurl4-openssl-dev openssl
+  # the map library of the map page, copied into the resource archive by the build
+  libjs-leaflet
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #include "wx/GuiLibrary.h"
 
 #include "calc/FFT.h"
+#include "calc/pdr/PDR_API.h"
 #include "data/config/ConfigChannel.h"
 #include "data/ChannelSpec.h"
 #include "data/DeviceInfo.h"
@@ -194,3 +195,21 @@ void GuiLibrary::FirmwareReprogram(const std::wstring& port, unsigned node, cons
 {
     tavorin::FirmwareReprogram(port, node, settings);
 }
+void GuiLibrary::PDREnable(bool on) { tavorin::pdr::Enable(on); }
+
+void GuiLibrary::PDRAddListener(const std::shared_ptr<tavorin::pdr::PDRListener>& listener)
+{
+    tavorin::pdr::AddListener(listener);
+}
+
+void GuiLibrary::PDRRemoveListener(const std::shared_ptr<tavorin::pdr::PDRListener>& listener)
+{
+    tavorin::pdr::RemoveListener(listener);
+}
+
+void GuiLibrary::PDRSetSettings(const tavorin::pdr::PDRSettings& settings, const std::wstring& source, unsigned node)
+{
+    tavorin::pdr::SetSettings(settings, source, node);
+}
+
+void GuiLibrary::PDRReset(const std::wstring& source, unsigned node) { tavorin::pdr::Reset(source, node); }

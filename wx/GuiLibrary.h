@@ -27,6 +27,10 @@ struct Sample;
 enum ConfigType : unsigned int;
 enum FFTWindowFunction : std::uint32_t;
 enum LogFileType : std::uint32_t;
+namespace pdr {
+class PDRListener;
+class PDRSettings;
+}  // namespace pdr
 }  // namespace tavorin
 
 class GuiLibrary {
@@ -100,6 +104,12 @@ public:
     // Firmware update: both return at once; the results come as progress reports.
     virtual void FirmwareValidate(const std::wstring& port, unsigned node, const tavorin::FirmwareSettings& settings);
     virtual void FirmwareReprogram(const std::wstring& port, unsigned node, const tavorin::FirmwareSettings& settings);
+    // Step tracking (tavorin::pdr).
+    virtual void PDREnable(bool on);
+    virtual void PDRAddListener(const std::shared_ptr<tavorin::pdr::PDRListener>& listener);
+    virtual void PDRRemoveListener(const std::shared_ptr<tavorin::pdr::PDRListener>& listener);
+    virtual void PDRSetSettings(const tavorin::pdr::PDRSettings& settings, const std::wstring& source, unsigned node);
+    virtual void PDRReset(const std::wstring& source, unsigned node);
 };
 
 // The installed library door (the forwarding default until one is set).

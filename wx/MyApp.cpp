@@ -80,6 +80,8 @@ void RegisterResourceHandlers()
 
 MyApp::MyApp()
 {
+    // The map's web engine reads this on its own threads: set it before any thread exists.
+    setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 1);
     m_timings.emplace_back("main");
     wxHandleFatalExceptions(true);
 }

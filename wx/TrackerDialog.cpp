@@ -5,7 +5,6 @@
 
 #include <wx/button.h>
 #include <wx/choice.h>
-#include <wx/display.h>
 #include <wx/glcanvas.h>
 #include <wx/panel.h>
 #include <wx/rearrangectrl.h>
@@ -20,6 +19,7 @@
 #include "wx/GuiLibrary.h"
 #include "wx/TavorinStudio.h"
 #include "wx/TavorinStudioConfig.h"
+#include "wx/WindowPlacement.h"
 #include "wx/controls/GlPane.h"
 
 namespace {
@@ -143,26 +143,12 @@ TrackerDialog::TrackerDialog(TavorinStudio* mainFrame) : m_mainFrame(mainFrame)
     zoom->SetValue(static_cast<int>(settings.trackerZoom));
     Move(settings.trackerX, settings.trackerY);
     SetSize(TavorinStudio::myFromDIP(this, wxSize(settings.trackerWidth, settings.trackerHeight)));
-    PlaceOnDisplay();
+    FitOnDisplay(this);
     Layout();
     InitializeTooltips();
 }
 
 TrackerDialog::~TrackerDialog() = default;
-
-void TrackerDialog::PlaceOnDisplay()
-{
-    int display = wxDisplay::GetFromWindow(this);
-    if (display == wxNOT_FOUND) {
-        CentreOnScreen(wxBOTH);
-        display = 0;
-    }
-    const wxRect area = wxDisplay(static_cast<unsigned>(display)).GetClientArea();
-    const wxSize size = GetSize();
-    if (size.x > area.width || size.y > area.height) {
-        SetSize(area);
-    }
-}
 
 void TrackerDialog::InitializeTooltips()
 {

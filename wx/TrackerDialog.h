@@ -60,7 +60,6 @@ private:
     void OnChangeView(wxCommandEvent& event);
     void OnSliderZoom(wxCommandEvent& event);
     void InitializeTooltips();
-    void PlaceOnDisplay();
     void CreateView(wxWindow* panel);
     void ShowOrderButton(wxWindow* button, bool shown);
 

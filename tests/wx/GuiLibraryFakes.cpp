@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "calc/FFT.h"
+#include "calc/pdr/PDR_API.h"
 #include "data/ChannelSpec.h"
 #include "data/ServiceMessage.h"
 #include "data/TavorinCommands.h"
@@ -20,6 +21,11 @@ using journal::Arguments;
 wxString Quoted(const std::wstring& text) { return "\"" + wxString(text) + "\""; }
 
 wxString ListenerText(const std::shared_ptr<tavorin::StreamListener>& listener)
+{
+    return listener ? "listener" : "null";
+}
+
+wxString ListenerText(const std::shared_ptr<tavorin::pdr::PDRListener>& listener)
 {
     return listener ? "listener" : "null";
 }
@@ -307,6 +313,31 @@ std::wstring ScriptedGuiLibrary::LoggingCheckFileName(const std::wstring& port,
 {
     calls.push_back(Call("LoggingCheckFileName", Arguments(Quoted(port))));
     return checkedFileName.empty() ? settings.fileSettings.logfile : checkedFileName;
+}
+
+void ScriptedGuiLibrary::PDREnable(bool on) { calls.push_back(Call("pdr::Enable", Arguments(on))); }
+
+void ScriptedGuiLibrary::PDRAddListener(const std::shared_ptr<tavorin::pdr::PDRListener>& listener)
+{
+    calls.push_back(Call("pdr::AddListener", ListenerText(listener)));
+    pdrListeners.push_back(listener);
+}
+
+void ScriptedGuiLibrary::PDRRemoveListener(const std::shared_ptr<tavorin::pdr::PDRListener>& listener)
+{
+    calls.push_back(Call("pdr::RemoveListener", ListenerText(listener)));
+    removedPdrListeners.push_back(listener);
+}
+
+void ScriptedGuiLibrary::PDRSetSettings(const tavorin::pdr::PDRSettings& settings, const std::wstring& source,
+                                        unsigned node)
+{
+    calls.push_back(Call("pdr::SetSettings", Arguments(settings.ToString(), Quoted(source), node)));
+}
+
+void ScriptedGuiLibrary::PDRReset(const std::wstring& source, unsigned node)
+{
+    calls.push_back(Call("pdr::Reset", Arguments(Quoted(source), node)));
 }
 
 // ---- recording ----
@@ -651,6 +682,35 @@ void RecordingGuiLibrary::FirmwareReprogram(const std::wstring& port, unsigned n
     m_inner->FirmwareReprogram(port, node, settings);
     calls.push_back(FirmwareCall("FirmwareReprogram", port, node, settings));
     firmwareRequests.push_back({"FirmwareReprogram", port, node, settings});
+void RecordingGuiLibrary::PDREnable(bool on)
+{
+    m_inner->PDREnable(on);
+    calls.push_back(Call("pdr::Enable", Arguments(on)));
+}
+
+void RecordingGuiLibrary::PDRAddListener(const std::shared_ptr<tavorin::pdr::PDRListener>& listener)
+{
+    m_inner->PDRAddListener(listener);
+    calls.push_back(Call("pdr::AddListener", ListenerText(listener)));
+}
+
+void RecordingGuiLibrary::PDRRemoveListener(const std::shared_ptr<tavorin::pdr::PDRListener>& listener)
+{
+    m_inner->PDRRemoveListener(listener);
+    calls.push_back(Call("pdr::RemoveListener", ListenerText(listener)));
+}
+
+void RecordingGuiLibrary::PDRSetSettings(const tavorin::pdr::PDRSettings& settings, const std::wstring& source,
+                                         unsigned node)
+{
+    m_inner->PDRSetSettings(settings, source, node);
+    calls.push_back(Call("pdr::SetSettings", Arguments(settings.ToString(), Quoted(source), node)));
+}
+
+void RecordingGuiLibrary::PDRReset(const std::wstring& source, unsigned node)
+{
+    m_inner->PDRReset(source, node);
+    calls.push_back(Call("pdr::Reset", Arguments(Quoted(source), node)));
 }
 
 }  // namespace studio::test

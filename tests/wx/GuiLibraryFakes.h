@@ -155,6 +155,15 @@ public:
     bool NetworkRemoveConnection(const std::wstring& host, unsigned port) override;
     bool LoggingUpdate(const std::wstring& port, const tavorin::LogWriterSettings& settings) override;
     std::wstring LoggingCheckFileName(const std::wstring& port, const tavorin::LogWriterSettings& settings) override;
+    void PDREnable(bool on) override;
+    void PDRAddListener(const std::shared_ptr<tavorin::pdr::PDRListener>& listener) override;
+    void PDRRemoveListener(const std::shared_ptr<tavorin::pdr::PDRListener>& listener) override;
+    void PDRSetSettings(const tavorin::pdr::PDRSettings& settings, const std::wstring& source,
+                        unsigned node) override;
+    void PDRReset(const std::wstring& source, unsigned node) override;
+    // Step listeners added and removed, in order.
+    std::vector<std::shared_ptr<tavorin::pdr::PDRListener>> pdrListeners;
+    std::vector<std::shared_ptr<tavorin::pdr::PDRListener>> removedPdrListeners;
 
     // Recording to a log file: the records handed over, the answer, and the
     // file named (empty: the record's own file name).
@@ -227,6 +236,12 @@ public:
     bool NetworkRemoveConnection(const std::wstring& host, unsigned port) override;
     bool LoggingUpdate(const std::wstring& port, const tavorin::LogWriterSettings& settings) override;
     std::wstring LoggingCheckFileName(const std::wstring& port, const tavorin::LogWriterSettings& settings) override;
+    void PDREnable(bool on) override;
+    void PDRAddListener(const std::shared_ptr<tavorin::pdr::PDRListener>& listener) override;
+    void PDRRemoveListener(const std::shared_ptr<tavorin::pdr::PDRListener>& listener) override;
+    void PDRSetSettings(const tavorin::pdr::PDRSettings& settings, const std::wstring& source,
+                        unsigned node) override;
+    void PDRReset(const std::wstring& source, unsigned node) override;
 
     std::vector<std::pair<std::wstring, tavorin::LogWriterSettings>> loggingUpdates;
 

@@ -39,6 +39,8 @@ int main(int argc, char** argv)
         // The accessibility bridge would look for a session bus, which a
         // test display has none of, and keeps what it allocated on the way.
         setenv("NO_AT_BRIDGE", "1", 0);
+        // As the program does: the map's web engine reads it on its own threads.
+        setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 1);
         // The toolkit owns the application object and deletes it on clean-up.
         wxApp::SetInstance(std::make_unique<wxApp>().release());
         if (!wxEntryStart(argc, argv)) {

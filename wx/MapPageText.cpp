@@ -1,0 +1,111 @@
+#include "wx/MapPageText.h"
+
+#include <clocale>
+
+#include <wx/tokenzr.h>
+
+#include "wx/GraphSpec.h"
+
+namespace studio::map {
+
+wxString ScriptNumber(double value)
+{
+    wxString text(TrimDouble(value));
+    // Script arrays are separated by ",": a locale's decimal comma would split numbers.
+    const wxString separator(std::localeconv()->decimal_point);
+    if (!separator.empty() && separator != ".") {
+        text.Replace(separator, ".");
+    }
+    return text;
+}
+
+wxString FixedNumber(double value) { return wxString::FromCDouble(value, 6); }
+
+wxString ScriptStringText(const wxString& text)
+{
+    wxString escaped;
+    escaped.reserve(text.length());
+    wxUniChar previous = 0;
+    for (const wxUniChar character : text) {
+        const wxUint32 code = character.GetValue();
+        switch (code) {
+        case '\\':
+            escaped += "\\\\";
+            break;
+        case '\'':
+            escaped += "\\'";
+            break;
+        case '"':
+            escaped += "\\\"";
+            break;
+        case '\n':
+            escaped += "\\n";
+            break;
+        case '\r':
+            escaped += "\\r";
+            break;
+        case '/':
+            // "</script>" must not close an element of a page the text lands in.
+            escaped += previous == '<' ? "\\/" : "/";
+            break;
+        default:
+            if (code < 0x20 || code == 0x7F || code == 0x2028 || code == 0x2029) {
+                escaped += wxString::Format("\\u%04X", code);
+            } else {
+                escaped += character;
+            }
+        }
+        previous = character;
+    }
+    return escaped;
+}
+
+void SplitPosition(const wxString& message, wxString& first, wxString& second)
+{
+    first.clear();
+    second.clear();
+    const std::size_t firstColon = message.find(':');
+    if (firstColon == wxString::npos) {
+        return;
+    }
+    const std::size_t comma = message.find(',', firstColon + 1);
+    first = message.substr(firstColon + 1, comma == wxString::npos ? wxString::npos : comma - firstColon - 1);
+    if (comma == wxString::npos) {
+        return;
+    }
+    const std::size_t secondColon = message.find(':', comma + 1);
+    if (secondColon == wxString::npos) {
+        return;
+    }
+    const std::size_t brace = message.find('}', secondColon + 1);
+    second = message.substr(secondColon + 1, brace == wxString::npos ? wxString::npos : brace - secondColon - 1);
+}
+
+wxString CutDecimals(const wxString& number, unsigned decimals)
+{
+    const std::size_t point = number.find('.');
+    if (point == wxString::npos || number.length() - point - 1 <= decimals) {
+        return number;
+    }
+    return number.substr(0, point + 1 + decimals);
+}
+
+bool ParseNumbers(const wxString& text, std::size_t count, std::vector<double>& numbers)
+{
+    std::vector<double> parsed;
+    wxStringTokenizer pieces(text, ";", wxTOKEN_RET_EMPTY);
+    while (pieces.HasMoreTokens()) {
+        double value = 0.0;
+        if (!pieces.GetNextToken().ToCDouble(&value)) {
+            return false;
+        }
+        parsed.push_back(value);
+    }
+    if (parsed.size() != count) {
+        return false;
+    }
+    numbers = std::move(parsed);
+    return true;
+}
+
+}  // namespace studio::map

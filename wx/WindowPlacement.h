@@ -1,0 +1,9 @@
+// Where a tool window opens: fitted into the display that shows it.
+#pragma once
+
+class wxTopLevelWindow;
+
+// Centres the window on the screen when no display shows it (the first
+// display then counts), and gives it exactly that display's client area
+// when it is wider or taller than that.
+void FitOnDisplay(wxTopLevelWindow* window);
