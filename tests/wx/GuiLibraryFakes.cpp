@@ -682,6 +682,8 @@ void RecordingGuiLibrary::FirmwareReprogram(const std::wstring& port, unsigned n
     m_inner->FirmwareReprogram(port, node, settings);
     calls.push_back(FirmwareCall("FirmwareReprogram", port, node, settings));
     firmwareRequests.push_back({"FirmwareReprogram", port, node, settings});
+}
+
 void RecordingGuiLibrary::PDREnable(bool on)
 {
     m_inner->PDREnable(on);

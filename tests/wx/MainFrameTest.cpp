@@ -53,10 +53,12 @@ TEST_F(MainFrame, HandedOverFilesOpenAfterTheRequestIsAnswered)
     EXPECT_TRUE(OpenHandedOver(frame, "file", "/tmp/a.tvlog"));
     EXPECT_TRUE(frame->GetLogLines().empty());
     EXPECT_TRUE(OpenHandedOver(frame, "fwu", "/tmp/b.fwu"));
-    EXPECT_TRUE(PumpUntil([this] { return frame->GetLogLines().size() >= 2; }));
-    const std::vector<std::pair<LogLevels, wxString>> expected{{LOGLEVEL_INFO, "Open log file: /tmp/a.tvlog"},
-                                                               {LOGLEVEL_INFO, "Open firmware file: /tmp/b.fwu"}};
-    EXPECT_EQ(frame->GetLogLines(), expected);
+    // The firmware dialog takes its file as the setting it keeps.
+    EXPECT_TRUE(PumpUntil([this] { return !frame->GetLogLines().empty() && settings.fwuFile == "/tmp/b.fwu"; }));
+    const std::pair<LogLevels, wxString> expected{LOGLEVEL_INFO, "Open log file: /tmp/a.tvlog"};
+    ASSERT_FALSE(frame->GetLogLines().empty());
+    EXPECT_EQ(frame->GetLogLines().front(), expected);
+    EXPECT_NE(frame->GetFirmwareDialog(false), nullptr);
     EXPECT_TRUE(frame->IsShown());
 }
 
