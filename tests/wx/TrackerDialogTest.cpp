@@ -172,6 +172,9 @@ TEST_F(TrackerWindow, RemovingTheSelectedNodeLeavesTheViewsSelectionAlone)
     Arrive(6, 6);
     Choose(Nodes(), 1);
     ASSERT_EQ(tracker->GetGLPane()->GetSelectedNode(), 6u);
+    // The library forgets a node before it reports it gone; a node it still
+    // knew would be announced again when another window asks about it.
+    library->deviceInfos.erase({L"COM1", 6});
     frame->UpdateNodeID("COM1", 6, true, false);
     Pump();
     EXPECT_EQ(NodeTexts(), std::vector<wxString>{"5"});
