@@ -5,6 +5,7 @@
 // Off until a test switches it on; GUI thread only.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -33,6 +34,12 @@ inline wxString Argument(const wxString& text) { return text; }
 inline wxString Argument(const char* text) { return text; }
 inline wxString Argument(const std::wstring& text) { return text; }
 inline wxString Argument(bool value) { return value ? "true" : "false"; }
+// A record or message by its text form.
+template <typename Record>
+wxString Argument(const std::shared_ptr<Record>& record)
+{
+    return record ? wxString(record->ToString()) : wxString("null");
+}
 template <typename Number, typename = std::enable_if_t<std::is_arithmetic_v<Number> || std::is_enum_v<Number>>>
 wxString Argument(Number value)
 {

@@ -473,8 +473,6 @@ void TavorinStudio::OnSysColourChanged(wxSysColourChangedEvent& event)
 }
 
 void TavorinStudio::OnSlider(wxCommandEvent&) {}
-void TavorinStudio::OnRTCset(wxCommandEvent&) {}
-void TavorinStudio::OnRTCget(wxCommandEvent&) {}
 
 void TavorinStudio::OnFullScreen(wxCommandEvent&)
 {
@@ -668,8 +666,6 @@ void TavorinStudio::ReportUnavailable(const char* method)
 // ---- Entry points of the later items ----
 
 void TavorinStudio::RestartFFT() {}
-void TavorinStudio::SendConfigStore(unsigned, const wxString&) {}
-void TavorinStudio::AddCountdownToolbar(std::int64_t) {}
 void TavorinStudio::UpdatePlotAxes(unsigned, bool) {}
 void TavorinStudio::UpdatePlotLabelMode(unsigned) {}
 void TavorinStudio::UpdateFFTPlots() {}
@@ -677,14 +673,6 @@ void TavorinStudio::AddStatusSample(const wxString&, unsigned, const tavorin::Sa
 void TavorinStudio::ApplyPlotSettings() {}
 void TavorinStudio::SetPlotAppearance(unsigned) {}
 void TavorinStudio::StoreAxisBounds() {}
-bool TavorinStudio::IsFlashCountdownActive() const { return !m_flashTimers.empty(); }
-void TavorinStudio::OnConfigStore(wxCommandEvent&) {}
-void TavorinStudio::OnConfigRestore(wxCommandEvent&) {}
-void TavorinStudio::OnConfigFormat(wxCommandEvent&) {}
-void TavorinStudio::OnStatusRequest(wxCommandEvent&) {}
-void TavorinStudio::OnPowerDownRequest(wxCommandEvent&) {}
-void TavorinStudio::OnEnableMonitoringRequest(wxCommandEvent&) {}
-void TavorinStudio::OnDisableMonitoringRequest(wxCommandEvent&) {}
 
 // ---- Hand-over of files and node bookkeeping ----
 

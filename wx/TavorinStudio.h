@@ -1,8 +1,9 @@
 // The program's main window: its layout "MainFrame", the log pane and the
 // resources (layouts, images, file associations), the dialog registry with
 // the menu handlers, the user mode, the window's geometry and its orderly
-// close. Toolbars, plots, the listener's work and node commands come with
-// the main window's later items; their entry points are empty until then.
+// close; the toolbars, the live plots, the listener's work, node commands
+// and countdowns. The plot views' settings come with a later item; their
+// entry points are empty until then.
 #pragma once
 
 #include <cstdint>
@@ -32,10 +33,12 @@ enum LogFileType : std::uint32_t;
 enum ExistBehaviour : std::uint32_t;
 class ServiceResponse;
 class StreamListener;
+class TavorinCommand;
 class TavorinCommands;
 class TavorinConfig;
 struct Sample;
 enum ProgressUpdateType : std::uint32_t;
+enum FilesystemCode : std::uint32_t;
 }  // namespace tavorin
 
 class AboutDialog;
@@ -93,6 +96,7 @@ class wxTimerEvent;
 class wxTopLevelWindow;
 class mpFXYVector;
 class mpWindow;
+enum NodeConfirmType : std::uint32_t;
 
 enum LogLevels : int {
     LOGLEVEL_ERROR = 0,
@@ -204,14 +208,13 @@ public:
     void StartUpCall();
 
     // ---- Polling timer and live plot grid ----
-    // A node's flash-logging countdown (node 0xFFFF: every node of the port).
-    struct FlashTimer {
-        wxString port;
-        std::int64_t end = 0;  // seconds since 1970
-    };
-    // The countdown tables the timer walks once per second.
+    // A flash-logging countdown's node and connection (node 0xFFFF: every
+    // node of the connection); walked by node, then by connection.
+    using FlashTimerKey = std::pair<unsigned, wxString>;
+    // The countdown tables the timer walks once per second: end times in
+    // seconds since 1970.
     std::map<wxString, std::int64_t>& GetLoggingTimers() { return m_loggingTimers; }
-    std::map<unsigned, FlashTimer>& GetFlashTimers() { return m_flashTimers; }
+    std::map<FlashTimerKey, std::int64_t>& GetFlashTimers() { return m_flashTimers; }
     std::uint32_t GetTimerTicks() const { return m_timerTicks; }
     // The newest sample time plotted, the pan-follow target.
     double GetLatestSampleTime() const { return m_latestSampleTime; }
@@ -231,9 +234,9 @@ public:
         std::int64_t count = 0;
     };
     const std::map<unsigned, RssiSum>& GetRssiSums() const { return m_rssiSums; }
-    // Calls into the later items of the main window, empty until they come.
-    void SendConfigStore(unsigned node, const wxString& port);
+    // The selected connection's file-logging countdown; below 1 s it goes.
     void AddCountdownToolbar(std::int64_t seconds);
+    // Calls into the later items of the main window, empty until they come.
     void UpdatePlotAxes(unsigned cell, bool eraseData);
     void UpdatePlotLabelMode(unsigned cell);
     void UpdateFFTPlots();
@@ -256,9 +259,17 @@ public:
     void OnClearData(wxCommandEvent& event);
     void OnToolbarIconSize(wxCommandEvent& event);
     void OnToolbarToggleIOButtons(wxCommandEvent& event);
-    // The node offers exactly these output ports in the output drop-down
-    // (least form: the drop-down's list comes with the output tools' item).
+    // Adds the node's output ports (numbered from 0) to the output list behind
+    // the "Output High" and "Output Low" menus, new ones checked in both.
     void UpdateIOToolbarMenu(unsigned node, const std::vector<unsigned>& ports);
+    struct OutputEntry {
+        unsigned node = 0;
+        unsigned ioPort = 0;  // from 0
+    };
+    // By node id, then port; entry i is item i of both output menus.
+    const std::vector<OutputEntry>& GetOutputList() const { return m_outputList; }
+    // Present while a file-logging countdown is shown.
+    wxAuiToolBar* GetCountdownToolbar() const { return m_countdownToolbar; }
     void OnConfigStore(wxCommandEvent& event);
     void OnConfigRestore(wxCommandEvent& event);
     void OnConfigFormat(wxCommandEvent& event);
@@ -442,7 +453,11 @@ public:
     void ReceivedCommand(const wxString& port, unsigned node, const std::shared_ptr<tavorin::TavorinCommands>& command);
     void ReceivedServiceResponse(const wxString& port, unsigned node,
                                  const std::shared_ptr<tavorin::ServiceResponse>& response);
-    void SyncRTC(const wxString& port, unsigned node, std::uint32_t rtc);
+    // Sets the node's clock when it is off by `syncRTCthreshold` or more, at
+    // most once per 3 s over all nodes.
+    void SyncRTC(const wxString& port, unsigned node, std::int64_t rtc);
+    // When the user last asked the nodes for their clocks (seconds since 1970).
+    std::int64_t GetRTCRequestTime() const { return m_rtcRequestTime; }
     void AddGNSSSample(const wxString& port, unsigned node, const tavorin::Sample& sample);
     // Node 0xFFFFFFFF: every node of the port.
     void ClearStoreConfigCountdown(const wxString& port, unsigned node);
@@ -523,14 +538,26 @@ public:
     void AddStoreConfigCountdown(const wxString& port, unsigned addressingID, std::uint32_t seconds, bool warn);
     const std::vector<StoreConfigCountdown>& GetStoreConfigCountdowns() const { return m_storeConfigCountdowns; }
 
-    // ---- Logging services (least forms; the main window's own items complete them) ----
-    // Empty when sent, else why not.
+    // ---- Node commands ----
+    // Refuses no port, a replay and a port not open; empty when sent, else why not.
     wxString SendTavorinCommand(const tavorin::TavorinCommands& command, unsigned addressingID, const wxString& port);
+    // Each writes its failure to the log pane; node 0xFFFF addresses every node.
     void SendLoggingStart(unsigned node, const wxString& port);
     void SendLoggingStop(unsigned node, const wxString& port);
     void SendLoggingState(unsigned node, const wxString& port);
-    // A logging-group response of a node, handed to the logging dialog.
-    void OnLoggingCommand(const wxString& port, unsigned node, const std::shared_ptr<tavorin::TavorinCommands>& command);
+    // Also returns the failure: empty when sent.
+    wxString SendLoggingFormat(unsigned node, const wxString& port, tavorin::FilesystemCode filesystem);
+    void SendConfigFormat(unsigned node, const wxString& port);
+    void SendConfigStore(unsigned node, const wxString& port);
+    void SendConfigRestore(unsigned node, const wxString& port);
+    void SendRequestStatus(unsigned node, const wxString& port);
+    void SendPowerDown(unsigned node, const wxString& port);
+    void SendMonitoringMode(unsigned node, const wxString& port, bool on);
+    // Forces an output port of a node of the selected connection, through
+    // the IO configuration dialog.
+    void SendIOTriggerCommand(bool high, unsigned node, unsigned ioPort);
+    // A logging-group response of a node, for the logging dialog and the legend.
+    void OnLoggingCommand(const wxString& port, unsigned node, const std::shared_ptr<tavorin::TavorinCommand>& command);
     void StartLoggingTimer(const wxString& port, std::int64_t seconds);
     // False when the connection has no file-logging countdown.
     bool StopLoggingTimer(const wxString& port, bool remove);
@@ -567,6 +594,17 @@ private:
     void ReportUnavailable(const char* method);
     void AppendLogRow(LogLevels level, const wxString& time, const wxString& text);
     void ReleaseMembers();
+    // Received commands of the service and IO configuration groups.
+    void ReceivedServiceCommand(const wxString& port, unsigned node, const wxString& nodeText,
+                                const std::shared_ptr<tavorin::TavorinCommands>& commands);
+    void ReceivedIOCommand(const wxString& nodeText, const std::shared_ptr<tavorin::TavorinCommands>& commands);
+    void WriteInputTriggerLine(std::uint8_t ioID, const wxString& nodeText, const wxString& portText);
+    // The guarded send, its failure logged behind the prefix.
+    wxString SendLogged(const tavorin::TavorinCommands& command, unsigned node, const wxString& port,
+                        const char* failurePrefix);
+    void SendCheckedOutputs(const wxMenu* menu, bool high);
+    void AskNodeConfirmation(NodeConfirmType action, const char* handler);
+    void ForgetOutputList();
 
     // Settings and state.
     TavorinStudioConfig& m_settings;
@@ -662,6 +700,16 @@ private:
     bool m_listenerRegistered = false;
     // Sensor dialogs' services.
     std::vector<StoreConfigCountdown> m_storeConfigCountdowns;
+    // Node commands and countdowns.
+    std::int64_t m_rtcRequestTime = 0;
+    std::int64_t m_lastRtcSet = 0;
+    // Per IO port id, of every node and connection: when its last
+    // input-trigger line was written (ns since 1970) and the events since.
+    std::map<std::uint8_t, std::int64_t> m_lastIOEvent;
+    std::map<std::uint8_t, std::uint32_t> m_skippedIOEvents;
+    std::vector<OutputEntry> m_outputList;
+    wxAuiToolBar* m_countdownToolbar = nullptr;
+    wxTextCtrl* m_countdownText = nullptr;
     // Polling timer and live plot grid.
     void RunSecondJobs(const wxString& port, const std::vector<unsigned>& nodes, std::int64_t now);
     void RunStoreCountdowns();
@@ -679,7 +727,7 @@ private:
     std::int64_t m_lastSecond = 0;
     double m_latestSampleTime = 0.0;
     std::map<wxString, std::int64_t> m_loggingTimers;
-    std::map<unsigned, FlashTimer> m_flashTimers;
+    std::map<FlashTimerKey, std::int64_t> m_flashTimers;
     std::map<unsigned, RssiSum> m_rssiSums;
     std::map<unsigned, double> m_lastStatusTimes;
     std::vector<mpWindow*> m_plotWindows;

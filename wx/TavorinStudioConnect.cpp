@@ -104,13 +104,6 @@ void QueueSerialUpdate(TavorinStudio* frame, std::shared_ptr<Dialog>& (TavorinSt
     });
 }
 
-void DestroyAllItems(wxMenu* menu)
-{
-    while (menu != nullptr && menu->GetMenuItemCount() > 0) {
-        menu->Destroy(menu->FindItemByPosition(0));
-    }
-}
-
 }  // namespace
 
 long GetNumberFromPort(const wxString& port)
@@ -395,8 +388,7 @@ void TavorinStudio::OnConnectionSelect(wxCommandEvent& event)
         ResetZoomToSettings();
     }
     ClearData(true);
-    DestroyAllItems(m_outputHighMenu.get());
-    DestroyAllItems(m_outputLowMenu.get());
+    ForgetOutputList();
     QueueSelectionUpdates(connection, m_settings.portStates[connection] == PORT_OPEN);
 }
 

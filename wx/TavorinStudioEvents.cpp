@@ -104,19 +104,3 @@ std::shared_ptr<tavorin::StreamListener> TavorinStudio::GetTcpListener()
     return socket ? socket->GetTcpListener() : nullptr;
 }
 
-// Handled by the main window's later items.
-void TavorinStudio::ReceivedConfig(const wxString&, unsigned, const std::shared_ptr<tavorin::TavorinConfig>&) {}
-void TavorinStudio::ReceivedCommand(const wxString& port, unsigned node,
-                                    const std::shared_ptr<tavorin::TavorinCommands>& command)
-{
-    // Only the logging group so far; the other groups come with their items.
-    if (command != nullptr && command->GetGroup() == 3) {
-        CallAfter([this, port, node, command] { OnLoggingCommand(port, node, command); });
-    }
-}
-void TavorinStudio::ReceivedServiceResponse(const wxString&, unsigned,
-                                            const std::shared_ptr<tavorin::ServiceResponse>&)
-{
-}
-void TavorinStudio::SyncRTC(const wxString&, unsigned, std::uint32_t) {}
-void TavorinStudio::ClearStoreConfigCountdown(const wxString&, unsigned) {}

@@ -6,16 +6,3 @@
 #include "wx/TavorinStudioConfig.h"
 
 void TavorinStudio::ResetFFTfreq(unsigned) {}
-
-void TavorinStudio::AddStoreConfigCountdown(const wxString& port, unsigned addressingID, std::uint32_t seconds,
-                                            bool warn)
-{
-    for (StoreConfigCountdown& pending : m_storeConfigCountdowns) {
-        if (pending.port == port && pending.node == addressingID) {
-            pending.seconds = seconds;
-            pending.warn = pending.warn || warn;
-            return;
-        }
-    }
-    m_storeConfigCountdowns.push_back({port, addressingID, seconds, warn});
-}

@@ -182,25 +182,26 @@ void TavorinStudio::RunLoggingTimers(const wxString& port, std::int64_t now)
 
 void TavorinStudio::RunFlashTimers(std::int64_t now)
 {
-    std::vector<unsigned> finished;
+    std::vector<FlashTimerKey> finished;
     // A copy: the calls below may change the table.
-    const std::map<unsigned, FlashTimer> timers = m_flashTimers;
-    for (const auto& [node, timer] : timers) {
-        const std::int64_t remaining = timer.end - now;
+    const std::map<FlashTimerKey, std::int64_t> timers = m_flashTimers;
+    for (const auto& [key, end] : timers) {
+        const auto& [node, port] = key;
+        const std::int64_t remaining = end - now;
         if (const std::shared_ptr<LoggingDialog>& logging = GetLoggingDialog(true)) {
-            JournalCall("LoggingDialog", "UpdateFlashTimer", timer.port, node, remaining);
-            logging->UpdateFlashTimer(timer.port, node, remaining);
+            JournalCall("LoggingDialog", "UpdateFlashTimer", port, node, remaining);
+            logging->UpdateFlashTimer(port, node, remaining);
         }
         if (remaining < 1) {
-            JournalCall("TavorinStudio", "SendLoggingStop", node, timer.port);
-            SendLoggingStop(node, timer.port);
+            JournalCall("TavorinStudio", "SendLoggingStop", node, port);
+            SendLoggingStop(node, port);
             AddLog(LOGLEVEL_INFO, "Flash log timer finished for " +
-                                      (node == kBroadcast ? wxString("broadcast.") : NodeToStr(node, timer.port, 0)));
-            finished.push_back(node);
+                                      (node == kBroadcast ? wxString("broadcast.") : NodeToStr(node, port, 0)));
+            finished.push_back(key);
         }
     }
-    for (const unsigned node : finished) {
-        m_flashTimers.erase(node);
+    for (const FlashTimerKey& key : finished) {
+        m_flashTimers.erase(key);
     }
 }
 

@@ -208,7 +208,8 @@ void TavorinStudio::InitToolbar()
     m_auiManager->Update();
 
     AddFullScreenToolbarButton();
-    // The countdown toolbar joins here once the countdowns have one.
+    // The countdown comes back with the timer's next second.
+    AddCountdownToolbar(-1);
     if (const std::shared_ptr<IOConfigDialog>& io = GetIOConfigDialog(false)) {
         JournalCall("IOConfigDialog", "UpdateIOToolbar");
         io->UpdateIOToolbar();
@@ -438,11 +439,6 @@ void TavorinStudio::UpdateToggleButtons()
 
 // ---- Handlers whose work comes later ----
 
-void TavorinStudio::OnButtonToggleLogging(wxCommandEvent&) {}
-void TavorinStudio::OnButtonPauseLogging(wxCommandEvent&) {}
-void TavorinStudio::OnSetIOHigh(wxCommandEvent&) {}
-void TavorinStudio::OnSetIOLow(wxCommandEvent&) {}
 void TavorinStudio::OnZoomXin(wxCommandEvent&) {}
 void TavorinStudio::OnZoomXout(wxCommandEvent&) {}
-void TavorinStudio::OnLogTimerSelect(wxCommandEvent&) {}
-void TavorinStudio::UpdateIOToolbarMenu(unsigned, const std::vector<unsigned>&) {}
+

@@ -581,6 +581,12 @@ std::vector<FlashRecord> SimDevice::FlashRecords() const
     return flashRecords_;
 }
 
+std::vector<FlashRecord> SimDevice::CommandRecords() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return commandRecords_;
+}
+
 void SimDevice::ServeItems(Node& node, const std::vector<std::uint8_t>& bytes, unsigned start, unsigned end,
                            unsigned width)
 {
@@ -672,6 +678,7 @@ void SimDevice::ServeCommand(Node& node, const std::vector<std::uint8_t>& item)
         ++unanswered_;
         return;
     }
+    commandRecords_.push_back({Now(), node.spec.address, request, {}});
     std::shared_ptr<TavorinCommand> response;
     const unsigned group = request.GetGroup();
     const unsigned type = request.GetType();
@@ -692,6 +699,8 @@ void SimDevice::ServeCommand(Node& node, const std::vector<std::uint8_t>& item)
             node.spec.clockOffset = static_cast<std::int64_t>(set.timestamp) - unixNow;
         }
         response = Acknowledged<ServiceSetRTCResponse>(options_.setClockResult);
+    } else if (group == 1 && type == ServiceStoreConfig) {
+        response = Acknowledged<ServiceStoreConfigResponse>(true);
     } else if (group == 1 && type == ServiceGetRTC) {
         auto clock = std::make_shared<ServiceGetRTCResponse>();
         clock->timestamp = static_cast<std::uint32_t>(unixNow + node.spec.clockOffset);

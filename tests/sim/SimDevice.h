@@ -209,6 +209,8 @@ public:
     void Tick();
     std::vector<LoaderRecord> LoaderRecords() const;
     std::vector<FlashRecord> FlashRecords() const;
+    // Every command request the nodes received, in order, without answers.
+    std::vector<FlashRecord> CommandRecords() const;
 
     // The node's flash log: a file of its storage table whose records are
     // the data frames the node produced, generated when read.
@@ -290,6 +292,7 @@ private:
     std::vector<LoaderRecord> loaderRecords_;
     std::vector<FlashRecord> flashRecords_;
     std::vector<FlashRecord> loggingRecords_;
+    std::vector<FlashRecord> commandRecords_;
     struct Delayed {
         std::uint64_t due = 0;
         FrameKind kind = FrameKind::Any;

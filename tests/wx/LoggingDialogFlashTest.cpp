@@ -183,7 +183,7 @@ TEST_F(LoggingFlash, CountdownFromTheButtonShowsInTheTimerCellsAndCancelsOnStop)
     EXPECT_EQ(Cell(9, 3), "00:05:00");
     EXPECT_EQ(Cell(7, 3), "");
     ASSERT_EQ(frame->GetFlashTimers().size(), 2u);
-    EXPECT_EQ(frame->GetFlashTimers()[5].end, 36001 + 300);
+    EXPECT_EQ((frame->GetFlashTimers()[{5, kPort}]), 36001 + 300);
 
     Dialog().UpdateFlashTimer(kPort, 5, 3599);
     EXPECT_EQ(Cell(5, 3), "00:59:59");
@@ -261,7 +261,7 @@ TEST_P(LoggingFlashResponses, LinesAndCountdowns)
     if (given.before >= 0) {
         LogsToFlash(5, given.before == 1);
     }
-    frame->GetFlashTimers()[5] = {kPort, 36001 + 60};
+    frame->GetFlashTimers()[{5, kPort}] = 36001 + 60;
     MarkLog();
     Dialog().UpdateFlashStatus(kPort, 5, given.ok, given.on, given.stateResponse);
     Pump();
@@ -270,7 +270,7 @@ TEST_P(LoggingFlashResponses, LinesAndCountdowns)
         expected.emplace_back(LOGLEVEL_INFO, "Flash log timer canceled for Node 5.");
     }
     EXPECT_EQ(NewLines(), expected);
-    EXPECT_EQ(frame->GetFlashTimers().count(5), given.countdownCanceled ? 0u : 1u);
+    EXPECT_EQ(frame->GetFlashTimers().count({5, kPort}), given.countdownCanceled ? 0u : 1u);
     EXPECT_EQ(Dialog().IsLoggingToFlash(kPort, 5), given.on) << "a response marks what was asked";
     EXPECT_EQ(Cell(5, 1), given.on ? kMarker : wxString(" "));
 }

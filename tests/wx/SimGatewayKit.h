@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -27,10 +28,12 @@ namespace studio::test {
 // Every node (gateway included) holds a radio and a sampling record with
 // two samples per frame; the radio nodes are of the given hardware type.
 // Such samples carry no valid time: a node configuration with a sampling
-// rate (`nodeConfig`) makes timed samples.
+// rate (`nodeConfig`) makes timed samples. The nodes' clocks read `clock`
+// (milliseconds since 1970) when one is given.
 inline std::unique_ptr<tavorin::sim::SimDevice> MakeStreamingGateway(
     unsigned gateway, const std::vector<unsigned>& nodes, unsigned nodeHardware = 32,
-    const std::shared_ptr<const tavorin::TavorinConfig>& nodeConfig = nullptr)
+    const std::shared_ptr<const tavorin::TavorinConfig>& nodeConfig = nullptr,
+    const std::function<std::uint64_t()>& clock = {})
 {
     tavorin::TavorinConfig config;
     config.AddConfig(std::make_shared<tavorin::RadioConfig>());
@@ -39,6 +42,7 @@ inline std::unique_ptr<tavorin::sim::SimDevice> MakeStreamingGateway(
     config.AddConfig(sampling);
     tavorin::sim::SimDevice::Options options;
     options.streamAtOnce = true;
+    options.clock = clock;
     auto device = std::make_unique<tavorin::sim::SimDevice>(options);
     tavorin::sim::SimNodeSpec gatewaySpec;
     gatewaySpec.address = gateway;
