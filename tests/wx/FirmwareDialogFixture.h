@@ -13,10 +13,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "DialogTestKit.h"
-#include "MainFrameFixture.h"
+#include "FrameDialogFixture.h"
 #include "NodeIdentity.h"
-#include "support/TempDir.h"
 #include "wx/FirmwareDialog.h"
 #include "wx/FirmwareTree.h"
 
@@ -42,34 +40,9 @@ inline FirmwareDeviceInfo Record(std::uint32_t addressingID, std::initializer_li
     return record;
 }
 
-class FirmwareDialogTest : public ScriptedMainFrame {
+class FirmwareDialogTest : public FrameDialogTest<FirmwareDialog, &TavorinStudio::GetFirmwareDialog> {
 protected:
-    void SetUp() override
-    {
-        ScriptedMainFrame::SetUp();
-        if (!IsSkipped()) {
-            settings.createDialogsOnUse = true;
-        }
-    }
-
-    void TearDown() override
-    {
-        if (frame != nullptr) {
-            frame->GetFirmwareDialog(false).reset();
-        }
-        ScriptedMainFrame::TearDown();
-    }
-
-    FirmwareDialog& Dialog()
-    {
-        if (frame == nullptr) {
-            MakeFrame();
-        }
-        if (dialog == nullptr) {
-            dialog = frame->GetFirmwareDialog(true).get();
-        }
-        return *dialog;
-    }
+    FirmwareDialogTest() : FrameDialogTest("FirmwareDialog") {}
 
     // Shown, with the show's deferred refresh run; the requests so far forgotten.
     FirmwareDialog& Shown()
@@ -80,30 +53,8 @@ protected:
         return *dialog;
     }
 
-    template <class Control>
-    Control& Get(const char* name)
-    {
-        auto* control = dynamic_cast<Control*>(Dialog().FindWindow(name));
-        if (control == nullptr) {
-            ADD_FAILURE() << "no " << name;
-            throw std::runtime_error(name);
-        }
-        return *control;
-    }
-    wxCheckBox& Box(const char* name) { return Get<wxCheckBox>(name); }
     wxButton& ReprogramButton() { return Get<wxButton>("firmware_reprogram_button"); }
     wxString Title() { return Get<wxStaticText>("firmware_node_id").GetLabel(); }
-
-    // A click on the box as the toolkit sends it.
-    void Click(const char* name)
-    {
-        wxCheckBox& box = Box(name);
-        box.SetValue(!box.GetValue());
-        wxCommandEvent event(wxEVT_CHECKBOX, box.GetId());
-        event.SetEventObject(&box);
-        event.SetInt(box.GetValue() ? 1 : 0);
-        box.ProcessWindowEvent(event);
-    }
 
     // Records placed directly, their ports remembered as open, and the tree rebuilt.
     void Place(std::vector<FirmwareDeviceInfo> records)
@@ -202,28 +153,6 @@ protected:
         Pump();
         return library->firmwareRequests;
     }
-
-    // The dialog's log lines that name a missing control.
-    std::vector<std::pair<LogLevels, wxString>> MissingControlLines()
-    {
-        Pump();
-        std::vector<std::pair<LogLevels, wxString>> lines;
-        for (const auto& line : frame->GetLogLines()) {
-            if (line.second.StartsWith("FirmwareDialog") && line.second.EndsWith("resource unavailable")) {
-                lines.push_back(line);
-            }
-        }
-        return lines;
-    }
-
-    void BuildWithout(const wxString& name)
-    {
-        MakeFrame();
-        WithLayoutWithout(name, wxString(layoutFolder.Path().string()), [this] { Dialog(); });
-    }
-
-    tavorin::test::TempDir layoutFolder;
-    FirmwareDialog* dialog = nullptr;
 };
 
 }  // namespace studio::test

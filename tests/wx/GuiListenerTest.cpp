@@ -139,6 +139,11 @@ TEST_F(Listener, DataPassesOnlyForOpenPortsAndOnlyWhatTheFrameNeeds)
     Pump();
     EXPECT_TRUE(FrameCalls().empty());
 
+    // As handed over: the receivers may add to the records they share.
+    const wxString radio = configurations->at(0).ToString();
+    const wxString sampling = configurations->at(1).ToString();
+    const wxString command = commands->at(0).ToString();
+    ASSERT_NE(radio, sampling);
     Open();
     FromLibraryThread([&] {
         listener->Received(kPort, 5, NoConfigurations(), NoCommands(), NoSamples());
@@ -148,10 +153,6 @@ TEST_F(Listener, DataPassesOnlyForOpenPortsAndOnlyWhatTheFrameNeeds)
         listener->Received(L"/dev/ttyUSB1", 8, configurations, commands, plainSamples);
     });
     Pump();
-    const wxString radio = configurations->at(0).ToString();
-    const wxString sampling = configurations->at(1).ToString();
-    const wxString command = commands->at(0).ToString();
-    ASSERT_NE(radio, sampling);
     const std::vector<std::string> expected{
         "TavorinStudio::UpdateNodeID(/dev/ttyUSB0, 5, false, false)",
         "TavorinStudio::UpdateNodeID(/dev/ttyUSB0, 6, false, false)",

@@ -48,10 +48,7 @@ protected:
         MakeFrame();
         listener = frame->GetGuiListener();
         tavorin::ConnectionAddListener(listener, L"");
-        tavorin::ConnectionSettings link(simPort.ToStdWstring(), tavorin::CONNECTION_SERIAL);
-        link.reliableUnrouted = false;
-        link.serialSettings.flowControl = tavorin::FLOW_CONTROL_NONE;
-        ASSERT_TRUE(tavorin::ConnectionUpdate(link));
+        ASSERT_TRUE(OpenSimLink(simPort));
         opened = true;
         // Selected before the nodes announce themselves: a selection forgets them.
         frame->SelectConnection({simPort, "", 0, 1}, false);
@@ -62,14 +59,7 @@ protected:
     {
         if (frame != nullptr) {
             if (opened) {
-                CallJournal::Get().Clear();
-                tavorin::ConnectionRemove(simPort.ToStdWstring());
-                const wxString closed = "TavorinStudio::StatusUpdate(" + simPort + ", false, ";
-                PumpUntil([&] {
-                    const std::vector<wxString> entries = CallJournal::Get().Entries();
-                    return std::any_of(entries.begin(), entries.end(),
-                                       [&](const wxString& entry) { return entry.StartsWith(closed); });
-                });
+                CloseSimLink(simPort);
             }
             tavorin::ConnectionRemoveListener(listener, L"");
             device->Detach();
@@ -78,13 +68,7 @@ protected:
         install.reset();
         NodeCommandsTest::TearDown();
     }
-    bool StreamUntil(const std::function<bool()>& done)
-    {
-        return PumpUntil([&] {
-            device->Step(1);
-            return done();
-        });
-    }
+    bool StreamUntil(const std::function<bool()>& done) { return studio::test::StreamUntil(*device, done); }
     bool Logged(LogLevels level, const std::string& text)
     {
         const Lines lines = NewLines();
