@@ -148,6 +148,11 @@ private:
     bool SelectedNumber(const char* prefix, const char* operation, long& number);
     bool HasTriggerOutput(const wxString& port, unsigned node, unsigned portIndex);
     void LogMissing(const char* operation);
+    // The voltage choice and 50-ohm box of one output side (Trigger or Sync),
+    // handed to the voltage check or the impedance switch; `operation` names
+    // the handler in the missing-control line.
+    void ValidateSideVoltage(const char* fiftyOhmName, const char* voltageName, const char* operation);
+    void EnableSideImpedance(const char* fiftyOhmName, const char* voltageName, const char* operation);
     // The toggled port tool's number minus 1 (-1 for other tools).
     int PortIndex() const;
     bool ExpertMode() const;

@@ -252,21 +252,31 @@ IOConfigDialog::Settings IOConfigDialog::GetIOModeSync()
 
 void IOConfigDialog::OnSyncVoltageSelect(wxCommandEvent&)
 {
-    auto* fiftyOhm = Find<wxCheckBox>(this, "ioconfig_sync_out_50ohm_imp");
-    auto* voltage = Find<wxChoice>(this, "ioconfig_sync_out_voltage");
+    ValidateSideVoltage("ioconfig_sync_out_50ohm_imp", "ioconfig_sync_out_voltage", "OnSyncVoltageSelect");
+}
+
+void IOConfigDialog::OnSyncImpedanceEnable(wxCommandEvent&)
+{
+    EnableSideImpedance("ioconfig_sync_out_50ohm_imp", "ioconfig_sync_out_voltage", "OnSyncImpedanceEnable");
+}
+
+void IOConfigDialog::ValidateSideVoltage(const char* fiftyOhmName, const char* voltageName, const char* operation)
+{
+    auto* fiftyOhm = Find<wxCheckBox>(this, fiftyOhmName);
+    auto* voltage = Find<wxChoice>(this, voltageName);
     if (fiftyOhm == nullptr || voltage == nullptr) {
-        LogMissing("OnSyncVoltageSelect");
+        LogMissing(operation);
         return;
     }
     OnValidateVoltage(static_cast<unsigned>(PortIndex()), voltage->GetStringSelection(), fiftyOhm->GetValue());
 }
 
-void IOConfigDialog::OnSyncImpedanceEnable(wxCommandEvent&)
+void IOConfigDialog::EnableSideImpedance(const char* fiftyOhmName, const char* voltageName, const char* operation)
 {
-    auto* fiftyOhm = Find<wxCheckBox>(this, "ioconfig_sync_out_50ohm_imp");
-    auto* voltage = Find<wxChoice>(this, "ioconfig_sync_out_voltage");
+    auto* fiftyOhm = Find<wxCheckBox>(this, fiftyOhmName);
+    auto* voltage = Find<wxChoice>(this, voltageName);
     if (fiftyOhm == nullptr || voltage == nullptr) {
-        LogMissing("OnSyncImpedanceEnable");
+        LogMissing(operation);
         return;
     }
     OnImpedanceEnable(fiftyOhm->GetValue(), voltage);

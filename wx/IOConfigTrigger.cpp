@@ -391,24 +391,12 @@ void IOConfigDialog::OnTriggerOutput(wxCommandEvent&)
 
 void IOConfigDialog::OnTriggerVoltageSelect(wxCommandEvent&)
 {
-    auto* fiftyOhm = Find<wxCheckBox>(this, "ioconfig_output_50ohm_imp");
-    auto* voltage = Find<wxChoice>(this, "ioconfig_output_voltage");
-    if (fiftyOhm == nullptr || voltage == nullptr) {
-        LogMissing("OnTriggerVoltageSelect");
-        return;
-    }
-    OnValidateVoltage(static_cast<unsigned>(PortIndex()), voltage->GetStringSelection(), fiftyOhm->GetValue());
+    ValidateSideVoltage("ioconfig_output_50ohm_imp", "ioconfig_output_voltage", "OnTriggerVoltageSelect");
 }
 
 void IOConfigDialog::OnTriggerImpedanceEnable(wxCommandEvent&)
 {
-    auto* fiftyOhm = Find<wxCheckBox>(this, "ioconfig_output_50ohm_imp");
-    auto* voltage = Find<wxChoice>(this, "ioconfig_output_voltage");
-    if (fiftyOhm == nullptr || voltage == nullptr) {
-        LogMissing("OnTriggerImpedanceEnable");
-        return;
-    }
-    OnImpedanceEnable(fiftyOhm->GetValue(), voltage);
+    EnableSideImpedance("ioconfig_output_50ohm_imp", "ioconfig_output_voltage", "OnTriggerImpedanceEnable");
 }
 
 // ---- Builders ----
