@@ -58,11 +58,7 @@ protected:
     void TearDown() override
     {
         if (frame != nullptr) {
-            if (opened) {
-                CloseSimLink(simPort);
-            }
-            tavorin::ConnectionRemoveListener(listener, L"");
-            device->Detach();
+            ReleaseSimLink(simPort, opened, listener, *device);
             Pump();
         }
         install.reset();

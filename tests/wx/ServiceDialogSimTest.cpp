@@ -163,11 +163,7 @@ protected:
                 socket->DestructTCP();
             }
             tavorin::ConnectionRemoveListener(relay, L"");
-            if (opened) {
-                studio::test::CloseSimLink(port);
-            }
-            tavorin::ConnectionRemoveListener(listener, L"");
-            device->Detach();
+            studio::test::ReleaseSimLink(port, opened, listener, *device);
             // The relay's deferred calls must not outlive the console.
             Pump();
         }

@@ -84,6 +84,18 @@ inline void CloseSimLink(const wxString& port)
     });
 }
 
+// Closes the link when the test opened it, stops the main window hearing the
+// library and takes the device off its terminal.
+inline void ReleaseSimLink(const wxString& port, bool opened, const std::shared_ptr<GuiListener>& listener,
+                           tavorin::sim::SimDevice& device)
+{
+    if (opened) {
+        CloseSimLink(port);
+    }
+    tavorin::ConnectionRemoveListener(listener, L"");
+    device.Detach();
+}
+
 // Runs the event loop while the nodes stream, until `done` holds.
 inline bool StreamUntil(tavorin::sim::SimDevice& device, const std::function<bool()>& done)
 {
