@@ -17,6 +17,7 @@
 #include "data/DeviceInfo.h"
 #include "support/LogCapture.h"
 #include "wx/AboutDialog.h"
+#include "wx/BuildPaths.h"
 #include "wx/MessageBox.h"
 
 namespace {
@@ -37,7 +38,7 @@ protected:
         if (frame == nullptr) {
             return;
         }
-        wxXmlResource::Get()->Load(TAVORIN_SOURCE_DIR "/resources/AboutDialog.xrc");
+        wxXmlResource::Get()->Load(studio::test::SourcePath("/resources/AboutDialog.xrc"));
         m_previous = SetMessageHandler([this](const wxString& text, const wxString& caption, long style, wxWindow*) {
             boxes.push_back({text, caption, style});
             return answer;
@@ -292,20 +293,20 @@ class LayoutWithout {
 public:
     explicit LayoutWithout(const std::string& name)
     {
-        std::ifstream original(TAVORIN_SOURCE_DIR "/resources/AboutDialog.xrc");
+        std::ifstream original(studio::test::SourcePath("/resources/AboutDialog.xrc"));
         std::string text((std::istreambuf_iterator<char>(original)), std::istreambuf_iterator<char>());
         const std::string quoted = "name=\"" + name + "\"";
         text.replace(text.find(quoted), quoted.size(), "name=\"gone\"");
         m_path = (m_dir.Path() / "AboutDialog.xrc").string();
         std::ofstream(m_path) << text;
-        while (wxXmlResource::Get()->Unload(TAVORIN_SOURCE_DIR "/resources/AboutDialog.xrc")) {
+        while (wxXmlResource::Get()->Unload(studio::test::SourcePath("/resources/AboutDialog.xrc"))) {
         }
         wxXmlResource::Get()->Load(m_path);
     }
     ~LayoutWithout()
     {
         wxXmlResource::Get()->Unload(m_path);
-        wxXmlResource::Get()->Load(TAVORIN_SOURCE_DIR "/resources/AboutDialog.xrc");
+        wxXmlResource::Get()->Load(studio::test::SourcePath("/resources/AboutDialog.xrc"));
     }
 
 private:

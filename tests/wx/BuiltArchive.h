@@ -9,6 +9,7 @@
 #include <wx/fs_zip.h>
 #include <wx/image.h>
 
+#include "wx/BuildPaths.h"
 #include "wx/TavorinStudio.h"
 
 namespace studio::test {
@@ -27,7 +28,7 @@ inline std::filesystem::path CopyBuiltArchive(const std::filesystem::path& folde
     std::filesystem::create_directory(resources);
     const std::filesystem::path archive = resources / "tavorin.xrs";
     std::filesystem::copy_file(
-        std::filesystem::path(wxFileName(TAVORIN_STUDIO_PROGRAM).GetPath().ToStdString()) / "tavorin.xrs", archive);
+        std::filesystem::path(StudioBuildDir()) / "tavorin.xrs", archive);
     ResetResourceDirCache();
     TavorinStudio::ClearIconCache();
     return archive;

@@ -11,6 +11,7 @@
 #include <wx/image.h>
 
 #include "support/TempDir.h"
+#include "wx/BuildPaths.h"
 #include "wx/TavorinStudio.h"
 
 namespace {
@@ -35,7 +36,7 @@ TEST(DeviceDialogImages, EveryImageLoadsAtEverySizeAlsoGreyed)
     tavorin::test::TempDir folder(true);
     std::filesystem::create_directory(folder.Path() / "resource");
     std::filesystem::copy_file(
-        std::filesystem::path(wxFileName(TAVORIN_STUDIO_PROGRAM).GetPath().ToStdString()) / "tavorin.xrs",
+        std::filesystem::path(studio::test::StudioBuildDir()) / "tavorin.xrs",
         folder.Path() / "resource" / "tavorin.xrs");
     ResetResourceDirCache();
     TavorinStudio::ClearIconCache();

@@ -1,3 +1,4 @@
+#include "wx/BuildPaths.h"
 #include "DialogTestKit.h"
 
 #include "MainFrameFixture.h"
@@ -100,7 +101,7 @@ wxString SaveScreenshot(wxWindow* window, const wxString& name)
         wxMemoryDC memory(shot);
         memory.Blit(0, 0, area.GetWidth(), area.GetHeight(), &screen, area.GetX(), area.GetY());
     }
-    const wxString folder = wxFileName(TAVORIN_STUDIO_PROGRAM).GetPath() + "/screenshots";
+    const wxString folder = wxString(StudioBuildDir()) + "/screenshots";
     wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
     const wxString path = folder + "/" + name + ".png";
     shot.SaveFile(path, wxBITMAP_TYPE_PNG);
@@ -109,7 +110,7 @@ wxString SaveScreenshot(wxWindow* window, const wxString& name)
 
 void WithLayoutWithout(const wxString& name, const wxString& folder, const std::function<void()>& build)
 {
-    const wxString original = TAVORIN_SOURCE_DIR "/resources/TavorinStudio.xrc";
+    const wxString original = SourcePath("/resources/TavorinStudio.xrc");
     wxString text;
     {
         wxFile file(original);

@@ -18,6 +18,7 @@
 #include <wx/fs_zip.h>
 #include <wx/xrc/xmlres.h>
 
+#include "wx/BuildPaths.h"
 #include "wx/BuiltArchive.h"
 #include "MainFrameFixture.h"
 #include "data/TavorinConfig.h"
@@ -171,8 +172,8 @@ protected:
         // The images come from the built archive, as in the program.
         working.emplace(true);
         CopyBuiltArchive(working->Path());
-        wxXmlResource::Get()->Load(TAVORIN_SOURCE_DIR "/resources/ConfigNovice.xrc");
-        wxXmlResource::Get()->Load(TAVORIN_SOURCE_DIR "/resources/ConfigExpert.xrc");
+        wxXmlResource::Get()->Load(SourcePath("/resources/ConfigNovice.xrc"));
+        wxXmlResource::Get()->Load(SourcePath("/resources/ConfigExpert.xrc"));
         settings.portStates["COM1"] = PORT_OPEN;
         settings.portStates["COM2"] = PORT_OPEN;
         settings.createDialogsOnUse = true;

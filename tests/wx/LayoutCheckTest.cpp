@@ -26,6 +26,8 @@
 #include <wx/xml/xml.h>
 #include <wx/xrc/xmlres.h>
 
+#include "wx/BuildPaths.h"
+
 namespace {
 
 struct LayoutRow {
@@ -681,7 +683,7 @@ const LayoutRow kRows[] = {
 wxString ArchivePath()
 {
     // The archive is built beside the program.
-    return wxFileName(TAVORIN_STUDIO_PROGRAM).GetPath() + "/tavorin.xrs";
+    return wxString(studio::test::StudioBuildDir()) + "/tavorin.xrs";
 }
 
 wxString KindText(const wxMenuItem& item)

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "wx/BuildPaths.h"
 #include "io/logger/ProgramRun.h"
 #include "support/TempDir.h"
 
@@ -40,7 +41,7 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
         posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
-        const std::string script = std::string(TAVORIN_SOURCE_DIR) + "/tests/wx/update_server.py";
+        const std::string script = studio::test::SourcePath("/tests/wx/update_server.py");
         std::vector<std::string> arguments = {"/usr/bin/python3", script, std::to_string(status), dir + "/body",
                                               tls ? m_ca : "-", tls ? key : "-"};
         std::vector<char*> argv;

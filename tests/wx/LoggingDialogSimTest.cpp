@@ -18,6 +18,7 @@
 #include "dll/TavorinAPI.h"
 #include "sim/SimDevice.h"
 #include "sim/SimTransport.h"
+#include "wx/BuildPaths.h"
 #include "wx/CommandLine.h"
 #include "wx/GuiListener.h"
 #include "wx/SimGatewayKit.h"
@@ -333,7 +334,7 @@ TEST_P(LoggingColumnsOnSim, ReadBackByTheOutsideTools)
     const wxString file = Record(given);
     const std::string reader = wxString(given.file).EndsWith(".csv") ? "csv_read.py" : "mat_read.py";
     const tavorin::test::ProgramResult read = tavorin::test::RunProgram(
-        {"/usr/bin/python3", TAVORIN_SOURCE_DIR "/tests/consumers/" + reader, file.ToStdString()});
+        {"/usr/bin/python3", SourcePath("/tests/consumers/") + reader, file.ToStdString()});
     ASSERT_EQ(read.exitCode, 0) << read.output;
     const bool expert = given.mode == USER_MODE_EXPERT;
     EXPECT_EQ(read.output.find("\"custom1\"") != std::string::npos, expert) << read.output.substr(0, 2000);

@@ -12,6 +12,7 @@
 #include "NodeIdentity.h"
 #include "data/TavorinCommands.h"
 #include "data/command/LoggingCommands.h"
+#include "wx/BuildPaths.h"
 #include "wx/ConvertDialog.h"
 #include "wx/FillLossDialog.h"
 #include "wx/SensorSettingsBase.h"
@@ -31,7 +32,7 @@ protected:
             return;
         }
         // The novice sensor dialog answers the node questions.
-        wxXmlResource::Get()->Load(TAVORIN_SOURCE_DIR "/resources/ConfigNovice.xrc");
+        wxXmlResource::Get()->Load(SourcePath("/resources/ConfigNovice.xrc"));
         settings.loggingDest = Tmp() + "/run.tvlog";
         settings.loggingExists = tavorin::EXIST_OVERWRITE;
         settings.loggingStartFlash = false;
@@ -45,7 +46,7 @@ protected:
     {
         LoggingDialogTest::TearDown();
         // The layouts are the process's: the next test must not find these.
-        wxXmlResource::Get()->Unload(TAVORIN_SOURCE_DIR "/resources/ConfigNovice.xrc");
+        wxXmlResource::Get()->Unload(SourcePath("/resources/ConfigNovice.xrc"));
     }
 
     wxString Tmp() const { return wxString(layoutFolder.Path().string()); }

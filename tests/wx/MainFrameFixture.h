@@ -14,6 +14,7 @@
 #include <wx/evtloop.h>
 #include <wx/xrc/xmlres.h>
 
+#include "wx/BuildPaths.h"
 #include "wx/CallJournal.h"
 #include "wx/GuiClock.h"
 #include "wx/GuiLibraryFakes.h"
@@ -50,7 +51,7 @@ inline std::vector<std::string> JournalEntries()
 // The layouts the program loads: the main window's, the sensor settings
 // dialog's of the novice mode (the main window makes that dialog when it
 // sizes its buffers), the expert additions and the about dialog's.
-inline const wxString kNoviceLayout = TAVORIN_SOURCE_DIR "/resources/ConfigNovice.xrc";
+inline const wxString kNoviceLayout = SourcePath("/resources/ConfigNovice.xrc");
 inline void LoadProgramLayouts()
 {
     // A fresh set for every test: the toolkit keeps a copy per load and the
@@ -58,10 +59,10 @@ inline void LoadProgramLayouts()
     // copies of them) would shadow these.
     const std::unique_ptr<wxXmlResource> previous(wxXmlResource::Set(new wxXmlResource(wxXRC_USE_LOCALE)));
     wxXmlResource::Get()->InitAllHandlers();
-    wxXmlResource::Get()->Load(TAVORIN_SOURCE_DIR "/resources/TavorinStudio.xrc");
+    wxXmlResource::Get()->Load(SourcePath("/resources/TavorinStudio.xrc"));
     wxXmlResource::Get()->Load(kNoviceLayout);
-    wxXmlResource::Get()->Load(TAVORIN_SOURCE_DIR "/resources/TavorinStudioExpert.xrc");
-    wxXmlResource::Get()->Load(TAVORIN_SOURCE_DIR "/resources/AboutDialog.xrc");
+    wxXmlResource::Get()->Load(SourcePath("/resources/TavorinStudioExpert.xrc"));
+    wxXmlResource::Get()->Load(SourcePath("/resources/AboutDialog.xrc"));
 }
 
 class MainFrame : public testing::Test {

@@ -21,6 +21,7 @@
 #include "dll/OrientationSettings.h"
 #include "dll/Version.h"
 #include "support/TempDir.h"
+#include "wx/BuildPaths.h"
 #include "wx/CommandLine.h"
 #include "wx/GuiListener.h"
 #include "wx/MainFrameFixture.h"
@@ -58,7 +59,7 @@ class ChangedLayout {
 public:
     ChangedLayout(const std::string& from, const std::string& to)
     {
-        std::ifstream in(TAVORIN_SOURCE_DIR "/resources/TavorinStudio.xrc");
+        std::ifstream in(studio::test::SourcePath("/resources/TavorinStudio.xrc"));
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
             text.replace(at, from.size(), to);

@@ -17,6 +17,7 @@
 
 #include "dll/TavorinAPI.h"
 #include "support/TempDir.h"
+#include "wx/BuildPaths.h"
 #include "wx/CommandLine.h"
 #include "wx/InstanceService.h"
 #include "wx/MainFrameFixture.h"
@@ -110,7 +111,7 @@ TEST_F(MainFrame, ImagesAreScaledAndKeptForTheRun)
     std::ofstream(working.Path() / "resource" / "TavorinStudio.xrc") << "<resource/>\n";
     ResetResourceDirCache();
     TavorinStudio::ClearIconCache();
-    fs::copy_file(fs::path(TAVORIN_SOURCE_DIR) / "resources" / "Tavorin_splash.png",
+    fs::copy_file(fs::path(studio::test::SourcePath("")) / "resources" / "Tavorin_splash.png",
                   working.Path() / "resource" / "images" / "Tavorin_splash.png");
     if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr) {
         wxImage::AddHandler(new wxPNGHandler);

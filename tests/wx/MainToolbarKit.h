@@ -15,6 +15,7 @@
 #include <wx/menu.h>
 
 #include "support/TempDir.h"
+#include "wx/BuildPaths.h"
 #include "wx/CommandLine.h"
 #include "wx/TavorinStudio.h"
 
@@ -39,7 +40,7 @@ public:
         (void)handlers;
         std::filesystem::create_directory(m_folder.Path() / "resource");
         std::filesystem::copy_file(
-            std::filesystem::path(wxFileName(TAVORIN_STUDIO_PROGRAM).GetPath().ToStdString()) / "tavorin.xrs",
+            std::filesystem::path(StudioBuildDir()) / "tavorin.xrs",
             m_folder.Path() / "resource" / "tavorin.xrs");
         Forget();
     }

@@ -16,6 +16,7 @@
 
 #include "dll/Version.h"
 #include "support/TempDir.h"
+#include "wx/BuildPaths.h"
 #include "wx/InstanceService.h"
 #include "wx/MainFrameFixture.h"
 
@@ -54,7 +55,7 @@ protected:
         environment.cwd = working.Path().string();
     }
 
-    wxString Command(const wxString& arguments) const { return wxString(TAVORIN_STUDIO_PROGRAM) + " " + arguments; }
+    wxString Command(const wxString& arguments) const { return wxString(studio::test::StudioProgram()) + " " + arguments; }
 
     TempDir home;
     TempDir runtime;
@@ -210,7 +211,7 @@ TEST_F(Program, StartsInBothModesAndEndsWithStatusZeroFromItsExitItem)
             wxMemoryDC memory(picture);
             memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
             memory.SelectObject(wxNullBitmap);
-            const wxString file = wxFileName(TAVORIN_STUDIO_PROGRAM).GetPath() +
+            const wxString file = wxString(studio::test::StudioBuildDir()) +
                                   wxString::Format("/screenshot-main-window-mode%d.png", mode);
             EXPECT_TRUE(picture.SaveFile(file, wxBITMAP_TYPE_PNG));
         }

@@ -16,6 +16,7 @@
 #include "data/ServiceResponseGetSerialNr.h"
 #include "data/ServiceResponseGetVersion.h"
 #include "data/ServiceResponseLists.h"
+#include "wx/BuildPaths.h"
 #include "wx/ServiceDialogFixture.h"
 
 namespace {
@@ -253,7 +254,7 @@ TEST_F(ServicePrinting, AnEchoRefreshesItsNodeAndWithoutTheTextOnlySaysSo)
     // A layout whose response text is missing.
     wxString layout;
     {
-        std::ifstream in(TAVORIN_SOURCE_DIR "/resources/TavorinStudioExpert.xrc");
+        std::ifstream in(studio::test::SourcePath("/resources/TavorinStudioExpert.xrc"));
         const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         layout = wxString::FromUTF8(text);
     }

@@ -11,6 +11,7 @@
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
+#include "wx/BuildPaths.h"
 #include "wx/ConnectionDialog.h"
 #include "wx/ConnectionWatcher.h"
 #include "wx/DialogTestKit.h"
@@ -166,7 +167,7 @@ TEST_F(ToolbarDropDown, ArrowClickPopsTheMenuUpAndEscapeClosesIt)
     frame->GetToolbar()->ProcessWindowEvent(arrow);
     EXPECT_EQ(closer.openings, 1) << "the pop-up returned only once closed";
     if (closer.screen.IsOk()) {
-        const wxString folder = wxFileName(TAVORIN_STUDIO_PROGRAM).GetPath() + "/screenshots";
+        const wxString folder = wxString(studio::test::StudioBuildDir()) + "/screenshots";
         wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
         closer.screen.SaveFile(folder + "/main-window-connect-menu.png", wxBITMAP_TYPE_PNG);
     }

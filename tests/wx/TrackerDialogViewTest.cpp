@@ -8,6 +8,7 @@
 #include <wx/filename.h>
 #include <wx/rearrangectrl.h>
 
+#include "wx/BuildPaths.h"
 #include "wx/TrackerDialogFixture.h"
 
 namespace {
@@ -244,7 +245,7 @@ TEST_F(TrackerView, OrderDialogSortsAndHidesNodes)
     tracker->Update();
     if (studio::test::PumpUntil([&] { return tracker->GetGLPane()->GetPaintCount() > painted; },
                                 std::chrono::seconds(20))) {
-        const wxString folder = wxFileName(TAVORIN_STUDIO_PROGRAM).GetPath() + "/screenshots";
+        const wxString folder = wxString(studio::test::StudioBuildDir()) + "/screenshots";
         wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
         if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr) {
             wxImage::AddHandler(new wxPNGHandler);

@@ -15,6 +15,7 @@
 #include <wx/image.h>
 
 #include "data/Sample.h"
+#include "wx/BuildPaths.h"
 #include "wx/MainFrameFixture.h"
 #include "wx/NodeIdentity.h"
 #include "wx/controls/GlPane.h"
@@ -97,7 +98,7 @@ protected:
         if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr) {
             wxImage::AddHandler(new wxPNGHandler);
         }
-        const wxString folder = wxFileName(TAVORIN_STUDIO_PROGRAM).GetPath() + "/screenshots";
+        const wxString folder = wxString(StudioBuildDir()) + "/screenshots";
         wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
         pane->GetFramePixels().SaveFile(folder + "/" + name + ".png", wxBITMAP_TYPE_PNG);
     }

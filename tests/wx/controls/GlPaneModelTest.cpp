@@ -15,6 +15,7 @@
 
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
+#include "wx/BuildPaths.h"
 #include "wx/TavorinStudio.h"
 #include "wx/controls/ModelObj.h"
 
@@ -64,7 +65,7 @@ protected:
     // the models the build copied beside it (the mini model only when asked).
     void SetUp() override
     {
-        const fs::path built = fs::path(wxFileName(TAVORIN_STUDIO_PROGRAM).GetPath().ToStdString());
+        const fs::path built = fs::path(studio::test::StudioBuildDir());
         fs::create_directory(folder.Path() / "resource");
         fs::copy_file(built / "tavorin.xrs", folder.Path() / "resource" / "tavorin.xrs");
         for (const char* model : {"ZentaloMini.obj", "Zentalo-V.obj"}) {

@@ -17,6 +17,7 @@
 #include <wx/uiaction.h>
 
 #include "support/TempDir.h"
+#include "wx/BuildPaths.h"
 #include "wx/DialogTestKit.h"
 #include "wx/MainFrameFixture.h"
 
@@ -61,7 +62,7 @@ public:
         EXPECT_TRUE(handlers);
         std::filesystem::create_directory(m_folder.Path() / "resource");
         std::filesystem::copy_file(
-            std::filesystem::path(wxFileName(TAVORIN_STUDIO_PROGRAM).GetPath().ToStdString()) / "tavorin.xrs",
+            std::filesystem::path(StudioBuildDir()) / "tavorin.xrs",
             m_folder.Path() / "resource" / "tavorin.xrs");
         Forget();
     }

@@ -8,6 +8,7 @@
 #include <wx/image.h>
 #include <wx/panel.h>
 
+#include "wx/BuildPaths.h"
 #include "wx/controls/ListWidgetFixture.h"
 #include "wx/controls/PiecesBar.h"
 
@@ -236,7 +237,7 @@ TEST_F(CellBar, ScreenshotOfThreeRows)
         wxMemoryDC dc(shot);
         bar->render(dc);
     }
-    const wxString folder = wxFileName(TAVORIN_STUDIO_PROGRAM).GetPath() + "/screenshots";
+    const wxString folder = wxString(studio::test::StudioBuildDir()) + "/screenshots";
     wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
     if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr) {
         wxImage::AddHandler(new wxPNGHandler);

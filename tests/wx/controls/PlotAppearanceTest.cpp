@@ -15,6 +15,7 @@
 
 #include "PlotWindowFixture.h"
 #include "support/TempDir.h"
+#include "wx/BuildPaths.h"
 #include "wx/TavorinStudio.h"
 
 extern char** environ;
@@ -191,7 +192,7 @@ TEST_F(PlotAppearance, ZoomCursorIsTheMagnifierInTheForegroundColour)
     fs::create_directories(working.Path() / "resource" / "images");
     const fs::path images = fs::path(TavorinStudio::GetResourceDir().ToStdString()) / "images";
     fs::create_directories(images);
-    fs::copy_file(fs::path(TAVORIN_SOURCE_DIR) / "resources" / "zoom_cursor.png",
+    fs::copy_file(fs::path(studio::test::SourcePath("")) / "resources" / "zoom_cursor.png",
                   images / "zoom_cursor.png", fs::copy_options::overwrite_existing);
     if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr) {
         wxImage::AddHandler(new wxPNGHandler);
