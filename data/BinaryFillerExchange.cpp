@@ -25,7 +25,7 @@ using Milliseconds = std::chrono::milliseconds;
 
 constexpr Milliseconds kOpenClosePoll{50};
 constexpr Milliseconds kOpenCloseTimeout{10001};
-constexpr Milliseconds kReadPoll{200};
+constexpr Milliseconds kBinaryFillerExchangeReadPoll{200};
 constexpr Milliseconds kFirstPacketTimeout{5001};
 constexpr Milliseconds kOpenPause{1001};
 constexpr Milliseconds kRegistryWait{200};
@@ -96,7 +96,7 @@ bool BinaryFiller::OpenRemoteFile(std::uint32_t addrID)
     }
     const auto end = clock->Now();
     while (!longerThan(*clock, end, kOpenPause)) {
-        clock->Sleep(kReadPoll);
+        clock->Sleep(kBinaryFillerExchangeReadPoll);
     }
     return opened;
 }
@@ -244,7 +244,7 @@ bool BinaryFiller::GetFirstPacket(std::uint32_t start, std::uint32_t end, std::u
     bool found = false;
     auto since = clock->Now();
     for (;;) {
-        clock->Sleep(kReadPoll);
+        clock->Sleep(kBinaryFillerExchangeReadPoll);
         std::vector<RequestRangeResponse> entries;
         switch (CheckReadResponse(addrID, entries)) {
         case 0:

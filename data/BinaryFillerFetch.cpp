@@ -30,7 +30,7 @@ using fill::nap;
 using Milliseconds = std::chrono::milliseconds;
 
 constexpr Milliseconds kFirstFrameTimeout{15001};
-constexpr Milliseconds kReadPoll{200};
+constexpr Milliseconds kBinaryFillerFetchReadPoll{200};
 constexpr Milliseconds kReadPollWithoutInterrupts{20};
 constexpr Milliseconds kRetryLook{500};
 constexpr Milliseconds kGiveUpAlone{10001};
@@ -75,7 +75,7 @@ std::uint32_t BinaryFiller::GetFirstFrameNumber(std::uint32_t addrID)
     RequestRange(0, 0, info);
     const auto sent = clock->Now();
     while (!stopRequested && !longerThan(*clock, sent, kFirstFrameTimeout)) {
-        nap(*clock, kReadPoll);
+        nap(*clock, kBinaryFillerFetchReadPoll);
         std::vector<RequestRangeResponse> out;
         const int status = CheckReadResponse(addrID, out);
         if (status == 0 || status == 1) {
@@ -448,7 +448,7 @@ bool BinaryFiller::ReadRanges(std::uint32_t addrID, const std::wstring& name)
         const std::lock_guard<std::mutex> lock(framesMutex);
         ranges = analyzeInfo.missingRanges[addrID];
     }
-    const Milliseconds poll = utils::useInterrupts() ? kReadPoll : kReadPollWithoutInterrupts;
+    const Milliseconds poll = utils::useInterrupts() ? kBinaryFillerFetchReadPoll : kReadPollWithoutInterrupts;
     std::size_t batchLimit = kFirstBatch;
     int timeouts = 0;
     std::size_t next = 0;

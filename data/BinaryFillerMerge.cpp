@@ -34,7 +34,7 @@ constexpr std::chrono::milliseconds kStatisticsStep{100};
 constexpr std::chrono::milliseconds kStatisticsInterval{501};
 constexpr int kPieces = 100;
 // Seconds before the statistics time that its average spans.
-constexpr std::int64_t kWindow = 3;
+constexpr std::int64_t kBinaryFillerMergeWindow = 3;
 constexpr std::uint32_t kDefaultPerSecond = 40;
 // Records per second that show as 0 and as 100.
 constexpr double kLowRate = 10;
@@ -175,15 +175,15 @@ void BinaryFiller::StatisticsPass(bool done)
         if (perSecond.size() <= 2) {
             TAVORIN_LOG(-3, L"STATISTICS fill default addrID=" << node << L" time=" << statisticsTime
                                                                  << L" value=" << kDefaultPerSecond);
-            for (std::int64_t second = statisticsTime - kWindow; second <= statisticsTime; ++second) {
+            for (std::int64_t second = statisticsTime - kBinaryFillerMergeWindow; second <= statisticsTime; ++second) {
                 perSecond[second] = kDefaultPerSecond;
             }
         }
         std::uint64_t sum = 0;
-        for (std::int64_t second = statisticsTime - kWindow; second <= statisticsTime; ++second) {
+        for (std::int64_t second = statisticsTime - kBinaryFillerMergeWindow; second <= statisticsTime; ++second) {
             sum += perSecond[second];
         }
-        const double average = std::ceil(sum / double(kWindow + 1));
+        const double average = std::ceil(sum / double(kBinaryFillerMergeWindow + 1));
         const double scaled = (average - kLowRate) / (kHighRate - kLowRate) * 100;
         const int quality =
             entry.second.finished ? 0 : static_cast<int>(std::lround(std::clamp(scaled, 1.0, 100.0)));

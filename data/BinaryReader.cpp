@@ -17,9 +17,9 @@ namespace {
 
 constexpr std::size_t kReadBlock = 1048576;
 constexpr std::uint64_t kMaxRecord = 8192;
-constexpr std::uint64_t kWindow = 10;
+constexpr std::uint64_t kBinaryReaderWindow = 10;
 constexpr std::uint32_t kMaxResyncLength = 2047;
-constexpr std::uint8_t kMagic[] = {'T', 'V', 'L', 'O', 'G'};
+constexpr std::uint8_t kBinaryReaderMagic[] = {'T', 'V', 'L', 'O', 'G'};
 
 std::uint32_t bigEndian(const std::uint8_t* bytes, unsigned width)
 {
@@ -74,8 +74,8 @@ BinaryReader::BinaryReader(const std::wstring& path, bool expectMagic) : m_file(
     }
     m_serialCapture = !expectMagic && utils::hasSuffix(path, std::wstring(L".dump"));
     m_configFile = !expectMagic && utils::hasSuffix(path, std::wstring(L"CONFIG.CFG"));
-    const std::uint8_t* head = m_file.read(sizeof kMagic);
-    if (std::memcmp(head, kMagic, sizeof kMagic) == 0) {
+    const std::uint8_t* head = m_file.read(sizeof kBinaryReaderMagic);
+    if (std::memcmp(head, kBinaryReaderMagic, sizeof kBinaryReaderMagic) == 0) {
         return;
     }
     if (expectMagic) {
@@ -131,7 +131,7 @@ bool BinaryReader::ReadSegmentFlash(std::vector<std::uint8_t>& segment, bool wit
     const std::uint64_t start = m_file.pointer() - width;
     TAVORIN_LOG(0, L"SDcard flash block size invalid, packetSize=" << length << L", lengthBytes=" << width
                                                                   << L", startFilePointer=" << start);
-    if (width == 4 && m_file.pointer() + kWindow < m_file.size()) {
+    if (width == 4 && m_file.pointer() + kBinaryReaderWindow < m_file.size()) {
         return Resynchronise(segment, withLengthPrefix, skippedBytes, start);
     }
     skippedBytes = m_file.size() - start;
@@ -143,26 +143,26 @@ bool BinaryReader::Resynchronise(std::vector<std::uint8_t>& segment, bool withLe
 {
     // The window is always the last 10 bytes read, so it lies in the file's
     // memory as it is.
-    const std::uint8_t* window = m_file.read(kWindow);
+    const std::uint8_t* window = m_file.read(kBinaryReaderWindow);
     auto total = [&window] { return bigEndian(window, 4); };
-    auto count = [&window] { return std::uint32_t{window[kWindow - 1]}; };
+    auto count = [&window] { return std::uint32_t{window[kBinaryReaderWindow - 1]}; };
 
     bool accepted = count() != 0 && total() == count() + 9;
     while (!accepted && m_file.pointer() < m_file.size()) {
         boost::this_thread::interruption_point();
-        window = m_file.read(1) - (kWindow - 1);
+        window = m_file.read(1) - (kBinaryReaderWindow - 1);
         accepted = count() != 0 && total() >= count() + 9 && total() <= kMaxResyncLength;
     }
-    skippedBytes = (m_file.pointer() - kWindow) - start;
+    skippedBytes = (m_file.pointer() - kBinaryReaderWindow) - start;
     if (!accepted) {
         return false;
     }
-    const std::uint64_t n = total() - kWindow;
+    const std::uint64_t n = total() - kBinaryReaderWindow;
     // A record found this way must end before the file's last byte.
     if (m_file.pointer() + n >= m_file.size()) {
         return false;
     }
-    segment.assign(window + (withLengthPrefix ? 0 : 4), window + kWindow);
+    segment.assign(window + (withLengthPrefix ? 0 : 4), window + kBinaryReaderWindow);
     const std::uint8_t* body = m_file.read(n);
     segment.insert(segment.end(), body, body + n);
     return true;

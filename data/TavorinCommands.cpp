@@ -24,10 +24,10 @@ namespace {
 constexpr unsigned kNoGroup = 255;
 constexpr unsigned kNoType = 255;
 constexpr std::uint8_t kCommandMark = 0xC0;
-constexpr std::uint8_t kResponseBit = 0x20;
+constexpr std::uint8_t kTavorinCommandsResponseBit = 0x20;
 constexpr std::uint8_t kGroupBits = 0x1F;
 constexpr std::size_t kMinimumItem = 3;
-constexpr std::size_t kLongestCountedItem = 255;
+constexpr std::size_t kTavorinCommandsLongestCountedItem = 255;
 
 using ItemParser = std::shared_ptr<TavorinCommand> (*)(const std::uint8_t* data, std::uint32_t size);
 using TextParser = std::shared_ptr<TavorinCommand> (*)(const std::wstring& text);
@@ -140,14 +140,14 @@ void TavorinCommands::AppendBytes(std::vector<std::uint8_t>& out) const
     const std::size_t start = out.size();
     const unsigned group = command_->GetGroup();
     out.push_back(0);
-    out.push_back(static_cast<std::uint8_t>((group & kGroupBits) | (command_->IsResponse() ? kResponseBit : 0) |
+    out.push_back(static_cast<std::uint8_t>((group & kGroupBits) | (command_->IsResponse() ? kTavorinCommandsResponseBit : 0) |
                                             kCommandMark));
     if (hasTypeByte(group)) {
         out.push_back(command_->GetType());
     }
     command_->GetBytes(out);
     const std::size_t length = out.size() - start;
-    out[start] = static_cast<std::uint8_t>(length <= kLongestCountedItem ? length : 0);
+    out[start] = static_cast<std::uint8_t>(length <= kTavorinCommandsLongestCountedItem ? length : 0);
 }
 
 std::wstring TavorinCommands::ToString() const

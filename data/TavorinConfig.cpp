@@ -40,7 +40,7 @@ constexpr unsigned kFlagBits = 2;
 constexpr unsigned kRequestBit = 0;
 constexpr unsigned kDefaultBit = 1;
 constexpr std::size_t kReservedItem = 200;
-constexpr std::size_t kLongestCountedItem = 255;
+constexpr std::size_t kTavorinConfigLongestCountedItem = 255;
 constexpr unsigned kLargestSensorId = 255;
 constexpr unsigned kInstances = 8;
 // The first presence byte of a data item says "configuration" in bits 7-6.
@@ -273,7 +273,7 @@ std::vector<unsigned char> TavorinConfig::GetBytes() const
         bytes.push_back(static_cast<unsigned char>(length & 0xFF));
         bytes.insert(bytes.end(), data.requestData.begin(), data.requestData.end());
     }
-    bytes[0] = static_cast<unsigned char>(bytes.size() <= kLongestCountedItem ? bytes.size() : 0);
+    bytes[0] = static_cast<unsigned char>(bytes.size() <= kTavorinConfigLongestCountedItem ? bytes.size() : 0);
     if (data.dbf.GetFirstLen() <= kLongestMarkedFirstLen) {
         bytes[1] = static_cast<unsigned char>((bytes[1] & ~kItemMarkMask) | kItemMark);
     }

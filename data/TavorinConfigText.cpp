@@ -45,7 +45,7 @@ text::Field<TavorinConfigData> presenceFlag(const std::string& key, unsigned bit
         [](TavorinConfigData&, const bool&) {});
 }
 
-const text::Form<TavorinConfigData>& form()
+const text::Form<TavorinConfigData>& tavorinConfigTextForm()
 {
     static const text::Form<TavorinConfigData> form{"TavorinConfig", {
         presenceFlag("isRequest", 0, true, "is this a request to get the config?"),
@@ -124,7 +124,7 @@ TavorinConfig::TavorinConfig(const std::wstring& text) : TavorinConfig()
     }
 }
 
-std::wstring TavorinConfig::ToString() const { return form().Write(*data_); }
+std::wstring TavorinConfig::ToString() const { return tavorinConfigTextForm().Write(*data_); }
 
 std::shared_ptr<AbstractConfig> TavorinConfigData::ParseSensorConfig(ConfigType kind, const std::wstring& text) const
 {
@@ -246,7 +246,7 @@ std::wstring TavorinConfigData::AdcRaskSimpleString(unsigned freq, const ADC2Con
 
 boost::program_options::options_description TavorinConfig::GetOptionDescription()
 {
-    return text::Recaption("TavorinConfig options", form().Describe());
+    return text::Recaption("TavorinConfig options", tavorinConfigTextForm().Describe());
 }
 
 boost::program_options::options_description TavorinConfig::GetOptionDescription(ConfigType kind)

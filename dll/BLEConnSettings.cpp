@@ -5,7 +5,7 @@
 namespace tavorin {
 namespace {
 
-const settings::Form<BLEConnSettings>& form()
+const settings::Form<BLEConnSettings>& bleConnForm()
 {
     static const settings::Form<BLEConnSettings> form{"BLEConnSettings", {
         text::Text("macAddress", &BLEConnSettings::macAddress, L"", "MAC address of device"),
@@ -22,10 +22,10 @@ BLEConnSettings::BLEConnSettings(const std::wstring& macAddress, const std::wstr
 {
 }
 
-BLEConnSettings::BLEConnSettings(const std::wstring& text) { form().Read(text, *this, TAVORIN_HERE); }
+BLEConnSettings::BLEConnSettings(const std::wstring& text) { bleConnForm().Read(text, *this, TAVORIN_HERE); }
 
-std::wstring BLEConnSettings::ToString() const { return form().Write(*this); }
+std::wstring BLEConnSettings::ToString() const { return bleConnForm().Write(*this); }
 
-boost::program_options::options_description BLEConnSettings::GetOptionDescription() { return form().Describe(); }
+boost::program_options::options_description BLEConnSettings::GetOptionDescription() { return bleConnForm().Describe(); }
 
 }  // namespace tavorin

@@ -5,7 +5,7 @@
 namespace tavorin {
 namespace {
 
-const settings::Form<CalibrationSettings>& form()
+const settings::Form<CalibrationSettings>& calibrationForm()
 {
     using S = CalibrationSettings;
     // The zero-offset flags are written as 1 or 0, as settings files already
@@ -44,10 +44,10 @@ CalibrationSettings::CalibrationSettings(const std::wstring& logfile, std::uint3
 {
 }
 
-CalibrationSettings::CalibrationSettings(const std::wstring& text) { form().Read(text, *this, TAVORIN_HERE); }
+CalibrationSettings::CalibrationSettings(const std::wstring& text) { calibrationForm().Read(text, *this, TAVORIN_HERE); }
 
-std::wstring CalibrationSettings::ToString() const { return form().Write(*this); }
+std::wstring CalibrationSettings::ToString() const { return calibrationForm().Write(*this); }
 
-boost::program_options::options_description CalibrationSettings::GetOptionDescription() { return form().Describe(); }
+boost::program_options::options_description CalibrationSettings::GetOptionDescription() { return calibrationForm().Describe(); }
 
 }  // namespace tavorin

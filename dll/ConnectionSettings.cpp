@@ -7,7 +7,7 @@
 namespace tavorin {
 namespace {
 
-const settings::Form<ConnectionSettings>& form()
+const settings::Form<ConnectionSettings>& connectionForm()
 {
     using CS = ConnectionSettings;
     static const settings::Form<CS> form{"ConnectionSettings", {
@@ -64,15 +64,15 @@ ConnectionSettings::ConnectionSettings(const std::wstring& name, ConnectionType 
 
 ConnectionSettings::ConnectionSettings(const std::wstring& text)
 {
-    form().Read(text, *this, TAVORIN_HERE);
+    connectionForm().Read(text, *this, TAVORIN_HERE);
     if (resolve() == CONNECTION_UNKNOWN) {
         throw std::runtime_error("SerialSettingsConnectionSettings: no valid connection type provided");
     }
 }
 
-std::wstring ConnectionSettings::ToString() const { return form().Write(*this); }
+std::wstring ConnectionSettings::ToString() const { return connectionForm().Write(*this); }
 
-boost::program_options::options_description ConnectionSettings::GetOptionDescription() { return form().Describe(); }
+boost::program_options::options_description ConnectionSettings::GetOptionDescription() { return connectionForm().Describe(); }
 
 ConnectionType ConnectionSettings::resolve() const
 {

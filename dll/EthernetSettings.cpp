@@ -5,7 +5,7 @@
 namespace tavorin {
 namespace {
 
-const settings::Form<EthernetSettings>& form()
+const settings::Form<EthernetSettings>& ethernetForm()
 {
     static const settings::Form<EthernetSettings> form{"EthernetSettings", {
         text::Text("adapterName", &EthernetSettings::adapterName, L"", "Name of network adapter)"),
@@ -25,10 +25,10 @@ EthernetSettings::EthernetSettings(const std::wstring& adapterName, std::uint32_
 {
 }
 
-EthernetSettings::EthernetSettings(const std::wstring& text) { form().Read(text, *this, TAVORIN_HERE); }
+EthernetSettings::EthernetSettings(const std::wstring& text) { ethernetForm().Read(text, *this, TAVORIN_HERE); }
 
-std::wstring EthernetSettings::ToString() const { return form().Write(*this); }
+std::wstring EthernetSettings::ToString() const { return ethernetForm().Write(*this); }
 
-boost::program_options::options_description EthernetSettings::GetOptionDescription() { return form().Describe(); }
+boost::program_options::options_description EthernetSettings::GetOptionDescription() { return ethernetForm().Describe(); }
 
 }  // namespace tavorin

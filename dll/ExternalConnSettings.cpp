@@ -5,7 +5,7 @@
 namespace tavorin {
 namespace {
 
-const settings::Form<ExternalConnSettings>& form()
+const settings::Form<ExternalConnSettings>& externalConnForm()
 {
     static const settings::Form<ExternalConnSettings> form{"ExternalConnSettings", {
         text::Text("name", &ExternalConnSettings::name, L"", "name of connection"),
@@ -20,10 +20,10 @@ ExternalConnSettings::ExternalConnSettings(const std::wstring& name, const std::
 {
 }
 
-ExternalConnSettings::ExternalConnSettings(const std::wstring& text) { form().Read(text, *this, TAVORIN_HERE); }
+ExternalConnSettings::ExternalConnSettings(const std::wstring& text) { externalConnForm().Read(text, *this, TAVORIN_HERE); }
 
-std::wstring ExternalConnSettings::ToString() const { return form().Write(*this); }
+std::wstring ExternalConnSettings::ToString() const { return externalConnForm().Write(*this); }
 
-boost::program_options::options_description ExternalConnSettings::GetOptionDescription() { return form().Describe(); }
+boost::program_options::options_description ExternalConnSettings::GetOptionDescription() { return externalConnForm().Describe(); }
 
 }  // namespace tavorin

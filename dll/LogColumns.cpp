@@ -110,7 +110,7 @@ void resize(std::int32_t& field, std::uint64_t count)
     field = field < 0 ? -magnitude : magnitude;
 }
 
-const settings::Form<LogColumns>& form()
+const settings::Form<LogColumns>& logColumnsForm()
 {
     using LC = LogColumns;
     static const settings::Form<LC> form{"LogColumns", {
@@ -154,11 +154,11 @@ LogColumns::LogColumns(bool sampleNumber, bool seqNrSlotIndex, bool nodeID, bool
 {
 }
 
-LogColumns::LogColumns(const std::wstring& text) { form().Read(text, *this, TAVORIN_HERE); }
+LogColumns::LogColumns(const std::wstring& text) { logColumnsForm().Read(text, *this, TAVORIN_HERE); }
 
-std::wstring LogColumns::ToString() const { return form().Write(*this); }
+std::wstring LogColumns::ToString() const { return logColumnsForm().Write(*this); }
 
-boost::program_options::options_description LogColumns::GetOptionDescription() { return form().Describe(); }
+boost::program_options::options_description LogColumns::GetOptionDescription() { return logColumnsForm().Describe(); }
 
 LogColumnsNodeSource LogColumns::SetNodeSource(LogColumnsNodeSource nodeSource)
 {

@@ -17,7 +17,7 @@ ProtocolVersion clampProtocolVersion(int value)
     return value < PROTOCOL_VERSION_3 ? PROTOCOL_VERSION_3 : PROTOCOL_VERSION_4;
 }
 
-const settings::Form<SerialSettings>& form()
+const settings::Form<SerialSettings>& serialForm()
 {
     static const settings::Form<SerialSettings> form{"SerialSettings", {
         text::Text("device", &SerialSettings::device, L"", "serial device name (e.g. com1 or /dev/ttyUSB0)"),
@@ -40,10 +40,10 @@ SerialSettings::SerialSettings(const std::wstring& device, std::uint32_t baudrat
 {
 }
 
-SerialSettings::SerialSettings(const std::wstring& text) { form().Read(text, *this, TAVORIN_HERE); }
+SerialSettings::SerialSettings(const std::wstring& text) { serialForm().Read(text, *this, TAVORIN_HERE); }
 
-std::wstring SerialSettings::ToString() const { return form().Write(*this); }
+std::wstring SerialSettings::ToString() const { return serialForm().Write(*this); }
 
-boost::program_options::options_description SerialSettings::GetOptionDescription() { return form().Describe(); }
+boost::program_options::options_description SerialSettings::GetOptionDescription() { return serialForm().Describe(); }
 
 }  // namespace tavorin

@@ -15,7 +15,7 @@ namespace tavorin {
 namespace {
 
 constexpr std::int32_t kImuColumns = 18;
-constexpr std::int32_t kStatusColumns = 5;
+constexpr std::int32_t kTavorinCRowsStatusColumns = 5;
 
 // The absent value: the quiet NaN 0x7FF8000000000000.
 const double kAbsent = std::numeric_limits<double>::quiet_NaN();
@@ -147,7 +147,7 @@ int32_t setConnection(const char* port, bool connect)
 
 int32_t getImuColumns(void) { return tavorin::kImuColumns; }
 
-int32_t getStatusColumns(void) { return tavorin::kStatusColumns; }
+int32_t getStatusColumns(void) { return tavorin::kTavorinCRowsStatusColumns; }
 
 int32_t getImuSamples(const char* port, int32_t node, double* values, int32_t rows, uint32_t timeoutMs)
 {
@@ -220,8 +220,8 @@ int32_t getStatusSamples(const char* port, int32_t node, double* values, uint32_
                 --skip;
                 continue;
             }
-            double* out = values + static_cast<std::ptrdiff_t>(written) * tavorin::kStatusColumns;
-            tavorin::fillAbsent(out, tavorin::kStatusColumns);
+            double* out = values + static_cast<std::ptrdiff_t>(written) * tavorin::kTavorinCRowsStatusColumns;
+            tavorin::fillAbsent(out, tavorin::kTavorinCRowsStatusColumns);
             if (last.timestampValid) {
                 tavorin::writeStatusRow(last, out);
                 ++written;

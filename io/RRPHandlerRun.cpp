@@ -22,7 +22,7 @@ namespace tavorin {
 
 namespace {
 
-constexpr std::chrono::milliseconds kTick{200};
+constexpr std::chrono::milliseconds kRRPHandlerRunTick{200};
 constexpr std::chrono::milliseconds kFirstTick{100};
 constexpr std::chrono::milliseconds kQueuedTick{1000};
 constexpr std::chrono::milliseconds kReportsBusy{1};
@@ -334,7 +334,7 @@ void RRPHandler::OnTimer(const boost::system::error_code& error)
         }
         if (!removed && !retired) {
             // Started again meanwhile.
-            wait(kTick);
+            wait(kRRPHandlerRunTick);
         }
         return;
     }
@@ -347,7 +347,7 @@ void RRPHandler::OnTimer(const boost::system::error_code& error)
         queueChecked = true;
         mayLeaveQueue = firstInQueue();
     }
-    std::chrono::milliseconds next = kTick;
+    std::chrono::milliseconds next = kRRPHandlerRunTick;
     underState([&] { next = dispatch(queueChecked, mayLeaveQueue); });
     wait(next);
 }
@@ -386,25 +386,25 @@ std::chrono::milliseconds RRPHandler::dispatch(bool queueChecked, bool mayLeaveQ
             state = StateFailed;
         }
         NextState();
-        return kTick;
+        return kRRPHandlerRunTick;
     }
 
     switch (now) {
     case StateQueued:
         if (!queueChecked) {
             // Queued after the registry was read: checked at the next tick.
-            return kTick;
+            return kRRPHandlerRunTick;
         }
         if (mayLeaveQueue) {
             NextState();
-            return kTick;
+            return kRRPHandlerRunTick;
         }
         SendProgress(RRPInfo::Transfer, L"Queued", true);
         return kQueuedTick;
     case StateDisconnecting:
         if (disconnectDelay > 0) {
             --disconnectDelay;
-            return kTick;
+            return kRRPHandlerRunTick;
         }
         // A node behind a gateway keeps the gateway's link.
         if (GetDeviceInfo(port, node).GetConnectionType() != DEVICE_CONNECTION_ROUTED) {
@@ -417,7 +417,7 @@ std::chrono::milliseconds RRPHandler::dispatch(bool queueChecked, bool mayLeaveQ
             savedSettings = ConnectionSettings();
         }
         NextState();
-        return kTick;
+        return kRRPHandlerRunTick;
     case StateBooting: {
         const std::uint32_t bootTime = currentTarget().bootTime;
         if (waitCounter == 0) {
@@ -432,7 +432,7 @@ std::chrono::milliseconds RRPHandler::dispatch(bool queueChecked, bool mayLeaveQ
             SendProgress(RRPInfo::Update, lastComponent() ? L"OK" : L"", true);
             NextState();
         }
-        return kTick;
+        return kRRPHandlerRunTick;
     }
     case StateComponentWait:
         if (waitCounter % 10 == 0) {
@@ -443,13 +443,13 @@ std::chrono::milliseconds RRPHandler::dispatch(bool queueChecked, bool mayLeaveQ
             SendProgress(RRPInfo::Update, lastComponent() ? L"OK" : L"", true);
             NextState();
         }
-        return kTick;
+        return kRRPHandlerRunTick;
     case StateReconnectWait:
         waitCounter += 2;
         if (waitCounter > 49) {
             NextState();
         }
-        return kTick;
+        return kRRPHandlerRunTick;
     default:
         // Tested before the decrement: a step that sets 2 here moves on at
         // the next tick.
@@ -459,7 +459,7 @@ std::chrono::milliseconds RRPHandler::dispatch(bool queueChecked, bool mayLeaveQ
             }
             --stepCountdown;
         }
-        return kTick;
+        return kRRPHandlerRunTick;
     }
 }
 

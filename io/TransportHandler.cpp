@@ -15,7 +15,7 @@
 namespace tavorin {
 namespace {
 
-constexpr std::chrono::milliseconds kTick{10};
+constexpr std::chrono::milliseconds kTransportHandlerTick{10};
 
 // A message body may itself hold a transport header; handing it to an
 // endpoint while a delivery runs on this thread would lock that endpoint's
@@ -247,7 +247,7 @@ void TransportHandler::retryCheck()
             TAVORIN_LOG(0, L"RTFP retry failed, addrID=" << addrID << L": " << utils::str2wstr(error.what()));
         }
         std::unique_lock<std::mutex> lock(wakeMutex);
-        wake.wait_for(lock, kTick, [this] { return stopRequested.load(); });
+        wake.wait_for(lock, kTransportHandlerTick, [this] { return stopRequested.load(); });
     }
     TAVORIN_LOG(1, L"Thread finished, serial=" << (connection ? connection->GetName() : std::wstring())
                                                << L", addrID=" << addrID);

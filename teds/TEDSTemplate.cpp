@@ -14,7 +14,7 @@ constexpr unsigned kTemplateIdBits = 8;
 
 constexpr std::uint32_t kStandardTemplate = 0;
 constexpr std::uint32_t kExtendedSelector = 3;
-constexpr std::uint32_t kEmbeddedTemplate = 1;
+constexpr std::uint32_t kTEDSTemplateEmbeddedTemplate = 1;
 constexpr std::uint32_t kAccelerometerTemplate = 25;
 
 }  // namespace
@@ -30,7 +30,7 @@ std::shared_ptr<TEDSTemplate> TEDSTemplate::Parse(TEDSParser& parser)
         if (!parser.ParseBits(kExtendedSelectorBits, extended)) {
             ParseFail(parser, "Invalid ES bit", kExtendedSelectorBits);
         }
-        ParseFail(parser, extended == kEmbeddedTemplate ? "Embedded Template not supported" : "User data not supported",
+        ParseFail(parser, extended == kTEDSTemplateEmbeddedTemplate ? "Embedded Template not supported" : "User data not supported",
                   kSelectorBits);
     }
     if (selector != kStandardTemplate) {

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr std::uint32_t kEmbeddedTemplate = 2;
+constexpr std::uint32_t kTEDSTransducerEmbeddedTemplate = 2;
 // Selectors in this range are manufacturer IDs that open a Basic TEDS.
 constexpr std::uint32_t kFirstManufacturer = 17;
 constexpr std::uint32_t kLastManufacturer = 16382;
@@ -45,7 +45,7 @@ void TEDSTransducer::Parse()
         if (!basic.Parse(parser, static_cast<std::uint16_t>(selector))) {
             throw TEDSParseException("Failed to parse Basic TEDS");
         }
-    } else if (selector == kEmbeddedTemplate) {
+    } else if (selector == kTEDSTransducerEmbeddedTemplate) {
         throw TEDSParseException("Embedded Template not supported");
     }
     // Every walk ends in a refusal: at the latest behind the last template.

@@ -1,6 +1,7 @@
 // The firmware dialog's shell and file side: construction, showing and
 // closing, the details pane, the validation switches, the rules that enable
 // the controls, the firmware file and the library requests.
+#include "wx/FindControl.h"
 #include "wx/FirmwareDialog.h"
 
 #include <algorithm>
@@ -36,12 +37,6 @@ const char* const kValidateHwID = "firmware_validate_hwid";
 const char* const kValidateHwRev = "firmware_validate_hwrev";
 const char* const kValidateFwID = "firmware_validate_fwid";
 
-template <class Control>
-Control* Find(const wxWindow* parent, const char* name)
-{
-    return dynamic_cast<Control*>(parent->FindWindow(name));
-}
-
 struct ValidationBoxes {
     wxCheckBox* hardwareID;
     wxCheckBox* hardwareRevision;
@@ -51,8 +46,8 @@ struct ValidationBoxes {
 
 ValidationBoxes FindValidationBoxes(const wxWindow* dialog)
 {
-    return {Find<wxCheckBox>(dialog, kValidateHwID), Find<wxCheckBox>(dialog, kValidateHwRev),
-            Find<wxCheckBox>(dialog, kValidateFwID)};
+    return {FindControl<wxCheckBox>(dialog, kValidateHwID), FindControl<wxCheckBox>(dialog, kValidateHwRev),
+            FindControl<wxCheckBox>(dialog, kValidateFwID)};
 }
 
 tavorin::FirmwareSettings MakeSettings(const ValidationBoxes& boxes, bool reset, const wxString& file,
@@ -81,13 +76,13 @@ FirmwareDialog::FirmwareDialog(TavorinStudio* mainFrame) : m_mainFrame(mainFrame
         // Without its layout the dialog still exists as a window, empty.
         Create(mainFrame, wxID_ANY, "Firmware");
     }
-    auto* fileBox = Find<wxTextCtrl>(this, "firmware_file_textbox");
-    auto* detailsText = Find<wxStaticText>(this, "firmware_details_text");
-    auto* validateEnable = Find<wxCheckBox>(this, kValidateEnable);
-    auto* detailsPanel = Find<wxPanel>(this, "firmware_details_button_panel");
-    auto* clearButton = Find<wxBitmapButton>(this, "firmware_file_clear");
-    auto* refreshButton = Find<wxBitmapButton>(this, "firmware_refresh_button");
-    auto* placeholder = Find<wxStaticText>(this, "firmware_tree_placeholder");
+    auto* fileBox = FindControl<wxTextCtrl>(this, "firmware_file_textbox");
+    auto* detailsText = FindControl<wxStaticText>(this, "firmware_details_text");
+    auto* validateEnable = FindControl<wxCheckBox>(this, kValidateEnable);
+    auto* detailsPanel = FindControl<wxPanel>(this, "firmware_details_button_panel");
+    auto* clearButton = FindControl<wxBitmapButton>(this, "firmware_file_clear");
+    auto* refreshButton = FindControl<wxBitmapButton>(this, "firmware_refresh_button");
+    auto* placeholder = FindControl<wxStaticText>(this, "firmware_tree_placeholder");
     if (fileBox == nullptr || detailsText == nullptr || validateEnable == nullptr || detailsPanel == nullptr ||
         clearButton == nullptr || refreshButton == nullptr || placeholder == nullptr ||
         placeholder->GetContainingSizer() == nullptr) {
@@ -278,7 +273,7 @@ void FirmwareDialog::OnComponentDetails(wxCommandEvent& event)
 
 void FirmwareDialog::OnValidateEnable(wxCommandEvent&)
 {
-    auto* master = Find<wxCheckBox>(this, kValidateEnable);
+    auto* master = FindControl<wxCheckBox>(this, kValidateEnable);
     const ValidationBoxes boxes = FindValidationBoxes(this);
     if (master == nullptr || !boxes.Complete()) {
         ReportUnavailable("OnValidateEnable");
@@ -304,11 +299,11 @@ void FirmwareDialog::OnValidateCheckbox(wxCommandEvent&) { QueueValidation(); }
 
 void FirmwareDialog::UpdateControlsState()
 {
-    auto* reprogram = Find<wxButton>(this, "firmware_reprogram_button");
-    auto* fileButton = Find<wxButton>(this, "firmware_file_button");
-    auto* clearButton = Find<wxButton>(this, "firmware_file_clear");
-    auto* resetBox = Find<wxCheckBox>(this, kResetBox);
-    auto* master = Find<wxCheckBox>(this, kValidateEnable);
+    auto* reprogram = FindControl<wxButton>(this, "firmware_reprogram_button");
+    auto* fileButton = FindControl<wxButton>(this, "firmware_file_button");
+    auto* clearButton = FindControl<wxButton>(this, "firmware_file_clear");
+    auto* resetBox = FindControl<wxCheckBox>(this, kResetBox);
+    auto* master = FindControl<wxCheckBox>(this, kValidateEnable);
     const ValidationBoxes boxes = FindValidationBoxes(this);
     if (reprogram == nullptr || fileButton == nullptr || clearButton == nullptr || resetBox == nullptr ||
         master == nullptr || !boxes.Complete()) {
@@ -353,7 +348,7 @@ void FirmwareDialog::OnResetDefaultsCheckbox(wxCommandEvent& event)
 
 void FirmwareDialog::OnButtonSelectFile(wxCommandEvent&)
 {
-    auto* fileBox = Find<wxTextCtrl>(this, "firmware_file_textbox");
+    auto* fileBox = FindControl<wxTextCtrl>(this, "firmware_file_textbox");
     if (fileBox == nullptr) {
         ReportUnavailable("OnButtonSelectFile");
         return;
@@ -374,7 +369,7 @@ void FirmwareDialog::OnButtonSelectFile(wxCommandEvent&)
 
 void FirmwareDialog::OnButtonClearFile(wxCommandEvent&)
 {
-    auto* fileBox = Find<wxTextCtrl>(this, "firmware_file_textbox");
+    auto* fileBox = FindControl<wxTextCtrl>(this, "firmware_file_textbox");
     if (fileBox == nullptr) {
         ReportUnavailable("OnButtonClearFile");
         return;
@@ -386,7 +381,7 @@ void FirmwareDialog::OnButtonClearFile(wxCommandEvent&)
 
 void FirmwareDialog::LoadFile(const wxString& path)
 {
-    auto* fileBox = Find<wxTextCtrl>(this, "firmware_file_textbox");
+    auto* fileBox = FindControl<wxTextCtrl>(this, "firmware_file_textbox");
     if (fileBox == nullptr) {
         ReportUnavailable("LoadFile");
         return;
@@ -439,7 +434,7 @@ void FirmwareDialog::ValidateFile(FirmwareDeviceInfo& record)
 
 void FirmwareDialog::OnButtonReprogram(wxCommandEvent&)
 {
-    auto* resetBox = Find<wxCheckBox>(this, kResetBox);
+    auto* resetBox = FindControl<wxCheckBox>(this, kResetBox);
     const ValidationBoxes boxes = FindValidationBoxes(this);
     if (resetBox == nullptr || !boxes.Complete()) {
         ReportUnavailable("OnButtonReprogram");

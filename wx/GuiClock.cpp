@@ -26,7 +26,7 @@ wxString GuiClock::LocalTimeText(const wxString& format) const
 
 namespace {
 
-std::shared_ptr<GuiClock>& Installed()
+std::shared_ptr<GuiClock>& InstalledClock()
 {
     static std::shared_ptr<GuiClock> installed = std::make_shared<GuiClock>();
     return installed;
@@ -34,12 +34,12 @@ std::shared_ptr<GuiClock>& Installed()
 
 }  // namespace
 
-const GuiClock& GetGuiClock() { return *std::atomic_load(&Installed()); }
+const GuiClock& GetGuiClock() { return *std::atomic_load(&InstalledClock()); }
 
 std::shared_ptr<GuiClock> SetGuiClock(std::shared_ptr<GuiClock> clock)
 {
     if (!clock) {
         clock = std::make_shared<GuiClock>();
     }
-    return std::atomic_exchange(&Installed(), std::move(clock));
+    return std::atomic_exchange(&InstalledClock(), std::move(clock));
 }

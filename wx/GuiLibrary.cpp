@@ -169,7 +169,7 @@ std::wstring GuiLibrary::LoggingCheckFileName(const std::wstring& port, const ta
 
 namespace {
 
-std::shared_ptr<GuiLibrary>& Installed()
+std::shared_ptr<GuiLibrary>& InstalledLibrary()
 {
     static std::shared_ptr<GuiLibrary> installed = std::make_shared<GuiLibrary>();
     return installed;
@@ -177,12 +177,12 @@ std::shared_ptr<GuiLibrary>& Installed()
 
 }  // namespace
 
-GuiLibrary& GetGuiLibrary() { return *Installed(); }
+GuiLibrary& GetGuiLibrary() { return *InstalledLibrary(); }
 
 std::shared_ptr<GuiLibrary> SetGuiLibrary(std::shared_ptr<GuiLibrary> library)
 {
-    std::shared_ptr<GuiLibrary> previous = std::move(Installed());
-    Installed() = library ? std::move(library) : std::make_shared<GuiLibrary>();
+    std::shared_ptr<GuiLibrary> previous = std::move(InstalledLibrary());
+    InstalledLibrary() = library ? std::move(library) : std::make_shared<GuiLibrary>();
     return previous;
 }
 

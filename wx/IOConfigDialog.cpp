@@ -1,6 +1,7 @@
 // The IO port dialog's frame: construction with every binding, the info
 // bar, the node choice kept in step with connection and node events, the
 // stored IO data of every node, and the capabilities page.
+#include "wx/FindControl.h"
 #include "wx/IOConfigDialog.h"
 
 #include <array>
@@ -26,13 +27,7 @@
 namespace {
 
 constexpr unsigned kIOSensor = 1;
-constexpr unsigned kDAQSensor = 2;
-
-template <class Control>
-Control* Find(const wxWindow* parent, const char* name)
-{
-    return dynamic_cast<Control*>(parent->FindWindow(name));
-}
+constexpr unsigned kIOConfigDialogDAQSensor = 2;
 
 struct CapabilityBox {
     const char* control;
@@ -103,13 +98,13 @@ IOConfigDialog::IOConfigDialog(TavorinStudio* mainFrame) : m_mainFrame(mainFrame
     const TavorinStudioConfig& settings = mainFrame->GetConfig();
     const char* placeholderName =
         settings.infobarOnTop ? "ioconfig_infobar_placeholder_top" : "ioconfig_infobar_placeholder_bottom";
-    auto* apply = Find<wxWindow>(this, "ioconfig_apply");
-    auto* placeholder = Find<wxStaticText>(this, placeholderName);
-    auto* request = Find<wxBitmapButton>(this, "ioconfig_request");
-    auto* store = Find<wxBitmapButton>(this, "ioconfig_store");
-    auto* restore = Find<wxBitmapButton>(this, "ioconfig_restore");
-    auto* modeChoice = Find<wxChoice>(this, "ioconfig_specific_iomode_choice");
-    auto* commandChoice = Find<wxChoice>(this, "ioconfig_output_command_cmd");
+    auto* apply = FindControl<wxWindow>(this, "ioconfig_apply");
+    auto* placeholder = FindControl<wxStaticText>(this, placeholderName);
+    auto* request = FindControl<wxBitmapButton>(this, "ioconfig_request");
+    auto* store = FindControl<wxBitmapButton>(this, "ioconfig_store");
+    auto* restore = FindControl<wxBitmapButton>(this, "ioconfig_restore");
+    auto* modeChoice = FindControl<wxChoice>(this, "ioconfig_specific_iomode_choice");
+    auto* commandChoice = FindControl<wxChoice>(this, "ioconfig_output_command_cmd");
     if (apply == nullptr || placeholder == nullptr || request == nullptr || store == nullptr || restore == nullptr ||
         modeChoice == nullptr || commandChoice == nullptr) {
         LogMissing("Constructor");
@@ -290,7 +285,7 @@ void IOConfigDialog::OnNodeUpdate(const wxString& port, int node, bool removed)
 
 void IOConfigDialog::UpdateNodeID(int node)
 {
-    auto* choice = Find<wxChoice>(this, "ioconfig_node");
+    auto* choice = FindControl<wxChoice>(this, "ioconfig_node");
     if (choice == nullptr) {
         LogMissing("UpdateNodeID");
         return;
@@ -304,7 +299,7 @@ void IOConfigDialog::UpdateNodeID(int node)
 
 void IOConfigDialog::RemoveNodeID(unsigned node)
 {
-    auto* choice = Find<wxChoice>(this, "ioconfig_node");
+    auto* choice = FindControl<wxChoice>(this, "ioconfig_node");
     if (choice == nullptr) {
         LogMissing("RemoveNodeID");
         return;
@@ -334,7 +329,7 @@ void IOConfigDialog::RemoveNodeID(unsigned node)
 
 unsigned IOConfigDialog::GetSelectedNodeID()
 {
-    auto* choice = Find<wxChoice>(this, "ioconfig_node");
+    auto* choice = FindControl<wxChoice>(this, "ioconfig_node");
     if (choice == nullptr) {
         LogMissing("GetSelectedNodeID");
         return kNoNode;
@@ -390,11 +385,11 @@ void IOConfigDialog::OnConfigUpdate(const wxString& port, unsigned node,
                 }
             }
             if (m_mainFrame->GetUserMode() > 1 &&
-                received.HasConfig(tavorin::CONFIG_SINGLE_AXIS, kDAQSensor, tavorin::AXIS_CONFIGURATION)) {
+                received.HasConfig(tavorin::CONFIG_SINGLE_AXIS, kIOConfigDialogDAQSensor, tavorin::AXIS_CONFIGURATION)) {
                 for (const unsigned instance :
-                     received.GetInstances(tavorin::CONFIG_SINGLE_AXIS, kDAQSensor, tavorin::AXIS_CONFIGURATION)) {
+                     received.GetInstances(tavorin::CONFIG_SINGLE_AXIS, kIOConfigDialogDAQSensor, tavorin::AXIS_CONFIGURATION)) {
                     if (const auto daq = Payload<tavorin::VyraDAQSettings>(
-                            received.GetSingleAxisConfig(kDAQSensor, static_cast<int>(instance))
+                            received.GetSingleAxisConfig(kIOConfigDialogDAQSensor, static_cast<int>(instance))
                                 .specificSensorSettings)) {
                         m_daqSettings[port][node].insert_or_assign(instance, *daq);
                     }
@@ -419,7 +414,7 @@ bool IOConfigDialog::LoadCapabilities()
 {
     std::array<wxCheckBox*, kCapabilityBoxes.size()> boxes{};
     for (std::size_t index = 0; index < boxes.size(); ++index) {
-        boxes[index] = Find<wxCheckBox>(this, kCapabilityBoxes[index].control);
+        boxes[index] = FindControl<wxCheckBox>(this, kCapabilityBoxes[index].control);
         if (boxes[index] == nullptr) {
             LogMissing("LoadCapabilities");
             return false;

@@ -19,6 +19,7 @@
 #include "data/command/GccCommands.h"
 #include "data/command/IOConfigCommands.h"
 #include "wx/CallJournal.h"
+#include "wx/FindControl.h"
 #include "wx/GuiLibrary.h"
 #include "wx/IOConfigDialog.h"
 #include "wx/TavorinStudio.h"
@@ -28,12 +29,6 @@ namespace {
 
 constexpr tavorin::IOModeID kTriggerOutputMode = tavorin::IOModeID::TriggerOutput;
 constexpr tavorin::IOModeID kOutputMode = tavorin::IOModeID::Output;
-
-template <class Control>
-Control* Find(const wxWindow* parent, const char* name)
-{
-    return dynamic_cast<Control*>(parent->FindWindow(name));
-}
 
 const tavorin::IOConfigurationDescriptorSpecific* AsPort(const std::shared_ptr<tavorin::IOConfigurationDescriptor>& entry)
 {
@@ -65,7 +60,7 @@ wxString ListText(const std::vector<unsigned>& values)
 
 void IOConfigDialog::InitToolbar()
 {
-    auto* panel = Find<wxPanel>(this, "ioconfig_toolbar_panel");
+    auto* panel = FindControl<wxPanel>(this, "ioconfig_toolbar_panel");
     if (panel == nullptr) {
         LogMissing("InitToolbar");
         return;
@@ -152,8 +147,8 @@ wxString IOConfigDialog::GetSelectedIOPort() const
 
 void IOConfigDialog::OnIOPortSelect(wxCommandEvent& event)
 {
-    auto* book = Find<wxBookCtrlBase>(this, "ioconfig_specific_common");
-    auto* noPorts = Find<wxStaticText>(this, "ioconfig_no_io_text");
+    auto* book = FindControl<wxBookCtrlBase>(this, "ioconfig_specific_common");
+    auto* noPorts = FindControl<wxStaticText>(this, "ioconfig_no_io_text");
     wxWindow* apply = FindWindow("ioconfig_apply");
     wxWindow* store = FindWindow("ioconfig_store");
     wxWindow* restore = FindWindow("ioconfig_restore");
@@ -188,8 +183,8 @@ void IOConfigDialog::OnIOPortSelect(wxCommandEvent& event)
 
 void IOConfigDialog::UpdateIOToolbar()
 {
-    auto* output = Find<wxCheckBox>(this, "ioconfig_output_command_toolbar");
-    auto* gpio = Find<wxCheckBox>(this, "ioconfig_gcc_gpio_command_toolbar");
+    auto* output = FindControl<wxCheckBox>(this, "ioconfig_output_command_toolbar");
+    auto* gpio = FindControl<wxCheckBox>(this, "ioconfig_gcc_gpio_command_toolbar");
     if (output == nullptr || gpio == nullptr) {
         LogMissing("UpdateIOToolbar");
         return;
@@ -268,7 +263,7 @@ void IOConfigDialog::OnCommandReadToolbar(wxCommandEvent&) {}
 
 void IOConfigDialog::OnCommandSet(wxCommandEvent& event)
 {
-    auto* command = Find<wxChoice>(this, "ioconfig_output_command_cmd");
+    auto* command = FindControl<wxChoice>(this, "ioconfig_output_command_cmd");
     if (command == nullptr) {
         LogMissing("OnCommandSet");
         return;
@@ -335,7 +330,7 @@ void IOConfigDialog::OnCommandGCC(wxCommandEvent& event)
 
 void IOConfigDialog::UpdateIOToggleButton(bool enabled, bool level)
 {
-    auto* toggle = Find<wxButton>(this, "ioconfig_output_command_toggle");
+    auto* toggle = FindControl<wxButton>(this, "ioconfig_output_command_toggle");
     if (toggle == nullptr) {
         LogMissing("UpdateIOToggleButton");
         return;

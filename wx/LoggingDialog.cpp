@@ -1,5 +1,6 @@
 // The logging dialog's shell: construction, the page tool bar, the info
 // bar, showing and closing, help texts and connection updates.
+#include "wx/FindControl.h"
 #include "wx/LoggingDialog.h"
 
 #include <algorithm>
@@ -66,12 +67,6 @@ const std::array<HelpText, 25> kHelpTexts{{
 
 const char* const kExistChoice = "config_logging_file_exist_behaviour";
 
-template <class Control>
-Control* Find(const wxWindow* parent, const char* name)
-{
-    return dynamic_cast<Control*>(parent->FindWindow(name));
-}
-
 }  // namespace
 
 LoggingDialog::LoggingDialog(TavorinStudio* mainFrame) : m_mainFrame(mainFrame)
@@ -87,17 +82,17 @@ LoggingDialog::LoggingDialog(TavorinStudio* mainFrame) : m_mainFrame(mainFrame)
     TavorinStudioConfig& settings = mainFrame->GetConfig();
     const char* placeholderName =
         settings.infobarOnTop ? "config_logging_infobar_placeholder_top" : "config_logging_infobar_placeholder_bottom";
-    auto* nodePanel = Find<wxPanel>(this, "config_logging_flash_node_panel");
-    auto* exist = Find<wxChoice>(this, kExistChoice);
-    auto* flashTimer = Find<wxCheckBox>(this, "config_logging_flash_use_timer");
-    auto* startFlash = Find<wxCheckBox>(this, "config_logging_file_start_flash");
-    auto* fillLoss = Find<wxCheckBox>(this, "config_logging_file_fill_loss");
-    auto* convert = Find<wxCheckBox>(this, "config_logging_file_convert");
-    auto* hours = Find<wxSpinCtrl>(this, "config_logging_flash_timer_hour");
-    auto* minutes = Find<wxSpinCtrl>(this, "config_logging_flash_timer_min");
-    auto* seconds = Find<wxSpinCtrl>(this, "config_logging_flash_timer_sec");
-    auto* placeholder = Find<wxStaticText>(this, placeholderName);
-    auto* exportSettings = Find<wxBitmapButton>(this, "config_logging_file_convert_settings");
+    auto* nodePanel = FindControl<wxPanel>(this, "config_logging_flash_node_panel");
+    auto* exist = FindControl<wxChoice>(this, kExistChoice);
+    auto* flashTimer = FindControl<wxCheckBox>(this, "config_logging_flash_use_timer");
+    auto* startFlash = FindControl<wxCheckBox>(this, "config_logging_file_start_flash");
+    auto* fillLoss = FindControl<wxCheckBox>(this, "config_logging_file_fill_loss");
+    auto* convert = FindControl<wxCheckBox>(this, "config_logging_file_convert");
+    auto* hours = FindControl<wxSpinCtrl>(this, "config_logging_flash_timer_hour");
+    auto* minutes = FindControl<wxSpinCtrl>(this, "config_logging_flash_timer_min");
+    auto* seconds = FindControl<wxSpinCtrl>(this, "config_logging_flash_timer_sec");
+    auto* placeholder = FindControl<wxStaticText>(this, placeholderName);
+    auto* exportSettings = FindControl<wxBitmapButton>(this, "config_logging_file_convert_settings");
     if (nodePanel == nullptr || exist == nullptr || flashTimer == nullptr || startFlash == nullptr ||
         fillLoss == nullptr || convert == nullptr || hours == nullptr || minutes == nullptr || seconds == nullptr ||
         placeholder == nullptr || exportSettings == nullptr) {
@@ -166,7 +161,7 @@ LoggingDialog::LoggingDialog(TavorinStudio* mainFrame) : m_mainFrame(mainFrame)
 
 LoggingDialog::~LoggingDialog() = default;
 
-wxBookCtrlBase* LoggingDialog::Book() const { return Find<wxBookCtrlBase>(this, "config_logging_book"); }
+wxBookCtrlBase* LoggingDialog::Book() const { return FindControl<wxBookCtrlBase>(this, "config_logging_book"); }
 
 void LoggingDialog::CreateNodeList(wxWindow* panel)
 {
@@ -194,7 +189,7 @@ void LoggingDialog::CreateNodeList(wxWindow* panel)
 void LoggingDialog::InitToolbar()
 {
     wxBookCtrlBase* book = Book();
-    auto* panel = Find<wxPanel>(this, "config_logging_toolbar_panel");
+    auto* panel = FindControl<wxPanel>(this, "config_logging_toolbar_panel");
     if (book == nullptr || panel == nullptr) {
         m_mainFrame->AddLog(LOGLEVEL_DEBUG, "LoggingDialog: InitToolbarAndBitmaps resource unavailable");
         return;
@@ -316,7 +311,7 @@ void LoggingDialog::InitializeTooltips()
 
 void LoggingDialog::OnCheckUseFlashTimer(wxCommandEvent& /*event*/)
 {
-    auto* box = Find<wxCheckBox>(this, "config_logging_flash_use_timer");
+    auto* box = FindControl<wxCheckBox>(this, "config_logging_flash_use_timer");
     wxWindow* panel = FindWindow("config_logging_flash_timer_panel");
     if (box == nullptr || panel == nullptr) {
         m_mainFrame->AddLog(LOGLEVEL_DEBUG, "Logging: OnCheckUseFlashTimer resource unavailable");

@@ -14,6 +14,7 @@
 
 #include "dll/LogSettings.h"
 #include "wx/CallJournal.h"
+#include "wx/FindControl.h"
 #include "wx/GuiLibrary.h"
 #include "wx/LoggingDialog.h"
 #include "wx/LoggingDialogRules.h"
@@ -39,25 +40,19 @@ struct SettingsControls {
     wxTextCtrl* description = nullptr;
 };
 
-template <class Control>
-Control* Find(const wxWindow* parent, const char* name)
-{
-    return dynamic_cast<Control*>(parent->FindWindow(name));
-}
-
 bool FindSettingsControls(const wxWindow* dialog, SettingsControls& c)
 {
-    c.name = Find<wxTextCtrl>(dialog, "config_logging_file_filename_textbox");
-    c.compression = Find<wxChoice>(dialog, "config_logging_file_compression");
-    c.exist = Find<wxChoice>(dialog, "config_logging_file_exist_behaviour");
-    c.useTimer = Find<wxCheckBox>(dialog, "config_logging_file_use_timer");
-    c.hours = Find<wxSpinCtrl>(dialog, "config_logging_file_timer_hour");
-    c.minutes = Find<wxSpinCtrl>(dialog, "config_logging_file_timer_min");
-    c.seconds = Find<wxSpinCtrl>(dialog, "config_logging_file_timer_sec");
-    c.useInterval = Find<wxCheckBox>(dialog, "config_logging_file_interval_enable");
-    c.interval = Find<wxTextCtrl>(dialog, "config_logging_file_interval");
-    c.intervalType = Find<wxChoice>(dialog, "config_logging_file_interval_type");
-    c.description = Find<wxTextCtrl>(dialog, "config_logging_file_description");
+    c.name = FindControl<wxTextCtrl>(dialog, "config_logging_file_filename_textbox");
+    c.compression = FindControl<wxChoice>(dialog, "config_logging_file_compression");
+    c.exist = FindControl<wxChoice>(dialog, "config_logging_file_exist_behaviour");
+    c.useTimer = FindControl<wxCheckBox>(dialog, "config_logging_file_use_timer");
+    c.hours = FindControl<wxSpinCtrl>(dialog, "config_logging_file_timer_hour");
+    c.minutes = FindControl<wxSpinCtrl>(dialog, "config_logging_file_timer_min");
+    c.seconds = FindControl<wxSpinCtrl>(dialog, "config_logging_file_timer_sec");
+    c.useInterval = FindControl<wxCheckBox>(dialog, "config_logging_file_interval_enable");
+    c.interval = FindControl<wxTextCtrl>(dialog, "config_logging_file_interval");
+    c.intervalType = FindControl<wxChoice>(dialog, "config_logging_file_interval_type");
+    c.description = FindControl<wxTextCtrl>(dialog, "config_logging_file_description");
     return c.name != nullptr && c.compression != nullptr && c.exist != nullptr && c.useTimer != nullptr &&
            c.hours != nullptr && c.minutes != nullptr && c.seconds != nullptr && c.useInterval != nullptr &&
            c.interval != nullptr && c.intervalType != nullptr && c.description != nullptr;
@@ -159,7 +154,7 @@ bool LoggingDialog::StoreLoggingSettings()
 
 void LoggingDialog::ParseCompression(wxString& name, bool strip)
 {
-    auto* choice = Find<wxChoice>(this, "config_logging_file_compression");
+    auto* choice = FindControl<wxChoice>(this, "config_logging_file_compression");
     if (choice == nullptr) {
         m_mainFrame->AddLog(LOGLEVEL_DEBUG, "Logging: ParseCompression resource unavailable");
         return;
@@ -171,7 +166,7 @@ void LoggingDialog::ParseCompression(wxString& name, bool strip)
 
 void LoggingDialog::OnButtonSelectFile(wxCommandEvent& /*event*/)
 {
-    auto* box = Find<wxTextCtrl>(this, "config_logging_file_filename_textbox");
+    auto* box = FindControl<wxTextCtrl>(this, "config_logging_file_filename_textbox");
     if (box == nullptr) {
         m_mainFrame->AddLog(LOGLEVEL_DEBUG, "Logging: OnButtonSelectFile resource unavailable");
         return;
@@ -201,7 +196,7 @@ bool LoggingDialog::IsSelectedOpen() const
 void LoggingDialog::UpdateButtons(bool forceDisabled)
 {
     wxBookCtrlBase* book = Book();
-    auto* start = Find<wxButton>(this, "config_logging_file_start");
+    auto* start = FindControl<wxButton>(this, "config_logging_file_start");
     if (book == nullptr || start == nullptr) {
         m_mainFrame->AddLog(LOGLEVEL_DEBUG, "Logging: UpdateButtons resource unavailable");
         return;
@@ -223,19 +218,19 @@ void LoggingDialog::UpdateButtons(bool forceDisabled)
 
 void LoggingDialog::UpdateGUIItems()
 {
-    auto* name = Find<wxTextCtrl>(this, "config_logging_file_filename_textbox");
+    auto* name = FindControl<wxTextCtrl>(this, "config_logging_file_filename_textbox");
     wxWindow* browse = FindWindow("config_logging_file_filename_button");
     wxWindow* compression = FindWindow("config_logging_file_compression");
     wxWindow* exist = FindWindow("config_logging_file_exist_behaviour");
-    auto* useTimer = Find<wxCheckBox>(this, "config_logging_file_use_timer");
+    auto* useTimer = FindControl<wxCheckBox>(this, "config_logging_file_use_timer");
     wxWindow* timerPanel = FindWindow("config_logging_file_timer_panel");
-    auto* description = Find<wxTextCtrl>(this, "config_logging_file_description");
+    auto* description = FindControl<wxTextCtrl>(this, "config_logging_file_description");
     wxWindow* save = FindWindow("config_logging_file_save");
-    auto* startFlash = Find<wxCheckBox>(this, "config_logging_file_start_flash");
-    auto* useInterval = Find<wxCheckBox>(this, "config_logging_file_interval_enable");
+    auto* startFlash = FindControl<wxCheckBox>(this, "config_logging_file_start_flash");
+    auto* useInterval = FindControl<wxCheckBox>(this, "config_logging_file_interval_enable");
     wxWindow* intervalPanel = FindWindow("config_logging_file_interval_panel");
-    auto* fillLoss = Find<wxCheckBox>(this, "config_logging_file_fill_loss");
-    auto* convert = Find<wxCheckBox>(this, "config_logging_file_convert");
+    auto* fillLoss = FindControl<wxCheckBox>(this, "config_logging_file_fill_loss");
+    auto* convert = FindControl<wxCheckBox>(this, "config_logging_file_convert");
     if (name == nullptr || browse == nullptr || compression == nullptr || exist == nullptr || useTimer == nullptr ||
         timerPanel == nullptr || description == nullptr || save == nullptr || startFlash == nullptr ||
         useInterval == nullptr || intervalPanel == nullptr || fillLoss == nullptr || convert == nullptr) {
@@ -284,7 +279,7 @@ void LoggingDialog::OnFilenameChanged(wxCommandEvent& event)
 
 void LoggingDialog::OnCheckUseFileTimer(wxCommandEvent& /*event*/)
 {
-    auto* box = Find<wxCheckBox>(this, "config_logging_file_use_timer");
+    auto* box = FindControl<wxCheckBox>(this, "config_logging_file_use_timer");
     wxWindow* panel = FindWindow("config_logging_file_timer_panel");
     if (box == nullptr || panel == nullptr) {
         m_mainFrame->AddLog(LOGLEVEL_DEBUG, "Logging: OnCheckUseFileTimer resource unavailable");
@@ -295,7 +290,7 @@ void LoggingDialog::OnCheckUseFileTimer(wxCommandEvent& /*event*/)
 
 void LoggingDialog::OnCheckStartFlashLogging(wxCommandEvent& /*event*/)
 {
-    auto* box = Find<wxCheckBox>(this, "config_logging_file_start_flash");
+    auto* box = FindControl<wxCheckBox>(this, "config_logging_file_start_flash");
     if (box == nullptr) {
         m_mainFrame->AddLog(LOGLEVEL_DEBUG, "Logging: OnCheckStartFlashLogging resource unavailable");
         return;
@@ -305,7 +300,7 @@ void LoggingDialog::OnCheckStartFlashLogging(wxCommandEvent& /*event*/)
 
 void LoggingDialog::OnCheckUseInterval(wxCommandEvent& /*event*/)
 {
-    auto* box = Find<wxCheckBox>(this, "config_logging_file_interval_enable");
+    auto* box = FindControl<wxCheckBox>(this, "config_logging_file_interval_enable");
     wxWindow* panel = FindWindow("config_logging_file_interval_panel");
     if (box == nullptr || panel == nullptr) {
         m_mainFrame->AddLog(LOGLEVEL_DEBUG, "Logging: OnCheckUseInterval resource unavailable");
@@ -317,8 +312,8 @@ void LoggingDialog::OnCheckUseInterval(wxCommandEvent& /*event*/)
 
 void LoggingDialog::OnCheckConvertFill(wxCommandEvent& /*event*/)
 {
-    auto* fillLoss = Find<wxCheckBox>(this, "config_logging_file_fill_loss");
-    auto* convert = Find<wxCheckBox>(this, "config_logging_file_convert");
+    auto* fillLoss = FindControl<wxCheckBox>(this, "config_logging_file_fill_loss");
+    auto* convert = FindControl<wxCheckBox>(this, "config_logging_file_convert");
     if (fillLoss == nullptr || convert == nullptr) {
         m_mainFrame->AddLog(LOGLEVEL_DEBUG, "Logging: OnCheckConvertFill resource unavailable");
         return;

@@ -14,6 +14,7 @@
 
 #include "data/DeviceInfo.h"
 #include "wx/CallJournal.h"
+#include "wx/FindControl.h"
 #include "wx/LoggingDialog.h"
 #include "wx/LoggingDialogRules.h"
 #include "wx/SensorSettingsBase.h"
@@ -23,7 +24,7 @@
 
 namespace {
 
-const unsigned kBroadcastNode = 0xFFFF;
+const unsigned kLoggingDialogFlashBroadcastNode = 0xFFFF;
 const int kMarkerColumn = 1;
 const int kNodeColumn = 2;
 const int kTimerColumn = 3;
@@ -32,12 +33,6 @@ const int kSensorsColumn = 4;
 wxString Marker(bool logging) { return logging ? wxString::FromUTF8("\xE2\x96\xB6 ") : wxString(" "); }
 
 bool IsReplay(const wxString& port) { return port.StartsWith("log:"); }
-
-template <class Control>
-Control* Find(const wxWindow* parent, const char* name)
-{
-    return dynamic_cast<Control*>(parent->FindWindow(name));
-}
 
 // Whether the map marks the node as logging (true), not logging (false), or not at all.
 const bool* FlashState(const std::map<wxString, std::map<unsigned, bool>>& states, const wxString& port,
@@ -57,10 +52,10 @@ const bool* FlashState(const std::map<wxString, std::map<unsigned, bool>>& state
 
 void LoggingDialog::OnButtonFlashStart(wxCommandEvent& event)
 {
-    auto* useTimer = Find<wxCheckBox>(this, "config_logging_flash_use_timer");
-    auto* hours = Find<wxSpinCtrl>(this, "config_logging_flash_timer_hour");
-    auto* minutes = Find<wxSpinCtrl>(this, "config_logging_flash_timer_min");
-    auto* seconds = Find<wxSpinCtrl>(this, "config_logging_flash_timer_sec");
+    auto* useTimer = FindControl<wxCheckBox>(this, "config_logging_flash_use_timer");
+    auto* hours = FindControl<wxSpinCtrl>(this, "config_logging_flash_timer_hour");
+    auto* minutes = FindControl<wxSpinCtrl>(this, "config_logging_flash_timer_min");
+    auto* seconds = FindControl<wxSpinCtrl>(this, "config_logging_flash_timer_sec");
     if (useTimer == nullptr || hours == nullptr || minutes == nullptr || seconds == nullptr) {
         m_mainFrame->AddLog(LOGLEVEL_DEBUG, "Logging: OnButtonFlashStart resource unavailable");
         return;
@@ -149,15 +144,15 @@ void LoggingDialog::OnPageChange(wxBookCtrlEvent& event)
         UpdateLoggingEnabledColumn(port, 0);
     }
     CallAfter([this, port] {
-        JournalCall("TavorinStudio", "SendLoggingState", kBroadcastNode, port);
-        m_mainFrame->SendLoggingState(kBroadcastNode, port);
+        JournalCall("TavorinStudio", "SendLoggingState", kLoggingDialogFlashBroadcastNode, port);
+        m_mainFrame->SendLoggingState(kLoggingDialogFlashBroadcastNode, port);
     });
 }
 
 void LoggingDialog::UpdateFlashStartStopButtons()
 {
-    auto* start = Find<wxButton>(this, "config_logging_flash_start");
-    auto* stop = Find<wxButton>(this, "config_logging_flash_stop");
+    auto* start = FindControl<wxButton>(this, "config_logging_flash_start");
+    auto* stop = FindControl<wxButton>(this, "config_logging_flash_stop");
     if (start == nullptr || stop == nullptr) {
         m_mainFrame->AddLog(LOGLEVEL_DEBUG, "Logging: UpdateFlashStartStopButtons resource unavailable");
         return;
@@ -315,7 +310,7 @@ void LoggingDialog::UpdateNodeID(int addressingID)
             UpdateLoggingFromColumn(port, id);
         }
         m_fitDeferred = false;
-    } else if (addressingID >= 0 && static_cast<unsigned>(addressingID) != kBroadcastNode) {
+    } else if (addressingID >= 0 && static_cast<unsigned>(addressingID) != kLoggingDialogFlashBroadcastNode) {
         const unsigned id = static_cast<unsigned>(addressingID);
         long row = FindRow(id);
         if (row < 0) {

@@ -10,6 +10,7 @@
 #include <wx/xrc/xmlres.h>
 
 #include "calc/pdr/PDR_API.h"
+#include "wx/FindControl.h"
 #include "wx/GuiLibrary.h"
 #include "wx/MapPageText.h"
 #include "wx/TavorinStudio.h"
@@ -26,12 +27,6 @@ private:
 };
 
 namespace {
-
-template <typename Control>
-Control* FindControl(wxWindow* window, const char* name)
-{
-    return dynamic_cast<Control*>(window->FindWindow(name));
-}
 
 // The controls the constructor needs; without one of them the window stays bare.
 const char* const kRequiredControls[] = {

@@ -12,6 +12,7 @@
 #include <wx/webview.h>
 
 #include "dll/DebugLog.h"
+#include "wx/FindControl.h"
 #include "wx/GuiLibrary.h"
 #include "wx/MapDialog.h"
 #include "wx/MapPageText.h"
@@ -23,12 +24,6 @@ namespace {
 constexpr const char* kScheme = "wxfs";
 constexpr const char* kPage = "leaflet/mapview.html";
 constexpr const char* kMessageHandler = "wx_msg";
-
-template <typename Control>
-Control* FindControl(wxWindow* window, const char* name)
-{
-    return dynamic_cast<Control*>(window->FindWindow(name));
-}
 
 const char* const kErrorNames[] = {"wxWEBVIEW_NAV_ERR_CONNECTION",     "wxWEBVIEW_NAV_ERR_CERTIFICATE",
                                    "wxWEBVIEW_NAV_ERR_AUTH",           "wxWEBVIEW_NAV_ERR_SECURITY",

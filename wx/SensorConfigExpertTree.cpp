@@ -35,7 +35,7 @@ constexpr unsigned kLastADCIndex = 254;
 
 // Power-management supplies, other-axis sensor 0.
 constexpr unsigned kPowerSensor = 0;
-constexpr unsigned kDAQSensor = 2;
+constexpr unsigned kSensorConfigExpertTreeDAQSensor = 2;
 
 struct SensorGroup {
     const char* name;
@@ -299,12 +299,12 @@ void SensorConfigExpertDialog::AddSensorsToTree(const tavorin::TavorinConfig& co
             append(root, "Correlation", same("Correlation"));
         }
 
-        if (config.HasConfig(tavorin::CONFIG_SINGLE_AXIS, kDAQSensor, tavorin::AXIS_CONFIGURATION) ||
-            config.HasConfig(tavorin::CONFIG_SINGLE_AXIS, kDAQSensor, tavorin::AXIS_CAPABILITY)) {
+        if (config.HasConfig(tavorin::CONFIG_SINGLE_AXIS, kSensorConfigExpertTreeDAQSensor, tavorin::AXIS_CONFIGURATION) ||
+            config.HasConfig(tavorin::CONFIG_SINGLE_AXIS, kSensorConfigExpertTreeDAQSensor, tavorin::AXIS_CAPABILITY)) {
             const wxTreeItemId daq = append(root, kVyraDAQ, same(kVyraDAQ));
             std::set<unsigned> channels;
             for (const auto type : {tavorin::AXIS_CONFIGURATION, tavorin::AXIS_CAPABILITY}) {
-                for (const unsigned instance : config.GetInstances(tavorin::CONFIG_SINGLE_AXIS, kDAQSensor, type)) {
+                for (const unsigned instance : config.GetInstances(tavorin::CONFIG_SINGLE_AXIS, kSensorConfigExpertTreeDAQSensor, type)) {
                     channels.insert(instance);
                 }
             }

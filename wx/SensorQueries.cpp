@@ -30,7 +30,7 @@ namespace {
 constexpr unsigned kIOSensor = 1;
 constexpr unsigned kGNSSSensor = 2;
 constexpr unsigned kTimeOfFlightSensor = 10;
-constexpr unsigned kDAQSensor = 2;
+constexpr unsigned kSensorQueriesDAQSensor = 2;
 constexpr unsigned kLegacyADCInputs = 2;
 constexpr int kRadioTrigger = 1;
 // Room for every entry of the logged-sensors text.
@@ -198,8 +198,8 @@ unsigned NrAnalogInputs(const tavorin::TavorinConfig& config)
     if (config.HasConfig(tavorin::CONFIG_ADC)) {
         count = std::max<std::size_t>(count, kLegacyADCInputs);
     }
-    if (config.HasConfig(tavorin::CONFIG_SINGLE_AXIS, kDAQSensor)) {
-        count = std::max(count, config.GetInstances(tavorin::CONFIG_SINGLE_AXIS, kDAQSensor,
+    if (config.HasConfig(tavorin::CONFIG_SINGLE_AXIS, kSensorQueriesDAQSensor)) {
+        count = std::max(count, config.GetInstances(tavorin::CONFIG_SINGLE_AXIS, kSensorQueriesDAQSensor,
                                                     tavorin::AXIS_CONFIGURATION).size());
     }
     return static_cast<unsigned>(count);
@@ -250,7 +250,7 @@ wxString LoggingSensorsString(const tavorin::TavorinConfig& config, const tavori
         L"Analog Input(s), ");
     add(AnyDescriptor(config, CONFIG_SINGLE_AXIS,
                       [](const AxisConfig& descriptor) {
-                          return descriptor.GetSensorID() == kDAQSensor && SamplerLogs(descriptor);
+                          return descriptor.GetSensorID() == kSensorQueriesDAQSensor && SamplerLogs(descriptor);
                       }),
         L"vyraDAQ Channel(s), ");
     add(config.HasConfig(CONFIG_OTHER_AXIS, kIOSensor, AXIS_CONFIGURATION), L"I/O Events, ");

@@ -24,7 +24,7 @@ constexpr unsigned kGroupCount = 14;
 constexpr unsigned kLastConfigType = tavorin::CONFIG_OTHER_AXIS;
 constexpr unsigned kIOSensor = 1;
 constexpr unsigned kGNSSSensor = 2;
-constexpr unsigned kDAQSensor = 2;
+constexpr unsigned kSensorSettingsBaseDAQSensor = 2;
 constexpr unsigned kGyroSensor = 1;
 constexpr int kGyroTemperatureDebugMode = 4;
 
@@ -153,7 +153,7 @@ void SensorConfigDialog::ConfigUpdate(const wxString& port, unsigned nodeID,
             CallAfter([this, port = wxString(port.wc_str()), nodeID] { GetIOCapabilities(port, nodeID); });
         }
     }
-    if (HasDescriptor(received, tavorin::CONFIG_SINGLE_AXIS, kDAQSensor)) {
+    if (HasDescriptor(received, tavorin::CONFIG_SINGLE_AXIS, kSensorSettingsBaseDAQSensor)) {
         ForwardToIODialog(port, nodeID, config);
     }
 
@@ -370,7 +370,7 @@ void SensorConfigDialog::UpdateAvailableGroups(const wxString& port)
         set(4, id(tavorin::VALUE_PRESSURE) <= 7);
         set(5, id(tavorin::VALUE_TEMPERATURE) <= 7);
         set(6, config.HasConfig(tavorin::CONFIG_ADC) || config.HasConfig(tavorin::CONFIG_ADC2) ||
-                   config.HasConfig(tavorin::CONFIG_SINGLE_AXIS, kDAQSensor));
+                   config.HasConfig(tavorin::CONFIG_SINGLE_AXIS, kSensorSettingsBaseDAQSensor));
         set(7, config.HasConfig(tavorin::CONFIG_IMA));
         set(8, groups[0] || groups[3]);
         set(9, config.HasConfig(tavorin::CONFIG_STATUS) || config.HasConfig(tavorin::CONFIG_RADIO));

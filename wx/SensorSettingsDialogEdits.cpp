@@ -26,7 +26,7 @@ using novice_pages::kLastSingleAxisID;
 using novice_pages::kLastTripleAxisID;
 using tavorin::ConfigType;
 
-constexpr unsigned kDAQSensor = 2;
+constexpr unsigned kSensorSettingsDialogEditsDAQSensor = 2;
 constexpr unsigned kPowerSensor = 0;
 constexpr unsigned kGNSSSensor = 2;
 constexpr unsigned kLargestFrameSize = 255;
@@ -348,11 +348,11 @@ bool SensorConfigNoviceDialog::ReadBackDAQ(const wxString& port, unsigned nodeID
     const tavorin::TavorinConfig& working = m_workingConfigs[port][nodeID];
     const tavorin::TavorinConfig& received = m_receivedConfigs[port][nodeID];
     bool marked = false;
-    if (working.HasConfig(tavorin::CONFIG_SINGLE_AXIS, static_cast<int>(kDAQSensor))) {
+    if (working.HasConfig(tavorin::CONFIG_SINGLE_AXIS, static_cast<int>(kSensorSettingsDialogEditsDAQSensor))) {
         if (const auto settings = GetVyraDAQSettings(nodeID, channel)) {
             m_workingConfigs[port][nodeID].AddConfig(settings);
-            LogDescriptor(received, tavorin::CONFIG_SINGLE_AXIS, kDAQSensor, static_cast<int>(channel));
-            LogDescriptor(working, tavorin::CONFIG_SINGLE_AXIS, kDAQSensor, static_cast<int>(channel));
+            LogDescriptor(received, tavorin::CONFIG_SINGLE_AXIS, kSensorSettingsDialogEditsDAQSensor, static_cast<int>(channel));
+            LogDescriptor(working, tavorin::CONFIG_SINGLE_AXIS, kSensorSettingsDialogEditsDAQSensor, static_cast<int>(channel));
             marked = MarkRecord(port, nodeID, settings, page, force, true);
         }
     }

@@ -36,7 +36,7 @@ constexpr unsigned kLimitWithoutRadio = 10000;
 const wxColour kInvalid(255, 0, 0);
 
 template <class Control>
-Control* FindControl(wxWindow& dialog, const char* name)
+Control* FindGlobalControl(wxWindow& dialog, const char* name)
 {
     return dynamic_cast<Control*>(dialog.FindWindow(wxXmlResource::GetXRCID(wxString("sensor_settings_novice_global_") + name)));
 }
@@ -68,22 +68,22 @@ unsigned ModelLimit(const tavorin::DeviceInfo& info, const tavorin::TavorinConfi
 
 bool SensorConfigNoviceDialog::UseGlobalConfig(const tavorin::TavorinConfig& config)
 {
-    auto* enableTransmit = FindControl<wxCheckBox>(*this, "enable_transmit");
-    auto* enableTransmitText = FindControl<wxStaticText>(*this, "enable_transmit_text");
-    auto* rate = FindControl<wxComboBox>(*this, "sampling_rate");
-    auto* rateText = FindControl<wxStaticText>(*this, "sampling_rate_text");
-    auto* nodesHint = FindControl<wxStaticText>(*this, "sampling_rate_nodes");
-    auto* slots = FindControl<wxComboBox>(*this, "slots");
-    auto* slotsText = FindControl<wxStaticText>(*this, "slots_text");
-    auto* packetHint = FindControl<wxStaticText>(*this, "spm");
-    auto* trigger = FindControl<wxChoice>(*this, "trigger_source");
-    auto* triggerText = FindControl<wxStaticText>(*this, "trigger_source_text");
-    auto* transmitType = FindControl<wxChoice>(*this, "transmit_type");
-    auto* transmitTypeText = FindControl<wxStaticText>(*this, "transmit_type_text");
-    auto* channel = FindControl<wxChoice>(*this, "radio_channel");
-    auto* channelText = FindControl<wxStaticText>(*this, "radio_channel_text");
-    auto* radioDisable = FindControl<wxCheckBox>(*this, "radio_disable");
-    auto* radioDisableText = FindControl<wxStaticText>(*this, "radio_disable_text");
+    auto* enableTransmit = FindGlobalControl<wxCheckBox>(*this, "enable_transmit");
+    auto* enableTransmitText = FindGlobalControl<wxStaticText>(*this, "enable_transmit_text");
+    auto* rate = FindGlobalControl<wxComboBox>(*this, "sampling_rate");
+    auto* rateText = FindGlobalControl<wxStaticText>(*this, "sampling_rate_text");
+    auto* nodesHint = FindGlobalControl<wxStaticText>(*this, "sampling_rate_nodes");
+    auto* slots = FindGlobalControl<wxComboBox>(*this, "slots");
+    auto* slotsText = FindGlobalControl<wxStaticText>(*this, "slots_text");
+    auto* packetHint = FindGlobalControl<wxStaticText>(*this, "spm");
+    auto* trigger = FindGlobalControl<wxChoice>(*this, "trigger_source");
+    auto* triggerText = FindGlobalControl<wxStaticText>(*this, "trigger_source_text");
+    auto* transmitType = FindGlobalControl<wxChoice>(*this, "transmit_type");
+    auto* transmitTypeText = FindGlobalControl<wxStaticText>(*this, "transmit_type_text");
+    auto* channel = FindGlobalControl<wxChoice>(*this, "radio_channel");
+    auto* channelText = FindGlobalControl<wxStaticText>(*this, "radio_channel_text");
+    auto* radioDisable = FindGlobalControl<wxCheckBox>(*this, "radio_disable");
+    auto* radioDisableText = FindGlobalControl<wxStaticText>(*this, "radio_disable_text");
     const wxWindow* controls[] = {enableTransmit, enableTransmitText, rate,         rateText,
                                   nodesHint,      slots,              slotsText,    packetHint,
                                   trigger,        triggerText,        transmitType, transmitTypeText,
@@ -183,10 +183,10 @@ bool SensorConfigNoviceDialog::UseGlobalConfig(const tavorin::TavorinConfig& con
 
 std::shared_ptr<tavorin::AbstractConfig> SensorConfigNoviceDialog::GetGlobalConfig(const unsigned& nodeID)
 {
-    auto* enableTransmit = FindControl<wxCheckBox>(*this, "enable_transmit");
-    auto* rateBox = FindControl<wxComboBox>(*this, "sampling_rate");
-    auto* trigger = FindControl<wxChoice>(*this, "trigger_source");
-    auto* transmitType = FindControl<wxChoice>(*this, "transmit_type");
+    auto* enableTransmit = FindGlobalControl<wxCheckBox>(*this, "enable_transmit");
+    auto* rateBox = FindGlobalControl<wxComboBox>(*this, "sampling_rate");
+    auto* trigger = FindGlobalControl<wxChoice>(*this, "trigger_source");
+    auto* transmitType = FindGlobalControl<wxChoice>(*this, "transmit_type");
     if (enableTransmit == nullptr || rateBox == nullptr || trigger == nullptr || transmitType == nullptr) {
         ReportUnavailable("GetGlobalConfig");
         return nullptr;
@@ -244,9 +244,9 @@ std::shared_ptr<tavorin::AbstractConfig> SensorConfigNoviceDialog::GetGlobalConf
 
 std::shared_ptr<tavorin::AbstractConfig> SensorConfigNoviceDialog::GetRadioConfig(const unsigned& nodeID)
 {
-    auto* channelChoice = FindControl<wxChoice>(*this, "radio_channel");
-    auto* slots = FindControl<wxComboBox>(*this, "slots");
-    auto* radioDisable = FindControl<wxCheckBox>(*this, "radio_disable");
+    auto* channelChoice = FindGlobalControl<wxChoice>(*this, "radio_channel");
+    auto* slots = FindGlobalControl<wxComboBox>(*this, "slots");
+    auto* radioDisable = FindGlobalControl<wxCheckBox>(*this, "radio_disable");
     if (channelChoice == nullptr || slots == nullptr || radioDisable == nullptr) {
         ReportUnavailable("GetRadioConfig");
         return nullptr;
@@ -276,9 +276,9 @@ std::shared_ptr<tavorin::AbstractConfig> SensorConfigNoviceDialog::GetRadioConfi
 
 void SensorConfigNoviceDialog::OnSelectTriggerSource(wxCommandEvent& event)
 {
-    auto* trigger = FindControl<wxChoice>(*this, "trigger_source");
-    auto* nodesHint = FindControl<wxStaticText>(*this, "sampling_rate_nodes");
-    auto* packetHint = FindControl<wxStaticText>(*this, "spm");
+    auto* trigger = FindGlobalControl<wxChoice>(*this, "trigger_source");
+    auto* nodesHint = FindGlobalControl<wxStaticText>(*this, "sampling_rate_nodes");
+    auto* packetHint = FindGlobalControl<wxStaticText>(*this, "spm");
     if (trigger == nullptr || nodesHint == nullptr || packetHint == nullptr) {
         ReportUnavailable("OnSelectTriggerSource");
         return;

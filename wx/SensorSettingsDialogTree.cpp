@@ -46,7 +46,7 @@ const UnknownItem kUnknownItems[] = {
     {"Unknown Other", tavorin::CONFIG_OTHER_AXIS, 11},
 };
 
-constexpr unsigned kDAQSensor = 2;
+constexpr unsigned kSensorSettingsDialogTreeDAQSensor = 2;
 constexpr unsigned kPowerSensor = 0;
 constexpr unsigned kGNSSSensor = 2;
 constexpr unsigned kBoardsPerInputs = 4;
@@ -77,7 +77,7 @@ std::set<unsigned> DAQInstances(const tavorin::TavorinConfig& config)
 {
     std::set<unsigned> instances;
     for (const auto kind : {tavorin::AXIS_CONFIGURATION, tavorin::AXIS_CAPABILITY}) {
-        const auto some = config.GetInstances(tavorin::CONFIG_SINGLE_AXIS, kDAQSensor, kind);
+        const auto some = config.GetInstances(tavorin::CONFIG_SINGLE_AXIS, kSensorSettingsDialogTreeDAQSensor, kind);
         instances.insert(some.begin(), some.end());
     }
     return instances;
@@ -204,7 +204,7 @@ void SensorConfigNoviceDialog::AddSensorsToTree(const tavorin::TavorinConfig& co
             }
         }
 
-        if (HasEither(config, tavorin::CONFIG_SINGLE_AXIS, kDAQSensor)) {
+        if (HasEither(config, tavorin::CONFIG_SINGLE_AXIS, kSensorSettingsDialogTreeDAQSensor)) {
             const std::set<unsigned> instances = DAQInstances(config);
             const wxTreeItemId daq = add(root, "vyraDAQ");
             // A channel item is the same page only under the same group.
@@ -345,8 +345,8 @@ void SensorConfigNoviceDialog::UpdateBoldTreeItems(const tavorin::TavorinConfig&
         pages.erase("Analog Inputs (All)");
         erasePrefix("Input ");
     }
-    if (received.HasConfig(tavorin::CONFIG_SINGLE_AXIS, static_cast<int>(kDAQSensor), tavorin::AXIS_CONFIGURATION) &&
-        received.IsLastReceived(tavorin::CONFIG_SINGLE_AXIS, kDAQSensor)) {
+    if (received.HasConfig(tavorin::CONFIG_SINGLE_AXIS, static_cast<int>(kSensorSettingsDialogTreeDAQSensor), tavorin::AXIS_CONFIGURATION) &&
+        received.IsLastReceived(tavorin::CONFIG_SINGLE_AXIS, kSensorSettingsDialogTreeDAQSensor)) {
         pages.erase("vyraDAQ");
         erasePrefix("Channel ");
     }

@@ -45,7 +45,7 @@ constexpr int kVersionOne = 1;
 constexpr int kVersionBoth = 2;
 // The version-0 id of every pair without a version-0 form.
 constexpr unsigned kNoVersionZero = 10;
-constexpr unsigned kAllNodes = 0xFFFF;
+constexpr unsigned kServiceAllNodes = 0xFFFF;
 // The largest payload length a frame of the protocol can state.
 constexpr long long kMaxEchoPayload = 65535;
 constexpr std::size_t kAddressPayloadBytes = 10;
@@ -262,7 +262,7 @@ void ServiceDialog::OnButtonSend(wxCommandEvent&)
         LogUnavailable("OnButtonSend");
         return;
     }
-    unsigned node = kAllNodes;
+    unsigned node = kServiceAllNodes;
     const int selectedNode = nodes->GetSelection();
     if (selectedNode != wxNOT_FOUND && !broadcast->GetValue() &&
         static_cast<std::size_t>(selectedNode) < m_nodeIDs.size()) {

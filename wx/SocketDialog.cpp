@@ -13,6 +13,7 @@
 
 #include "dll/SocketSettings.h"
 #include "dll/StreamListener.h"
+#include "wx/FindControl.h"
 #include "wx/GuiLibrary.h"
 #include "wx/TavorinStudio.h"
 
@@ -24,12 +25,6 @@ constexpr int kClientChoice = 0;
 constexpr int kServerChoice = 1;
 // No TCP port lies above; the library would keep only the low 16 bits.
 constexpr long long kLargestPort = 65535;
-
-template <typename Control>
-Control* FindControl(wxWindow* dialog, const char* name)
-{
-    return dynamic_cast<Control*>(dialog->FindWindow(name));
-}
 
 }  // namespace
 

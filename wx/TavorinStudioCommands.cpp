@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr unsigned kBroadcastNode = 0xFFFF;
+constexpr unsigned kTavorinStudioBroadcastNode = 0xFFFF;
 // A pending store is pushed this far out by a flash format, which the node
 // is busy with for a while.
 constexpr std::uint32_t kStoreDelayAfterFormat = 10;
@@ -148,7 +148,7 @@ void TavorinStudio::SendMonitoringMode(unsigned node, const wxString& port, bool
 
 void TavorinStudio::OnRTCset(wxCommandEvent&)
 {
-    const wxString error = SendTavorinCommand(SetClockEnvelope(), kBroadcastNode, GetSerial());
+    const wxString error = SendTavorinCommand(SetClockEnvelope(), kTavorinStudioBroadcastNode, GetSerial());
     if (!error.empty()) {
         TAVORIN_LOG(0, L"OnRTCset: output=" << error.ToStdWstring());
     }
@@ -157,7 +157,7 @@ void TavorinStudio::OnRTCset(wxCommandEvent&)
 void TavorinStudio::OnRTCget(wxCommandEvent&)
 {
     const wxString error =
-        SendTavorinCommand(Envelope<tavorin::ServiceGetRTCRequest>(), kBroadcastNode, GetSerial());
+        SendTavorinCommand(Envelope<tavorin::ServiceGetRTCRequest>(), kTavorinStudioBroadcastNode, GetSerial());
     if (!error.empty()) {
         TAVORIN_LOG(0, L"OnRTCget: output=" << error.ToStdWstring());
         return;

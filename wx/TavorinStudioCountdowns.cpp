@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr unsigned kBroadcastNode = 0xFFFF;
+constexpr unsigned kTavorinStudioCountdownsBroadcastNode = 0xFFFF;
 constexpr unsigned kAnyNode = 0xFFFFFFFF;
 // Positions in the logging menu.
 constexpr size_t kNoTimerEntry = 3;
@@ -179,7 +179,7 @@ void TavorinStudio::AddCountdownToolbar(std::int64_t seconds)
 void TavorinStudio::StartFlashTimer(const wxString& port, unsigned node, std::int64_t seconds)
 {
     const wxString time = logging_rules::CountdownText(seconds);
-    if (node == kBroadcastNode) {
+    if (node == kTavorinStudioCountdownsBroadcastNode) {
         wxString canceled;
         for (auto timer = m_flashTimers.begin(); timer != m_flashTimers.end();) {
             if (timer->first.second == port) {

@@ -23,7 +23,7 @@ namespace {
 
 // "Check all", "Check none" and a separator come before the node entries.
 constexpr size_t kFirstNodeEntry = 3;
-constexpr int kAllNodes = 0xFFFF;
+constexpr int kNodeNamesAllNodes = 0xFFFF;
 
 // A plot series of a node is named by its addressing id in decimal.
 bool NodeOfSeries(const mpLayer& layer, unsigned long& addressingID)
@@ -263,7 +263,7 @@ void TavorinStudio::InsertNodeEntry(wxChoice* choice, std::vector<unsigned>& add
 bool TavorinStudio::UpdateNodeList(wxChoice* choice, std::vector<unsigned>& addressingIDs, int node,
                                    const wxString& connection)
 {
-    if (choice == nullptr || node == kAllNodes) {
+    if (choice == nullptr || node == kNodeNamesAllNodes) {
         return false;
     }
     const int selection = choice->GetSelection();

@@ -16,6 +16,7 @@
 
 #include "data/DeviceInfo.h"
 #include "data/Sample.h"
+#include "wx/FindControl.h"
 #include "wx/GuiLibrary.h"
 #include "wx/TavorinStudio.h"
 #include "wx/TavorinStudioConfig.h"
@@ -56,12 +57,6 @@ bool IsPixelFormatSupported(const wxGLAttributes& attributes)
         return PixelFormatCheck()(attributes);
     }
     return wxGLCanvas::IsDisplaySupported(attributes);
-}
-
-template <typename Control>
-Control* FindControl(wxWindow* dialog, const char* name)
-{
-    return dynamic_cast<Control*>(dialog->FindWindow(name));
 }
 
 bool ViewByName(const wxString& name, TrackerViews_t& view)

@@ -29,7 +29,7 @@ constexpr double kSqrt2 = 1.4142135623730951;
 // Butterworth cut-off factor: fc = kButterworthFactor / tau.
 constexpr double kButterworthFactor = kSqrt2 / (2.0 * kPi);
 constexpr double kEps = std::numeric_limits<double>::epsilon();
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kVqfNaN = std::numeric_limits<double>::quiet_NaN();
 // Lower limit of the w component of the inclination correction.
 constexpr double kMinCorrectionW = 1e-6;
 constexpr double kMinVerticalForgettingFactor = 1e-10;
@@ -67,7 +67,7 @@ void matrixProduct(LeftEntry left, RightEntry right, double out[9])
     std::copy(result, result + 9, out);
 }
 
-void fillNaN(double* values, std::size_t count) { std::fill(values, values + count, kNaN); }
+void fillNaN(double* values, std::size_t count) { std::fill(values, values + count, kVqfNaN); }
 
 bool isZero(const double v[3]) { return v[0] == 0.0 && v[1] == 0.0 && v[2] == 0.0; }
 

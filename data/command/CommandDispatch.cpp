@@ -10,8 +10,8 @@ namespace tavorin::command {
 
 namespace {
 
-constexpr std::uint32_t kItemHeaderSize = 3;
-constexpr std::uint8_t kResponseBit = 0x20;
+constexpr std::uint32_t kCommandDispatchItemHeaderSize = 3;
+constexpr std::uint8_t kCommandDispatchResponseBit = 0x20;
 
 const boost::program_options::options_description& envelopeDescription()
 {
@@ -52,15 +52,15 @@ const TypeRow* GroupTable::Find(std::uint8_t type) const
 
 std::shared_ptr<TavorinCommand> GroupTable::Parse(const std::uint8_t* data, std::uint32_t size) const
 {
-    if (size < kItemHeaderSize) {
+    if (size < kCommandDispatchItemHeaderSize) {
         return nullptr;
     }
     const TypeRow* row = Find(data[2]);
     if (row == nullptr) {
         return nullptr;
     }
-    const bool response = (data[1] & kResponseBit) != 0;
-    return row->For(response).fromPayload(data + kItemHeaderSize, size - kItemHeaderSize);
+    const bool response = (data[1] & kCommandDispatchResponseBit) != 0;
+    return row->For(response).fromPayload(data + kCommandDispatchItemHeaderSize, size - kCommandDispatchItemHeaderSize);
 }
 
 std::shared_ptr<TavorinCommand> GroupTable::Parse(const std::wstring& text) const

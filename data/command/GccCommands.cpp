@@ -16,7 +16,7 @@ namespace {
 
 namespace po = boost::program_options;
 
-constexpr unsigned kGroup = 7;
+constexpr unsigned kGccGroup = 7;
 // The configuration type travels as its value plus this.
 constexpr std::uint8_t kConfigTypeOffset = 2;
 constexpr std::uint32_t kGroupSubHeaderSize = 2;
@@ -509,8 +509,8 @@ namespace {
 
 constexpr std::uint32_t kShortestItem = 4;
 constexpr std::uint32_t kShortestChannelItem = 7;
-constexpr std::uint32_t kItemHeaderSize = 2;
-constexpr std::uint8_t kResponseBit = 0x20;
+constexpr std::uint32_t kGccItemHeaderSize = 2;
+constexpr std::uint8_t kGccResponseBit = 0x20;
 constexpr std::uint8_t kSingleAxisOnWire = CONFIG_SINGLE_AXIS + kConfigTypeOffset;
 
 // One command of a channel function: the classes built for it.
@@ -606,7 +606,7 @@ void reportUnsupportedDescriptorType(std::uint8_t descriptorType)
 }
 
 // The sub-header of a message text, read in two steps as the dispatch needs it.
-class SubHeaderText final : public GCCCommandVyra {
+class GccSubHeaderText final : public GCCCommandVyra {
 public:
     bool IsResponse() const override { return false; }
     void ReadGroupKeys(const std::wstring& text) { gccForm().Read(text, *this, TAVORIN_HERE); }
@@ -631,18 +631,18 @@ std::shared_ptr<TavorinCommand> GCCCommand::Parse(const std::uint8_t* data, std:
     if (size < kShortestChannelItem) {
         return nullptr;
     }
-    const bool response = (data[1] & kResponseBit) != 0;
+    const bool response = (data[1] & kGccResponseBit) != 0;
     const command::Maker* maker = findMaker(data[5], data[6], response);
-    return maker != nullptr ? maker->fromPayload(data + kItemHeaderSize, size - kItemHeaderSize) : nullptr;
+    return maker != nullptr ? maker->fromPayload(data + kGccItemHeaderSize, size - kGccItemHeaderSize) : nullptr;
 }
 
 std::shared_ptr<TavorinCommand> GCCCommand::Parse(const std::wstring& text)
 {
     const command::EnvelopeText envelope = command::ReadEnvelopeText(text, "GCCCommand::Parse", TAVORIN_HERE);
-    if (envelope.group != kGroup) {
+    if (envelope.group != kGccGroup) {
         return nullptr;
     }
-    SubHeaderText subHeader;
+    GccSubHeaderText subHeader;
     subHeader.ReadGroupKeys(envelope.command);
     if (subHeader.gccConfigTypeID != CONFIG_SINGLE_AXIS) {
         reportUnsupportedConfigType(subHeader.gccConfigTypeID, subHeader.gccDescriptorTypeID);

@@ -16,9 +16,9 @@ namespace {
 
 namespace po = boost::program_options;
 
-constexpr unsigned kGroup = 5;
-constexpr std::uint32_t kItemHeaderSize = 2;
-constexpr std::uint8_t kResponseBit = 0x20;
+constexpr unsigned kIOConfigGroup = 5;
+constexpr std::uint32_t kIOConfigItemHeaderSize = 2;
+constexpr std::uint8_t kIOConfigResponseBit = 0x20;
 constexpr std::uint8_t kUnsupportedMark = 0xFF;
 constexpr std::uint8_t kCommonMark = 0x80;
 constexpr std::uint8_t kSevenBits = 0x7F;
@@ -52,9 +52,9 @@ po::options_description describeInGroup(const std::string& className)
 
 // The text form of a sub-header: the group's options, then its own.
 template <class Header>
-class SubHeaderText {
+class IOConfigSubHeaderText {
 public:
-    SubHeaderText(std::string className, std::vector<text::Field<Header>> own)
+    IOConfigSubHeaderText(std::string className, std::vector<text::Field<Header>> own)
         : className_(std::move(className)), own_(std::move(own)), fields_(groupFields<Header>())
     {
         fields_.insert(fields_.end(), own_.begin(), own_.end());
@@ -90,16 +90,16 @@ private:
     std::optional<po::options_description> parsing_;
 };
 
-const SubHeaderText<IOConfigSpecificCommand>& specificText()
+const IOConfigSubHeaderText<IOConfigSpecificCommand>& specificText()
 {
-    static const SubHeaderText<IOConfigSpecificCommand> form{"IOConfigSpecificCommand",
+    static const IOConfigSubHeaderText<IOConfigSpecificCommand> form{"IOConfigSpecificCommand",
         {text::Unsigned("ioID", &IOConfigSpecificCommand::ioID, 0, "IO port ID").Cut()}};
     return form;
 }
 
-const SubHeaderText<IOConfigCommonCommand>& commonText()
+const IOConfigSubHeaderText<IOConfigCommonCommand>& commonText()
 {
-    static const SubHeaderText<IOConfigCommonCommand> form{"IOConfigCommonCommand", {}};
+    static const IOConfigSubHeaderText<IOConfigCommonCommand> form{"IOConfigCommonCommand", {}};
     return form;
 }
 
@@ -207,12 +207,12 @@ po::options_description IOConfigCommand::GetOptionDescription()
 
 std::shared_ptr<TavorinCommand> IOConfigCommand::Parse(const std::uint8_t* data, std::uint32_t size)
 {
-    if (size <= kItemHeaderSize) {
+    if (size <= kIOConfigItemHeaderSize) {
         return nullptr;
     }
-    const bool response = (data[1] & kResponseBit) != 0;
-    const std::uint8_t* payload = data + kItemHeaderSize;
-    const std::uint32_t length = size - kItemHeaderSize;
+    const bool response = (data[1] & kIOConfigResponseBit) != 0;
+    const std::uint8_t* payload = data + kIOConfigItemHeaderSize;
+    const std::uint32_t length = size - kIOConfigItemHeaderSize;
     if (payload[0] == kUnsupportedMark) {
         auto reply = std::make_shared<IOCommandUnsupportedResponse>(payload, length);
         TAVORIN_LOG(0, L"IO command, illegal or unsupported command");
@@ -237,7 +237,7 @@ std::shared_ptr<TavorinCommand> IOConfigCommand::Parse(const std::uint8_t* data,
 std::shared_ptr<TavorinCommand> IOConfigCommand::Parse(const std::wstring& text)
 {
     const command::EnvelopeText envelope = command::ReadEnvelopeText(text, "IOConfigCommand::Parse", TAVORIN_HERE);
-    if (envelope.group != kGroup) {
+    if (envelope.group != kIOConfigGroup) {
         return nullptr;
     }
     const po::variables_map values = text::Parse(groupDescription(), envelope.command, "IOConfigCommand",

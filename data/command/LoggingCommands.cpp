@@ -259,7 +259,7 @@ TAVORIN_COMMAND_DEFINE(LoggingMonitoringModeRequest)
 
 namespace {
 
-const command::GroupTable& table()
+const command::GroupTable& loggingTable()
 {
     static const command::GroupTable table{{3, "unknown logging command, type=", "LoggingCommand::Parse"},
         TAVORIN_HERE, {
@@ -279,9 +279,9 @@ const command::GroupTable& table()
 
 std::shared_ptr<TavorinCommand> LoggingCommand::Parse(const std::uint8_t* data, std::uint32_t size)
 {
-    return table().Parse(data, size);
+    return loggingTable().Parse(data, size);
 }
 
-std::shared_ptr<TavorinCommand> LoggingCommand::Parse(const std::wstring& text) { return table().Parse(text); }
+std::shared_ptr<TavorinCommand> LoggingCommand::Parse(const std::wstring& text) { return loggingTable().Parse(text); }
 
 }  // namespace tavorin

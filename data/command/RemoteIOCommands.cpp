@@ -16,7 +16,7 @@ constexpr std::uint32_t kPinsPerByte = 4;
 constexpr unsigned kBitsPerPin = 2;
 constexpr int kPinMask = 3;
 
-const command::GroupTable& table()
+const command::GroupTable& remoteIOTable()
 {
     static const command::GroupTable table{{4, "unknown remoteIO command, type=", "RemoteIOCommand::Parse"},
                                            TAVORIN_HERE,
@@ -104,10 +104,10 @@ std::wstring RemoteIOCommand::SizeSubject(std::uint8_t type, bool response, cons
 
 std::shared_ptr<TavorinCommand> RemoteIOCommand::Parse(const std::uint8_t* data, std::uint32_t size)
 {
-    return table().Parse(data, size);
+    return remoteIOTable().Parse(data, size);
 }
 
-std::shared_ptr<TavorinCommand> RemoteIOCommand::Parse(const std::wstring& text) { return table().Parse(text); }
+std::shared_ptr<TavorinCommand> RemoteIOCommand::Parse(const std::wstring& text) { return remoteIOTable().Parse(text); }
 
 const command::Codec<RemoteIOportRequest>& RemoteIOportRequest::Layout()
 {

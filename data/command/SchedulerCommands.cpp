@@ -19,8 +19,8 @@ namespace {
 namespace po = boost::program_options;
 
 constexpr unsigned kSchedulerGroup = 6;
-constexpr std::uint32_t kItemHeaderSize = 2;
-constexpr std::uint8_t kResponseBit = 0x20;
+constexpr std::uint32_t kSchedulerItemHeaderSize = 2;
+constexpr std::uint8_t kSchedulerResponseBit = 0x20;
 constexpr std::uint8_t kSubtypeBits = 0x3F;
 constexpr unsigned kKindShift = 6;
 constexpr std::uint8_t kRecurrenceBits = 0x0F;
@@ -402,13 +402,13 @@ boost::program_options::options_description SchedulerCommand::GetOptionDescripti
 
 std::shared_ptr<TavorinCommand> SchedulerCommand::Parse(const std::uint8_t* data, std::uint32_t size)
 {
-    if (size <= kItemHeaderSize) {
+    if (size <= kSchedulerItemHeaderSize) {
         return nullptr;
     }
-    const std::uint8_t subHeader = data[kItemHeaderSize];
+    const std::uint8_t subHeader = data[kSchedulerItemHeaderSize];
     const command::Maker* maker =
-        makerFor(subHeader >> kKindShift, subHeader & kSubtypeBits, (data[1] & kResponseBit) != 0);
-    return maker ? maker->fromPayload(data + kItemHeaderSize, size - kItemHeaderSize) : nullptr;
+        makerFor(subHeader >> kKindShift, subHeader & kSubtypeBits, (data[1] & kSchedulerResponseBit) != 0);
+    return maker ? maker->fromPayload(data + kSchedulerItemHeaderSize, size - kSchedulerItemHeaderSize) : nullptr;
 }
 
 std::shared_ptr<TavorinCommand> SchedulerCommand::Parse(const std::wstring& text)

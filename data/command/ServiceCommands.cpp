@@ -431,7 +431,7 @@ command::TypeRow statusRow()
             {&statusFromPayload<ServiceStatusResponse, Type>, &statusFromText<ServiceStatusResponse, Type>}};
 }
 
-const command::GroupTable& table()
+const command::GroupTable& serviceTable()
 {
     static const command::GroupTable table{{1, "unknown service command, type=", "ServiceCommand::Parse"},
         TAVORIN_HERE, {
@@ -459,9 +459,9 @@ const command::GroupTable& table()
 
 std::shared_ptr<TavorinCommand> ServiceCommand::Parse(const std::uint8_t* data, std::uint32_t size)
 {
-    return table().Parse(data, size);
+    return serviceTable().Parse(data, size);
 }
 
-std::shared_ptr<TavorinCommand> ServiceCommand::Parse(const std::wstring& text) { return table().Parse(text); }
+std::shared_ptr<TavorinCommand> ServiceCommand::Parse(const std::wstring& text) { return serviceTable().Parse(text); }
 
 }  // namespace tavorin

@@ -18,15 +18,15 @@ constexpr std::uint8_t kInputType = 1;
 
 // Group entry.
 constexpr unsigned kTypeByte = 0;
-constexpr unsigned kFlagByte = 1;
+constexpr unsigned kADC2FlagByte = 1;
 constexpr unsigned kGroupChannelByte = 2;
-constexpr unsigned kModulusByte = 3;
-constexpr unsigned kWordSizeByte = 5;
+constexpr unsigned kADC2ModulusByte = 3;
+constexpr unsigned kADC2WordSizeByte = 5;
 constexpr unsigned kGroupReservedByte = 6;
-constexpr unsigned char kEnableSamplingBit = 0x01;
-constexpr unsigned char kEnableTransmitBit = 0x02;
-constexpr unsigned char kEnableLoggingBit = 0x04;
-constexpr unsigned char kAdoptModBit = 0x08;
+constexpr unsigned char kADC2EnableSamplingBit = 0x01;
+constexpr unsigned char kADC2EnableTransmitBit = 0x02;
+constexpr unsigned char kADC2EnableLoggingBit = 0x04;
+constexpr unsigned char kADC2AdoptModBit = 0x08;
 
 // Input entry.
 constexpr unsigned kInputChannelByte = 2;
@@ -36,9 +36,9 @@ constexpr unsigned kOffsetByte = 5;
 constexpr unsigned kScaleByte = 8;
 constexpr unsigned kModeByte = 11;
 constexpr unsigned kInputReservedByte = 13;
-constexpr unsigned char kAdoptOffsetBit = 0x10;
-constexpr unsigned char kAdoptScaleBit = 0x20;
-constexpr int kScaleFractionBits = 11;
+constexpr unsigned char kADC2AdoptOffsetBit = 0x10;
+constexpr unsigned char kADC2AdoptScaleBit = 0x20;
+constexpr int kADC2ScaleFractionBits = 11;
 
 const text::Form<ADCGroupDescriptor>& groupForm()
 {
@@ -108,12 +108,12 @@ unsigned char* appendEntry(std::vector<unsigned char>& bytes, unsigned size)
 }  // namespace
 
 ADCGroupDescriptor::ADCGroupDescriptor(const unsigned char* bytes)
-    : type(bytes[kTypeByte]), enableSampling((bytes[kFlagByte] & kEnableSamplingBit) != 0),
-      enableTransmit((bytes[kFlagByte] & kEnableTransmitBit) != 0),
-      enableLogging((bytes[kFlagByte] & kEnableLoggingBit) != 0), adoptMod((bytes[kFlagByte] & kAdoptModBit) != 0),
+    : type(bytes[kTypeByte]), enableSampling((bytes[kADC2FlagByte] & kADC2EnableSamplingBit) != 0),
+      enableTransmit((bytes[kADC2FlagByte] & kADC2EnableTransmitBit) != 0),
+      enableLogging((bytes[kADC2FlagByte] & kADC2EnableLoggingBit) != 0), adoptMod((bytes[kADC2FlagByte] & kADC2AdoptModBit) != 0),
       samplingChannel(bytes[kGroupChannelByte]),
-      mod(static_cast<std::uint16_t>(utils::getUnsigned(bytes + kModulusByte, 16))),
-      wordSize(bytes[kWordSizeByte]),
+      mod(static_cast<std::uint16_t>(utils::getUnsigned(bytes + kADC2ModulusByte, 16))),
+      wordSize(bytes[kADC2WordSizeByte]),
       reserved(static_cast<std::uint16_t>(utils::getUnsigned(bytes + kGroupReservedByte, 16)))
 {
 }
@@ -124,13 +124,13 @@ void ADCGroupDescriptor::GetBytes(std::vector<unsigned char>& bytes) const
 {
     unsigned char* entry = appendEntry(bytes, kSize);
     entry[kTypeByte] = kGroupType;
-    entry[kFlagByte] = static_cast<unsigned char>((enableSampling ? kEnableSamplingBit : 0) |
-                                                  (enableTransmit ? kEnableTransmitBit : 0) |
-                                                  (enableLogging ? kEnableLoggingBit : 0) |
-                                                  (adoptMod ? kAdoptModBit : 0));
+    entry[kADC2FlagByte] = static_cast<unsigned char>((enableSampling ? kADC2EnableSamplingBit : 0) |
+                                                  (enableTransmit ? kADC2EnableTransmitBit : 0) |
+                                                  (enableLogging ? kADC2EnableLoggingBit : 0) |
+                                                  (adoptMod ? kADC2AdoptModBit : 0));
     entry[kGroupChannelByte] = samplingChannel;
-    utils::setUnsigned(entry + kModulusByte, mod, 16);
-    entry[kWordSizeByte] = wordSize;
+    utils::setUnsigned(entry + kADC2ModulusByte, mod, 16);
+    entry[kADC2WordSizeByte] = wordSize;
     utils::setUnsigned(entry + kGroupReservedByte, reserved, 16);
 }
 
@@ -149,7 +149,7 @@ boost::program_options::options_description ADCGroupDescriptor::GetOptionDescrip
 ADCInputDescriptor::ADCInputDescriptor(const unsigned char* bytes)
     : type(bytes[kTypeByte]), samplingChannel(bytes[kInputChannelByte]), channelPosition(bytes[kPositionByte]),
       inputADCIndex(bytes[kIndexByte]), offset(utils::getSigned(bytes + kOffsetByte, 24)),
-      scale(utils::FixedPointToFloat(utils::getSigned(bytes + kScaleByte, 24), kScaleFractionBits)),
+      scale(utils::FixedPointToFloat(utils::getSigned(bytes + kScaleByte, 24), kADC2ScaleFractionBits)),
       mode(utils::getUnsigned(bytes + kModeByte, 16)), reserved(utils::getUnsigned(bytes + kInputReservedByte, 24))
 {
 }
@@ -160,13 +160,13 @@ void ADCInputDescriptor::GetBytes(std::vector<unsigned char>& bytes) const
 {
     unsigned char* entry = appendEntry(bytes, kSize);
     entry[kTypeByte] = kInputType;
-    entry[kFlagByte] =
-        static_cast<unsigned char>((adoptOffset ? kAdoptOffsetBit : 0) | (adoptScale ? kAdoptScaleBit : 0));
+    entry[kADC2FlagByte] =
+        static_cast<unsigned char>((adoptOffset ? kADC2AdoptOffsetBit : 0) | (adoptScale ? kADC2AdoptScaleBit : 0));
     entry[kInputChannelByte] = samplingChannel;
     entry[kPositionByte] = channelPosition;
     entry[kIndexByte] = inputADCIndex;
     utils::setSigned(entry + kOffsetByte, offset, 24);
-    utils::setSigned(entry + kScaleByte, utils::FloatToFixedPoint(scale, kScaleFractionBits), 24);
+    utils::setSigned(entry + kScaleByte, utils::FloatToFixedPoint(scale, kADC2ScaleFractionBits), 24);
     utils::setUnsigned(entry + kModeByte, mode, 16);
     utils::setUnsigned(entry + kInputReservedByte, reserved, 24);
 }

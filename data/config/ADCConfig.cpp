@@ -8,15 +8,15 @@ namespace tavorin {
 namespace {
 
 // Bytes 0 and 2-3 hold the sampling part; bytes 8-9 and 14-15 are reserved.
-constexpr unsigned kFlagsByte = 0;
+constexpr unsigned kADCFlagsByte = 0;
 constexpr unsigned kChannelMapByte = 1;
 constexpr unsigned kOffset1Byte = 4;
 constexpr unsigned kOffset2Byte = 6;
 constexpr unsigned kScale1Byte = 10;
 constexpr unsigned kScale2Byte = 12;
 
-constexpr unsigned char kAdoptOffsetBit = 0x10;
-constexpr unsigned char kAdoptScaleBit = 0x20;
+constexpr unsigned char kADCAdoptOffsetBit = 0x10;
+constexpr unsigned char kADCAdoptScaleBit = 0x20;
 constexpr unsigned char kAsGpio1Bit = 0x40;
 constexpr unsigned char kAsGpio2Bit = 0x80;
 
@@ -25,7 +25,7 @@ constexpr unsigned kInputs = 8;
 // The map bit of an input; none for ADC_CHANNEL_NONE and anything beyond it.
 unsigned inputBit(ADCChannel input) { return input < kInputs ? 1u << input : 0u; }
 
-const text::Form<ADCConfig>& form()
+const text::Form<ADCConfig>& adcForm()
 {
     using A = ADCConfig;
     const text::Range<float> scaleBounds{kLowestScale, kHighestScale};
@@ -51,7 +51,7 @@ const text::Form<ADCConfig>& form()
 
 ADCConfig::ADCConfig(const unsigned char* bytes) : SamplingConfig(bytes)
 {
-    const unsigned char flags = bytes[kFlagsByte];
+    const unsigned char flags = bytes[kADCFlagsByte];
     asGPIO1 = (flags & kAsGpio1Bit) != 0;
     asGPIO2 = (flags & kAsGpio2Bit) != 0;
     channelMap = bytes[kChannelMapByte];
@@ -61,7 +61,7 @@ ADCConfig::ADCConfig(const unsigned char* bytes) : SamplingConfig(bytes)
     scale2 = readScale(bytes + kScale2Byte);
 }
 
-ADCConfig::ADCConfig(const std::wstring& text) : SamplingConfig(text) { form().Read(text, *this, TAVORIN_HERE); }
+ADCConfig::ADCConfig(const std::wstring& text) : SamplingConfig(text) { adcForm().Read(text, *this, TAVORIN_HERE); }
 
 void ADCConfig::Set(ADCChannel first, ADCChannel second)
 {
@@ -92,7 +92,7 @@ void ADCConfig::GetBytes(std::vector<unsigned char>& bytes) const
     bytes.resize(start + GetLength(), 0);
     unsigned char* out = bytes.data() + start;
 
-    out[kFlagsByte] |= (adoptOffset ? kAdoptOffsetBit : 0) | (adoptScale ? kAdoptScaleBit : 0) |
+    out[kADCFlagsByte] |= (adoptOffset ? kADCAdoptOffsetBit : 0) | (adoptScale ? kADCAdoptScaleBit : 0) |
                        (asGPIO1 ? kAsGpio1Bit : 0) | (asGPIO2 ? kAsGpio2Bit : 0);
     out[kChannelMapByte] = channelMap;
     utils::setSigned(out + kOffset1Byte, offset1, 16);
@@ -101,8 +101,8 @@ void ADCConfig::GetBytes(std::vector<unsigned char>& bytes) const
     writeScale(out + kScale2Byte, scale2);
 }
 
-std::wstring ADCConfig::ToString() const { return form().Write(*this); }
+std::wstring ADCConfig::ToString() const { return adcForm().Write(*this); }
 
-boost::program_options::options_description ADCConfig::GetOptionDescription() { return form().Describe(); }
+boost::program_options::options_description ADCConfig::GetOptionDescription() { return adcForm().Describe(); }
 
 }  // namespace tavorin

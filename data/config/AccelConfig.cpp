@@ -12,7 +12,7 @@ namespace {
 constexpr unsigned kFirstByte = 0;
 constexpr unsigned kSecondByte = 1;
 constexpr unsigned kRateShift = 6;
-constexpr unsigned kTypeShift = 5;
+constexpr unsigned kAccelTypeShift = 5;
 constexpr unsigned kScale1Shift = 3;
 constexpr unsigned kLowRateMask = 0x03;
 constexpr unsigned kHighRateMask = 0x07;
@@ -22,12 +22,12 @@ constexpr unsigned char kScale0Bit = 0x01;
 // The extended record's prefix, then the accelerometer record from byte 4;
 // bytes 20-21 are reserved.
 constexpr unsigned kInstanceByte = 0;
-constexpr unsigned kChannelByte = 1;
-constexpr unsigned kWordSizeByte = 2;
+constexpr unsigned kAccelChannelByte = 1;
+constexpr unsigned kAccelWordSizeByte = 2;
 constexpr unsigned kMaskByte = 3;
 constexpr unsigned kAccelByte = 4;
 constexpr unsigned kWordSizeMask = 0x1F;
-constexpr unsigned kRevisionShift = 5;
+constexpr unsigned kAccelRevisionShift = 5;
 
 constexpr double kGravity = 9.80665;
 // m/s² per count of the LIS3DH by range index: 9.80665 × k / 16000 for k = 1, 2, 4, 12.
@@ -47,7 +47,7 @@ unsigned lis3dhScaleIndex(std::int32_t hardwareScale1)
                                                                          : kLis3dhHighestScale;
 }
 
-const text::Form<AccelConfig>& form()
+const text::Form<AccelConfig>& accelForm()
 {
     using A = AccelConfig;
     static const text::Form<A> form = text::Form<A>{"AccelConfig", {
@@ -90,14 +90,14 @@ AccelConfig::AccelConfig(const unsigned char* bytes) : InertialConfig(bytes)
     // All fields are read whatever the type says.
     const unsigned first = bytes[kFirstByte];
     const unsigned second = bytes[kSecondByte];
-    hardwareType = static_cast<AccelType>(second >> kTypeShift);
+    hardwareType = static_cast<AccelType>(second >> kAccelTypeShift);
     hardwareRate0 = static_cast<std::int32_t>(first >> kRateShift);
     hardwareRate1 = static_cast<std::int32_t>((second & kHighRateMask) * 4 + (first >> kRateShift));
     hardwareScale0 = (second & kScale0Bit) != 0;
     hardwareScale1 = static_cast<std::int32_t>((second >> kScale1Shift) & kScale1Mask);
 }
 
-AccelConfig::AccelConfig(const std::wstring& text) : InertialConfig(text) { form().Read(text, *this, TAVORIN_HERE); }
+AccelConfig::AccelConfig(const std::wstring& text) : InertialConfig(text) { accelForm().Read(text, *this, TAVORIN_HERE); }
 
 void AccelConfig::GetBytes(std::vector<unsigned char>& bytes) const
 {
@@ -106,7 +106,7 @@ void AccelConfig::GetBytes(std::vector<unsigned char>& bytes) const
     unsigned char* out = bytes.data() + start;
 
     unsigned first = out[kFirstByte];
-    unsigned second = out[kSecondByte] | static_cast<unsigned>(hardwareType) << kTypeShift;
+    unsigned second = out[kSecondByte] | static_cast<unsigned>(hardwareType) << kAccelTypeShift;
     if (isType0(*this)) {
         first |= (static_cast<unsigned>(hardwareRate0) & kLowRateMask) << kRateShift;
         second |= hardwareScale0 ? kScale0Bit : 0;
@@ -121,7 +121,7 @@ void AccelConfig::GetBytes(std::vector<unsigned char>& bytes) const
     out[kSecondByte] = static_cast<unsigned char>(second);
 }
 
-std::wstring AccelConfig::Items() const { return form().Items(*this) + InertialConfig::ToString(); }
+std::wstring AccelConfig::Items() const { return accelForm().Items(*this) + InertialConfig::ToString(); }
 
 std::wstring AccelConfig::ToString() const { return L"AccelConfig" + Items(); }
 
@@ -159,14 +159,14 @@ std::wstring AccelConfig::ToSimpleString(unsigned short globalFrequency) const
     return L"  Accelerometer: " + SamplingConfig::ToSimpleString(globalFrequency) + L", Range: \u00B1" + range + L" g";
 }
 
-boost::program_options::options_description AccelConfig::GetOptionDescription() { return form().Describe(); }
+boost::program_options::options_description AccelConfig::GetOptionDescription() { return accelForm().Describe(); }
 
 AccelConfigExt::AccelConfigExt(const unsigned char* bytes) : AccelConfig(bytes + kAccelByte)
 {
     instance = bytes[kInstanceByte];
-    samplingChannel = bytes[kChannelByte];
-    wordSize = static_cast<std::uint8_t>((bytes[kWordSizeByte] & kWordSizeMask) + 1);
-    revision = static_cast<std::uint8_t>(bytes[kWordSizeByte] >> kRevisionShift);
+    samplingChannel = bytes[kAccelChannelByte];
+    wordSize = static_cast<std::uint8_t>((bytes[kAccelWordSizeByte] & kWordSizeMask) + 1);
+    revision = static_cast<std::uint8_t>(bytes[kAccelWordSizeByte] >> kAccelRevisionShift);
     channelPositionMask = bytes[kMaskByte];
 }
 
@@ -181,8 +181,8 @@ void AccelConfigExt::GetBytes(std::vector<unsigned char>& bytes) const
     bytes.resize(start + kAccelByte, 0);
     unsigned char* out = bytes.data() + start;
     out[kInstanceByte] = instance;
-    out[kChannelByte] = samplingChannel;
-    out[kWordSizeByte] = static_cast<unsigned char>(((wordSize - 1u) & kWordSizeMask) | revision << kRevisionShift);
+    out[kAccelChannelByte] = samplingChannel;
+    out[kAccelWordSizeByte] = static_cast<unsigned char>(((wordSize - 1u) & kWordSizeMask) | revision << kAccelRevisionShift);
     out[kMaskByte] = channelPositionMask;
     AccelConfig::GetBytes(bytes);
     bytes.resize(start + GetLength(), 0);

@@ -41,7 +41,7 @@ constexpr unsigned kSensorRevisionMaskRevision0 = 0x03;
 constexpr unsigned kSensorRevisionMaskRevision1 = 0x0F;
 constexpr unsigned kMaxWrittenHeaderRevision = 3;
 // Fraction bits of the scales.
-constexpr int kScaleFractionBits = 12;
+constexpr int kAxisScaleFractionBits = 12;
 
 constexpr std::pair<ConfigType, std::uint8_t> kConfigsWithCapabilities[] = {
     {CONFIG_SINGLE_AXIS, 2},
@@ -219,7 +219,7 @@ void AxisConfigHeader::GetBytes(std::vector<unsigned char>& bytes) const
 namespace axis {
 namespace {
 
-constexpr unsigned kFlagByte = 2;
+constexpr unsigned kAxisFlagByte = 2;
 constexpr unsigned kSensitivitySize = 2;
 
 // The value held within a signed field of `width` bits.
@@ -256,7 +256,7 @@ unsigned Read(const BoundedBytes& in, unsigned position, std::uint16_t flags, un
         for (const Slot& slot : reading.axes) {
             if (enabled(slot)) {
                 *slot.scale = utils::FixedPointToFloat(utils::getSigned(in.At(position, size, "scale"), widthBits),
-                                                       kScaleFractionBits);
+                                                       kAxisScaleFractionBits);
                 position += size;
             }
         }
@@ -272,8 +272,8 @@ void Append(std::vector<unsigned char>& bytes, std::size_t block, unsigned width
     for (const Value& axis : writing.axes) {
         flags |= axis.enabled ? axis.enableBit : 0;
     }
-    bytes[block + kFlagByte] |= static_cast<unsigned char>(flags);
-    bytes[block + kFlagByte + 1] |= static_cast<unsigned char>(flags >> 8);
+    bytes[block + kAxisFlagByte] |= static_cast<unsigned char>(flags);
+    bytes[block + kAxisFlagByte + 1] |= static_cast<unsigned char>(flags >> 8);
 
     const unsigned size = width / 8;
     const auto append = [&](std::int32_t value) {
@@ -294,13 +294,13 @@ void Append(std::vector<unsigned char>& bytes, std::size_t block, unsigned width
     }
     number = 1;
     for (const Value& axis : writing.axes) {
-        const std::int32_t raw = utils::FloatToFixedPoint(axis.scale, kScaleFractionBits);
+        const std::int32_t raw = utils::FloatToFixedPoint(axis.scale, kAxisScaleFractionBits);
         const std::int32_t scale = saturate(raw, width);
         if (axis.enabled) {
             if (scale != raw) {
                 TAVORIN_LOG(-1, owner << L" scale" << number << L"=" << axis.scale << L" does not fit " << width
                                       << L" bits, written as "
-                                      << utils::FixedPointToFloat(scale, kScaleFractionBits));
+                                      << utils::FixedPointToFloat(scale, kAxisScaleFractionBits));
             }
             append(scale);
         }
@@ -354,7 +354,7 @@ std::vector<unsigned char> AxisConfig::AxesBody(
     }
     axis::Append(body, 0, block.GetResolution(), writing);
     if (payload) {
-        payload(body, axis::kFlagByte);
+        payload(body, axis::kAxisFlagByte);
     }
     return body;
 }

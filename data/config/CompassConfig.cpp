@@ -17,8 +17,8 @@ constexpr unsigned kLowRateMask = 0x03;
 constexpr unsigned kHighRateBit = 0x04;
 constexpr unsigned kGainShift = 1;
 constexpr unsigned kGainMask = 0x07;
-constexpr unsigned kTypeShift = 4;
-constexpr unsigned kTypeMask = 0x03;
+constexpr unsigned kCompassTypeShift = 4;
+constexpr unsigned kCompassTypeMask = 0x03;
 
 constexpr unsigned kGains = 8;
 // Gauss per count by gain index.
@@ -30,7 +30,7 @@ constexpr double kHmc5883lScales[kGains] = {1 / 1370.0, 1 / 1090.0, 1 / 820.0, 1
 const wchar_t* const kHmc5843Ranges[kGains] = {L"0.7", L"1.0", L"1.5", L"2.0", L"3.2", L"3.8", L"4.5", L"6.5"};
 const wchar_t* const kHmc5883lRanges[kGains] = {L"0.88", L"1.3", L"1.9", L"2.5", L"4.0", L"4.7", L"5.6", L"8.1"};
 
-const text::Form<CompassConfig>& form()
+const text::Form<CompassConfig>& compassConfigForm()
 {
     using C = CompassConfig;
     static const text::Form<C> form{"CompassConfig", {
@@ -49,12 +49,12 @@ CompassConfig::CompassConfig(const unsigned char* bytes) : InertialConfig(bytes)
     const unsigned second = bytes[kSecondByte];
     hardwareRate = static_cast<std::int32_t>((first >> kRateShift) + ((second & 1) << 2));
     hardwareGain = static_cast<std::int32_t>((second >> kGainShift) & kGainMask);
-    hardwareType = static_cast<CompassType>((second >> kTypeShift) & kTypeMask);
+    hardwareType = static_cast<CompassType>((second >> kCompassTypeShift) & kCompassTypeMask);
 }
 
 CompassConfig::CompassConfig(const std::wstring& text) : InertialConfig(text)
 {
-    form().Read(text, *this, TAVORIN_HERE);
+    compassConfigForm().Read(text, *this, TAVORIN_HERE);
 }
 
 void CompassConfig::GetBytes(std::vector<unsigned char>& bytes) const
@@ -67,12 +67,12 @@ void CompassConfig::GetBytes(std::vector<unsigned char>& bytes) const
     out[kFirstByte] |= static_cast<unsigned char>((rate & kLowRateMask) << kRateShift);
     out[kSecondByte] |= static_cast<unsigned char>((rate & kHighRateBit) >> 2 |
                                                    (static_cast<unsigned>(hardwareGain) & kGainMask) << kGainShift |
-                                                   (static_cast<unsigned>(hardwareType) & kTypeMask) << kTypeShift);
+                                                   (static_cast<unsigned>(hardwareType) & kCompassTypeMask) << kCompassTypeShift);
 }
 
 std::wstring CompassConfig::ToString() const
 {
-    return form().Write(*this) + InertialConfig::ToString();
+    return compassConfigForm().Write(*this) + InertialConfig::ToString();
 }
 
 double CompassConfig::GetRangeFactor() const
@@ -116,6 +116,6 @@ std::wstring CompassConfig::ToSimpleString(unsigned short globalFrequency) const
     return L"  Compass: " + SamplingConfig::ToSimpleString(globalFrequency) + L", Range: \u00B1" + range + L" gauss";
 }
 
-boost::program_options::options_description CompassConfig::GetOptionDescription() { return form().Describe(); }
+boost::program_options::options_description CompassConfig::GetOptionDescription() { return compassConfigForm().Describe(); }
 
 }  // namespace tavorin

@@ -34,7 +34,7 @@ void readFactors(Channel& channel, const std::string& text)
     }
 }
 
-const text::Form<Channel>& form()
+const text::Form<Channel>& configChannelForm()
 {
     static const text::Form<Channel> form{"Channel", {
         text::Unsigned("wordSize", &Channel::wordSize, 16, "").Cut(),
@@ -84,7 +84,7 @@ Channel::Channel(std::uint8_t wordSize, unsigned nValues, ConfigType configType,
 {
 }
 
-Channel::Channel(const std::wstring& text) { form().Read(text, *this, TAVORIN_HERE); }
+Channel::Channel(const std::wstring& text) { configChannelForm().Read(text, *this, TAVORIN_HERE); }
 
 unsigned Channel::Size() const
 {
@@ -104,8 +104,8 @@ bool Channel::operator==(const Channel& other) const
            fixedPointQ == other.fixedPointQ && conversionFactors == other.conversionFactors;
 }
 
-std::wstring Channel::ToString() const { return form().Write(*this); }
+std::wstring Channel::ToString() const { return configChannelForm().Write(*this); }
 
-boost::program_options::options_description Channel::GetOptionDescription() { return form().Describe(); }
+boost::program_options::options_description Channel::GetOptionDescription() { return configChannelForm().Describe(); }
 
 }  // namespace tavorin

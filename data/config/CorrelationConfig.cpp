@@ -11,7 +11,7 @@ constexpr unsigned kWindowOverlapByte = 1;
 constexpr unsigned kHistoryByte = 2;
 constexpr unsigned kMinimumHistoryByte = 3;
 
-const text::Form<CorrelationConfig>& form()
+const text::Form<CorrelationConfig>& correlationForm()
 {
     using C = CorrelationConfig;
     static const text::Form<C> form{"CorrelationConfig", {
@@ -33,7 +33,7 @@ CorrelationConfig::CorrelationConfig(const unsigned char* bytes)
 
 CorrelationConfig::CorrelationConfig(const std::wstring& text) : LegacyConfig(text)
 {
-    form().Read(text, *this, TAVORIN_HERE);
+    correlationForm().Read(text, *this, TAVORIN_HERE);
 }
 
 void CorrelationConfig::GetBytes(std::vector<unsigned char>& bytes) const
@@ -47,8 +47,8 @@ void CorrelationConfig::GetBytes(std::vector<unsigned char>& bytes) const
     out[kMinimumHistoryByte] = minimumHistory;
 }
 
-std::wstring CorrelationConfig::ToString() const { return form().Write(*this); }
+std::wstring CorrelationConfig::ToString() const { return correlationForm().Write(*this); }
 
-boost::program_options::options_description CorrelationConfig::GetOptionDescription() { return form().Describe(); }
+boost::program_options::options_description CorrelationConfig::GetOptionDescription() { return correlationForm().Describe(); }
 
 }  // namespace tavorin

@@ -8,7 +8,7 @@ namespace {
 
 // Bytes 0-3 hold the sampling part before the fields below are written over
 // bits 3-7 of byte 0 and over bytes 1-3.
-constexpr unsigned kFlagsByte = 0;
+constexpr unsigned kDetectionFlagsByte = 0;
 constexpr unsigned kAlgorithmByte = 1;
 constexpr unsigned kInputByte = 2;
 constexpr unsigned kActionThresholdByte = 3;
@@ -18,8 +18,8 @@ constexpr unsigned kSmashThresholdByte = 9;
 constexpr unsigned kMinimumVolumeByte = 11;
 constexpr unsigned kGlobalSettingsByte = 13;
 
-constexpr unsigned kTypeShift = 3;
-constexpr unsigned kTypeMask = 0x07;
+constexpr unsigned kDetectionTypeShift = 3;
+constexpr unsigned kDetectionTypeMask = 0x07;
 constexpr unsigned char kAdoptSettingsBit = 0x40;
 constexpr unsigned char kEnableAlgorithmBit = 0x80;
 constexpr unsigned char kResetAlgorithmBit = 0x01;
@@ -27,7 +27,7 @@ constexpr unsigned char kAdoptGlobalBit = 0x02;
 
 std::wstring samplingItems(const DetectionConfig& record) { return record.SamplingConfig::ToString(); }
 
-const text::Form<DetectionConfig>& form()
+const text::Form<DetectionConfig>& detectionForm()
 {
     using D = DetectionConfig;
     static const text::Form<D> form = text::Form<D>{"DetectionConfig", {
@@ -36,7 +36,7 @@ const text::Form<DetectionConfig>& form()
         text::Flag("resetAlgorithm", &D::resetAlgorithm, false, "reset algorithm, e.g. after re-configuration"),
         text::Flag("adoptGlobal", &D::adoptGlobal, false, "adopt global detection settings"),
         // Bounded to the three bits the byte form has for it.
-        text::Unsigned("type", &D::type, 0, {0, kTypeMask}, "type, 0:All, 1:Accel, 2:Gyro, 3:PIR, 4:Pressure"),
+        text::Unsigned("type", &D::type, 0, {0, kDetectionTypeMask}, "type, 0:All, 1:Accel, 2:Gyro, 3:PIR, 4:Pressure"),
         text::BaseItems<D>(samplingItems),
         text::Unsigned("inputSelection", &D::inputSelection, 0, "input axis or channel to use").Cut(),
         text::Unsigned("actionThreshold", &D::actionThreshold, 0, "Threshold to use for action detection").Cut(),
@@ -56,9 +56,9 @@ const text::Form<DetectionConfig>& form()
 
 DetectionConfig::DetectionConfig(const unsigned char* bytes) : SamplingConfig(bytes)
 {
-    const unsigned char flags = bytes[kFlagsByte];
+    const unsigned char flags = bytes[kDetectionFlagsByte];
     const unsigned char algorithm = bytes[kAlgorithmByte];
-    type = (flags >> kTypeShift) & kTypeMask;
+    type = (flags >> kDetectionTypeShift) & kDetectionTypeMask;
     adoptSettings = (flags & kAdoptSettingsBit) != 0;
     enableAlgorithm = (flags & kEnableAlgorithmBit) != 0;
     resetAlgorithm = (algorithm & kResetAlgorithmBit) != 0;
@@ -74,7 +74,7 @@ DetectionConfig::DetectionConfig(const unsigned char* bytes) : SamplingConfig(by
 
 DetectionConfig::DetectionConfig(const std::wstring& text) : SamplingConfig(text)
 {
-    form().Read(text, *this, TAVORIN_HERE);
+    detectionForm().Read(text, *this, TAVORIN_HERE);
 }
 
 void DetectionConfig::GetBytes(std::vector<unsigned char>& bytes) const
@@ -85,7 +85,7 @@ void DetectionConfig::GetBytes(std::vector<unsigned char>& bytes) const
     unsigned char* out = bytes.data() + start;
 
     // The type is cut to its three bits so that it never reaches the two flags above it.
-    out[kFlagsByte] |= static_cast<unsigned char>((type & kTypeMask) << kTypeShift |
+    out[kDetectionFlagsByte] |= static_cast<unsigned char>((type & kDetectionTypeMask) << kDetectionTypeShift |
                                                   (adoptSettings ? kAdoptSettingsBit : 0) |
                                                   (enableAlgorithm ? kEnableAlgorithmBit : 0));
     out[kAlgorithmByte] = static_cast<unsigned char>((resetAlgorithm ? kResetAlgorithmBit : 0) |
@@ -99,8 +99,8 @@ void DetectionConfig::GetBytes(std::vector<unsigned char>& bytes) const
     utils::setUnsigned(out + kGlobalSettingsByte, globalSettings, 32);
 }
 
-std::wstring DetectionConfig::ToString() const { return form().Write(*this); }
+std::wstring DetectionConfig::ToString() const { return detectionForm().Write(*this); }
 
-boost::program_options::options_description DetectionConfig::GetOptionDescription() { return form().Describe(); }
+boost::program_options::options_description DetectionConfig::GetOptionDescription() { return detectionForm().Describe(); }
 
 }  // namespace tavorin

@@ -25,7 +25,7 @@ const axis::Layout<DualAxisConfig>& layout()
     return layout;
 }
 
-const text::Form<DualAxisConfig>& form()
+const text::Form<DualAxisConfig>& dualAxisForm()
 {
     using D = DualAxisConfig;
     static const text::Form<D> form{"DualAxisConfig", axis::TextFields(layout(), {
@@ -53,7 +53,7 @@ DualAxisConfig::DualAxisConfig(const unsigned char* data, unsigned length)
 DualAxisConfig::DualAxisConfig(const std::wstring& text)
     : AxisConfig(CONFIG_DUAL_AXIS, text), SamplerConfig(text)
 {
-    form().Read(text, *this, TAVORIN_HERE);
+    dualAxisForm().Read(text, *this, TAVORIN_HERE);
 }
 
 bool DualAxisConfig::KnowsQuantity() const
@@ -68,12 +68,12 @@ void DualAxisConfig::GetBytes(std::vector<unsigned char>& bytes) const
 
 std::wstring DualAxisConfig::ToString() const
 {
-    return form().Write(*this, AxisConfig::ToString() + SamplerConfig::ToString());
+    return dualAxisForm().Write(*this, AxisConfig::ToString() + SamplerConfig::ToString());
 }
 
 std::wstring DualAxisConfig::ToSimpleString(unsigned short /*frequency*/) const { return L"\n"; }
 
-boost::program_options::options_description DualAxisConfig::GetOptionDescription() { return form().Describe(); }
+boost::program_options::options_description DualAxisConfig::GetOptionDescription() { return dualAxisForm().Describe(); }
 
 std::pair<unsigned, Channel> DualAxisConfig::GetChannel() const
 {

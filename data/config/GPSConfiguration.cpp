@@ -14,8 +14,8 @@ constexpr std::uint8_t kSensorID = 2;
 constexpr int kMaxVersion = 1;
 
 // Sampling block; with adoptMod a 32-bit modulus follows it.
-constexpr unsigned kWordSizeByte = 4;
-constexpr unsigned kModulusByte = 5;
+constexpr unsigned kGPSWordSizeByte = 4;
+constexpr unsigned kGPSModulusByte = 5;
 constexpr unsigned kBlockSize = 5;
 constexpr unsigned kModulusSize = 4;
 constexpr unsigned kBlockSizeWithModulus = kBlockSize + kModulusSize;
@@ -62,7 +62,7 @@ constexpr SampleField kSampleFields[] = {
 // others in 8.
 constexpr unsigned kWideEHPEExtra = 4;
 
-const text::Form<GPSConfiguration>& form()
+const text::Form<GPSConfiguration>& gpsForm()
 {
     static const text::Form<G> form{"GPSConfiguration", {
         text::Unsigned("gpsVersion", &G::gpsVersion, 0, "version of the configuration").Cut(),
@@ -114,7 +114,7 @@ GPSConfiguration::GPSConfiguration(const unsigned char* data, unsigned offset, u
     const unsigned char* block = data + offset;
     const unsigned char* settings = block + (adoptMod ? kBlockSizeWithModulus : kBlockSize);
     if (adoptMod) {
-        mod = utils::getUnsigned(block + kModulusByte, 32);
+        mod = utils::getUnsigned(block + kGPSModulusByte, 32);
     }
     gpsVersion = settings[kVersionByte];
     if (gpsVersion > kMaxVersion) {
@@ -135,7 +135,7 @@ GPSConfiguration::GPSConfiguration(const unsigned char* data, unsigned offset, u
 
 GPSConfiguration::GPSConfiguration(const std::wstring& text) : SamplerConfig(text)
 {
-    form().Read(text, *this, TAVORIN_HERE);
+    gpsForm().Read(text, *this, TAVORIN_HERE);
 }
 
 void GPSConfiguration::GetBytes(std::vector<unsigned char>& bytes, std::uint64_t /*descriptorOffset*/) const
@@ -143,11 +143,11 @@ void GPSConfiguration::GetBytes(std::vector<unsigned char>& bytes, std::uint64_t
     const std::size_t block = bytes.size();
     SamplerConfig::GetBytes(bytes);
     // The receiver's values have fixed sizes: no word size travels.
-    bytes[block + kWordSizeByte] = 0;
+    bytes[block + kGPSWordSizeByte] = 0;
     const std::size_t start = block + (adoptMod ? kBlockSizeWithModulus : kBlockSize);
     bytes.resize(start + kSettingsSize, 0);
     if (adoptMod) {
-        utils::setUnsigned(bytes.data() + block + kModulusByte, mod, 32);
+        utils::setUnsigned(bytes.data() + block + kGPSModulusByte, mod, 32);
     }
     unsigned char* settings = bytes.data() + start;
     settings[kVersionByte] = static_cast<unsigned char>(gpsVersion);
@@ -165,7 +165,7 @@ void GPSConfiguration::GetBytes(std::vector<unsigned char>& bytes, std::uint64_t
 
 std::wstring GPSConfiguration::ToString() const
 {
-    return form().Write(*this, SamplerConfig::ToString());
+    return gpsForm().Write(*this, SamplerConfig::ToString());
 }
 
 std::wstring GPSConfiguration::ToSimpleString(unsigned short globalRate) const
@@ -183,7 +183,7 @@ std::wstring GPSConfiguration::ToSimpleString(unsigned short globalRate) const
 
 boost::program_options::options_description GPSConfiguration::GetOptionDescription()
 {
-    return text::Recaption("GPSConfiguration (id=2) allowed options", form().Describe());
+    return text::Recaption("GPSConfiguration (id=2) allowed options", gpsForm().Describe());
 }
 
 std::pair<unsigned, Channel> GPSConfiguration::GetChannel() const

@@ -8,11 +8,11 @@
 namespace tavorin {
 namespace {
 
-constexpr unsigned kRevisionShift = 4;
+constexpr unsigned kGenericRevisionShift = 4;
 constexpr unsigned kLengthHighBits = 0x0F;
 constexpr std::size_t kMaxLength = 4095;
 
-const text::Form<GenericConfig>& form()
+const text::Form<GenericConfig>& genericForm()
 {
     static const text::Form<GenericConfig> form{"GenericConfig", {
         text::Unsigned("configRevision", &GenericConfig::configRevision, 0, {0, 15},
@@ -23,23 +23,23 @@ const text::Form<GenericConfig>& form()
 
 }  // namespace
 
-GenericConfig::GenericConfig(const unsigned char* bytes) : AbstractConfig(bytes), configRevision(bytes[0] >> kRevisionShift)
+GenericConfig::GenericConfig(const unsigned char* bytes) : AbstractConfig(bytes), configRevision(bytes[0] >> kGenericRevisionShift)
 {
 }
 
-GenericConfig::GenericConfig(const std::wstring& text) : AbstractConfig(text) { form().Read(text, *this, TAVORIN_HERE); }
+GenericConfig::GenericConfig(const std::wstring& text) : AbstractConfig(text) { genericForm().Read(text, *this, TAVORIN_HERE); }
 
 unsigned GenericConfig::GetLength(const unsigned char* bytes) { return utils::getUnsigned(bytes, 16) & 0x0FFFu; }
 
 void GenericConfig::GetBytes(std::vector<unsigned char>& bytes) const
 {
-    bytes.push_back(static_cast<unsigned char>(configRevision << kRevisionShift));
+    bytes.push_back(static_cast<unsigned char>(configRevision << kGenericRevisionShift));
     bytes.push_back(0);
 }
 
-std::wstring GenericConfig::ToString() const { return form().Items(*this); }
+std::wstring GenericConfig::ToString() const { return genericForm().Items(*this); }
 
-boost::program_options::options_description GenericConfig::GetOptionDescription() { return form().Describe(); }
+boost::program_options::options_description GenericConfig::GetOptionDescription() { return genericForm().Describe(); }
 
 void GenericConfig::SetTotalLength(std::vector<unsigned char>& bytes, std::size_t start, const char* owner)
 {

@@ -7,7 +7,7 @@ namespace tavorin {
 namespace {
 
 // Byte 1 and byte 9 are reserved.
-constexpr unsigned kFlagsByte = 0;
+constexpr unsigned kGlobalSamplingFlagsByte = 0;
 constexpr unsigned kFrequencyByte = 2;
 constexpr unsigned kTimerSourceByte = 4;
 constexpr unsigned kTriggerSourceByte = 5;
@@ -21,7 +21,7 @@ constexpr unsigned char kZeroPacketsBit = 0x04;
 constexpr unsigned char kDisableAutoStartBit = 0x08;
 constexpr unsigned char kBootEventChannelBit = 0x10;
 
-const text::Form<GlobalSamplingConfig>& form()
+const text::Form<GlobalSamplingConfig>& globalSamplingForm()
 {
     using G = GlobalSamplingConfig;
     static const text::Form<G> form{"GlobalSamplingConfig", {
@@ -46,7 +46,7 @@ const text::Form<GlobalSamplingConfig>& form()
 
 GlobalSamplingConfig::GlobalSamplingConfig(const unsigned char* bytes) : LegacyConfig(bytes)
 {
-    const unsigned char flags = bytes[kFlagsByte];
+    const unsigned char flags = bytes[kGlobalSamplingFlagsByte];
     globalEnable = (flags & kGlobalEnableBit) != 0;
     transmitEnable = (flags & kTransmitEnableBit) != 0;
     zeroPackets = (flags & kZeroPacketsBit) != 0;
@@ -62,7 +62,7 @@ GlobalSamplingConfig::GlobalSamplingConfig(const unsigned char* bytes) : LegacyC
 
 GlobalSamplingConfig::GlobalSamplingConfig(const std::wstring& text) : LegacyConfig(text)
 {
-    form().Read(text, *this, TAVORIN_HERE);
+    globalSamplingForm().Read(text, *this, TAVORIN_HERE);
 }
 
 void GlobalSamplingConfig::GetBytes(std::vector<unsigned char>& bytes) const
@@ -71,7 +71,7 @@ void GlobalSamplingConfig::GetBytes(std::vector<unsigned char>& bytes) const
     bytes.resize(start + GetLength(), 0);
     unsigned char* out = bytes.data() + start;
 
-    out[kFlagsByte] = static_cast<unsigned char>((globalEnable ? kGlobalEnableBit : 0) |
+    out[kGlobalSamplingFlagsByte] = static_cast<unsigned char>((globalEnable ? kGlobalEnableBit : 0) |
                                                  (transmitEnable ? kTransmitEnableBit : 0) |
                                                  (zeroPackets ? kZeroPacketsBit : 0) |
                                                  (disableAutoStart ? kDisableAutoStartBit : 0) |
@@ -84,7 +84,7 @@ void GlobalSamplingConfig::GetBytes(std::vector<unsigned char>& bytes) const
     out[kBootEventChannelByte] = bootEventChannel;
 }
 
-std::wstring GlobalSamplingConfig::ToString() const { return form().Write(*this); }
+std::wstring GlobalSamplingConfig::ToString() const { return globalSamplingForm().Write(*this); }
 
 std::wstring GlobalSamplingConfig::ToSimpleString() const
 {
@@ -102,7 +102,7 @@ std::wstring GlobalSamplingConfig::ToSimpleString() const
 
 boost::program_options::options_description GlobalSamplingConfig::GetOptionDescription()
 {
-    return form().Describe();
+    return globalSamplingForm().Describe();
 }
 
 }  // namespace tavorin

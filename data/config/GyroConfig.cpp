@@ -6,7 +6,7 @@ namespace tavorin {
 namespace {
 
 // Bytes 0-15 are the offset/scale block, then two bytes of the gyroscope.
-constexpr unsigned kFlagsByte = 0;
+constexpr unsigned kGyroFlagsByte = 0;
 constexpr unsigned kDividerByte = 16;
 constexpr unsigned kFilterByte = 17;
 constexpr unsigned char kFullscaleBit = 0x40;
@@ -14,7 +14,7 @@ constexpr unsigned char kFullscaleBit = 0x40;
 // °/s per count: 14.375 counts per °/s.
 constexpr double kRangeFactor = 1 / 14.375;
 
-const text::Form<GyroConfig>& form()
+const text::Form<GyroConfig>& gyroForm()
 {
     using G = GyroConfig;
     static const text::Form<G> form{"GyroConfig", {
@@ -29,13 +29,13 @@ const text::Form<GyroConfig>& form()
 
 GyroConfig::GyroConfig(const unsigned char* bytes) : InertialConfig(bytes)
 {
-    fullscale = (bytes[kFlagsByte] & kFullscaleBit) != 0;
+    fullscale = (bytes[kGyroFlagsByte] & kFullscaleBit) != 0;
     // A divider byte of 255 reads as divider 0 and is written back as 255.
     rateDivider = static_cast<std::uint8_t>(bytes[kDividerByte] + 1);
     filter = bytes[kFilterByte];
 }
 
-GyroConfig::GyroConfig(const std::wstring& text) : InertialConfig(text) { form().Read(text, *this, TAVORIN_HERE); }
+GyroConfig::GyroConfig(const std::wstring& text) : InertialConfig(text) { gyroForm().Read(text, *this, TAVORIN_HERE); }
 
 void GyroConfig::GetBytes(std::vector<unsigned char>& bytes) const
 {
@@ -44,12 +44,12 @@ void GyroConfig::GetBytes(std::vector<unsigned char>& bytes) const
     bytes.resize(start + GetLength(), 0);
     unsigned char* out = bytes.data() + start;
 
-    out[kFlagsByte] |= fullscale ? kFullscaleBit : 0;
+    out[kGyroFlagsByte] |= fullscale ? kFullscaleBit : 0;
     out[kDividerByte] = static_cast<unsigned char>(rateDivider - 1);
     out[kFilterByte] = static_cast<unsigned char>(filter);
 }
 
-std::wstring GyroConfig::ToString() const { return form().Write(*this) + InertialConfig::ToString(); }
+std::wstring GyroConfig::ToString() const { return gyroForm().Write(*this) + InertialConfig::ToString(); }
 
 double GyroConfig::GetRangeFactor() const { return kRangeFactor; }
 
@@ -58,6 +58,6 @@ std::wstring GyroConfig::ToSimpleString(unsigned short globalFrequency) const
     return L"  Gyroscope: " + SamplingConfig::ToSimpleString(globalFrequency) + L", Range: \u00B12000 \u00B0/s";
 }
 
-boost::program_options::options_description GyroConfig::GetOptionDescription() { return form().Describe(); }
+boost::program_options::options_description GyroConfig::GetOptionDescription() { return gyroForm().Describe(); }
 
 }  // namespace tavorin

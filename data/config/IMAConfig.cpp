@@ -9,7 +9,7 @@ namespace {
 
 // Bytes 0-3 are the sampling part; byte 1 is reserved. The two channel
 // numbers share byte 7, one nibble each.
-constexpr unsigned kFlagsByte = 0;
+constexpr unsigned kIMAFlagsByte = 0;
 constexpr unsigned kReservedByte = 1;
 constexpr unsigned kIntervalByte = 4;
 constexpr unsigned kValuesPerMessageByte = 6;
@@ -25,7 +25,7 @@ constexpr unsigned kHighestVersion = 1;
 
 bool hasChannels(const IMAConfig& record) { return record.imaVersion > 0; }
 
-const text::Form<IMAConfig>& form()
+const text::Form<IMAConfig>& imaForm()
 {
     using I = IMAConfig;
     static const text::Form<I> form = text::Form<I>{"IMAConfig", {
@@ -49,7 +49,7 @@ const text::Form<IMAConfig>& form()
 
 IMAConfig::IMAConfig(const unsigned char* bytes) : SamplingConfig(bytes)
 {
-    const unsigned char flags = bytes[kFlagsByte];
+    const unsigned char flags = bytes[kIMAFlagsByte];
     imaVersion = flags >> kVersionShift;
     checkRecordVersion("IMA", static_cast<unsigned>(imaVersion), kHighestVersion, TAVORIN_HERE);
     adoptInterval = (flags & kAdoptIntervalBit) != 0;
@@ -62,7 +62,7 @@ IMAConfig::IMAConfig(const unsigned char* bytes) : SamplingConfig(bytes)
     }
 }
 
-IMAConfig::IMAConfig(const std::wstring& text) : SamplingConfig(text) { form().Read(text, *this, TAVORIN_HERE); }
+IMAConfig::IMAConfig(const std::wstring& text) : SamplingConfig(text) { imaForm().Read(text, *this, TAVORIN_HERE); }
 
 void IMAConfig::GetBytes(std::vector<unsigned char>& bytes) const
 {
@@ -71,7 +71,7 @@ void IMAConfig::GetBytes(std::vector<unsigned char>& bytes) const
     bytes.resize(start + GetLength(), 0);
     unsigned char* out = bytes.data() + start;
 
-    out[kFlagsByte] |= static_cast<unsigned char>((adoptInterval ? kAdoptIntervalBit : 0) |
+    out[kIMAFlagsByte] |= static_cast<unsigned char>((adoptInterval ? kAdoptIntervalBit : 0) |
                                                   (adoptValuesPerMessage ? kAdoptValuesPerMessageBit : 0) |
                                                   (static_cast<unsigned>(imaVersion) & kVersionMask) << kVersionShift);
     out[kReservedByte] = 0;
@@ -83,7 +83,7 @@ void IMAConfig::GetBytes(std::vector<unsigned char>& bytes) const
     }
 }
 
-std::wstring IMAConfig::ToString() const { return form().Write(*this) + SamplingConfig::ToString(); }
+std::wstring IMAConfig::ToString() const { return imaForm().Write(*this) + SamplingConfig::ToString(); }
 
 std::wstring IMAConfig::ToSimpleString(std::uint16_t frequency) const
 {
@@ -98,6 +98,6 @@ std::pair<unsigned int, Channel> IMAConfig::GetChannel() const
     return announceChannel(samplingChannel, channel, TAVORIN_HERE);
 }
 
-boost::program_options::options_description IMAConfig::GetOptionDescription() { return form().Describe(); }
+boost::program_options::options_description IMAConfig::GetOptionDescription() { return imaForm().Describe(); }
 
 }  // namespace tavorin

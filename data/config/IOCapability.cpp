@@ -9,8 +9,8 @@ namespace {
 
 using D = IOCapabilityDescriptor;
 
-constexpr unsigned kIDByte = 0;
-constexpr unsigned kFlagsByte = 1;
+constexpr unsigned kIOCapabilityIDByte = 0;
+constexpr unsigned kIOCapabilityFlagsByte = 1;
 
 // The capabilities in bit order from bit 0 of the first flag byte.
 struct Capability {
@@ -62,7 +62,7 @@ const text::Form<IOCapabilityDescriptor>& entryForm()
     return form;
 }
 
-const text::Form<IOCapability>& listForm()
+const text::Form<IOCapability>& ioCapabilityListForm()
 {
     static const text::Form<IOCapability> form{"IOCapability", {
         nested::List("ioCapability", &IOCapability::descriptors, nested::ListHelp("Add I/O Capabilities"),
@@ -80,9 +80,9 @@ IOCapabilityDescriptor::IOCapabilityDescriptor(const unsigned char* data, unsign
         ioLength = 0;
         return;
     }
-    ioID = data[kIDByte];
+    ioID = data[kIOCapabilityIDByte];
     for (std::size_t k = 0; k < std::size(kCapabilities); ++k) {
-        this->*kCapabilities[k].member = (data[kFlagsByte + k / 8] >> (k % 8) & 1u) != 0;
+        this->*kCapabilities[k].member = (data[kIOCapabilityFlagsByte + k / 8] >> (k % 8) & 1u) != 0;
     }
 }
 
@@ -95,9 +95,9 @@ void IOCapabilityDescriptor::GetBytes(std::vector<unsigned char>& bytes) const
 {
     bytes.resize(bytes.size() + kSize, 0);
     unsigned char* entry = bytes.data() + bytes.size() - kSize;
-    entry[kIDByte] = ioID;
+    entry[kIOCapabilityIDByte] = ioID;
     for (std::size_t k = 0; k < std::size(kCapabilities); ++k) {
-        entry[kFlagsByte + k / 8] |= static_cast<unsigned char>((this->*kCapabilities[k].member ? 1u : 0u) << (k % 8));
+        entry[kIOCapabilityFlagsByte + k / 8] |= static_cast<unsigned char>((this->*kCapabilities[k].member ? 1u : 0u) << (k % 8));
     }
 }
 
@@ -119,7 +119,7 @@ IOCapability::IOCapability(const unsigned char* data, unsigned offset, unsigned 
     }
 }
 
-IOCapability::IOCapability(const std::wstring& text) { listForm().Read(text, *this, TAVORIN_HERE); }
+IOCapability::IOCapability(const std::wstring& text) { ioCapabilityListForm().Read(text, *this, TAVORIN_HERE); }
 
 void IOCapability::GetBytes(std::vector<unsigned char>& bytes, std::uint64_t /*descriptorOffset*/) const
 {
@@ -130,13 +130,13 @@ void IOCapability::GetBytes(std::vector<unsigned char>& bytes, std::uint64_t /*d
     }
 }
 
-std::wstring IOCapability::ToString() const { return listForm().Write(*this); }
+std::wstring IOCapability::ToString() const { return ioCapabilityListForm().Write(*this); }
 
 std::wstring IOCapability::ToSimpleString() const { return {}; }
 
 boost::program_options::options_description IOCapability::GetOptionDescription()
 {
-    return text::Recaption("I/O Capability Options", listForm().Describe());
+    return text::Recaption("I/O Capability Options", ioCapabilityListForm().Describe());
 }
 
 }  // namespace tavorin

@@ -16,11 +16,11 @@ struct IOCommonDescriptorText {
 
 namespace {
 
-constexpr unsigned kIDByte = 0;
-constexpr unsigned char kIDMask = 0x7F;
+constexpr unsigned kIOCommonDescriptorIDByte = 0;
+constexpr unsigned char kIOCommonDescriptorIDMask = 0x7F;
 constexpr unsigned kRevisionByte = 1;
 constexpr unsigned kSupplyByte = 2;
-constexpr unsigned kRevisionShift = 5;
+constexpr unsigned kIOCommonDescriptorRevisionShift = 5;
 constexpr unsigned kReservedMask = 0x1F;
 constexpr unsigned char kSupplyBit = 0x01;
 constexpr unsigned kKorGWSyncSize = 4;
@@ -47,7 +47,7 @@ IOCommonDescriptor::IOCommonDescriptor(const unsigned char* data, unsigned lengt
         TAVORIN_LOG(0, L"_ioLength=" << length << L" < 1");
         return;
     }
-    commonID = static_cast<IOCommonModeID>(data[kIDByte] & kIDMask);
+    commonID = static_cast<IOCommonModeID>(data[kIOCommonDescriptorIDByte] & kIOCommonDescriptorIDMask);
     SetDescrLength(commonID);
 }
 
@@ -94,7 +94,7 @@ IOCommonDescriptorKorGWSync::IOCommonDescriptorKorGWSync(const unsigned char* da
         TAVORIN_LOG(0, L"_descrLength != descrLength: " << length << L" < " << descrLength);
         return;
     }
-    syncRev = static_cast<std::uint8_t>(data[kRevisionByte] >> kRevisionShift);
+    syncRev = static_cast<std::uint8_t>(data[kRevisionByte] >> kIOCommonDescriptorRevisionShift);
     syncReserved = static_cast<std::uint8_t>(data[kRevisionByte] & kReservedMask);
     select6v6Over5v = (data[kSupplyByte] & kSupplyBit) != 0;
 }
@@ -111,7 +111,7 @@ void IOCommonDescriptorKorGWSync::GetBytes(std::vector<unsigned char>& bytes) co
     IOCommonDescriptor::GetBytes(bytes);
     bytes.resize(start + kKorGWSyncSize, 0);
     unsigned char* setting = bytes.data() + start;
-    setting[kRevisionByte] = static_cast<unsigned char>((syncRev << kRevisionShift) | (syncReserved & kReservedMask));
+    setting[kRevisionByte] = static_cast<unsigned char>((syncRev << kIOCommonDescriptorRevisionShift) | (syncReserved & kReservedMask));
     setting[kSupplyByte] = select6v6Over5v ? kSupplyBit : 0;
 }
 

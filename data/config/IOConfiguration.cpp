@@ -14,7 +14,7 @@ constexpr unsigned kHeaderSize = 2;
 constexpr unsigned kLengthByte = 0;
 constexpr unsigned kKindByte = 1;
 constexpr unsigned char kCommonBit = 0x80;
-constexpr unsigned char kIDMask = 0x7F;
+constexpr unsigned char kIOIDMask = 0x7F;
 constexpr std::size_t kMaxEntryLength = 255;
 constexpr unsigned kKnownModes = 7;
 
@@ -101,7 +101,7 @@ const text::Form<IOConfigurationDescriptorCommon>& commonForm()
     return form;
 }
 
-const text::Form<IOConfiguration>& listForm()
+const text::Form<IOConfiguration>& ioListForm()
 {
     static const text::Form<IOConfiguration> form{"IOConfiguration", {
         nested::List("ioConfig", &IOConfiguration::descriptors, nested::ListHelp("Add I/O Configurations"),
@@ -180,7 +180,7 @@ IOConfigurationDescriptorSpecific::IOConfigurationDescriptorSpecific(const unsig
     if (length < kHeaderSize) {
         return;
     }
-    ioID = data[kKindByte] & kIDMask;
+    ioID = data[kKindByte] & kIOIDMask;
     unsigned position = kHeaderSize;
     while (position < length) {
         const std::uint32_t id = data[position];
@@ -209,7 +209,7 @@ void IOConfigurationDescriptorSpecific::GetBytes(std::vector<unsigned char>& byt
 {
     const std::size_t start = bytes.size();
     bytes.resize(start + kHeaderSize, 0);
-    bytes[start + kKindByte] = ioID & kIDMask;
+    bytes[start + kKindByte] = ioID & kIOIDMask;
     for (const auto& mode : modeDescriptors) {
         if (mode) {
             mode->GetBytes(bytes);
@@ -331,7 +331,7 @@ IOConfiguration::IOConfiguration(const unsigned char* data, unsigned offset, uns
     }
 }
 
-IOConfiguration::IOConfiguration(const std::wstring& text) { listForm().Read(text, *this, TAVORIN_HERE); }
+IOConfiguration::IOConfiguration(const std::wstring& text) { ioListForm().Read(text, *this, TAVORIN_HERE); }
 
 void IOConfiguration::GetBytes(std::vector<unsigned char>& bytes, std::uint64_t /*descriptorOffset*/) const
 {
@@ -348,7 +348,7 @@ void IOConfiguration::GetBytes(std::vector<unsigned char>& bytes, std::uint64_t 
     }
 }
 
-std::wstring IOConfiguration::ToString() const { return listForm().Write(*this); }
+std::wstring IOConfiguration::ToString() const { return ioListForm().Write(*this); }
 
 std::wstring IOConfiguration::ToSimpleString() const
 {
@@ -374,7 +374,7 @@ std::wstring IOConfiguration::ToSimpleString() const
 
 po::options_description IOConfiguration::GetOptionDescription()
 {
-    return text::Recaption("I/O Configuration Options", listForm().Describe());
+    return text::Recaption("I/O Configuration Options", ioListForm().Describe());
 }
 
 }  // namespace tavorin

@@ -8,7 +8,7 @@ namespace tavorin {
 namespace {
 
 // Bytes 0-3 are the sampling part.
-constexpr unsigned kFlagsByte = 0;
+constexpr unsigned kInertialFlagsByte = 0;
 constexpr unsigned kOffsetXByte = 4;
 constexpr unsigned kOffsetYByte = 6;
 constexpr unsigned kOffsetZByte = 8;
@@ -16,10 +16,10 @@ constexpr unsigned kScaleXByte = 10;
 constexpr unsigned kScaleYByte = 12;
 constexpr unsigned kScaleZByte = 14;
 
-constexpr unsigned char kAdoptOffsetBit = 0x10;
-constexpr unsigned char kAdoptScaleBit = 0x20;
+constexpr unsigned char kInertialAdoptOffsetBit = 0x10;
+constexpr unsigned char kInertialAdoptScaleBit = 0x20;
 
-const text::Form<InertialConfig>& form()
+const text::Form<InertialConfig>& inertialForm()
 {
     using I = InertialConfig;
     const text::Range<float> scaleBounds{kLowestScale, kHighestScale};
@@ -59,7 +59,7 @@ InertialConfig::InertialConfig(const unsigned char* bytes) : SamplingConfig(byte
 
 InertialConfig::InertialConfig(const std::wstring& text) : SamplingConfig(text)
 {
-    form().Read(text, *this, TAVORIN_HERE);
+    inertialForm().Read(text, *this, TAVORIN_HERE);
 }
 
 void InertialConfig::GetBytes(std::vector<unsigned char>& bytes) const
@@ -69,7 +69,7 @@ void InertialConfig::GetBytes(std::vector<unsigned char>& bytes) const
     bytes.resize(start + kLength, 0);
     unsigned char* out = bytes.data() + start;
 
-    out[kFlagsByte] |= (adoptOffset ? kAdoptOffsetBit : 0) | (adoptScale ? kAdoptScaleBit : 0);
+    out[kInertialFlagsByte] |= (adoptOffset ? kInertialAdoptOffsetBit : 0) | (adoptScale ? kInertialAdoptScaleBit : 0);
     utils::setSigned(out + kOffsetXByte, offsetX, 16);
     utils::setSigned(out + kOffsetYByte, offsetY, 16);
     utils::setSigned(out + kOffsetZByte, offsetZ, 16);
@@ -78,8 +78,8 @@ void InertialConfig::GetBytes(std::vector<unsigned char>& bytes) const
     writeScale(out + kScaleZByte, scaleZ);
 }
 
-std::wstring InertialConfig::ToString() const { return SamplingConfig::ToString() + form().Items(*this); }
+std::wstring InertialConfig::ToString() const { return SamplingConfig::ToString() + inertialForm().Items(*this); }
 
-boost::program_options::options_description InertialConfig::GetOptionDescription() { return form().Describe(); }
+boost::program_options::options_description InertialConfig::GetOptionDescription() { return inertialForm().Describe(); }
 
 }  // namespace tavorin

@@ -6,13 +6,13 @@ namespace tavorin {
 namespace {
 
 // Byte 1 and byte 5 are reserved.
-constexpr unsigned kFlagsByte = 0;
+constexpr unsigned kLoggingFlagsByte = 0;
 constexpr unsigned kTypeByte = 2;
 constexpr unsigned kFrameSizeByte = 3;
 constexpr unsigned kHistoryByte = 4;
 constexpr unsigned char kAutoStartBit = 0x01;
 
-const text::Form<LoggingConfig>& form()
+const text::Form<LoggingConfig>& loggingForm()
 {
     using L = LoggingConfig;
     static const text::Form<L> form{"LoggingConfig", {
@@ -29,26 +29,26 @@ const text::Form<LoggingConfig>& form()
 }  // namespace
 
 LoggingConfig::LoggingConfig(const unsigned char* bytes)
-    : LegacyConfig(bytes), autoStart((bytes[kFlagsByte] & kAutoStartBit) != 0), type(bytes[kTypeByte]),
+    : LegacyConfig(bytes), autoStart((bytes[kLoggingFlagsByte] & kAutoStartBit) != 0), type(bytes[kTypeByte]),
       frameSize(bytes[kFrameSizeByte]), monitoringHistoryLength(bytes[kHistoryByte])
 {
 }
 
-LoggingConfig::LoggingConfig(const std::wstring& text) : LegacyConfig(text) { form().Read(text, *this, TAVORIN_HERE); }
+LoggingConfig::LoggingConfig(const std::wstring& text) : LegacyConfig(text) { loggingForm().Read(text, *this, TAVORIN_HERE); }
 
 void LoggingConfig::GetBytes(std::vector<unsigned char>& bytes) const
 {
     const std::size_t start = bytes.size();
     bytes.resize(start + GetLength(), 0);
     unsigned char* out = bytes.data() + start;
-    out[kFlagsByte] = autoStart ? kAutoStartBit : 0;
+    out[kLoggingFlagsByte] = autoStart ? kAutoStartBit : 0;
     out[kTypeByte] = static_cast<unsigned char>(type);
     out[kFrameSizeByte] = frameSize;
     out[kHistoryByte] = monitoringHistoryLength;
 }
 
-std::wstring LoggingConfig::ToString() const { return form().Write(*this); }
+std::wstring LoggingConfig::ToString() const { return loggingForm().Write(*this); }
 
-boost::program_options::options_description LoggingConfig::GetOptionDescription() { return form().Describe(); }
+boost::program_options::options_description LoggingConfig::GetOptionDescription() { return loggingForm().Describe(); }
 
 }  // namespace tavorin

@@ -126,7 +126,7 @@ void writePayload(std::wostream& out, const Descriptor& descriptor)
 }
 
 template <class Descriptor>
-const text::Form<Descriptor>& form()
+const text::Form<Descriptor>& otherAxisForm()
 {
     static const text::Form<Descriptor> form{holder<Descriptor>().className, {
         text::Custom<Descriptor, std::string>("specificSensorSettings", "", "specificSensorSettings",
@@ -162,7 +162,7 @@ std::wstring textOf(const Descriptor& descriptor)
 {
     const Holder& own = holder<Descriptor>();
     const Payload* payload = own.Find(descriptor.GetSensorID());
-    return form<Descriptor>().Write((payload != nullptr ? payload->classWord : own.classWord) +
+    return otherAxisForm<Descriptor>().Write((payload != nullptr ? payload->classWord : own.classWord) +
                                         descriptor.AxisConfig::ToString(),
                                     descriptor);
 }
@@ -201,7 +201,7 @@ OtherAxisConfig::OtherAxisConfig(const unsigned char* data, unsigned length)
 OtherAxisConfig::OtherAxisConfig(const std::wstring& text) : AxisConfig(CONFIG_OTHER_AXIS, text)
 {
     descriptorType = AXIS_CONFIGURATION;
-    form<OtherAxisConfig>().Read(text, *this, TAVORIN_HERE);
+    otherAxisForm<OtherAxisConfig>().Read(text, *this, TAVORIN_HERE);
 }
 
 std::uint8_t OtherAxisConfig::GetInstanceMask() const
@@ -218,7 +218,7 @@ std::wstring OtherAxisConfig::ToSimpleString(unsigned short frequency) const { r
 
 boost::program_options::options_description OtherAxisConfig::GetOptionDescription()
 {
-    return form<OtherAxisConfig>().Describe();
+    return otherAxisForm<OtherAxisConfig>().Describe();
 }
 
 OtherAxisCapability::OtherAxisCapability(std::uint8_t sensorID, std::uint8_t headerRevision,
@@ -240,7 +240,7 @@ OtherAxisCapability::OtherAxisCapability(const unsigned char* data, unsigned len
 OtherAxisCapability::OtherAxisCapability(const std::wstring& text) : AxisConfig(CONFIG_OTHER_AXIS, text)
 {
     descriptorType = AXIS_CAPABILITY;
-    form<OtherAxisCapability>().Read(text, *this, TAVORIN_HERE);
+    otherAxisForm<OtherAxisCapability>().Read(text, *this, TAVORIN_HERE);
 }
 
 void OtherAxisCapability::GetBytes(std::vector<unsigned char>& bytes) const { appendDescriptor(*this, bytes, true); }
@@ -254,7 +254,7 @@ std::wstring OtherAxisCapability::ToSimpleString(unsigned short frequency) const
 
 boost::program_options::options_description OtherAxisCapability::GetOptionDescription()
 {
-    return form<OtherAxisCapability>().Describe();
+    return otherAxisForm<OtherAxisCapability>().Describe();
 }
 
 }  // namespace tavorin

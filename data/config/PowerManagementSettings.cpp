@@ -15,7 +15,7 @@ using Kind = PowerManagementDescriptorID;
 constexpr unsigned kHeaderSize = 3;
 constexpr unsigned kLengthByte = 0;
 constexpr unsigned kKindByte = 1;
-constexpr unsigned kFlagByte = 2;
+constexpr unsigned kPowerManagementFlagByte = 2;
 constexpr unsigned kValueByte = 3;
 constexpr unsigned kInstanceShift = 5;
 constexpr unsigned kMaxEntryLength = 255;
@@ -47,7 +47,7 @@ void readHeader(Root& root, const unsigned char* data, unsigned length)
     if (length >= kHeaderSize) {
         root.descrLength = data[kLengthByte];
         root.descrID = static_cast<Kind>(data[kKindByte]);
-        root.instance = static_cast<std::uint8_t>(data[kFlagByte] >> kInstanceShift);
+        root.instance = static_cast<std::uint8_t>(data[kPowerManagementFlagByte] >> kInstanceShift);
     }
 }
 
@@ -235,7 +235,7 @@ std::vector<text::Field<Supply>> supplyFields()
 template <class Supply>
 void readSupplyCapability(const unsigned char* entry, Supply& supply)
 {
-    supply.hardwareID = static_cast<std::uint8_t>(entry[kFlagByte] & kHardwareMask);
+    supply.hardwareID = static_cast<std::uint8_t>(entry[kPowerManagementFlagByte] & kHardwareMask);
     supply.applicationID = static_cast<std::uint8_t>(entry[kValueByte] & kApplicationMask);
     supply.bitfield = static_cast<std::uint8_t>(entry[kValueByte] >> kBitfieldShift);
 }
@@ -243,7 +243,7 @@ void readSupplyCapability(const unsigned char* entry, Supply& supply)
 template <class Supply>
 void writeSupplyCapability(unsigned char* entry, const Supply& supply)
 {
-    entry[kFlagByte] |= static_cast<unsigned char>(supply.hardwareID & kHardwareMask);
+    entry[kPowerManagementFlagByte] |= static_cast<unsigned char>(supply.hardwareID & kHardwareMask);
     entry[kValueByte] =
         static_cast<unsigned char>(supply.bitfield << kBitfieldShift | (supply.applicationID & kApplicationMask));
 }
@@ -407,7 +407,7 @@ PowerManagementConfigUniPolar::PowerManagementConfigUniPolar(const unsigned char
 {
     const unsigned char* entry = entryBytes(data, length, kUniPolarSize, "PowerManagementConfigUniPolar");
     TakeOwnKind(Kind::UniPolar, "PowerManagementConfigUniPolar");
-    readSupply(entry[kFlagByte], *this);
+    readSupply(entry[kPowerManagementFlagByte], *this);
     outputVoltage = utils::getFloat(entry + kValueByte);
 }
 
@@ -422,7 +422,7 @@ unsigned PowerManagementConfigUniPolar::GetLength() const { return kUniPolarSize
 void PowerManagementConfigUniPolar::GetBytes(std::vector<unsigned char>& bytes) const
 {
     unsigned char* entry = appendEntry(*this, bytes, "PowerManagementConfigUniPolar");
-    entry[kFlagByte] |= supplyBits(*this);
+    entry[kPowerManagementFlagByte] |= supplyBits(*this);
     utils::setFloat(entry + kValueByte, outputVoltage);
 }
 
@@ -443,7 +443,7 @@ PowerManagementConfigBiPolar::PowerManagementConfigBiPolar(const unsigned char* 
 {
     const unsigned char* entry = entryBytes(data, length, kBiPolarSize, "PowerManagementConfigBiPolar");
     TakeOwnKind(Kind::BiPolar, "PowerManagementConfigBiPolar");
-    readSupply(entry[kFlagByte], *this);
+    readSupply(entry[kPowerManagementFlagByte], *this);
     posOutputVoltage = utils::getFloat(entry + kValueByte);
     negOutputVoltage = utils::getFloat(entry + kNegativeVoltageByte);
 }
@@ -459,7 +459,7 @@ unsigned PowerManagementConfigBiPolar::GetLength() const { return kBiPolarSize; 
 void PowerManagementConfigBiPolar::GetBytes(std::vector<unsigned char>& bytes) const
 {
     unsigned char* entry = appendEntry(*this, bytes, "PowerManagementConfigBiPolar");
-    entry[kFlagByte] |= supplyBits(*this);
+    entry[kPowerManagementFlagByte] |= supplyBits(*this);
     utils::setFloat(entry + kValueByte, posOutputVoltage);
     utils::setFloat(entry + kNegativeVoltageByte, negOutputVoltage);
 }
@@ -481,8 +481,8 @@ PowerManagementConfigCharging::PowerManagementConfigCharging(const unsigned char
 {
     const unsigned char* entry = entryBytes(data, length, kChargingSize, "PowerManagementConfigCharging");
     TakeOwnKind(Kind::Charging, "PowerManagementConfigCharging");
-    enableCharger = (entry[kFlagByte] & kChargerBit) != 0;
-    enableTemperatureCompensation = (entry[kFlagByte] & kTemperatureBit) != 0;
+    enableCharger = (entry[kPowerManagementFlagByte] & kChargerBit) != 0;
+    enableTemperatureCompensation = (entry[kPowerManagementFlagByte] & kTemperatureBit) != 0;
     chargeCurrentLimit = static_cast<std::uint16_t>(utils::getUnsigned(entry + kValueByte, 16));
     applicationData.assign(entry + kChargingSize, entry + length);
 }
@@ -501,7 +501,7 @@ unsigned PowerManagementConfigCharging::GetLength() const
 void PowerManagementConfigCharging::GetBytes(std::vector<unsigned char>& bytes) const
 {
     unsigned char* entry = appendEntry(*this, bytes, "PowerManagementConfigCharging");
-    entry[kFlagByte] |= static_cast<unsigned char>((enableCharger ? kChargerBit : 0) |
+    entry[kPowerManagementFlagByte] |= static_cast<unsigned char>((enableCharger ? kChargerBit : 0) |
                                                    (enableTemperatureCompensation ? kTemperatureBit : 0));
     utils::setUnsigned(entry + kValueByte, chargeCurrentLimit, 16);
     std::copy(applicationData.begin(), applicationData.end(), entry + kChargingSize);
@@ -654,7 +654,7 @@ PowerManagementCapabilityCharging::PowerManagementCapabilityCharging(const unsig
     const unsigned char* entry =
         entryBytes(data, length, kChargingCapabilitySize, "PowerManagementCapabilityCharging");
     TakeOwnKind(Kind::Charging, "PowerManagementCapabilityCharging");
-    hardwareID = static_cast<std::uint8_t>(entry[kFlagByte] & kHardwareMask);
+    hardwareID = static_cast<std::uint8_t>(entry[kPowerManagementFlagByte] & kHardwareMask);
     maxChargeCurrent = static_cast<std::uint16_t>(utils::getUnsigned(entry + kValueByte, 16));
     applicationData.assign(entry + kChargingCapabilitySize, entry + length);
 }
@@ -674,7 +674,7 @@ unsigned PowerManagementCapabilityCharging::GetLength() const
 void PowerManagementCapabilityCharging::GetBytes(std::vector<unsigned char>& bytes) const
 {
     unsigned char* entry = appendEntry(*this, bytes, "PowerManagementCapabilityCharging");
-    entry[kFlagByte] |= static_cast<unsigned char>(hardwareID & kHardwareMask);
+    entry[kPowerManagementFlagByte] |= static_cast<unsigned char>(hardwareID & kHardwareMask);
     utils::setUnsigned(entry + kValueByte, maxChargeCurrent, 16);
     std::copy(applicationData.begin(), applicationData.end(), entry + kChargingCapabilitySize);
 }

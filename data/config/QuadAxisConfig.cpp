@@ -28,7 +28,7 @@ const axis::Layout<QuadAxisConfig>& layout()
     return layout;
 }
 
-const text::Form<QuadAxisConfig>& form()
+const text::Form<QuadAxisConfig>& quadAxisForm()
 {
     using Q = QuadAxisConfig;
     static const text::Form<Q> form{"QuadAxisConfig", axis::TextFields(layout(), {
@@ -55,7 +55,7 @@ QuadAxisConfig::QuadAxisConfig(const unsigned char* data, unsigned length)
 
 QuadAxisConfig::QuadAxisConfig(const std::wstring& text) : AxisConfig(CONFIG_QUAD_AXIS, text), SamplerConfig(text)
 {
-    form().Read(text, *this, TAVORIN_HERE);
+    quadAxisForm().Read(text, *this, TAVORIN_HERE);
 }
 
 bool QuadAxisConfig::KnowsQuantity() const
@@ -70,12 +70,12 @@ void QuadAxisConfig::GetBytes(std::vector<unsigned char>& bytes) const
 
 std::wstring QuadAxisConfig::ToString() const
 {
-    return form().Write(*this, AxisConfig::ToString() + SamplerConfig::ToString());
+    return quadAxisForm().Write(*this, AxisConfig::ToString() + SamplerConfig::ToString());
 }
 
 std::wstring QuadAxisConfig::ToSimpleString(unsigned short /*globalRate*/) const { return L"\n"; }
 
-boost::program_options::options_description QuadAxisConfig::GetOptionDescription() { return form().Describe(); }
+boost::program_options::options_description QuadAxisConfig::GetOptionDescription() { return quadAxisForm().Describe(); }
 
 std::pair<unsigned, Channel> QuadAxisConfig::GetChannel() const
 {

@@ -9,10 +9,10 @@ namespace {
 
 // Byte 0 holds the sampling flags and the record's own; byte 1 and byte 7
 // are reserved. The modulus takes bytes 2-5, all 32 bits of it.
-constexpr unsigned kFlagsByte = 0;
+constexpr unsigned kRTCFlagsByte = 0;
 constexpr unsigned kReservedByte = 1;
-constexpr unsigned kModulusByte = 2;
-constexpr unsigned kChannelByte = 6;
+constexpr unsigned kRTCModulusByte = 2;
+constexpr unsigned kRTCChannelByte = 6;
 
 constexpr unsigned char kExternalTriggerBit = 0x10;
 constexpr unsigned kVersionShift = 6;
@@ -21,7 +21,7 @@ constexpr unsigned kHighestVersion = 1;
 
 bool hasChannel(const RTCConfig& record) { return record.rtcVersion > 0; }
 
-const text::Form<RTCConfig>& form()
+const text::Form<RTCConfig>& rtcForm()
 {
     using R = RTCConfig;
     static const text::Form<R> form{"RTCConfig", {
@@ -37,17 +37,17 @@ const text::Form<RTCConfig>& form()
 
 RTCConfig::RTCConfig(const unsigned char* bytes) : SamplingConfig(bytes)
 {
-    const unsigned char flags = bytes[kFlagsByte];
+    const unsigned char flags = bytes[kRTCFlagsByte];
     rtcVersion = flags >> kVersionShift;
     checkRecordVersion("RTC", rtcVersion, kHighestVersion, TAVORIN_HERE);
     externalTrigger = (flags & kExternalTriggerBit) != 0;
-    mod = utils::getUnsigned(bytes + kModulusByte, 32);
+    mod = utils::getUnsigned(bytes + kRTCModulusByte, 32);
     if (hasChannel(*this)) {
-        samplingChannel = bytes[kChannelByte];
+        samplingChannel = bytes[kRTCChannelByte];
     }
 }
 
-RTCConfig::RTCConfig(const std::wstring& text) : SamplingConfig(text) { form().Read(text, *this, TAVORIN_HERE); }
+RTCConfig::RTCConfig(const std::wstring& text) : SamplingConfig(text) { rtcForm().Read(text, *this, TAVORIN_HERE); }
 
 void RTCConfig::GetBytes(std::vector<unsigned char>& bytes) const
 {
@@ -56,16 +56,16 @@ void RTCConfig::GetBytes(std::vector<unsigned char>& bytes) const
     bytes.resize(start + GetLength(), 0);
     unsigned char* out = bytes.data() + start;
 
-    out[kFlagsByte] |= static_cast<unsigned char>((externalTrigger ? kExternalTriggerBit : 0) |
+    out[kRTCFlagsByte] |= static_cast<unsigned char>((externalTrigger ? kExternalTriggerBit : 0) |
                                                   (rtcVersion & kVersionMask) << kVersionShift);
     out[kReservedByte] = 0;
-    utils::setUnsigned(out + kModulusByte, mod, 32);
+    utils::setUnsigned(out + kRTCModulusByte, mod, 32);
     if (hasChannel(*this)) {
-        out[kChannelByte] = samplingChannel;
+        out[kRTCChannelByte] = samplingChannel;
     }
 }
 
-std::wstring RTCConfig::ToString() const { return form().Write(*this) + SamplingConfig::ToString(); }
+std::wstring RTCConfig::ToString() const { return rtcForm().Write(*this) + SamplingConfig::ToString(); }
 
 std::wstring RTCConfig::ToSimpleString(std::uint16_t frequency) const
 {
@@ -80,6 +80,6 @@ std::pair<unsigned int, Channel> RTCConfig::GetChannel() const
     return announceChannel(samplingChannel, channel, TAVORIN_HERE);
 }
 
-boost::program_options::options_description RTCConfig::GetOptionDescription() { return form().Describe(); }
+boost::program_options::options_description RTCConfig::GetOptionDescription() { return rtcForm().Describe(); }
 
 }  // namespace tavorin

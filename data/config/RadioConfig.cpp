@@ -7,13 +7,13 @@
 namespace tavorin {
 namespace {
 
-constexpr unsigned kShortLength = 6;
-constexpr unsigned kLongLength = 12;
+constexpr unsigned kRadioShortLength = 6;
+constexpr unsigned kRadioLongLength = 12;
 
 // Version 0 ends after byte 5; slotFrequency is split around nSlots.
-constexpr unsigned kFlagsByte = 0;
+constexpr unsigned kRadioFlagsByte = 0;
 constexpr unsigned kPowerByte = 1;
-constexpr unsigned kChannelByte = 2;
+constexpr unsigned kRadioChannelByte = 2;
 constexpr unsigned kSlotFrequencyLowByte = 3;
 constexpr unsigned kSlotsByte = 4;
 constexpr unsigned kSlotFrequencyHighByte = 5;
@@ -54,7 +54,7 @@ void readPower(RadioConfig& record, const int& value)
     }
 }
 
-const text::Form<RadioConfig>& form()
+const text::Form<RadioConfig>& radioForm()
 {
     static const text::Form<RadioConfig> form = text::Form<RadioConfig>{"RadioConfig", {
         text::Flag("highGain", &RadioConfig::highGain, false, "high gain (true), or not (false)"),
@@ -93,12 +93,12 @@ const text::Form<RadioConfig>& form()
 
 unsigned RadioConfig::GetLength(const unsigned char* bytes)
 {
-    return isLong(bytes[kFlagsByte] >> kVersionShift) ? kLongLength : kShortLength;
+    return isLong(bytes[kRadioFlagsByte] >> kVersionShift) ? kRadioLongLength : kRadioShortLength;
 }
 
 RadioConfig::RadioConfig(const unsigned char* bytes) : LegacyConfig(bytes)
 {
-    const unsigned char flags = bytes[kFlagsByte];
+    const unsigned char flags = bytes[kRadioFlagsByte];
     highGain = (flags & kHighGainBit) != 0;
     listenAllSlots = (flags & kListenAllSlotsBit) != 0;
     radioConfigVersion = flags >> kVersionShift;
@@ -106,7 +106,7 @@ RadioConfig::RadioConfig(const unsigned char* bytes) : LegacyConfig(bytes)
 
     transmitPower = bytes[kPowerByte];
     transmitPowerDbm = static_cast<std::int8_t>(bytes[kPowerByte]);
-    channel = bytes[kChannelByte];
+    channel = bytes[kRadioChannelByte];
     slotFrequency = static_cast<std::uint16_t>(bytes[kSlotFrequencyLowByte] | bytes[kSlotFrequencyHighByte] << 8);
     nSlots = bytes[kSlotsByte];
     if (isLong(radioConfigVersion)) {
@@ -118,32 +118,32 @@ RadioConfig::RadioConfig(const unsigned char* bytes) : LegacyConfig(bytes)
     }
 }
 
-RadioConfig::RadioConfig(const std::wstring& text) : LegacyConfig(text) { form().Read(text, *this, TAVORIN_HERE); }
+RadioConfig::RadioConfig(const std::wstring& text) : LegacyConfig(text) { radioForm().Read(text, *this, TAVORIN_HERE); }
 
 void RadioConfig::GetBytes(std::vector<unsigned char>& bytes) const
 {
     const bool isLongForm = isLong(radioConfigVersion);
     const std::size_t start = bytes.size();
-    bytes.resize(start + (isLongForm ? kLongLength : kShortLength), 0);
+    bytes.resize(start + (isLongForm ? kRadioLongLength : kRadioShortLength), 0);
     unsigned char* out = bytes.data() + start;
 
-    out[kFlagsByte] = static_cast<unsigned char>((highGain ? kHighGainBit : 0) |
+    out[kRadioFlagsByte] = static_cast<unsigned char>((highGain ? kHighGainBit : 0) |
                                                  (listenAllSlots ? kListenAllSlotsBit : 0) |
                                                  (radioConfigVersion & 3) << kVersionShift);
     out[kPowerByte] = isLongForm ? static_cast<unsigned char>(transmitPowerDbm) : transmitPower;
-    out[kChannelByte] = channel;
+    out[kRadioChannelByte] = channel;
     out[kSlotFrequencyLowByte] = static_cast<unsigned char>(slotFrequency);
     out[kSlotsByte] = nSlots;
     out[kSlotFrequencyHighByte] = static_cast<unsigned char>(slotFrequency >> 8);
     if (isLongForm) {
-        out[kFlagsByte] |= (enableRadio ? kEnableRadioBit : 0) | (enableWOR ? kEnableWorBit : 0);
+        out[kRadioFlagsByte] |= (enableRadio ? kEnableRadioBit : 0) | (enableWOR ? kEnableWorBit : 0);
         out[kChipByte] = static_cast<unsigned char>(radioChip & kChipMask);
         utils::setUnsigned(out + kTransmissionRateByte, transmissionRate, 16);
         out[kWorEventChannelByte] = worEventChannel;
     }
 }
 
-std::wstring RadioConfig::ToString() const { return form().Write(*this); }
+std::wstring RadioConfig::ToString() const { return radioForm().Write(*this); }
 
 std::wstring RadioConfig::ToSimpleString() const
 {
@@ -152,6 +152,6 @@ std::wstring RadioConfig::ToSimpleString() const
     return L"  Global: No. of Nodes: " + std::to_wstring(nodes) + L", Frequency Channel: " + std::to_wstring(channel);
 }
 
-boost::program_options::options_description RadioConfig::GetOptionDescription() { return form().Describe(); }
+boost::program_options::options_description RadioConfig::GetOptionDescription() { return radioForm().Describe(); }
 
 }  // namespace tavorin

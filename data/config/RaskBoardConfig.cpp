@@ -34,7 +34,7 @@ constexpr unsigned kCapacitiveShift = 4;
 constexpr unsigned kTypeByte = 0;
 constexpr unsigned kStackByte = 1;
 constexpr unsigned kFirstChannelByte = 2;
-constexpr unsigned kRevisionShift = 5;
+constexpr unsigned kRaskBoardRevisionShift = 5;
 constexpr unsigned kStackMask = 0x1F;
 constexpr unsigned kMaxBoardRevision = 0;
 
@@ -220,7 +220,7 @@ po::options_description ChannelConfig::GetOptionDescription()
 
 IndustrialBoardNonDiff::IndustrialBoardNonDiff(const unsigned char* data)
     : boardType(data[kTypeByte]), stackPosition(data[kStackByte] & kStackMask),
-      ibndRevision(static_cast<std::uint8_t>(data[kStackByte] >> kRevisionShift))
+      ibndRevision(static_cast<std::uint8_t>(data[kStackByte] >> kRaskBoardRevisionShift))
 {
     if (ibndRevision > kMaxBoardRevision) {
         TAVORIN_LOG(0, L"Unsupported non-differential industrial board revision: " << unsigned{ibndRevision}
@@ -241,7 +241,7 @@ void IndustrialBoardNonDiff::GetBytes(std::vector<unsigned char>& bytes) const
 {
     const std::size_t start = bytes.size();
     bytes.push_back(static_cast<unsigned char>(boardType));
-    bytes.push_back(static_cast<unsigned char>(ibndRevision << kRevisionShift | (stackPosition & kStackMask)));
+    bytes.push_back(static_cast<unsigned char>(ibndRevision << kRaskBoardRevisionShift | (stackPosition & kStackMask)));
     for (const ChannelConfig& channel : channelConfig) {
         channel.GetBytes(bytes);
     }

@@ -10,24 +10,24 @@ namespace tavorin {
 namespace {
 
 constexpr unsigned kInstanceMaskByte = 0;
-constexpr unsigned kChannelByte = 1;
-constexpr unsigned kFlagByte = 2;
+constexpr unsigned kSamplerChannelByte = 1;
+constexpr unsigned kSamplerFlagByte = 2;
 constexpr unsigned kSecondFlagByte = 3;
-constexpr unsigned kWordSizeByte = 4;
-constexpr unsigned kModulusByte = 5;
+constexpr unsigned kSamplerWordSizeByte = 4;
+constexpr unsigned kSamplerModulusByte = 5;
 constexpr unsigned kSizeWithoutModulus = 5;
 constexpr unsigned kModulusSize = 2;
 
-constexpr std::uint8_t kEnableSamplingBit = 0x01;
-constexpr std::uint8_t kEnableTransmitBit = 0x02;
-constexpr std::uint8_t kEnableLoggingBit = 0x04;
-constexpr std::uint8_t kAdoptModBit = 0x08;
+constexpr std::uint8_t kSamplerEnableSamplingBit = 0x01;
+constexpr std::uint8_t kSamplerEnableTransmitBit = 0x02;
+constexpr std::uint8_t kSamplerEnableLoggingBit = 0x04;
+constexpr std::uint8_t kSamplerAdoptModBit = 0x08;
 // Bits of bytes 2 and 4 that belong to the embedding class; byte 3 is all its.
 constexpr std::uint8_t kFreeFlagBits = 0xF0;
 constexpr std::uint8_t kFreeWordSizeBits = 0x07;
 constexpr unsigned kWordSizeShift = 3;
 
-const text::Form<SamplerConfig>& form()
+const text::Form<SamplerConfig>& samplerForm()
 {
     static const text::Form<SamplerConfig> form{"SamplerConfig", {
         text::Unsigned("instanceMask", &SamplerConfig::instanceMask, 1, "instance mask").Cut(),
@@ -49,19 +49,19 @@ SamplerConfig::SamplerConfig(const unsigned char* data, unsigned length)
     const BoundedBytes in(data, length, "SamplerConfig", TAVORIN_HERE);
     const unsigned char* block = in.At(0, kSizeWithoutModulus, "sampling block");
     instanceMask = block[kInstanceMaskByte];
-    samplingChannel = block[kChannelByte];
-    flagByte_ = block[kFlagByte];
+    samplingChannel = block[kSamplerChannelByte];
+    flagByte_ = block[kSamplerFlagByte];
     secondFlagByte_ = block[kSecondFlagByte];
-    wordSizeByte_ = block[kWordSizeByte];
-    enableSampling = (flagByte_ & kEnableSamplingBit) != 0;
-    enableTransmit = (flagByte_ & kEnableTransmitBit) != 0;
-    enableLogging = (flagByte_ & kEnableLoggingBit) != 0;
-    adoptMod = (flagByte_ & kAdoptModBit) != 0;
+    wordSizeByte_ = block[kSamplerWordSizeByte];
+    enableSampling = (flagByte_ & kSamplerEnableSamplingBit) != 0;
+    enableTransmit = (flagByte_ & kSamplerEnableTransmitBit) != 0;
+    enableLogging = (flagByte_ & kSamplerEnableLoggingBit) != 0;
+    adoptMod = (flagByte_ & kSamplerAdoptModBit) != 0;
     wordSize = static_cast<std::uint8_t>((wordSizeByte_ >> kWordSizeShift) + 1);
-    mod = adoptMod ? utils::getUnsigned(in.At(kModulusByte, kModulusSize, "mod"), 16) : 1;
+    mod = adoptMod ? utils::getUnsigned(in.At(kSamplerModulusByte, kModulusSize, "mod"), 16) : 1;
 }
 
-SamplerConfig::SamplerConfig(const std::wstring& text) { form().Read(text, *this, TAVORIN_HERE); }
+SamplerConfig::SamplerConfig(const std::wstring& text) { samplerForm().Read(text, *this, TAVORIN_HERE); }
 
 void SamplerConfig::GetBytes(std::vector<unsigned char>& bytes) const
 {
@@ -69,14 +69,14 @@ void SamplerConfig::GetBytes(std::vector<unsigned char>& bytes) const
     bytes.resize(start + GetSize(), 0);
     unsigned char* block = bytes.data() + start;
     block[kInstanceMaskByte] = instanceMask;
-    block[kChannelByte] = samplingChannel;
-    block[kFlagByte] = static_cast<unsigned char>((enableSampling ? kEnableSamplingBit : 0) |
-                                                  (enableTransmit ? kEnableTransmitBit : 0) |
-                                                  (enableLogging ? kEnableLoggingBit : 0) |
-                                                  (adoptMod ? kAdoptModBit : 0));
-    block[kWordSizeByte] = static_cast<unsigned char>((wordSize - 1u) << kWordSizeShift);
+    block[kSamplerChannelByte] = samplingChannel;
+    block[kSamplerFlagByte] = static_cast<unsigned char>((enableSampling ? kSamplerEnableSamplingBit : 0) |
+                                                  (enableTransmit ? kSamplerEnableTransmitBit : 0) |
+                                                  (enableLogging ? kSamplerEnableLoggingBit : 0) |
+                                                  (adoptMod ? kSamplerAdoptModBit : 0));
+    block[kSamplerWordSizeByte] = static_cast<unsigned char>((wordSize - 1u) << kWordSizeShift);
     if (adoptMod) {
-        utils::setUnsigned(block + kModulusByte, mod, 16);
+        utils::setUnsigned(block + kSamplerModulusByte, mod, 16);
     }
 }
 
@@ -84,7 +84,7 @@ unsigned SamplerConfig::CheckedPayloadLength(const unsigned char* data, unsigned
                                              unsigned modulusSize, unsigned settingsSize, const char* error)
 {
     const unsigned long long block = offset;
-    const bool adoptMod = block + kFlagByte < length && (data[block + kFlagByte] & kAdoptModBit) != 0;
+    const bool adoptMod = block + kSamplerFlagByte < length && (data[block + kSamplerFlagByte] & kSamplerAdoptModBit) != 0;
     const unsigned long long settings = block + kSizeWithoutModulus + (adoptMod ? modulusSize : 0);
     if (length < settings + settingsSize) {
         TAVORIN_LOG(-1, L"Payload too small: required=" << settingsSize << L", offset=" << offset << L", length="
@@ -97,12 +97,12 @@ unsigned SamplerConfig::CheckedPayloadLength(const unsigned char* data, unsigned
 void SamplerConfig::RestoreFreeBits(std::vector<unsigned char>& bytes, std::size_t blockStart) const
 {
     unsigned char* block = bytes.data() + blockStart;
-    block[kFlagByte] |= flagByte_ & kFreeFlagBits;
+    block[kSamplerFlagByte] |= flagByte_ & kFreeFlagBits;
     block[kSecondFlagByte] |= secondFlagByte_;
-    block[kWordSizeByte] |= wordSizeByte_ & kFreeWordSizeBits;
+    block[kSamplerWordSizeByte] |= wordSizeByte_ & kFreeWordSizeBits;
 }
 
-std::wstring SamplerConfig::ToString() const { return form().Items(*this); }
+std::wstring SamplerConfig::ToString() const { return samplerForm().Items(*this); }
 
 std::wstring SamplingSummary(bool enableSampling, bool enableTransmit, bool enableLogging, unsigned short globalRate,
                              std::uint32_t mod)
@@ -118,7 +118,7 @@ std::wstring SamplerConfig::ToSimpleString(unsigned short globalRate) const
     return SamplingSummary(enableSampling, enableTransmit, enableLogging, globalRate, mod);
 }
 
-boost::program_options::options_description SamplerConfig::GetOptionDescription() { return form().Describe(); }
+boost::program_options::options_description SamplerConfig::GetOptionDescription() { return samplerForm().Describe(); }
 
 std::pair<unsigned, Channel> SamplerConfig::GetChannel() const
 {

@@ -7,14 +7,14 @@ namespace tavorin {
 namespace {
 
 // Byte 0 holds the flags; byte 1 is reserved; bytes 2-3 the modulus.
-constexpr unsigned kFlagsByte = 0;
-constexpr unsigned kModulusByte = 2;
-constexpr unsigned char kEnableSamplingBit = 0x01;
-constexpr unsigned char kEnableTransmitBit = 0x02;
-constexpr unsigned char kEnableLoggingBit = 0x04;
-constexpr unsigned char kAdoptModBit = 0x08;
+constexpr unsigned kSamplingFlagsByte = 0;
+constexpr unsigned kSamplingModulusByte = 2;
+constexpr unsigned char kSamplingEnableSamplingBit = 0x01;
+constexpr unsigned char kSamplingEnableTransmitBit = 0x02;
+constexpr unsigned char kSamplingEnableLoggingBit = 0x04;
+constexpr unsigned char kSamplingAdoptModBit = 0x08;
 
-const text::Form<SamplingConfig>& form()
+const text::Form<SamplingConfig>& samplingForm()
 {
     static const text::Form<SamplingConfig> form{"SamplingConfig", {
         text::Flag("enableSampling", &SamplingConfig::enableSampling, true, "enable sampling"),
@@ -32,19 +32,19 @@ SamplingConfig::SamplingConfig(const unsigned char* bytes) : SamplingConfig(byte
 
 SamplingConfig::SamplingConfig(const unsigned char* bytes, Form form) : LegacyConfig(bytes)
 {
-    const unsigned char flags = bytes[kFlagsByte];
-    enableSampling = (flags & kEnableSamplingBit) != 0;
-    enableTransmit = (flags & kEnableTransmitBit) != 0;
-    enableLogging = (flags & kEnableLoggingBit) != 0;
-    adoptMod = (flags & kAdoptModBit) != 0;
+    const unsigned char flags = bytes[kSamplingFlagsByte];
+    enableSampling = (flags & kSamplingEnableSamplingBit) != 0;
+    enableTransmit = (flags & kSamplingEnableTransmitBit) != 0;
+    enableLogging = (flags & kSamplingEnableLoggingBit) != 0;
+    adoptMod = (flags & kSamplingAdoptModBit) != 0;
     if (form == Form::WithModulus) {
-        mod = utils::getUnsigned(bytes + kModulusByte, 16);
+        mod = utils::getUnsigned(bytes + kSamplingModulusByte, 16);
     }
 }
 
 SamplingConfig::SamplingConfig(const std::wstring& text) : LegacyConfig(text)
 {
-    form().Read(text, *this, TAVORIN_HERE);
+    samplingForm().Read(text, *this, TAVORIN_HERE);
 }
 
 void SamplingConfig::GetBytes(std::vector<unsigned char>& bytes) const
@@ -55,16 +55,16 @@ void SamplingConfig::GetBytes(std::vector<unsigned char>& bytes) const
     bytes.resize(start + (flagsOnly ? 2 : 4), 0);
     unsigned char* out = bytes.data() + start;
 
-    out[kFlagsByte] = static_cast<unsigned char>((enableSampling ? kEnableSamplingBit : 0) |
-                                                 (enableTransmit ? kEnableTransmitBit : 0) |
-                                                 (enableLogging ? kEnableLoggingBit : 0) |
-                                                 (adoptMod ? kAdoptModBit : 0));
+    out[kSamplingFlagsByte] = static_cast<unsigned char>((enableSampling ? kSamplingEnableSamplingBit : 0) |
+                                                 (enableTransmit ? kSamplingEnableTransmitBit : 0) |
+                                                 (enableLogging ? kSamplingEnableLoggingBit : 0) |
+                                                 (adoptMod ? kSamplingAdoptModBit : 0));
     if (!flagsOnly) {
-        utils::setUnsigned(out + kModulusByte, mod, 16);
+        utils::setUnsigned(out + kSamplingModulusByte, mod, 16);
     }
 }
 
-std::wstring SamplingConfig::ToString() const { return form().Items(*this); }
+std::wstring SamplingConfig::ToString() const { return samplingForm().Items(*this); }
 
 std::wstring SamplingConfig::ToSimpleString(unsigned short globalFrequency) const
 {
@@ -74,7 +74,7 @@ std::wstring SamplingConfig::ToSimpleString(unsigned short globalFrequency) cons
            L", Sampling Rate: " + utils::sampleRateToString(globalFrequency, mod) + L" Hz";
 }
 
-boost::program_options::options_description SamplingConfig::GetOptionDescription() { return form().Describe(); }
+boost::program_options::options_description SamplingConfig::GetOptionDescription() { return samplingForm().Describe(); }
 
 std::wstring HeartBeatConfig::ToString() const { return L"HeartBeatConfig" + SamplingConfig::ToString(); }
 

@@ -16,7 +16,7 @@ constexpr unsigned char kEnableBit = 0x01;
 constexpr unsigned kRecurrenceShift = 6;
 constexpr unsigned kIntervalMask = 0x3F;
 
-const text::Form<SchedulerSettings>& form()
+const text::Form<SchedulerSettings>& schedulerForm()
 {
     using S = SchedulerSettings;
     static const text::Form<S> form{"SchedulerSettings", {
@@ -47,7 +47,7 @@ SchedulerSettings::SchedulerSettings(const unsigned char* data, unsigned offset,
     reserved = payload[kReservedByte];
 }
 
-SchedulerSettings::SchedulerSettings(const std::wstring& text) { form().Read(text, *this, TAVORIN_HERE); }
+SchedulerSettings::SchedulerSettings(const std::wstring& text) { schedulerForm().Read(text, *this, TAVORIN_HERE); }
 
 void SchedulerSettings::GetBytes(std::vector<unsigned char>& bytes, std::uint64_t /*descriptorOffset*/) const
 {
@@ -60,13 +60,13 @@ void SchedulerSettings::GetBytes(std::vector<unsigned char>& bytes, std::uint64_
     payload[kReservedByte] = reserved;
 }
 
-std::wstring SchedulerSettings::ToString() const { return form().Write(*this); }
+std::wstring SchedulerSettings::ToString() const { return schedulerForm().Write(*this); }
 
 std::wstring SchedulerSettings::ToSimpleString() const { return {}; }
 
 boost::program_options::options_description SchedulerSettings::GetOptionDescription()
 {
-    return text::Recaption("Scheduler Settings", form().Describe());
+    return text::Recaption("Scheduler Settings", schedulerForm().Describe());
 }
 
 }  // namespace tavorin

@@ -11,7 +11,7 @@ namespace {
 constexpr std::uint8_t kDaqSensor = 2;
 // A revision-0 header counts 4-byte words: up to 3 zero bytes of padding
 // may follow the capability list.
-constexpr unsigned kRevision0Fill = 3;
+constexpr unsigned kSingleAxisCapabilityRevision0Fill = 3;
 
 void readList(SingleAxisCapability& capability, const std::string& value)
 {
@@ -30,7 +30,7 @@ void writeList(std::wostream& out, const SingleAxisCapability& capability)
     out << L'"' << capability.specificSensorSettings->ToString() << L'"';
 }
 
-const text::Form<SingleAxisCapability>& form()
+const text::Form<SingleAxisCapability>& singleAxisCapabilityForm()
 {
     using C = SingleAxisCapability;
     static const text::Form<C> form{"SingleAxisCapability", {
@@ -63,7 +63,7 @@ SingleAxisCapability::SingleAxisCapability(const unsigned char* data, unsigned l
     unparsedData.erase(unparsedData.begin());
     if (sensorID == kDaqSensor) {
         specificSensorSettings =
-            std::make_shared<VyraDAQCapabilities>(data, header + 1, length, headerRevision == 0 ? kRevision0Fill : 0);
+            std::make_shared<VyraDAQCapabilities>(data, header + 1, length, headerRevision == 0 ? kSingleAxisCapabilityRevision0Fill : 0);
         unparsedData.clear();
     }
 }
@@ -72,7 +72,7 @@ SingleAxisCapability::SingleAxisCapability(const unsigned char* data, unsigned l
 SingleAxisCapability::SingleAxisCapability(const std::wstring& text) : AxisConfig(CONFIG_SINGLE_AXIS, text)
 {
     descriptorType = AXIS_CAPABILITY;
-    form().Read(text, *this, TAVORIN_HERE);
+    singleAxisCapabilityForm().Read(text, *this, TAVORIN_HERE);
 }
 
 void SingleAxisCapability::GetBytes(std::vector<unsigned char>& bytes) const
@@ -91,7 +91,7 @@ void SingleAxisCapability::GetBytes(std::vector<unsigned char>& bytes) const
 
 std::wstring SingleAxisCapability::ToString() const
 {
-    return form().Write((sensorID == kDaqSensor ? L"VyraDAQChannel" : L"SingleAxisCapability") + AxisConfig::ToString(),
+    return singleAxisCapabilityForm().Write((sensorID == kDaqSensor ? L"VyraDAQChannel" : L"SingleAxisCapability") + AxisConfig::ToString(),
                         *this);
 }
 
@@ -108,7 +108,7 @@ std::wstring SingleAxisCapability::ToSimpleString(unsigned short /*globalRate*/)
 
 boost::program_options::options_description SingleAxisCapability::GetOptionDescription()
 {
-    return form().Describe();
+    return singleAxisCapabilityForm().Describe();
 }
 
 }  // namespace tavorin

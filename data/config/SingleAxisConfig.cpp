@@ -18,10 +18,10 @@ namespace {
 // flagged as for every axis descriptor.
 constexpr std::uint16_t kWakeupBit = 0x0040;
 // Position of the sampling block's byte 2, where the chip settings find their bits.
-constexpr unsigned kFlagByte = 2;
+constexpr unsigned kSingleAxisFlagByte = 2;
 // A revision-0 header counts 4-byte words: up to 3 zero bytes of padding
 // may follow a channel list.
-constexpr unsigned kRevision0Fill = 3;
+constexpr unsigned kSingleAxisRevision0Fill = 3;
 
 const axis::Quantity kQuantities[] = {
     axis::QuantityOf<BarometerSpecificSettings>(VALUE_PRESSURE, L"BarometerConfig", L"  Barometer: ",
@@ -46,7 +46,7 @@ const axis::Layout<SingleAxisConfig>& layout()
     return layout;
 }
 
-const text::Form<SingleAxisConfig>& form()
+const text::Form<SingleAxisConfig>& singleAxisForm()
 {
     // The settings are read after the sensor id is known: their class follows it.
     static const text::Form<SingleAxisConfig> form{
@@ -71,8 +71,8 @@ SingleAxisConfig::SingleAxisConfig(const unsigned char* data, unsigned length)
         ReadAxes(BoundedBytes(data, length, "SingleAxisConfig", TAVORIN_HERE), *this, quantity != nullptr,
                  layout().ReadingInto(*this));
     if (position) {
-        specificSensorSettings = quantity->fromBytes(data, *position, length, GetHeaderSize() + kFlagByte,
-                                                     headerRevision == 0 ? kRevision0Fill : 0);
+        specificSensorSettings = quantity->fromBytes(data, *position, length, GetHeaderSize() + kSingleAxisFlagByte,
+                                                     headerRevision == 0 ? kSingleAxisRevision0Fill : 0);
     }
 }
 
@@ -82,7 +82,7 @@ SingleAxisConfig::SingleAxisConfig(const std::wstring& text)
     : AxisConfig(CONFIG_SINGLE_AXIS, text), SamplerConfig(text)
 {
     descriptorType = AXIS_CONFIGURATION;
-    form().Read(text, *this, TAVORIN_HERE);
+    singleAxisForm().Read(text, *this, TAVORIN_HERE);
 }
 
 std::vector<unsigned char> SingleAxisConfig::GetBodyBytes() const
@@ -96,7 +96,7 @@ void SingleAxisConfig::GetBytes(std::vector<unsigned char>& bytes) const { Appen
 std::wstring SingleAxisConfig::ToString() const
 {
     const axis::Quantity* quantity = quantityOf(*this);
-    return form().Write((quantity != nullptr ? quantity->classWord : L"SingleAxisConfig") + AxisConfig::ToString() +
+    return singleAxisForm().Write((quantity != nullptr ? quantity->classWord : L"SingleAxisConfig") + AxisConfig::ToString() +
                             SamplerConfig::ToString(),
                         *this);
 }
@@ -113,7 +113,7 @@ std::wstring SingleAxisConfig::ToSimpleString(unsigned short globalRate) const
            (list != nullptr ? list->ToSimpleString() : std::wstring()) + L"\n";
 }
 
-boost::program_options::options_description SingleAxisConfig::GetOptionDescription() { return form().Describe(); }
+boost::program_options::options_description SingleAxisConfig::GetOptionDescription() { return singleAxisForm().Describe(); }
 
 std::pair<unsigned, Channel> SingleAxisConfig::GetChannel() const
 {

@@ -9,8 +9,8 @@ namespace tavorin {
 namespace {
 
 // The flag bits are not in field order. Bytes 4-5 are reserved.
-constexpr unsigned kFlagsByte = 0;
-constexpr unsigned kChannelByte = 1;
+constexpr unsigned kStatusFlagsByte = 0;
+constexpr unsigned kStatusChannelByte = 1;
 constexpr unsigned kIntervalByte = 2;
 constexpr unsigned char kBatteryBit = 0x01;
 constexpr unsigned char kPowerInputBit = 0x02;
@@ -20,7 +20,7 @@ constexpr unsigned kVersionShift = 5;
 constexpr unsigned kVersionMask = 0x07;
 constexpr unsigned kHighestVersion = STATUS_CONFIG_V1;
 
-const text::Form<StatusConfig>& form()
+const text::Form<StatusConfig>& statusForm()
 {
     using S = StatusConfig;
     static const text::Form<S> form{"StatusConfig", {
@@ -43,18 +43,18 @@ const text::Form<StatusConfig>& form()
 
 StatusConfig::StatusConfig(const unsigned char* bytes) : LegacyConfig(bytes)
 {
-    const unsigned char flags = bytes[kFlagsByte];
+    const unsigned char flags = bytes[kStatusFlagsByte];
     enableBattery = (flags & kBatteryBit) != 0;
     enablePowerInput = (flags & kPowerInputBit) != 0;
     enableTemperature = (flags & kTemperatureBit) != 0;
     enablePowerConsumption = (flags & kPowerConsumptionBit) != 0;
     statusVersion = static_cast<StatusConfigVersion>(flags >> kVersionShift);
     checkRecordVersion("status", statusVersion, kHighestVersion, TAVORIN_HERE);
-    samplingChannel = bytes[kChannelByte];
+    samplingChannel = bytes[kStatusChannelByte];
     interval = static_cast<std::uint16_t>(utils::getUnsigned(bytes + kIntervalByte, 16));
 }
 
-StatusConfig::StatusConfig(const std::wstring& text) : LegacyConfig(text) { form().Read(text, *this, TAVORIN_HERE); }
+StatusConfig::StatusConfig(const std::wstring& text) : LegacyConfig(text) { statusForm().Read(text, *this, TAVORIN_HERE); }
 
 void StatusConfig::GetBytes(std::vector<unsigned char>& bytes) const
 {
@@ -62,16 +62,16 @@ void StatusConfig::GetBytes(std::vector<unsigned char>& bytes) const
     bytes.resize(start + GetLength(), 0);
     unsigned char* out = bytes.data() + start;
 
-    out[kFlagsByte] = static_cast<unsigned char>((enableBattery ? kBatteryBit : 0) |
+    out[kStatusFlagsByte] = static_cast<unsigned char>((enableBattery ? kBatteryBit : 0) |
                                                  (enablePowerInput ? kPowerInputBit : 0) |
                                                  (enableTemperature ? kTemperatureBit : 0) |
                                                  (enablePowerConsumption ? kPowerConsumptionBit : 0) |
                                                  (statusVersion & kVersionMask) << kVersionShift);
-    out[kChannelByte] = samplingChannel;
+    out[kStatusChannelByte] = samplingChannel;
     utils::setUnsigned(out + kIntervalByte, interval, 16);
 }
 
-std::wstring StatusConfig::ToString() const { return form().Write(*this); }
+std::wstring StatusConfig::ToString() const { return statusForm().Write(*this); }
 
 std::pair<unsigned int, Channel> StatusConfig::GetChannel() const
 {
@@ -87,6 +87,6 @@ std::pair<unsigned int, Channel> StatusConfig::GetChannel() const
     return announceChannel(samplingChannel, channel, TAVORIN_HERE);
 }
 
-boost::program_options::options_description StatusConfig::GetOptionDescription() { return form().Describe(); }
+boost::program_options::options_description StatusConfig::GetOptionDescription() { return statusForm().Describe(); }
 
 }  // namespace tavorin

@@ -25,7 +25,7 @@ constexpr unsigned kZonesByte = 3;
 constexpr unsigned kZones4x4 = 0;
 constexpr unsigned kZones8x8 = 1;
 
-const text::Form<TOFConfiguration>& form()
+const text::Form<TOFConfiguration>& tofForm()
 {
     using T = TOFConfiguration;
     static const text::Form<T> form{"TOFConfiguration", {
@@ -58,7 +58,7 @@ TOFConfiguration::TOFConfiguration(const unsigned char* data, unsigned offset, u
 
 TOFConfiguration::TOFConfiguration(const std::wstring& text) : SamplerConfig(text)
 {
-    form().Read(text, *this, TAVORIN_HERE);
+    tofForm().Read(text, *this, TAVORIN_HERE);
 }
 
 void TOFConfiguration::GetBytes(std::vector<unsigned char>& bytes, std::uint64_t /*descriptorOffset*/) const
@@ -69,7 +69,7 @@ void TOFConfiguration::GetBytes(std::vector<unsigned char>& bytes, std::uint64_t
 
 std::wstring TOFConfiguration::ToString() const
 {
-    return form().Write(*this, SamplerConfig::ToString());
+    return tofForm().Write(*this, SamplerConfig::ToString());
 }
 
 std::wstring TOFConfiguration::ToSimpleString(unsigned short globalRate) const
@@ -81,7 +81,7 @@ std::wstring TOFConfiguration::ToSimpleString(unsigned short globalRate) const
 
 boost::program_options::options_description TOFConfiguration::GetOptionDescription()
 {
-    return text::Recaption("TOFConfiguration (id=10) allowed options", form().Describe());
+    return text::Recaption("TOFConfiguration (id=10) allowed options", tofForm().Describe());
 }
 
 std::pair<unsigned, Channel> TOFConfiguration::GetChannel() const

@@ -18,7 +18,7 @@ constexpr std::uint16_t kEnable2Bit = 0x0080;
 constexpr std::uint16_t kEnable3Bit = 0x0100;
 constexpr std::uint16_t kWakeupBit = 0x0200;
 // Position of the sampling block's byte 2, where the chip settings find their bits.
-constexpr unsigned kFlagByte = 2;
+constexpr unsigned kTripleAxisFlagByte = 2;
 // A gyroscope in temperature compensation debug mode streams 6 values.
 constexpr std::uint8_t kDebugGyroSensor = 1;
 constexpr int kGyroDebugMode = 4;
@@ -49,7 +49,7 @@ const axis::Layout<TripleAxisConfig>& layout()
     return layout;
 }
 
-const text::Form<TripleAxisConfig>& form()
+const text::Form<TripleAxisConfig>& tripleAxisForm()
 {
     // The settings are read after the sensor id is known: their class follows it.
     static const text::Form<TripleAxisConfig> form{
@@ -74,14 +74,14 @@ TripleAxisConfig::TripleAxisConfig(const unsigned char* data, unsigned length)
         ReadAxes(BoundedBytes(data, length, "TripleAxisConfig", TAVORIN_HERE), *this, quantity != nullptr,
                  layout().ReadingInto(*this));
     if (position) {
-        specificSensorSettings = quantity->fromBytes(data, *position, length, GetHeaderSize() + kFlagByte, 0);
+        specificSensorSettings = quantity->fromBytes(data, *position, length, GetHeaderSize() + kTripleAxisFlagByte, 0);
     }
 }
 
 TripleAxisConfig::TripleAxisConfig(const std::wstring& text)
     : AxisConfig(CONFIG_TRIPLE_AXIS, text), SamplerConfig(text)
 {
-    form().Read(text, *this, TAVORIN_HERE);
+    tripleAxisForm().Read(text, *this, TAVORIN_HERE);
 }
 
 void TripleAxisConfig::GetBytes(std::vector<unsigned char>& bytes) const
@@ -95,7 +95,7 @@ void TripleAxisConfig::GetBytes(std::vector<unsigned char>& bytes) const
 std::wstring TripleAxisConfig::ToString() const
 {
     const axis::Quantity* quantity = quantityOf(*this);
-    return form().Write((quantity != nullptr ? quantity->classWord : L"TripleAxisConfig") + AxisConfig::ToString() +
+    return tripleAxisForm().Write((quantity != nullptr ? quantity->classWord : L"TripleAxisConfig") + AxisConfig::ToString() +
                             SamplerConfig::ToString(),
                         *this);
 }
@@ -112,7 +112,7 @@ std::wstring TripleAxisConfig::ToSimpleString(unsigned short globalRate) const
            quantity->detail + L"\n";
 }
 
-boost::program_options::options_description TripleAxisConfig::GetOptionDescription() { return form().Describe(); }
+boost::program_options::options_description TripleAxisConfig::GetOptionDescription() { return tripleAxisForm().Describe(); }
 
 std::pair<unsigned, Channel> TripleAxisConfig::GetChannel() const
 {

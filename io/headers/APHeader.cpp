@@ -8,10 +8,10 @@ namespace {
 
 constexpr std::uint8_t kRoutedBit = 0x20;
 constexpr std::uint8_t kAsAddressBit = 0x10;
-constexpr std::uint32_t kShortLength = 5;
-constexpr std::uint32_t kLongLength = 7;
+constexpr std::uint32_t kAPShortLength = 5;
+constexpr std::uint32_t kAPLongLength = 7;
 constexpr std::size_t kDestOffset = 1;
-constexpr std::size_t kSourceOffset = 3;
+constexpr std::size_t kAPSourceOffset = 3;
 constexpr std::size_t kAsAddressOffset = 5;
 
 }  // namespace
@@ -19,26 +19,26 @@ constexpr std::size_t kAsAddressOffset = 5;
 AddressingProtocolHeader::AddressingProtocolHeader(const std::uint8_t* data)
     : SubProtocolHeader(AP, data),
       dest(utils::getUnsigned(data + kDestOffset, 16)),
-      source(utils::getUnsigned(data + kSourceOffset, 16)),
+      source(utils::getUnsigned(data + kAPSourceOffset, 16)),
       hasAsAddress((data[0] & kAsAddressBit) != 0),
       routed((data[0] & kRoutedBit) != 0)
 {
-    length = kShortLength;
+    length = kAPShortLength;
     if (hasAsAddress) {
         asAddress = utils::getUnsigned(data + kAsAddressOffset, 16);
-        length = kLongLength;
+        length = kAPLongLength;
     }
 }
 
 AddressingProtocolHeader::AddressingProtocolHeader(unsigned source, unsigned dest, bool routed, std::uint8_t version)
     : SubProtocolHeader(AP, version), dest(dest), source(source), routed(routed)
 {
-    length = kShortLength;
+    length = kAPShortLength;
 }
 
 void AddressingProtocolHeader::getBytes(std::vector<std::uint8_t>& out) const
 {
-    length = hasAsAddress ? kLongLength : kShortLength;
+    length = hasAsAddress ? kAPLongLength : kAPShortLength;
     const auto first = out.size();
     SubProtocolHeader::getBytes(out);
     std::uint8_t* bytes = out.data() + first;
@@ -50,7 +50,7 @@ void AddressingProtocolHeader::getBytes(std::vector<std::uint8_t>& out) const
         bytes[0] |= kRoutedBit;
     }
     utils::setUnsigned(bytes + kDestOffset, dest, 16);
-    utils::setUnsigned(bytes + kSourceOffset, source, 16);
+    utils::setUnsigned(bytes + kAPSourceOffset, source, 16);
 }
 
 std::wstring AddressingProtocolHeader::toString() const

@@ -8,7 +8,7 @@
 namespace tavorin {
 namespace {
 
-constexpr std::size_t kSourceOffset = 6;
+constexpr std::size_t kEthernetSourceOffset = 6;
 constexpr std::size_t kProtocolIDOffset = 12;
 constexpr std::size_t kPayloadSizeOffset = 14;
 
@@ -19,7 +19,7 @@ EthernetHeader::EthernetHeader(const std::uint8_t* data)
       payloadSize(utils::getUnsigned(data + kPayloadSizeOffset, 16))
 {
     std::copy_n(data, destination.size(), destination.begin());
-    std::copy_n(data + kSourceOffset, source.size(), source.begin());
+    std::copy_n(data + kEthernetSourceOffset, source.size(), source.begin());
 }
 
 EthernetHeader::EthernetHeader(const std::uint8_t* destination, const std::uint8_t* source, unsigned protocolID,
@@ -44,7 +44,7 @@ void EthernetHeader::getBytes(std::vector<std::uint8_t>& out) const
     out.resize(first + kSize);
     std::uint8_t* bytes = out.data() + first;
     std::copy(destination.begin(), destination.end(), bytes);
-    std::copy(source.begin(), source.end(), bytes + kSourceOffset);
+    std::copy(source.begin(), source.end(), bytes + kEthernetSourceOffset);
     utils::setUnsigned(bytes + kProtocolIDOffset, protocolID & 0xFFFF, 16);
     utils::setUnsigned(bytes + kPayloadSizeOffset, payloadSize & 0xFFFF, 16);
 }

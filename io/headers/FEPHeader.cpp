@@ -8,8 +8,8 @@ namespace {
 
 constexpr std::uint8_t kRSSIBit = 0x20;
 constexpr std::uint8_t kSlotMask = 0x0F;
-constexpr std::uint32_t kShortLength = 5;
-constexpr std::uint32_t kLongLength = 7;
+constexpr std::uint32_t kFEPShortLength = 5;
+constexpr std::uint32_t kFEPLongLength = 7;
 constexpr std::size_t kSnOffset = 1;
 constexpr std::size_t kRSSIOffset = 5;
 
@@ -21,22 +21,22 @@ FrameEncapsulationHeader::FrameEncapsulationHeader(const std::uint8_t* data)
       hasRSSI((data[0] & kRSSIBit) != 0),
       slot(data[0] & kSlotMask)
 {
-    length = kShortLength;
+    length = kFEPShortLength;
     if (hasRSSI) {
         rssi = static_cast<std::int16_t>(utils::getSigned(data + kRSSIOffset, 16));
-        length = kLongLength;
+        length = kFEPLongLength;
     }
 }
 
 FrameEncapsulationHeader::FrameEncapsulationHeader(unsigned sn, bool hasRSSI, std::int16_t rssi, std::uint8_t version)
     : SubProtocolHeader(FEP, version), sn(sn), hasRSSI(hasRSSI), rssi(rssi)
 {
-    length = hasRSSI ? kLongLength : kShortLength;
+    length = hasRSSI ? kFEPLongLength : kFEPShortLength;
 }
 
 void FrameEncapsulationHeader::getBytes(std::vector<std::uint8_t>& out) const
 {
-    length = hasRSSI ? kLongLength : kShortLength;
+    length = hasRSSI ? kFEPLongLength : kFEPShortLength;
     const auto first = out.size();
     SubProtocolHeader::getBytes(out);
     std::uint8_t* bytes = out.data() + first;

@@ -17,8 +17,8 @@ namespace {
 
 constexpr std::uint8_t kExtendedBit = 0x01;
 constexpr std::uint8_t kRealtimeBit = 0x20;
-constexpr unsigned kTypeShift = 1;
-constexpr std::uint8_t kTypeMask = 0x0F;
+constexpr unsigned kGeneralProtocolTypeShift = 1;
+constexpr std::uint8_t kGeneralProtocolTypeMask = 0x0F;
 constexpr std::uint32_t kLongestShortType = 15;
 constexpr std::uint32_t kHighestType = 0x0FFF;
 
@@ -71,7 +71,7 @@ void deliverReprogrammingReply(QDPConnection& link, const AddressingProtocolHead
 
 GeneralProtocolHeader::GeneralProtocolHeader(const std::uint8_t* data) : realtime((data[0] & kRealtimeBit) != 0)
 {
-    const std::uint32_t typeBits = (data[0] >> kTypeShift) & kTypeMask;
+    const std::uint32_t typeBits = (data[0] >> kGeneralProtocolTypeShift) & kGeneralProtocolTypeMask;
     if ((data[0] & kExtendedBit) != 0) {
         length = 2;
         type = (typeBits << 8) | data[1];
@@ -98,9 +98,9 @@ void GeneralProtocolHeader::getBytes(std::vector<std::uint8_t>& out) const
         bytes[0] |= kRealtimeBit;
     }
     if (type <= kLongestShortType) {
-        bytes[0] |= static_cast<std::uint8_t>(type << kTypeShift);
+        bytes[0] |= static_cast<std::uint8_t>(type << kGeneralProtocolTypeShift);
     } else {
-        bytes[0] |= static_cast<std::uint8_t>((((type >> 8) & kTypeMask) << kTypeShift) | kExtendedBit);
+        bytes[0] |= static_cast<std::uint8_t>((((type >> 8) & kGeneralProtocolTypeMask) << kGeneralProtocolTypeShift) | kExtendedBit);
         bytes[1] = static_cast<std::uint8_t>(type);
     }
 }

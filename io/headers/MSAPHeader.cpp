@@ -7,7 +7,7 @@ namespace {
 
 constexpr std::uint32_t kLength = 4;
 constexpr unsigned kMsgTypeShift = 3;
-constexpr std::uint8_t kMsgTypeMask = 0x07;
+constexpr std::uint8_t kMSAPMsgTypeMask = 0x07;
 constexpr std::size_t kUidOffset = 1;
 constexpr std::size_t kSlotOffset = 3;
 
@@ -15,7 +15,7 @@ constexpr std::size_t kSlotOffset = 3;
 
 SlotProtocolHeader::SlotProtocolHeader(const std::uint8_t* data)
     : SubProtocolHeader(MSAP, data),
-      msgType(static_cast<SlotProtocolType>((data[0] >> kMsgTypeShift) & kMsgTypeMask)),
+      msgType(static_cast<SlotProtocolType>((data[0] >> kMsgTypeShift) & kMSAPMsgTypeMask)),
       uid(static_cast<std::uint16_t>(utils::getUnsigned(data + kUidOffset, 16))),
       slot(data[kSlotOffset])
 {

@@ -4,12 +4,12 @@ namespace tavorin {
 namespace {
 
 constexpr std::uint32_t kLength = 1;
-constexpr std::uint8_t kMsgTypeMask = 0x3F;
+constexpr std::uint8_t kRRPMsgTypeMask = 0x3F;
 
 }  // namespace
 
 RemoteReprogrammingProtocolHeader::RemoteReprogrammingProtocolHeader(const std::uint8_t* data)
-    : SubProtocolHeader(RRP, data), msgType(static_cast<ReprogrammingProtocolType>(data[0] & kMsgTypeMask))
+    : SubProtocolHeader(RRP, data), msgType(static_cast<ReprogrammingProtocolType>(data[0] & kRRPMsgTypeMask))
 {
     length = kLength;
 }

@@ -8,7 +8,7 @@ namespace tavorin {
 namespace {
 
 constexpr unsigned kMsgTypeShift = 3;
-constexpr std::uint8_t kMsgTypeMask = 0x07;
+constexpr std::uint8_t kRTFPMsgTypeMask = 0x07;
 constexpr std::uint8_t kWndMask = 0x07;
 constexpr std::uint8_t kFragmentedBit = 0x80;
 constexpr std::uint8_t kReliableBit = 0x40;
@@ -19,7 +19,7 @@ constexpr unsigned kFCountShift = 3;
 constexpr std::uint8_t kPacketSizeHighMask = 0x07;
 constexpr std::uint8_t kFrameBitsMask = 0x0F;
 
-constexpr std::uint32_t kShortLength = 2;
+constexpr std::uint32_t kRTFPShortLength = 2;
 constexpr std::uint32_t kWindowAckLength = 3;
 constexpr std::uint32_t kErrorLength = 3;
 constexpr std::uint32_t kFragmentedDataLength = 4;
@@ -28,7 +28,7 @@ constexpr std::uint32_t kFragmentedDataLength = 4;
 
 TransportProtocolHeader::TransportProtocolHeader(const std::uint8_t* data)
     : SubProtocolHeader(RTFP, data),
-      msgType(static_cast<TransportProtocolMsgType>((data[0] >> kMsgTypeShift) & kMsgTypeMask)),
+      msgType(static_cast<TransportProtocolMsgType>((data[0] >> kMsgTypeShift) & kRTFPMsgTypeMask)),
       seqID(data[1] & kSeqIDMask),
       fragmented((data[1] & kFragmentedBit) != 0),
       reliable((data[1] & kReliableBit) != 0)
@@ -101,8 +101,8 @@ TransportProtocolHeader::TransportProtocolHeader(std::uint8_t seqID, TransportPr
 std::uint32_t TransportProtocolHeader::kindLength() const
 {
     switch (msgType) {
-    case TRANSPORT_DATA: return fragmented ? kFragmentedDataLength : kShortLength;
-    case TRANSPORT_ACK: return fragmented ? kWindowAckLength : kShortLength;
+    case TRANSPORT_DATA: return fragmented ? kFragmentedDataLength : kRTFPShortLength;
+    case TRANSPORT_ACK: return fragmented ? kWindowAckLength : kRTFPShortLength;
     case TRANSPORT_ERROR: return kErrorLength;
     }
     return 1;

@@ -10,7 +10,7 @@ namespace tavorin {
 namespace {
 
 constexpr std::uint8_t kIdMask = 0x3F;
-constexpr std::uint32_t kVersion0Length = 2;
+constexpr std::uint32_t kSACPVersion0Length = 2;
 constexpr std::uint32_t kVersion1Length = 3;
 
 constexpr unsigned char kEcho = 0;
@@ -24,7 +24,7 @@ constexpr unsigned char kList = 0;
 
 std::uint32_t headerLength(std::uint8_t version)
 {
-    return version == 0 ? kVersion0Length : kVersion1Length;
+    return version == 0 ? kSACPVersion0Length : kVersion1Length;
 }
 
 bool is(ServiceGroup group, unsigned char type, ServiceGroup wantedGroup, unsigned char wantedType)
@@ -55,7 +55,7 @@ ServiceProtocolHeader::ServiceProtocolHeader(const std::uint8_t* data) : SubProt
         group = pair.first;
         msgType = pair.second;
         requestID = data[1];
-        length = kVersion0Length;
+        length = kSACPVersion0Length;
     } else if (version == 1) {
         msgType = data[0] & kIdMask;
         group = static_cast<ServiceGroup>(data[1]);

@@ -15,7 +15,7 @@ constexpr std::uint8_t kSTX = 0x2F;
 constexpr std::uint8_t kETX = 0x03;
 
 // Old frames carry no length of their own (version 0) or one byte.
-constexpr std::uint32_t kVersion0Length = 22;
+constexpr std::uint32_t kSerialProtocolVersion0Length = 22;
 constexpr unsigned kOldHeaderSize = 3;
 constexpr unsigned kVersion3HeaderSize = 4;
 constexpr unsigned kVersion4HeaderSize = 5;
@@ -44,7 +44,7 @@ SerialHeader::SerialHeader(const std::uint8_t* data)
     : soh(data[0]), stx(data[1]), version(static_cast<ProtocolVersion>(data[kVersionOffset]))
 {
     if (version == 0) {
-        length = kVersion0Length;
+        length = kSerialProtocolVersion0Length;
     } else if (version <= PROTOCOL_VERSION_3) {
         length = data[kLengthOffset];
     } else {

@@ -153,7 +153,7 @@ const LegendGroup kHighGGroup{{"ax-hg", "ay-hg", "az-hg"}, "high-G acceleration"
 
 // The main line's status columns, in order: processor temperature,
 // battery, external input.
-constexpr StatusMeasurementID kStatusColumns[] = {STATUS_TEMP_INSIDE, STATUS_BAT_VOLTAGE,
+constexpr StatusMeasurementID kCSVLogReaderLinesStatusColumns[] = {STATUS_TEMP_INSIDE, STATUS_BAT_VOLTAGE,
                                                   STATUS_POWER_INPUT_PRESENT};
 
 bool hasName(const Cells& names, std::string_view name)
@@ -321,7 +321,7 @@ unsigned CSVLogReader::parseCSVLine(const std::string& text, Sample& sample) con
     if (c.status && read.Take(3, first)) {
         for (std::size_t k = 0; k < 3; ++k) {
             if (readDouble(cells[first + k], value)) {
-                sample.status[kStatusColumns[k]] = StatusValue{false, value, 0};
+                sample.status[kCSVLogReaderLinesStatusColumns[k]] = StatusValue{false, value, 0};
             }
         }
     }

@@ -14,9 +14,9 @@
 namespace tavorin {
 namespace {
 
-constexpr unsigned kStatusMeasurements = 8;
+constexpr unsigned kCSVLogWriterLinesStatusMeasurements = 8;
 // The main line's status columns: processor temperature, battery, external input.
-constexpr StatusMeasurementID kStatusColumns[] = {STATUS_TEMP_INSIDE, STATUS_BAT_VOLTAGE,
+constexpr StatusMeasurementID kCSVLogWriterLinesStatusColumns[] = {STATUS_TEMP_INSIDE, STATUS_BAT_VOLTAGE,
                                                   STATUS_POWER_INPUT_PRESENT};
 // The GNSS columns after navValid and velValid.
 constexpr unsigned kGPSValueColumns = 20;
@@ -219,7 +219,7 @@ std::string CSVLogWriter::SampleToCSV(const DeviceInfo& device, const Sample& sa
     }
     appendKeyed(line, sample.adc, 1, columns.adc);
     if (columns.status) {
-        for (const StatusMeasurementID id : kStatusColumns) {
+        for (const StatusMeasurementID id : kCSVLogWriterLinesStatusColumns) {
             const auto entry = sample.status.find(id);
             appendCell(line, entry != sample.status.end(), ",%.2lf",
                        entry != sample.status.end() ? entry->second.value : 0.0);
@@ -279,7 +279,7 @@ std::string CSVLogWriter::GPSSampleToCSV(const DeviceInfo& device, const Sample&
 std::string CSVLogWriter::StatusSampleToCSV(const DeviceInfo& device, const Sample& sample)
 {
     std::string line = lineStart(device, sample);
-    for (std::uint32_t id = 0; id < kStatusMeasurements; ++id) {
+    for (std::uint32_t id = 0; id < kCSVLogWriterLinesStatusMeasurements; ++id) {
         const auto entry = sample.status.find(static_cast<StatusMeasurementID>(id));
         appendCount(line, entry != sample.status.end(), entry != sample.status.end() ? entry->second.raw : 0);
     }

@@ -18,11 +18,11 @@
 namespace tavorin {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kMATLogWriterNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr unsigned kGnssSensor = 2;
 constexpr std::uint64_t kGPSColumns = 21;
-constexpr std::uint64_t kStatusColumns = 9;
-constexpr unsigned kStatusMeasurements = 8;
+constexpr std::uint64_t kMATLogWriterStatusColumns = 9;
+constexpr unsigned kMATLogWriterStatusMeasurements = 8;
 
 // The groups of main columns, in column order.
 enum class Group {
@@ -235,7 +235,7 @@ MatArrayInfo::MatArrayInfo(std::uint64_t rows, std::uint64_t cols) : rows(rows),
 void MatArrayInfo::Allocate()
 {
     if (data.size() != rows * cols) {
-        data.assign(rows * cols, kNaN);
+        data.assign(rows * cols, kMATLogWriterNaN);
     }
 }
 
@@ -324,7 +324,7 @@ void MATLogWriter::ReceivedSample(unsigned node, const Sample& sample)
         gpsData.try_emplace(node, rows, kGPSColumns);
     }
     if (columns.statusRaw) {
-        statusData.try_emplace(node, rows, kStatusColumns);
+        statusData.try_emplace(node, rows, kMATLogWriterStatusColumns);
     }
     if (columns.sensors) {
         auto& sensors = sensorData[node];
@@ -539,7 +539,7 @@ void MATLogWriter::WriteStatusRow(MatArrayInfo& table, const Sample& sample)
     }
     SetArrayData(table, 0, sample.timestamp);
     for (const auto& [id, value] : sample.status) {
-        if (id < kStatusMeasurements) {
+        if (id < kMATLogWriterStatusMeasurements) {
             SetArrayData(table, id + 1, value.raw);
         }
     }
@@ -572,8 +572,8 @@ void MATLogWriter::ReceivedConfig(unsigned node, const TavorinConfig& config)
     auto [entry, created] = configInfo.try_emplace(node);
     MatConfigInfo& info = entry->second;
     if (created) {
-        info.samplingRate = kNaN;
-        info.gpsSamplingRate = kNaN;
+        info.samplingRate = kMATLogWriterNaN;
+        info.gpsSamplingRate = kMATLogWriterNaN;
         if (config.HasConfig(CONFIG_GLOBAL_SAMPLING)) {
             info.samplingRate = config.GetGlobalSamplingConfig().freq;
         }

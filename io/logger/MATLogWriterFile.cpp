@@ -62,7 +62,7 @@ matvar_t* doubleRow(std::vector<double> values)
     return Mat_VarCreate(nullptr, MAT_C_DOUBLE, MAT_T_DOUBLE, 2, dims, values.data(), 0);
 }
 
-matvar_t* table(MatArrayInfo& info)
+matvar_t* matLogWriterFileTable(MatArrayInfo& info)
 {
     std::size_t dims[2] = {info.rows, info.cols};
     return Mat_VarCreate(nullptr, MAT_C_DOUBLE, MAT_T_DOUBLE, 2, dims, info.rows == 0 ? nullptr : info.data.data(),
@@ -301,17 +301,17 @@ void MATLogWriter::CreateMatNodeStruct(matvar_t* parent, unsigned node, const ch
     MatConfigInfo& info = configInfo[node];
     CreateMatColumnStruct(nodeStruct, "columns", GetColumnNames());
     CreateMatFieldStruct(nodeStruct, "fields");
-    attach(nodeStruct, "data", table(nodeData[node]));
+    attach(nodeStruct, "data", matLogWriterFileTable(nodeData[node]));
     attach(nodeStruct, "samplingRate", doubleRow({info.samplingRate}));
     CreateMatConfigStruct(nodeStruct, node, "configurations");
     if (columns.gps) {
         CreateMatColumnStruct(nodeStruct, "gps_columns", GetGPSColumnNames());
-        attach(nodeStruct, "gps_data", table(gpsData[node]));
+        attach(nodeStruct, "gps_data", matLogWriterFileTable(gpsData[node]));
         attach(nodeStruct, "gps_samplingRate", doubleRow({info.gpsSamplingRate}));
     }
     if (columns.statusRaw) {
         CreateMatColumnStruct(nodeStruct, "status_columns", GetStatusColumnNames());
-        attach(nodeStruct, "status_data", table(statusData[node]));
+        attach(nodeStruct, "status_data", matLogWriterFileTable(statusData[node]));
     }
     if (columns.sensors) {
         auto& sensors = sensorData[node];
@@ -324,7 +324,7 @@ void MATLogWriter::CreateMatNodeStruct(matvar_t* parent, unsigned node, const ch
         if (sensorStruct != nullptr) {
             auto name = sensorNames.begin();
             for (auto& sensor : sensors) {
-                attach(sensorStruct, (name++)->c_str(), table(sensor.second));
+                attach(sensorStruct, (name++)->c_str(), matLogWriterFileTable(sensor.second));
             }
         }
     }

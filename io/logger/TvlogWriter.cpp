@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::array<char, 5> kMagic = {'T', 'V', 'L', 'O', 'G'};
+constexpr std::array<char, 5> kTvlogWriterMagic = {'T', 'V', 'L', 'O', 'G'};
 // Readers take at most this many bytes of kind and payload.
 constexpr std::size_t kMaxRecordBody = 8192;
 constexpr std::size_t kReservePiece = 1024;
@@ -327,8 +327,8 @@ void TvlogWriter::OpenTvlogFile(bool split)
         return;
     }
     if (created || fileSettings.existBehaviour != EXIST_APPEND) {
-        out->write(kMagic.data(), kMagic.size());
-        rawFileInfo.headerBytes += kMagic.size();
+        out->write(kTvlogWriterMagic.data(), kTvlogWriterMagic.size());
+        rawFileInfo.headerBytes += kTvlogWriterMagic.size();
         const std::vector<std::uint8_t> info = writeSourceInfo ? SourceInfoRecord() : std::vector<std::uint8_t>();
         write(*out, info);
         rawFileInfo.headerBytes += info.size();

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "data/Strings.h"
+#include "io/network/NetworkErrorText.h"
 #include "dll/DebugLog.h"
 #include "dll/TavorinAPI.h"
 #include "io/AsyncStream.h"
@@ -25,8 +26,6 @@ std::shared_ptr<TimerQueue> networkTimers(std::shared_ptr<TimerQueue> given)
     }
     return std::make_shared<AsioTimerQueue>(AsyncThread::GetIOContext(ContextType::Network));
 }
-
-std::wstring messageOf(const boost::system::error_code& error) { return utils::str2wstr(error.message()); }
 
 bool closed(const std::shared_ptr<AsyncStream>& stream)
 {
@@ -175,7 +174,7 @@ void SocketConnection::OnConnection(const std::shared_ptr<AsyncStream>& stream)
 void SocketConnection::CheckConnections(const boost::system::error_code& error)
 {
     if (error) {
-        TAVORIN_LOG(1, L"error=" << messageOf(error));
+        TAVORIN_LOG(1, L"error=" << NetworkErrorText(error));
         return;
     }
     if (stopped) {
@@ -211,7 +210,7 @@ void SocketConnection::CheckConnections(const boost::system::error_code& error)
 void SocketConnection::ReConnect(const boost::system::error_code& error)
 {
     if (error || stopped) {
-        TAVORIN_LOG(0, L"error=" << messageOf(error) << L"; stopped=" << (stopped ? 1 : 0));
+        TAVORIN_LOG(0, L"error=" << NetworkErrorText(error) << L"; stopped=" << (stopped ? 1 : 0));
         return;
     }
     if (settings.hostname.empty()) {

@@ -10,6 +10,7 @@
 #include <boost/system/system_error.hpp>
 
 #include "data/Strings.h"
+#include "io/network/NetworkErrorText.h"
 #include "dll/DebugLog.h"
 #include "io/TimerQueue.h"
 #include "io/network/TcpStream.h"
@@ -20,8 +21,6 @@ namespace {
 using boost::asio::ip::tcp;
 
 std::atomic<bool> listenOnAnyAddress{false};
-
-std::wstring messageOf(const boost::system::error_code& error) { return utils::str2wstr(error.message()); }
 
 // The host lacks this address or its family: another may still listen.
 bool missingOnHost(const boost::system::error_code& error)
@@ -138,7 +137,7 @@ void tcp_server::State::HandleAccept(const std::weak_ptr<State>& weak, std::size
                                      std::shared_ptr<tcp_AsyncStream> stream, const boost::system::error_code& error)
 {
     if (error) {
-        TAVORIN_LOG(0, L"tcp_server: handle_accept error " << messageOf(error));
+        TAVORIN_LOG(0, L"tcp_server: handle_accept error " << NetworkErrorText(error));
         stream.reset();
     } else {
         TAVORIN_LOG(1, L"tcp_server: handle_accept from " << stream->peer());

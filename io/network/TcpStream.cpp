@@ -6,12 +6,11 @@
 #include <boost/system/system_error.hpp>
 
 #include "data/Strings.h"
+#include "io/network/NetworkErrorText.h"
 #include "dll/DebugLog.h"
 
 namespace tavorin {
 namespace {
-
-std::wstring messageOf(const boost::system::error_code& error) { return utils::str2wstr(error.message()); }
 
 void callOwner(SocketConnectionHandler* owner, ConnectionCallback onConnection,
                const std::shared_ptr<AsyncStream>& stream)
@@ -108,7 +107,7 @@ void tcp_AsyncStream::handle_connect(const boost::system::error_code& error, Res
         return;
     }
     if (error) {
-        TAVORIN_LOG(0, L"tcp_AsyncStream: handle_connect failed: " << messageOf(error));
+        TAVORIN_LOG(0, L"tcp_AsyncStream: handle_connect failed: " << NetworkErrorText(error));
         stop();
         callOwner(owner, onConnection, shared_from_this());
         return;

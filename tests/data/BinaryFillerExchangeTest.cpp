@@ -24,8 +24,8 @@ namespace {
 using test::Bytes;
 using test::readAnswer;
 
-constexpr unsigned kNode = 5;
-const std::wstring kPort = L"fill-port";
+constexpr unsigned kBinaryFillerExchangeNode = 5;
+const std::wstring kBinaryFillerExchangePort = L"fill-port";
 const std::wstring kLog = L"walk.tvlog";
 
 TavorinCommands openAnswer(bool result)
@@ -49,7 +49,7 @@ Bytes tail(const Bytes& bytes, std::size_t count)
 // Node 5 through "fill-port", the job registered under its log.
 class FillExchange : public test::NodeFillerTest {
 protected:
-    FillExchange() : NodeFillerTest(kNode, kPort, kLog) {}
+    FillExchange() : NodeFillerTest(kBinaryFillerExchangeNode, kBinaryFillerExchangePort, kLog) {}
     void SetUp() override
     {
         NodeFillerTest::SetUp();
@@ -90,12 +90,12 @@ TEST_F(FillExchange, ReadAnswersAreDecodedOldestFirst)
         {"unknown status", 7, {}, 7, {}, "Node 5 Unknown statusCode, response "},
     };
     for (const auto& c : cases) {
-        BinaryFiller::OnLoggingResponse(kPort, kNode, readAnswer(c.status, c.payload));
+        BinaryFiller::OnLoggingResponse(kBinaryFillerExchangePort, kBinaryFillerExchangeNode, readAnswer(c.status, c.payload));
     }
     for (const auto& c : cases) {
         test::LogCapture capture(0);
         std::vector<RequestRangeResponse> out;
-        EXPECT_EQ(peer->CheckReadResponse(kNode, out), c.returned) << c.name;
+        EXPECT_EQ(peer->CheckReadResponse(kBinaryFillerExchangeNode, out), c.returned) << c.name;
         ASSERT_EQ(out.size(), c.entries.size()) << c.name;
         for (std::size_t i = 0; i < out.size(); ++i) {
             EXPECT_EQ(out[i].sn, c.entries[i].sn) << c.name;
@@ -107,26 +107,26 @@ TEST_F(FillExchange, ReadAnswersAreDecodedOldestFirst)
         }
     }
     std::vector<RequestRangeResponse> none;
-    EXPECT_EQ(peer->CheckReadResponse(kNode, none), -1);
+    EXPECT_EQ(peer->CheckReadResponse(kBinaryFillerExchangeNode, none), -1);
     EXPECT_TRUE(none.empty());
 }
 
 TEST_F(FillExchange, CountersConvertBothWaysAndWrapAround)
 {
-    peer->Requests()[kNode].frameOffset = 10;
-    BinaryFiller::OnLoggingResponse(kPort, kNode, readAnswer(1, {0x00, 0x00, 0x00, 0x05}));
+    peer->Requests()[kBinaryFillerExchangeNode].frameOffset = 10;
+    BinaryFiller::OnLoggingResponse(kBinaryFillerExchangePort, kBinaryFillerExchangeNode, readAnswer(1, {0x00, 0x00, 0x00, 0x05}));
     std::vector<RequestRangeResponse> out;
-    ASSERT_EQ(peer->CheckReadResponse(kNode, out), 1);
+    ASSERT_EQ(peer->CheckReadResponse(kBinaryFillerExchangeNode, out), 1);
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0].sn, 0xFFFFFFFBu);
     EXPECT_EQ(out[0].counter, 5u);
 
-    const FlashInfo info = peer->Requests()[kNode].flashInfo;
+    const FlashInfo info = peer->Requests()[kBinaryFillerExchangeNode].flashInfo;
     peer->RequestRange({{100, 140}}, info);
-    EXPECT_EQ(peer->Info().firstSn[kNode], 100u);
+    EXPECT_EQ(peer->Info().firstSn[kBinaryFillerExchangeNode], 100u);
     // Sample numbers: the start of the file stays the start of the file.
-    peer->Requests()[kNode].sampleNumbers = true;
-    peer->Requests()[kNode].counterOffset = 7;
+    peer->Requests()[kBinaryFillerExchangeNode].sampleNumbers = true;
+    peer->Requests()[kBinaryFillerExchangeNode].counterOffset = 7;
     peer->RequestRange({{0, 0}}, info);
 
     const auto sent = Sent();
@@ -142,14 +142,14 @@ TEST_F(FillExchange, OpenAnswersKeepAnUnreadSuccess)
 {
     // Success then failure before the wait looks; answers from another link
     // or for another node go nowhere.
-    BinaryFiller::OnLoggingResponse(kPort, kNode, openAnswer(true));
-    BinaryFiller::OnLoggingResponse(kPort, kNode, openAnswer(false));
-    BinaryFiller::OnLoggingResponse(L"other", kNode, openAnswer(false));
-    BinaryFiller::OnLoggingResponse(kPort, kNode + 1, openAnswer(false));
-    EXPECT_TRUE(peer->BeginRequestRange(peer->Requests()[kNode].flashInfo));
+    BinaryFiller::OnLoggingResponse(kBinaryFillerExchangePort, kBinaryFillerExchangeNode, openAnswer(true));
+    BinaryFiller::OnLoggingResponse(kBinaryFillerExchangePort, kBinaryFillerExchangeNode, openAnswer(false));
+    BinaryFiller::OnLoggingResponse(L"other", kBinaryFillerExchangeNode, openAnswer(false));
+    BinaryFiller::OnLoggingResponse(kBinaryFillerExchangePort, kBinaryFillerExchangeNode + 1, openAnswer(false));
+    EXPECT_TRUE(peer->BeginRequestRange(peer->Requests()[kBinaryFillerExchangeNode].flashInfo));
     bool opened = true;
-    EXPECT_FALSE(peer->CheckOpenResponse(kNode, opened));
-    EXPECT_FALSE(peer->CheckOpenResponse(kNode + 1, opened));
+    EXPECT_FALSE(peer->CheckOpenResponse(kBinaryFillerExchangeNode, opened));
+    EXPECT_FALSE(peer->CheckOpenResponse(kBinaryFillerExchangeNode + 1, opened));
 
     const auto sent = Sent();
     ASSERT_EQ(sent.size(), 1u);
@@ -162,7 +162,7 @@ TEST_F(FillExchange, SilentNodeTimesOutAndIsAskedAgain)
     {
         test::LogCapture capture(0);
         const auto start = clock->Now();
-        EXPECT_FALSE(peer->BeginRequestRange(peer->Requests()[kNode].flashInfo));
+        EXPECT_FALSE(peer->BeginRequestRange(peer->Requests()[kBinaryFillerExchangeNode].flashInfo));
         const auto waited = clock->Now() - start;
         EXPECT_GT(waited, std::chrono::milliseconds(10001));
         EXPECT_LE(waited, std::chrono::milliseconds(10051));
@@ -171,7 +171,7 @@ TEST_F(FillExchange, SilentNodeTimesOutAndIsAskedAgain)
     // A failed first open: up to three closes and three opens, then a pause.
     const auto before = Sent().size();
     const auto start = clock->Now();
-    EXPECT_FALSE(peer->OpenRemoteFile(kNode));
+    EXPECT_FALSE(peer->OpenRemoteFile(kBinaryFillerExchangeNode));
     const auto sent = Sent();
     ASSERT_EQ(sent.size() - before, 7u);
     int opens = 0;
@@ -189,11 +189,11 @@ TEST_F(FillExchange, FirstFrameOfTheFlashIsTheNextAfterTheStart)
 {
     // Silence: not known after 15.001 s.
     const auto start = clock->Now();
-    EXPECT_EQ(peer->GetFirstFrameNumber(kNode), 0u);
+    EXPECT_EQ(peer->GetFirstFrameNumber(kBinaryFillerExchangeNode), 0u);
     EXPECT_GT(clock->Now() - start, std::chrono::milliseconds(15001));
     // A flash starting at 1000 names it as the next frame after 0.
-    BinaryFiller::OnLoggingResponse(kPort, kNode, readAnswer(1, {0x00, 0x00, 0x03, 0xE8}));
-    EXPECT_EQ(peer->GetFirstFrameNumber(kNode), 1000u);
+    BinaryFiller::OnLoggingResponse(kBinaryFillerExchangePort, kBinaryFillerExchangeNode, readAnswer(1, {0x00, 0x00, 0x03, 0xE8}));
+    EXPECT_EQ(peer->GetFirstFrameNumber(kBinaryFillerExchangeNode), 1000u);
     const auto request = std::dynamic_pointer_cast<LoggingReadRangeRequest>(Sent().back().GetCommand());
     ASSERT_TRUE(request);
     EXPECT_EQ(request->frameRanges, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{0, 0}}));
@@ -203,11 +203,11 @@ TEST_F(FillExchange, ReadQueueKeepsTheNewestAnswers)
 {
     const test::LogCapture quiet(-2);
     for (std::uint32_t i = 0; i <= RequestInfo::kMaxReadResponses; ++i) {
-        BinaryFiller::OnLoggingResponse(kPort, kNode,
+        BinaryFiller::OnLoggingResponse(kBinaryFillerExchangePort, kBinaryFillerExchangeNode,
                                         readAnswer(1, {0x00, 0x00, std::uint8_t(i >> 8), std::uint8_t(i & 0xFF)}));
     }
     std::vector<RequestRangeResponse> out;
-    while (peer->CheckReadResponse(kNode, out) != -1) {
+    while (peer->CheckReadResponse(kBinaryFillerExchangeNode, out) != -1) {
     }
     ASSERT_EQ(out.size(), RequestInfo::kMaxReadResponses);
     EXPECT_EQ(out.front().sn, 1u);
@@ -220,16 +220,16 @@ TEST_F(FillExchange, FirstPacketIsTheRecordThatReachesTheStart)
     // before the start, then one at it.
     const Bytes before = {0x00, 0x00, 0x00, 0x0B, 0x00, 0x00, 0x00, 0x00, 0x63, 0xAA, 0xBB};
     const Bytes at = {0x00, 0x00, 0x00, 0x0B, 0x00, 0x00, 0x00, 0x00, 0x64, 0xAA, 0xBB};
-    BinaryFiller::OnLoggingResponse(kPort, kNode, readAnswer(0, before));
-    BinaryFiller::OnLoggingResponse(kPort, kNode, readAnswer(0, at));
+    BinaryFiller::OnLoggingResponse(kBinaryFillerExchangePort, kBinaryFillerExchangeNode, readAnswer(0, before));
+    BinaryFiller::OnLoggingResponse(kBinaryFillerExchangePort, kBinaryFillerExchangeNode, readAnswer(0, at));
     RequestRangeResponse first;
-    EXPECT_TRUE(peer->GetFirstPacket(100, 100, kNode, first));
+    EXPECT_TRUE(peer->GetFirstPacket(100, 100, kBinaryFillerExchangeNode, first));
     EXPECT_EQ(first.sn, 100u);
 
     // Silence: nothing found after 5.001 s.
     const auto start = clock->Now();
     RequestRangeResponse none;
-    EXPECT_FALSE(peer->GetFirstPacket(100, 100, kNode, none));
+    EXPECT_FALSE(peer->GetFirstPacket(100, 100, kBinaryFillerExchangeNode, none));
     EXPECT_GT(clock->Now() - start, std::chrono::milliseconds(5001));
 }
 

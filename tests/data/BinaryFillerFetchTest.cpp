@@ -21,27 +21,27 @@ namespace {
 
 using test::Bytes;
 
-constexpr unsigned kNode = 12;
-const std::wstring kPort = L"fetch-port";
+constexpr unsigned kBinaryFillerFetchNode = 12;
+const std::wstring kBinaryFillerFetchPort = L"fetch-port";
 
 class FillFetch : public test::NodeFillerTest {
 protected:
-    FillFetch() : NodeFillerTest(kNode, kPort) {}
+    FillFetch() : NodeFillerTest(kBinaryFillerFetchNode, kBinaryFillerFetchPort) {}
     void SetUp() override
     {
         NodeFillerTest::SetUp();
-        peer->Requests()[kNode].transmitDisabled = true;
+        peer->Requests()[kBinaryFillerFetchNode].transmitDisabled = true;
         Register();
     }
     // `count` gaps of one frame each, every other frame of the node.
     void Gaps(std::uint32_t count)
     {
-        auto& ranges = peer->Info().missingRanges[kNode];
+        auto& ranges = peer->Info().missingRanges[kBinaryFillerFetchNode];
         for (std::uint32_t i = 0; i < count; ++i) {
             const std::uint32_t first = test::kFrame + (2 * i + 1) * test::kStep;
             ranges.push_back(RequestRangeData{first, first, first + test::kStep});
         }
-        peer->Info().firstSn[kNode] = test::kFrame;
+        peer->Info().firstSn[kBinaryFillerFetchNode] = test::kFrame;
     }
 };
 
@@ -72,9 +72,9 @@ TEST_F(FillFetch, EveryRetryIsAnotherCycle)
 TEST_F(FillFetch, RangesAreReadOneFirstThenNineABatch)
 {
     Gaps(12);
-    const test::FlashResponder node(link, kPort, kNode, test::kStep, false);
-    EXPECT_TRUE(peer->ReadRanges(kNode, L"12"));
-    for (const auto& range : peer->Info().missingRanges[kNode]) {
+    const test::FlashResponder node(link, kBinaryFillerFetchPort, kBinaryFillerFetchNode, test::kStep, false);
+    EXPECT_TRUE(peer->ReadRanges(kBinaryFillerFetchNode, L"12"));
+    for (const auto& range : peer->Info().missingRanges[kBinaryFillerFetchNode]) {
         const auto& frames = peer->Info().frames;
         const auto found = frames.find(range.firstSn);
         ASSERT_NE(found, frames.end()) << range.firstSn;
@@ -87,21 +87,21 @@ TEST_F(FillFetch, RangesAreReadOneFirstThenNineABatch)
 TEST_F(FillFetch, SilentNodeFailsAfterFiveTimeouts)
 {
     Gaps(8);
-    const test::FlashResponder node(link, kPort, kNode, test::kStep, true);
+    const test::FlashResponder node(link, kBinaryFillerFetchPort, kBinaryFillerFetchNode, test::kStep, true);
     const auto start = clock->Now();
-    EXPECT_FALSE(peer->ReadRanges(kNode, L"12"));
+    EXPECT_FALSE(peer->ReadRanges(kBinaryFillerFetchNode, L"12"));
     EXPECT_GT(clock->Now() - start, std::chrono::milliseconds(5 * 5000));
     EXPECT_EQ(node.BatchSizes(), (std::vector<std::size_t>{1, 1, 1, 1, 1}));
     EXPECT_TRUE(test::Has(listener->Of(file),
-                          {PROGRESS_FILL_LOSS_REQUEST, kNode, 0, L"Request timeout for Node 12."}));
-    EXPECT_FALSE(peer->Requests()[kNode].transmitDisabled) << "the next attempt switches it off again";
+                          {PROGRESS_FILL_LOSS_REQUEST, kBinaryFillerFetchNode, 0, L"Request timeout for Node 12."}));
+    EXPECT_FALSE(peer->Requests()[kBinaryFillerFetchNode].transmitDisabled) << "the next attempt switches it off again";
 }
 
 TEST_F(FillFetch, ABatchWaitsFiveSecondsPlusTheTimeToReachItsFrames)
 {
     // 2000 frames a second: 60,000 frame numbers beyond the read position
     // add 60000 / 2000 * 1000 / 30 ms, one second.
-    ASSERT_EQ(peer->Transformer()->getTimingInfo(kNode).frameRate, 2000);
+    ASSERT_EQ(peer->Transformer()->getTimingInfo(kBinaryFillerFetchNode).frameRate, 2000);
     const struct {
         std::uint32_t beyond;
         std::chrono::milliseconds batch;
@@ -109,17 +109,17 @@ TEST_F(FillFetch, ABatchWaitsFiveSecondsPlusTheTimeToReachItsFrames)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.beyond);
         // Five batches of one range each, every one `beyond` the one before.
-        auto& ranges = peer->Info().missingRanges[kNode];
+        auto& ranges = peer->Info().missingRanges[kBinaryFillerFetchNode];
         ranges.clear();
         for (std::uint32_t k = 1; k <= 5; ++k) {
             const std::uint32_t first = test::kFrame + k * c.beyond;
             ranges.push_back(RequestRangeData{first, first, first + 1});
         }
-        peer->Info().firstSn[kNode] = test::kFrame;
-        const test::FlashResponder node(link, kPort, kNode, test::kStep, true);
+        peer->Info().firstSn[kBinaryFillerFetchNode] = test::kFrame;
+        const test::FlashResponder node(link, kBinaryFillerFetchPort, kBinaryFillerFetchNode, test::kStep, true);
         // Time moves by the polls of the waiting thread alone.
         const auto start = clock->Now();
-        EXPECT_FALSE(peer->ReadRanges(kNode, L"12"));
+        EXPECT_FALSE(peer->ReadRanges(kBinaryFillerFetchNode, L"12"));
         const auto waited = clock->Now() - start;
         EXPECT_GT(waited, 5 * c.batch);
         EXPECT_LE(waited, 5 * (c.batch + std::chrono::milliseconds(200)));

@@ -45,7 +45,7 @@ constexpr std::uint32_t kSlots = 40;
 // in the slot after node 5's.
 constexpr std::uint32_t kFirst = 8 * kSlots;
 constexpr std::uint32_t kFrames = 500;
-const std::vector<unsigned> kNodes{5, 6};
+const std::vector<unsigned> kBinaryFillerGatewayNodes{5, 6};
 // The sampling channel of the nodes' accelerometer.
 constexpr unsigned kAccelerometerChannel = 2;
 
@@ -110,7 +110,7 @@ protected:
         device->AddNode(gateway);
         sim::FlashLog log;
         log.createTime = static_cast<std::uint32_t>(kCreated + 5);
-        for (const unsigned address : kNodes) {
+        for (const unsigned address : kBinaryFillerGatewayNodes) {
             test::FillNode node;
             node.addr = address;
             node.serial = 0x0000000100000000ull + address;
@@ -143,7 +143,7 @@ protected:
     // the log is closed once every other one has been recorded.
     void Record(bool losses)
     {
-        for (const unsigned address : kNodes) {
+        for (const unsigned address : kBinaryFillerGatewayNodes) {
             if (losses) {
                 device->DropFrames(address, [address](std::uint32_t frame) { return lost(address, frame); });
             }
@@ -156,7 +156,7 @@ protected:
         }
         // Once the link has asked the nodes, their answers are in the log.
         ASSERT_TRUE(test::eventually([&] {
-            for (const unsigned address : kNodes) {
+            for (const unsigned address : kBinaryFillerGatewayNodes) {
                 if (GetDeviceInfo(port, address).hardwareID == 0) {
                     return false;
                 }
@@ -168,7 +168,7 @@ protected:
         // The flash logs frame numbers: so must the logging record the
         // link left on the nodes, or the log's frames and the flash's
         // counters would be read in different units.
-        for (const unsigned address : kNodes) {
+        for (const unsigned address : kBinaryFillerGatewayNodes) {
             ASSERT_EQ(device->Config(address).GetLoggingConfig().type, 0u) << address;
         }
         LogWriterSettings off;
@@ -206,7 +206,7 @@ protected:
         EXPECT_TRUE(LogReader::UpdateLogReader(LogReaderSettings(file, 0, true, LOG_FILE_TVLOG), {timers, nullptr}));
         timers->Advance(std::chrono::milliseconds(0));
         std::map<unsigned, std::vector<Sample>> samples;
-        for (const unsigned address : kNodes) {
+        for (const unsigned address : kBinaryFillerGatewayNodes) {
             samples[address] = DataBuffer::GetSamples(L"log:" + file, address, 1000000, false);
         }
         LogReader::RemoveLogReader(file);
@@ -248,7 +248,7 @@ TEST_F(FillThroughGateway, EveryLostFrameComesBackFromTheNodesFlash)
 
     // Each node's frames run unbroken from its first to its last.
     const auto filled = FramesInLog();
-    for (const unsigned address : kNodes) {
+    for (const unsigned address : kBinaryFillerGatewayNodes) {
         std::vector<std::uint32_t> all;
         for (std::uint32_t index = 0; index < kFrames; ++index) {
             all.push_back(frameOf(address, index));
@@ -257,7 +257,7 @@ TEST_F(FillThroughGateway, EveryLostFrameComesBackFromTheNodesFlash)
     }
     // Replayed, the log gives every sample the nodes generated, none lost.
     const auto replayed = Replayed();
-    for (const unsigned address : kNodes) {
+    for (const unsigned address : kBinaryFillerGatewayNodes) {
         SCOPED_TRACE(address);
         const auto& samples = replayed.at(address);
         const std::uint32_t perFrame = device->Config(address).GetGlobalSamplingConfig().frameSize;
@@ -281,7 +281,7 @@ TEST_F(FillThroughGateway, EveryLostFrameComesBackFromTheNodesFlash)
     EXPECT_EQ(names, std::vector<std::string>{"walk.tvlog"}) << "the merge's own file is gone";
 
     // What each node was asked, in its order.
-    for (const unsigned address : kNodes) {
+    for (const unsigned address : kBinaryFillerGatewayNodes) {
         SCOPED_TRACE(address);
         bool listed = false;
         for (const auto& record : device->FlashRecords()) {

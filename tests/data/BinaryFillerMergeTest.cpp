@@ -15,8 +15,8 @@ using test::FillLog;
 using test::FillNode;
 using test::FillReport;
 using test::steps;
-constexpr std::uint32_t F = test::kFrame;
-constexpr std::uint32_t s = test::kStep;
+using test::F;
+using test::s;
 
 class FillMerge : public test::FillerTest {
 protected:

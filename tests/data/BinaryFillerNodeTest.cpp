@@ -31,8 +31,8 @@ using test::Bytes;
 using test::readAnswer;
 using test::FillReport;
 
-constexpr unsigned kNode = 12;
-const std::wstring kPort = L"live-port";
+constexpr unsigned kBinaryFillerNodeNode = 12;
+const std::wstring kBinaryFillerNodePort = L"live-port";
 
 Bytes u32(std::uint32_t value)
 {
@@ -65,7 +65,7 @@ public:
 // decoder's validation timers never run.
 class FillLiveNode : public test::NodeFillerTest {
 protected:
-    FillLiveNode() : NodeFillerTest(kNode, kPort, L"", std::make_shared<ApplyingLink>(kPort)) {}
+    FillLiveNode() : NodeFillerTest(kBinaryFillerNodeNode, kBinaryFillerNodePort, L"", std::make_shared<ApplyingLink>(kBinaryFillerNodePort)) {}
     void SetUp() override
     {
         NodeFillerTest::SetUp();
@@ -74,7 +74,7 @@ protected:
         transformer->Init(link);
         // The first poll of all nodes ends; configurations go out at once from now on.
         timers->Advance(std::chrono::seconds(60));
-        transformer->updateConfig(kNode, test::fillConfig(test::FillNode{}));
+        transformer->updateConfig(kBinaryFillerNodeNode, test::fillConfig(test::FillNode{}));
         Register();
     }
     void TearDown() override
@@ -99,7 +99,7 @@ protected:
     }
 
     const std::shared_ptr<test::ManualTimerQueue> timers = std::make_shared<test::ManualTimerQueue>();
-    const std::shared_ptr<TransformSample> transformer = std::make_shared<TransformSample>(kPort, CONNECTION_SERIAL);
+    const std::shared_ptr<TransformSample> transformer = std::make_shared<TransformSample>(kBinaryFillerNodePort, CONNECTION_SERIAL);
 };
 
 TEST_F(FillLiveNode, LoggingIsStoppedOrReportedAsStuck)
@@ -107,16 +107,16 @@ TEST_F(FillLiveNode, LoggingIsStoppedOrReportedAsStuck)
     for (const bool stuck : {false, true}) {
         listener->Clear();
         const auto before = Count(3, LoggingStop);
-        transformer->setLogging(kNode, true);
+        transformer->setLogging(kBinaryFillerNodeNode, true);
         services->SetOnCommand([this, stuck](const std::wstring&, const TavorinCommands& command, unsigned) {
             if (!stuck && command.GetGroup() == 3 && command.GetType() == LoggingStop) {
-                transformer->setLogging(kNode, false);
+                transformer->setLogging(kBinaryFillerNodeNode, false);
             }
         });
-        peer->StopLogging(kNode);
+        peer->StopLogging(kBinaryFillerNodeNode);
         const std::vector<FillReport> expected = {
-            {PROGRESS_FILL_LOSS_ANALYSIS, kNode, 0, L"Stopping logging on Node 12..."},
-            {PROGRESS_FILL_LOSS_ANALYSIS, kNode, 0,
+            {PROGRESS_FILL_LOSS_ANALYSIS, kBinaryFillerNodeNode, 0, L"Stopping logging on Node 12..."},
+            {PROGRESS_FILL_LOSS_ANALYSIS, kBinaryFillerNodeNode, 0,
              stuck ? L"Unable to stop logging on Node 12." : L"Logging stopped on Node 12."}};
         EXPECT_EQ(listener->Of(file), expected) << stuck;
         EXPECT_EQ(Count(3, LoggingStop) - before, stuck ? 5u : 1u) << stuck;
@@ -125,17 +125,17 @@ TEST_F(FillLiveNode, LoggingIsStoppedOrReportedAsStuck)
 
 TEST_F(FillLiveNode, StreamingNodeIsSwitchedOffAndOnAgain)
 {
-    ASSERT_TRUE(transformer->isTransmitting(kNode));
-    peer->DisableTransmit(kNode);
-    EXPECT_FALSE(transformer->isTransmitting(kNode));
-    EXPECT_TRUE(peer->Requests()[kNode].wasTransmitting);
+    ASSERT_TRUE(transformer->isTransmitting(kBinaryFillerNodeNode));
+    peer->DisableTransmit(kBinaryFillerNodeNode);
+    EXPECT_FALSE(transformer->isTransmitting(kBinaryFillerNodeNode));
+    EXPECT_TRUE(peer->Requests()[kBinaryFillerNodeNode].wasTransmitting);
     // A second attempt leaves a node already switched off alone.
     const auto writes = link->Writes().size();
-    peer->DisableTransmit(kNode);
+    peer->DisableTransmit(kBinaryFillerNodeNode);
     EXPECT_EQ(link->Writes().size(), writes);
 
     peer->ReEnableTransmit();
-    EXPECT_TRUE(transformer->isTransmitting(kNode));
+    EXPECT_TRUE(transformer->isTransmitting(kBinaryFillerNodeNode));
     const auto names = AsyncThread::GivenNames();
     EXPECT_NE(std::find(names.begin(), names.end(), L"Reenable transmit node 12"), names.end());
     std::vector<bool> switched;
@@ -156,7 +156,7 @@ TEST_F(FillLiveNode, ListingStillArrivingKeepsTheSearchWaiting)
     auto listing = std::make_shared<FlashListExResponse>(none.data(), 2);
     listing->flashFile = {FlashFileItem(L"OTHER.LOG", 100, 5, 5, 5)};
     transformer->getListener()->Received(
-        kPort, kNode, std::make_shared<std::vector<TavorinConfig>>(),
+        kBinaryFillerNodePort, kBinaryFillerNodeNode, std::make_shared<std::vector<TavorinConfig>>(),
         std::make_shared<std::vector<TavorinCommands>>(std::vector<TavorinCommands>{TavorinCommands(listing)}),
         nullptr);
     const std::wstring determining = L"Determining remote file for Node 12...";
@@ -168,13 +168,13 @@ TEST_F(FillLiveNode, ListingStillArrivingKeepsTheSearchWaiting)
     });
     peer->SetLogCreateDate(1700000000);
     const auto start = clock->Now();
-    peer->DetermineFlashFile(kNode);
+    peer->DetermineFlashFile(kBinaryFillerNodeNode);
     listener->SetHook(nullptr);
     EXPECT_EQ(test::Select(listener->Of(file), PROGRESS_FILL_LOSS_ANALYSIS, determining).size(), 2u);
     // At every fifth look, a look every 1.001 s.
     EXPECT_GE(clock->Now() - start, std::chrono::milliseconds(10 * 1001));
     EXPECT_EQ(Count(2, FlashListEx), 1u) << "one attempt all along";
-    EXPECT_TRUE(peer->Requests()[kNode].flashInfo.remoteFile.empty());
+    EXPECT_TRUE(peer->Requests()[kBinaryFillerNodeNode].flashInfo.remoteFile.empty());
 }
 
 // The range loop's answers: what the node's flash lacks is marked and told.
@@ -183,14 +183,14 @@ protected:
     // Three gaps of one frame, every other frame from F+s.
     void Gaps()
     {
-        auto& ranges = peer->Info().missingRanges[kNode];
+        auto& ranges = peer->Info().missingRanges[kBinaryFillerNodeNode];
         for (std::uint32_t i = 0; i < 3; ++i) {
             const std::uint32_t first = test::kFrame + (2 * i + 1) * test::kStep;
             ranges.push_back(RequestRangeData{first, first, first + test::kStep});
         }
-        peer->Info().firstSn[kNode] = test::kFrame;
-        peer->Info().flashFirstSn[kNode] = test::kFrame;
-        peer->Requests()[kNode].transmitDisabled = true;
+        peer->Info().firstSn[kBinaryFillerNodeNode] = test::kFrame;
+        peer->Info().flashFirstSn[kBinaryFillerNodeNode] = test::kFrame;
+        peer->Requests()[kBinaryFillerNodeNode].transmitDisabled = true;
     }
     // Answers each read request at once with the next of `script`, then
     // with the records of its ranges.
@@ -203,12 +203,12 @@ protected:
             if (!request) {
                 return;
             }
-            BinaryFiller::OnLoggingResponse(kPort, kNode,
+            BinaryFiller::OnLoggingResponse(kBinaryFillerNodePort, kBinaryFillerNodeNode,
                                             *next < script.size() ? script[(*next)++] : records.AnswerTo(*request));
         });
     }
 
-    const test::FlashResponder records{link, kPort, kNode, test::kStep, true};
+    const test::FlashResponder records{link, kBinaryFillerNodePort, kBinaryFillerNodeNode, test::kStep, true};
 };
 
 TEST_F(FillMarking, AnswersWithoutTheFramesMarkThemOrEndTheAttempt)
@@ -245,10 +245,10 @@ TEST_F(FillMarking, AnswersWithoutTheFramesMarkThemOrEndTheAttempt)
         listener->Clear();
         peer->Info().missingRanges.clear();
         Gaps();
-        peer->Info().flashFirstSn[kNode] = c.flashFirst;
+        peer->Info().flashFirstSn[kBinaryFillerNodeNode] = c.flashFirst;
         Answer(c.script);
         test::LogCapture capture(-1);
-        EXPECT_EQ(peer->ReadRanges(kNode, L"12"), c.result) << c.name;
+        EXPECT_EQ(peer->ReadRanges(kBinaryFillerNodeNode, L"12"), c.result) << c.name;
         services->SetOnCommand(nullptr);
         EXPECT_EQ(Texts(), c.texts) << c.name;
         const auto lines = capture.Texts();
@@ -268,7 +268,7 @@ TEST_F(FillMarking, StopEndsTheRangeLoopAsDone)
             peer->SetStopRequested(true);
         }
     });
-    EXPECT_TRUE(peer->ReadRanges(kNode, L"12"));
+    EXPECT_TRUE(peer->ReadRanges(kBinaryFillerNodeNode, L"12"));
     EXPECT_EQ(Count(3, LoggingReadRange), 1u);
     EXPECT_TRUE(Texts().empty());
 }

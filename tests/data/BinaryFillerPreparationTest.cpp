@@ -24,16 +24,16 @@ namespace {
 
 using test::Bytes;
 
-constexpr unsigned kNode = 12;
-const std::wstring kPort = L"prepare-port";
+constexpr unsigned kBinaryFillerPreparationNode = 12;
+const std::wstring kBinaryFillerPreparationPort = L"prepare-port";
 
 class FillPreparation : public test::NodeFillerTest {
 protected:
-    FillPreparation() : NodeFillerTest(kNode, kPort) {}
+    FillPreparation() : NodeFillerTest(kBinaryFillerPreparationNode, kBinaryFillerPreparationPort) {}
     void SetUp() override
     {
         NodeFillerTest::SetUp();
-        peer->Requests()[kNode].flashInfo.remoteFile.clear();
+        peer->Requests()[kBinaryFillerPreparationNode].flashInfo.remoteFile.clear();
     }
 };
 
@@ -47,7 +47,7 @@ TEST_F(FillPreparation, FlashListingAsksFromTwiceTheLimitBeforeTheLog)
     for (const Case& c : {Case{1700000000, {0x65, 0x53, 0xF0, 0x88}}, Case{120, {}}}) {
         peer->SetLogCreateDate(c.created);
         const auto before = Sent().size();
-        peer->DetermineFlashFile(kNode);
+        peer->DetermineFlashFile(kBinaryFillerPreparationNode);
         const auto sent = Sent();
         // Five attempts, each closing what the node has open and listing.
         ASSERT_EQ(sent.size() - before, 15u) << c.created;
@@ -61,16 +61,16 @@ TEST_F(FillPreparation, FlashListingAsksFromTwiceTheLimitBeforeTheLog)
             listing->GetBytes(payload);
             EXPECT_EQ(payload, c.payload) << c.created;
         }
-        EXPECT_TRUE(peer->Requests()[kNode].flashInfo.remoteFile.empty());
+        EXPECT_TRUE(peer->Requests()[kBinaryFillerPreparationNode].flashInfo.remoteFile.empty());
     }
 }
 
 TEST_F(FillPreparation, UnknownNodesAreLeftAlone)
 {
     // No USB serial link knows the node: the log's link.
-    peer->Info().flashFirstSn[kNode] = 0;
+    peer->Info().flashFirstSn[kBinaryFillerPreparationNode] = 0;
     peer->DeterminePorts();
-    EXPECT_EQ(peer->Info().nodePort[kNode], kPort);
+    EXPECT_EQ(peer->Info().nodePort[kBinaryFillerPreparationNode], kBinaryFillerPreparationPort);
     for (const auto& report : listener->Of(file)) {
         EXPECT_NE(report.text.rfind(L"Using ", 0), 0u);
     }
@@ -98,17 +98,17 @@ TEST_F(FillPreparation, NodeOnAListedSerialPortIsReachedThere)
     ASSERT_TRUE(ConnectionHandler::RegisterConnection(usbLink));
     services->AddPort(L"absent-port");
     services->AddPort(usb);
-    const auto direct = DeviceInfo(kNode, DEVICE_CONNECTION_SERIAL, test::versionResponse(11),
-                                   test::serialResponse(0x0000000100000000ull + kNode));
-    services->SetDevice(L"absent-port", kNode, direct);
-    services->SetDevice(usb, kNode, direct);
-    peer->Info().flashFirstSn[kNode] = 0;
-    peer->Info().flashFirstSn[kNode + 1] = 0;
+    const auto direct = DeviceInfo(kBinaryFillerPreparationNode, DEVICE_CONNECTION_SERIAL, test::versionResponse(11),
+                                   test::serialResponse(0x0000000100000000ull + kBinaryFillerPreparationNode));
+    services->SetDevice(L"absent-port", kBinaryFillerPreparationNode, direct);
+    services->SetDevice(usb, kBinaryFillerPreparationNode, direct);
+    peer->Info().flashFirstSn[kBinaryFillerPreparationNode] = 0;
+    peer->Info().flashFirstSn[kBinaryFillerPreparationNode + 1] = 0;
     peer->DeterminePorts();
     ConnectionHandler::RemoveConnection(usb);
 
-    EXPECT_EQ(peer->Info().nodePort[kNode], usb);
-    EXPECT_EQ(peer->Info().nodePort[kNode + 1], kPort);
+    EXPECT_EQ(peer->Info().nodePort[kBinaryFillerPreparationNode], usb);
+    EXPECT_EQ(peer->Info().nodePort[kBinaryFillerPreparationNode + 1], kBinaryFillerPreparationPort);
     EXPECT_EQ(listener->Of(file),
               (std::vector<test::FillReport>{{PROGRESS_FILL_LOSS_REQUEST, 0, 0, L"Using usb-port for node 12."}}));
 }

@@ -30,13 +30,13 @@
 namespace tavorin {
 namespace {
 
-constexpr unsigned kNode = 12;
+constexpr unsigned kBinaryFillerSimNode = 12;
 constexpr std::int64_t kCreated = 1700000000;
 constexpr std::uint32_t kSlots = 40;
 // The simulated node's first frame is its 8th radio cycle.
 constexpr std::uint32_t kFirst = 8 * kSlots;
 constexpr unsigned kFrames = 200;
-const std::wstring kPort = L"sim-port";
+const std::wstring kBinaryFillerSimPort = L"sim-port";
 
 // Every 7th frame, none of the first ones the offset search compares.
 bool dropped(std::uint32_t frame) { return (frame / kSlots) % 7 == 6; }
@@ -44,7 +44,7 @@ bool dropped(std::uint32_t frame) { return (frame / kSlots) % 7 == 6; }
 class FillFromSimulatedNode : public test::FillerTest {
 protected:
     // The nodes on the link, each in its own slot of the radio cycle.
-    virtual std::vector<unsigned> Nodes() const { return {kNode}; }
+    virtual std::vector<unsigned> Nodes() const { return {kBinaryFillerSimNode}; }
 
     void SetUp() override
     {
@@ -62,7 +62,7 @@ protected:
             node.addr = address;
             node.serial = 0x0000000100000000ull + address;
             node.loggingType = 0;
-            device->AddNode(test::SimFillNode(node, address - kNode));
+            device->AddNode(test::SimFillNode(node, address - kBinaryFillerSimNode));
             device->SetFlashLog(address, log);
         }
 
@@ -82,7 +82,7 @@ protected:
         listing->flashFile = {FlashFileItem(L"LOG0001.LOG", 0, log.createTime, log.createTime, log.createTime)};
         for (const unsigned address : Nodes()) {
             transformer->getListener()->Received(
-                kPort, address, std::make_shared<std::vector<TavorinConfig>>(),
+                kBinaryFillerSimPort, address, std::make_shared<std::vector<TavorinConfig>>(),
                 std::make_shared<std::vector<TavorinCommands>>(std::vector<TavorinCommands>{TavorinCommands(listing)}),
                 nullptr);
         }
@@ -91,7 +91,7 @@ protected:
     {
         BinaryFiller::RemoveAll();
         join.reset();
-        ConnectionHandler::RemoveConnection(kPort);
+        ConnectionHandler::RemoveConnection(kBinaryFillerSimPort);
         link->SetTransformer(nullptr);
         LibraryServices::Set(previousServices);
         FillerTest::TearDown();
@@ -111,7 +111,7 @@ protected:
         }
         for (std::uint32_t k = 0; k < kFrames; ++k) {
             for (const auto& entry : nodes) {
-                const std::uint32_t frame = kFirst + k * kSlots + entry.first - kNode;
+                const std::uint32_t frame = kFirst + k * kSlots + entry.first - kBinaryFillerSimNode;
                 if (!drops || !dropped(frame)) {
                     log.Raw(device->FrameRecord(entry.first, frame));
                 }
@@ -137,14 +137,14 @@ protected:
         sim::FlashLog log;
         log.createTime = static_cast<std::uint32_t>(kCreated + 5);
         log.counterOffset = offset;
-        device->SetFlashLog(kNode, log);
+        device->SetFlashLog(kBinaryFillerSimNode, log);
         file = Record(true);
-        EXPECT_TRUE(BinaryFiller::StartFillFile(file, kPort));
+        EXPECT_TRUE(BinaryFiller::StartFillFile(file, kBinaryFillerSimPort));
         const auto reports = listener->WaitEnd(file);
         EXPECT_TRUE(test::Has(reports, {PROGRESS_FILL_LOSS_MERGE, 0, 0, L"Finished."}));
         EXPECT_TRUE(
-            test::Has(reports, {PROGRESS_FILL_LOSS_ANALYSIS, kNode, 0, L"Remote file for Node 12: LOG0001.LOG"}));
-        EXPECT_TRUE(test::Has(reports, {PROGRESS_FILL_LOSS_REQUEST, kNode, 0,
+            test::Has(reports, {PROGRESS_FILL_LOSS_ANALYSIS, kBinaryFillerSimNode, 0, L"Remote file for Node 12: LOG0001.LOG"}));
+        EXPECT_TRUE(test::Has(reports, {PROGRESS_FILL_LOSS_REQUEST, kBinaryFillerSimNode, 0,
                                         L"First sn of node 12: " + std::to_wstring(kFirst + offset)}));
         ExpectEveryFrame();
         return reports;
@@ -160,13 +160,13 @@ protected:
                 continue;
             }
             frames.push_back(back.frames[k]);
-            const unsigned address = kNode + back.frames[k] % kSlots;
+            const unsigned address = kBinaryFillerSimNode + back.frames[k] % kSlots;
             EXPECT_EQ(back.records[k], device->FrameRecord(address, back.frames[k])) << back.frames[k];
         }
         std::vector<std::uint32_t> expected;
         for (std::uint32_t k = 0; k < kFrames; ++k) {
             for (const auto& entry : nodes) {
-                expected.push_back(kFirst + k * kSlots + entry.first - kNode);
+                expected.push_back(kFirst + k * kSlots + entry.first - kBinaryFillerSimNode);
             }
         }
         EXPECT_EQ(frames, expected);
@@ -174,9 +174,9 @@ protected:
 
     std::map<unsigned, test::FillNode> nodes;
     std::unique_ptr<sim::SimDevice> device;
-    const std::shared_ptr<test::FakeLink> link = test::FakeLink::Create(kPort);
+    const std::shared_ptr<test::FakeLink> link = test::FakeLink::Create(kBinaryFillerSimPort);
     const std::shared_ptr<test::ManualTimerQueue> timers = std::make_shared<test::ManualTimerQueue>();
-    const std::shared_ptr<TransformSample> transformer = std::make_shared<TransformSample>(kPort, CONNECTION_SERIAL);
+    const std::shared_ptr<TransformSample> transformer = std::make_shared<TransformSample>(kBinaryFillerSimPort, CONNECTION_SERIAL);
     const std::shared_ptr<test::ScriptedServices> services = std::make_shared<test::ScriptedServices>();
     std::shared_ptr<const LibraryServices> previousServices;
     std::unique_ptr<test::SimNodeLink> join;
@@ -201,14 +201,14 @@ TEST_F(FillFromSimulatedNode, GapsAreFilledFromTheNodesFlash)
 TEST_F(FillFromSimulatedNode, FlashCountersAheadOfTheLogAreFound)
 {
     const auto reports = FillWithOffset(2 * kSlots);
-    EXPECT_TRUE(test::Has(reports, {PROGRESS_FILL_LOSS_REQUEST, kNode, 0, L"Using frameOffset=80 on Node 12."}));
+    EXPECT_TRUE(test::Has(reports, {PROGRESS_FILL_LOSS_REQUEST, kBinaryFillerSimNode, 0, L"Using frameOffset=80 on Node 12."}));
 }
 
 TEST_F(FillFromSimulatedNode, WithoutLossTheLogStaysAsItWas)
 {
     file = Record(false);
     const auto before = test::readBack(file).records;
-    ASSERT_TRUE(BinaryFiller::StartFillFile(file, kPort));
+    ASSERT_TRUE(BinaryFiller::StartFillFile(file, kBinaryFillerSimPort));
     const auto reports = listener->WaitEnd(file);
     EXPECT_TRUE(test::HasStart(reports, L"No missing samples detected ("));
     EXPECT_EQ(test::readBack(file).records, before);
@@ -221,22 +221,22 @@ TEST_F(FillFromSimulatedNode, AStopDuringTheReadsStillClosesReEnablesAndMerges)
     // the request thread before its first read goes out.
     listener->SetHook([&](const std::wstring&, const test::FillReport& report) {
         if (report.text == L"Requesting samples from Node 12.") {
-            device->HoldLogging(kNode, LoggingReadRange, true);
+            device->HoldLogging(kBinaryFillerSimNode, LoggingReadRange, true);
         }
     });
     file = Record(true);
     const auto before = test::readBack(file).records;
-    ASSERT_TRUE(BinaryFiller::StartFillFile(file, kPort));
+    ASSERT_TRUE(BinaryFiller::StartFillFile(file, kBinaryFillerSimPort));
     listener->WaitFor(file, L"Requesting samples from Node 12.");
     BinaryFiller::StopFillFile(file);
     const auto reports = listener->WaitEnd(file);
     listener->SetHook(nullptr);
 
-    EXPECT_TRUE(test::Has(reports, {PROGRESS_FILL_LOSS_REQUEST, kNode, 0, L"Requesting samples of Node 12 finished."}));
+    EXPECT_TRUE(test::Has(reports, {PROGRESS_FILL_LOSS_REQUEST, kBinaryFillerSimNode, 0, L"Requesting samples of Node 12 finished."}));
     EXPECT_TRUE(test::Select(reports, PROGRESS_FILL_LOSS_REQUEST, L"Request timeout for Node 12.").empty());
     EXPECT_TRUE(test::Has(reports, {PROGRESS_FILL_LOSS_MERGE, 0, 0, L"Aborted."}));
     EXPECT_FALSE(Requests(LoggingClose).empty()) << "the file is closed";
-    EXPECT_TRUE(device->Config(kNode).GetGlobalSamplingConfig().transmitEnable) << "streams again";
+    EXPECT_TRUE(device->Config(kBinaryFillerSimNode).GetGlobalSamplingConfig().transmitEnable) << "streams again";
     EXPECT_EQ(test::readBack(file).records, before) << "nothing fetched, nothing changed";
 }
 
@@ -244,15 +244,15 @@ TEST_F(FillFromSimulatedNode, AStopDuringTheReadsStillClosesReEnablesAndMerges)
 // opened.
 class FillFromTwoSimulatedNodes : public FillFromSimulatedNode {
 protected:
-    static constexpr unsigned kOther = kNode + 1;
+    static constexpr unsigned kOther = kBinaryFillerSimNode + 1;
 
-    std::vector<unsigned> Nodes() const override { return {kNode, kOther}; }
+    std::vector<unsigned> Nodes() const override { return {kBinaryFillerSimNode, kOther}; }
     void SetUp() override
     {
         FillFromSimulatedNode::SetUp();
         BinaryFiller::setRequestRetries(1);
         BinaryFiller::setEnableStatistics(false);
-        device->LoggingFaultsOf(kNode).openResults = std::deque<bool>(1000, false);
+        device->LoggingFaultsOf(kBinaryFillerSimNode).openResults = std::deque<bool>(1000, false);
     }
     void TearDown() override
     {
@@ -264,7 +264,7 @@ protected:
     {
         std::vector<std::uint32_t> frames;
         for (const std::uint32_t frame : test::readBack(file).frames) {
-            if (frame != 0 && kNode + frame % kSlots == address) {
+            if (frame != 0 && kBinaryFillerSimNode + frame % kSlots == address) {
                 frames.push_back(frame);
             }
         }
@@ -292,11 +292,11 @@ TEST_F(FillFromTwoSimulatedNodes, AFailedNodeRetriesWhileTheOtherFetchesThenGive
         seen.emplace_back(report.text, slower->Now());
     });
     file = Record(true);
-    ASSERT_TRUE(BinaryFiller::StartFillFile(file, kPort));
+    ASSERT_TRUE(BinaryFiller::StartFillFile(file, kBinaryFillerSimPort));
     const auto reports = listener->WaitEnd(file);
     listener->SetHook(nullptr);
 
-    EXPECT_TRUE(test::Has(reports, {PROGRESS_FILL_LOSS_REQUEST, kNode, 0, L"Retry Node 12..."}));
+    EXPECT_TRUE(test::Has(reports, {PROGRESS_FILL_LOSS_REQUEST, kBinaryFillerSimNode, 0, L"Retry Node 12..."}));
     EXPECT_TRUE(test::Select(reports, PROGRESS_FILL_LOSS_REQUEST, L"Retry Node 13...").empty())
         << "the failed node does not keep the other one trying";
     EXPECT_TRUE(test::Has(reports, {PROGRESS_FILL_LOSS_MERGE, 0, 0, L"Finished."}));
@@ -305,7 +305,7 @@ TEST_F(FillFromTwoSimulatedNodes, AFailedNodeRetriesWhileTheOtherFetchesThenGive
         all.push_back(kFirst + k * kSlots + 1);
     }
     EXPECT_EQ(FramesOf(kOther), all) << "node 13 filled";
-    EXPECT_LT(FramesOf(kNode).size(), kFrames) << "node 12's gaps stay";
+    EXPECT_LT(FramesOf(kBinaryFillerSimNode).size(), kFrames) << "node 12's gaps stay";
 
     // Left alone, node 12 gives up 10 s after its last failure.
     const std::lock_guard<std::mutex> lock(mutex);

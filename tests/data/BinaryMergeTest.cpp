@@ -116,7 +116,7 @@ Bytes readFile(const fs::path& path)
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-const Bytes kMagic = hex("54 56 4C 4F 47");
+const Bytes kBinaryMergeMagic = hex("54 56 4C 4F 47");
 
 class Merge : public testing::Test {
 protected:
@@ -215,7 +215,7 @@ class MergeOrder : public Merge, public testing::WithParamInterface<OrderCase> {
 TEST_P(MergeOrder, OneRecordPerFrameInFrameOrder)
 {
     const Bytes out = Run(Settings("out.tvlog"), {Input("a.tvlog", GetParam().first), Input("b.tvlog", GetParam().second)});
-    EXPECT_EQ(out, join({kMagic, GetParam().merged}));
+    EXPECT_EQ(out, join({kBinaryMergeMagic, GetParam().merged}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -238,7 +238,7 @@ TEST_F(Merge, InputsWithoutMagicGiveTheHeaderOnly)
 {
     const LogWriterSettings settings = Settings("out.tvlog");
     const Bytes out = Run(settings, {Input("a.tvlog", record(5, 100), false), Input("b.tvlog", record(5, 101), false)});
-    EXPECT_EQ(out, kMagic);
+    EXPECT_EQ(out, kBinaryMergeMagic);
     const std::vector<Report> expected = {{0, L"Merging..."}, {100, L"Finalizing merge..."}, {100, L"Finished."}};
     EXPECT_EQ(reports->WaitEnd(settings.fileSettings.logfile), expected);
 }
@@ -300,7 +300,7 @@ TEST_F(Merge, WithAReferenceInputTheLongerRecordWinsAndSampleCountsNeedValidTimi
     test::LogCapture log(0);
     const Bytes out = Run(Settings("out.tvlog"), {Input("frames.tvlog", thirty), Input("counts.tvlog", counting),
                                                    Input("longer.tvlog", forty), Input("shorter.tvlog", twenty)});
-    EXPECT_EQ(out, join({kMagic, record(5, 0), forty}));
+    EXPECT_EQ(out, join({kBinaryMergeMagic, record(5, 0), forty}));
     const auto texts = log.Texts();
     EXPECT_EQ(test::countStartingWith(texts, "Replace data with addrID=5"), 1u);
     EXPECT_EQ(test::countStartingWith(texts, "InvalidSN for addrID=5"), 1u);
@@ -312,7 +312,7 @@ TEST_F(Merge, InputCutInsideALengthFieldEndsAloneWithItsLine)
     test::LogCapture log(0);
     const Bytes out = Run(settings, {Input("a.tvlog", join({record(5, 100), hex("00 00")})),
                                      Input("b.tvlog", join({record(5, 101)}))});
-    EXPECT_EQ(out, join({kMagic, record(5, 100), record(5, 101)}));
+    EXPECT_EQ(out, join({kBinaryMergeMagic, record(5, 100), record(5, 101)}));
     bool found = false;
     for (const std::string& line : log.Texts()) {
         found = found || line.find("Reading out-of-bounds.") != std::string::npos;
@@ -337,7 +337,7 @@ TEST_F(Merge, StopAbortsWritesNothingMoreAndFreesTheName)
     reports->Release();
     stopper.join();
     EXPECT_EQ(reports->WaitEnd(name).back().second, L"Aborted.");
-    EXPECT_EQ(readFile(active), kMagic);
+    EXPECT_EQ(readFile(active), kBinaryMergeMagic);
 }
 
 TEST_F(Merge, StoppingAndTeardownRaceCompletionWithoutDeadlock)

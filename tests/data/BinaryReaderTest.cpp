@@ -21,7 +21,7 @@ using test::Bytes;
 using test::hex;
 namespace fs = std::filesystem;
 
-const std::string kMagic = "54 56 4C 4F 47 ";
+const std::string kBinaryReaderMagic = "54 56 4C 4F 47 ";
 
 std::string repeat(const std::string& byte, int count)
 {
@@ -131,25 +131,25 @@ TEST_P(Reader, CutsTheFile)
 INSTANTIATE_TEST_SUITE_P(
     Cases, Reader,
     testing::Values(
-        ReaderCase{"MagicOnly", "a.tvlog", kMagic, true, true, {}, {0}, "", ""},
+        ReaderCase{"MagicOnly", "a.tvlog", kBinaryReaderMagic, true, true, {}, {0}, "", ""},
         ReaderCase{"ShorterThanTheMagic", "a.tvlog", "54 56 4C", false, true, {}, {}, "Reading out-of-bounds.", ""},
-        ReaderCase{"OneRecordWithPrefix", "a.tvlog", kMagic + "00 00 00 07 02 AA BB", true, true,
+        ReaderCase{"OneRecordWithPrefix", "a.tvlog", kBinaryReaderMagic + "00 00 00 07 02 AA BB", true, true,
                    {"00 00 00 07 02 AA BB"}, {0, 0}, "", ""},
-        ReaderCase{"OneRecordWithoutPrefix", "a.tvlog", kMagic + "00 00 00 07 02 AA BB", true, false,
+        ReaderCase{"OneRecordWithoutPrefix", "a.tvlog", kBinaryReaderMagic + "00 00 00 07 02 AA BB", true, false,
                    {"02 AA BB"}, {0, 0}, "", ""},
         ReaderCase{"ResynchronisedRecordThenCutLengthField", "a.tvlog",
-                   kMagic + "00 00 20 05 00 00 00 0C 02 AA BB CC DD 03 EE FF 00", true, true,
+                   kBinaryReaderMagic + "00 00 20 05 00 00 00 0C 02 AA BB CC DD 03 EE FF 00", true, true,
                    {"00 00 00 0C 02 AA BB CC DD 03 EE FF"}, {}, "Reading out-of-bounds.",
                    "SDcard flash block size invalid, packetSize=8197, lengthBytes=4, startFilePointer=5"},
         ReaderCase{"ResynchronisedRecordEndingAtTheEndIsNotHandedOut", "a.tvlog",
-                   kMagic + "00 00 20 05 00 00 00 0C 02 AA BB CC DD 03 EE FF", true, true, {}, {4}, "", ""},
+                   kBinaryReaderMagic + "00 00 20 05 00 00 00 0C 02 AA BB CC DD 03 EE FF", true, true, {}, {4}, "", ""},
         ReaderCase{"ScanRejectsLength2048", "a.tvlog",
-                   kMagic + "00 00 20 05 " + repeat("01", 10) + "00 00 08 00 02 01 01 01 01 05", true, true, {},
+                   kBinaryReaderMagic + "00 00 20 05 " + repeat("01", 10) + "00 00 08 00 02 01 01 01 01 05", true, true, {},
                    {14}, "", ""},
         ReaderCase{"OneByteLengthsGiveUpAtTheFirstBadOne", "a.bin", "03 00 11 01 AA BB", false, true,
                    {"03 00 11"}, {0, 3}, "",
                    "SDcard flash block size invalid, packetSize=1, lengthBytes=1, startFilePointer=3"},
-        ReaderCase{"RecordLongerThanTheFile", "a.tvlog", kMagic + "00 00 00 10 02 01 02", true, true, {}, {0}, "",
+        ReaderCase{"RecordLongerThanTheFile", "a.tvlog", kBinaryReaderMagic + "00 00 00 10 02 01 02", true, true, {}, {0}, "",
                    "packetLen exceeds file: 9+12 > 12"},
         ReaderCase{"CaptureFrame", "a.dump", kCaptureFrame, false, true, {"00 00 00 19 02 " + kTwentyBytes}, {0, 0},
                    "", ""},
@@ -210,7 +210,7 @@ TEST_P(RecordLimit, LongestRecordIs8192BytesBehindTheLength)
 {
     const test::TempDir dir;
     const fs::path path = dir.Path() / "a.tvlog";
-    Bytes bytes = hex(kMagic);
+    Bytes bytes = hex(kBinaryReaderMagic);
     const std::uint32_t stored = GetParam().stored;
     bytes.insert(bytes.end(), {0, 0, static_cast<std::uint8_t>(stored >> 8), static_cast<std::uint8_t>(stored)});
     bytes.resize(bytes.size() + stored - 4, 0x02);
@@ -231,7 +231,7 @@ TEST(Reader, ScanAcceptsA2047ByteRecord)
 {
     const test::TempDir dir;
     const fs::path path = dir.Path() / "a.tvlog";
-    Bytes bytes = hex(kMagic + "00 00 20 05 " + repeat("01", 10) + "00 00 07 FF 02 01 01 01 01 05");
+    Bytes bytes = hex(kBinaryReaderMagic + "00 00 20 05 " + repeat("01", 10) + "00 00 07 FF 02 01 01 01 01 05");
     bytes.resize(bytes.size() + 2037, 0x33);
     bytes.push_back(0x44);
     writeFile(path, bytes);

@@ -203,7 +203,7 @@ TEST_F(DataBufferTest, ProducersAndPollingConsumer)
 {
     constexpr unsigned kProducers = 4;
     constexpr std::uint32_t kPerProducer = 100000;
-    constexpr unsigned kNodes = 2;
+    constexpr unsigned kDataBufferNodes = 2;
     const std::wstring source = L"stress";
     DataBuffer::UpdateBufferSize(source, 2 * kPerProducer);
 
@@ -217,7 +217,7 @@ TEST_F(DataBufferTest, ProducersAndPollingConsumer)
             for (std::uint32_t n = 0; n < kPerProducer; ++n) {
                 SampleData::SetFrameInfo(sample, n, 0, p);
                 SampleData::SetLostSamples(sample, 1);
-                DataBuffer::Receive(source, p % kNodes, sample);
+                DataBuffer::Receive(source, p % kDataBufferNodes, sample);
             }
             running.fetch_sub(1);
         });
@@ -227,9 +227,9 @@ TEST_F(DataBufferTest, ProducersAndPollingConsumer)
     bool inOrder = true;
     unsigned polls = 0;
     const auto poll = [&](unsigned count) {
-        for (unsigned node = 0; node < kNodes; ++node) {
+        for (unsigned node = 0; node < kDataBufferNodes; ++node) {
             for (const Sample& sample : DataBuffer::GetSamples(source, node, count, false)) {
-                inOrder = inOrder && sample.index % kNodes == node && sample.seqNr == next[sample.index];
+                inOrder = inOrder && sample.index % kDataBufferNodes == node && sample.seqNr == next[sample.index];
                 ++next[sample.index];
             }
         }
@@ -246,7 +246,7 @@ TEST_F(DataBufferTest, ProducersAndPollingConsumer)
     EXPECT_TRUE(inOrder);
     EXPECT_EQ(next, std::vector<std::uint32_t>(kProducers, kPerProducer));
     unsigned long totalReceived = 0;
-    for (unsigned node = 0; node < kNodes; ++node) {
+    for (unsigned node = 0; node < kDataBufferNodes; ++node) {
         unsigned long lost = 0;
         unsigned long received = 0;
         DataBuffer::GetStats(source, node, lost, received);

@@ -42,6 +42,9 @@ constexpr auto kFillHangGuard = std::chrono::seconds(30);
 // A frame of node 12 and its frame step (40 slots).
 constexpr std::uint32_t kFrame = 10012;
 constexpr std::uint32_t kStep = 40;
+// Short names for the frame tables the tests write out.
+constexpr std::uint32_t F = kFrame;
+constexpr std::uint32_t s = kStep;
 
 struct FillReport {
     ProgressUpdateType type = PROGRESS_FILL_LOSS_ANALYSIS;

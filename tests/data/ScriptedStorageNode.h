@@ -22,6 +22,7 @@
 #include "data/TavorinCommands.h"
 #include "data/command/FlashCommands.h"
 #include "dll/StreamListener.h"
+#include "tests/support/Eventually.h"
 #include "tests/support/FakeLink.h"
 
 namespace tavorin::test {
@@ -29,8 +30,6 @@ namespace tavorin::test {
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr unsigned kStorageNode = 5;
-// Only a hang ends a wait this long.
-constexpr auto kHangGuard = std::chrono::seconds(30);
 
 // One command the node got.
 struct SentCommand {

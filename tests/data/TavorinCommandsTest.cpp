@@ -37,7 +37,7 @@ private:
     Bytes payload_;
 };
 
-std::string errorOf(const std::function<void()>& make)
+std::string tavorinCommandsErrorOf(const std::function<void()>& make)
 {
     try {
         make();
@@ -151,7 +151,7 @@ TEST(TavorinCommandsTest, TextsWithoutAKnownGroup)
         EXPECT_EQ(log.Texts(), std::vector<std::string>{"unknown command group=255"});
     }
     test::LogCapture log(0);
-    const std::string error = errorOf([] { TavorinCommands(std::wstring(L"TavorinCommands --group=abc")); });
+    const std::string error = tavorinCommandsErrorOf([] { TavorinCommands(std::wstring(L"TavorinCommands --group=abc")); });
     EXPECT_EQ(error.rfind("TavorinCommands exception: ", 0), 0u) << error;
     EXPECT_EQ(log.Texts(), std::vector<std::string>{error});
 }

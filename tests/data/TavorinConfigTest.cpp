@@ -44,7 +44,7 @@ bool contains(const std::vector<std::string>& lines, const std::string& line)
     return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
-std::string errorOf(const std::function<void()>& call)
+std::string tavorinConfigErrorOf(const std::function<void()>& call)
 {
     try {
         call();
@@ -339,7 +339,7 @@ TEST(TavorinConfig, GettersNameWhatIsMissing)
     };
     const TavorinConfig empty;
     for (const auto& c : cases) {
-        EXPECT_EQ(errorOf([&] { c.get(empty); }), c.error) << c.name;
+        EXPECT_EQ(tavorinConfigErrorOf([&] { c.get(empty); }), c.error) << c.name;
     }
 
     TavorinConfig sensor3;
@@ -360,7 +360,7 @@ TEST(TavorinConfig, GettersNameWhatIsMissing)
         {"found", [](const TavorinConfig& c) { c.GetSingleAxisConfig(3, 1); }, "(no error)"},
     };
     for (const auto& c : descriptorCases) {
-        EXPECT_EQ(errorOf([&] { c.get(sensor3); }), c.error) << c.name;
+        EXPECT_EQ(tavorinConfigErrorOf([&] { c.get(sensor3); }), c.error) << c.name;
     }
 
     // A record or descriptor of another class is a bad cast.

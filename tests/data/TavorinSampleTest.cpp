@@ -14,9 +14,9 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-constexpr unsigned kNode = 21;
+constexpr unsigned kTavorinSampleNode = 21;
 // Serial numbers of their own: the custom-channel table is process-wide.
-constexpr std::uint64_t kSerial = 0x5A5B0001;
+constexpr std::uint64_t kTavorinSampleSerial = 0x5A5B0001;
 constexpr ConfigType kCustom = static_cast<ConfigType>(24);
 constexpr std::uint32_t kLegacyHardware = 6;
 
@@ -34,16 +34,16 @@ class SampleBlock : public testing::Test {
 protected:
     TransformSample ts{L"blocks", ConnectionType{}};
 
-    void SetUp() override { ts.setSerialInfo(kNode, test::serialResponse(kSerial)); }
-    void TearDown() override { TransformSample::CustomChannelRemove(kSerial, -1); }
+    void SetUp() override { ts.setSerialInfo(kTavorinSampleNode, test::serialResponse(kTavorinSampleSerial)); }
+    void TearDown() override { TransformSample::CustomChannelRemove(kTavorinSampleSerial, -1); }
 
-    void mapChannel(int number, const Channel& channel) { TransformSample::CustomChannelAdd(kSerial, number, channel); }
+    void mapChannel(int number, const Channel& channel) { TransformSample::CustomChannelAdd(kTavorinSampleSerial, number, channel); }
 
-    void makeLegacy() { ts.setServiceInfo(kNode, test::versionResponse(kLegacyHardware)); }
+    void makeLegacy() { ts.setServiceInfo(kTavorinSampleNode, test::versionResponse(kLegacyHardware)); }
 
     std::vector<Sample> decode(const Bytes& block, unsigned* count = nullptr, unsigned* size = nullptr)
     {
-        TavorinSamples samples(5, 0, kNode, ts);
+        TavorinSamples samples(5, 0, kTavorinSampleNode, ts);
         samples.parse(block.data(), static_cast<unsigned>(block.size()));
         std::vector<Sample> out;
         for (unsigned k = 0; k < samples.getSampleCount(); ++k) {
@@ -162,7 +162,7 @@ TEST_F(SampleBlock, UnmappedChannelOnANonLegacyNode)
 TEST_F(SampleBlock, IndexTooHighThrows)
 {
     mapChannel(0, Channel(8, 1, kCustom));
-    TavorinSamples samples(1, 0, kNode, ts);
+    TavorinSamples samples(1, 0, kTavorinSampleNode, ts);
     const Bytes block = {0x02, 1, 2};
     samples.parse(block.data(), 3);
     std::vector<Sample> out;
@@ -206,7 +206,7 @@ TEST_F(SampleBlock, ContinuedPresenceFieldYieldsNothing)
         auto bytes = std::make_unique<unsigned char[]>(length);
         std::fill(bytes.get(), bytes.get() + length, 0xFF);
         bytes[0] = 0x7F;
-        TavorinSamples samples(1, 0, kNode, ts);
+        TavorinSamples samples(1, 0, kTavorinSampleNode, ts);
         samples.parse(bytes.get(), length);
         EXPECT_EQ(samples.getSampleCount(), 0u) << length;
     }

@@ -10,7 +10,7 @@ namespace {
 
 using StatusMap = std::map<StatusMeasurementID, StatusValue>;
 
-constexpr unsigned kNode = 11;
+constexpr unsigned kTransformSampleBatteryNode = 11;
 constexpr std::uint32_t kVFamilyHardware = 64;
 
 StatusValue itemValue(double value, std::uint32_t raw = 0) { return StatusValue{true, value, raw}; }
@@ -49,11 +49,11 @@ TEST(TransformSampleStatusItems, FormatsDecodeIntoTheSampleMap)
 TEST(TransformSampleStatusItems, PendingStatusMergesAndIsTakenOnce)
 {
     TransformSample transformer(L"pending", ConnectionType{});
-    transformer.setPendingStatusSample(kNode, {{STATUS_BAT_VOLTAGE, itemValue(3.7)}});
-    transformer.setPendingStatusSample(kNode, {{STATUS_TEMP_INSIDE, itemValue(21)}});
-    const StatusMap taken = transformer.getPendingStatusSample(kNode);
+    transformer.setPendingStatusSample(kTransformSampleBatteryNode, {{STATUS_BAT_VOLTAGE, itemValue(3.7)}});
+    transformer.setPendingStatusSample(kTransformSampleBatteryNode, {{STATUS_TEMP_INSIDE, itemValue(21)}});
+    const StatusMap taken = transformer.getPendingStatusSample(kTransformSampleBatteryNode);
     EXPECT_EQ(taken.size(), 2u);
-    EXPECT_TRUE(transformer.getPendingStatusSample(kNode).empty());
+    EXPECT_TRUE(transformer.getPendingStatusSample(kTransformSampleBatteryNode).empty());
 }
 
 struct BatteryCase {
@@ -70,10 +70,10 @@ TEST_P(Battery, EstimateOfAFirstMap)
     const BatteryCase& c = GetParam();
     TransformSample transformer(L"battery", ConnectionType{});
     if (c.vFamily) {
-        transformer.setServiceInfo(kNode, test::versionResponse(kVFamilyHardware));
+        transformer.setServiceInfo(kTransformSampleBatteryNode, test::versionResponse(kVFamilyHardware));
     }
     StatusMap map = c.map;
-    transformer.UpdateBatPercentage(kNode, map);
+    transformer.UpdateBatPercentage(kTransformSampleBatteryNode, map);
     ASSERT_EQ(map.count(STATUS_SOC_VOLTAGE), 1u);
     EXPECT_EQ(map.at(STATUS_SOC_VOLTAGE).raw, c.k);
     EXPECT_TRUE(map.at(STATUS_SOC_VOLTAGE).itemForm);
@@ -122,15 +122,15 @@ TEST(BatteryHistory, StepLimitAndAverage)
     TransformSample transformer(L"history", ConnectionType{});
     auto config = std::make_shared<TavorinConfig>();
     config->AddConfig(std::make_shared<StatusConfig>());
-    transformer.updateConfig(kNode, config);
+    transformer.updateConfig(kTransformSampleBatteryNode, config);
     // Generic curve: estimates of 50 and 70.5.
     StatusMap seed{{STATUS_BAT_VOLTAGE, itemValue(3.6 + 40.0 / 180)}};
-    transformer.UpdateBatPercentage(kNode, seed);
+    transformer.UpdateBatPercentage(kTransformSampleBatteryNode, seed);
     StatusMap next{{STATUS_BAT_VOLTAGE, itemValue(3.6 + 60.5 / 180)}};
-    transformer.UpdateBatPercentage(kNode, next);
+    transformer.UpdateBatPercentage(kTransformSampleBatteryNode, next);
     EXPECT_NEAR(next.at(STATUS_SOC_VOLTAGE).value, 52.5, 1e-9);
     EXPECT_EQ(next.at(STATUS_SOC_VOLTAGE).raw, 70u);
-    const auto history = transformer.getBatteryHistory(kNode);
+    const auto history = transformer.getBatteryHistory(kTransformSampleBatteryNode);
     ASSERT_EQ(history.size(), 2u);
     EXPECT_NEAR(history[1], 55, 1e-9);
 }
@@ -139,14 +139,14 @@ TEST(BatteryHistory, ReportedChargeAndMissingVoltage)
 {
     TransformSample transformer(L"reported", ConnectionType{});
     StatusMap noVoltage{{STATUS_TEMP_INSIDE, itemValue(20)}};
-    transformer.UpdateBatPercentage(kNode, noVoltage);
+    transformer.UpdateBatPercentage(kTransformSampleBatteryNode, noVoltage);
     EXPECT_EQ(noVoltage.size(), 1u);
 
     StatusMap reported{{STATUS_BAT_VOLTAGE, itemValue(3.9)}, {STATUS_SOC_VOLTAGE, itemValue(42)}};
-    transformer.UpdateBatPercentage(kNode, reported);
+    transformer.UpdateBatPercentage(kTransformSampleBatteryNode, reported);
     EXPECT_DOUBLE_EQ(reported.at(STATUS_SOC_VOLTAGE).value, 42);
     StatusMap later{{STATUS_BAT_VOLTAGE, itemValue(3.9)}};
-    transformer.UpdateBatPercentage(kNode, later);
+    transformer.UpdateBatPercentage(kTransformSampleBatteryNode, later);
     EXPECT_EQ(later.count(STATUS_SOC_VOLTAGE), 0u) << "a node that reports its charge keeps doing so";
 }
 

@@ -12,7 +12,7 @@ using test::serialResponse;
 
 // Serial numbers of their own, so that the process-wide table of other
 // tests does not meet them.
-constexpr std::uint64_t kSerial = 0x5A5A0001;
+constexpr std::uint64_t kTransformSampleChannelsSerial = 0x5A5A0001;
 constexpr std::uint64_t kOtherSerial = 0x5A5A0002;
 
 Channel customChannel(std::uint8_t wordSize, unsigned nValues, std::uint32_t modulo = 1)
@@ -26,7 +26,7 @@ class TransformSampleChannels : public testing::Test {
 protected:
     void TearDown() override
     {
-        TransformSample::CustomChannelRemove(kSerial, -1);
+        TransformSample::CustomChannelRemove(kTransformSampleChannelsSerial, -1);
         TransformSample::CustomChannelRemove(kOtherSerial, -1);
     }
 };
@@ -38,26 +38,26 @@ TEST_F(TransformSampleChannels, ArgumentChecks)
         std::uint64_t serial;
         int channel;
     };
-    for (const Case& c : {Case{"serial 0", 0, 3}, Case{"channel 256", kSerial, 256}, Case{"channel -1", kSerial, -1}}) {
+    for (const Case& c : {Case{"serial 0", 0, 3}, Case{"channel 256", kTransformSampleChannelsSerial, 256}, Case{"channel -1", kTransformSampleChannelsSerial, -1}}) {
         TransformSample::CustomChannelAdd(c.serial, c.channel, customChannel(8, 1));
         EXPECT_TRUE(TransformSample::CustomChannelGet(c.serial).empty()) << c.name;
     }
-    TransformSample::CustomChannelAdd(kSerial, 255, customChannel(8, 1));
-    TransformSample::CustomChannelRemove(kSerial, 300);
+    TransformSample::CustomChannelAdd(kTransformSampleChannelsSerial, 255, customChannel(8, 1));
+    TransformSample::CustomChannelRemove(kTransformSampleChannelsSerial, 300);
     TransformSample::CustomChannelRemove(0, -1);
-    EXPECT_EQ(TransformSample::CustomChannelGet(kSerial).size(), 1u);
+    EXPECT_EQ(TransformSample::CustomChannelGet(kTransformSampleChannelsSerial).size(), 1u);
 }
 
 TEST_F(TransformSampleChannels, RemoveOneOrAll)
 {
-    TransformSample::CustomChannelAdd(kSerial, 1, customChannel(8, 1));
-    TransformSample::CustomChannelAdd(kSerial, 2, customChannel(8, 2));
+    TransformSample::CustomChannelAdd(kTransformSampleChannelsSerial, 1, customChannel(8, 1));
+    TransformSample::CustomChannelAdd(kTransformSampleChannelsSerial, 2, customChannel(8, 2));
     TransformSample::CustomChannelAdd(kOtherSerial, 1, customChannel(8, 3));
-    TransformSample::CustomChannelRemove(kSerial, 1);
-    EXPECT_EQ(TransformSample::CustomChannelGet(kSerial).count(2), 1u);
-    EXPECT_EQ(TransformSample::CustomChannelGet(kSerial).size(), 1u);
-    TransformSample::CustomChannelRemove(kSerial, -1);
-    EXPECT_TRUE(TransformSample::CustomChannelGet(kSerial).empty());
+    TransformSample::CustomChannelRemove(kTransformSampleChannelsSerial, 1);
+    EXPECT_EQ(TransformSample::CustomChannelGet(kTransformSampleChannelsSerial).count(2), 1u);
+    EXPECT_EQ(TransformSample::CustomChannelGet(kTransformSampleChannelsSerial).size(), 1u);
+    TransformSample::CustomChannelRemove(kTransformSampleChannelsSerial, -1);
+    EXPECT_TRUE(TransformSample::CustomChannelGet(kTransformSampleChannelsSerial).empty());
     EXPECT_EQ(TransformSample::CustomChannelGet(kOtherSerial).size(), 1u);
 }
 
@@ -76,7 +76,7 @@ TEST_F(TransformSampleChannels, EveryCachedMapSeesAChange)
     TransformSample second(L"second", CONNECTION_SERIAL);
     for (TransformSample* transformer : {&first, &second}) {
         for (unsigned node : {1u, 2u}) {
-            transformer->setSerialInfo(node, serialResponse(kSerial));
+            transformer->setSerialInfo(node, serialResponse(kTransformSampleChannelsSerial));
             transformer->updateConfig(node, statusOnChannel(3));
             const auto before = transformer->getChannelMap(node);
             ASSERT_EQ(before->count(3), 1u);
@@ -84,8 +84,8 @@ TEST_F(TransformSampleChannels, EveryCachedMapSeesAChange)
         }
     }
     const Channel configured = first.getChannelMap(1)->at(3);
-    TransformSample::CustomChannelAdd(kSerial, 3, customChannel(8, 5));
-    TransformSample::CustomChannelAdd(kSerial, 200, customChannel(32, 1));
+    TransformSample::CustomChannelAdd(kTransformSampleChannelsSerial, 3, customChannel(8, 5));
+    TransformSample::CustomChannelAdd(kTransformSampleChannelsSerial, 200, customChannel(32, 1));
 
     for (TransformSample* transformer : {&first, &second}) {
         for (unsigned node : {1u, 2u}) {
@@ -101,8 +101,8 @@ TEST_F(TransformSampleChannels, EveryCachedMapSeesAChange)
 TEST_F(TransformSampleChannels, NodesWithoutConfigurationOrSerial)
 {
     TransformSample transformer(L"port", CONNECTION_SERIAL);
-    TransformSample::CustomChannelAdd(kSerial, 9, customChannel(16, 3));
-    transformer.setSerialInfo(1, serialResponse(kSerial));
+    TransformSample::CustomChannelAdd(kTransformSampleChannelsSerial, 9, customChannel(16, 3));
+    transformer.setSerialInfo(1, serialResponse(kTransformSampleChannelsSerial));
     const auto map = transformer.getChannelMap(1);
     ASSERT_EQ(map->size(), 1u);
     EXPECT_EQ(map->at(9), customChannel(16, 3));
@@ -112,9 +112,9 @@ TEST_F(TransformSampleChannels, NodesWithoutConfigurationOrSerial)
 TEST_F(TransformSampleChannels, CustomModuloLowersTimingModulo)
 {
     TransformSample transformer(L"port", CONNECTION_SERIAL);
-    transformer.setSerialInfo(1, serialResponse(kSerial));
+    transformer.setSerialInfo(1, serialResponse(kTransformSampleChannelsSerial));
     EXPECT_EQ(transformer.getTimingInfo(1).divider, 1u);
-    TransformSample::CustomChannelAdd(kSerial, 9, customChannel(16, 3, 4));
+    TransformSample::CustomChannelAdd(kTransformSampleChannelsSerial, 9, customChannel(16, 3, 4));
     EXPECT_EQ(transformer.getTimingInfo(1).divider, 4u) << "not valid: derived again";
 }
 

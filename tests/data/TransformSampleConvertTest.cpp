@@ -16,7 +16,7 @@
 namespace tavorin {
 namespace {
 
-constexpr unsigned kNode = 7;
+constexpr unsigned kTransformSampleConvertNode = 7;
 
 class TransformSampleConvert : public testing::Test {
 protected:
@@ -29,7 +29,7 @@ protected:
         for (const auto& record : records) {
             config->AddConfig(record);
         }
-        transformer.updateConfig(kNode, config);
+        transformer.updateConfig(kTransformSampleConvertNode, config);
     }
 
     void TearDown() override { TransformSample::setUseRawADCSamples(false); }
@@ -44,26 +44,26 @@ std::shared_ptr<AbstractConfig> generic(ConfigType kind, std::vector<std::shared
 
 TEST_F(TransformSampleConvert, FixedLengthRecordsScaleByTheirRangeFactor)
 {
-    transformer.setAccel(kNode, {100, -200, 300}, sample);
+    transformer.setAccel(kTransformSampleConvertNode, {100, -200, 300}, sample);
     EXPECT_FALSE(sample.accelValid) << "no record, nothing written";
 
     auto accel = std::make_shared<AccelConfig>();
     auto compass = std::make_shared<CompassConfig>();
     configure({accel, compass});
     const double f = accel->GetRangeFactor();
-    transformer.setAccel(kNode, {100, -200, 300}, sample);
+    transformer.setAccel(kTransformSampleConvertNode, {100, -200, 300}, sample);
     ASSERT_TRUE(sample.accelValid);
     EXPECT_DOUBLE_EQ(sample.accel[0], 100 * f);
     EXPECT_DOUBLE_EQ(sample.accel[1], -200 * f);
     EXPECT_DOUBLE_EQ(sample.accel[2], 300 * f);
-    transformer.setAccel(kNode, {1, 2}, sample);
+    transformer.setAccel(kTransformSampleConvertNode, {1, 2}, sample);
     EXPECT_DOUBLE_EQ(sample.accel[2], 300 * f) << "z keeps its value";
 
-    transformer.setCompass(kNode, {32767, 1, 2}, sample);
+    transformer.setCompass(kTransformSampleConvertNode, {32767, 1, 2}, sample);
     EXPECT_TRUE(std::isnan(sample.compass[0]));
     EXPECT_DOUBLE_EQ(sample.compass[1], compass->GetRangeFactor());
 
-    transformer.setGyro(kNode, {5, 5, 5}, sample);
+    transformer.setGyro(kTransformSampleConvertNode, {5, 5, 5}, sample);
     EXPECT_FALSE(sample.gyroValid) << "no gyroscope record";
 }
 
@@ -71,15 +71,15 @@ TEST_F(TransformSampleConvert, PreferredSensorAndExtraAngularRates)
 {
     configure({generic(CONFIG_TRIPLE_AXIS, {std::make_shared<TripleAxisConfig>(13, 1, 0),
                                             std::make_shared<TripleAxisConfig>(5, 1, 0)})});
-    transformer.setTriple(kNode, {1, 2, 3}, sample, 4, Channel(16, 3, CONFIG_TRIPLE_AXIS, 0, 5));
+    transformer.setTriple(kTransformSampleConvertNode, {1, 2, 3}, sample, 4, Channel(16, 3, CONFIG_TRIPLE_AXIS, 0, 5));
     EXPECT_FALSE(sample.accelValid);
     ASSERT_EQ(sample.axisData.size(), 1u);
     EXPECT_EQ(sample.axisData[0].sensorID, 5);
-    transformer.setTriple(kNode, {1, 2, 3}, sample, 4, Channel(16, 3, CONFIG_TRIPLE_AXIS, 0, 13));
+    transformer.setTriple(kTransformSampleConvertNode, {1, 2, 3}, sample, 4, Channel(16, 3, CONFIG_TRIPLE_AXIS, 0, 13));
     EXPECT_TRUE(sample.accelValid);
     EXPECT_DOUBLE_EQ(sample.accel[2], 3);
 
-    transformer.setTriple(kNode, {1, 2, 3, 4, 5}, sample, 9, Channel(16, 5, CONFIG_TRIPLE_AXIS, 0, 1));
+    transformer.setTriple(kTransformSampleConvertNode, {1, 2, 3, 4, 5}, sample, 9, Channel(16, 5, CONFIG_TRIPLE_AXIS, 0, 1));
     EXPECT_TRUE(sample.gyroValid);
     EXPECT_EQ(sample.custom.at(9), (std::vector<double>{4, 5}));
 }
@@ -95,10 +95,10 @@ TEST_F(TransformSampleConvert, SingleAxisAdcSpreadByInstanceMask)
                           Case{9, 0b101, {{4, 10}, {6, 20}}}, Case{9, 0b110, {{5, 10}, {6, 20}}},
                           Case{10, 0b001, {{1, 10}}}}) {
         Sample s;
-        transformer.setSingle(kNode, {10, 20}, s, Channel(16, 2, CONFIG_SINGLE_AXIS, c.mask, c.sensor));
+        transformer.setSingle(kTransformSampleConvertNode, {10, 20}, s, Channel(16, 2, CONFIG_SINGLE_AXIS, c.mask, c.sensor));
         EXPECT_EQ(s.adc, c.adc) << int(c.sensor) << "/" << int(c.mask);
     }
-    transformer.setSingle(kNode, {1013.5}, sample, Channel(24, 1, CONFIG_SINGLE_AXIS, 1, 0));
+    transformer.setSingle(kTransformSampleConvertNode, {1013.5}, sample, Channel(24, 1, CONFIG_SINGLE_AXIS, 1, 0));
     EXPECT_TRUE(sample.pressureValid);
     EXPECT_DOUBLE_EQ(sample.pressure, 1013.5);
 }
@@ -116,10 +116,10 @@ TEST_F(TransformSampleConvert, AdcGroupsMapInputsToAdcNumbers)
         record->inputs[i].inputADCIndex = inputs[i].second;
     }
     configure({record});
-    transformer.setADC(kNode, {0.5, 1.5}, sample, Channel(16, 2, CONFIG_ADC2, 0, 1));
+    transformer.setADC(kTransformSampleConvertNode, {0.5, 1.5}, sample, Channel(16, 2, CONFIG_ADC2, 0, 1));
     EXPECT_EQ(sample.adc, (std::map<std::uint32_t, double>{{1, 0.5}, {4, 1.5}}));
     Sample group0;
-    transformer.setADC(kNode, {7}, group0, Channel(16, 1, CONFIG_ADC2, 0, 0));
+    transformer.setADC(kTransformSampleConvertNode, {7}, group0, Channel(16, 1, CONFIG_ADC2, 0, 0));
     EXPECT_EQ(group0.adc, (std::map<std::uint32_t, double>{{2, 7}}));
 }
 
@@ -142,7 +142,7 @@ TEST_F(TransformSampleConvert, GnssFieldsFollowWithoutGaps)
         bytes[c.latAt + 7] = 20;   // longitude 20e-7
         bytes[c.latAt + 8] = 5;    // HDOP in fifths
         Sample s;
-        transformer.setOther(kNode, bytes.data(), s, 3, Channel(8, static_cast<unsigned>(bytes.size()),
+        transformer.setOther(kTransformSampleConvertNode, bytes.data(), s, 3, Channel(8, static_cast<unsigned>(bytes.size()),
                                                                   CONFIG_OTHER_AXIS, 0, 2));
         ASSERT_TRUE(s.gps) << c.utc;
         EXPECT_TRUE(s.gps->navigationValid);
@@ -154,7 +154,7 @@ TEST_F(TransformSampleConvert, GnssFieldsFollowWithoutGaps)
 
         // A channel too short for its fields keeps the ones it covers.
         Sample cut;
-        transformer.setOther(kNode, bytes.data(), cut, 3,
+        transformer.setOther(kTransformSampleConvertNode, bytes.data(), cut, 3,
                              Channel(8, c.latAt + 8, CONFIG_OTHER_AXIS, 0, 2));
         ASSERT_TRUE(cut.gps);
         EXPECT_TRUE(cut.gps->positionValid);
@@ -168,13 +168,13 @@ TEST_F(TransformSampleConvert, TimeOfFlightValuesGoToTheCustomMap)
     tof.conversionFactors = {0.5, 2.0};
     const std::vector<unsigned char> bytes = {0x00, 0x06, 0xFF, 0xFE};
     Sample s;
-    transformer.setOther(kNode, bytes.data(), s, 4, tof);
+    transformer.setOther(kTransformSampleConvertNode, bytes.data(), s, 4, tof);
     EXPECT_EQ(s.custom, (std::map<std::uint32_t, std::vector<double>>{{4, {3.0, -4.0}}}));
     EXPECT_FALSE(s.gps);
 
     // A sensor the decoder does not know leaves the sample as it was.
     Sample unknown;
-    transformer.setOther(kNode, bytes.data(), unknown, 4, Channel(16, 2, CONFIG_OTHER_AXIS, 0, 77));
+    transformer.setOther(kTransformSampleConvertNode, bytes.data(), unknown, 4, Channel(16, 2, CONFIG_OTHER_AXIS, 0, 77));
     EXPECT_TRUE(unknown.custom.empty());
     EXPECT_FALSE(unknown.gps);
 }
@@ -193,10 +193,10 @@ TEST_F(TransformSampleConvert, RssiByRadioRecordVersion)
                           Case{"no radio record", nullptr, -60, false, 0}}) {
         TransformSample own(L"rssi", ConnectionType{});
         if (c.config) {
-            own.updateConfig(kNode, c.config);
+            own.updateConfig(kTransformSampleConvertNode, c.config);
         }
         Sample s;
-        own.setRSSI(kNode, c.raw, s);
+        own.setRSSI(kTransformSampleConvertNode, c.raw, s);
         EXPECT_EQ(s.rssiValid, c.valid) << c.name;
         EXPECT_DOUBLE_EQ(s.rssi, c.rssi) << c.name;
     }
@@ -216,9 +216,9 @@ TEST_F(TransformSampleConvert, RawAdcSwitchAndSmallSetters)
     EXPECT_TRUE(sample.rtcValid);
     EXPECT_EQ(sample.rtc, 1234u);
 
-    EXPECT_EQ(transformer.getBiasTable(kNode), "");
-    transformer.setBiasTable(kNode, "a;b");
-    EXPECT_EQ(transformer.getBiasTable(kNode), "a;b");
+    EXPECT_EQ(transformer.getBiasTable(kTransformSampleConvertNode), "");
+    transformer.setBiasTable(kTransformSampleConvertNode, "a;b");
+    EXPECT_EQ(transformer.getBiasTable(kTransformSampleConvertNode), "a;b");
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ namespace {
 using test::serialResponse;
 using test::versionResponse;
 
-constexpr unsigned kNode = 7;
+constexpr unsigned kTransformSampleIdentityNode = 7;
 
 TEST(TransformSampleIdentity, AttachmentKindBySource)
 {
@@ -41,8 +41,8 @@ TEST(TransformSampleIdentity, AttachmentKindBySource)
     };
     for (const auto& c : cases) {
         TransformSample transformer(c.port, c.type);
-        transformer.setServiceInfo(kNode, versionResponse(11));
-        EXPECT_EQ(transformer.getDeviceInfo(kNode).GetConnectionType(), c.kind) << c.name;
+        transformer.setServiceInfo(kTransformSampleIdentityNode, versionResponse(11));
+        EXPECT_EQ(transformer.getDeviceInfo(kTransformSampleIdentityNode).GetConnectionType(), c.kind) << c.name;
     }
     CEnumerateSerial::SetSources(previous);
 }
@@ -50,40 +50,40 @@ TEST(TransformSampleIdentity, AttachmentKindBySource)
 TEST(TransformSampleIdentity, RoutingKeepsTheFirstDecision)
 {
     TransformSample transformer(L"ttyS0", CONNECTION_SERIAL);
-    transformer.setServiceInfo(kNode, versionResponse(11));
-    EXPECT_EQ(transformer.getDeviceInfo(kNode).GetConnectionType(), DEVICE_CONNECTION_SERIAL);
-    transformer.setRouted(kNode, true);
-    EXPECT_EQ(transformer.getDeviceInfo(kNode).GetConnectionType(), DEVICE_CONNECTION_ROUTED);
-    transformer.setRouted(kNode, false);
-    EXPECT_EQ(transformer.getDeviceInfo(kNode).GetConnectionType(), DEVICE_CONNECTION_ROUTED);
+    transformer.setServiceInfo(kTransformSampleIdentityNode, versionResponse(11));
+    EXPECT_EQ(transformer.getDeviceInfo(kTransformSampleIdentityNode).GetConnectionType(), DEVICE_CONNECTION_SERIAL);
+    transformer.setRouted(kTransformSampleIdentityNode, true);
+    EXPECT_EQ(transformer.getDeviceInfo(kTransformSampleIdentityNode).GetConnectionType(), DEVICE_CONNECTION_ROUTED);
+    transformer.setRouted(kTransformSampleIdentityNode, false);
+    EXPECT_EQ(transformer.getDeviceInfo(kTransformSampleIdentityNode).GetConnectionType(), DEVICE_CONNECTION_ROUTED);
 }
 
 TEST(TransformSampleIdentity, SerialNumberOnly)
 {
     TransformSample transformer(L"ttyS0", CONNECTION_SERIAL);
-    transformer.setSerialInfo(kNode, serialResponse((5ull << 19) + 18));
-    const DeviceInfo info = transformer.getDeviceInfo(kNode);
+    transformer.setSerialInfo(kTransformSampleIdentityNode, serialResponse((5ull << 19) + 18));
+    const DeviceInfo info = transformer.getDeviceInfo(kTransformSampleIdentityNode);
     EXPECT_EQ(info.GetConnectionType(), DEVICE_CONNECTION_UNKNOWN);
     EXPECT_EQ(info.hardwareID, 5u);
-    transformer.setServiceInfo(kNode, versionResponse(11));
-    EXPECT_EQ(transformer.getDeviceInfo(kNode).GetConnectionType(), DEVICE_CONNECTION_SERIAL) << "0 was not stored";
+    transformer.setServiceInfo(kTransformSampleIdentityNode, versionResponse(11));
+    EXPECT_EQ(transformer.getDeviceInfo(kTransformSampleIdentityNode).GetConnectionType(), DEVICE_CONNECTION_SERIAL) << "0 was not stored";
 }
 
 TEST(TransformSampleIdentity, VersionWithoutHardwareIgnoredAndTimingDropped)
 {
     TransformSample transformer(L"ttyS0", CONNECTION_SERIAL);
-    transformer.setServiceInfo(kNode, ServiceResponseGetVersion());
+    transformer.setServiceInfo(kTransformSampleIdentityNode, ServiceResponseGetVersion());
     EXPECT_TRUE(transformer.getAvailableAddrIDs().empty());
-    EXPECT_EQ(transformer.getServiceInfo(kNode).hardwareID, 0u);
+    EXPECT_EQ(transformer.getServiceInfo(kTransformSampleIdentityNode).hardwareID, 0u);
 
-    transformer.updateConfig(kNode, test::timedConfig());
-    transformer.setServiceInfo(kNode, versionResponse(11));
-    transformer.getTimingSettings(kNode, 4, 1042);
-    ASSERT_TRUE(transformer.getTimingInfo(kNode).timestampsValid);
-    transformer.updateConfig(kNode, test::radioConfig(20));
-    EXPECT_EQ(transformer.getTimingInfo(kNode).modulo, 40u) << "a valid value stays cached";
-    transformer.setServiceInfo(kNode, versionResponse(11));
-    EXPECT_EQ(transformer.getTimingInfo(kNode).modulo, 20u);
+    transformer.updateConfig(kTransformSampleIdentityNode, test::timedConfig());
+    transformer.setServiceInfo(kTransformSampleIdentityNode, versionResponse(11));
+    transformer.getTimingSettings(kTransformSampleIdentityNode, 4, 1042);
+    ASSERT_TRUE(transformer.getTimingInfo(kTransformSampleIdentityNode).timestampsValid);
+    transformer.updateConfig(kTransformSampleIdentityNode, test::radioConfig(20));
+    EXPECT_EQ(transformer.getTimingInfo(kTransformSampleIdentityNode).modulo, 40u) << "a valid value stays cached";
+    transformer.setServiceInfo(kTransformSampleIdentityNode, versionResponse(11));
+    EXPECT_EQ(transformer.getTimingInfo(kTransformSampleIdentityNode).modulo, 20u);
 }
 
 struct SupportCase {
@@ -108,7 +108,7 @@ TEST(TransformSampleIdentity, SupportRules)
         {"hardware 4", 4, 9, 9, 9, false, false},
     };
     for (const auto& c : cases) {
-        const DeviceInfo info(kNode, DEVICE_CONNECTION_SERIAL, versionResponse(c.hardware, c.major, c.minor, c.patch),
+        const DeviceInfo info(kTransformSampleIdentityNode, DEVICE_CONNECTION_SERIAL, versionResponse(c.hardware, c.major, c.minor, c.patch),
                               ServiceResponseGetSerialNr());
         EXPECT_EQ(TransformSample::SupportsFillLoss(info), c.fillLoss) << c.name;
         EXPECT_EQ(TransformSample::SupportsSampleCounter(info), c.sampleCounter) << c.name;
@@ -127,7 +127,7 @@ TEST(TransformSampleIdentity, ClosestFlashItem)
     TransformSample transformer(L"ttyS0", CONNECTION_SERIAL);
     auto now = std::chrono::system_clock::time_point(std::chrono::hours(1000));
     transformer.setClock([&now] { return now; });
-    transformer.addFlashItems(kNode, listing({FlashFileItem(L"B.LOG", 10, 1005, 0, 0),
+    transformer.addFlashItems(kTransformSampleIdentityNode, listing({FlashFileItem(L"B.LOG", 10, 1005, 0, 0),
                                                FlashFileItem(L"A.LOG", 20, 995, 0, 0),
                                                FlashFileItem(L"C.log", 30, 1000, 0, 0)}));
     struct Case {
@@ -136,13 +136,13 @@ TEST(TransformSampleIdentity, ClosestFlashItem)
     };
     for (const Case& c : {Case{10, L"A.LOG"}, Case{5, L""}}) {
         bool fresh = false;
-        EXPECT_EQ(transformer.getClosestFlashItem(kNode, 1000, c.maxDifference, fresh).filename, c.name)
+        EXPECT_EQ(transformer.getClosestFlashItem(kTransformSampleIdentityNode, 1000, c.maxDifference, fresh).filename, c.name)
             << c.maxDifference;
         EXPECT_TRUE(fresh);
     }
     now += std::chrono::seconds(1);
     bool fresh = true;
-    transformer.getClosestFlashItem(kNode, 1000, 10, fresh);
+    transformer.getClosestFlashItem(kTransformSampleIdentityNode, 1000, 10, fresh);
     EXPECT_FALSE(fresh);
     EXPECT_FALSE((transformer.getClosestFlashItem(99, 1000, 10, fresh), fresh)) << "never listed";
 }
@@ -150,19 +150,19 @@ TEST(TransformSampleIdentity, ClosestFlashItem)
 TEST(TransformSampleIdentity, FlashDirectoryGrows)
 {
     TransformSample transformer(L"ttyS0", CONNECTION_SERIAL);
-    transformer.addFlashItems(kNode, listing({FlashFileItem(L"A.LOG", 20), FlashFileItem(L"B.LOG", 5)}));
-    transformer.addFlashItems(kNode, listing({FlashFileItem(L"B.LOG", 6), FlashFileItem(L"C.LOG", 7)}));
+    transformer.addFlashItems(kTransformSampleIdentityNode, listing({FlashFileItem(L"A.LOG", 20), FlashFileItem(L"B.LOG", 5)}));
+    transformer.addFlashItems(kTransformSampleIdentityNode, listing({FlashFileItem(L"B.LOG", 6), FlashFileItem(L"C.LOG", 7)}));
     struct Case {
         std::wstring name;
         std::uint32_t size;
     };
     for (const Case& c : {Case{L"A.LOG", 20}, Case{L"B.LOG", 6}, Case{L"C.LOG", 7}, Case{L"D.LOG", 0}}) {
-        const FlashFileItem item = transformer.getFlashItem(kNode, c.name);
+        const FlashFileItem item = transformer.getFlashItem(kTransformSampleIdentityNode, c.name);
         EXPECT_EQ(item.filename, c.name);
         EXPECT_EQ(item.filesize, c.size);
     }
-    transformer.clearFlashItems(kNode);
-    EXPECT_EQ(transformer.getFlashItem(kNode, L"A.LOG").filesize, 0u);
+    transformer.clearFlashItems(kTransformSampleIdentityNode);
+    EXPECT_EQ(transformer.getFlashItem(kTransformSampleIdentityNode, L"A.LOG").filesize, 0u);
 }
 
 }  // namespace

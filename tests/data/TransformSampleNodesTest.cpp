@@ -20,7 +20,7 @@ using test::globalRecord;
 using test::radioConfig;
 using test::versionResponse;
 
-constexpr unsigned kNode = 0x1234;
+constexpr unsigned kTransformSampleNodesNode = 0x1234;
 
 std::shared_ptr<TransformSample> makeTransformer(const std::wstring& name = L"COM1",
                                                  ConnectionType type = CONNECTION_SERIAL)
@@ -124,9 +124,9 @@ TEST(TransformSampleNodes, BatteryHistoryLengthFollowsStatusRecord)
     };
     for (const auto& c : cases) {
         auto transformer = makeTransformer();
-        transformer->updateConfig(kNode, c.config);
+        transformer->updateConfig(kTransformSampleNodesNode, c.config);
         std::size_t capacity = 0;
-        transformer->getBatteryHistory(kNode, &capacity);
+        transformer->getBatteryHistory(kTransformSampleNodesNode, &capacity);
         EXPECT_EQ(capacity, c.capacity) << c.name;
     }
 }
@@ -136,10 +136,10 @@ TEST(TransformSampleNodes, ConfigurationsMerge)
     auto transformer = makeTransformer();
     auto first = radioConfig(40);
     first->AddConfig(globalRecord(100));
-    transformer->updateConfig(kNode, first);
-    transformer->updateConfig(kNode, radioConfig(20));
+    transformer->updateConfig(kTransformSampleNodesNode, first);
+    transformer->updateConfig(kTransformSampleNodesNode, radioConfig(20));
 
-    const TavorinConfig merged = transformer->getLastConfig(kNode);
+    const TavorinConfig merged = transformer->getLastConfig(kTransformSampleNodesNode);
     EXPECT_EQ(merged.GetRadioConfig().nSlots, 20);
     EXPECT_EQ(merged.GetGlobalSamplingConfig().freq, 100);
 }
@@ -161,15 +161,15 @@ TEST(TransformSampleNodes, AvailableNodes)
 TEST(TransformSampleNodes, UnknownNodeReadsEmpty)
 {
     auto transformer = makeTransformer();
-    EXPECT_FALSE(transformer->isTransmitting(kNode));
-    EXPECT_FALSE(transformer->isRouted(kNode));
-    EXPECT_FALSE(transformer->isLogging(kNode));
-    EXPECT_EQ(transformer->getLastSn(kNode), 0u);
-    EXPECT_FALSE(transformer->getLastConfig(kNode).HasConfigs());
-    EXPECT_EQ(transformer->getServiceInfo(kNode).hardwareID, 0u);
-    EXPECT_EQ(transformer->getSerialInfo(kNode).serialNr, 0u);
-    EXPECT_EQ(transformer->getDeviceInfo(kNode).GetConnectionType(), DEVICE_CONNECTION_UNKNOWN);
-    EXPECT_TRUE(transformer->getChannelMap(kNode)->empty());
+    EXPECT_FALSE(transformer->isTransmitting(kTransformSampleNodesNode));
+    EXPECT_FALSE(transformer->isRouted(kTransformSampleNodesNode));
+    EXPECT_FALSE(transformer->isLogging(kTransformSampleNodesNode));
+    EXPECT_EQ(transformer->getLastSn(kTransformSampleNodesNode), 0u);
+    EXPECT_FALSE(transformer->getLastConfig(kTransformSampleNodesNode).HasConfigs());
+    EXPECT_EQ(transformer->getServiceInfo(kTransformSampleNodesNode).hardwareID, 0u);
+    EXPECT_EQ(transformer->getSerialInfo(kTransformSampleNodesNode).serialNr, 0u);
+    EXPECT_EQ(transformer->getDeviceInfo(kTransformSampleNodesNode).GetConnectionType(), DEVICE_CONNECTION_UNKNOWN);
+    EXPECT_TRUE(transformer->getChannelMap(kTransformSampleNodesNode)->empty());
 }
 
 TEST(TransformSampleNodes, SetTransmitSendsOnlyTheGlobalRecord)
@@ -184,70 +184,70 @@ TEST(TransformSampleNodes, SetTransmitSendsOnlyTheGlobalRecord)
     const auto writesToNode = [&link] {
         std::vector<test::FakeLink::Write> toNode;
         for (const auto& write : link->Writes()) {
-            if (write.node == kNode) {
+            if (write.node == kTransformSampleNodesNode) {
                 toNode.push_back(write);
             }
         }
         return toNode;
     };
 
-    transformer->setTransmit(kNode, false);
+    transformer->setTransmit(kTransformSampleNodesNode, false);
     EXPECT_TRUE(writesToNode().empty()) << "no global record known";
 
     auto config = radioConfig();
     auto global = globalRecord(150, 8);
     config->AddConfig(global);
-    transformer->updateConfig(kNode, config);
-    EXPECT_TRUE(transformer->isTransmitting(kNode));
-    transformer->setTransmit(kNode, false);
+    transformer->updateConfig(kTransformSampleNodesNode, config);
+    EXPECT_TRUE(transformer->isTransmitting(kTransformSampleNodesNode));
+    transformer->setTransmit(kTransformSampleNodesNode, false);
 
     const auto writes = writesToNode();
     ASSERT_EQ(writes.size(), 1u);
-    EXPECT_EQ(writes[0].node, kNode);
+    EXPECT_EQ(writes[0].node, kTransformSampleNodesNode);
     const TavorinConfig& sent = *writes[0].config;
     EXPECT_FALSE(sent.GetIsRequest());
     EXPECT_FALSE(sent.HasConfig(CONFIG_RADIO));
     EXPECT_FALSE(sent.GetGlobalSamplingConfig().transmitEnable);
     EXPECT_EQ(sent.GetGlobalSamplingConfig().freq, 150);
     EXPECT_EQ(sent.GetGlobalSamplingConfig().frameSize, 8);
-    EXPECT_TRUE(transformer->isTransmitting(kNode)) << "nothing is stored until the node answers";
+    EXPECT_TRUE(transformer->isTransmitting(kTransformSampleNodesNode)) << "nothing is stored until the node answers";
 }
 
 TEST(TransformSampleNodes, SendsFailWithoutLink)
 {
     auto transformer = makeTransformer();
-    EXPECT_FALSE(transformer->sendConfig(kNode, *radioConfig()));
+    EXPECT_FALSE(transformer->sendConfig(kTransformSampleNodesNode, *radioConfig()));
     auto link = test::FakeLink::Create(L"COM8");
     transformer->Init(link);
     EXPECT_EQ(transformer->getPortName(), L"COM8");
-    EXPECT_TRUE(transformer->sendConfig(kNode, *radioConfig()));
+    EXPECT_TRUE(transformer->sendConfig(kTransformSampleNodesNode, *radioConfig()));
     transformer->stop();
-    EXPECT_FALSE(transformer->sendConfig(kNode, *radioConfig()));
+    EXPECT_FALSE(transformer->sendConfig(kTransformSampleNodesNode, *radioConfig()));
 }
 
 TEST(TransformSampleNodes, RemoveNode)
 {
     auto transformer = makeTransformer();
     const auto fill = [&] {
-        transformer->updateConfig(kNode, test::timedConfig());
-        transformer->setServiceInfo(kNode, versionResponse(11));
-        transformer->setLogging(kNode, true);
-        transformer->setRouted(kNode, true);
-        transformer->setUseSampleCount(kNode, true);
+        transformer->updateConfig(kTransformSampleNodesNode, test::timedConfig());
+        transformer->setServiceInfo(kTransformSampleNodesNode, versionResponse(11));
+        transformer->setLogging(kTransformSampleNodesNode, true);
+        transformer->setRouted(kTransformSampleNodesNode, true);
+        transformer->setUseSampleCount(kTransformSampleNodesNode, true);
     };
     fill();
-    transformer->removeNode(kNode, true);
-    EXPECT_TRUE(transformer->getLastConfig(kNode).HasConfigs());
-    EXPECT_TRUE(transformer->isLogging(kNode));
-    EXPECT_TRUE(transformer->isRouted(kNode));
+    transformer->removeNode(kTransformSampleNodesNode, true);
+    EXPECT_TRUE(transformer->getLastConfig(kTransformSampleNodesNode).HasConfigs());
+    EXPECT_TRUE(transformer->isLogging(kTransformSampleNodesNode));
+    EXPECT_TRUE(transformer->isRouted(kTransformSampleNodesNode));
 
-    transformer->removeNode(kNode, false);
-    EXPECT_FALSE(transformer->getLastConfig(kNode).HasConfigs());
-    EXPECT_FALSE(transformer->isLogging(kNode));
-    EXPECT_FALSE(transformer->isRouted(kNode));
-    EXPECT_EQ(transformer->getServiceInfo(kNode).hardwareID, 0u);
+    transformer->removeNode(kTransformSampleNodesNode, false);
+    EXPECT_FALSE(transformer->getLastConfig(kTransformSampleNodesNode).HasConfigs());
+    EXPECT_FALSE(transformer->isLogging(kTransformSampleNodesNode));
+    EXPECT_FALSE(transformer->isRouted(kTransformSampleNodesNode));
+    EXPECT_EQ(transformer->getServiceInfo(kTransformSampleNodesNode).hardwareID, 0u);
     EXPECT_TRUE(transformer->getAvailableAddrIDs().empty());
-    EXPECT_TRUE(transformer->getUseSampleCount(kNode)) << "the sample-count mode survives";
+    EXPECT_TRUE(transformer->getUseSampleCount(kTransformSampleNodesNode)) << "the sample-count mode survives";
 }
 
 }  // namespace

@@ -9,36 +9,36 @@
 namespace tavorin {
 namespace {
 
-constexpr std::uint64_t kSerial = 0x5A5A0100;
+constexpr std::uint64_t kTransformSampleStressSerial = 0x5A5A0100;
 constexpr int kRounds = 200;
-constexpr unsigned kNodes = 4;
+constexpr unsigned kTransformSampleStressNodes = 4;
 
 TEST(TransformSampleStress, ConcurrentCallsEndWithoutDeadlock)
 {
     TransformSample transformer(L"stress", CONNECTION_SERIAL);
-    for (unsigned node = 0; node < kNodes; ++node) {
-        transformer.setSerialInfo(node, test::serialResponse(kSerial));
+    for (unsigned node = 0; node < kTransformSampleStressNodes; ++node) {
+        transformer.setSerialInfo(node, test::serialResponse(kTransformSampleStressSerial));
     }
     const std::vector<std::function<void(int)>> jobs = {
-        [&](int round) { transformer.setServiceInfo(round % kNodes, test::versionResponse(11)); },
+        [&](int round) { transformer.setServiceInfo(round % kTransformSampleStressNodes, test::versionResponse(11)); },
         [&](int round) {
-            transformer.getChannelMap(round % kNodes);
-            transformer.CustomChannelAdd(kSerial, round % 8, Channel(8, 1));
+            transformer.getChannelMap(round % kTransformSampleStressNodes);
+            transformer.CustomChannelAdd(kTransformSampleStressSerial, round % 8, Channel(8, 1));
         },
         [&](int round) {
-            transformer.getTimingInfo(round % kNodes);
-            transformer.getTimingSettings(round % kNodes, 4, 1000 + round);
+            transformer.getTimingInfo(round % kTransformSampleStressNodes);
+            transformer.getTimingSettings(round % kTransformSampleStressNodes, 4, 1000 + round);
             Sample last;
-            transformer.setLastSample(round % kNodes, last);
+            transformer.setLastSample(round % kTransformSampleStressNodes, last);
             transformer.enableInterpolation(true);
             Sample result;
-            transformer.interpolateSample(round % kNodes, result, last);
+            transformer.interpolateSample(round % kTransformSampleStressNodes, result, last);
         },
         [&](int round) {
-            transformer.updateConfig(round % kNodes, test::timedConfig());
-            transformer.clearCachedInfo(round % 3 == 0 ? 0xFFFF : round % kNodes);
-            transformer.setUseSampleCount(round % kNodes, round % 2 == 0);
-            transformer.getDeviceInfo(round % kNodes);
+            transformer.updateConfig(round % kTransformSampleStressNodes, test::timedConfig());
+            transformer.clearCachedInfo(round % 3 == 0 ? 0xFFFF : round % kTransformSampleStressNodes);
+            transformer.setUseSampleCount(round % kTransformSampleStressNodes, round % 2 == 0);
+            transformer.getDeviceInfo(round % kTransformSampleStressNodes);
         },
     };
     std::vector<std::thread> threads;
@@ -52,8 +52,8 @@ TEST(TransformSampleStress, ConcurrentCallsEndWithoutDeadlock)
     for (auto& thread : threads) {
         thread.join();
     }
-    TransformSample::CustomChannelRemove(kSerial, -1);
-    EXPECT_EQ(transformer.getAvailableAddrIDs().size(), kNodes);
+    TransformSample::CustomChannelRemove(kTransformSampleStressSerial, -1);
+    EXPECT_EQ(transformer.getAvailableAddrIDs().size(), kTransformSampleStressNodes);
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ using test::radioConfig;
 using test::timedConfig;
 using test::versionResponse;
 
-constexpr unsigned kNode = 5;
+constexpr unsigned kTransformSampleTimingNode = 5;
 constexpr std::uint32_t kHardwareMini = 11;
 constexpr std::uint32_t kHardwareGateway = 4;
 
@@ -34,24 +34,24 @@ bool containsLine(const std::vector<std::string>& texts, const std::string& want
 std::shared_ptr<TransformSample> timedNode(std::uint32_t hardware, std::shared_ptr<TavorinConfig> config = timedConfig())
 {
     auto transformer = std::make_shared<TransformSample>(L"COM3", CONNECTION_SERIAL);
-    transformer->updateConfig(kNode, config);
-    transformer->setServiceInfo(kNode, versionResponse(hardware));
-    transformer->getTimingSettings(kNode, 4, 1042);
+    transformer->updateConfig(kTransformSampleTimingNode, config);
+    transformer->setServiceInfo(kTransformSampleTimingNode, versionResponse(hardware));
+    transformer->getTimingSettings(kTransformSampleTimingNode, 4, 1042);
     return transformer;
 }
 
 TEST(TransformSampleTiming, DefaultsWithoutConfigurationAreDerivedEachCall)
 {
     TransformSample transformer(L"COM3", CONNECTION_SERIAL);
-    const TimingInfo info = transformer.getTimingInfo(kNode);
+    const TimingInfo info = transformer.getTimingInfo(kTransformSampleTimingNode);
     EXPECT_EQ(info.frameRate, 2000);
     EXPECT_EQ(info.modulo, 40u);
     EXPECT_EQ(info.sampleRate, 200);
     EXPECT_EQ(info.samplesPerFrame, 4u);
     EXPECT_TRUE(info.frameTimingKnown);
     EXPECT_FALSE(info.timestampsValid);
-    transformer.updateConfig(kNode, radioConfig(20));
-    EXPECT_EQ(transformer.getTimingInfo(kNode).modulo, 20u) << "not cached while not valid";
+    transformer.updateConfig(kTransformSampleTimingNode, radioConfig(20));
+    EXPECT_EQ(transformer.getTimingInfo(kTransformSampleTimingNode).modulo, 20u) << "not cached while not valid";
 }
 
 TimingInfo rates(bool tickTiming, bool v2, double tickOffset = 0)
@@ -160,16 +160,16 @@ TEST(TransformSampleTiming, HardwareOffsetsOnlyForValidTiming)
     };
     for (const auto& c : cases) {
         const auto transformer = timedNode(c.hardware);
-        const TimingInfo info = transformer->getTimingInfo(kNode);
+        const TimingInfo info = transformer->getTimingInfo(kTransformSampleTimingNode);
         EXPECT_TRUE(info.timestampsValid) << c.name;
         EXPECT_DOUBLE_EQ(info.timeOffset, c.timeOffset) << c.name;
         EXPECT_EQ(info.tickOffset, c.tickOffset) << c.name;
         EXPECT_EQ(info.frameNumberV2, c.v2) << c.name;
     }
     TransformSample unknown(L"COM3", CONNECTION_SERIAL);
-    unknown.updateConfig(kNode, timedConfig());
-    unknown.getTimingSettings(kNode, 4, 1042);
-    const TimingInfo info = unknown.getTimingInfo(kNode);
+    unknown.updateConfig(kTransformSampleTimingNode, timedConfig());
+    unknown.getTimingSettings(kTransformSampleTimingNode, 4, 1042);
+    const TimingInfo info = unknown.getTimingInfo(kTransformSampleTimingNode);
     EXPECT_FALSE(info.timestampsValid) << "hardware type unknown";
     EXPECT_EQ(info.timeOffset, 0);
 }
@@ -177,16 +177,16 @@ TEST(TransformSampleTiming, HardwareOffsetsOnlyForValidTiming)
 TEST(TransformSampleTiming, ValidTimingIsCachedUntilCleared)
 {
     const auto transformer = timedNode(kHardwareMini);
-    transformer->updateConfig(kNode, radioConfig(20));
-    EXPECT_EQ(transformer->getTimingInfo(kNode).modulo, 40u);
-    transformer->setUseSampleCount(kNode, false);
-    EXPECT_EQ(transformer->getTimingInfo(kNode).modulo, 40u) << "the same value keeps the cache";
-    transformer->setUseSampleCount(kNode, true);
-    EXPECT_EQ(transformer->getTimingInfo(kNode).modulo, 20u) << "a new value drops it";
+    transformer->updateConfig(kTransformSampleTimingNode, radioConfig(20));
+    EXPECT_EQ(transformer->getTimingInfo(kTransformSampleTimingNode).modulo, 40u);
+    transformer->setUseSampleCount(kTransformSampleTimingNode, false);
+    EXPECT_EQ(transformer->getTimingInfo(kTransformSampleTimingNode).modulo, 40u) << "the same value keeps the cache";
+    transformer->setUseSampleCount(kTransformSampleTimingNode, true);
+    EXPECT_EQ(transformer->getTimingInfo(kTransformSampleTimingNode).modulo, 20u) << "a new value drops it";
 
-    transformer->updateConfig(kNode, radioConfig(10));
+    transformer->updateConfig(kTransformSampleTimingNode, radioConfig(10));
     transformer->clearCachedInfo(0xFFFF);
-    EXPECT_EQ(transformer->getTimingInfo(kNode).modulo, 10u);
+    EXPECT_EQ(transformer->getTimingInfo(kTransformSampleTimingNode).modulo, 10u);
 }
 
 struct LossCase {
@@ -211,11 +211,11 @@ TEST(TransformSampleTiming, LossDuplicatesAndRollbacks)
     for (const auto& c : cases) {
         TransformSample transformer(L"COM3", CONNECTION_SERIAL);
         Sample first;
-        transformer.setTimeAndLost(kNode, first, TimingSettings(info, 1.0, 4), true);
+        transformer.setTimeAndLost(kTransformSampleTimingNode, first, TimingSettings(info, 1.0, 4), true);
         test::LogCapture capture(c.level);
         Sample sample;
         sample.seqNr = 77;
-        transformer.setTimeAndLost(kNode, sample, TimingSettings(info, c.time, 4), true);
+        transformer.setTimeAndLost(kTransformSampleTimingNode, sample, TimingSettings(info, c.time, 4), true);
         const auto texts = capture.Texts();
         EXPECT_EQ(sample.lostSamples, c.lost) << c.name;
         EXPECT_TRUE(sample.timestampValid) << c.name;
@@ -233,14 +233,14 @@ TEST(TransformSampleTiming, LossLineLevelsAndStore)
     TransformSample transformer(L"COM3", CONNECTION_SERIAL);
     Sample first;
     first.index = 2;
-    transformer.setTimeAndLost(kNode, first, TimingSettings(info, 1.0, 4), true);
+    transformer.setTimeAndLost(kTransformSampleTimingNode, first, TimingSettings(info, 1.0, 4), true);
     EXPECT_DOUBLE_EQ(first.timestamp, 1.01);
     EXPECT_EQ(first.sampleNr, 202u);
     EXPECT_FALSE(first.timestampValid) << "the timing's flag";
     {
         test::LogCapture capture(0);
         Sample gap;
-        transformer.setTimeAndLost(kNode, gap, TimingSettings(info, 2.0, 4), false);
+        transformer.setTimeAndLost(kTransformSampleTimingNode, gap, TimingSettings(info, 2.0, 4), false);
         EXPECT_EQ(gap.lostSamples, 197u);
         EXPECT_FALSE(containsLine(capture.Texts(), "lost samples")) << "detail level 1";
     }
@@ -248,7 +248,7 @@ TEST(TransformSampleTiming, LossLineLevelsAndStore)
 
     info.timeOffset = -0.5;
     Sample shifted;
-    transformer.setTimeAndLost(kNode + 1, shifted, TimingSettings(info, 3.0, 4), true);
+    transformer.setTimeAndLost(kTransformSampleTimingNode + 1, shifted, TimingSettings(info, 3.0, 4), true);
     EXPECT_DOUBLE_EQ(shifted.timestamp, 2.5);
     EXPECT_EQ(shifted.sampleNr, 600u) << "the offset is added after the sample number";
 }
@@ -268,7 +268,7 @@ TEST(TransformSampleTiming, LastTimestamp)
 TEST(TransformSampleTiming, GatewayTime)
 {
     const auto gateway = timedNode(kHardwareGateway, radioConfig());
-    const TimingInfo info = gateway->getTimingInfo(kNode);
+    const TimingInfo info = gateway->getTimingInfo(kTransformSampleTimingNode);
     EXPECT_EQ(info.sampleRate, 0);
     EXPECT_TRUE(info.timestampsValid);
 
@@ -281,7 +281,7 @@ TEST(TransformSampleTiming, GatewayTime)
     const Step steps[] = {{0, 0.0f, 0.0, true}, {0, 0.0f, 0.0, true}, {100, 0.5f, 0.55, true}, {100, 0.5f, 0.55, false}};
     for (const auto& step : steps) {
         Sample sample;
-        gateway->setGatewayTime(kNode, sample, step.frame, step.phase);
+        gateway->setGatewayTime(kTransformSampleTimingNode, sample, step.frame, step.phase);
         EXPECT_DOUBLE_EQ(sample.timestamp, step.time) << step.frame;
         EXPECT_EQ(sample.sampleNr, 0u);
         EXPECT_EQ(sample.timestampValid, step.valid) << step.frame;
@@ -289,8 +289,8 @@ TEST(TransformSampleTiming, GatewayTime)
 
     Sample sample;
     sample.index = 3;
-    const TimingSettings settings = gateway->getTimingSettings(kNode, 4, 2000);
-    gateway->setTimeAndLost(kNode, sample, settings, true);
+    const TimingSettings settings = gateway->getTimingSettings(kTransformSampleTimingNode, 4, 2000);
+    gateway->setTimeAndLost(kTransformSampleTimingNode, sample, settings, true);
     EXPECT_TRUE(std::isfinite(sample.timestamp));
     EXPECT_FALSE(sample.timestampValid);
     EXPECT_EQ(sample.sampleNr, 0u);
@@ -300,9 +300,9 @@ TEST(TransformSampleTiming, GatewayTime)
 TEST(TransformSampleTiming, GatewayTimeWithoutFrameRate)
 {
     TransformSample transformer(L"COM3", CONNECTION_SERIAL);
-    transformer.updateConfig(kNode, radioConfig(40, 0));
+    transformer.updateConfig(kTransformSampleTimingNode, radioConfig(40, 0));
     Sample sample;
-    transformer.setGatewayTime(kNode, sample, 100, 0.25f);
+    transformer.setGatewayTime(kTransformSampleTimingNode, sample, 100, 0.25f);
     EXPECT_EQ(sample.timestamp, 0.25);
     EXPECT_EQ(sample.sampleNr, 0u);
     EXPECT_FALSE(sample.timestampValid);
@@ -312,14 +312,14 @@ TEST(TransformSampleTiming, SnRange)
 {
     {
         TransformSample plain(L"COM3", CONNECTION_SERIAL);
-        plain.updateConfig(kNode, radioConfig(40, 2000, 0));
+        plain.updateConfig(kTransformSampleTimingNode, radioConfig(40, 2000, 0));
         test::LogCapture capture(0);
-        EXPECT_TRUE(plain.getSnInRange(kNode, 1000, 1400).empty());
+        EXPECT_TRUE(plain.getSnInRange(kTransformSampleTimingNode, 1000, 1400).empty());
         EXPECT_TRUE(containsLine(capture.Texts(), "Empty sn range!"));
     }
     const auto transformer = timedNode(kHardwareMini);
-    EXPECT_EQ(transformer->getSnInRange(kNode, 1000, 1170), (std::vector<std::uint32_t>{1040, 1080, 1120, 1160}));
-    EXPECT_TRUE(transformer->getSnInRange(kNode, 0xFFFFFFF0u, 0xFFFFFFFFu).empty()) << "ends near the top";
+    EXPECT_EQ(transformer->getSnInRange(kTransformSampleTimingNode, 1000, 1170), (std::vector<std::uint32_t>{1040, 1080, 1120, 1160}));
+    EXPECT_TRUE(transformer->getSnInRange(kTransformSampleTimingNode, 0xFFFFFFF0u, 0xFFFFFFFFu).empty()) << "ends near the top";
 }
 
 TEST(TransformSampleTiming, ZeroSlotsRecordDoesNotStopTiming)
@@ -327,59 +327,59 @@ TEST(TransformSampleTiming, ZeroSlotsRecordDoesNotStopTiming)
     // The configuration container refuses the record; the node keeps
     // timing by the defaults.
     const auto transformer = timedNode(kHardwareMini, timedConfig(0));
-    const TimingInfo info = transformer->getTimingInfo(kNode);
+    const TimingInfo info = transformer->getTimingInfo(kTransformSampleTimingNode);
     EXPECT_NE(info.modulo, 0u);
-    const TimingSettings settings = transformer->getTimingSettings(kNode, 4, 1234);
+    const TimingSettings settings = transformer->getTimingSettings(kTransformSampleTimingNode, 4, 1234);
     EXPECT_TRUE(std::isfinite(settings.baseTime));
 }
 
 TEST(TransformSampleTiming, FirstBlockOfSampleCountingNodeIsShifted)
 {
     TransformSample transformer(L"COM3", CONNECTION_SERIAL);
-    transformer.updateConfig(kNode, timedConfig());
-    transformer.setServiceInfo(kNode, versionResponse(kHardwareMini));
-    transformer.setUseSampleCount(kNode, true);
+    transformer.updateConfig(kTransformSampleTimingNode, timedConfig());
+    transformer.setServiceInfo(kTransformSampleTimingNode, versionResponse(kHardwareMini));
+    transformer.setUseSampleCount(kTransformSampleTimingNode, true);
 
-    const TimingSettings first = transformer.getTimingSettings(kNode, 2, 1000);
+    const TimingSettings first = transformer.getTimingSettings(kTransformSampleTimingNode, 2, 1000);
     EXPECT_DOUBLE_EQ(first.baseTime, 5.01);
     EXPECT_EQ(first.samplesInFrame, 4u);
-    const TimingSettings later = transformer.getTimingSettings(kNode, 2, 1004);
+    const TimingSettings later = transformer.getTimingSettings(kTransformSampleTimingNode, 2, 1004);
     EXPECT_DOUBLE_EQ(later.baseTime, 5.02);
     EXPECT_EQ(later.samplesInFrame, 2u);
 
     // Once per transformer, not per node.
-    transformer.updateConfig(kNode + 1, timedConfig());
-    transformer.setUseSampleCount(kNode + 1, true);
-    EXPECT_DOUBLE_EQ(transformer.getTimingSettings(kNode + 1, 2, 1000).baseTime, 5.0);
+    transformer.updateConfig(kTransformSampleTimingNode + 1, timedConfig());
+    transformer.setUseSampleCount(kTransformSampleTimingNode + 1, true);
+    EXPECT_DOUBLE_EQ(transformer.getTimingSettings(kTransformSampleTimingNode + 1, 2, 1000).baseTime, 5.0);
 }
 
 TEST(TransformSampleTiming, ShortBlockWarnsWithValidTiming)
 {
     const auto transformer = timedNode(kHardwareMini);
     test::LogCapture capture(-1);
-    const TimingSettings settings = transformer->getTimingSettings(kNode, 3, 1042);
+    const TimingSettings settings = transformer->getTimingSettings(kTransformSampleTimingNode, 3, 1042);
     EXPECT_DOUBLE_EQ(settings.baseTime, 0.5);
     EXPECT_EQ(settings.samplesInFrame, 4u);
     EXPECT_TRUE(containsLine(capture.Texts(), "COM3 addrID 5: sn=1042, samplesInFrame=3, expected=4"));
-    EXPECT_EQ(transformer->getLastSn(kNode), 1042u);
+    EXPECT_EQ(transformer->getLastSn(kTransformSampleTimingNode), 1042u);
 }
 
 TEST(TransformSampleTiming, Interpolation)
 {
     TransformSample transformer(L"COM3", CONNECTION_SERIAL);
-    transformer.updateConfig(kNode, radioConfig(40, 2000, 0));
+    transformer.updateConfig(kTransformSampleTimingNode, radioConfig(40, 2000, 0));
     Sample last;
     last.seqNr = 1000;
     last.index = 2;
     Sample next;
     next.seqNr = 1040;
     Sample result;
-    EXPECT_FALSE(transformer.interpolateSample(kNode, result, next)) << "no last sample";
-    transformer.setLastSample(kNode, last);
-    EXPECT_FALSE(transformer.interpolateSample(kNode, result, next)) << "switched off";
+    EXPECT_FALSE(transformer.interpolateSample(kTransformSampleTimingNode, result, next)) << "no last sample";
+    transformer.setLastSample(kTransformSampleTimingNode, last);
+    EXPECT_FALSE(transformer.interpolateSample(kTransformSampleTimingNode, result, next)) << "switched off";
     transformer.enableInterpolation(true);
     EXPECT_TRUE(transformer.getInterpolationEnabled());
-    ASSERT_TRUE(transformer.interpolateSample(kNode, result, next));
+    ASSERT_TRUE(transformer.interpolateSample(kTransformSampleTimingNode, result, next));
     EXPECT_EQ(result.seqNr, 1000u);
     EXPECT_EQ(result.index, 3u);
 }

@@ -15,9 +15,9 @@
 namespace tavorin {
 namespace {
 
-const char* const kPort = "/dev/pts/9";
-const std::wstring kPortName = L"/dev/pts/9";
-constexpr std::int32_t kNode = 1;
+const char* const kCInterfaceRowsPort = "/dev/pts/9";
+const std::wstring kCInterfaceRowsPortName = L"/dev/pts/9";
+constexpr std::int32_t kCInterfaceRowsNode = 1;
 constexpr std::uint64_t kAbsentBits = 0x7FF8000000000000ull;
 
 std::uint64_t bitsOf(double value)
@@ -43,17 +43,17 @@ Sample accelerometer(double timestamp)
 
 class CInterfaceRows : public testing::Test {
 protected:
-    void SetUp() override { DataBuffer::CleanUp(kPortName); }
+    void SetUp() override { DataBuffer::CleanUp(kCInterfaceRowsPortName); }
     void TearDown() override
     {
         // Drops the port's last samples too.
-        setConnection(kPort, false);
-        DataBuffer::CleanUp(kPortName);
+        setConnection(kCInterfaceRowsPort, false);
+        DataBuffer::CleanUp(kCInterfaceRowsPortName);
     }
 
-    static void Push(const Sample& sample, std::int32_t node = kNode)
+    static void Push(const Sample& sample, std::int32_t node = kCInterfaceRowsNode)
     {
-        DataBuffer::Receive(kPortName, static_cast<unsigned>(node), sample);
+        DataBuffer::Receive(kCInterfaceRowsPortName, static_cast<unsigned>(node), sample);
     }
 };
 
@@ -68,7 +68,7 @@ TEST_F(CInterfaceRows, AbsentQuantitiesAreNaNAndTheLastGyroscopeStays)
     Push(accelerometer(1.0));
     Push(accelerometer(2.0));
     std::vector<double> rows(2 * 18, 0.0);
-    ASSERT_EQ(getImuSamples(kPort, kNode, rows.data(), 2, 20), 2);
+    ASSERT_EQ(getImuSamples(kCInterfaceRowsPort, kCInterfaceRowsNode, rows.data(), 2, 20), 2);
     for (int row = 0; row < 2; ++row) {
         SCOPED_TRACE(row);
         const double* values = rows.data() + row * 18;
@@ -86,7 +86,7 @@ TEST_F(CInterfaceRows, AbsentQuantitiesAreNaNAndTheLastGyroscopeStays)
     Push(accelerometer(4.0));
     Push(accelerometer(5.0));
     std::vector<double> later(3 * 18, 0.0);
-    ASSERT_EQ(getImuSamples(kPort, kNode, later.data(), 3, 20), 3);
+    ASSERT_EQ(getImuSamples(kCInterfaceRowsPort, kCInterfaceRowsNode, later.data(), 3, 20), 3);
     for (int row = 0; row < 3; ++row) {
         SCOPED_TRACE(row);
         const double* values = later.data() + row * 18;
@@ -104,17 +104,17 @@ TEST_F(CInterfaceRows, TheNewestAreTakenAndTheRestDropped)
         Push(accelerometer(k));
     }
     std::vector<double> rows(10 * 18);
-    ASSERT_EQ(getImuSamples(kPort, kNode, rows.data(), 10, 20), 10);
+    ASSERT_EQ(getImuSamples(kCInterfaceRowsPort, kCInterfaceRowsNode, rows.data(), 10, 20), 10);
     EXPECT_EQ(rows[0], 40.0);
     EXPECT_EQ(rows[9 * 18], 49.0);
-    EXPECT_TRUE(DataBuffer::GetSamples(kPortName, kNode, 100, false).empty());
+    EXPECT_TRUE(DataBuffer::GetSamples(kCInterfaceRowsPortName, kCInterfaceRowsNode, 100, false).empty());
 }
 
 TEST_F(CInterfaceRows, NothingArrivesWithinTheTimeOut)
 {
     std::vector<double> rows(4 * 18);
-    EXPECT_EQ(getImuSamples(kPort, kNode, rows.data(), 4, 20), 0);
-    EXPECT_EQ(getADCSamples(kPort, kNode, rows.data(), 4, 3, 20), 0);
+    EXPECT_EQ(getImuSamples(kCInterfaceRowsPort, kCInterfaceRowsNode, rows.data(), 4, 20), 0);
+    EXPECT_EQ(getADCSamples(kCInterfaceRowsPort, kCInterfaceRowsNode, rows.data(), 4, 3, 20), 0);
 }
 
 TEST_F(CInterfaceRows, WithoutTimeOutTheCallWaitsForEveryRow)
@@ -125,7 +125,7 @@ TEST_F(CInterfaceRows, WithoutTimeOutTheCallWaitsForEveryRow)
         }
     });
     std::vector<double> rows(6 * 18);
-    EXPECT_EQ(getImuSamples(kPort, kNode, rows.data(), 6, 0), 6);
+    EXPECT_EQ(getImuSamples(kCInterfaceRowsPort, kCInterfaceRowsNode, rows.data(), 6, 0), 6);
     feeder.join();
     EXPECT_EQ(rows[5 * 18 + 1], 5.1);
 }
@@ -138,7 +138,7 @@ TEST_F(CInterfaceRows, ASampleWithoutTimestampGivesNoRow)
     Push(untimed);
     Push(accelerometer(3.0));
     std::vector<double> rows(3 * 18, -1.0);
-    ASSERT_EQ(getImuSamples(kPort, kNode, rows.data(), 3, 20), 2);
+    ASSERT_EQ(getImuSamples(kCInterfaceRowsPort, kCInterfaceRowsNode, rows.data(), 3, 20), 2);
     EXPECT_EQ(rows[18], 3.0) << "the untimed sample's row was overwritten";
     EXPECT_EQ(rows[2 * 18], -1.0) << "rows beyond stay as they were";
 }
@@ -151,15 +151,15 @@ TEST_F(CInterfaceRows, RefusedArgumentsLeaveTheArrayAlone)
         std::int32_t (*call)(double* values);
     };
     const Case cases[] = {
-        {"imu rows -1", [](double* v) { return getImuSamples(kPort, kNode, v, -1, 20); }},
-        {"imu rows 0", [](double* v) { return getImuSamples(kPort, kNode, v, 0, 20); }},
-        {"imu null port", [](double* v) { return getImuSamples(nullptr, kNode, v, 1, 20); }},
-        {"imu empty port", [](double* v) { return getImuSamples("", kNode, v, 1, 20); }},
-        {"adc rows -1", [](double* v) { return getADCSamples(kPort, kNode, v, -1, 3, 20); }},
-        {"adc columns -1", [](double* v) { return getADCSamples(kPort, kNode, v, 1, -1, 20); }},
-        {"adc columns 0", [](double* v) { return getADCSamples(kPort, kNode, v, 1, 0, 20); }},
-        {"status rows 0", [](double* v) { return getStatusSamples(kPort, kNode, v, 0); }},
-        {"status null port", [](double* v) { return getStatusSamples(nullptr, kNode, v, 1); }},
+        {"imu rows -1", [](double* v) { return getImuSamples(kCInterfaceRowsPort, kCInterfaceRowsNode, v, -1, 20); }},
+        {"imu rows 0", [](double* v) { return getImuSamples(kCInterfaceRowsPort, kCInterfaceRowsNode, v, 0, 20); }},
+        {"imu null port", [](double* v) { return getImuSamples(nullptr, kCInterfaceRowsNode, v, 1, 20); }},
+        {"imu empty port", [](double* v) { return getImuSamples("", kCInterfaceRowsNode, v, 1, 20); }},
+        {"adc rows -1", [](double* v) { return getADCSamples(kCInterfaceRowsPort, kCInterfaceRowsNode, v, -1, 3, 20); }},
+        {"adc columns -1", [](double* v) { return getADCSamples(kCInterfaceRowsPort, kCInterfaceRowsNode, v, 1, -1, 20); }},
+        {"adc columns 0", [](double* v) { return getADCSamples(kCInterfaceRowsPort, kCInterfaceRowsNode, v, 1, 0, 20); }},
+        {"status rows 0", [](double* v) { return getStatusSamples(kCInterfaceRowsPort, kCInterfaceRowsNode, v, 0); }},
+        {"status null port", [](double* v) { return getStatusSamples(nullptr, kCInterfaceRowsNode, v, 1); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -167,8 +167,8 @@ TEST_F(CInterfaceRows, RefusedArgumentsLeaveTheArrayAlone)
         EXPECT_EQ(c.call(values.data()), 0);
         EXPECT_EQ(values, std::vector<double>(4 * 18, -1.0));
     }
-    EXPECT_EQ(getImuSamples(kPort, kNode, nullptr, 1, 20), 0);
-    EXPECT_EQ(DataBuffer::GetSamples(kPortName, kNode, 10, false).size(), 1u) << "nothing was taken";
+    EXPECT_EQ(getImuSamples(kCInterfaceRowsPort, kCInterfaceRowsNode, nullptr, 1, 20), 0);
+    EXPECT_EQ(DataBuffer::GetSamples(kCInterfaceRowsPortName, kCInterfaceRowsNode, 10, false).size(), 1u) << "nothing was taken";
 }
 
 TEST_F(CInterfaceRows, AdcRowsHoldTheChannelsThatFit)
@@ -183,7 +183,7 @@ TEST_F(CInterfaceRows, AdcRowsHoldTheChannelsThatFit)
     Push(sample);
     Push(second);
     std::vector<double> rows(2 * 3, -1.0);
-    ASSERT_EQ(getADCSamples(kPort, kNode, rows.data(), 2, 3, 20), 2);
+    ASSERT_EQ(getADCSamples(kCInterfaceRowsPort, kCInterfaceRowsNode, rows.data(), 2, 3, 20), 2);
     EXPECT_EQ(rows[0], 4.5);
     EXPECT_EQ(rows[1], 101.0);
     EXPECT_EQ(rows[2], 102.0);
@@ -200,18 +200,18 @@ TEST_F(CInterfaceRows, LossStatisticsAreReadThenZeroed)
     Push(accelerometer(2.0));
     std::uint64_t lost = 0;
     std::uint64_t received = 0;
-    getDataLossStats(kPort, kNode, &lost, &received);
+    getDataLossStats(kCInterfaceRowsPort, kCInterfaceRowsNode, &lost, &received);
     EXPECT_EQ(lost, 4u);
     EXPECT_EQ(received, 2u);
-    getDataLossStats(kPort, kNode, &lost, &received);
+    getDataLossStats(kCInterfaceRowsPort, kCInterfaceRowsNode, &lost, &received);
     EXPECT_EQ(lost, 0u);
     EXPECT_EQ(received, 0u);
 
     lost = 7;
     received = 9;
-    getDataLossStats(kPort, 42, &lost, &received);
-    getDataLossStats(nullptr, kNode, &lost, &received);
-    getDataLossStats(kPort, kNode, nullptr, nullptr);
+    getDataLossStats(kCInterfaceRowsPort, 42, &lost, &received);
+    getDataLossStats(nullptr, kCInterfaceRowsNode, &lost, &received);
+    getDataLossStats(kCInterfaceRowsPort, kCInterfaceRowsNode, nullptr, nullptr);
     EXPECT_EQ(lost, 7u);
     EXPECT_EQ(received, 9u);
 }

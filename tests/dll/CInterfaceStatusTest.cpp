@@ -19,9 +19,9 @@
 namespace tavorin {
 namespace {
 
-const char* const kPort = "/dev/pts/9";
-const std::wstring kPortName = L"/dev/pts/9";
-constexpr unsigned kNode = 1;
+const char* const kCInterfaceStatusPort = "/dev/pts/9";
+const std::wstring kCInterfaceStatusPortName = L"/dev/pts/9";
+constexpr unsigned kCInterfaceStatusNode = 1;
 
 Sample statusSample(double timestamp, double battery)
 {
@@ -37,18 +37,18 @@ protected:
     // The listener a connect makes, without a link: the events come from
     // the test.
     void SetUp() override { capi::GetState().listener = listener; }
-    void TearDown() override { setConnection(kPort, false); }
+    void TearDown() override { setConnection(kCInterfaceStatusPort, false); }
 
     void Deliver(std::vector<Sample> samples, std::vector<TavorinCommands> commands = {}) const
     {
-        listener->Received(kPortName, kNode, nullptr,
+        listener->Received(kCInterfaceStatusPortName, kCInterfaceStatusNode, nullptr,
                            std::make_shared<std::vector<TavorinCommands>>(std::move(commands)),
                            std::make_shared<std::vector<Sample>>(std::move(samples)));
     }
     void Report(std::uint32_t kind, bool success, const std::wstring& message = L"") const
     {
         listener->ReceivedServiceResponse(
-            kPortName, kNode, std::make_shared<RRPProgress>(success, static_cast<RRPInfoType>(kind), message));
+            kCInterfaceStatusPortName, kCInterfaceStatusNode, std::make_shared<RRPProgress>(success, static_cast<RRPInfoType>(kind), message));
     }
 
     const std::shared_ptr<TavorinListener> listener = std::make_shared<TavorinListener>();
@@ -61,13 +61,13 @@ TEST_F(CInterfaceStatus, TheListKeepsItsNewestAndRowsShowTheNewest)
         many.push_back(statusSample(k, 3.0 + k / 1000.0));
     }
     Deliver(many);
-    const auto kept = listener->TakeStatusSamples(kPortName, kNode);
+    const auto kept = listener->TakeStatusSamples(kCInterfaceStatusPortName, kCInterfaceStatusNode);
     ASSERT_EQ(kept.size(), 950u);
     EXPECT_EQ(kept.front().timestamp, 100.0);
 
     Deliver(many);
     std::vector<double> rows(10 * 5);
-    ASSERT_EQ(getStatusSamples(kPort, kNode, rows.data(), 10), 10);
+    ASSERT_EQ(getStatusSamples(kCInterfaceStatusPort, kCInterfaceStatusNode, rows.data(), 10), 10);
     EXPECT_EQ(rows[0], 1040.0);
     EXPECT_EQ(rows[9 * 5], 1049.0);
     EXPECT_DOUBLE_EQ(rows[9 * 5 + 1], 4.049);
@@ -79,19 +79,19 @@ TEST_F(CInterfaceStatus, TheListKeepsItsNewestAndRowsShowTheNewest)
 TEST_F(CInterfaceStatus, NothingNewRepeatsTheLastStatus)
 {
     std::vector<double> rows(3 * 5, -1.0);
-    EXPECT_EQ(getStatusSamples(kPort, kNode, rows.data(), 3), 0) << "no status yet";
+    EXPECT_EQ(getStatusSamples(kCInterfaceStatusPort, kCInterfaceStatusNode, rows.data(), 3), 0) << "no status yet";
 
     Sample radio;
     SampleData::SetTimestamp(radio, 8.0, 0, true);
     SampleData::SetRSSI(radio, -61.0);
     Deliver({statusSample(7.0, 3.9), radio});
-    ASSERT_EQ(getStatusSamples(kPort, kNode, rows.data(), 3), 2);
+    ASSERT_EQ(getStatusSamples(kCInterfaceStatusPort, kCInterfaceStatusNode, rows.data(), 3), 2);
     EXPECT_EQ(rows[5], 8.0);
     EXPECT_EQ(rows[5 + 1], 3.9) << "merged from the entry before";
     EXPECT_EQ(rows[5 + 4], -61.0);
 
     std::fill(rows.begin(), rows.end(), -1.0);
-    ASSERT_EQ(getStatusSamples(kPort, kNode, rows.data(), 3), 1);
+    ASSERT_EQ(getStatusSamples(kCInterfaceStatusPort, kCInterfaceStatusNode, rows.data(), 3), 1);
     EXPECT_EQ(rows[0], 8.0);
     EXPECT_EQ(rows[1], 3.9);
     EXPECT_EQ(rows[4], -61.0);
@@ -108,7 +108,7 @@ TEST_F(CInterfaceStatus, AStatusResponseOnAnEmptyListStartsAtTimeZero)
     ASSERT_TRUE(response->IsValid());
     Deliver({}, {TavorinCommands(response)});
     std::vector<double> rows(5);
-    ASSERT_EQ(getStatusSamples(kPort, kNode, rows.data(), 1), 1);
+    ASSERT_EQ(getStatusSamples(kCInterfaceStatusPort, kCInterfaceStatusNode, rows.data(), 1), 1);
     EXPECT_EQ(rows[0], 0.0);
     EXPECT_EQ(rows[1], response->measurements.at(STATUS_BAT_VOLTAGE).value);
     EXPECT_EQ(rows[2], response->measurements.at(STATUS_TEMP_INSIDE).value);
@@ -145,7 +145,7 @@ TEST_F(CInterfaceStatus, FirmwareStatusFollowsTheProgressReports)
         EXPECT_EQ(getFirmwareUpdateStatus(), step.status);
     }
     // Other service responses leave it alone.
-    listener->ReceivedServiceResponse(kPortName, kNode, std::make_shared<RRPResponse>(false, 3));
+    listener->ReceivedServiceResponse(kCInterfaceStatusPortName, kCInterfaceStatusNode, std::make_shared<RRPResponse>(false, 3));
     EXPECT_EQ(getFirmwareUpdateStatus(), 1);
 }
 
@@ -153,10 +153,10 @@ TEST_F(CInterfaceStatus, WithoutAListenerThereIsNothingToReport)
 {
     Deliver({statusSample(1.0, 3.3)});
     Report(16, false);
-    setConnection(kPort, false);
+    setConnection(kCInterfaceStatusPort, false);
     EXPECT_FALSE(capi::GetState().listener);
     std::vector<double> rows(5, -1.0);
-    EXPECT_EQ(getStatusSamples(kPort, kNode, rows.data(), 1), 0);
+    EXPECT_EQ(getStatusSamples(kCInterfaceStatusPort, kCInterfaceStatusNode, rows.data(), 1), 0);
     EXPECT_EQ(rows, std::vector<double>(5, -1.0));
     EXPECT_EQ(getFirmwareUpdateStatus(), 0);
 }

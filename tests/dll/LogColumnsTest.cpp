@@ -179,16 +179,16 @@ TavorinConfig imaRecord(std::uint8_t valuesPerMessage)
     return withRecords({record});
 }
 
-const std::wstring kLink = L"/dev/ttyFake";
+const std::wstring kLogColumnsLink = L"/dev/ttyFake";
 
-// Answers for kLink only, as the library interface does for a known link.
+// Answers for kLogColumnsLink only, as the library interface does for a known link.
 LogColumnsNodeSource fakeSource(const std::vector<FakeNode>& nodes)
 {
     LogColumnsNodeSource source;
     source.nodeIDs = [nodes](const std::wstring& name) {
         std::vector<std::uint32_t> ids;
         for (const auto& node : nodes) {
-            if (name == kLink) {
+            if (name == kLogColumnsLink) {
                 ids.push_back(node.id);
             }
         }
@@ -249,7 +249,7 @@ TEST_P(LogColumnsUpdateCount, SizesCountsKeepingTheirSigns)
     untouched.io = GetParam().expected.io;
     untouched.custom = GetParam().expected.custom;
 
-    columns.UpdateCount(kLink);
+    columns.UpdateCount(kLogColumnsLink);
     EXPECT_EQ(textOf(columns), textOf(untouched));
 
     LogColumns other;

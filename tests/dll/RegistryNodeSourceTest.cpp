@@ -19,7 +19,7 @@
 namespace tavorin {
 namespace {
 
-const std::wstring kLink = L"registry-source-link";
+const std::wstring kRegistryNodeSourceLink = L"registry-source-link";
 const std::wstring kConversion = L"registry-source-file.log";
 const std::wstring kUnknown = L"registry-source-unknown";
 constexpr std::uint32_t kTimedNode = 3;
@@ -44,7 +44,7 @@ protected:
     {
         // Under the empty name too, so that asking any registry for it
         // would find nodes.
-        for (const std::wstring& name : {kLink, std::wstring()}) {
+        for (const std::wstring& name : {kRegistryNodeSourceLink, std::wstring()}) {
             ConnectionHandler::AddConnection(name, transformerWithNodes(name));
         }
         BinaryConverter::AddConverter(kConversion,
@@ -56,7 +56,7 @@ protected:
     {
         TransformSample::CustomChannelRemove(kSerialBase + kTimedNode, -1);
         BinaryConverter::RemoveConverter(kConversion);
-        for (const std::wstring& name : {kLink, std::wstring()}) {
+        for (const std::wstring& name : {kRegistryNodeSourceLink, std::wstring()}) {
             ConnectionHandler::RemoveConnection(name);
         }
         LogColumns::SetNodeSource(previousNodes);
@@ -98,7 +98,7 @@ TEST_P(RegistryNodeSourceAnswers, FromTheTransformerServingTheName)
 INSTANTIATE_TEST_SUITE_P(
     Sources, RegistryNodeSourceAnswers,
     testing::Values(
-        SourceCase{"Link", kLink, {kTimedNode, kRadioNode}, true, kSerialBase + kTimedNode, true},
+        SourceCase{"Link", kRegistryNodeSourceLink, {kTimedNode, kRadioNode}, true, kSerialBase + kTimedNode, true},
         SourceCase{"Conversion", kConversion, {kTimedNode, kRadioNode}, true, kSerialBase + kTimedNode, true},
         SourceCase{"UnknownName", kUnknown, {}, false, 0, false},
         SourceCase{"EmptyNameAsksNoRegistry", L"", {}, false, 0, false}),
@@ -114,7 +114,7 @@ TEST_F(RegistryNodeSourceTest, CustomChannelsBySerialNumber)
 
 TEST_F(RegistryNodeSourceTest, ChannelMapHoldsTheNodesCustomChannels)
 {
-    const auto channels = nodes.channelMap(kLink, kTimedNode);
+    const auto channels = nodes.channelMap(kRegistryNodeSourceLink, kTimedNode);
     ASSERT_EQ(channels.count(1), 1u);
     EXPECT_EQ(channels.at(1).nValues, kCustomValues);
     EXPECT_TRUE(nodes.channelMap(kUnknown, kTimedNode).empty());
@@ -133,11 +133,11 @@ TEST_F(RegistryNodeSourceTest, SizesLogColumnsByDefault)
 {
     LogColumns::SetNodeSource({});
     LogColumns columns;
-    columns.UpdateCount(kLink);
+    columns.UpdateCount(kRegistryNodeSourceLink);
     EXPECT_EQ(columns.custom, -1) << "an empty source knows no nodes";
 
     LogColumns::SetNodeSource(previousNodes);
-    columns.UpdateCount(kLink);
+    columns.UpdateCount(kRegistryNodeSourceLink);
     EXPECT_EQ(columns.custom, -static_cast<std::int32_t>(kCustomValues));
     LogColumns emptyName;
     emptyName.UpdateCount(L"");

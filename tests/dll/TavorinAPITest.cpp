@@ -127,7 +127,7 @@ protected:
     void TearDown() override
     {
         ConnectionRemoveListener(listener, L"");
-        DataBuffer::CleanUp(kLink);
+        DataBuffer::CleanUp(kTavorinAPILink);
         test::LinkTest::TearDown();
         factory.reset();
     }
@@ -135,7 +135,7 @@ protected:
     // Made and connected: the transformer knows its link.
     std::shared_ptr<test::ScriptedVariant> Open()
     {
-        EXPECT_TRUE(ConnectionUpdate(Settings(kLink)));
+        EXPECT_TRUE(ConnectionUpdate(Settings(kTavorinAPILink)));
         AdvanceOnSerial(QDPConnection::kConnectDelay);
         FlushListeners();
         const auto made = factory->Made();
@@ -148,7 +148,7 @@ protected:
         return static_cast<std::size_t>(std::count(frames.begin(), frames.end(), frame));
     }
 
-    const std::wstring kLink = L"P";
+    const std::wstring kTavorinAPILink = L"P";
     std::unique_ptr<test::ScriptedVariantFactory> factory;
     const std::shared_ptr<RecordingListener> listener = std::make_shared<RecordingListener>();
 };
@@ -157,12 +157,12 @@ TEST_F(TavorinAPILink, SendCommandGoesThroughTheNodeValidator)
 {
     const auto link = Open();
     ASSERT_TRUE(link);
-    const auto transformer = TransformSample::FindTransformer(kLink);
+    const auto transformer = TransformSample::FindTransformer(kTavorinAPILink);
     ASSERT_TRUE(transformer);
     transformer->getNodeValidator()->setTimerQueue(timers);
     transformer->getNodeValidator()->setRandom([] { return 0.0; });
 
-    EXPECT_TRUE(SendCommand(kLink, TavorinCommands(std::make_shared<LoggingStartRequest>()), 5));
+    EXPECT_TRUE(SendCommand(kTavorinAPILink, TavorinCommands(std::make_shared<LoggingStartRequest>()), 5));
     const auto written = link->Written();
     ASSERT_FALSE(written.empty());
     const auto commandFrame = written.back();
@@ -179,7 +179,7 @@ TEST_F(TavorinAPILink, SendConfigurationGoesThroughTheNodeValidator)
     TavorinConfig config;
     config.AddConfig(test::globalRecord());
     LogCapture log(1);
-    EXPECT_TRUE(SendConfiguration(kLink, config, 5));
+    EXPECT_TRUE(SendConfiguration(kTavorinAPILink, config, 5));
     // A fresh link polls all its nodes first; the validator holds the
     // configuration until then, where a straight write would have sent it.
     const auto texts = log.Texts();
@@ -207,20 +207,20 @@ TEST_F(TavorinAPILink, LoggingOfTheNamedLink)
     LogWriterSettings settings;
     settings.fileSettings.enableLogging = true;
     settings.fileSettings.logfile = (dir.Path() / "api.tvlog").wstring();
-    EXPECT_FALSE(LoggingUpdate(kLink, settings)) << "no link yet";
+    EXPECT_FALSE(LoggingUpdate(kTavorinAPILink, settings)) << "no link yet";
     const std::wstring derived = LogWriter::CheckFileName(settings, L"", L"");
-    EXPECT_EQ(LoggingCheckFileName(kLink, settings), derived);
+    EXPECT_EQ(LoggingCheckFileName(kTavorinAPILink, settings), derived);
     EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
 
     ASSERT_TRUE(Open());
-    EXPECT_TRUE(LoggingUpdate(kLink, settings));
+    EXPECT_TRUE(LoggingUpdate(kTavorinAPILink, settings));
     // The own binary log opens its file at once, under the derived name.
-    EXPECT_EQ(LoggingCheckFileName(kLink, settings), derived);
+    EXPECT_EQ(LoggingCheckFileName(kTavorinAPILink, settings), derived);
     EXPECT_TRUE(std::filesystem::exists(derived));
     LogWriterSettings off = settings;
     off.fileSettings.enableLogging = false;
-    EXPECT_TRUE(LoggingUpdate(kLink, off));
-    EXPECT_FALSE(LoggingUpdate(kLink, off)) << "no longer logging";
+    EXPECT_TRUE(LoggingUpdate(kTavorinAPILink, off));
+    EXPECT_FALSE(LoggingUpdate(kTavorinAPILink, off)) << "no longer logging";
 }
 
 TEST_F(TavorinAPILink, BufferedSamplesAndTheirCounters)
@@ -230,21 +230,21 @@ TEST_F(TavorinAPILink, BufferedSamplesAndTheirCounters)
         sample.timestampValid = true;
         sample.timestamp = i;
         sample.lostSamples = i == 2 ? 3 : 0;
-        DataBuffer::Receive(kLink, 3, sample);
+        DataBuffer::Receive(kTavorinAPILink, 3, sample);
     }
-    const auto newest = DataGetSamples(kLink, 3, 2, true);
+    const auto newest = DataGetSamples(kTavorinAPILink, 3, 2, true);
     ASSERT_EQ(newest.size(), 2u);
     EXPECT_EQ(newest[0].timestamp, 3.0);
     EXPECT_EQ(newest[1].timestamp, 4.0);
-    EXPECT_TRUE(DataGetSamples(kLink, 3, 10, false).empty()) << "the older ones are dropped";
+    EXPECT_TRUE(DataGetSamples(kTavorinAPILink, 3, 10, false).empty()) << "the older ones are dropped";
 
     std::uint64_t lost = 0;
     std::uint64_t received = 0;
-    DataGetStats(kLink, 3, lost, received);
+    DataGetStats(kTavorinAPILink, 3, lost, received);
     EXPECT_EQ(lost, 3u);
     EXPECT_EQ(received, 5u);
-    DataClearStats(kLink, 3);
-    DataGetStats(kLink, 3, lost, received);
+    DataClearStats(kTavorinAPILink, 3);
+    DataGetStats(kTavorinAPILink, 3, lost, received);
     EXPECT_EQ(lost, 0u);
     EXPECT_EQ(received, 0u);
 }
@@ -252,16 +252,16 @@ TEST_F(TavorinAPILink, BufferedSamplesAndTheirCounters)
 TEST_F(TavorinAPILink, NodeAnswersComeFromTheLinksTransformer)
 {
     ASSERT_TRUE(Open());
-    const auto transformer = TransformSample::FindTransformer(kLink);
+    const auto transformer = TransformSample::FindTransformer(kTavorinAPILink);
     ASSERT_TRUE(transformer);
     transformer->updateConfig(4, test::timedConfig());
     transformer->setSerialInfo(4, test::serialResponse(0x5A5A0204));
-    EXPECT_EQ(GetNodeIDs(kLink), (std::vector<unsigned>{4}));
-    EXPECT_TRUE(GetConfiguration(kLink, 4).HasConfig(CONFIG_GLOBAL_SAMPLING));
-    EXPECT_EQ(GetDeviceInfo(kLink, 4).serialNr, 0x5A5A0204u);
-    EXPECT_GT(GetSamplingFrequency(kLink, 4, CONFIG_GLOBAL_SAMPLING, 0, -1), 0.0);
-    ClearNodeIDs(kLink, {4}, false);
-    EXPECT_TRUE(GetNodeIDs(kLink).empty());
+    EXPECT_EQ(GetNodeIDs(kTavorinAPILink), (std::vector<unsigned>{4}));
+    EXPECT_TRUE(GetConfiguration(kTavorinAPILink, 4).HasConfig(CONFIG_GLOBAL_SAMPLING));
+    EXPECT_EQ(GetDeviceInfo(kTavorinAPILink, 4).serialNr, 0x5A5A0204u);
+    EXPECT_GT(GetSamplingFrequency(kTavorinAPILink, 4, CONFIG_GLOBAL_SAMPLING, 0, -1), 0.0);
+    ClearNodeIDs(kTavorinAPILink, {4}, false);
+    EXPECT_TRUE(GetNodeIDs(kTavorinAPILink).empty());
 }
 
 // A node's timing is built from its configuration; invalidating it makes

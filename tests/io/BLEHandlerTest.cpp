@@ -18,6 +18,7 @@
 #include "io/headers/QDPHeader.h"
 #include "io/headers/SerialProtocolHeader.h"
 #include "support/LogCapture.h"
+#include "support/TextShape.h"
 
 namespace tavorin {
 namespace {
@@ -30,10 +31,7 @@ using Status = test::RecordingListener::Status;
 const std::wstring kAddress = L"00:11:22:33:44:AA";
 const std::wstring kAbortText = L"Software caused connection abort";
 
-bool contains(const std::vector<std::string>& texts, const std::string& text)
-{
-    return std::find(texts.begin(), texts.end(), text) != texts.end();
-}
+using test::contains;
 
 std::size_t count(const std::vector<std::string>& texts, const std::string& text)
 {

@@ -16,6 +16,7 @@
 #include "io/headers/WireBytes.h"
 #include "support/FakePcap.h"
 #include "support/LogCapture.h"
+#include "support/TextShape.h"
 
 namespace tavorin {
 namespace {
@@ -27,15 +28,12 @@ using test::RecordingEthernet;
 using Status = test::RecordingListener::Status;
 
 const EthernetHeader::MACAddress kOwn{2, 0, 0, 0, 0, 1};
-const EthernetHeader::MACAddress kGateway{2, 0, 0, 0, 1, 2};
+const EthernetHeader::MACAddress kEthernetHandlerGateway{2, 0, 0, 0, 1, 2};
 const EthernetHeader::MACAddress kOther{2, 0, 0, 0, 1, 3};
-const EthernetHeader::MACAddress kBroadcast{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+const EthernetHeader::MACAddress kEthernetHandlerBroadcast{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 const Bytes kPayload = {0x02, 0x00, 0x00, 0x00, 0x00, 0x05, 0x06};
 
-bool contains(const std::vector<std::string>& texts, const std::string& text)
-{
-    return std::find(texts.begin(), texts.end(), text) != texts.end();
-}
+using test::contains;
 
 Bytes fromGateway(const EthernetHeader::MACAddress& source, unsigned protocolID = 0xBABE,
                   unsigned payloadSize = 7, const Bytes& rest = kPayload)
@@ -181,7 +179,7 @@ TEST_F(EthernetLinkTest, SendsOneFrameOfAtLeast64BytesToTheBroadcastAddress)
 {
     const auto link = Open(EthernetSettingsFor());
     ASSERT_TRUE(link->WriteMessage(dataTo(5), {1, 2, 3, 4, 5, 6, 7}));
-    Bytes expected = ethernetFrame(kBroadcast, kOwn, 0xBABE, 14,
+    Bytes expected = ethernetFrame(kEthernetHandlerBroadcast, kOwn, 0xBABE, 14,
                                    hex("02 00 00 05 00 00 06 01 02 03 04 05 06 07"));
     ASSERT_EQ(expected.size(), 30u);
     expected.resize(64, 0);
@@ -248,31 +246,31 @@ Bytes withTail(std::size_t extra)
 INSTANTIATE_TEST_SUITE_P(
     EthernetLink, ReceiveFilterTest,
     ::testing::Values(
-        FilterCase{"named_gateway", 0x0102, 0xBABE, {fromGateway(kGateway)}, {kPayload},
+        FilterCase{"named_gateway", 0x0102, 0xBABE, {fromGateway(kEthernetHandlerGateway)}, {kPayload},
                    {"Using destAddr=02:00:00:00:01:02"}},
-        FilterCase{"other_protocol", 0x0102, 0xBABE, {fromGateway(kGateway, 0x1234)}, {},
+        FilterCase{"other_protocol", 0x0102, 0xBABE, {fromGateway(kEthernetHandlerGateway, 0x1234)}, {},
                    {"Ignore message with protocolID=4660, expected=47806"}},
         FilterCase{"own_frame", 0, 0xBABE, {fromGateway(kOwn)}, {}, {"Ignore our own (broadcast) message"}},
-        FilterCase{"payload_size_too_large", 0, 0xBABE, {fromGateway(kGateway, 0xBABE, 8)}, {},
+        FilterCase{"payload_size_too_large", 0, 0xBABE, {fromGateway(kEthernetHandlerGateway, 0xBABE, 8)}, {},
                    {"Ignore packet with incorrect payload size: header.payloadSize=8, dataSize=7"}},
-        FilterCase{"filler_behind_payload", 0, 0xBABE, {fromGateway(kGateway, 0xBABE, 7, withTail(3))}, {kPayload},
+        FilterCase{"filler_behind_payload", 0, 0xBABE, {fromGateway(kEthernetHandlerGateway, 0xBABE, 7, withTail(3))}, {kPayload},
                    {}},
         FilterCase{"other_station_before_and_after_named_gateway",
                    0x0102,
                    0xBABE,
-                   {fromGateway(kOther), fromGateway(kGateway), fromGateway(kOther)},
+                   {fromGateway(kOther), fromGateway(kEthernetHandlerGateway), fromGateway(kOther)},
                    {kPayload},
                    {"Ignore message from 02:00:00:00:01:03"}},
-        FilterCase{"first_sender_wins", 0, 0xBABE, {fromGateway(kOther), fromGateway(kGateway)}, {kPayload},
+        FilterCase{"first_sender_wins", 0, 0xBABE, {fromGateway(kOther), fromGateway(kEthernetHandlerGateway)}, {kPayload},
                    {"Using destAddr=02:00:00:00:01:03", "Ignore message from 02:00:00:00:01:02"}},
         FilterCase{"shorter_than_header", 0, 0xBABE, {Bytes(15, 0xBA)}, {}, {}},
-        FilterCase{"protocol_wider_than_16_bits", 0, 0x1BABE, {fromGateway(kGateway)}, {kPayload}, {}}),
+        FilterCase{"protocol_wider_than_16_bits", 0, 0x1BABE, {fromGateway(kEthernetHandlerGateway)}, {kPayload}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EthernetLinkTest, HandsOverTheRecordOfTheGatewaysPayload)
 {
     const auto link = Open(EthernetSettingsFor(0x0102));
-    link->HandleIncoming(fromGateway(kGateway), {});
+    link->HandleIncoming(fromGateway(kEthernetHandlerGateway), {});
     ASSERT_EQ(link->Payloads().size(), 1u);
     EXPECT_EQ(ConnectionHandler::CreateFlashDumpStr(link->Payloads()[0], FLASH_FILE_PROTOCOL_MESSAGE),
               hex("00 00 00 0C 02 02 00 00 00 00 05 06"));
@@ -281,7 +279,7 @@ TEST_F(EthernetLinkTest, HandsOverTheRecordOfTheGatewaysPayload)
 TEST_F(EthernetLinkTest, TheChosenGatewaySurvivesAReconnect)
 {
     const auto link = Open(EthernetSettingsFor(0x0102));
-    link->HandleIncoming(fromGateway(kGateway), {});
+    link->HandleIncoming(fromGateway(kEthernetHandlerGateway), {});
     link->Disconnect(false);
     link->Connect(false);
     AdvanceOnSerial(std::chrono::milliseconds(0));
@@ -289,7 +287,7 @@ TEST_F(EthernetLinkTest, TheChosenGatewaySurvivesAReconnect)
     link->HandleIncoming(fromGateway(kOther), {});
     const auto sent = pcap.Sent();
     ASSERT_FALSE(sent.empty());
-    EXPECT_EQ(Bytes(sent.back().begin(), sent.back().begin() + 6), Bytes(kGateway.begin(), kGateway.end()));
+    EXPECT_EQ(Bytes(sent.back().begin(), sent.back().begin() + 6), Bytes(kEthernetHandlerGateway.begin(), kEthernetHandlerGateway.end()));
     EXPECT_EQ(link->Payloads().size(), 1u);
 }
 
@@ -306,12 +304,12 @@ TEST_F(EthernetLinkTest, TheCaptureThreadDecodesUntilDisconnect)
 {
     const auto link = Open(EthernetSettingsFor(0x0102));
     for (int i = 0; i < 3; ++i) {
-        pcap.Deliver(fromGateway(kGateway));
+        pcap.Deliver(fromGateway(kEthernetHandlerGateway));
     }
     ASSERT_TRUE(link->WaitForPayloads(3, test::kHangGuard));
     link->Disconnect(false);
     EXPECT_EQ(pcap.Closes(), 1u);
-    pcap.Deliver(fromGateway(kGateway));
+    pcap.Deliver(fromGateway(kEthernetHandlerGateway));
     EXPECT_EQ(link->Payloads().size(), 3u);
 }
 
@@ -321,7 +319,7 @@ TEST_F(EthernetLinkTest, ALinkStoppedAndReleasedOnItsCaptureThreadEndsThere)
     links.clear();
     FlushListeners();
     auto destroyed = RecordingEthernet::StopAndReleaseOnNextPayload(std::move(link));
-    pcap.Deliver(fromGateway(kGateway));
+    pcap.Deliver(fromGateway(kEthernetHandlerGateway));
     EXPECT_EQ(destroyed.wait_for(test::kHangGuard), std::future_status::ready);
     EXPECT_TRUE(pcap.WaitForCloses(1, test::kHangGuard));
 }

@@ -23,8 +23,8 @@ namespace {
 using test::Bytes;
 using test::RecordingEthernet;
 
-const EthernetHeader::MACAddress kGateway{2, 0, 0, 0, 1, 2};
-const EthernetHeader::MACAddress kBroadcast{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+const EthernetHeader::MACAddress kEthernetVethGateway{2, 0, 0, 0, 1, 2};
+const EthernetHeader::MACAddress kEthernetVethBroadcast{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
 // A data message of node 5 whose last two bytes count.
 Bytes numbered(unsigned number)
@@ -36,7 +36,7 @@ Bytes numbered(unsigned number)
 Bytes gatewayFrame(unsigned number)
 {
     const Bytes payload = numbered(number);
-    Bytes frame = test::ethernetFrame(kBroadcast, kGateway, 0xBABE, static_cast<unsigned>(payload.size()), payload);
+    Bytes frame = test::ethernetFrame(kEthernetVethBroadcast, kEthernetVethGateway, 0xBABE, static_cast<unsigned>(payload.size()), payload);
     frame.resize(std::max<std::size_t>(frame.size(), 64), 0);
     return frame;
 }
@@ -108,7 +108,7 @@ TEST_F(EthernetVethTest, TalksWithTheGatewayHeardFirst)
         const auto frame = gateway->Receive(10000);
         ASSERT_TRUE(frame);
         EXPECT_GE(frame->size(), 64u);
-        EXPECT_EQ(Bytes(frame->begin(), frame->begin() + 6), Bytes(kGateway.begin(), kGateway.end()));
+        EXPECT_EQ(Bytes(frame->begin(), frame->begin() + 6), Bytes(kEthernetVethGateway.begin(), kEthernetVethGateway.end()));
     }
 
     constexpr unsigned kStream = 300;

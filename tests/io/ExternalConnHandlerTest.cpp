@@ -24,6 +24,7 @@
 #include "sim/SimDevice.h"
 #include "sim/SimTransport.h"
 #include "support/LogCapture.h"
+#include "support/TextShape.h"
 
 namespace tavorin {
 namespace {
@@ -41,11 +42,7 @@ const Bytes kDataFrame4 = {0x01, 0x2F, 0x04, 0x00, 0x07, 0x02, 0x00, 0x00,
 const Bytes kDataFrame3 = {0x01, 0x2F, 0x03, 0x07, 0x02, 0x00, 0x00, 0x00, 0x00, 0x05, 0x06, 0xF3, 0x03};
 const Bytes kDataRecord = {0x00, 0x00, 0x00, 0x0C, 0x02, 0x02, 0x00, 0x00, 0x00, 0x00, 0x05, 0x06};
 
-std::size_t countStartingWith(const std::vector<std::string>& texts, const std::string& prefix)
-{
-    return static_cast<std::size_t>(
-        std::count_if(texts.begin(), texts.end(), [&](const std::string& text) { return text.rfind(prefix, 0) == 0; }));
-}
+using test::countStartingWith;
 
 // The embedding program's side: one entry per Write call.
 class RecordingWriter : public ExternalConnWriter {

@@ -41,7 +41,7 @@ using test::Bytes;
 using test::eventually;
 using test::kHangGuard;
 
-constexpr unsigned kNode = 5;
+constexpr unsigned kFlashTransferSimNode = 5;
 
 Bytes pattern(std::size_t size, unsigned seed)
 {
@@ -75,14 +75,14 @@ protected:
         options.record = true;
         device = std::make_unique<sim::SimDevice>(options);
         // Some 25 frames a second when streaming.
-        sim::SimNodeSpec node = test::PtyNodeSpec(kNode);
-        node.identity = sim::NodeIdentity::Node(32, kNode);
+        sim::SimNodeSpec node = test::PtyNodeSpec(kFlashTransferSimNode);
+        node.identity = sim::NodeIdentity::Node(32, kFlashTransferSimNode);
         node.channels = {{0, Channel(16, 3, CONFIG_ACCEL)}};
         node.files = {{"A.LOG", logFile, 100, 110, 120}, {"CONFIG.CFG", pattern(5000, 5), 200, 210, 220}};
         node.flashBlock = 1000;
         device->AddNode(node);
         if (faults) {
-            faults(device->Storage(kNode));
+            faults(device->Storage(kFlashTransferSimNode));
         }
         ASSERT_TRUE(link.Open(*device, terminal, progress));
         port = link.Port();
@@ -93,12 +93,12 @@ protected:
     {
         const auto listed = [this] {
             const auto transformer = ConnectionHandler::getTransformer(port);
-            return transformer && transformer->getFlashItem(kNode, L"A.LOG").filesize == logFile.size();
+            return transformer && transformer->getFlashItem(kFlashTransferSimNode, L"A.LOG").filesize == logFile.size();
         };
         const auto deadline = std::chrono::steady_clock::now() + kHangGuard;
         while (std::chrono::steady_clock::now() < deadline) {
             // Sent again until the link is open and the answer is in.
-            SendCommand(port, TavorinCommands(std::make_shared<FlashListExRequest>()), kNode);
+            SendCommand(port, TavorinCommands(std::make_shared<FlashListExRequest>()), kFlashTransferSimNode);
             const auto retry = std::chrono::steady_clock::now() + 500ms;
             while (std::chrono::steady_clock::now() < retry) {
                 if (listed()) {
@@ -167,7 +167,7 @@ TEST_F(FlashTransferSim, ADownloadedLogHoldsTheNodesFileAndAnUploadReachesIt)
 {
     Start();
     ASSERT_TRUE(List());
-    ASSERT_TRUE(DownloadFlashStart(port, kNode, L"A.LOG", Download("a.tvlog")));
+    ASSERT_TRUE(DownloadFlashStart(port, kFlashTransferSimNode, L"A.LOG", Download("a.tvlog")));
     ASSERT_TRUE(WaitForEnd(L"A.LOG"));
     auto states = States(L"A.LOG");
     ASSERT_GE(states.size(), 3u);
@@ -183,12 +183,12 @@ TEST_F(FlashTransferSim, ADownloadedLogHoldsTheNodesFileAndAnUploadReachesIt)
     EXPECT_TRUE(std::equal(logFile.begin(), logFile.end(), log.end() - static_cast<long>(logFile.size())));
 
     const Bytes firmware = pattern(5000, 13);
-    ASSERT_TRUE(FlashAPI::UploadFileStart(port, kNode, L"", L"FW.BIN", firmware));
+    ASSERT_TRUE(FlashAPI::UploadFileStart(port, kFlashTransferSimNode, L"", L"FW.BIN", firmware));
     ASSERT_TRUE(WaitForEnd(L"FW.BIN"));
     EXPECT_EQ(States(L"FW.BIN").back(), L"Finished.");
     ASSERT_TRUE(FlashAction::WaitForWatchThreads(0, kHangGuard));
     device->StopRunning();
-    const sim::SimFile* uploaded = device->Storage(kNode).Find("FW.BIN");
+    const sim::SimFile* uploaded = device->Storage(kFlashTransferSimNode).Find("FW.BIN");
     ASSERT_NE(uploaded, nullptr);
     EXPECT_EQ(uploaded->bytes, firmware);
 }
@@ -197,7 +197,7 @@ TEST_F(FlashTransferSim, ANodeThatStallsEndsTheDownloadAndGetsItsFileClosed)
 {
     Start([](sim::SimStorage& storage) { storage.Faults().stallAfter = 3; });
     ASSERT_TRUE(List());
-    ASSERT_TRUE(DownloadFlashStart(port, kNode, L"CONFIG.CFG", Download("c.tvlog")));
+    ASSERT_TRUE(DownloadFlashStart(port, kFlashTransferSimNode, L"CONFIG.CFG", Download("c.tvlog")));
     ASSERT_TRUE(WaitForEnd(L"CONFIG.CFG"));
     const auto states = States(L"CONFIG.CFG");
     EXPECT_NE(std::find(states.begin(), states.end(), L"Download timeout."), states.end());
@@ -246,12 +246,12 @@ TEST_F(FlashTransferSim, APausingDownloadStopsTheNodesDataUntilItFinished)
     ASSERT_TRUE(eventually([&] {
         device->Step(1);
         const auto transformer = ConnectionHandler::getTransformer(port);
-        return transformer && transformer->isTransmitting(kNode);
+        return transformer && transformer->isTransmitting(kFlashTransferSimNode);
     }, kHangGuard));
     ASSERT_TRUE(List());
     const auto counter = std::make_shared<DataFrameCounter>(*device);
     ConnectionHandler::AddListener(L"", counter);
-    ASSERT_TRUE(DownloadFlashStart(port, kNode, L"A.LOG", Download("p.tvlog")));
+    ASSERT_TRUE(DownloadFlashStart(port, kFlashTransferSimNode, L"A.LOG", Download("p.tvlog")));
     ASSERT_TRUE(WaitForEnd(L"A.LOG"));
     ConnectionHandler::RemoveListener(L"", counter);
     EXPECT_EQ(States(L"A.LOG").back(), L"Finished.");
@@ -260,7 +260,7 @@ TEST_F(FlashTransferSim, APausingDownloadStopsTheNodesDataUntilItFinished)
     EXPECT_GT(atStart, 0u);
     EXPECT_EQ(counter->At(L"A.LOG:Finished."), atStart);
     ASSERT_TRUE(FlashAction::WaitForWatchThreads(0, kHangGuard));
-    EXPECT_TRUE(ConnectionHandler::getTransformer(port)->isTransmitting(kNode));
+    EXPECT_TRUE(ConnectionHandler::getTransformer(port)->isTransmitting(kFlashTransferSimNode));
     device->Step(3);
     EXPECT_EQ(DataFrameCounter::DataFrames(*device), atStart + 3);
 }
@@ -269,7 +269,7 @@ TEST_F(FlashTransferSim, StoppingTheLinkAbortsItsTransfers)
 {
     Start([](sim::SimStorage& storage) { storage.Faults().stallAfter = 1; });
     ASSERT_TRUE(List());
-    ASSERT_TRUE(DownloadFlashStart(port, kNode, L"A.LOG", Download("s.tvlog")));
+    ASSERT_TRUE(DownloadFlashStart(port, kFlashTransferSimNode, L"A.LOG", Download("s.tvlog")));
     ASSERT_TRUE(progress->WaitFor([](const auto& reports) {
         return std::any_of(reports.begin(), reports.end(),
                            [](const auto& report) { return report.text.rfind(L"A.LOG:Downloading...:", 0) == 0; });
@@ -279,7 +279,7 @@ TEST_F(FlashTransferSim, StoppingTheLinkAbortsItsTransfers)
     ASSERT_TRUE(WaitForEnd(L"A.LOG"));
     EXPECT_EQ(States(L"A.LOG").back(), L"Aborted.");
     ASSERT_TRUE(FlashAction::WaitForWatchThreads(0, kHangGuard));
-    EXPECT_TRUE(FlashAPI::PendingDownloads(port, kNode).empty());
+    EXPECT_TRUE(FlashAPI::PendingDownloads(port, kFlashTransferSimNode).empty());
     EXPECT_TRUE(FlashAPI::IsRemovingAll());
 }
 

@@ -17,9 +17,6 @@
 
 namespace tavorin::test {
 
-// Only guards against a hang; no test depends on it elapsing.
-constexpr auto kHangGuard = std::chrono::seconds(10);
-
 class IOContextTest : public ::testing::Test {
 protected:
     void TearDown() override

@@ -10,6 +10,7 @@
 #include "io/PcapWrapper.h"
 #include "support/FakePcap.h"
 #include "support/LogCapture.h"
+#include "support/TextShape.h"
 
 namespace tavorin {
 namespace {
@@ -18,10 +19,7 @@ using test::FakeInterface;
 using test::FakePcap;
 using test::LogCapture;
 
-bool contains(const std::vector<std::string>& texts, const std::string& text)
-{
-    return std::find(texts.begin(), texts.end(), text) != texts.end();
-}
+using test::contains;
 
 // eth0 first, a capture device without link-layer address, then an
 // interface with two link-layer entries.

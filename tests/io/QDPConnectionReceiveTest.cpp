@@ -38,7 +38,7 @@ using test::hex;
 using test::kHangGuard;
 using test::ScriptedVariant;
 
-constexpr unsigned kNode = 5;
+constexpr unsigned kQDPConnectionReceiveNode = 5;
 const std::wstring kPort = L"COM7";
 
 // One call that reached the listener, in arrival order.
@@ -254,7 +254,7 @@ TEST_F(LinkReceive, DataMessageGivesTheDecodedThenTheRawCallOnTheListenThread)
     EXPECT_TRUE(Feed(hex("02 00 00 00 00 05 06")));
     const auto calls = recorder->WaitFor(2);
     ASSERT_EQ(calls.size(), 2u);
-    expectEmptyDecoded(calls[0], kNode);
+    expectEmptyDecoded(calls[0], kQDPConnectionReceiveNode);
     expectRaw(calls[1], "00 00 00 0C 02 02 00 00 00 00 05 06");
     const auto listen = ListenThread();
     EXPECT_EQ(calls[0].thread, listen);
@@ -275,7 +275,7 @@ TEST_P(RejectedPayload, GivesFalseAndNothingElse)
     test::LogCapture capture(2);
     EXPECT_FALSE(Feed(hex(GetParam().payload)));
     EXPECT_TRUE(CallsBefore(*link, 0).empty());
-    for (const unsigned node : {0u, kNode}) {
+    for (const unsigned node : {0u, kQDPConnectionReceiveNode}) {
         unsigned long lost = 0;
         unsigned long received = 0;
         DataBuffer::GetStats(kPort, node, lost, received);
@@ -300,24 +300,24 @@ TEST_F(LinkReceive, ReprogrammingReplyReachesTheListenersOnlyAsAResponse)
     const auto calls = CallsBefore(*link, 1);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].kind, Call::Response);
-    EXPECT_EQ(calls[0].node, kNode);
+    EXPECT_EQ(calls[0].node, kQDPConnectionReceiveNode);
     ASSERT_TRUE(calls[0].response);
     EXPECT_EQ(calls[0].response->ToString(), L"RRPResponse success=true, responseCode=1");
 }
 
 TEST_F(LinkReceive, EchoReplyIsDeliveredAndRecordedWithItsPayload)
 {
-    ASSERT_TRUE(link->WriteServiceRequest(ServiceRequest(SERVICE_GENERAL, 0, SERVICE_VERSION_1, {}), kNode));
+    ASSERT_TRUE(link->WriteServiceRequest(ServiceRequest(SERVICE_GENERAL, 0, SERVICE_VERSION_1, {}), kQDPConnectionReceiveNode));
     EXPECT_TRUE(Feed(hex("02 00 00 00 00 05 01 10 41 00 01 00 00 01 00")));
     const auto calls = recorder->WaitFor(3);
     ASSERT_EQ(calls.size(), 3u);
     EXPECT_EQ(calls[0].kind, Call::Response);
-    EXPECT_EQ(calls[0].node, kNode);
+    EXPECT_EQ(calls[0].node, kQDPConnectionReceiveNode);
     const auto echo = std::dynamic_pointer_cast<ServiceResponseEcho>(calls[0].response);
     ASSERT_TRUE(echo);
     EXPECT_EQ(echo->version, 1u);
     EXPECT_EQ(echo->mtuLength, 256u);
-    expectEmptyDecoded(calls[1], kNode);
+    expectEmptyDecoded(calls[1], kQDPConnectionReceiveNode);
     // The reply behind the service header stays in the record, so that a
     // stored reply can be decoded again.
     expectRaw(calls[2], "00 00 00 14 02 02 00 00 00 00 05 01 10 41 00 01 00 00 01 00");
@@ -329,7 +329,7 @@ TEST_F(LinkReceive, ReplyToAnUnknownRequestIsLoggedButStillRecorded)
     EXPECT_TRUE(Feed(hex("02 00 00 00 00 05 01 10 41 00 01 00 00 01 00")));
     const auto calls = CallsBefore(*link, 2);
     ASSERT_EQ(calls.size(), 2u);
-    expectEmptyDecoded(calls[0], kNode);
+    expectEmptyDecoded(calls[0], kQDPConnectionReceiveNode);
     expectRaw(calls[1], "00 00 00 14 02 02 00 00 00 00 05 01 10 41 00 01 00 00 01 00");
     const auto texts = capture.Texts();
     EXPECT_EQ(test::countStartingWith(texts, "Exception parsing ServiceProtocol (requestID=1)"), 1u);
@@ -355,7 +355,7 @@ TEST_P(TransportMessage, ComesThroughTheNodesEndpoint)
     EXPECT_FALSE(Feed(hex(GetParam().frame)));
     const auto calls = CallsBefore(*link, 2);
     ASSERT_EQ(calls.size(), 2u);
-    expectEmptyDecoded(calls[0], kNode);
+    expectEmptyDecoded(calls[0], kQDPConnectionReceiveNode);
     expectRaw(calls[1], "00 00 00 0C 02 02 00 00 00 00 05 06");
     if (*GetParam().acknowledgement != '\0') {
         EXPECT_TRUE(wasWritten(*link, hex(GetParam().acknowledgement)));
@@ -379,7 +379,7 @@ TEST_F(LinkReceive, RepeatedSequenceIdWithinTheWindowIsRefused)
 TEST_F(LinkReceive, SamplesAreBufferedBeforeTheListenersHearOfThem)
 {
     // The transformer learns the configuration through its own listener.
-    EXPECT_TRUE(Feed(configFrame(kNode, *test::accelerometerConfig())));
+    EXPECT_TRUE(Feed(configFrame(kQDPConnectionReceiveNode, *test::accelerometerConfig())));
     const auto learned = recorder->WaitFor(2);
     ASSERT_EQ(learned.size(), 2u);
     EXPECT_EQ(learned[0].configurations, 1u);
@@ -401,7 +401,7 @@ TEST_F(LinkReceive, SamplesAreBufferedBeforeTheListenersHearOfThem)
             total += count;
         }
         recorder->Clear();
-        EXPECT_TRUE(Feed(dataFrame(kNode, sampleNumber, items)));
+        EXPECT_TRUE(Feed(dataFrame(kQDPConnectionReceiveNode, sampleNumber, items)));
         sampleNumber += 4;
         const auto calls = recorder->WaitFor(2);
         ASSERT_EQ(calls.size(), 2u);
@@ -410,7 +410,7 @@ TEST_F(LinkReceive, SamplesAreBufferedBeforeTheListenersHearOfThem)
         ASSERT_EQ(decoded.samples.size(), total);
         EXPECT_EQ(decoded.buffered, bufferedBefore + total) << "buffered before the call";
         bufferedBefore = decoded.buffered;
-        const auto buffered = DataBuffer::GetSamples(kPort, kNode, total, true);
+        const auto buffered = DataBuffer::GetSamples(kPort, kQDPConnectionReceiveNode, total, true);
         ASSERT_EQ(buffered.size(), total);
         for (unsigned k = 0; k < total; ++k) {
             ASSERT_TRUE(decoded.samples[k].accelValid);

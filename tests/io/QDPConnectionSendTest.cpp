@@ -19,6 +19,7 @@
 #include "io/headers/GeneralProtocolHeader.h"
 #include "io/headers/RRPHeader.h"
 #include "support/LogCapture.h"
+#include "support/TextShape.h"
 
 namespace tavorin {
 namespace {
@@ -26,7 +27,7 @@ namespace {
 using test::Bytes;
 using test::ScriptedVariant;
 
-constexpr unsigned kNode = 5;
+constexpr unsigned kQDPConnectionSendNode = 5;
 
 Bytes concat(Bytes head, const Bytes& tail)
 {
@@ -34,10 +35,7 @@ Bytes concat(Bytes head, const Bytes& tail)
     return head;
 }
 
-bool contains(const std::vector<std::string>& texts, const std::string& text)
-{
-    return std::find(texts.begin(), texts.end(), text) != texts.end();
-}
+using test::contains;
 
 // A flash write whose command item is exactly `size` bytes long.
 TavorinCommands itemOfSize(std::size_t size)
@@ -127,10 +125,10 @@ TEST_P(ItemLengthTest, DirectFragmentedOrRefused)
 INSTANTIATE_TEST_SUITE_P(
     Lengths, ItemLengthTest,
     ::testing::Values(
-        SizeCase{"direct229", 229, kNode, true, {{0x02, 0x00, 0x00, 0x05, 0x00, 0x00, 0x06}}, false},
+        SizeCase{"direct229", 229, kQDPConnectionSendNode, true, {{0x02, 0x00, 0x00, 0x05, 0x00, 0x00, 0x06}}, false},
         SizeCase{"fragmented230",
                  230,
-                 kNode,
+                 kQDPConnectionSendNode,
                  true,
                  {{0x02, 0x00, 0x00, 0x05, 0x00, 0x00, 0x04, 0x00, 0x81, 0x08, 0xE7},
                   {0x02, 0x00, 0x00, 0x05, 0x00, 0x00, 0x04, 0x00, 0x91, 0x08, 0xE7}},
@@ -159,7 +157,7 @@ TEST_P(ReliableUnroutedTest, SingleNodesThroughTheEndpointBroadcastsDirect)
 INSTANTIATE_TEST_SUITE_P(
     Destinations, ReliableUnroutedTest,
     ::testing::Values(
-        ReliableCase{"node", kNode, {0x02, 0x00, 0x00, 0x05, 0x00, 0x00, 0x04, 0x00, 0x41, 0x06, 0x02, 0x92}},
+        ReliableCase{"node", kQDPConnectionSendNode, {0x02, 0x00, 0x00, 0x05, 0x00, 0x00, 0x04, 0x00, 0x41, 0x06, 0x02, 0x92}},
         ReliableCase{"allNodes", 0xFFFF, {0x02, 0x00, 0xFF, 0xFF, 0x00, 0x00, 0x06, 0x02, 0x92}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -170,14 +168,14 @@ TEST_F(SendTest, OwnSourceAddressKeysEndpointsByDestination)
     settings.reliableUnrouted = true;
     settings.sourceID = 7;
     const auto link = MakeSender(settings);
-    EXPECT_TRUE(link->WriteConfig(samplingRequest(), kNode));
+    EXPECT_TRUE(link->WriteConfig(samplingRequest(), kQDPConnectionSendNode));
     EXPECT_TRUE(contains(capture.Texts(), "getTransportHandler: creating new transportHandler for addrID=5"));
     const Bytes first{0x02, 0x00, 0x00, 0x05, 0x00, 0x07, 0x04, 0x00, 0x41, 0x06, 0x02, 0x92};
     EXPECT_EQ(link->Written(), std::vector<Bytes>{first});
 
     const Bytes ack{0x02, 0x00, 0x00, 0x07, 0x00, 0x05, 0x04, 0x08, 0x41};
     GeneralProtocolHeader::parse(link, ack, 0, static_cast<unsigned>(ack.size()), std::make_shared<HeaderMap>());
-    EXPECT_TRUE(link->WriteConfig(samplingRequest(), kNode));
+    EXPECT_TRUE(link->WriteConfig(samplingRequest(), kQDPConnectionSendNode));
     const auto written = link->Written();
     ASSERT_EQ(written.size(), 2u);
     EXPECT_EQ(written[1], (Bytes{0x02, 0x00, 0x00, 0x05, 0x00, 0x07, 0x04, 0x00, 0x42, 0x06, 0x02, 0x92}));
@@ -230,7 +228,7 @@ TEST_F(SendTest, ConfigurationsAreTracedUnlessRequestedAndAlwaysTold)
     link->AddListener(listener);
     {
         test::LogCapture capture(0);
-        const bool sent = link->WriteConfig(samplingRequest(), kNode);
+        const bool sent = link->WriteConfig(samplingRequest(), kQDPConnectionSendNode);
         const auto texts = capture.Texts();
         EXPECT_TRUE(sent);
         EXPECT_TRUE(texts.empty()) << "requests are not traced";
@@ -239,13 +237,13 @@ TEST_F(SendTest, ConfigurationsAreTracedUnlessRequestedAndAlwaysTold)
         // Without records a configuration still carries its presence field.
         TavorinConfig empty;
         test::LogCapture capture(0);
-        const bool sent = link->WriteConfig(empty, kNode);
+        const bool sent = link->WriteConfig(empty, kQDPConnectionSendNode);
         const auto texts = capture.Texts();
         EXPECT_TRUE(sent);
         EXPECT_EQ(texts, std::vector<std::string>{"destID=5, config=" + utils::wstr2str(empty.ToString())});
     }
     link->ScriptWriteResult(false);
-    EXPECT_FALSE(link->WriteConfig(samplingRequest(), kNode));
+    EXPECT_FALSE(link->WriteConfig(samplingRequest(), kQDPConnectionSendNode));
     FlushListeners();
     EXPECT_EQ(listener->ConfigsSent(), 3) << "told also when sending failed";
     EXPECT_EQ(link->Written().size(), 3u);
@@ -258,14 +256,14 @@ TEST_F(SendTest, CommandsTheWireCannotCarryAreRefused)
     link->AddListener(listener);
     {
         test::LogCapture capture(0);
-        EXPECT_FALSE(link->WriteCommand(TavorinCommands(), kNode));
+        EXPECT_FALSE(link->WriteCommand(TavorinCommands(), kQDPConnectionSendNode));
         EXPECT_TRUE(contains(capture.Texts(), "WriteCommand: command is empty, connection=COM3"));
     }
     auto action = std::make_shared<SchedulerActionAddChannelRequest>();
     action->channelAction.action.assign(ChannelAction::kLongestNameAndAction + 1, 0);
     {
         test::LogCapture capture(0);
-        EXPECT_FALSE(link->WriteCommand(TavorinCommands(action), kNode));
+        EXPECT_FALSE(link->WriteCommand(TavorinCommands(action), kQDPConnectionSendNode));
         const auto texts = capture.Texts();
         EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::string& text) {
             return text.rfind("WriteCommand: ChannelAction too long", 0) == 0 &&
@@ -292,7 +290,7 @@ TEST_P(CommandTraceTest, BulkTransfersAreTracedOnlyAtLevelOne)
     const std::string trace = "destID=5, command=" + utils::wstr2str(command.ToString());
     for (const int level : {0, 1}) {
         test::LogCapture capture(level);
-        link->WriteCommand(command, kNode);
+        link->WriteCommand(command, kQDPConnectionSendNode);
         EXPECT_EQ(contains(capture.Texts(), trace), level >= GetParam().level) << "at level " << level;
     }
 }

@@ -29,7 +29,7 @@ using namespace std::chrono_literals;
 using test::eventually;
 using test::kHangGuard;
 
-constexpr unsigned kNode = 5;
+constexpr unsigned kRRPHandlerSimNode = 5;
 
 sim::NodeIdentity Identity(std::uint8_t patch)
 {
@@ -39,7 +39,7 @@ sim::NodeIdentity Identity(std::uint8_t patch)
     firmware.revision = 0;
     firmware.pcaNumber = 0x123456;
     firmware.version = {0, 11, patch};
-    return sim::NodeIdentity::Firmware(firmware, kNode);
+    return sim::NodeIdentity::Firmware(firmware, kRRPHandlerSimNode);
 }
 
 // Counts the reprogramming answers and version answers the link delivered.
@@ -102,7 +102,7 @@ protected:
         // Its data let the link find the node and ask for its version.
         options.streamAtOnce = true;
         device = std::make_unique<sim::SimDevice>(options);
-        sim::SimNodeSpec node = test::PtyNodeSpec(kNode);
+        sim::SimNodeSpec node = test::PtyNodeSpec(kRRPHandlerSimNode);
         node.identity = Identity(1);
         node.identityAfterReboot = Identity(3);
         node.bootTimeMs = 2000;
@@ -184,8 +184,8 @@ protected:
 TEST_F(RRPHandlerSim, TheNodeTakesTheImageRebootsAndAnswersWithItsNewVersion)
 {
     ASSERT_TRUE(eventually([&] { return answers->opened.load() > 0; }));
-    FirmwareReprogram(port, kNode, settings);
-    const auto handler = RRPHandler::Find(port, kNode);
+    FirmwareReprogram(port, kRRPHandlerSimNode, settings);
+    const auto handler = RRPHandler::Find(port, kRRPHandlerSimNode);
     ASSERT_TRUE(handler);
     handler->WaitForWorker();
 
@@ -223,7 +223,7 @@ TEST_F(RRPHandlerSim, TheNodeTakesTheImageRebootsAndAnswersWithItsNewVersion)
     device->StopRunning();
     ASSERT_TRUE(answered);
     EXPECT_EQ(handler->state, RRPHandler::StateReconnectWait) << "answered within the wait";
-    ASSERT_TRUE(TickUntil([&] { return !RRPHandler::Find(port, kNode); }, 20));
+    ASSERT_TRUE(TickUntil([&] { return !RRPHandler::Find(port, kRRPHandlerSimNode); }, 20));
 
     const auto reports = answers->Reports();
     ASSERT_FALSE(reports.empty());
@@ -251,8 +251,8 @@ TEST_F(RRPHandlerSim, AFileOnlyComponentIsUploadedAndTheNodeRebootsToUseIt)
     file.targets[0]->binaryFile = binary;
     test::WriteBytes(settings.firmwareFile, test::FwuBytes(file));
     ASSERT_TRUE(eventually([&] { return answers->opened.load() > 0; }));
-    FirmwareReprogram(port, kNode, settings);
-    const auto handler = RRPHandler::Find(port, kNode);
+    FirmwareReprogram(port, kRRPHandlerSimNode, settings);
+    const auto handler = RRPHandler::Find(port, kRRPHandlerSimNode);
     ASSERT_TRUE(handler);
     handler->WaitForWorker();
 
@@ -261,7 +261,7 @@ TEST_F(RRPHandlerSim, AFileOnlyComponentIsUploadedAndTheNodeRebootsToUseIt)
     ASSERT_TRUE(eventually([&] { return answers->uploaded.load() > 0; }));
     ASSERT_TRUE(TickUntil([&] { return handler->state == RRPHandler::StateBooting; }, 20));
     EXPECT_TRUE(device->LoaderRecords().empty()) << "no image over the reprogramming protocol";
-    const sim::SimFile* uploaded = device->Storage(kNode).Find("FW.BIN");
+    const sim::SimFile* uploaded = device->Storage(kRRPHandlerSimNode).Find("FW.BIN");
     ASSERT_NE(uploaded, nullptr);
     EXPECT_EQ(uploaded->bytes, binary->data);
     const auto transfer = answers->Texts(14);
@@ -270,7 +270,7 @@ TEST_F(RRPHandlerSim, AFileOnlyComponentIsUploadedAndTheNodeRebootsToUseIt)
     EXPECT_EQ(transfer.back(), L"OK");
     bool reboot = false;
     for (const auto& [node, command] : answers->Sent()) {
-        reboot = reboot || (node == kNode && std::dynamic_pointer_cast<ServiceRebootRequest>(command.GetCommand()));
+        reboot = reboot || (node == kRRPHandlerSimNode && std::dynamic_pointer_cast<ServiceRebootRequest>(command.GetCommand()));
     }
     EXPECT_TRUE(reboot);
     EXPECT_FALSE(ConnectionHandler::FindConnection(port)) << "closed for the reboot";
@@ -285,8 +285,8 @@ TEST_F(RRPHandlerSimRouted, TheGatewaysLinkStaysAndTheNodeIsFoundAnew)
 {
     ASSERT_TRUE(eventually([&] { return answers->opened.load() > 0; }));
     const std::size_t opened = answers->opened.load();
-    FirmwareReprogram(port, kNode, settings);
-    const auto handler = RRPHandler::Find(port, kNode);
+    FirmwareReprogram(port, kRRPHandlerSimNode, settings);
+    const auto handler = RRPHandler::Find(port, kRRPHandlerSimNode);
     ASSERT_TRUE(handler);
     handler->WaitForWorker();
     ASSERT_TRUE(TickUntil([&] { return handler->state == RRPHandler::StateReconnectWait; }, 200));
@@ -299,7 +299,7 @@ TEST_F(RRPHandlerSimRouted, TheGatewaysLinkStaysAndTheNodeIsFoundAnew)
     device->StopRunning();
     ASSERT_TRUE(answered);
     EXPECT_EQ(handler->state, RRPHandler::StateReconnectWait) << "answered within the wait";
-    ASSERT_TRUE(TickUntil([&] { return !RRPHandler::Find(port, kNode); }, 40));
+    ASSERT_TRUE(TickUntil([&] { return !RRPHandler::Find(port, kRRPHandlerSimNode); }, 40));
     EXPECT_TRUE(ConnectionHandler::FindConnection(port));
     EXPECT_EQ(answers->opened.load(), opened);
     const auto reports = answers->Reports();

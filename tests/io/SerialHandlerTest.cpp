@@ -16,6 +16,7 @@
 #include "io/headers/SerialProtocolHeader.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
+#include "support/TextShape.h"
 
 namespace tavorin {
 namespace {
@@ -43,11 +44,7 @@ Bytes concat(Bytes first, const Bytes& second)
     return first;
 }
 
-std::size_t countStartingWith(const std::vector<std::string>& texts, const std::string& prefix)
-{
-    return static_cast<std::size_t>(
-        std::count_if(texts.begin(), texts.end(), [&](const std::string& text) { return text.rfind(prefix, 0) == 0; }));
-}
+using test::countStartingWith;
 
 class SerialHandlerTest : public test::SerialLinkTest {
 protected:

@@ -7,6 +7,9 @@
 
 namespace tavorin::test {
 
+// The limit of every wait on another thread in the tests.
+constexpr auto kHangGuard = std::chrono::seconds(30);
+
 template <class Condition>
 bool eventually(Condition done, std::chrono::steady_clock::duration guard = std::chrono::seconds(10))
 {

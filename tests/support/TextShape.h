@@ -4,7 +4,10 @@
 // stands for itself. (Cheaper to build than <regex>.)
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <string>
+#include <vector>
 
 namespace tavorin::test {
 
@@ -38,6 +41,19 @@ inline bool HasShape(const std::string& text, const std::string& shape)
         }
     }
     return true;
+}
+
+// How many of the texts (log lines, say) start with the prefix.
+inline std::size_t countStartingWith(const std::vector<std::string>& texts, const std::string& prefix)
+{
+    return static_cast<std::size_t>(std::count_if(texts.begin(), texts.end(),
+                                                  [&](const std::string& text) { return text.rfind(prefix, 0) == 0; }));
+}
+
+// Whether one of the texts is exactly `text`.
+inline bool contains(const std::vector<std::string>& texts, const std::string& text)
+{
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
 }
 
 }  // namespace tavorin::test

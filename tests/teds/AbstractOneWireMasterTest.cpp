@@ -120,7 +120,7 @@ TEST(OneWireDiscovery, DevicesBeyondTheSecondAreFoundInFurtherSearchTransfers)
 }
 
 // The base transaction, on a master that never reaches a bus.
-class IdleMaster : public AbstractOneWireMaster {
+class AbstractOneWireMasterIdleMaster : public AbstractOneWireMaster {
 public:
     void Search() override {}
     void Enable(bool) override {}
@@ -134,7 +134,7 @@ public:
 
 TEST(OneWireTransaction, BaseAddOperationAcceptsAndLinksTheOperation)
 {
-    IdleMaster master;
+    AbstractOneWireMasterIdleMaster master;
     Events events;
     TransactionRecorder listener(events);
     const auto transaction = master.CreateTransaction(listener);

@@ -6,7 +6,7 @@ namespace tavorin::test {
 namespace {
 
 // Keeps the operations added to it, so they can be looked at.
-class IdleMaster : public AbstractOneWireMaster {
+class DS2430AMemoryIdleMaster : public AbstractOneWireMaster {
 public:
     void Search() override {}
     void Enable(bool) override {}
@@ -24,7 +24,7 @@ class DS2430AOperation : public ::testing::TestWithParam<OperationCase> {};
 
 TEST_P(DS2430AOperation, IsAddedWithItsCommandParameterAndLength)
 {
-    IdleMaster master;
+    DS2430AMemoryIdleMaster master;
     Events events;
     TransactionRecorder transactionListener(events);
     MemoryRecorder memoryListener(events);
@@ -55,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(DS2430AMemory, DescribesItsSizes)
 {
-    IdleMaster master;
+    DS2430AMemoryIdleMaster master;
     Events events;
     MemoryRecorder listener(events);
     const DS2430AMemory memory(AbstractOneWireMaster::Device(), master, listener);

@@ -24,7 +24,7 @@ using studio::test::MenuLabels;
 using studio::test::ScriptedMainFrame;
 using studio::test::UserMode;
 using Labels = std::vector<wxString>;
-using Lines = std::vector<std::string>;
+using ConnectMenuLines = std::vector<std::string>;
 
 const wxString kOpen = wxString::FromUTF8("\xE2\x96\xB6 ");
 
@@ -47,10 +47,10 @@ protected:
     }
     Labels Entries() { return MenuLabels(frame->GetConnectDropDownMenu(), 3); }
     // The selection news the dialogs received, after the queued calls ran.
-    Lines SerialUpdates()
+    ConnectMenuLines SerialUpdates()
     {
         Pump();
-        Lines updates;
+        ConnectMenuLines updates;
         for (const std::string& entry : JournalEntries()) {
             if (entry.find("::OnSerialUpdate(") != std::string::npos) {
                 updates.push_back(entry);
@@ -142,7 +142,7 @@ TEST_F(ConnectMenu, FirstEntrySelectsItselfAndLaterOnesOnlyWhenAsked)
     EXPECT_EQ(frame->GetSerial(), "/dev/ttyUSB0");
     EXPECT_TRUE(ConnectEntry(*frame, "/dev/ttyUSB0")->IsChecked());
     const std::string arguments = "(/dev/ttyUSB0, true, true, false)";
-    Lines expected;
+    ConnectMenuLines expected;
     for (const char* dialog : {"SensorConfigDialog", "IOConfigDialog", "DownloadDialog", "UploadDialog",
                                "LoggingDialog", "NodeConfirm", "ServiceDialog", "SchedulerDialog", "FirmwareDialog",
                                "FillLossDialog", "TrackerDialog"}) {
@@ -178,7 +178,7 @@ TEST_F(ConnectMenu, ClosedPortCreatesNoDialogWhenTheyAreMadeOnUse)
     Start(2);
     CallJournal::Get().Clear();
     frame->SelectConnection({"/dev/ttyUSB0", "", 0, 1}, false);
-    Lines expected;
+    ConnectMenuLines expected;
     for (const char* dialog : {"SensorConfigDialog", "IOConfigDialog", "DownloadDialog", "UploadDialog",
                                "LoggingDialog", "NodeConfirm", "ServiceDialog", "SchedulerDialog", "FirmwareDialog",
                                "FillLossDialog", "TrackerDialog"}) {
@@ -264,13 +264,13 @@ TEST_F(ConnectMenu, AvailableRemovesFinishedReplaysAndForgetsTheirNodes)
     ChooseEntry(*frame, menu->FindItemByPosition(1));
     EXPECT_EQ(Entries(), (Labels{" /dev/ttyUSB0", " /a.tvlog [replay]"}));
     EXPECT_EQ(frame->GetDeviceInfo("log:/b.tvlog", known.GetAddressingID()).GetNodeID(), 0U);
-    EXPECT_EQ(JournalEntries(), Lines{"ConnectionDialog::OnButtonAvailable()"});
+    EXPECT_EQ(JournalEntries(), ConnectMenuLines{"ConnectionDialog::OnButtonAvailable()"});
     ASSERT_EQ(questions.size(), 1U) << "the dialog's summary of what it found";
 
     // "Connect..." shows the connection dialog.
     CallJournal::Get().Clear();
     ChooseEntry(*frame, menu->FindItemByPosition(0));
-    EXPECT_EQ(JournalEntries(), Lines{"ConnectionDialog::ShowOnTop()"});
+    EXPECT_EQ(JournalEntries(), ConnectMenuLines{"ConnectionDialog::ShowOnTop()"});
     frame->GetConnectionDialog(false)->Hide();
 }
 
@@ -301,24 +301,24 @@ TEST_F(ConnectMenu, ConnectToolActsOnTheCheckedSelection)
         frame->GetConnectionDialog(false)->Hide();
         return JournalEntries();
     };
-    EXPECT_EQ(press(), Lines{"ConnectionDialog::ShowOnTop()"}) << "no connection yet";
+    EXPECT_EQ(press(), ConnectMenuLines{"ConnectionDialog::ShowOnTop()"}) << "no connection yet";
 
     frame->AddConnection({"/dev/ttyUSB0", "", 0, 1}, false);
     frame->AddConnection({"/dev/ttyUSB1", "", 0, 1}, false);
     // Opening accepted by the library: the main window starts afresh.
-    EXPECT_EQ(press(), (Lines{"ConnectionDialog::OpenSerial(/dev/ttyUSB0)", "TavorinStudio::ClearData(true)",
+    EXPECT_EQ(press(), (ConnectMenuLines{"ConnectionDialog::OpenSerial(/dev/ttyUSB0)", "TavorinStudio::ClearData(true)",
                               "TavorinStudio::ClearNodes(/dev/ttyUSB0, true)", "StatusDialog::ClearLayers()",
                               "MapDialog::ClearLayers()", "TavorinStudio::ClearPlots(true)",
                               "TavorinStudio::UpdateToggleButtons()"}));
     settings.portStates["/dev/ttyUSB0"] = PORT_OPEN;
-    EXPECT_EQ(press(), (Lines{"ConnectionDialog::CloseSerial(/dev/ttyUSB0)", "TavorinStudio::UpdateToggleButtons()"}));
+    EXPECT_EQ(press(), (ConnectMenuLines{"ConnectionDialog::CloseSerial(/dev/ttyUSB0)", "TavorinStudio::UpdateToggleButtons()"}));
     ConnectEntry(*frame, "/dev/ttyUSB1")->Check(true);
-    EXPECT_EQ(press(), Lines{"ConnectionDialog::ShowOnTop()"}) << "checked, not selected";
+    EXPECT_EQ(press(), ConnectMenuLines{"ConnectionDialog::ShowOnTop()"}) << "checked, not selected";
 
     frame->SelectConnection({"log:/home/a b/x.tvlog", "", 4, 0}, false);
-    EXPECT_EQ(press(), Lines{"ReplayDialog::OnButtonStart(/home/a b/x.tvlog)"});
+    EXPECT_EQ(press(), ConnectMenuLines{"ReplayDialog::OnButtonStart(/home/a b/x.tvlog)"});
     settings.portStates["log:/home/a b/x.tvlog"] = PORT_OPEN;
-    EXPECT_EQ(press(), Lines{"ReplayDialog::OnButtonStop()"});
+    EXPECT_EQ(press(), ConnectMenuLines{"ReplayDialog::OnButtonStop()"});
 }
 
 TEST_F(ConnectMenu, FilesAreHandedToTheirDialogs)
@@ -332,7 +332,7 @@ TEST_F(ConnectMenu, FilesAreHandedToTheirDialogs)
     EXPECT_NE(frame->GetFirmwareDialog(false), nullptr);
     CallJournal::Get().Clear();
     Pump();
-    EXPECT_EQ(JournalEntries(), (Lines{"ConvertDialog::LoadFile(/tmp/a.tvlog)", "FirmwareDialog::LoadFile(/tmp/b.fwu)"}));
+    EXPECT_EQ(JournalEntries(), (ConnectMenuLines{"ConvertDialog::LoadFile(/tmp/a.tvlog)", "FirmwareDialog::LoadFile(/tmp/b.fwu)"}));
     const auto& lines = frame->GetLogLines();
     EXPECT_NE(std::find(lines.begin(), lines.end(), std::make_pair(LOGLEVEL_INFO, wxString("Open log file: /tmp/a.tvlog"))),
               lines.end());

@@ -19,7 +19,7 @@
 namespace studio::test {
 namespace {
 
-const wxString kPlay = wxString::FromUTF8("\xE2\x96\xB6 ");
+const wxString kConnectionDialogListPlay = wxString::FromUTF8("\xE2\x96\xB6 ");
 
 class ConnectionList : public ConnectionDialogTest {
 protected:
@@ -133,8 +133,8 @@ TEST_F(ConnectionList, PortStateShowsInTheRowAndTheButtons)
     };
     const Case cases[] = {
         {PortState(0), " ", "Connect", true, "Connect to, and show, the selected connection."},
-        {PortState(1), kPlay, "Disconnecting", false, "Disconnect from the selected connection."},
-        {PortState(2), kPlay, "Disconnect", true, "Disconnect from the selected connection."},
+        {PortState(1), kConnectionDialogListPlay, "Disconnecting", false, "Disconnect from the selected connection."},
+        {PortState(2), kConnectionDialogListPlay, "Disconnect", true, "Disconnect from the selected connection."},
         {PortState(3), " ", "Connecting", false, "Connect to, and show, the selected connection."},
     };
     for (const Case& c : cases) {
@@ -169,7 +169,7 @@ TEST_F(ConnectionList, ConnectingMovesTheRowWhenSortedByConnected)
     settings.portStates["/dev/ttyUSB3"] = PORT_OPEN;
     Dialog().OnSerialUpdate("/dev/ttyUSB3", true, true, true, "");
     EXPECT_EQ(List().GetItemText(0, 2), "/dev/ttyUSB3");
-    EXPECT_EQ(List().GetItemText(0, 1), kPlay);
+    EXPECT_EQ(List().GetItemText(0, 1), kConnectionDialogListPlay);
 }
 
 TEST_F(ConnectionList, AddAsksForAPortName)

@@ -16,7 +16,7 @@
 namespace studio::test {
 namespace {
 
-const wxString kPlay = wxString::FromUTF8("\xE2\x96\xB6 ");
+const wxString kConnectionDialogSimPlay = wxString::FromUTF8("\xE2\x96\xB6 ");
 
 class ConnectionOnSim : public ConnectionDialogOnSim {
 protected:
@@ -51,7 +51,7 @@ TEST_F(ConnectionOnSim, ConnectAndDisconnect)
 
     ASSERT_TRUE(RunUntil([this] { return State(simPort) == PORT_OPEN; }));
     EXPECT_TRUE(Logged(LOGLEVEL_OK, "Connected to " + simPort + "."));
-    EXPECT_EQ(ConnectedCell(simPort), kPlay);
+    EXPECT_EQ(ConnectedCell(simPort), kConnectionDialogSimPlay);
     EXPECT_EQ(ConnectButton().GetLabel(), "Disconnect");
     EXPECT_TRUE(std::regex_match(wxString(settings.connectionSettings[simPort].lastOpened).ToStdString(),
                                  std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)")))
@@ -71,7 +71,7 @@ TEST_F(ConnectionOnSim, ConnectAndDisconnect)
     PressButton(&Dialog(), "config_serial_connect");
     EXPECT_EQ(State(simPort), PORT_CLOSED_BY_USER);
     EXPECT_EQ(ConnectButton().GetLabel(), "Disconnecting");
-    EXPECT_EQ(ConnectedCell(simPort), kPlay);
+    EXPECT_EQ(ConnectedCell(simPort), kConnectionDialogSimPlay);
     ASSERT_TRUE(RunUntil([this] { return State(simPort) == PORT_NOT_CONNECTED; }));
     EXPECT_TRUE(Logged(LOGLEVEL_OK, "Disconnected from " + simPort + "."));
     EXPECT_EQ(ConnectedCell(simPort), " ");

@@ -12,7 +12,7 @@
 namespace studio::test {
 namespace {
 
-const wxString kPlay = wxString::FromUTF8("\xE2\x96\xB6 ");
+const wxString kConnectionDialogStatePlay = wxString::FromUTF8("\xE2\x96\xB6 ");
 
 class ConnectionStates : public ConnectionDialogTest {
 protected:
@@ -106,7 +106,7 @@ TEST_F(ConnectionStates, RefusedOpenKeepsTheStateAndClosingWaitsForTheLibrary)
     EXPECT_EQ(State("/dev/pts/9"), PORT_CLOSED_BY_USER);
     EXPECT_EQ(ConnectButton().GetLabel(), "Disconnecting");
     EXPECT_FALSE(ConnectButton().IsEnabled());
-    EXPECT_EQ(ConnectedCell("/dev/pts/9"), kPlay);
+    EXPECT_EQ(ConnectedCell("/dev/pts/9"), kConnectionDialogStatePlay);
 
     Dialog().OnSerialUpdate("/dev/pts/9", false, true, true, "stopped");
     EXPECT_EQ(State("/dev/pts/9"), PORT_NOT_CONNECTED);

@@ -14,7 +14,7 @@ namespace {
 
 using tavorin::DEVICE_CONNECTION_SERIAL;
 
-const wxString kPort = "/dev/pts/5";
+const wxString kFirmwareDialogPort = "/dev/pts/5";
 
 class FirmwareDialogShell : public FirmwareDialogTest {
 protected:
@@ -26,7 +26,7 @@ protected:
         } else {
             Dialog();
         }
-        Place({Record(5, {Entry(kPort, DEVICE_CONNECTION_SERIAL, true)})});
+        Place({Record(5, {Entry(kFirmwareDialogPort, DEVICE_CONNECTION_SERIAL, true)})});
         library->firmwareRequests.clear();
         return dialog->GetDevices().front();
     }
@@ -90,7 +90,7 @@ TEST_F(FirmwareDialogShell, ShowingValidatesTheSelectedDevice)
     ASSERT_FALSE(Requests().empty());
     const FirmwareRequest& request = library->firmwareRequests.back();
     EXPECT_EQ(request.operation, "FirmwareValidate");
-    EXPECT_EQ(request.port, kPort.ToStdWstring());
+    EXPECT_EQ(request.port, kFirmwareDialogPort.ToStdWstring());
     EXPECT_EQ(request.node, 5U);
     EXPECT_FALSE(request.settings.resetDefaults);
     EXPECT_EQ(request.settings.firmwareFile, L"/tmp/a.fwu");
@@ -131,7 +131,7 @@ TEST_F(FirmwareDialogShell, QueuedRequestsKeepTheValuesOfTheirMoment)
     Box("firmware_validate_hwid").SetValue(false);
     record.ports.front().port = "/dev/pts/9";
     ASSERT_EQ(Requests().size(), 1U);
-    EXPECT_EQ(library->firmwareRequests[0].port, kPort.ToStdWstring());
+    EXPECT_EQ(library->firmwareRequests[0].port, kFirmwareDialogPort.ToStdWstring());
     EXPECT_EQ(library->firmwareRequests[0].settings.firmwareFile, L"/tmp/a.fwu");
     EXPECT_TRUE(library->firmwareRequests[0].settings.validateHardwareID);
 }
@@ -240,7 +240,7 @@ TEST_F(FirmwareDialogShell, ResetModeSendsAResetOnly)
     ASSERT_EQ(Requests().size(), 1U);
     const FirmwareRequest& request = library->firmwareRequests[0];
     EXPECT_EQ(request.operation, "FirmwareReprogram");
-    EXPECT_EQ(request.port, kPort.ToStdWstring());
+    EXPECT_EQ(request.port, kFirmwareDialogPort.ToStdWstring());
     EXPECT_EQ(request.node, 5U);
     EXPECT_TRUE(request.settings.resetDefaults);
     EXPECT_EQ(request.settings.firmwareFile, L"");

@@ -31,7 +31,7 @@ namespace {
 using studio::test::JournalEntries;
 using studio::test::ScriptedMainFrame;
 
-const std::wstring kPort = L"/dev/ttyUSB0";
+const std::wstring kGuiListenerPort = L"/dev/ttyUSB0";
 constexpr auto kHangGuard = std::chrono::seconds(30);
 
 // Runs `call` on a thread of its own, as the library does, and waits for it.
@@ -83,7 +83,7 @@ protected:
             listener = frame->GetGuiListener();
         }
     }
-    void Open(const std::wstring& port = kPort)
+    void Open(const std::wstring& port = kGuiListenerPort)
     {
         FromLibraryThread([&] { listener->StatusUpdate(port, true, L"opened"); });
         Pump();
@@ -96,10 +96,10 @@ protected:
 TEST_F(Listener, AnOpenPortIsAnnouncedOnceAndAnUnannouncedCloseStillArrives)
 {
     FromLibraryThread([&] {
-        listener->StatusUpdate(kPort, true, L"opened");
-        listener->StatusUpdate(kPort, true, L"again");
-        listener->StatusUpdate(kPort, false, L"closed");
-        listener->StatusUpdate(kPort, true, L"reopened");
+        listener->StatusUpdate(kGuiListenerPort, true, L"opened");
+        listener->StatusUpdate(kGuiListenerPort, true, L"again");
+        listener->StatusUpdate(kGuiListenerPort, false, L"closed");
+        listener->StatusUpdate(kGuiListenerPort, true, L"reopened");
         listener->StatusUpdate(L"/dev/ttyUSB7", false, L"never opened");
         listener->StatusUpdate(L"", true, L"no name");
     });
@@ -135,7 +135,7 @@ TEST_F(Listener, DataPassesOnlyForOpenPortsAndOnlyWhatTheFrameNeeds)
         std::make_shared<std::vector<tavorin::Sample>>(std::vector<tavorin::Sample>{plain, clockAndFix, fixOnly});
 
     // Before the port's open report nothing passes, not even the node.
-    FromLibraryThread([&] { listener->Received(kPort, 5, configurations, commands, plainSamples); });
+    FromLibraryThread([&] { listener->Received(kGuiListenerPort, 5, configurations, commands, plainSamples); });
     Pump();
     EXPECT_TRUE(FrameCalls().empty());
 
@@ -146,10 +146,10 @@ TEST_F(Listener, DataPassesOnlyForOpenPortsAndOnlyWhatTheFrameNeeds)
     ASSERT_NE(radio, sampling);
     Open();
     FromLibraryThread([&] {
-        listener->Received(kPort, 5, NoConfigurations(), NoCommands(), NoSamples());
-        listener->Received(kPort, 5, NoConfigurations(), NoCommands(), plainSamples);
-        listener->Received(kPort, 6, configurations, commands, NoSamples());
-        listener->Received(kPort, 7, NoConfigurations(), NoCommands(), mixedSamples);
+        listener->Received(kGuiListenerPort, 5, NoConfigurations(), NoCommands(), NoSamples());
+        listener->Received(kGuiListenerPort, 5, NoConfigurations(), NoCommands(), plainSamples);
+        listener->Received(kGuiListenerPort, 6, configurations, commands, NoSamples());
+        listener->Received(kGuiListenerPort, 7, NoConfigurations(), NoCommands(), mixedSamples);
         listener->Received(L"/dev/ttyUSB1", 8, configurations, commands, plainSamples);
     });
     Pump();
@@ -167,10 +167,10 @@ TEST_F(Listener, DataPassesOnlyForOpenPortsAndOnlyWhatTheFrameNeeds)
     EXPECT_EQ(FrameCalls(), expected);
 
     // After the close report the node's data is dropped again.
-    FromLibraryThread([&] { listener->StatusUpdate(kPort, false, L"closed"); });
+    FromLibraryThread([&] { listener->StatusUpdate(kGuiListenerPort, false, L"closed"); });
     Pump();
     CallJournal::Get().Clear();
-    FromLibraryThread([&] { listener->Received(kPort, 5, configurations, commands, mixedSamples); });
+    FromLibraryThread([&] { listener->Received(kGuiListenerPort, 5, configurations, commands, mixedSamples); });
     Pump();
     EXPECT_TRUE(FrameCalls().empty());
 }
@@ -181,8 +181,8 @@ TEST_F(Listener, ProgressAndServiceResponsesPassForAnyNamedPort)
     FromLibraryThread([&] {
         listener->ProgressUpdate(L"log:/tmp/run.tvlog", 0xFFFF, tavorin::PROGRESS_CONVERT, 40, L"converting");
         listener->ProgressUpdate(L"", 1, tavorin::PROGRESS_CONVERT, 40, L"no port");
-        listener->ReceivedServiceResponse(kPort, 3, response);
-        listener->ReceivedServiceResponse(kPort, 3, nullptr);
+        listener->ReceivedServiceResponse(kGuiListenerPort, 3, response);
+        listener->ReceivedServiceResponse(kGuiListenerPort, 3, nullptr);
         listener->ReceivedServiceResponse(L"", 3, response);
     });
     Pump();
@@ -197,7 +197,7 @@ TEST_F(Listener, ProgressAndServiceResponsesPassForAnyNamedPort)
 TEST_F(Listener, AnOpenReportIsWrittenToTheDiagnosticLog)
 {
     tavorin::test::LogCapture log(1);
-    FromLibraryThread([&] { listener->StatusUpdate(kPort, true, L"opened"); });
+    FromLibraryThread([&] { listener->StatusUpdate(kGuiListenerPort, true, L"opened"); });
     const std::vector<std::string> texts = log.Texts();
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(texts[0], "GuiListener::StatusUpdate /dev/ttyUSB0, state=open, feedback=opened");
@@ -207,15 +207,15 @@ TEST_F(Listener, AfterStopListeningNothingReachesTheFrame)
 {
     Open();
     FromLibraryThread([&] {
-        listener->ProgressUpdate(kPort, 1, tavorin::PROGRESS_DOWNLOAD, 10, L"queued before");
-        listener->Received(kPort, 5, NoConfigurations(), NoCommands(),
+        listener->ProgressUpdate(kGuiListenerPort, 1, tavorin::PROGRESS_DOWNLOAD, 10, L"queued before");
+        listener->Received(kGuiListenerPort, 5, NoConfigurations(), NoCommands(),
                            std::make_shared<std::vector<tavorin::Sample>>(1));
     });
     listener->StopListening();
     EXPECT_FALSE(listener->IsListening());
     FromLibraryThread([&] {
         listener->StatusUpdate(L"/dev/ttyUSB1", true, L"opened");
-        listener->ProgressUpdate(kPort, 1, tavorin::PROGRESS_DOWNLOAD, 20, L"after");
+        listener->ProgressUpdate(kGuiListenerPort, 1, tavorin::PROGRESS_DOWNLOAD, 20, L"after");
     });
     Pump();
     EXPECT_TRUE(JournalEntries().empty());
@@ -288,7 +288,7 @@ private:
 TEST_F(Listener, ALibraryThreadWaitsWhileTheFrameHandlesAnEvent)
 {
     const auto held = std::make_shared<HeldListener>(frame);
-    FromLibraryThread([&] { held->ProgressUpdate(kPort, 1, tavorin::PROGRESS_DOWNLOAD, 1, L"first"); });
+    FromLibraryThread([&] { held->ProgressUpdate(kGuiListenerPort, 1, tavorin::PROGRESS_DOWNLOAD, 1, L"first"); });
 
     std::atomic<pid_t> secondThread{0};
     std::atomic<bool> secondReturned{false};
@@ -297,7 +297,7 @@ TEST_F(Listener, ALibraryThreadWaitsWhileTheFrameHandlesAnEvent)
         held->WaitUntilHeld();
         std::thread second([&] {
             secondThread = static_cast<pid_t>(syscall(SYS_gettid));
-            held->ProgressUpdate(kPort, 1, tavorin::PROGRESS_DOWNLOAD, 2, L"second");
+            held->ProgressUpdate(kGuiListenerPort, 1, tavorin::PROGRESS_DOWNLOAD, 2, L"second");
             secondReturned = true;
         });
         const auto giveUp = std::chrono::steady_clock::now() + kHangGuard;

@@ -236,7 +236,7 @@ TEST_F(IOConfigModeChoice, TheCommonPageShowsTheGatewaySupplyReadOnly)
 
 // ---- GPIO ----
 
-struct GpioCase {
+struct IOConfigModesGpioCase {
     const char* name;
     int userGPIO;  // -1: no user GPIO descriptor; else its mode, enabled
     bool gpioEnabled;
@@ -246,7 +246,7 @@ struct GpioCase {
     std::vector<const char*> enabledButtons;
 };
 
-class IOConfigGpio : public IOConfigModeChoice, public testing::WithParamInterface<GpioCase> {};
+class IOConfigGpio : public IOConfigModeChoice, public testing::WithParamInterface<IOConfigModesGpioCase> {};
 
 const char* const kGpioButtons[] = {
     "ioconfig_gcc_gpio_command_get",
@@ -260,7 +260,7 @@ const char* const kGpioButtons[] = {
 
 TEST_P(IOConfigGpio, TheGpioPageShowsTheChannelsUserGpioAndWakeUpSource)
 {
-    const GpioCase& given = GetParam();
+    const IOConfigModesGpioCase& given = GetParam();
     std::vector<std::shared_ptr<tavorin::VyraDAQChannelConfig>> channels;
     if (given.userGPIO >= 0) {
         auto gpio = std::make_shared<tavorin::VyraDAQChannelConfigUserGPIO>();
@@ -295,17 +295,17 @@ TEST_P(IOConfigGpio, TheGpioPageShowsTheChannelsUserGpioAndWakeUpSource)
 INSTANTIATE_TEST_SUITE_P(
     Channels, IOConfigGpio,
     testing::Values(
-        GpioCase{"Input", 0, true, false, true, 0,
+        IOConfigModesGpioCase{"Input", 0, true, false, true, 0,
                  {"ioconfig_gcc_gpio_command_get", "ioconfig_gcc_gpio_command_get_trigger_time"}},
-        GpioCase{"Output", 1, true, false, true, 1,
+        IOConfigModesGpioCase{"Output", 1, true, false, true, 1,
                  {"ioconfig_gcc_gpio_command_set_high", "ioconfig_gcc_gpio_command_set_low",
                   "ioconfig_gcc_gpio_command_toggle"}},
-        GpioCase{"Analog", 2, true, false, true, 2, {"ioconfig_gcc_gpio_command_get"}},
-        GpioCase{"Off", 1, false, false, false, 1, {}},
-        GpioCase{"WakeUp", -1, false, true, false, wxNOT_FOUND,
+        IOConfigModesGpioCase{"Analog", 2, true, false, true, 2, {"ioconfig_gcc_gpio_command_get"}},
+        IOConfigModesGpioCase{"Off", 1, false, false, false, 1, {}},
+        IOConfigModesGpioCase{"WakeUp", -1, false, true, false, wxNOT_FOUND,
                  {"ioconfig_gcc_wakeup_command_get_trigger_time", "ioconfig_gcc_wakeup_command_log_trigger_time"}},
-        GpioCase{"Nothing", -1, false, false, false, wxNOT_FOUND, {}}),
-    [](const testing::TestParamInfo<GpioCase>& info) { return std::string(info.param.name); });
+        IOConfigModesGpioCase{"Nothing", -1, false, false, false, wxNOT_FOUND, {}}),
+    [](const testing::TestParamInfo<IOConfigModesGpioCase>& info) { return std::string(info.param.name); });
 
 TEST_F(IOConfigModeChoice, ScreenshotsOfTheFourPortPages)
 {

@@ -250,12 +250,12 @@ TEST_F(IOConfigPorts, TheMainToolbarsForceOnlyRelabelsTheToggle)
     EXPECT_FALSE(dialog->GetOutputLevel());
 }
 
-struct GpioCase {
+struct IOConfigPortsGpioCase {
     const char* button;
     std::shared_ptr<tavorin::TavorinCommand> (*command)(std::uint8_t mask);
 };
 
-std::vector<GpioCase> GpioCases()
+std::vector<IOConfigPortsGpioCase> GpioCases()
 {
     using namespace tavorin;
     return {
@@ -296,7 +296,7 @@ TEST_F(IOConfigPorts, EachGpioButtonSendsItsCommandForTheChannelsBit)
         // Channel instances end at 8: the ninth is a relabelled tool.
         dialog->GetPortToolbar()->FindToolByIndex(0)->SetLabel(instance.tool);
         ClickTool(instance.tool);
-        for (const GpioCase& given : GpioCases()) {
+        for (const IOConfigPortsGpioCase& given : GpioCases()) {
             SCOPED_TRACE(std::string(instance.tool) + " " + given.button);
             library->sentCommands.clear();
             NewLog();

@@ -17,7 +17,7 @@ namespace {
 using tavorin::IOCapabilityDescriptor;
 using Modes = std::vector<std::shared_ptr<tavorin::IOModeDescriptor>>;
 
-const wxColour kRed(255, 0, 0);
+const wxColour kIOConfigSyncRed(255, 0, 0);
 
 IOCapabilityDescriptor SyncCapabilities()
 {
@@ -141,9 +141,9 @@ TEST_P(IOConfigSyncChecks, FrequencyAndPhaseAreCheckedInTurn)
     Type("ioconfig_sync_out_freq", given.frequency);
     Type("ioconfig_sync_out_phaseshift", given.phase);
     const auto built = dialog->GetIOModeSync();
-    EXPECT_EQ(Get<wxComboBox>("ioconfig_sync_out_freq").GetBackgroundColour() == kRed, given.frequencyRed);
+    EXPECT_EQ(Get<wxComboBox>("ioconfig_sync_out_freq").GetBackgroundColour() == kIOConfigSyncRed, given.frequencyRed);
     EXPECT_EQ(Get<wxComboBox>("ioconfig_sync_out_phaseshift").GetBackgroundColour(),
-              given.phaseRed ? kRed : plain);
+              given.phaseRed ? kIOConfigSyncRed : plain);
     if (std::string(given.errors).empty()) {
         EXPECT_TRUE(built);
     } else {

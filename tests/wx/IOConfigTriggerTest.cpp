@@ -18,7 +18,7 @@ namespace {
 using tavorin::IOCapabilityDescriptor;
 using Modes = std::vector<std::shared_ptr<tavorin::IOModeDescriptor>>;
 
-const wxColour kRed(255, 0, 0);
+const wxColour kIOConfigTriggerRed(255, 0, 0);
 
 IOCapabilityDescriptor InputCapabilities()
 {
@@ -203,7 +203,7 @@ TEST_P(IOConfigThresholds, ThresholdsAreCheckedAsSixteenBitNumbersWhateverTheirB
     Type("ioconfig_input_lowthreshold", "x");
     Type("ioconfig_input_highthreshold", "x");
     EXPECT_FALSE(dialog->GetIOModeTriggerInput());
-    ASSERT_EQ(low.GetBackgroundColour(), kRed);
+    ASSERT_EQ(low.GetBackgroundColour(), kIOConfigTriggerRed);
 
     Tick("ioconfig_input_lowthreshold_enable", false);
     Tick("ioconfig_input_highthreshold_enable", false);
@@ -212,8 +212,8 @@ TEST_P(IOConfigThresholds, ThresholdsAreCheckedAsSixteenBitNumbersWhateverTheirB
     Type("ioconfig_input_highthreshold", given.high);
     const auto built = dialog->GetIOModeTriggerInput();
     const wxString errors = given.errors;
-    EXPECT_EQ(low.GetBackgroundColour(), errors.Contains("low") ? kRed : plain);
-    EXPECT_EQ(high.GetBackgroundColour(), errors.Contains("high") ? kRed : plain);
+    EXPECT_EQ(low.GetBackgroundColour(), errors.Contains("low") ? kIOConfigTriggerRed : plain);
+    EXPECT_EQ(high.GetBackgroundColour(), errors.Contains("high") ? kIOConfigTriggerRed : plain);
     if (errors.empty()) {
         auto input = std::make_shared<tavorin::IOModeDescriptorInput>();
         input->lowLevelThreshold = 32767;
@@ -241,7 +241,7 @@ TEST_F(IOConfigTrigger, TheHoldOffIsCheckedOnlyWithTheTriggerAndAfterTheThreshol
     Type("ioconfig_input_trigger_holdoff", "abc");
     EXPECT_FALSE(dialog->GetIOModeTriggerInput());
     EXPECT_EQ(dialog->GetInfoBarText(), "Invalid low threshold.\nInvalid hold-off time.");
-    EXPECT_EQ(Get<wxComboBox>("ioconfig_input_trigger_holdoff").GetBackgroundColour(), kRed);
+    EXPECT_EQ(Get<wxComboBox>("ioconfig_input_trigger_holdoff").GetBackgroundColour(), kIOConfigTriggerRed);
 
     Type("ioconfig_input_lowthreshold", "0");
     for (const auto& [text, seconds] : {std::pair<const char*, float>{"0.5", 0.5F}, {"-1", -1.0F}}) {
@@ -408,7 +408,7 @@ TEST_P(IOConfigOutputTriggers, TheTriggerTypeDecidesWhatIsRead)
     if (given.error != nullptr) {
         EXPECT_FALSE(built);
         EXPECT_EQ(dialog->GetInfoBarText(), given.error);
-        EXPECT_EQ(Get<wxComboBox>("ioconfig_output_trigger_pulse").GetBackgroundColour(), kRed);
+        EXPECT_EQ(Get<wxComboBox>("ioconfig_output_trigger_pulse").GetBackgroundColour(), kIOConfigTriggerRed);
         return;
     }
     auto output = Output(0, 5000);

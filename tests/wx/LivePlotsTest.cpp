@@ -26,7 +26,7 @@ using studio::test::JournalEntries;
 
 using PointList = std::vector<std::pair<double, double>>;
 
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const double kLivePlotsNaN = std::numeric_limits<double>::quiet_NaN();
 
 GraphSpec Channel(tavorin::ValueType type, unsigned index,
                   tavorin::ValueFunction function = tavorin::FUNCTION_NONE)
@@ -247,11 +247,11 @@ TEST_F(LivePlots, LostSamplesBreakEveryLineOnce)
     Plot(lost);
     Plot(Motion(4.0, 5.0));
     for (const unsigned cell : {0u, 1u, 2u}) {
-        EXPECT_TRUE(SamePoints(Points(Series(cell, 0)), {{1.0, 3}, {2.0, kNaN}, {4.0, 5}}))
+        EXPECT_TRUE(SamePoints(Points(Series(cell, 0)), {{1.0, 3}, {2.0, kLivePlotsNaN}, {4.0, 5}}))
             << "cell " << cell << ": " << Text(Points(Series(cell, 0)));
     }
     // The samples carry no compass value: one gap point all the same.
-    EXPECT_TRUE(SamePoints(Points(Series(5, 0)), {{2.0, kNaN}})) << Text(Points(Series(5, 0)));
+    EXPECT_TRUE(SamePoints(Points(Series(5, 0)), {{2.0, kLivePlotsNaN}})) << Text(Points(Series(5, 0)));
     EXPECT_TRUE(Points(Series(3, 0)).empty()) << "a hidden cell";
 }
 
@@ -384,8 +384,8 @@ TEST_F(LivePlots, AReplayAnalysisIsPlottedAtOnce)
     frame->PlotSamples(replay, samples);
     EXPECT_EQ(frame->GetSerial(), replay);
     EXPECT_EQ(settings.portStates[replay], PORT_NOT_CONNECTED);
-    EXPECT_TRUE(SamePoints(Points(Series(0, 0)), {{1.0, 1}, {2.0, kNaN}, {2.0, 2}}));
-    EXPECT_TRUE(SamePoints(Points(Series(1, 0)), {{1.0, 80}, {2.0, kNaN}, {3.0, 79}})) << "no steps, no hold";
+    EXPECT_TRUE(SamePoints(Points(Series(0, 0)), {{1.0, 1}, {2.0, kLivePlotsNaN}, {2.0, 2}}));
+    EXPECT_TRUE(SamePoints(Points(Series(1, 0)), {{1.0, 80}, {2.0, kLivePlotsNaN}, {3.0, 79}})) << "no steps, no hold";
     EXPECT_TRUE(frame->GetPlotWindows()[0]->IsFitted());
     const std::vector<std::string> entries = JournalEntries();
     ASSERT_GE(entries.size(), 3u);

@@ -15,7 +15,7 @@
 namespace studio::test {
 namespace {
 
-const wxColour kRed(255, 0, 0);
+const wxColour kLoggingDialogFilePageRed(255, 0, 0);
 
 class LoggingFilePage : public LoggingDialogTest {
 protected:
@@ -129,8 +129,8 @@ TEST_P(LoggingValidation, RefusesWithItsLinesAndStoresNothing)
     EXPECT_EQ(Dialog().GetInfoBarText(), given.message);
     EXPECT_EQ(Dialog().GetInfoBarFlags(), 512);
     EXPECT_TRUE(Dialog().GetInfoBar()->IsShown());
-    EXPECT_EQ(NameBox().GetBackgroundColour() == kRed, given.nameRed);
-    EXPECT_EQ(Interval().GetBackgroundColour() == kRed, given.intervalRed);
+    EXPECT_EQ(NameBox().GetBackgroundColour() == kLoggingDialogFilePageRed, given.nameRed);
+    EXPECT_EQ(Interval().GetBackgroundColour() == kLoggingDialogFilePageRed, given.intervalRed);
     EXPECT_EQ(settings.loggingDest, "kept.tvlog");
     EXPECT_EQ(settings.loggingTimerSeconds, 77);
     EXPECT_EQ(settings.loggingInterval, 300);
@@ -360,7 +360,7 @@ TEST_P(LoggingFileDialog, OffersTheLibrarysFormatsAndTakesThePath)
     // A refused store leaves the name box red; the chosen path clears it.
     NameBox().SetValue("abc.");
     Dialog().StoreLoggingSettings();
-    ASSERT_EQ(NameBox().GetBackgroundColour(), kRed);
+    ASSERT_EQ(NameBox().GetBackgroundColour(), kLoggingDialogFilePageRed);
     NameBox().SetValue(Tmp() + "/old.csv");
 
     wxString wildcard;
@@ -378,7 +378,7 @@ TEST_P(LoggingFileDialog, OffersTheLibrarysFormatsAndTakesThePath)
     EXPECT_EQ(title, "Save as...");
     EXPECT_EQ(filter, GetParam() == 2 ? 1 : 0) << "the entry of the name's extension";
     EXPECT_EQ(NameBox().GetValue(), Tmp() + "/chosen/new.tvlog");
-    EXPECT_NE(NameBox().GetBackgroundColour(), kRed);
+    EXPECT_NE(NameBox().GetBackgroundColour(), kLoggingDialogFilePageRed);
 }
 
 INSTANTIATE_TEST_SUITE_P(NoviceAndExpert, LoggingFileDialog, testing::Values(0, 2));

@@ -11,7 +11,7 @@
 namespace studio::test {
 namespace {
 
-using Lines = std::vector<std::pair<LogLevels, std::string>>;
+using LoggingDialogFlashLines = std::vector<std::pair<LogLevels, std::string>>;
 using Requests = std::vector<std::pair<unsigned, unsigned>>;
 using Rowset = std::vector<std::pair<unsigned, bool>>;
 
@@ -130,7 +130,7 @@ TEST_F(LoggingFlash, PageChangeAsksAllNodesAndStateAnswersMarkTheRows)
     LogsToFlash(7, true);
     EXPECT_EQ(Cell(7, 1), kMarker);
     EXPECT_EQ(Cell(5, 1), " ");
-    EXPECT_EQ(NewLines(), (Lines{{LOGLEVEL_OK, "Node 7 is logging to flash."}}));
+    EXPECT_EQ(NewLines(), (LoggingDialogFlashLines{{LOGLEVEL_OK, "Node 7 is logging to flash."}}));
     MarkLog();
     LogsToFlash(7, true);
     EXPECT_TRUE(NewLines().empty());
@@ -150,13 +150,13 @@ TEST_F(LoggingFlash, StartSkipsLoggingNodesAndNamesThoseWithoutSensors)
     MarkLog();
     PressStart();
     EXPECT_EQ(TakeLoggingRequests(), (Requests{{5, tavorin::LoggingStart}, {9, tavorin::LoggingStart}}));
-    EXPECT_EQ(NewLines(), (Lines{{LOGLEVEL_WARNING, "Node 7 is already logging to flash."},
+    EXPECT_EQ(NewLines(), (LoggingDialogFlashLines{{LOGLEVEL_WARNING, "Node 7 is already logging to flash."},
                                  {LOGLEVEL_WARNING, "The following nodes have no sensors configured to log to flash: 5, 9"}}));
     MarkLog();
     for (unsigned node : {5u, 9u}) {
         Dialog().UpdateFlashStatus(kPort, node, true, true, false);
     }
-    EXPECT_EQ(NewLines(), (Lines{{LOGLEVEL_OK, "Node 5: Logging to flash started."},
+    EXPECT_EQ(NewLines(), (LoggingDialogFlashLines{{LOGLEVEL_OK, "Node 5: Logging to flash started."},
                                  {LOGLEVEL_OK, "Node 9: Logging to flash started."}}));
     EXPECT_EQ(Cell(9, 1), kMarker);
 
@@ -229,7 +229,7 @@ TEST_P(LoggingFlashGuards, SendNothing)
     PressStart();
     EXPECT_TRUE(TakeLoggingRequests().empty());
     EXPECT_EQ(Dialog().GetInfoBarText(), given.infoBar);
-    const Lines warnings = given.warning[0] == '\0' ? Lines{} : Lines{{LOGLEVEL_WARNING, given.warning}};
+    const LoggingDialogFlashLines warnings = given.warning[0] == '\0' ? LoggingDialogFlashLines{} : LoggingDialogFlashLines{{LOGLEVEL_WARNING, given.warning}};
     EXPECT_EQ(NewLines(), warnings);
 }
 
@@ -247,7 +247,7 @@ struct ResponseCase {
     bool ok;
     bool on;
     bool stateResponse;
-    Lines lines;
+    LoggingDialogFlashLines lines;
     bool countdownCanceled;
 };
 
@@ -264,7 +264,7 @@ TEST_P(LoggingFlashResponses, LinesAndCountdowns)
     MarkLog();
     Dialog().UpdateFlashStatus(kPort, 5, given.ok, given.on, given.stateResponse);
     Pump();
-    Lines expected = given.lines;
+    LoggingDialogFlashLines expected = given.lines;
     if (given.countdownCanceled) {
         expected.emplace_back(LOGLEVEL_INFO, "Flash log timer canceled for Node 5.");
     }
@@ -332,7 +332,7 @@ TEST_F(LoggingFlash, ALoggingResponseReachesThePageThroughTheMainWindow)
     MarkLog();
     frame->ReceivedCommand(kPort, 5, std::make_shared<tavorin::TavorinCommands>(refused));
     Pump();
-    EXPECT_EQ(NewLines(), (Lines{{LOGLEVEL_ERROR, "Node 5: Error starting logging to flash."}}));
+    EXPECT_EQ(NewLines(), (LoggingDialogFlashLines{{LOGLEVEL_ERROR, "Node 5: Error starting logging to flash."}}));
     EXPECT_EQ(TakeLoggingRequests(), (Requests{{5, tavorin::LoggingState}})) << "the node's real state is asked";
 }
 

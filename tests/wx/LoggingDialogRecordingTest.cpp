@@ -12,7 +12,7 @@
 namespace studio::test {
 namespace {
 
-using Lines = std::vector<std::pair<LogLevels, std::string>>;
+using LoggingDialogRecordingLines = std::vector<std::pair<LogLevels, std::string>>;
 
 class LoggingRecording : public LoggingRecordingTest {
 protected:
@@ -130,7 +130,7 @@ TEST_P(LoggingStartStop, LinesNameTheFileAndTheCountdown)
     const std::string file = Tmp().ToStdString() + "/run_1.tvlog";
     const std::string started = "Logging to file started for /dev/ttyUSB0, using logfile: " + file +
                                 (given.useTimer ? ", timer started with 00:10:00." : ".");
-    EXPECT_EQ(NewLines(), (Lines{{LOGLEVEL_OK, started}}));
+    EXPECT_EQ(NewLines(), (LoggingDialogRecordingLines{{LOGLEVEL_OK, started}}));
     EXPECT_TRUE(Dialog().IsLogging(kPort));
     EXPECT_TRUE(Dialog().IsLogging(""));
     EXPECT_FALSE(Dialog().IsLogging("/dev/ttyUSB1"));
@@ -147,7 +147,7 @@ TEST_P(LoggingStartStop, LinesNameTheFileAndTheCountdown)
     library->loggingUpdates.clear();
     EXPECT_TRUE(Dialog().SetLogging(kPort, false, given.why));
     EXPECT_EQ(NewLines(),
-              (Lines{{LOGLEVEL_OK, std::string("Logging to file stopped for /dev/ttyUSB0") + given.stoppedSuffix}}));
+              (LoggingDialogRecordingLines{{LOGLEVEL_OK, std::string("Logging to file stopped for /dev/ttyUSB0") + given.stoppedSuffix}}));
     EXPECT_EQ(library->loggingUpdates.size(), given.libraryAsked ? 1u : 0u);
     if (given.libraryAsked) {
         EXPECT_FALSE(LastRecord().fileSettings.enableLogging);
@@ -196,12 +196,12 @@ TEST_F(LoggingRecording, RefusalsLogTheErrorAndStillForgetTheRecording)
     library->loggingUpdateResult = false;
     MarkLog();
     EXPECT_FALSE(Dialog().SetLogging(kPort, false, LOGGING_UPDATE_USER));
-    EXPECT_EQ(NewLines(), (Lines{{LOGLEVEL_ERROR, "Unable to modify logging settings for /dev/ttyUSB0."}}));
+    EXPECT_EQ(NewLines(), (LoggingDialogRecordingLines{{LOGLEVEL_ERROR, "Unable to modify logging settings for /dev/ttyUSB0."}}));
     EXPECT_FALSE(Dialog().IsLogging(kPort));
 
     MarkLog();
     EXPECT_FALSE(Dialog().SetLogging(kPort, true, LOGGING_UPDATE_USER));
-    EXPECT_EQ(NewLines(), (Lines{{LOGLEVEL_ERROR, "Unable to modify logging settings for /dev/ttyUSB0."}}));
+    EXPECT_EQ(NewLines(), (LoggingDialogRecordingLines{{LOGLEVEL_ERROR, "Unable to modify logging settings for /dev/ttyUSB0."}}));
     EXPECT_FALSE(Dialog().IsLogging(kPort));
 }
 

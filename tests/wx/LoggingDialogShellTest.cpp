@@ -14,7 +14,7 @@
 namespace studio::test {
 namespace {
 
-using Lines = std::vector<std::pair<LogLevels, wxString>>;
+using LoggingDialogShellLines = std::vector<std::pair<LogLevels, wxString>>;
 
 class LoggingShell : public LoggingDialogTest {
 protected:
@@ -69,7 +69,7 @@ TEST_F(LoggingShell, CompleteLayoutBuildsEveryPartAndWritesNoMissingControlLine)
 
 struct CopyCase {
     const char* renamed;
-    Lines lines;  // exactly these missing-control lines
+    LoggingDialogShellLines lines;  // exactly these missing-control lines
     bool toolbar;
     bool infoBar;
     bool helpTexts;

@@ -26,9 +26,9 @@
 namespace studio::test {
 namespace {
 
-using Lines = std::vector<std::pair<LogLevels, std::string>>;
+using LoggingDialogSimLines = std::vector<std::pair<LogLevels, std::string>>;
 
-const std::vector<unsigned> kNodes{5, 7, 9};
+const std::vector<unsigned> kLoggingDialogSimNodes{5, 7, 9};
 
 class LoggingOnSim : public LoggingRecordingTest {
 protected:
@@ -40,7 +40,7 @@ protected:
         }
         install = std::make_unique<GuiLibraryInstall>(recording);
         settings.autoUpdate = false;
-        device = MakeStreamingGateway(kGateway, kNodes, 32, NodeConfig());
+        device = MakeStreamingGateway(kGateway, kLoggingDialogSimNodes, 32, NodeConfig());
         device->Attach(terminal);
         simPort = wxString::FromUTF8(terminal->SlavePath());
         MakeFrame();
@@ -60,7 +60,7 @@ protected:
         Select(simPort, true);
         // The nodes' names in the lines and files need their identities.
         ASSERT_TRUE(StreamUntil([this] {
-            return Rows().size() == 4 && std::all_of(kNodes.begin(), kNodes.end(), [this](unsigned node) {
+            return Rows().size() == 4 && std::all_of(kLoggingDialogSimNodes.begin(), kLoggingDialogSimNodes.end(), [this](unsigned node) {
                        return frame->GetDeviceInfo(simPort, node).hardwareID != 0 &&
                               tavorin::GetDeviceInfo(simPort.ToStdWstring(), node).GetNodeID() != 0;
                    });
@@ -174,7 +174,7 @@ TEST_F(LoggingOnSim, FlashCountdownRunsOutThroughTheMainWindowsTick)
     // stays hidden, as turning to it asks again.
     ASSERT_TRUE(StreamUntil([this] {
         const std::vector<std::string> entries = JournalEntries();
-        return std::all_of(kNodes.begin(), kNodes.end(), [&](unsigned node) {
+        return std::all_of(kLoggingDialogSimNodes.begin(), kLoggingDialogSimNodes.end(), [&](unsigned node) {
             const std::string answer = "LoggingDialog::UpdateFlashStatus(" + simPort.ToStdString() + ", " +
                                        std::to_string(node) + ", true, false, true)";
             return std::find(entries.begin(), entries.end(), answer) != entries.end();
@@ -206,7 +206,7 @@ TEST_F(LoggingOnSim, WithoutCountdownTheLinesEndInAFullStop)
                                         ", using logfile: " + file.ToStdString() + "."));
     MarkLog();
     ASSERT_TRUE(Dialog().SetLogging(simPort, false, LOGGING_UPDATE_USER));
-    EXPECT_EQ(NewLines(), (Lines{{LOGLEVEL_OK, "Logging to file stopped for " + simPort.ToStdString() + "."}}));
+    EXPECT_EQ(NewLines(), (LoggingDialogSimLines{{LOGLEVEL_OK, "Logging to file stopped for " + simPort.ToStdString() + "."}}));
 }
 
 TEST_F(LoggingOnSim, LostConnectionEndsTheRecordingWithoutAskingTheLibrary)
@@ -217,7 +217,7 @@ TEST_F(LoggingOnSim, LostConnectionEndsTheRecordingWithoutAskingTheLibrary)
     terminal->Unplug();
     ASSERT_TRUE(PumpUntil([this] { return !Dialog().IsLogging(simPort); }));
     opened = false;
-    const Lines lines = NewLines();
+    const LoggingDialogSimLines lines = NewLines();
     EXPECT_NE(std::find(lines.begin(), lines.end(),
                         std::make_pair(LOGLEVEL_OK, "Logging to file stopped for " + simPort.ToStdString() + ".")),
               lines.end());
@@ -234,7 +234,7 @@ TEST_F(LoggingOnSim, StopOfADroppedWriterIsRefusedAndForgotten)
     MarkLog();
     EXPECT_FALSE(Dialog().SetLogging(simPort, false, LOGGING_UPDATE_USER));
     EXPECT_EQ(NewLines(),
-              (Lines{{LOGLEVEL_ERROR, "Unable to modify logging settings for " + simPort.ToStdString() + "."}}));
+              (LoggingDialogSimLines{{LOGLEVEL_ERROR, "Unable to modify logging settings for " + simPort.ToStdString() + "."}}));
     EXPECT_FALSE(Dialog().IsLogging(simPort));
 }
 
@@ -316,7 +316,7 @@ protected:
         // Timed samples of every node went the receive road the writer is on.
         recording->returnedSamples.clear();
         EXPECT_TRUE(StreamUntil([&] {
-            return wxFileExists(file) && std::all_of(kNodes.begin(), kNodes.end(), [&](unsigned node) {
+            return wxFileExists(file) && std::all_of(kLoggingDialogSimNodes.begin(), kLoggingDialogSimNodes.end(), [&](unsigned node) {
                        const std::vector<tavorin::Sample>& samples = recording->returnedSamples[node];
                        return std::count_if(samples.begin(), samples.end(), [](const tavorin::Sample& sample) {
                                   return sample.timestampValid;

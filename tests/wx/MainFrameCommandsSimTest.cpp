@@ -24,7 +24,7 @@
 namespace studio::test {
 namespace {
 
-constexpr unsigned kGateway = 0x8001;
+constexpr unsigned kMainFrameCommandsSimGateway = 0x8001;
 // The computer's time (the window's clock) and the nodes' own time.
 constexpr std::int64_t kComputerTime = 1700000300;
 constexpr std::uint64_t kNodeTimeMs = 1700000000000ULL;
@@ -41,7 +41,7 @@ protected:
         settings.autoUpdate = false;
         settings.syncRTCthreshold = 0;
         clock->SetSeconds(kComputerTime);
-        device = MakeStreamingGateway(kGateway, {5}, 32, nullptr, [this] { return nodeTimeMs.load(); });
+        device = MakeStreamingGateway(kMainFrameCommandsSimGateway, {5}, 32, nullptr, [this] { return nodeTimeMs.load(); });
         device->Attach(terminal);
         simPort = wxString::FromUTF8(terminal->SlavePath());
         settings.portStates[simPort] = PORT_OPEN;

@@ -20,7 +20,7 @@
 namespace studio::test {
 namespace {
 
-const std::string P = "/dev/ttyUSB0";
+const std::string kCommandsPort = "/dev/ttyUSB0";
 const char* const kP = "/dev/ttyUSB0";
 
 class Commands : public NodeCommandsTest {};
@@ -115,7 +115,7 @@ TEST_P(Wire, EachOperationSendsItsCommand)
     Make();
     MarkLog();
     given.operation(*frame);
-    EXPECT_EQ(SentCommands(), (std::vector<Sent>{{P, 5, given.group, given.type, given.payload}}));
+    EXPECT_EQ(SentCommands(), (std::vector<Sent>{{kCommandsPort, 5, given.group, given.type, given.payload}}));
     EXPECT_TRUE(NewLines().empty());
 }
 
@@ -195,7 +195,7 @@ TEST_F(Clock, ANodeClockOffByTheThresholdOrMoreIsSet)
         MarkLog();
         frame->SyncRTC(kPort, 5, given.nodeClock);
         const std::vector<Sent> expected =
-            given.set ? std::vector<Sent>{{P, 5, 1, tavorin::ServiceSetRTC, {0x65, 0x53, 0xF1, 0x00}}}
+            given.set ? std::vector<Sent>{{kCommandsPort, 5, 1, tavorin::ServiceSetRTC, {0x65, 0x53, 0xF1, 0x00}}}
                       : std::vector<Sent>{};
         EXPECT_EQ(SentCommands(), expected) << given.nodeClock;
     }
@@ -233,8 +233,8 @@ TEST_F(Clock, TheButtonsSetEveryNodeAndMarkTheQuery)
     MarkLog();
     frame->OnRTCset(none);
     frame->OnRTCget(none);
-    EXPECT_EQ(SentCommands(), (std::vector<Sent>{{P, 0xFFFF, 1, tavorin::ServiceSetRTC, {0x65, 0x53, 0xF1, 0x00}},
-                                                 {P, 0xFFFF, 1, tavorin::ServiceGetRTC, {}}}));
+    EXPECT_EQ(SentCommands(), (std::vector<Sent>{{kCommandsPort, 0xFFFF, 1, tavorin::ServiceSetRTC, {0x65, 0x53, 0xF1, 0x00}},
+                                                 {kCommandsPort, 0xFFFF, 1, tavorin::ServiceGetRTC, {}}}));
     EXPECT_EQ(frame->GetRTCRequestTime(), kNow);
 
     clock->SetSeconds(kNow + 60);
@@ -258,7 +258,7 @@ TEST_F(Commands, AnOutputIsForcedThroughTheIODialogOnAnOpenPort)
     MarkLog();
     frame->SendIOTriggerCommand(true, 5, 0);
     EXPECT_EQ(Calls({"IOConfigDialog::SendIOTriggerForceCommand", "IOConfigDialog::UpdateIOToggleButton"}),
-              (std::vector<std::string>{"IOConfigDialog::SendIOTriggerForceCommand(" + P + ", 5, 0, true)",
+              (std::vector<std::string>{"IOConfigDialog::SendIOTriggerForceCommand(" + kCommandsPort + ", 5, 0, true)",
                                         "IOConfigDialog::UpdateIOToggleButton(true, true)"}));
 }
 
@@ -274,8 +274,8 @@ TEST_F(Commands, OutputHighForcesTheCheckedEntries)
     wxCommandEvent none;
     frame->OnSetIOHigh(none);
     EXPECT_EQ(Calls({"IOConfigDialog::SendIOTriggerForceCommand"}),
-              (std::vector<std::string>{"IOConfigDialog::SendIOTriggerForceCommand(" + P + ", 5, 0, true)",
-                                        "IOConfigDialog::SendIOTriggerForceCommand(" + P + ", 5, 2, true)"}));
+              (std::vector<std::string>{"IOConfigDialog::SendIOTriggerForceCommand(" + kCommandsPort + ", 5, 0, true)",
+                                        "IOConfigDialog::SendIOTriggerForceCommand(" + kCommandsPort + ", 5, 2, true)"}));
 
     for (size_t position = 0; position < high->GetMenuItemCount(); ++position) {
         high->FindItemByPosition(position)->Check(false);
@@ -303,7 +303,7 @@ TEST_F(Commands, RecordTogglesFileLoggingOfAnOpenPort)
     MarkLog();
     frame->OnButtonToggleLogging(none);
     EXPECT_EQ(Calls({"LoggingDialog::SetLogging", "LoggingDialog::ShowTab"}),
-              (std::vector<std::string>{"LoggingDialog::SetLogging(" + P + ", true, 0)", "LoggingDialog::ShowTab(0)"}));
+              (std::vector<std::string>{"LoggingDialog::SetLogging(" + kCommandsPort + ", true, 0)", "LoggingDialog::ShowTab(0)"}));
 }
 
 TEST_F(Commands, PauseOfAReplayGoesToTheReplayDialog)

@@ -25,12 +25,12 @@
 namespace studio::test {
 namespace {
 
-const std::string P = "/dev/ttyUSB0";
+const std::string kCountdownsPort = "/dev/ttyUSB0";
 const wxString Q = "/dev/ttyUSB1";
 
 class Countdowns : public NodeCommandsTest {
 protected:
-    // A started window (the timer runs) with P selected and open.
+    // A started window (the timer runs) with kCountdownsPort selected and open.
     void Start()
     {
         MakeFrame();
@@ -172,7 +172,7 @@ TEST_F(Countdowns, FileLoggingCountsDownOnItsToolbarThenStops)
     MarkLog();
     Second();
     EXPECT_EQ(Calls({"LoggingDialog::SetLogging"}),
-              std::vector<std::string>{"LoggingDialog::SetLogging(" + P + ", false, 2)"});
+              std::vector<std::string>{"LoggingDialog::SetLogging(" + kCountdownsPort + ", false, 2)"});
     EXPECT_EQ(frame->GetLoggingTimers().count(kPort), 0u);
     EXPECT_EQ(frame->GetCountdownToolbar(), nullptr);
     EXPECT_FALSE(frame->GetAuiManager()->GetPane("tb3").IsOk());
@@ -205,9 +205,9 @@ TEST_F(Countdowns, FlashTimersStartRestartAndStop)
                                  {LOGLEVEL_INFO, "Flash log timer restarted for Node 4 with 00:05:00."},
                                  {LOGLEVEL_INFO, "Flash log timer canceled for Node 4."}}));
     EXPECT_EQ(Calls({"LoggingDialog::UpdateFlashTimer"}),
-              (std::vector<std::string>{"LoggingDialog::UpdateFlashTimer(" + P + ", 4, 300)",
-                                        "LoggingDialog::UpdateFlashTimer(" + P + ", 4, 300)",
-                                        "LoggingDialog::UpdateFlashTimer(" + P + ", 4, 0)"}));
+              (std::vector<std::string>{"LoggingDialog::UpdateFlashTimer(" + kCountdownsPort + ", 4, 300)",
+                                        "LoggingDialog::UpdateFlashTimer(" + kCountdownsPort + ", 4, 300)",
+                                        "LoggingDialog::UpdateFlashTimer(" + kCountdownsPort + ", 4, 0)"}));
     EXPECT_FALSE(frame->IsFlashCountdownActive());
 }
 
@@ -242,14 +242,14 @@ TEST_F(Countdowns, RunOutFlashTimersStopEachNodeOfEachConnection)
     Second();
     MarkLog();
     Second();
-    EXPECT_EQ(SentCommands(), (std::vector<Sent>{{P, 4, 3, tavorin::LoggingStop, {}},
+    EXPECT_EQ(SentCommands(), (std::vector<Sent>{{kCountdownsPort, 4, 3, tavorin::LoggingStop, {}},
                                                  {Q.ToStdString(), 4, 3, tavorin::LoggingStop, {}}}));
     EXPECT_EQ(NewLines(), (Lines{{LOGLEVEL_INFO, "Flash log timer finished for Node 4"},
                                  {LOGLEVEL_INFO, "Flash log timer finished for Node 4"}}));
     frame->StartFlashTimer(kPort, 0xFFFF, 1);
     MarkLog();
     Second();
-    EXPECT_EQ(SentCommands(), (std::vector<Sent>{{P, 0xFFFF, 3, tavorin::LoggingStop, {}}}));
+    EXPECT_EQ(SentCommands(), (std::vector<Sent>{{kCountdownsPort, 0xFFFF, 3, tavorin::LoggingStop, {}}}));
     EXPECT_EQ(NewLines(), (Lines{{LOGLEVEL_INFO, "Flash log timer finished for broadcast."}}));
     EXPECT_TRUE(frame->GetFlashTimers().empty());
 }
@@ -275,7 +275,7 @@ TEST_F(Countdowns, AStoreCountsDownInTheSensorDialogThenIsSent)
                                         "SensorConfigDialog::SetStoreConfigMessage()"}));
     MarkLog();
     Second();
-    EXPECT_EQ(SentCommands(), (std::vector<Sent>{{P, 5, 1, tavorin::ServiceStoreConfig, {}}}));
+    EXPECT_EQ(SentCommands(), (std::vector<Sent>{{kCountdownsPort, 5, 1, tavorin::ServiceStoreConfig, {}}}));
     EXPECT_TRUE(frame->GetStoreConfigCountdowns().empty());
 }
 

@@ -24,12 +24,12 @@ namespace {
 using studio::test::Identity;
 using studio::test::JournalEntries;
 
-const wxString kPort = "/dev/ttyUSB0";
+const wxString kMainFrameNodeNamesPort = "/dev/ttyUSB0";
 
 class NodeNames : public studio::test::ScriptedMainFrameMade {
 protected:
-    void Select() { frame->SelectConnection({kPort, "", 0, 1}, true); }
-    void Cache(const tavorin::DeviceInfo& info) { frame->CacheDeviceInfo(kPort, info); }
+    void Select() { frame->SelectConnection({kMainFrameNodeNamesPort, "", 0, 1}, true); }
+    void Cache(const tavorin::DeviceInfo& info) { frame->CacheDeviceInfo(kMainFrameNodeNamesPort, info); }
     std::vector<wxString> Labels() const
     {
         std::vector<wxString> labels;
@@ -85,8 +85,8 @@ TEST_P(Names, InBothFormats)
     for (const tavorin::DeviceInfo& info : given.cached) {
         Cache(info);
     }
-    EXPECT_EQ(frame->NodeToStr(given.asked, kPort, 0), given.kindFirst);
-    EXPECT_EQ(frame->NodeToStr(given.asked, kPort, 1), given.numberFirst);
+    EXPECT_EQ(frame->NodeToStr(given.asked, kMainFrameNodeNamesPort, 0), given.kindFirst);
+    EXPECT_EQ(frame->NodeToStr(given.asked, kMainFrameNodeNamesPort, 1), given.numberFirst);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -110,15 +110,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(NodeNames, ABoxRefusesNoBoxAndTheAllNodesAddress)
 {
     std::vector<unsigned> none;
-    EXPECT_FALSE(frame->UpdateNodeList(nullptr, none, 5, kPort));
+    EXPECT_FALSE(frame->UpdateNodeList(nullptr, none, 5, kMainFrameNodeNamesPort));
     MakeChoice();
     Cache(Identity(5, 11, 5));
-    ASSERT_TRUE(frame->UpdateNodeList(choice, ids, 5, kPort)) << "the first node is selected";
+    ASSERT_TRUE(frame->UpdateNodeList(choice, ids, 5, kMainFrameNodeNamesPort)) << "the first node is selected";
     EXPECT_EQ(choice->GetSelection(), 0);
-    EXPECT_FALSE(frame->UpdateNodeList(choice, ids, 0xFFFF, kPort));
+    EXPECT_FALSE(frame->UpdateNodeList(choice, ids, 0xFFFF, kMainFrameNodeNamesPort));
     EXPECT_EQ(Labels(), std::vector<wxString>{"5"});
     EXPECT_EQ(ids, std::vector<unsigned>{5});
-    EXPECT_FALSE(frame->UpdateNodeList(choice, ids, 5, kPort)) << "nothing changed";
+    EXPECT_FALSE(frame->UpdateNodeList(choice, ids, 5, kMainFrameNodeNamesPort)) << "nothing changed";
 }
 
 TEST_F(NodeNames, ABoxListsGatewaysFirstThenByNodeId)
@@ -129,7 +129,7 @@ TEST_F(NodeNames, ABoxListsGatewaysFirstThenByNodeId)
     Cache(Identity(3, 11, 3));
     Cache(Identity(4, 11, 5));
     for (const int node : {2, 0x8001, 3, 4}) {
-        frame->UpdateNodeList(choice, ids, node, kPort);
+        frame->UpdateNodeList(choice, ids, node, kMainFrameNodeNamesPort);
     }
     EXPECT_EQ(Labels(), (std::vector<wxString>{"9 (Gateway)", "3", "5", "7"}));
     EXPECT_EQ(ids, (std::vector<unsigned>{0x8001, 3, 4, 2}));
@@ -137,7 +137,7 @@ TEST_F(NodeNames, ABoxListsGatewaysFirstThenByNodeId)
 
     // A namesake of another type goes before the node it shares its ID with.
     Cache(Identity(40, 0x0e, 5));
-    EXPECT_FALSE(frame->UpdateNodeList(choice, ids, 40, kPort));
+    EXPECT_FALSE(frame->UpdateNodeList(choice, ids, 40, kMainFrameNodeNamesPort));
     EXPECT_EQ(ids, (std::vector<unsigned>{0x8001, 3, 40, 4, 2}));
     EXPECT_EQ(choice->GetString(2), "5 (0x0e)");
     EXPECT_EQ(choice->GetSelection(), 4);
@@ -149,7 +149,7 @@ TEST_F(NodeNames, ABoxIsRefilledFromTheKnownNodesKeepingTheSelection)
     Select();
     for (const unsigned node : {30u, 10u, 20u}) {
         Cache(Identity(node, 11, node));
-        frame->AddKnownNode(kPort, node);
+        frame->AddKnownNode(kMainFrameNodeNamesPort, node);
     }
     frame->UpdateNodeList(choice, ids, 20, "");
     EXPECT_FALSE(frame->UpdateNodeList(choice, ids, -1, ""));
@@ -161,11 +161,11 @@ TEST_F(NodeNames, ANodeWhoseLabelChangedRebuildsTheBox)
 {
     MakeChoice();
     Cache(Identity(8, 11, 4));
-    frame->UpdateNodeList(choice, ids, 8, kPort);
-    frame->UpdateNodeList(choice, ids, 37, kPort);
+    frame->UpdateNodeList(choice, ids, 8, kMainFrameNodeNamesPort);
+    frame->UpdateNodeList(choice, ids, 37, kMainFrameNodeNamesPort);
     EXPECT_EQ(Labels(), (std::vector<wxString>{"0 (37)", "4"}));
     Cache(Identity(37, 11, 9));
-    EXPECT_FALSE(frame->UpdateNodeList(choice, ids, 37, kPort));
+    EXPECT_FALSE(frame->UpdateNodeList(choice, ids, 37, kMainFrameNodeNamesPort));
     EXPECT_EQ(Labels(), (std::vector<wxString>{"4", "9"}));
     EXPECT_EQ(ids, (std::vector<unsigned>{8, 37}));
     EXPECT_EQ(choice->GetSelection(), 0) << "node 8 stays selected";

@@ -36,7 +36,7 @@
 namespace studio::test {
 namespace {
 
-const std::string P = "/dev/ttyUSB0";
+const std::string kReceivePort = "/dev/ttyUSB0";
 
 using Envelope = std::shared_ptr<tavorin::TavorinCommands>;
 
@@ -114,10 +114,10 @@ TEST_P(ReceivedConfiguration, ReachesTheDialogsThenTheIntervalMapInOrder)
     Pump();
     const std::string configText = wxString(config->ToString()).ToStdString();
     const std::vector<std::string> expected{
-        "SensorConfigDialog::OnConfigUpdate(" + P + ", 7, " + configText + ")",
-        "LoggingDialog::OnConfigUpdate(" + P + ", 7)",
-        "TOFDialog::OnConfigUpdate(" + P + ", 7)" + (given.tofAbsent ? " absent" : ""),
-        "TavorinStudio::UpdateSecBetweenSamplesMap(" + P + ", 7)"};
+        "SensorConfigDialog::OnConfigUpdate(" + kReceivePort + ", 7, " + configText + ")",
+        "LoggingDialog::OnConfigUpdate(" + kReceivePort + ", 7)",
+        "TOFDialog::OnConfigUpdate(" + kReceivePort + ", 7)" + (given.tofAbsent ? " absent" : ""),
+        "TavorinStudio::UpdateSecBetweenSamplesMap(" + kReceivePort + ", 7)"};
     const std::vector<std::string> recipients{"SensorConfigDialog::OnConfigUpdate", "LoggingDialog::OnConfigUpdate",
                                               "TOFDialog::OnConfigUpdate",
                                               "TavorinStudio::UpdateSecBetweenSamplesMap"};
@@ -152,10 +152,10 @@ TEST_P(ReceivedServiceResponse, RefreshesTheIdentityOfVersionAndSerialThenReache
     const std::string text = wxString(response->ToString()).ToStdString();
     std::vector<std::string> expected;
     if (GetParam().identity) {
-        expected.push_back("TavorinStudio::AddDeviceInfo(" + P + ", 5)");
+        expected.push_back("TavorinStudio::AddDeviceInfo(" + kReceivePort + ", 5)");
     }
     for (const char* dialog : {"ServiceDialog", "FirmwareDialog", "SensorConfigDialog"}) {
-        expected.push_back(std::string(dialog) + "::OnServiceResponse(" + P + ", 5, " + text + ")");
+        expected.push_back(std::string(dialog) + "::OnServiceResponse(" + kReceivePort + ", 5, " + text + ")");
     }
     EXPECT_EQ(Calls({"TavorinStudio::AddDeviceInfo", "ServiceDialog::OnServiceResponse",
                      "FirmwareDialog::OnServiceResponse", "SensorConfigDialog::OnServiceResponse"}),
@@ -209,7 +209,7 @@ TEST_P(ClockAnswer, IsWrittenWithinFourSecondsOfTheQueryAndAlwaysSynchronises)
                                : Lines{};
     EXPECT_EQ(NewLines(), expected);
     EXPECT_EQ(Calls({"TavorinStudio::SyncRTC"}),
-              std::vector<std::string>{"TavorinStudio::SyncRTC(" + P + ", 5, 1700000000)"});
+              std::vector<std::string>{"TavorinStudio::SyncRTC(" + kReceivePort + ", 5, 1700000000)"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, ClockAnswer,
@@ -255,13 +255,13 @@ INSTANTIATE_TEST_SUITE_P(
                     [] { return Acknowledged<tavorin::ServiceStoreConfigResponse>(true); },
                     false,
                     {{LOGLEVEL_OK, "Node 5: Sensor configuration stored permanently."}},
-                    {"SensorConfigDialog::OnStoreConfigResponse(" + P + ", 5, true)"}},
+                    {"SensorConfigDialog::OnStoreConfigResponse(" + kReceivePort + ", 5, true)"}},
         OutcomeCase{"store_refused_with_io_dialog",
                     [] { return Acknowledged<tavorin::ServiceStoreConfigResponse>(false); },
                     true,
                     {{LOGLEVEL_ERROR, "Node 5: Unable to store sensor configuration permanently."}},
-                    {"SensorConfigDialog::OnStoreConfigResponse(" + P + ", 5, false)",
-                     "IOConfigDialog::OnStoreConfigResponse(" + P + ", 5, false)"}},
+                    {"SensorConfigDialog::OnStoreConfigResponse(" + kReceivePort + ", 5, false)",
+                     "IOConfigDialog::OnStoreConfigResponse(" + kReceivePort + ", 5, false)"}},
         OutcomeCase{"restored",
                     [] { return Acknowledged<tavorin::ServiceRestoreConfigResponse>(true); },
                     false,
@@ -301,7 +301,7 @@ TEST_P(StatusAnswer, AValidOneBecomesAStatusSample)
     Pump();
     const std::vector<std::string> expected =
         given.sample.empty() ? std::vector<std::string>{}
-                             : std::vector<std::string>{"TavorinStudio::AddStatusSample(" + P + ", 5, " +
+                             : std::vector<std::string>{"TavorinStudio::AddStatusSample(" + kReceivePort + ", 5, " +
                                                         given.sample + ")"};
     EXPECT_EQ(Calls({"TavorinStudio::AddStatusSample"}), expected);
 }
@@ -333,7 +333,7 @@ TEST_P(Dispatch, GoesToTheDialogOfItsGroupOrToTheDiagnosticLog)
     Pump();
     std::vector<std::string> expected;
     for (const std::string& recipient : given.recipients) {
-        expected.push_back(recipient + "::OnCommandUpdate(" + P + ", 5, " + Text(envelope) + ")");
+        expected.push_back(recipient + "::OnCommandUpdate(" + kReceivePort + ", 5, " + Text(envelope) + ")");
     }
     EXPECT_EQ(Calls({"SchedulerDialog::OnCommandUpdate", "TEDSHandler::OnCommandUpdate",
                      "DownloadDialog::OnCommandUpdate"}),
@@ -637,7 +637,7 @@ TEST_P(LoggingAnswer, UpdatesTheDialogAndTheLegendOrAsksForTheState)
     ReceiveAt(kPort, given.make());
     Pump();
     EXPECT_EQ(Calls({"LoggingDialog::UpdateFlashStatus"}),
-              std::vector<std::string>{"LoggingDialog::UpdateFlashStatus(" + P + ", 5, " + given.flashStatus + ")"});
+              std::vector<std::string>{"LoggingDialog::UpdateFlashStatus(" + kReceivePort + ", 5, " + given.flashStatus + ")"});
     const std::vector<std::string> legend =
         given.legendAfter < 0 ? std::vector<std::string>{}
                               : std::vector<std::string>{std::string("LegendListCtrl::SetFlash(5, ") +
@@ -645,7 +645,7 @@ TEST_P(LoggingAnswer, UpdatesTheDialogAndTheLegendOrAsksForTheState)
     EXPECT_EQ(Calls({"LegendListCtrl::SetFlash"}), legend);
     std::vector<Sent> expected;
     if (given.stateRequested) {
-        expected.push_back({P, 5, 3, tavorin::LoggingState, {}});
+        expected.push_back({kReceivePort, 5, 3, tavorin::LoggingState, {}});
     }
     EXPECT_EQ(SentCommands(), expected);
 }

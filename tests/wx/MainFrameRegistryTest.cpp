@@ -51,7 +51,7 @@ namespace {
 
 using studio::test::ScriptedMainFrame;
 
-boost::program_options::variables_map Mode(int mode)
+boost::program_options::variables_map MainFrameRegistryMode(int mode)
 {
     return studio::ReadCommandLine({L"-m", std::to_wstring(mode)}, 0).options;
 }
@@ -127,7 +127,7 @@ TEST_F(ScriptedMainFrame, StartCreatesTheDialogsTheModeAndSettingsAllow)
         settings.graphicsRenderer = 3;
         CallJournal::Get().Clear();
         auto* window = new TavorinStudio(settings, nullptr);
-        window->SetOptions(Mode(one.mode));
+        window->SetOptions(MainFrameRegistryMode(one.mode));
         for (const Registered& entry : Registry()) {
             const bool expected = std::find(one.existing.begin(), one.existing.end(), entry.name) != one.existing.end();
             EXPECT_EQ(entry.exists(window), expected) << entry.name;
@@ -147,7 +147,7 @@ TEST_F(ScriptedMainFrame, MenuHandlersOpenTheirDialogsOrSayWhyNot)
 {
     settings.createDialogsOnUse = true;
     MakeFrame();
-    frame->SetOptions(Mode(0));
+    frame->SetOptions(MainFrameRegistryMode(0));
     wxCommandEvent event;
     frame->OnService(event);
     frame->OnProjectManager(event);
@@ -223,7 +223,7 @@ protected:
         fileConfig = std::make_unique<wxFileConfig>(wxEmptyString, wxEmptyString, configFile());
         settingsFile = fileConfig.get();
         MakeFrame();
-        frame->SetOptions(Mode(2));
+        frame->SetOptions(MainFrameRegistryMode(2));
     }
     wxString configFile() const { return (folder.Path() / "settings.ini").string(); }
 
@@ -285,7 +285,7 @@ TEST_F(ClosingMainFrame, YesStopsDeliveryStoresAndSavesInOrder)
 TEST_F(ScriptedMainFrame, DestructorReleasesTheRegistryLastToFirst)
 {
     MakeFrame();
-    frame->SetOptions(Mode(2));
+    frame->SetOptions(MainFrameRegistryMode(2));
     frame->GetTEDSHandler(true);
     frame->GetIOConfigDialog(true);
     CallJournal::Get().Clear();

@@ -32,7 +32,7 @@ namespace {
 
 using studio::test::ScriptedMainFrame;
 
-boost::program_options::variables_map Mode(int mode)
+boost::program_options::variables_map MainFrameSetupMode(int mode)
 {
     return studio::ReadCommandLine({L"-m", std::to_wstring(mode)}, 0).options;
 }
@@ -104,7 +104,7 @@ TEST_F(ScriptedMainFrame, OptionsApplyTheUserModeOnceAndRegisterTheListenerOnce)
 {
     MakeFrame();
     library->calls.clear();
-    frame->SetOptions(Mode(0));
+    frame->SetOptions(MainFrameSetupMode(0));
     EXPECT_FALSE(frame->IsInitialising());
     EXPECT_EQ(frame->GetUserMode(), 0);
     EXPECT_EQ(settings.userMode, USER_MODE_DEFAULT);
@@ -116,7 +116,7 @@ TEST_F(ScriptedMainFrame, OptionsApplyTheUserModeOnceAndRegisterTheListenerOnce)
     EXPECT_EQ(frame->GetSocketDialog(false), nullptr);
 
     library->calls.clear();
-    frame->SetOptions(Mode(2));
+    frame->SetOptions(MainFrameSetupMode(2));
     EXPECT_EQ(library->calls.front(), "SetAutoUpdateSensorSamplingRate(false)");
     EXPECT_EQ(library->listeners.size(), 1u);
     EXPECT_NE(frame->GetSocketDialog(false), nullptr);
@@ -126,7 +126,7 @@ TEST_F(ScriptedMainFrame, OptionsApplyTheUserModeOnceAndRegisterTheListenerOnce)
 TEST_F(ScriptedMainFrame, TitleShowsTheVersionAndInExpertModeTheFullVersionAndProject)
 {
     MakeFrame();
-    frame->SetOptions(Mode(0));
+    frame->SetOptions(MainFrameSetupMode(0));
     frame->UpdateTitle();
     const wxString description(tavorin::version::GetDescription());
     const wxString plain = tavorin::version::GetBuildSuffix().empty() ? library->version : library->versionFull;

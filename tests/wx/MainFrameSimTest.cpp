@@ -32,8 +32,8 @@ namespace {
 using studio::test::JournalEntries;
 using studio::test::PumpUntil;
 
-constexpr unsigned kGateway = 0x8001;
-const std::vector<unsigned> kNodes{5, kGateway, 6};
+constexpr unsigned kMainFrameSimGateway = 0x8001;
+const std::vector<unsigned> kMainFrameSimNodes{5, kMainFrameSimGateway, 6};
 
 class MainFrameOnSim : public studio::test::SimBackedFrame {
 protected:
@@ -41,7 +41,7 @@ protected:
     {
         SimBackedFrame::SetUp();
         if (!IsSkipped()) {
-            AttachAndMakeFrame(studio::test::MakeStreamingGateway(kGateway, {5, 6}), false);
+            AttachAndMakeFrame(studio::test::MakeStreamingGateway(kMainFrameSimGateway, {5, 6}), false);
         }
     }
     void Open() { ASSERT_TRUE(studio::test::OpenSimLink(port)); }
@@ -61,14 +61,14 @@ protected:
     // Asked of the library itself, past the frame and its door.
     bool LibraryKnowsAll() const
     {
-        return std::all_of(kNodes.begin(), kNodes.end(), [&](unsigned node) {
+        return std::all_of(kMainFrameSimNodes.begin(), kMainFrameSimNodes.end(), [&](unsigned node) {
             const tavorin::DeviceInfo info = tavorin::GetDeviceInfo(port.ToStdWstring(), node);
             return info.hardwareID != 0 && info.serialNr != 0;
         });
     }
     bool AllIdentified()
     {
-        return std::all_of(kNodes.begin(), kNodes.end(), [&](unsigned node) {
+        return std::all_of(kMainFrameSimNodes.begin(), kMainFrameSimNodes.end(), [&](unsigned node) {
             const tavorin::DeviceInfo info = frame->GetDeviceInfo(port, node);
             return info.hardwareID != 0 && info.serialNr != 0;
         });
@@ -77,7 +77,7 @@ protected:
     std::string Identities()
     {
         std::string text;
-        for (const unsigned node : kNodes) {
+        for (const unsigned node : kMainFrameSimNodes) {
             const tavorin::DeviceInfo info = frame->GetDeviceInfo(port, node);
             text += std::to_string(node) + ": type " + std::to_string(info.hardwareID) + " serial " +
                     std::to_string(info.serialNr) + " link " + std::to_string(info.GetConnectionType()) + "\n";
@@ -94,7 +94,7 @@ TEST_F(MainFrameOnSim, NodesComeWithTheLinkAndGoWithIt)
     const std::vector<std::string> noted = JournalEntries();
     ASSERT_TRUE(std::any_of(noted.begin(), noted.end(),
                             [&](const std::string& entry) { return entry.rfind(opened, 0) == 0; }));
-    EXPECT_EQ(frame->GetAddrIDs(port), (std::vector<unsigned>{5, 6, kGateway}));
+    EXPECT_EQ(frame->GetAddrIDs(port), (std::vector<unsigned>{5, 6, kMainFrameSimGateway}));
 
     // Once the sim has told version and serial number, the identity is
     // asked of the library once and then kept. (The frame hears of the
@@ -105,15 +105,15 @@ TEST_F(MainFrameOnSim, NodesComeWithTheLinkAndGoWithIt)
     const std::size_t asked = LibraryAsked();
     ASSERT_TRUE(AllIdentified()) << Identities();
     const std::size_t identified = LibraryAsked();
-    EXPECT_LE(identified, asked + kNodes.size());
+    EXPECT_LE(identified, asked + kMainFrameSimNodes.size());
     ASSERT_TRUE(AllIdentified());
     EXPECT_EQ(LibraryAsked(), identified);
-    EXPECT_EQ(frame->GetDeviceInfo(port, kGateway).GetConnectionType(), tavorin::DEVICE_CONNECTION_SERIAL);
+    EXPECT_EQ(frame->GetDeviceInfo(port, kMainFrameSimGateway).GetConnectionType(), tavorin::DEVICE_CONNECTION_SERIAL);
     EXPECT_EQ(frame->GetDeviceInfo(port, 5).GetConnectionType(), tavorin::DEVICE_CONNECTION_ROUTED);
     EXPECT_EQ(frame->GetDeviceInfo(port, 6).GetNodeID(), 6u);
 
     frame->ClearNodes(port, true);
-    EXPECT_EQ(frame->GetAddrIDs(port), std::vector<unsigned>{kGateway});
+    EXPECT_EQ(frame->GetAddrIDs(port), std::vector<unsigned>{kMainFrameSimGateway});
 
     CallJournal::Get().Clear();
     ASSERT_TRUE(tavorin::ConnectionRemove(port.ToStdWstring()));
@@ -178,7 +178,7 @@ TEST_F(MainFrameOnSim, ManyLibraryThreadsAtOnceKeepEachThreadsOrder)
         std::make_shared<tavorin::ServiceStatusRequest>(tavorin::ServiceCommands::ServiceStatus));
     std::size_t progressSeen = 0;
     const bool delivered = PumpUntil([&] {
-        for (const unsigned node : kNodes) {
+        for (const unsigned node : kMainFrameSimNodes) {
             frame->GetDeviceInfo(port, node);
             GetGuiLibrary().SendCommand(port.ToStdWstring(), status, node);
         }

@@ -96,7 +96,7 @@ TEST_P(Loss, FollowsTheCountersSinceTheBase)
     }
 }
 
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const double kPollingTimerNaN = std::numeric_limits<double>::quiet_NaN();
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Loss,
@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
                     LossCase{"second_reading_difference", {5, 200}, {5, 100}, false, 0, 0.0},
                     LossCase{"lost_link_without_samples", {5, 100}, {5, 100}, true, 0, 100.0},
                     LossCase{"samples_override_lost_link", {7, 200}, {5, 100}, true, 2, 2.0},
-                    LossCase{"nothing_counted", {5, 100}, {5, 100}, false, 0, kNaN},
+                    LossCase{"nothing_counted", {5, 100}, {5, 100}, false, 0, kPollingTimerNaN},
                     LossCase{"counters_reset_count_from_zero", {1, 10}, {5, 100}, false, 1, 10.0}),
     [](const testing::TestParamInfo<LossCase>& info) { return info.param.name; });
 

@@ -8,7 +8,7 @@ namespace studio::test {
 namespace {
 
 using namespace tavorin;
-using Lines = std::vector<std::pair<LogLevels, std::string>>;
+using SensorCalibrationLines = std::vector<std::pair<LogLevels, std::string>>;
 
 CalibrationResults Results(ConfigType type, std::int32_t sensor)
 {
@@ -101,7 +101,7 @@ TEST_F(CalibrationHandOver, ANodeWithoutARowIsWarnedOfAndStillGetsTheResults)
         dialog->treeAnswer = answer;
         EXPECT_EQ(dialog->FillCalibrationData("COM2", 8, Results(CONFIG_ACCEL, -1)), answer);
     }
-    EXPECT_EQ(LogLines(), (Lines{{LOGLEVEL_WARNING, "Unable to select Node 8."},
+    EXPECT_EQ(LogLines(), (SensorCalibrationLines{{LOGLEVEL_WARNING, "Unable to select Node 8."},
                                  {LOGLEVEL_WARNING, "Unable to select Node 8."}}));
     const std::vector<std::string> calls{"SelectInTree(Accelerometer)", "SelectInTree(Accelerometer)",
                                          "CalibrationUpdate(COM2, 8, type 2, sensor -1)",

@@ -22,7 +22,7 @@
 namespace studio::test {
 namespace {
 
-using Lines = std::vector<std::pair<LogLevels, std::string>>;
+using SensorConfigExpertPagesLines = std::vector<std::pair<LogLevels, std::string>>;
 
 std::shared_ptr<tavorin::TavorinConfig> BroadNode()
 {
@@ -236,7 +236,7 @@ TEST_F(SensorConfigExpert, PageMissingFromTheResourcesShowsTheEmptyPage)
     EXPECT_EQ(noting->GetPanelPages().count("RadioPanel"), 0u);
     EXPECT_EQ(PageNames().size(), 9u);
     // Once when the pages were prepared, once for the selection.
-    EXPECT_EQ(LogLines(), (Lines{{LOGLEVEL_DEBUG, "SensorConfig: SelectPanel resource unavailable"},
+    EXPECT_EQ(LogLines(), (SensorConfigExpertPagesLines{{LOGLEVEL_DEBUG, "SensorConfig: SelectPanel resource unavailable"},
                                  {LOGLEVEL_DEBUG, "SensorConfig: SelectPanel resource unavailable"}}));
 }
 

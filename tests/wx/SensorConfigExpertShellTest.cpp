@@ -21,7 +21,7 @@
 namespace studio::test {
 namespace {
 
-using Lines = std::vector<std::pair<LogLevels, std::string>>;
+using SensorConfigExpertShellLines = std::vector<std::pair<LogLevels, std::string>>;
 
 const std::vector<std::string> kPreloaded{"EmptyPanel",   "GlobalPanel",   "RadioPanel",
                                           "AccelPanel",   "CompassPanel",  "GyroPanel",
@@ -49,7 +49,7 @@ TEST_F(SensorConfigExpert, ConstructionPreparesTenPagesUnlessCreatedOnUse)
         settings.createDialogsOnUse = onUse;
         ASSERT_NE(MakeDialog(), nullptr);
         EXPECT_FALSE(dialog->IsInitializing());
-        EXPECT_EQ(LogLines(), Lines{});
+        EXPECT_EQ(LogLines(), SensorConfigExpertShellLines{});
         const std::vector<std::string> pages = onUse ? std::vector<std::string>{} : kPreloaded;
         EXPECT_EQ(PageNames(), pages);
         std::vector<std::pair<std::string, unsigned long>> indices;
@@ -86,7 +86,7 @@ TEST_F(SensorConfigExpert, LayoutWithoutTheChosenPlaceholderLeavesTheDialogInert
     // The main window's own dialog is made (and logs) before the mark.
     MakeExpertFrame();
     MarkerNotingExpertDialog* noting = MakeNotingDialog();
-    EXPECT_EQ(LogLines(), (Lines{{LOGLEVEL_DEBUG, "SensorConfig: Constructor resource unavailable"}}));
+    EXPECT_EQ(LogLines(), (SensorConfigExpertShellLines{{LOGLEVEL_DEBUG, "SensorConfig: Constructor resource unavailable"}}));
     EXPECT_TRUE(noting->IsInitializing());
     EXPECT_EQ(noting->GetNodeList(), nullptr);
     EXPECT_EQ(noting->GetInfoBar(), nullptr);

@@ -18,7 +18,7 @@ namespace {
 
 using namespace tavorin;
 using Texts = std::vector<std::string>;
-using Lines = std::vector<std::pair<LogLevels, std::string>>;
+using SensorSettingsNoviceApplyLines = std::vector<std::pair<LogLevels, std::string>>;
 
 // Nodes of the default model streaming 200 Hz with a second-version radio.
 std::vector<std::shared_ptr<AbstractConfig>> Streaming() { return {Global(200), Radio(1, 40, 2000)}; }
@@ -194,7 +194,7 @@ TEST_F(NoviceApply, ApplyWithNothingToSendOrNoNodeSaysSo)
     Press("apply");
     EXPECT_TRUE(answers.shown.empty());
     EXPECT_TRUE(library->sentConfigurations.empty());
-    const Lines lines = LogLines();
+    const SensorSettingsNoviceApplyLines lines = LogLines();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), (std::pair<LogLevels, std::string>{LOGLEVEL_WARNING, "Unable to create the configuration."}));
 

@@ -13,7 +13,7 @@ namespace {
 using namespace tavorin;
 using Texts = std::vector<std::string>;
 
-const wxColour kRed(255, 0, 0);
+const wxColour kSensorSettingsNoviceGlobalRed(255, 0, 0);
 
 std::shared_ptr<GlobalSamplingConfig> Sampling(std::uint16_t freq, std::uint8_t transmitTypes = 1,
                                                std::int32_t triggerSource = 0)
@@ -43,13 +43,13 @@ TEST_F(NoviceGlobal, TheNodeBoxShowsNodesOneBelowTheSlotsAndStoresThemOneAbove)
     EXPECT_EQ(Box("global_slots")->GetValue(), "10");
 
     Type("global_slots", "64");
-    EXPECT_EQ(Box("global_slots")->GetBackgroundColour(), kRed);
+    EXPECT_EQ(Box("global_slots")->GetBackgroundColour(), kSensorSettingsNoviceGlobalRed);
     EXPECT_EQ(noting->GetInfoBarMessage().ToStdString(), "Invalid number of nodes (maximum 63)!");
     EXPECT_EQ(noting->GetInfoBarFlags(), wxICON_ERROR);
     EXPECT_EQ(Working().GetRadioConfig().nSlots, 11);
 
     Type("global_slots", "63");
-    EXPECT_NE(Box("global_slots")->GetBackgroundColour(), kRed);
+    EXPECT_NE(Box("global_slots")->GetBackgroundColour(), kSensorSettingsNoviceGlobalRed);
     EXPECT_EQ(Working().GetRadioConfig().nSlots, 64);
 
     Show(kDefaultModel, {Sampling(200), Radio(0, 14, 2000)});
@@ -122,7 +122,7 @@ TEST_F(NoviceGlobal, TheRateIsCheckedAndLimitedByTheModel)
         SCOPED_TRACE(invalid);
         Show(kDefaultModel, {Sampling(200)});
         Type("global_sampling_rate", invalid);
-        EXPECT_EQ(Box("global_sampling_rate")->GetBackgroundColour(), kRed);
+        EXPECT_EQ(Box("global_sampling_rate")->GetBackgroundColour(), kSensorSettingsNoviceGlobalRed);
         EXPECT_EQ(noting->GetInfoBarMessage().ToStdString(), "Invalid sampling rate value!");
         EXPECT_EQ(noting->GetInfoBarFlags(), wxICON_ERROR);
         EXPECT_EQ(WorkingGlobal().freq, 200);

@@ -28,7 +28,7 @@ namespace studio::test {
 namespace {
 
 using namespace tavorin;
-using Lines = std::vector<std::pair<LogLevels, std::string>>;
+using SensorSettingsNovicePagesLines = std::vector<std::pair<LogLevels, std::string>>;
 using Selections = std::vector<std::tuple<std::string, bool, unsigned>>;
 
 std::shared_ptr<SingleAxisConfig> DAQChannel(std::uint8_t instance)
@@ -177,7 +177,7 @@ TEST_F(NoviceTree, PagesCreatedOnUseAreAppendedOnceWithTheirHandlers)
     ASSERT_EQ(shown.GetSize(), size);
     EXPECT_TRUE(std::equal(shown.GetData(), shown.GetData() + size.GetWidth() * size.GetHeight() * 3,
                            expected.GetData()));
-    EXPECT_EQ(LogLines(), Lines{});
+    EXPECT_EQ(LogLines(), SensorSettingsNovicePagesLines{});
 }
 
 TEST_F(NoviceTree, ASelectionIsFollowedByTheRefillItsMarkerAsks)
@@ -353,7 +353,7 @@ TEST_F(NoviceTree, TitlesAndTheFallbackOfPagesNotFilled)
     noting->OnNodeListUpdate(kMarkerPageRefill);
     EXPECT_EQ(noting->selections, (Selections{{"vyraDAQ", false, 5}, {"Sensor Excitation", true, 5}, {"", false, 5}}));
     EXPECT_EQ(noting->GetPanelPages().count("PowerManagementPanel"), 1u);
-    EXPECT_EQ(LogLines(), Lines{});
+    EXPECT_EQ(LogLines(), SensorSettingsNovicePagesLines{});
 }
 
 TEST_F(NoviceTree, WithoutAFocusedNodeTheTreeShrinksToItsRoot)
@@ -381,7 +381,7 @@ TEST_F(NoviceTree, WithoutTheTitleNodeSelectionOnlySaysSo)
     ASSERT_NE(MakeNoting(), nullptr);
     noting->Receive("COM1", 5, EveryKind());
     noting->OnNodeListUpdate(kMarkerFullRefresh);
-    EXPECT_EQ(LogLines(), (Lines{{LOGLEVEL_DEBUG, "SensorConfig: OnNodeListClicked resource unavailable"}}));
+    EXPECT_EQ(LogLines(), (SensorSettingsNovicePagesLines{{LOGLEVEL_DEBUG, "SensorConfig: OnNodeListClicked resource unavailable"}}));
     EXPECT_TRUE(noting->rebuilds.empty());
     EXPECT_TRUE(noting->selections.empty());
 }

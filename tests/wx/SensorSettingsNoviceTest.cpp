@@ -24,7 +24,7 @@ namespace studio::test {
 namespace {
 
 using Pages = std::vector<std::pair<std::string, unsigned long>>;
-using Lines = std::vector<std::pair<LogLevels, std::string>>;
+using SensorSettingsNoviceLines = std::vector<std::pair<LogLevels, std::string>>;
 
 const std::vector<std::string> kPreparedPanels{"EmptyPanel",   "GlobalPanel",      "AccelPanel",
                                                "CompassPanel", "GyroPanel",        "PressurePanel",
@@ -64,7 +64,7 @@ TEST_F(SensorSettingsNovice, ConstructionPreparesNinePagesAndShowsTheEmptyOne)
     EXPECT_EQ(RecordedPages(), expected);
     EXPECT_EQ(ShownPage(), "EmptyPanel");
     ASSERT_NE(dialog->GetNodeList(), nullptr);
-    EXPECT_EQ(LogLines(), Lines{});
+    EXPECT_EQ(LogLines(), SensorSettingsNoviceLines{});
 
     // A page prepared already is only switched to.
     dialog->SelectPanel("Global", "", false);
@@ -237,7 +237,7 @@ TEST_F(SensorSettingsNovice, WithoutTheNodeListPlaceholderTheDialogStaysInert)
 {
     UseLayoutVariant(Rename("sensor_settings_novice_node_list_placeholder", "renamed_placeholder"));
     ASSERT_NE(MakeDialog(), nullptr);
-    EXPECT_EQ(LogLines(), (Lines{{LOGLEVEL_DEBUG, "SensorConfig: Constructor resource unavailable"}}));
+    EXPECT_EQ(LogLines(), (SensorSettingsNoviceLines{{LOGLEVEL_DEBUG, "SensorConfig: Constructor resource unavailable"}}));
     EXPECT_TRUE(dialog->IsInitializing());
     EXPECT_EQ(dialog->GetNodeList(), nullptr);
     EXPECT_EQ(dialog->GetInfoBar(), nullptr);
@@ -259,7 +259,7 @@ TEST_F(SensorSettingsNovice, AMissingRequestButtonLeavesTheButtonsPlain)
 {
     UseLayoutVariant(Rename("sensor_settings_novice_request", "renamed_request"));
     ASSERT_NE(MakeDialog(), nullptr);
-    EXPECT_EQ(LogLines(), (Lines{{LOGLEVEL_DEBUG, "SensorConfig: CreateBitmapButtons resource unavailable"}}));
+    EXPECT_EQ(LogLines(), (SensorSettingsNoviceLines{{LOGLEVEL_DEBUG, "SensorConfig: CreateBitmapButtons resource unavailable"}}));
     EXPECT_FALSE(dialog->IsInitializing());
     EXPECT_EQ(Book()->GetPageCount(), 9u);
     auto* restore = dynamic_cast<wxAnyButton*>(dialog->FindWindow("sensor_settings_novice_restore"));
@@ -276,7 +276,7 @@ TEST_F(SensorSettingsNovice, WithoutTheBookPagesAndCollapsingReportIt)
     wxCollapsiblePaneEvent collapse(dialog, wxID_ANY, true);
     dialog->OnCollapse(collapse);
     dialog->SelectPanel("IMA", "", false);
-    EXPECT_EQ(LogLines(), (Lines{{LOGLEVEL_DEBUG, "SensorConfig: OnCollapse resource unavailable"},
+    EXPECT_EQ(LogLines(), (SensorSettingsNoviceLines{{LOGLEVEL_DEBUG, "SensorConfig: OnCollapse resource unavailable"},
                                  {LOGLEVEL_DEBUG, "SensorConfig: SelectPanel resource unavailable"}}));
 }
 
@@ -286,7 +286,7 @@ TEST_F(SensorSettingsNovice, APanelTheLayoutLacksShowsTheEmptyPage)
     ASSERT_NE(MakeDialog(), nullptr);
     dialog->SelectPanel("Global", "", false);
     dialog->SelectPanel("IMA", "", false);
-    EXPECT_EQ(LogLines(), (Lines{{LOGLEVEL_DEBUG, "SensorConfig: SelectPanel resource unavailable"}}));
+    EXPECT_EQ(LogLines(), (SensorSettingsNoviceLines{{LOGLEVEL_DEBUG, "SensorConfig: SelectPanel resource unavailable"}}));
     EXPECT_EQ(PageNames(), kPreparedPanels);
     EXPECT_EQ(dialog->GetPanelPages().count("IMAPanel"), 0u);
     EXPECT_EQ(ShownPage(), "EmptyPanel");
@@ -312,7 +312,7 @@ TEST_F(SensorSettingsNovice, OnUseTheIEPEPageBringsTheAnalogPageAlong)
     dialog->SelectPanel("Input 1", "", false);
     EXPECT_EQ(Book()->GetPageCount(), 2u);
     EXPECT_EQ(ShownPage(), "AnalogPanel");
-    EXPECT_EQ(LogLines(), Lines{});
+    EXPECT_EQ(LogLines(), SensorSettingsNoviceLines{});
 }
 
 // The flag that keeps a message on the bar, as the apply handling sets it.
@@ -351,7 +351,7 @@ TEST_F(SensorSettingsNovice, ScreenshotsOfEveryPage)
         SaveScreenshot(dialog, "SensorSettingsNovice-" + panel);
     }
     EXPECT_EQ(Book()->GetPageCount(), 17u);
-    EXPECT_EQ(LogLines(), Lines{});
+    EXPECT_EQ(LogLines(), SensorSettingsNoviceLines{});
     dialog->Hide();
 }
 

@@ -28,9 +28,9 @@ namespace {
 
 using namespace tavorin;
 using Texts = std::vector<std::string>;
-using Lines = std::vector<std::pair<LogLevels, std::string>>;
+using SensorSettingsNoviceTreeLines = std::vector<std::pair<LogLevels, std::string>>;
 
-std::shared_ptr<TripleAxisConfig> Triple(std::uint8_t sensor) { return std::make_shared<TripleAxisConfig>(sensor, 1, 0); }
+std::shared_ptr<TripleAxisConfig> SensorSettingsNoviceTreeTriple(std::uint8_t sensor) { return std::make_shared<TripleAxisConfig>(sensor, 1, 0); }
 std::shared_ptr<SingleAxisConfig> Single(std::uint8_t sensor, std::uint8_t instanceMask = 1)
 {
     auto descriptor = std::make_shared<SingleAxisConfig>(sensor, 1, 0);
@@ -96,7 +96,7 @@ TEST_F(NoviceTree, ItemsFollowTheRecordsInAFixedOrder)
          {"Global"},
          "Global"},
         {"accelerometer and barometer descriptors",
-         *Config({Generic(CONFIG_TRIPLE_AXIS, {Triple(0)}), Generic(CONFIG_SINGLE_AXIS, {Single(3)})}),
+         *Config({Generic(CONFIG_TRIPLE_AXIS, {SensorSettingsNoviceTreeTriple(0)}), Generic(CONFIG_SINGLE_AXIS, {Single(3)})}),
          {"Sensors", "Sensors/Accelerometer", "Sensors/Barometer", "Sampling Channels"},
          "Accelerometer"},
         {"single-axis sensors 9 and 3",
@@ -109,10 +109,10 @@ TEST_F(NoviceTree, ItemsFollowTheRecordsInAFixedOrder)
          ""},
         {"sensors without a page",
          *Config({Generic(CONFIG_DUAL_AXIS, {std::make_shared<DualAxisConfig>(0, 1, 0)}),
-                  Generic(CONFIG_TRIPLE_AXIS, {Triple(15)}),
+                  Generic(CONFIG_TRIPLE_AXIS, {SensorSettingsNoviceTreeTriple(15)}),
                   Generic(CONFIG_QUAD_AXIS, {std::make_shared<QuadAxisConfig>(2, 1, 0)}),
                   Generic(CONFIG_OTHER_AXIS, {std::make_shared<OtherAxisConfig>(11, 1, 0)})}),
-         {"Sensors", "Sensors/Unknown Dual 0", "Sensors/Unknown Triple 15", "Sensors/Unknown Quad 2",
+         {"Sensors", "Sensors/Unknown Dual 0", "Sensors/Unknown SensorSettingsNoviceTreeTriple 15", "Sensors/Unknown Quad 2",
           "Sensors/Unknown Other 11", "Sampling Channels"},
          "Unknown Dual 0"},
         {"boards at 1 and 2",
@@ -154,14 +154,14 @@ TEST_F(NoviceTree, ItemsFollowTheRecordsInAFixedOrder)
         noting->ClearSensorTree();
         Idle();
     }
-    EXPECT_EQ(LogLines(), Lines{});
+    EXPECT_EQ(LogLines(), SensorSettingsNoviceTreeLines{});
 }
 
 TEST_F(NoviceTree, ARebuildKeepsSelectionAndExpansion)
 {
     ASSERT_NE(MakeNoting(), nullptr);
     const TavorinConfig sensors =
-        *Config({Generic(CONFIG_TRIPLE_AXIS, {Triple(0)}), Generic(CONFIG_SINGLE_AXIS, {Single(3)})});
+        *Config({Generic(CONFIG_TRIPLE_AXIS, {SensorSettingsNoviceTreeTriple(0)}), Generic(CONFIG_SINGLE_AXIS, {Single(3)})});
     noting->AddSensorsToTree(sensors, 3);
     Idle();
     Choose("Barometer");
@@ -228,7 +228,7 @@ TEST_F(NoviceTree, MarkedPagesShowBoldAndReceivedRecordsClearThem)
 {
     ASSERT_NE(MakeNoting(), nullptr);
     const TavorinConfig node = *Config({std::make_shared<GlobalSamplingConfig>(), std::make_shared<RadioConfig>(),
-                                        std::make_shared<AccelConfig>(), Generic(CONFIG_TRIPLE_AXIS, {Triple(0), Triple(1)}),
+                                        std::make_shared<AccelConfig>(), Generic(CONFIG_TRIPLE_AXIS, {SensorSettingsNoviceTreeTriple(0), SensorSettingsNoviceTreeTriple(1)}),
                                         Boards({1}), SampledIMA()});
     noting->Receive("COM1", 3, node);
     noting->Mark("COM1", 3, {"Global", "Accelerometer", "IMA", "Input 2", "Sampling Channels"},
@@ -253,8 +253,8 @@ TEST_F(NoviceTree, MarkedPagesShowBoldAndReceivedRecordsClearThem)
         {"the radio record", {radio}, {"Global"}, {CONFIG_RADIO}, {}, {}},
         {"both", {global, radio}, {"Global"}, {CONFIG_RADIO}, {}, {}},
         {"the accelerometer record", {std::make_shared<AccelConfig>()}, {"Accelerometer"}, {CONFIG_ACCEL}, {}, {}},
-        {"accelerometer sensor 0", {Generic(CONFIG_TRIPLE_AXIS, {Triple(0)})}, {"Accelerometer"}, {}, {}, {}},
-        {"gyroscope sensor 1 alone", {Generic(CONFIG_TRIPLE_AXIS, {Triple(1)})}, {"Accelerometer"}, {},
+        {"accelerometer sensor 0", {Generic(CONFIG_TRIPLE_AXIS, {SensorSettingsNoviceTreeTriple(0)})}, {"Accelerometer"}, {}, {}, {}},
+        {"gyroscope sensor 1 alone", {Generic(CONFIG_TRIPLE_AXIS, {SensorSettingsNoviceTreeTriple(1)})}, {"Accelerometer"}, {},
          {"Accelerometer"}, {}},
         {"the board record", {Boards({1})}, {"Analog Inputs (All)", "Input 1", "Input 4", "IEPE Voltage"}, {}, {}, {}},
         {"the analog-input record", {std::make_shared<ADC2Config>()}, {"Analog Inputs (All)", "Input 3", "IEPE Voltage"},
@@ -281,7 +281,7 @@ TEST_F(NoviceTree, TheSelectedItemNamesTheKindsItEdits)
 {
     ASSERT_NE(MakeNoting(), nullptr);
     const TavorinConfig node = *Config(
-        {std::make_shared<AccelConfig>(), Generic(CONFIG_TRIPLE_AXIS, {Triple(2), Triple(1), Triple(15)}),
+        {std::make_shared<AccelConfig>(), Generic(CONFIG_TRIPLE_AXIS, {SensorSettingsNoviceTreeTriple(2), SensorSettingsNoviceTreeTriple(1), SensorSettingsNoviceTreeTriple(15)}),
          Generic(CONFIG_SINGLE_AXIS, {Single(3), Single(2, 1), Single(2, 2)}), SampledIMA(),
          std::make_shared<GlobalSamplingConfig>()});
     ASSERT_FALSE(node.GetChannelMap().empty());
@@ -293,7 +293,7 @@ TEST_F(NoviceTree, TheSelectedItemNamesTheKindsItEdits)
     };
     const Case cases[] = {
         {"Accelerometer", true, false}, {"Compass", true, false},        {"Gyroscope", true, false},
-        {"Unknown Triple 15", true, false}, {"Sampling Channels", false, false}, {"Barometer", false, true},
+        {"Unknown SensorSettingsNoviceTreeTriple 15", true, false}, {"Sampling Channels", false, false}, {"Barometer", false, true},
         {"Channel 2", false, true},     {"Global", false, false},
     };
     for (const Case& test : cases) {
@@ -314,7 +314,7 @@ TEST_F(NoviceTree, WithoutTheTreeEachOperationSaysSo)
     noting->ClearSensorTree();
     EXPECT_FALSE(noting->SelectInTree(wxString("Status")));
     EXPECT_FALSE(noting->IsConfigSelected(CONFIG_STATUS));
-    EXPECT_EQ(LogLines(), (Lines{{LOGLEVEL_DEBUG, "SensorConfig: AddSensorsToTree resource unavailable"},
+    EXPECT_EQ(LogLines(), (SensorSettingsNoviceTreeLines{{LOGLEVEL_DEBUG, "SensorConfig: AddSensorsToTree resource unavailable"},
                                  {LOGLEVEL_DEBUG, "SensorConfig: ClearSensorTree resource unavailable"},
                                  {LOGLEVEL_DEBUG, "SensorConfig: SelectInTree resource unavailable"},
                                  {LOGLEVEL_DEBUG, "SensorConfig: IsConfigSelected resource unavailable"}}));

@@ -30,7 +30,7 @@ bool Contains(const std::vector<std::string>& lines, const std::string& text)
     return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) { return line == text; });
 }
 
-std::shared_ptr<TripleAxisConfig> Triple(std::uint8_t sensor)
+std::shared_ptr<TripleAxisConfig> SensorSettingsReceiveTriple(std::uint8_t sensor)
 {
     auto triple = std::make_shared<TripleAxisConfig>(sensor, 1, 0);
     triple->samplingChannel = static_cast<std::uint8_t>(10 + sensor);
@@ -144,17 +144,17 @@ TEST_F(SensorReceive, ALoneTripleAxisSensorIsComparedWithThatSensorOnly)
     library->orientationEnabled = true;
     settings.plotHistorySeconds = 1;
     Know(5);
-    Deliver(5, Config({Global(200), Generic(CONFIG_TRIPLE_AXIS, {Triple(0), Triple(1)})}));
+    Deliver(5, Config({Global(200), Generic(CONFIG_TRIPLE_AXIS, {SensorSettingsReceiveTriple(0), SensorSettingsReceiveTriple(1)})}));
     settings.plotUpdateBuffer = 0;
-    Deliver(5, Config({Global(200), Generic(CONFIG_TRIPLE_AXIS, {Triple(1)})}));
+    Deliver(5, Config({Global(200), Generic(CONFIG_TRIPLE_AXIS, {SensorSettingsReceiveTriple(1)})}));
     EXPECT_EQ(settings.plotUpdateBuffer, 0u) << "unchanged";
     EXPECT_EQ(OrientationUpdates(), 0u);
     EXPECT_TRUE(frame->GetTransmitDisabledWarnings().empty());
 
     Know(6);
-    Deliver(6, Config({Global(200), Generic(CONFIG_TRIPLE_AXIS, {Triple(0)})}));
+    Deliver(6, Config({Global(200), Generic(CONFIG_TRIPLE_AXIS, {SensorSettingsReceiveTriple(0)})}));
     tavorin::test::LogCapture log(0);
-    Deliver(6, Config({Global(200), Generic(CONFIG_TRIPLE_AXIS, {Triple(1)})}));
+    Deliver(6, Config({Global(200), Generic(CONFIG_TRIPLE_AXIS, {SensorSettingsReceiveTriple(1)})}));
     EXPECT_TRUE(Contains(log.Texts(),
                          "TripleAxisConfig sensorID not available, error=TripleAxisConfig for sensorID not found"));
     EXPECT_EQ(settings.plotUpdateBuffer, 10240u) << "counted as changed";

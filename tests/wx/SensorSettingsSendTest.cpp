@@ -14,7 +14,7 @@ namespace {
 
 using namespace tavorin;
 using Bytes = std::vector<std::uint8_t>;
-using Lines = std::vector<std::pair<LogLevels, std::string>>;
+using SensorSettingsSendLines = std::vector<std::pair<LogLevels, std::string>>;
 
 TavorinConfig Apply()
 {
@@ -91,7 +91,7 @@ TEST_F(SensorSend, ChecksThePortLogsSendsAndStartsTheStoreCountdown)
         bool autoStore;
         bool autoStoreSetting;
         bool libraryAccepts;
-        Lines lines;
+        SensorSettingsSendLines lines;
         std::optional<Bytes> sent;
         std::optional<bool> countdownWarns;
         bool result;
@@ -187,7 +187,7 @@ TEST_F(SensorSend, IOSettingsGoOutInTheReceivedRecordsFrame)
     auto expectedRecord = Generic(CONFIG_OTHER_AXIS, {descriptor});
     expectedRecord->configRevision = 3;
     EXPECT_EQ(library->sentConfigurations[0].bytes, Config({expectedRecord})->GetBytes());
-    EXPECT_EQ(LogLines(), (Lines{{LOGLEVEL_INFO, "Sending configuration to Node 5."}}));
+    EXPECT_EQ(LogLines(), (SensorSettingsSendLines{{LOGLEVEL_INFO, "Sending configuration to Node 5."}}));
 }
 
 TEST_F(SensorSend, ACapabilityRequestFollowsTheNodesNextIOConfiguration)

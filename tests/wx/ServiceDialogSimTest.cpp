@@ -40,7 +40,7 @@ using studio::test::ModalAnswers;
 using studio::test::PressButton;
 using studio::test::PumpUntil;
 
-constexpr unsigned kGateway = 0x8001;
+constexpr unsigned kServiceDialogSimGateway = 0x8001;
 constexpr unsigned kNode = 5;
 constexpr unsigned kNodeHardware = 32;
 
@@ -139,7 +139,7 @@ protected:
         settings.autoUpdate = false;
 
         // Timed samples: the forwarding server passes on only samples with a valid time.
-        device = studio::test::MakeStreamingGateway(kGateway, {kNode}, kNodeHardware,
+        device = studio::test::MakeStreamingGateway(kServiceDialogSimGateway, {kNode}, kNodeHardware,
                                                     tavorin::test::accelerometerConfig());
         device->Attach(terminal);
         port = terminal->SlavePath();

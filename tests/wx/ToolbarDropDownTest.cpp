@@ -23,7 +23,7 @@ namespace {
 using studio::test::JournalEntries;
 using studio::test::ScriptedMainFrame;
 using studio::test::UserMode;
-using Lines = std::vector<std::string>;
+using ToolbarDropDownLines = std::vector<std::string>;
 
 class ToolbarDropDown : public ScriptedMainFrame {
 protected:
@@ -64,7 +64,7 @@ TEST_F(ToolbarDropDown, ConnectArrowListsThePortsUnlessTheyAreWatched)
     const int connect = frame->GetToolId(TOOL_CONNECT);
     CallJournal::Get().Clear();
     frame->PrepareDropDown(connect);
-    EXPECT_EQ(JournalEntries(), Lines{"ConnectionDialog::UpdateSerialPorts(false)"});
+    EXPECT_EQ(JournalEntries(), ToolbarDropDownLines{"ConnectionDialog::UpdateSerialPorts(false)"});
 
     frame->GetConnectionWatcher(false)->watching = true;
     CallJournal::Get().Clear();

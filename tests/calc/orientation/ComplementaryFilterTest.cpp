@@ -11,7 +11,7 @@ namespace {
 using Quad = std::array<double, 4>;
 using Vec = std::array<double, 3>;
 
-const double kHalf = std::sqrt(0.5);
+const double kComplementaryFilterHalf = std::sqrt(0.5);
 
 void expectNear(const Quad& actual, const Quad& expected)
 {
@@ -102,9 +102,9 @@ TEST(QuaternionRoutines, RotateVector)
         Quad q;
         Vec out;
     } cases[] = {
-        {{1, 0, 0}, {kHalf, 0, 0, kHalf}, {0, 1, 0}},   // 90° about z
-        {{0, 1, 0}, {kHalf, kHalf, 0, 0}, {0, 0, 1}},   // 90° about x
-        {{0, 0, 1}, {kHalf, 0, kHalf, 0}, {1, 0, 0}},   // 90° about y
+        {{1, 0, 0}, {kComplementaryFilterHalf, 0, 0, kComplementaryFilterHalf}, {0, 1, 0}},   // 90° about z
+        {{0, 1, 0}, {kComplementaryFilterHalf, kComplementaryFilterHalf, 0, 0}, {0, 0, 1}},   // 90° about x
+        {{0, 0, 1}, {kComplementaryFilterHalf, 0, kComplementaryFilterHalf, 0}, {1, 0, 0}},   // 90° about y
         {{1, 0, 0}, {2, 0, 0, 0}, {4, 0, 0}},           // scaled by the squared norm
         {{1, 2, 3}, {0, 0, 0, 1}, {-1, -2, 3}},         // 180° about z
     };

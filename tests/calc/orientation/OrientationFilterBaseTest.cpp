@@ -19,7 +19,7 @@ using test::quaternionNear;
 using test::sample;
 using test::sampleWithCompass;
 
-const double kHalf = std::sqrt(0.5);
+const double kOrientationFilterBaseHalf = std::sqrt(0.5);
 
 // The shared members work the same behind every filter.
 MadgwickFilter anyFilter() { return MadgwickFilter(OrientationSettings()); }
@@ -61,7 +61,7 @@ TEST(FixPosition, TiltFromGravityWithTheCurrentHeading)
         Quaternion current;
         Quaternion expected;
     } cases[] = {
-        {"y axis up", {0, 9.81, 0}, Quaternion(), Quaternion(kHalf, kHalf, 0, 0)},
+        {"y axis up", {0, 9.81, 0}, Quaternion(), Quaternion(kOrientationFilterBaseHalf, kOrientationFilterBaseHalf, 0, 0)},
         {"level keeps heading", {0, 0, 9.81}, aboutZDegrees(30), aboutZDegrees(30)},
         {"30 degrees about x", {0, 9.81 * s30, 9.81 * c30}, Quaternion(), test::aboutXDegrees(30)},
         {"upside down", {0, 0, -9.81}, Quaternion(), Quaternion(0, 1, 0, 0)},
@@ -107,7 +107,7 @@ TEST(FixPosition, HeadingFromTheCompass)
     } cases[] = {
         // atan2 of −0 (sin 0 · m̂z − cos 0 · 0) is −0.
         {{0.2, 0, -0.4}, Quaternion(), "Setting yaw with compass, old=0, new=-0"},
-        {{0, 0.2, -0.4}, Quaternion(kHalf, 0, 0, -kHalf), "Setting yaw with compass, old=0, new=-90"},
+        {{0, 0.2, -0.4}, Quaternion(kOrientationFilterBaseHalf, 0, 0, -kOrientationFilterBaseHalf), "Setting yaw with compass, old=0, new=-90"},
     };
     for (const auto& c : cases) {
         test::LogCapture log(0);

@@ -81,12 +81,12 @@ TEST(GeneratePDRTest, TheFirstUsableSampleMakesTheStartRecord)
     EXPECT_EQ(pipeline.GetStep(), start);
 }
 
-struct UnusableCase {
+struct GeneratePDRUnusableCase {
     std::string name;
     std::function<void(Sample&)> spoil;
 };
 
-class GeneratePDRUnusable : public testing::TestWithParam<UnusableCase> {};
+class GeneratePDRUnusable : public testing::TestWithParam<GeneratePDRUnusableCase> {};
 
 TEST_P(GeneratePDRUnusable, SamplesAreIgnored)
 {
@@ -99,11 +99,11 @@ TEST_P(GeneratePDRUnusable, SamplesAreIgnored)
 
 INSTANTIATE_TEST_SUITE_P(
     Missing, GeneratePDRUnusable,
-    testing::Values(UnusableCase{"Timestamp", [](Sample& s) { s.timestampValid = false; }},
-                    UnusableCase{"Acceleration", [](Sample& s) { s.accelValid = false; }},
-                    UnusableCase{"AngularRate", [](Sample& s) { s.gyroValid = false; }},
-                    UnusableCase{"Orientation", [](Sample& s) { s.orientationValid = false; }}),
-    [](const testing::TestParamInfo<UnusableCase>& info) { return info.param.name; });
+    testing::Values(GeneratePDRUnusableCase{"Timestamp", [](Sample& s) { s.timestampValid = false; }},
+                    GeneratePDRUnusableCase{"Acceleration", [](Sample& s) { s.accelValid = false; }},
+                    GeneratePDRUnusableCase{"AngularRate", [](Sample& s) { s.gyroValid = false; }},
+                    GeneratePDRUnusableCase{"Orientation", [](Sample& s) { s.orientationValid = false; }}),
+    [](const testing::TestParamInfo<GeneratePDRUnusableCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace tavorin

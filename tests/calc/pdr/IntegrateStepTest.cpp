@@ -63,12 +63,12 @@ TEST(IntegrateStepTest, WithoutPressureTheAverageIsNaN)
     EXPECT_EQ(step.timestamp, 1.5);
 }
 
-struct UnusableCase {
+struct IntegrateStepUnusableCase {
     const char* name;
     std::vector<Sample> samples;
 };
 
-class IntegrateStepUnusable : public testing::TestWithParam<UnusableCase> {};
+class IntegrateStepUnusable : public testing::TestWithParam<IntegrateStepUnusableCase> {};
 
 TEST_P(IntegrateStepUnusable, ReturnsFalseAndLeavesTheRecord)
 {
@@ -86,9 +86,9 @@ Sample WithoutTimestamp()
 
 INSTANTIATE_TEST_SUITE_P(
     IntegrateStepTest, IntegrateStepUnusable,
-    testing::Values(UnusableCase{"Empty", {}}, UnusableCase{"NoOrientation", {Pushed(0.0, false), Pushed(0.1, false)}},
-                    UnusableCase{"NoTimestamp", {WithoutTimestamp()}}),
-    [](const testing::TestParamInfo<UnusableCase>& info) { return info.param.name; });
+    testing::Values(IntegrateStepUnusableCase{"Empty", {}}, IntegrateStepUnusableCase{"NoOrientation", {Pushed(0.0, false), Pushed(0.1, false)}},
+                    IntegrateStepUnusableCase{"NoTimestamp", {WithoutTimestamp()}}),
+    [](const testing::TestParamInfo<IntegrateStepUnusableCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace tavorin

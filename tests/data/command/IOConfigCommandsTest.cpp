@@ -163,7 +163,7 @@ TEST(IOConfigMessagesTest, TextGivesTheSubHeaderNotTheClass)
     EXPECT_FLOAT_EQ(event.phaseShift, -1.25F);
 }
 
-struct TextErrorCase {
+struct IOConfigCommandsTextErrorCase {
     std::string text;
     std::string prefix;
 };
@@ -171,7 +171,7 @@ struct TextErrorCase {
 TEST(IOConfigMessagesTest, TextErrorsAreLoggedAndThrown)
 {
     // The sub-header is read first, then the class's own options.
-    const std::vector<TextErrorCase> cases{
+    const std::vector<IOConfigCommandsTextErrorCase> cases{
         {"IOConfigOutputWriteRequest --ioID=x --state=1", "IOConfigSpecificCommand exception: "},
         {"IOConfigOutputWriteRequest --ioID=1 --state=maybe", "IOConfigOutputWriteRequest exception: "},
         {"IOConfigOutputWriteRequest --ioID=1 --ioID=2", "IOConfigSpecificCommand exception: "},

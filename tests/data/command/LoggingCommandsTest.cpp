@@ -31,9 +31,9 @@ TEST(LoggingCommandTest, Names)
     EXPECT_EQ(LoggingCommand::GetName(static_cast<LoggingCommands>(255)), L"");
 }
 
-const char* const kSource = "data/command/LoggingCommands";
+const char* const kLoggingCommandsSource = "data/command/LoggingCommands";
 
-Bytes item(std::uint8_t type, bool response, const Bytes& payload)
+Bytes loggingCommandsItem(std::uint8_t type, bool response, const Bytes& payload)
 {
     return test::ItemOf(3, type, response, payload);
 }
@@ -45,74 +45,74 @@ TEST(LoggingCommandTest, Items)
     const Bytes twentyBytes{0, 0, 0, 1, 0, 0, 0, 4, 0, 0, 0, 10, 0, 0, 0, 12, 0xEE, 0xEE, 0xEE, 0xEE};
     const Bytes twoRanges(twentyBytes.begin(), twentyBytes.begin() + 16);
     const std::vector<test::CommandCase> cases{
-        Item("start request ignores its payload", item(1, false, {0x05})).Gives("LoggingStartRequest")
-            .Writes(item(1, false, {})),
-        Item("start response", item(1, true, {0x01})).Gives("LoggingStartResponse --result=true"),
-        Item("stop response", item(2, true, {0x00, 0x07})).Gives("LoggingStopResponse --result=false")
-            .Writes(item(2, true, {0x00})),
-        Item("state request", item(4, false, {})).Gives("LoggingStateRequest"),
-        Item("state: only bit 0 counts", item(4, true, {0xFE, 1, 2, 3, 4, 5, 6, 7}))
-            .Gives("LoggingStateResponse --loggingActive=false").Writes(item(4, true, Bytes(8, 0))),
+        Item("start request ignores its payload", loggingCommandsItem(1, false, {0x05})).Gives("LoggingStartRequest")
+            .Writes(loggingCommandsItem(1, false, {})),
+        Item("start response", loggingCommandsItem(1, true, {0x01})).Gives("LoggingStartResponse --result=true"),
+        Item("stop response", loggingCommandsItem(2, true, {0x00, 0x07})).Gives("LoggingStopResponse --result=false")
+            .Writes(loggingCommandsItem(2, true, {0x00})),
+        Item("state request", loggingCommandsItem(4, false, {})).Gives("LoggingStateRequest"),
+        Item("state: only bit 0 counts", loggingCommandsItem(4, true, {0xFE, 1, 2, 3, 4, 5, 6, 7}))
+            .Gives("LoggingStateResponse --loggingActive=false").Writes(loggingCommandsItem(4, true, Bytes(8, 0))),
         Item("state of 8 bytes", {0x0B, 0xE3, 0x04, 0x01, 0, 0, 0, 0, 0, 0, 0})
-            .Gives("LoggingStateResponse --loggingActive=true").Writes(item(4, true, kStateOn)),
+            .Gives("LoggingStateResponse --loggingActive=true").Writes(loggingCommandsItem(4, true, kStateOn)),
         Item("state of one byte", {0x04, 0xE3, 0x04, 0x01}).Gives("LoggingStateResponse --loggingActive=true")
-            .Writes(item(4, true, kStateOn))
-            .Logs(-1, kSource, "LoggingState response, incorrect size=1, required size=8"),
-        Item("state of nine bytes", item(4, true, Bytes(9, 0x01))).Gives("LoggingStateResponse --loggingActive=true")
-            .Writes(item(4, true, kStateOn))
-            .Logs(-1, kSource, "LoggingState response, incorrect size=9, required size=8"),
-        Item("state without payload", item(4, true, {}))
+            .Writes(loggingCommandsItem(4, true, kStateOn))
+            .Logs(-1, kLoggingCommandsSource, "LoggingState response, incorrect size=1, required size=8"),
+        Item("state of nine bytes", loggingCommandsItem(4, true, Bytes(9, 0x01))).Gives("LoggingStateResponse --loggingActive=true")
+            .Writes(loggingCommandsItem(4, true, kStateOn))
+            .Logs(-1, kLoggingCommandsSource, "LoggingState response, incorrect size=9, required size=8"),
+        Item("state without payload", loggingCommandsItem(4, true, {}))
             .Throws("LoggingState response, unexpected size=0, required size=8"),
-        Item("monitoring 02 is off", item(8, false, {0x02})).Gives("LoggingMonitoringModeRequest --forceEnable=false")
-            .Writes(item(8, false, {0x00})),
-        Item("monitoring 01 is on", item(8, false, {0x01, 0x09}))
-            .Gives("LoggingMonitoringModeRequest --forceEnable=true").Writes(item(8, false, {0x01})),
-        Item("monitoring without payload", item(8, false, {}))
-            .Gives("LoggingMonitoringModeRequest --forceEnable=false").Writes(item(8, false, {0x00})),
-        Item("monitoring response", item(8, true, {0x01})).Gives("LoggingMonitoringModeResponse --result=true"),
-        Item("open", item(6, false, {0x4C, 0x30, 0x31, 0x00})).Gives("LoggingOpenRequest --filename='L01'"),
-        Item("open without 0x00", item(6, false, {0x4C})).Gives("LoggingOpenRequest --filename='L'")
-            .Writes(item(6, false, {0x4C, 0x00})),
-        Item("open without payload", item(6, false, {})).Gives("LoggingOpenRequest --filename=''")
-            .Writes(item(6, false, {0x00})),
-        Item("open response", item(6, true, {0x01})).Gives("LoggingOpenResponse --result=true"),
-        Item("close", item(7, false, {0x01, 0x02})).Gives("LoggingCloseRequest").Writes(item(7, false, {})),
-        Item("close response", item(7, true, {0x00})).Gives("LoggingCloseResponse --result=false"),
-        Item("search of 6 bytes", item(3, false, {0x00, 0x07, 0x00, 0x00, 0x01, 0x00}))
+        Item("monitoring 02 is off", loggingCommandsItem(8, false, {0x02})).Gives("LoggingMonitoringModeRequest --forceEnable=false")
+            .Writes(loggingCommandsItem(8, false, {0x00})),
+        Item("monitoring 01 is on", loggingCommandsItem(8, false, {0x01, 0x09}))
+            .Gives("LoggingMonitoringModeRequest --forceEnable=true").Writes(loggingCommandsItem(8, false, {0x01})),
+        Item("monitoring without payload", loggingCommandsItem(8, false, {}))
+            .Gives("LoggingMonitoringModeRequest --forceEnable=false").Writes(loggingCommandsItem(8, false, {0x00})),
+        Item("monitoring response", loggingCommandsItem(8, true, {0x01})).Gives("LoggingMonitoringModeResponse --result=true"),
+        Item("open", loggingCommandsItem(6, false, {0x4C, 0x30, 0x31, 0x00})).Gives("LoggingOpenRequest --filename='L01'"),
+        Item("open without 0x00", loggingCommandsItem(6, false, {0x4C})).Gives("LoggingOpenRequest --filename='L'")
+            .Writes(loggingCommandsItem(6, false, {0x4C, 0x00})),
+        Item("open without payload", loggingCommandsItem(6, false, {})).Gives("LoggingOpenRequest --filename=''")
+            .Writes(loggingCommandsItem(6, false, {0x00})),
+        Item("open response", loggingCommandsItem(6, true, {0x01})).Gives("LoggingOpenResponse --result=true"),
+        Item("close", loggingCommandsItem(7, false, {0x01, 0x02})).Gives("LoggingCloseRequest").Writes(loggingCommandsItem(7, false, {})),
+        Item("close response", loggingCommandsItem(7, true, {0x00})).Gives("LoggingCloseResponse --result=false"),
+        Item("search of 6 bytes", loggingCommandsItem(3, false, {0x00, 0x07, 0x00, 0x00, 0x01, 0x00}))
             .Gives("LoggingGetFirstRequest --searchType=0 --sequenceID=7 --searchParam=256 --condition=2")
-            .Writes(item(3, false, {0x00, 0x07, 0x00, 0x00, 0x01, 0x00, 0x02})),
-        Item("search of 7 bytes", item(3, false, {0x01, 0x07, 0x00, 0x00, 0x01, 0x00, 0x03}))
+            .Writes(loggingCommandsItem(3, false, {0x00, 0x07, 0x00, 0x00, 0x01, 0x00, 0x02})),
+        Item("search of 7 bytes", loggingCommandsItem(3, false, {0x01, 0x07, 0x00, 0x00, 0x01, 0x00, 0x03}))
             .Gives("LoggingGetFirstRequest --searchType=1 --sequenceID=7 --searchParam=256 --condition=3"),
         Item("search of 8 bytes keeps the default condition",
-             item(3, false, {0x00, 0x07, 0x00, 0x00, 0x01, 0x00, 0x03, 0x00}))
+             loggingCommandsItem(3, false, {0x00, 0x07, 0x00, 0x00, 0x01, 0x00, 0x03, 0x00}))
             .Gives("LoggingGetFirstRequest --searchType=0 --sequenceID=7 --searchParam=256 --condition=2")
-            .Writes(item(3, false, {0x00, 0x07, 0x00, 0x00, 0x01, 0x00, 0x02})),
-        Item("search of 5 bytes", item(3, false, Bytes(5, 0)))
+            .Writes(loggingCommandsItem(3, false, {0x00, 0x07, 0x00, 0x00, 0x01, 0x00, 0x02})),
+        Item("search of 5 bytes", loggingCommandsItem(3, false, Bytes(5, 0)))
             .Throws("LoggingGetFirst request, unexpected size=5, required size=6"),
-        Item("found nothing", item(3, true, {0x00}))
+        Item("found nothing", loggingCommandsItem(3, true, {0x00}))
             .Gives("LoggingGetFirstResponse --result=false --sequenceID=255 --filePointer=0"),
-        Item("found, one byte", item(3, true, {0x01}))
+        Item("found, one byte", loggingCommandsItem(3, true, {0x01}))
             .Gives("LoggingGetFirstResponse --result=true --sequenceID=255 --filePointer=0")
-            .Writes(item(3, true, {0xFF, 0x00, 0x00, 0x00, 0x00})),
-        Item("found, five bytes", item(3, true, {0x05, 0x00, 0x00, 0x10, 0x00}))
+            .Writes(loggingCommandsItem(3, true, {0xFF, 0x00, 0x00, 0x00, 0x00})),
+        Item("found, five bytes", loggingCommandsItem(3, true, {0x05, 0x00, 0x00, 0x10, 0x00}))
             .Gives("LoggingGetFirstResponse --result=true --sequenceID=5 --filePointer=4096"),
-        Item("found, six bytes", item(3, true, Bytes(6, 1)))
+        Item("found, six bytes", loggingCommandsItem(3, true, Bytes(6, 1)))
             .Throws("LoggingGetFirst response, unexpected size=6, required size=(1 or 5)"),
-        Item("found, empty", item(3, true, {}))
+        Item("found, empty", loggingCommandsItem(3, true, {}))
             .Throws("LoggingGetFirst response, unexpected size=0, required size=(1 or 5)"),
-        Item("two ranges and a rest", item(5, false, twentyBytes))
-            .Gives("LoggingReadRangeRequest --frameRanges=1;4 --frameRanges=10;12").Writes(item(5, false, twoRanges)),
-        Item("no complete range", item(5, false, Bytes(7, 1))).Gives("LoggingReadRangeRequest")
-            .Writes(item(5, false, {})),
-        Item("range data", item(5, true, {0x00, 0xAA, 0xBB}))
+        Item("two ranges and a rest", loggingCommandsItem(5, false, twentyBytes))
+            .Gives("LoggingReadRangeRequest --frameRanges=1;4 --frameRanges=10;12").Writes(loggingCommandsItem(5, false, twoRanges)),
+        Item("no complete range", loggingCommandsItem(5, false, Bytes(7, 1))).Gives("LoggingReadRangeRequest")
+            .Writes(loggingCommandsItem(5, false, {})),
+        Item("range data", loggingCommandsItem(5, true, {0x00, 0xAA, 0xBB}))
             .Gives("LoggingReadRangeResponse --statusCode=0 --rawdata='[0,2) AABB'"),
-        Item("range status alone", item(5, true, {0x02}))
+        Item("range status alone", loggingCommandsItem(5, true, {0x02}))
             .Gives("LoggingReadRangeResponse --statusCode=2 --rawdata='[0,0) '"),
-        Item("range answer empty", item(5, true, {}))
-            .Gives("LoggingReadRangeResponse --statusCode=1 --rawdata='[0,0) '").Writes(item(5, true, {0x01})),
-        Item("acknowledge without payload", item(2, true, {})).Throws("BoolValue unexpected size=0, required size=1"),
-        Item("type 9", item(9, false, {})).Empty().Logs(0, kSource, "unknown logging command, type=9"),
-        Item("type 0", item(0, true, {0x01})).Empty().Logs(0, kSource, "unknown logging command, type=0"),
+        Item("range answer empty", loggingCommandsItem(5, true, {}))
+            .Gives("LoggingReadRangeResponse --statusCode=1 --rawdata='[0,0) '").Writes(loggingCommandsItem(5, true, {0x01})),
+        Item("acknowledge without payload", loggingCommandsItem(2, true, {})).Throws("BoolValue unexpected size=0, required size=1"),
+        Item("type 9", loggingCommandsItem(9, false, {})).Empty().Logs(0, kLoggingCommandsSource, "unknown logging command, type=9"),
+        Item("type 0", loggingCommandsItem(0, true, {0x01})).Empty().Logs(0, kLoggingCommandsSource, "unknown logging command, type=0"),
 
     };
     test::ExpectCommandsAndItemsReadBack(cases);
@@ -202,10 +202,10 @@ TEST(LoggingCommandTest, TextErrorsAreLoggedFromTheGroupsSource)
 {
     const std::vector<std::wstring> texts{L"X --filename", L"X --filename=a --filename=b"};
     for (const auto& text : texts) {
-        test::ExpectTextRefused([&] { LoggingOpenRequest{text}; }, "LoggingOpenRequest exception: ", kSource);
+        test::ExpectTextRefused([&] { LoggingOpenRequest{text}; }, "LoggingOpenRequest exception: ", kLoggingCommandsSource);
     }
     test::ExpectTextRefused([] { LoggingGetFirstRequest(L"X --condition=two"); }, "LoggingGetFirstRequest exception: ",
-                            kSource);
+                            kLoggingCommandsSource);
     test::LogCapture log(-1);
     EXPECT_EQ(ErrorOf([] { LoggingStopResponse(L"X --result=maybe"); }).rfind("BoolValue exception: ", 0), 0u);
 }

@@ -173,14 +173,14 @@ TEST(RemoteIOCommandTest, MessagesFromText)
     }
 }
 
-struct TextErrorCase {
+struct RemoteIOCommandsTextErrorCase {
     std::function<std::shared_ptr<TavorinCommand>()> build;
     std::string prefix;
 };
 
 TEST(RemoteIOCommandTest, TextErrorsAreLoggedAndThrown)
 {
-    const std::vector<TextErrorCase> cases{
+    const std::vector<RemoteIOCommandsTextErrorCase> cases{
         {fromText<RemoteIOportRequest>(L"P --setting=x"), "RemoteIOportRequest exception: "},
         {fromText<RemoteIOsetRequest>(L"S --setting=1 --setting=2"), "RemoteIOsetRequest exception: "},
         {fromText<RemoteIOgetResponse>(L"G --setting=one"), "RemoteIOgetResponse exception: "},

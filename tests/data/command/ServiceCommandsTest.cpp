@@ -33,9 +33,9 @@ TEST(ServiceCommandTest, Names)
     EXPECT_EQ(ServiceCommand::GetName(static_cast<ServiceCommands>(255)), L"");
 }
 
-const char* const kSource = "data/command/ServiceCommands";
+const char* const kServiceCommandsSource = "data/command/ServiceCommands";
 
-Bytes item(std::uint8_t type, bool response, const Bytes& payload)
+Bytes serviceCommandsItem(std::uint8_t type, bool response, const Bytes& payload)
 {
     return test::ItemOf(1, type, response, payload);
 }
@@ -47,76 +47,76 @@ TEST(ServiceCommandTest, Items)
     const std::vector<test::CommandCase> cases{
         Item("reboot response", {0x04, 0xE1, 0x0A, 0x01}).Gives("ServiceRebootResponse --result=true"),
         Item("reboot request", {0x03, 0xC1, 0x0A}).Gives("ServiceRebootRequest"),
-        Item("reboot request ignores its payload", item(10, false, {1, 2, 3})).Gives("ServiceRebootRequest")
-            .Writes(item(10, false, {})),
-        Item("set clock response", item(1, true, {0x00})).Gives("ServiceSetRTCResponse --result=false"),
-        Item("set clock", item(1, false, {0x00, 0x00, 0x01, 0x02})).Gives("ServiceSetRTCRequest --timestamp=258"),
-        Item("clock", item(2, true, {0x00, 0x00, 0x01, 0x02})).Gives("ServiceGetRTCResponse --timestamp=258"),
-        Item("clock request of 7 bytes", item(2, false, Bytes(7, 0x11))).Gives("ServiceGetRTCRequest")
-            .Writes(item(2, false, {})),
-        Item("uptime", item(3, true, {0x12, 0x34, 0x56, 0x78})).Gives("ServiceGetUptimeResponse --timestamp=305419896"),
-        Item("uptime request", item(3, false, {})).Gives("ServiceGetUptimeRequest"),
-        Item("uptime of 3 bytes", item(3, true, {1, 2, 3})).Throws("RTCValue unexpected size=3, required size=4"),
-        Item("uptime of 5 bytes", item(3, true, {1, 2, 3, 4, 5})).Throws("RTCValue unexpected size=5, required size=4"),
-        Item("time zone", item(14, false, {0x61, 0x62, 0x63, 0x00, 0xFF}))
-            .Gives("ServiceSetTimeZoneRequest --timezone='abc'").Writes(item(14, false, {0x61, 0x62, 0x63, 0x00})),
-        Item("time zone without 0x00", item(14, false, {0x61, 0x62, 0x63}))
-            .Gives("ServiceSetTimeZoneRequest --timezone='abc'").Writes(item(14, false, {0x61, 0x62, 0x63, 0x00})),
-        Item("time zone response", item(14, true, {0x01})).Gives("ServiceSetTimeZoneResponse --result=true"),
-        Item("store", item(4, false, {0x01})).Gives("ServiceStoreConfigRequest").Writes(item(4, false, {})),
+        Item("reboot request ignores its payload", serviceCommandsItem(10, false, {1, 2, 3})).Gives("ServiceRebootRequest")
+            .Writes(serviceCommandsItem(10, false, {})),
+        Item("set clock response", serviceCommandsItem(1, true, {0x00})).Gives("ServiceSetRTCResponse --result=false"),
+        Item("set clock", serviceCommandsItem(1, false, {0x00, 0x00, 0x01, 0x02})).Gives("ServiceSetRTCRequest --timestamp=258"),
+        Item("clock", serviceCommandsItem(2, true, {0x00, 0x00, 0x01, 0x02})).Gives("ServiceGetRTCResponse --timestamp=258"),
+        Item("clock request of 7 bytes", serviceCommandsItem(2, false, Bytes(7, 0x11))).Gives("ServiceGetRTCRequest")
+            .Writes(serviceCommandsItem(2, false, {})),
+        Item("uptime", serviceCommandsItem(3, true, {0x12, 0x34, 0x56, 0x78})).Gives("ServiceGetUptimeResponse --timestamp=305419896"),
+        Item("uptime request", serviceCommandsItem(3, false, {})).Gives("ServiceGetUptimeRequest"),
+        Item("uptime of 3 bytes", serviceCommandsItem(3, true, {1, 2, 3})).Throws("RTCValue unexpected size=3, required size=4"),
+        Item("uptime of 5 bytes", serviceCommandsItem(3, true, {1, 2, 3, 4, 5})).Throws("RTCValue unexpected size=5, required size=4"),
+        Item("time zone", serviceCommandsItem(14, false, {0x61, 0x62, 0x63, 0x00, 0xFF}))
+            .Gives("ServiceSetTimeZoneRequest --timezone='abc'").Writes(serviceCommandsItem(14, false, {0x61, 0x62, 0x63, 0x00})),
+        Item("time zone without 0x00", serviceCommandsItem(14, false, {0x61, 0x62, 0x63}))
+            .Gives("ServiceSetTimeZoneRequest --timezone='abc'").Writes(serviceCommandsItem(14, false, {0x61, 0x62, 0x63, 0x00})),
+        Item("time zone response", serviceCommandsItem(14, true, {0x01})).Gives("ServiceSetTimeZoneResponse --result=true"),
+        Item("store", serviceCommandsItem(4, false, {0x01})).Gives("ServiceStoreConfigRequest").Writes(serviceCommandsItem(4, false, {})),
         Item("store response without payload", {0x03, 0xE1, 0x04})
             .Throws("BoolValue unexpected size=0, required size=1"),
-        Item("restore response", item(5, true, {0x02})).Gives("ServiceRestoreConfigResponse --result=true")
-            .Writes(item(5, true, {0x01})),
-        Item("event", item(6, false, {0x03, 0x07, 0xFF, 0xFE, 0x00, 0x10}))
+        Item("restore response", serviceCommandsItem(5, true, {0x02})).Gives("ServiceRestoreConfigResponse --result=true")
+            .Writes(serviceCommandsItem(5, true, {0x01})),
+        Item("event", serviceCommandsItem(6, false, {0x03, 0x07, 0xFF, 0xFE, 0x00, 0x10}))
             .Gives("ServiceSendEventRequest --sampler=3 --event=7 --param1=-2 --param2=16"),
-        Item("event of 8 bytes", item(6, false, {0x03, 0x07, 0x80, 0x00, 0x7F, 0xFF, 0xAA, 0xBB}))
+        Item("event of 8 bytes", serviceCommandsItem(6, false, {0x03, 0x07, 0x80, 0x00, 0x7F, 0xFF, 0xAA, 0xBB}))
             .Gives("ServiceSendEventRequest --sampler=3 --event=7 --param1=-32768 --param2=32767")
-            .Writes(item(6, false, {0x03, 0x07, 0x80, 0x00, 0x7F, 0xFF})),
-        Item("event of 5 bytes", item(6, false, Bytes(5, 0)))
+            .Writes(serviceCommandsItem(6, false, {0x03, 0x07, 0x80, 0x00, 0x7F, 0xFF})),
+        Item("event of 5 bytes", serviceCommandsItem(6, false, Bytes(5, 0)))
             .Throws("ServiceSendEvent request, unexpected size=5, required size=6"),
-        Item("radio", item(7, false, {0x01, 0x05})).Gives("ServiceRadioRequest --setting=1")
-            .Writes(item(7, false, {0x01})),
-        Item("radio without payload", item(7, false, {}))
+        Item("radio", serviceCommandsItem(7, false, {0x01, 0x05})).Gives("ServiceRadioRequest --setting=1")
+            .Writes(serviceCommandsItem(7, false, {0x01})),
+        Item("radio without payload", serviceCommandsItem(7, false, {}))
             .Throws("ServiceRadio request, unexpected size=0, required size=1"),
-        Item("power down", item(9, false, {})).Gives("ServicePowerDownRequest"),
-        Item("power down response", item(9, true, {0x01})).Gives("ServicePowerDownResponse --result=true"),
-        Item("set mode", item(11, false, {0x02})).Gives("ServiceSetOperatingModeRequest --operatingMode=2"),
-        Item("set mode beyond the known ones", item(11, false, {0x09}))
+        Item("power down", serviceCommandsItem(9, false, {})).Gives("ServicePowerDownRequest"),
+        Item("power down response", serviceCommandsItem(9, true, {0x01})).Gives("ServicePowerDownResponse --result=true"),
+        Item("set mode", serviceCommandsItem(11, false, {0x02})).Gives("ServiceSetOperatingModeRequest --operatingMode=2"),
+        Item("set mode beyond the known ones", serviceCommandsItem(11, false, {0x09}))
             .Gives("ServiceSetOperatingModeRequest --operatingMode=9"),
-        Item("set mode without payload", item(11, false, {}))
+        Item("set mode without payload", serviceCommandsItem(11, false, {}))
             .Throws("ServiceSetOperatingMode request, unexpected size=0, required size=1"),
-        Item("mode", item(12, true, {0x02, 0x09})).Gives("ServiceGetOperatingModeResponse --operatingMode=2")
-            .Writes(item(12, true, {0x02})),
-        Item("mode without payload", item(12, true, {}))
+        Item("mode", serviceCommandsItem(12, true, {0x02, 0x09})).Gives("ServiceGetOperatingModeResponse --operatingMode=2")
+            .Writes(serviceCommandsItem(12, true, {0x02})),
+        Item("mode without payload", serviceCommandsItem(12, true, {}))
             .Throws("ServiceGetOperatingMode request, unexpected size=0, required size=1"),
-        Item("mode request", item(12, false, {})).Gives("ServiceGetOperatingModeRequest"),
-        Item("no levels", item(13, true, {})).Gives("ServiceGetOperatingModeLevelsResponse"),
-        Item("levels", item(13, true, {0x00, 0x02, 0x03}))
+        Item("mode request", serviceCommandsItem(12, false, {})).Gives("ServiceGetOperatingModeRequest"),
+        Item("no levels", serviceCommandsItem(13, true, {})).Gives("ServiceGetOperatingModeLevelsResponse"),
+        Item("levels", serviceCommandsItem(13, true, {0x00, 0x02, 0x03}))
             .Gives("ServiceGetOperatingModeLevelsResponse --operatingMode=0 --operatingMode=2 --operatingMode=3"),
-        Item("levels request", item(13, false, {0x01})).Gives("ServiceGetOperatingModeLevelsRequest")
-            .Writes(item(13, false, {})),
-        Item("wake", item(16, false, {0x05})).Gives("ServiceWakeOnRadioRequest --slot=5"),
-        Item("wake without payload", item(16, false, {}))
+        Item("levels request", serviceCommandsItem(13, false, {0x01})).Gives("ServiceGetOperatingModeLevelsRequest")
+            .Writes(serviceCommandsItem(13, false, {})),
+        Item("wake", serviceCommandsItem(16, false, {0x05})).Gives("ServiceWakeOnRadioRequest --slot=5"),
+        Item("wake without payload", serviceCommandsItem(16, false, {}))
             .Throws("ServiceSendWOR request, unexpected size=0, required size=1"),
-        Item("wake response", item(16, true, {0x00})).Gives("ServiceWakeOnRadioResponse --result=false"),
-        Item("status request", item(8, false, {0x01})).Gives("ServiceStatusRequest").Writes(item(8, false, {})),
-        Item("status request, version 1", item(15, false, {})).Gives("ServiceStatusRequest"),
-        Item("status version 0", item(8, true, {0xB4, 0x32, 0x0A}))
+        Item("wake response", serviceCommandsItem(16, true, {0x00})).Gives("ServiceWakeOnRadioResponse --result=false"),
+        Item("status request", serviceCommandsItem(8, false, {0x01})).Gives("ServiceStatusRequest").Writes(serviceCommandsItem(8, false, {})),
+        Item("status request, version 1", serviceCommandsItem(15, false, {})).Gives("ServiceStatusRequest"),
+        Item("status version 0", serviceCommandsItem(8, true, {0xB4, 0x32, 0x0A}))
             .Gives("ServiceStatusResponse --bat=180 --temp=50 --extIn=10"),
-        Item("status version 0, short", item(8, true, {0xB4, 0x32})).Gives(kEmptyV0).Writes(item(8, true, {0, 0, 0})),
-        Item("status version 0, empty", {0x03, 0xE1, 0x08}).Gives(kEmptyV0).Writes(item(8, true, {0, 0, 0})),
+        Item("status version 0, short", serviceCommandsItem(8, true, {0xB4, 0x32})).Gives(kEmptyV0).Writes(serviceCommandsItem(8, true, {0, 0, 0})),
+        Item("status version 0, empty", {0x03, 0xE1, 0x08}).Gives(kEmptyV0).Writes(serviceCommandsItem(8, true, {0, 0, 0})),
         Item("status version 1", {0x05, 0xE1, 0x0F, 0x2F, 0xFF}).Gives("ServiceStatusResponse --tempInside=4095"),
-        Item("status version 1, unknown id ends it", item(15, true, {0x0B, 0xB8, 0x81, 0x00, 0x12, 0x34}))
-            .Gives("ServiceStatusResponse --batVoltage=3000").Writes(item(15, true, {0x0B, 0xB8})),
-        Item("status version 1, cut item", item(15, true, {0x0B, 0xB8, 0x12}))
-            .Gives("ServiceStatusResponse --batVoltage=3000").Writes(item(15, true, {0x0B, 0xB8})),
-        Item("status version 1, written in id order", item(15, true, {0x61, 0x01, 0x10, 0x28, 0x10, 0x29}))
+        Item("status version 1, unknown id ends it", serviceCommandsItem(15, true, {0x0B, 0xB8, 0x81, 0x00, 0x12, 0x34}))
+            .Gives("ServiceStatusResponse --batVoltage=3000").Writes(serviceCommandsItem(15, true, {0x0B, 0xB8})),
+        Item("status version 1, cut item", serviceCommandsItem(15, true, {0x0B, 0xB8, 0x12}))
+            .Gives("ServiceStatusResponse --batVoltage=3000").Writes(serviceCommandsItem(15, true, {0x0B, 0xB8})),
+        Item("status version 1, written in id order", serviceCommandsItem(15, true, {0x61, 0x01, 0x10, 0x28, 0x10, 0x29}))
             .Gives("ServiceStatusResponse --batSoc=41 --powerConsumption=257")
-            .Writes(item(15, true, {0x10, 0x29, 0x61, 0x01})),
+            .Writes(serviceCommandsItem(15, true, {0x10, 0x29, 0x61, 0x01})),
         Item("status version 1, empty", {0x03, 0xE1, 0x0F}).Gives("ServiceStatusResponse"),
-        Item("type 17", {0x03, 0xC1, 0x11}).Empty().Logs(0, kSource, "unknown service command, type=17"),
-        Item("type 0", {0x03, 0xC1, 0x00}).Empty().Logs(0, kSource, "unknown service command, type=0"),
+        Item("type 17", {0x03, 0xC1, 0x11}).Empty().Logs(0, kServiceCommandsSource, "unknown service command, type=17"),
+        Item("type 0", {0x03, 0xC1, 0x00}).Empty().Logs(0, kServiceCommandsSource, "unknown service command, type=0"),
 
     };
     test::ExpectCommandsAndItemsReadBack(cases);
@@ -254,7 +254,7 @@ TEST(ServiceCommandTest, ClockTexts)
     EXPECT_EQ(ServiceSetRTCRequest(L"ServiceSetRTCRequest --timestamp=5").timestamp, 5u);
     EXPECT_EQ(ServiceGetRTCResponse(L"X --timestamp=4294967295").timestamp, 4294967295u);
 
-    test::ExpectTextRefused([] { ServiceGetRTCResponse(L"X --timestamp=soon"); }, "RTCValue exception: ", kSource);
+    test::ExpectTextRefused([] { ServiceGetRTCResponse(L"X --timestamp=soon"); }, "RTCValue exception: ", kServiceCommandsSource);
 }
 
 TEST(ServiceCommandTest, ControlTexts)
@@ -289,7 +289,7 @@ TEST(ServiceCommandTest, ControlTexts)
     EXPECT_EQ(TextOf(ServiceRebootRequest(L"any text")), "ServiceRebootRequest");
 
     test::ExpectTextRefused([] { ServiceSendEventRequest(L"X --param1=minus"); }, "ServiceSendEventRequest exception: ",
-                            kSource);
+                            kServiceCommandsSource);
 }
 
 TEST(ServiceCommandTest, EnvelopeTexts)

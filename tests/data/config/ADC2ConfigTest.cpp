@@ -13,7 +13,7 @@ using test::Bytes;
 using test::narrow;
 
 // Reads from an exact-size copy, so that a read past the input is caught.
-ADC2Config read(const Bytes& bytes)
+ADC2Config readADC2(const Bytes& bytes)
 {
     const auto copy = std::make_unique<unsigned char[]>(bytes.size() + 1);
     std::copy(bytes.begin(), bytes.end(), copy.get());
@@ -36,12 +36,12 @@ Bytes record(std::initializer_list<Bytes> entries)
 TEST(ADC2Config, DefaultRecord)
 {
     EXPECT_EQ(test::bytesOf(ADC2Config()), (Bytes{0x00, 0x02}));
-    const ADC2Config readBack = read({0x00, 0x02});
+    const ADC2Config readBack = readADC2({0x00, 0x02});
     EXPECT_TRUE(readBack.groups.empty() && readBack.inputs.empty());
     EXPECT_EQ(narrow(ADC2Config().ToString()), "ADC2Config --configRevision=0");
     EXPECT_EQ(ADC2Config().GetConfigType(), CONFIG_ADC2);
     for (const Bytes& tiny : {Bytes{0x00, 0x01}, Bytes{0x00, 0x02, 0x07}}) {
-        EXPECT_TRUE(read(tiny).groups.empty());
+        EXPECT_TRUE(readADC2(tiny).groups.empty());
     }
 }
 
@@ -60,7 +60,7 @@ TEST(ADC2Config, GroupAndInput)
     const Bytes bytes = test::bytesOf(config);
     EXPECT_EQ(bytes, record({kGroup, kInput}));
     EXPECT_EQ(bytes[1], 0x1A);
-    const ADC2Config readBack = read(bytes);
+    const ADC2Config readBack = readADC2(bytes);
     EXPECT_EQ(test::bytesOf(readBack), bytes);
     EXPECT_EQ(readBack.ToString(), config.ToString());
 
@@ -75,7 +75,7 @@ TEST(ADC2Config, EntriesInAnyOrder)
 {
     Bytes secondInput = kInput;
     secondInput[4] = 5;
-    const ADC2Config config = read(record({kInput, kGroup, secondInput}));
+    const ADC2Config config = readADC2(record({kInput, kGroup, secondInput}));
     ASSERT_EQ(config.inputs.size(), 2u);
     ASSERT_EQ(config.groups.size(), 1u);
     EXPECT_EQ(config.inputs[1].inputADCIndex, 5);
@@ -164,7 +164,7 @@ TEST(ADC2Config, UnreadableRecordsThrow)
     };
     for (const auto& c : cases) {
         test::LogCapture log(0);
-        EXPECT_EQ(test::errorOf([&] { read(c.bytes); }), c.error) << test::hex(c.bytes);
+        EXPECT_EQ(test::errorOf([&] { readADC2(c.bytes); }), c.error) << test::hex(c.bytes);
         EXPECT_TRUE(test::logged(log, c.line)) << c.line;
     }
 }

@@ -11,7 +11,7 @@ using namespace test;
 
 const std::string kSamplingDefaults =
     " --enableSampling=true --enableTransmit=true --enableLogging=false --adoptMod=false --mod=1";
-const std::string kBlockDefaults =
+const std::string kAccelConfigBlockDefaults =
     kSamplingDefaults +
     " --adoptScale=false --scaleX=1 --scaleY=1 --scaleZ=1 --adoptOffset=false --offsetX=0 --offsetY=0 --offsetZ=0";
 
@@ -34,12 +34,12 @@ TEST(AccelConfig, Defaults)
 {
     ExpectDefault<AccelConfig>(
         {0x83, 0x01, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x08, 0x00, 0x08, 0x00, 0x08, 0x00},
-        "AccelConfig --hardwareType=0 --hardwareRate0=2 --hardwareScale0=true" + kBlockDefaults);
+        "AccelConfig --hardwareType=0 --hardwareRate0=2 --hardwareScale0=true" + kAccelConfigBlockDefaults);
     ExpectDefault<AccelConfigExt>({0x00, 0xFF, 0x0F, 0x07, 0xC3, 0x24, 0x00, 0x01, 0x00, 0x00, 0x00,
                                    0x00, 0x00, 0x00, 0x08, 0x00, 0x08, 0x00, 0x08, 0x00, 0x00, 0x00},
                                   "AccelConfigExt --instance=0 --samplingChannel=255 --wordSize=16 "
                                   "--channelPositionMask=7 --hardwareType=1 --hardwareRate1=19 --hardwareScale1=0" +
-                                      kBlockDefaults);
+                                      kAccelConfigBlockDefaults);
 }
 
 TEST(AccelConfig, GoldenVectors)

@@ -9,7 +9,7 @@ namespace {
 
 using namespace test;
 
-const std::string kBlockDefaults =
+const std::string kCompassConfigBlockDefaults =
     " --enableSampling=true --enableTransmit=true --enableLogging=false --adoptMod=false --mod=1 --adoptScale=false "
     "--scaleX=1 --scaleY=1 --scaleZ=1 --adoptOffset=false --offsetX=0 --offsetY=0 --offsetZ=0";
 
@@ -21,17 +21,17 @@ Bytes compassBytes(unsigned char first, unsigned char second)
 TEST(CompassConfig, Default)
 {
     ExpectDefault<CompassConfig>(compassBytes(0x83, 0x13),
-                                 "CompassConfig --hardwareRate=6 --hardwareGain=1 --hardwareType=1" + kBlockDefaults);
+                                 "CompassConfig --hardwareRate=6 --hardwareGain=1 --hardwareType=1" + kCompassConfigBlockDefaults);
 }
 
 TEST(CompassConfig, GoldenVectors)
 {
     ExpectGolden<CompassConfig>({
         {"rate bit 2 in byte 1 bit 0, reserved bits", compassBytes(0x43, 0xCF),
-         "CompassConfig --hardwareRate=5 --hardwareGain=7 --hardwareType=0" + kBlockDefaults,
+         "CompassConfig --hardwareRate=5 --hardwareGain=7 --hardwareType=0" + kCompassConfigBlockDefaults,
          compassBytes(0x43, 0x0F)},
         {"rate 0, gain 0", compassBytes(0x03, 0x10),
-         "CompassConfig --hardwareRate=0 --hardwareGain=0 --hardwareType=1" + kBlockDefaults},
+         "CompassConfig --hardwareRate=0 --hardwareGain=0 --hardwareType=1" + kCompassConfigBlockDefaults},
     });
 }
 
@@ -47,7 +47,7 @@ TEST(CompassConfig, WireValuesBeyondTheTextBounds)
     const CompassConfig unknown(typeTwo.data());
     EXPECT_EQ(unknown.hardwareType, 2);
     EXPECT_EQ(bytesOf(unknown), typeTwo);
-    EXPECT_EQ(textOf(unknown), "CompassConfig --hardwareRate=6 --hardwareGain=1 --hardwareType=2" + kBlockDefaults);
+    EXPECT_EQ(textOf(unknown), "CompassConfig --hardwareRate=6 --hardwareGain=1 --hardwareType=2" + kCompassConfigBlockDefaults);
     EXPECT_NE(narrow(unknown.ToSimpleString(50)).find("Range: \xC2\xB1unknown gauss"), std::string::npos);
     EXPECT_EQ(unknown.GetMaxRate(), 0);
     EXPECT_THROW(

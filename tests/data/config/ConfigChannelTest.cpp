@@ -4,13 +4,14 @@
 
 #include <cmath>
 
+#include "DescriptorTestSupport.h"
 #include "data/Strings.h"
 #include "support/LogCapture.h"
 
 namespace tavorin {
 namespace {
 
-std::string narrow(const std::wstring& text) { return utils::wstr2str(text); }
+using test::narrow;
 
 TEST(Channel, TextForm)
 {

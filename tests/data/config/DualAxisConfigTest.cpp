@@ -10,7 +10,7 @@ namespace {
 using test::Bytes;
 using test::narrow;
 
-DualAxisConfig read(const Bytes& bytes) { return DualAxisConfig(bytes.data(), static_cast<unsigned>(bytes.size())); }
+DualAxisConfig readDualAxis(const Bytes& bytes) { return DualAxisConfig(bytes.data(), static_cast<unsigned>(bytes.size())); }
 
 TEST(DualAxisConfig, GoldenBytesRoundTrip)
 {
@@ -24,7 +24,7 @@ TEST(DualAxisConfig, GoldenBytesRoundTrip)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(test::bytesOf(DualAxisConfig(0, static_cast<std::uint8_t>(c.revision), 0)), c.bytes);
-        const DualAxisConfig descriptor = read(c.bytes);
+        const DualAxisConfig descriptor = readDualAxis(c.bytes);
         EXPECT_EQ(descriptor.GetUnparsedData(), c.unparsed);
         EXPECT_EQ(descriptor.samplingChannel, 255);
         EXPECT_TRUE(descriptor.enable1 && descriptor.enable2);
@@ -42,18 +42,18 @@ TEST(DualAxisConfig, UnparsedPathKeepsWhatItDoesNotInterpret)
         {0x03, 0x04, 0x01, 0x02, 0x0B, 0x01, 0x78, 0x00, 0x10, 0xAB, 0xCD, 0x00},
     };
     for (const Bytes& bytes : cases) {
-        const DualAxisConfig descriptor = read(bytes);
+        const DualAxisConfig descriptor = readDualAxis(bytes);
         EXPECT_EQ(test::bytesOf(descriptor), bytes) << test::hex(bytes);
     }
-    EXPECT_EQ(read(cases[1]).GetUnparsedData(), (Bytes{0xAB, 0xCD, 0x00}));
-    EXPECT_EQ(read(cases[1]).mod, 16u);
+    EXPECT_EQ(readDualAxis(cases[1]).GetUnparsedData(), (Bytes{0xAB, 0xCD, 0x00}));
+    EXPECT_EQ(readDualAxis(cases[1]).mod, 16u);
 }
 
 TEST(DualAxisConfig, ShortDescriptorThrows)
 {
     test::LogCapture log(0);
     const Bytes bytes{0x02, 0x00, 0x00, 0xFF, 0x0B, 0x00, 0x78, 0x00};
-    EXPECT_EQ(test::errorOf([&] { read(bytes); }), "SamplerConfig too short for mod");
+    EXPECT_EQ(test::errorOf([&] { readDualAxis(bytes); }), "SamplerConfig too short for mod");
     EXPECT_EQ(test::errorOf([&] { DualAxisConfig(bytes.data(), 6); }), "SamplerConfig too short for sampling block");
 }
 

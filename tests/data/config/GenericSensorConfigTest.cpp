@@ -23,16 +23,16 @@ constexpr ConfigType kChainKinds[] = {CONFIG_TRIPLE_AXIS, CONFIG_SINGLE_AXIS, CO
                                       CONFIG_OTHER_AXIS};
 
 // Reads from an exact-size copy, so that a read past the input is caught.
-GenericSensorConfig read(const Bytes& bytes, ConfigType kind, unsigned inputLength)
+GenericSensorConfig readGenericSensor(const Bytes& bytes, ConfigType kind, unsigned inputLength)
 {
     const auto copy = std::make_unique<unsigned char[]>(inputLength + 1);
     std::copy(bytes.begin(), bytes.begin() + std::min<std::size_t>(inputLength, bytes.size()), copy.get());
     return GenericSensorConfig(copy.get(), kind, inputLength);
 }
 
-GenericSensorConfig read(const Bytes& bytes, ConfigType kind)
+GenericSensorConfig readGenericSensor(const Bytes& bytes, ConfigType kind)
 {
-    return read(bytes, kind, static_cast<unsigned>(bytes.size()));
+    return readGenericSensor(bytes, kind, static_cast<unsigned>(bytes.size()));
 }
 
 Bytes concat(std::initializer_list<Bytes> parts)
@@ -54,7 +54,7 @@ TEST(GenericSensorConfig, EmptyChains)
         const GenericSensorConfig empty(kind);
         EXPECT_EQ(test::bytesOf(empty), (Bytes{0x00, 0x02}));
         EXPECT_EQ(empty.GetConfigType(), kind);
-        const GenericSensorConfig readBack = read({0x00, 0x02}, kind);
+        const GenericSensorConfig readBack = readGenericSensor({0x00, 0x02}, kind);
         EXPECT_TRUE(readBack.descriptors.empty());
         EXPECT_TRUE(readBack.ToSimpleString(100).empty());
     }
@@ -74,7 +74,7 @@ TEST(GenericSensorConfig, UnreadableRecordsThrow)
     };
     for (const auto& c : cases) {
         test::LogCapture log(0);
-        EXPECT_EQ(test::errorOf([&] { read(c.bytes, CONFIG_TRIPLE_AXIS); }), c.error);
+        EXPECT_EQ(test::errorOf([&] { readGenericSensor(c.bytes, CONFIG_TRIPLE_AXIS); }), c.error);
         EXPECT_TRUE(test::logged(log, c.line)) << c.line;
     }
 }
@@ -98,7 +98,7 @@ TEST_P(ChainRead, Descriptors)
 {
     const ChainCase& c = GetParam();
     test::LogCapture log(0);
-    const GenericSensorConfig chain = read(c.bytes, c.kind, c.inputLength);
+    const GenericSensorConfig chain = readGenericSensor(c.bytes, c.kind, c.inputLength);
     EXPECT_EQ(chain.descriptors.size(), c.descriptors);
     const auto texts = log.Texts();
     ASSERT_EQ(texts.size(), c.lines.size()) << (texts.empty() ? "" : texts[0]);
@@ -164,7 +164,7 @@ TEST(GenericSensorConfig, MixedTripleAxisRecord)
     chain.descriptors.push_back(std::make_shared<TripleAxisConfig>(unknown.data(), 12));
 
     const Bytes bytes = test::bytesOf(chain);
-    const GenericSensorConfig readBack = read(bytes, CONFIG_TRIPLE_AXIS);
+    const GenericSensorConfig readBack = readGenericSensor(bytes, CONFIG_TRIPLE_AXIS);
     ASSERT_EQ(readBack.descriptors.size(), 3u);
     EXPECT_EQ(test::bytesOf(readBack), bytes);
     EXPECT_EQ(Bytes(bytes.end() - 12, bytes.end()), unknown);
@@ -189,7 +189,7 @@ TEST(GenericSensorConfig, SingleAxisRecordWithChannelLists)
         0x10, 0x03, 0x41, 0x42, 0x43,
         // Its capabilities: mask, user GPIO and metadata.
         0x40, 0x0A, 0x02, 0x01, 0x01, 0x0E, 0x13, 0x10, 0x01, 0x00};
-    const GenericSensorConfig chain = read(record, CONFIG_SINGLE_AXIS);
+    const GenericSensorConfig chain = readGenericSensor(record, CONFIG_SINGLE_AXIS);
     ASSERT_EQ(chain.descriptors.size(), 2u);
     EXPECT_NE(dynamic_cast<const SingleAxisConfig*>(chain.descriptors[0].get()), nullptr);
     EXPECT_NE(dynamic_cast<const SingleAxisCapability*>(chain.descriptors[1].get()), nullptr);
@@ -238,7 +238,7 @@ TEST(GenericSensorConfig, TextForm)
 
     // A bare header is written as a configuration, and its text reads back
     // through the kind's configuration class.
-    const GenericSensorConfig bare = read({0x00, 0x06, 0x01, 0x02, 0x05, 0x00}, CONFIG_SINGLE_AXIS);
+    const GenericSensorConfig bare = readGenericSensor({0x00, 0x06, 0x01, 0x02, 0x05, 0x00}, CONFIG_SINGLE_AXIS);
     EXPECT_EQ(narrow(bare.ToString()),
               "SingleAxisConfig --configRevision=0 --sensorConfig=\" --headerRevision=0 --sensorRevision=0 "
               "--sensorID=2 --descriptorType=5 --unparsedData='[0,1) 00'\"");

@@ -16,7 +16,7 @@ const Bytes kOutput{0x06, 0x00, 0x00, 0x00, 0x00, 0x13, 0x88};
 const Bytes kTriggerOutput{0x04, 0x01, 0x01, 0x00, 0x01, 0x00, 0x00, 0x00};
 const Bytes kGateway{0x05, 0x80, 0x00, 0x00, 0x00};
 
-struct ListCase {
+struct IOConfigurationListCase {
     const char* name;
     Bytes payload;
     std::size_t entries;
@@ -24,13 +24,13 @@ struct ListCase {
     Bytes written;
 };
 
-void PrintTo(const ListCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const IOConfigurationListCase& c, std::ostream* out) { *out << c.name; }
 
-class IOConfigurationBytes : public testing::TestWithParam<ListCase> {};
+class IOConfigurationBytes : public testing::TestWithParam<IOConfigurationListCase> {};
 
 TEST_P(IOConfigurationBytes, Entries)
 {
-    const ListCase& c = GetParam();
+    const IOConfigurationListCase& c = GetParam();
     // Behind a 3-byte descriptor header, as the descriptor hands it over.
     test::LogCapture log(0);
     const auto configuration = test::readPayload<IOConfiguration>(test::concat({{0x40, 0x00, 0x01}, c.payload}), 3);
@@ -42,29 +42,29 @@ TEST_P(IOConfigurationBytes, Entries)
 INSTANTIATE_TEST_SUITE_P(
     IOConfiguration, IOConfigurationBytes,
     testing::Values(
-        ListCase{"empty payload", {}, 0, {}, {}},
-        ListCase{"disabled port", {0x02, 0x05}, 1, {}, {0x02, 0x05}},
-        ListCase{"port in ADC mode", {0x03, 0x00, 0x00}, 1, {}, {0x03, 0x00, 0x00}},
-        ListCase{"port with two modes and the gateway setting",
+        IOConfigurationListCase{"empty payload", {}, 0, {}, {}},
+        IOConfigurationListCase{"disabled port", {0x02, 0x05}, 1, {}, {0x02, 0x05}},
+        IOConfigurationListCase{"port in ADC mode", {0x03, 0x00, 0x00}, 1, {}, {0x03, 0x00, 0x00}},
+        IOConfigurationListCase{"port with two modes and the gateway setting",
                  test::concat({{0x11, 0x01}, kOutput, kTriggerOutput, kGateway}), 2, {},
                  test::concat({{0x11, 0x01}, kOutput, kTriggerOutput, kGateway})},
-        ListCase{"unknown mode skipped", {0x03, 0x00, 0x07}, 1, {"Unknown Specific Descriptor modeID"}, {0x02, 0x00}},
-        ListCase{"trailing byte", {0x02, 0x05, 0xAA}, 1,
+        IOConfigurationListCase{"unknown mode skipped", {0x03, 0x00, 0x07}, 1, {"Unknown Specific Descriptor modeID"}, {0x02, 0x00}},
+        IOConfigurationListCase{"trailing byte", {0x02, 0x05, 0xAA}, 1,
                  {"_ioLength=1 < 2", "Unknown configuration descriptorType"}, {0x02, 0x05}},
-        ListCase{"length 0 ends the list", {0x02, 0x05, 0x00, 0x00, 0x03, 0x00, 0x00}, 1, {"_ioLength=0 < 2"},
+        IOConfigurationListCase{"length 0 ends the list", {0x02, 0x05, 0x00, 0x00, 0x03, 0x00, 0x00}, 1, {"_ioLength=0 < 2"},
                  {0x02, 0x05}},
-        ListCase{"length 1 of a common entry", {0x01, 0x80, 0x02, 0x01}, 0,
+        IOConfigurationListCase{"length 1 of a common entry", {0x01, 0x80, 0x02, 0x01}, 0,
                  {"_ioLength=1 < 2", "_ioLength=0 < 1", "Unknown commonID: 1"}, {}},
-        ListCase{"unknown common setting kept, not written", {0x02, 0x83, 0x02, 0x01}, 2, {"Unknown commonID: 3"},
+        IOConfigurationListCase{"unknown common setting kept, not written", {0x02, 0x83, 0x02, 0x01}, 2, {"Unknown commonID: 3"},
                  {0x02, 0x01}},
-        ListCase{"gateway setting of the wrong length", {0x06, 0x80, 0xA3, 0x01, 0x00, 0x00, 0x02, 0x01}, 2,
+        IOConfigurationListCase{"gateway setting of the wrong length", {0x06, 0x80, 0xA3, 0x01, 0x00, 0x00, 0x02, 0x01}, 2,
                  {"_descrLength != descrLength: 5 < 4"}, test::concat({kGateway, {0x02, 0x01}})},
-        ListCase{"entry beyond the payload", {0x02, 0x00, 0x09, 0x01, 0x00}, 1,
+        IOConfigurationListCase{"entry beyond the payload", {0x02, 0x00, 0x09, 0x01, 0x00}, 1,
                  {"IOConfiguration entry beyond the payload: ioLength=9, offset=5, totalLength=8"}, {0x02, 0x00}},
-        ListCase{"mode running past its entry", {0x04, 0x00, 0x02, 0x00, 0x02, 0x01}, 2,
+        IOConfigurationListCase{"mode running past its entry", {0x04, 0x00, 0x02, 0x00, 0x02, 0x01}, 2,
                  {"Specific Descriptor runs past its entry: modeID=2, descrLength=9, offset=2, ioLength=4"},
                  {0x02, 0x00, 0x02, 0x01}}),
-    test::caseName<ListCase>);
+    test::caseName<IOConfigurationListCase>);
 
 TEST(IOConfiguration, PortNumbersAndReadableForm)
 {

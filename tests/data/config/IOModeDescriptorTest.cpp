@@ -33,7 +33,7 @@ ModeCase modeCase(const char* name, Bytes defaultBytes)
             [](const std::wstring& text) { return std::make_shared<D>(text); }};
 }
 
-Bytes bytesOf(const Mode& mode) { return test::bytesOf(*mode); }
+Bytes modeBytes(const Mode& mode) { return test::bytesOf(*mode); }
 
 class ModeClasses : public testing::TestWithParam<ModeCase> {};
 
@@ -41,14 +41,14 @@ TEST_P(ModeClasses, DefaultsBothWays)
 {
     const ModeCase& c = GetParam();
     const Mode made = c.make();
-    EXPECT_EQ(test::hex(bytesOf(made)), test::hex(c.defaultBytes));
+    EXPECT_EQ(test::hex(modeBytes(made)), test::hex(c.defaultBytes));
     EXPECT_EQ(made->GetDescrLength(), static_cast<int>(c.defaultBytes.size()));
     EXPECT_EQ(static_cast<unsigned>(made->GetModeID()), c.defaultBytes[0]);
 
     test::LogCapture log(0);
     const Mode read = c.read(c.defaultBytes);
     EXPECT_EQ(read->ToString(), made->ToString());
-    EXPECT_EQ(bytesOf(c.parse(made->ToString())), c.defaultBytes);
+    EXPECT_EQ(modeBytes(c.parse(made->ToString())), c.defaultBytes);
     EXPECT_TRUE(log.Texts().empty());
 }
 
@@ -58,8 +58,8 @@ TEST_P(ModeClasses, WrongLengthKeepsDefaults)
     Bytes longer = c.defaultBytes;
     longer.push_back(0xFF);
     test::LogCapture log(0);
-    EXPECT_EQ(bytesOf(c.read(longer)), c.defaultBytes);
-    EXPECT_EQ(bytesOf(c.read({})), c.defaultBytes);
+    EXPECT_EQ(modeBytes(c.read(longer)), c.defaultBytes);
+    EXPECT_EQ(modeBytes(c.read({})), c.defaultBytes);
     const std::string size = std::to_string(c.defaultBytes.size());
     EXPECT_EQ(log.Texts(), (std::vector<std::string>{"_descrLength != descrLength: " + std::to_string(longer.size()) +
                                                          " < " + size,
@@ -74,8 +74,8 @@ TEST_P(ModeClasses, ForeignIdKeepsItsOwn)
     test::LogCapture log(-1);
     const Mode parsed = c.parse(L"X --modeID=" + std::to_wstring(foreign));
     EXPECT_EQ(static_cast<unsigned>(parsed->GetModeID()), own);
-    EXPECT_EQ(bytesOf(parsed).size(), c.defaultBytes.size());
-    EXPECT_EQ(bytesOf(parsed)[0], own);
+    EXPECT_EQ(modeBytes(parsed).size(), c.defaultBytes.size());
+    EXPECT_EQ(modeBytes(parsed)[0], own);
     ASSERT_EQ(log.Texts().size(), 1u);
     EXPECT_EQ(log.Texts()[0], std::string(c.name) + " modeID=" + std::to_string(foreign) + " is not its own, kept " +
                                   std::to_string(own));

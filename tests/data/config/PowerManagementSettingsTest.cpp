@@ -15,7 +15,7 @@ const Bytes kBiPolar{0x0B, 0x01, 0x21, 0x40, 0xA0, 0x00, 0x00, 0xC0, 0xA0, 0x00,
 const Bytes kUniPolar{0x07, 0x00, 0x02, 0x41, 0xC0, 0x00, 0x00};
 const Bytes kHeader{0x40, 0x00, 0x00, 0x00};
 
-struct ListCase {
+struct PowerManagementSettingsListCase {
     const char* name;
     Bytes payload;
     std::size_t entries;
@@ -23,11 +23,11 @@ struct ListCase {
     Bytes written;
 };
 
-void PrintTo(const ListCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const PowerManagementSettingsListCase& c, std::ostream* out) { *out << c.name; }
 
 // The payloads are read behind a 4-byte header: offsets in the lines count it.
 template <class Payload>
-void checkList(const ListCase& c, std::size_t (*count)(const Payload&))
+void checkList(const PowerManagementSettingsListCase& c, std::size_t (*count)(const Payload&))
 {
     test::LogCapture log(0);
     const auto payload = test::readPayload<Payload>(test::concat({kHeader, c.payload}), 4);
@@ -36,7 +36,7 @@ void checkList(const ListCase& c, std::size_t (*count)(const Payload&))
     EXPECT_EQ(test::hex(test::payloadBytes(payload)), test::hex(c.written));
 }
 
-class PowerManagementSettingsBytes : public testing::TestWithParam<ListCase> {};
+class PowerManagementSettingsBytes : public testing::TestWithParam<PowerManagementSettingsListCase> {};
 
 TEST_P(PowerManagementSettingsBytes, Entries)
 {
@@ -46,31 +46,31 @@ TEST_P(PowerManagementSettingsBytes, Entries)
 INSTANTIATE_TEST_SUITE_P(
     PowerManagementSettings, PowerManagementSettingsBytes,
     testing::Values(
-        ListCase{"empty", {}, 0, {}, {}},
-        ListCase{"bipolar and unipolar", test::concat({kBiPolar, kUniPolar}), 2, {}, test::concat({kBiPolar, kUniPolar})},
-        ListCase{"unipolar of length 9 written as 7", {0x09, 0x00, 0x02, 0x41, 0xC0, 0x00, 0x00, 0xEE, 0xEE}, 1, {},
+        PowerManagementSettingsListCase{"empty", {}, 0, {}, {}},
+        PowerManagementSettingsListCase{"bipolar and unipolar", test::concat({kBiPolar, kUniPolar}), 2, {}, test::concat({kBiPolar, kUniPolar})},
+        PowerManagementSettingsListCase{"unipolar of length 9 written as 7", {0x09, 0x00, 0x02, 0x41, 0xC0, 0x00, 0x00, 0xEE, 0xEE}, 1, {},
                  kUniPolar},
-        ListCase{"one trailing byte", test::concat({kBiPolar, {0xAA}}), 1,
+        PowerManagementSettingsListCase{"one trailing byte", test::concat({kBiPolar, {0xAA}}), 1,
                  {"PowerManagementSettings invalid length: channelLength=0, offset=15, totalLength=16"}, kBiPolar},
-        ListCase{"two trailing bytes", test::concat({kBiPolar, {0x0B, 0x01}}), 1,
+        PowerManagementSettingsListCase{"two trailing bytes", test::concat({kBiPolar, {0x0B, 0x01}}), 1,
                  {"PowerManagementSettings invalid length: channelLength=0, offset=15, totalLength=17"}, kBiPolar},
-        ListCase{"length byte 0", test::concat({{0x00, 0x00, 0x00}, kBiPolar}), 0,
+        PowerManagementSettingsListCase{"length byte 0", test::concat({{0x00, 0x00, 0x00}, kBiPolar}), 0,
                  {"PowerManagementSettings invalid length: channelLength=0, offset=4, totalLength=18"}, {}},
-        ListCase{"entry past the payload", Bytes(kBiPolar.begin(), kBiPolar.end() - 1), 0,
+        PowerManagementSettingsListCase{"entry past the payload", Bytes(kBiPolar.begin(), kBiPolar.end() - 1), 0,
                  {"PowerManagementSettings invalid length: channelLength=11, offset=4, totalLength=14"}, {}},
-        ListCase{"entry shorter than its kind", test::concat({kUniPolar, {0x07, 0x01, 0x00, 0, 0, 0, 0}, kUniPolar}), 1,
+        PowerManagementSettingsListCase{"entry shorter than its kind", test::concat({kUniPolar, {0x07, 0x01, 0x00, 0, 0, 0, 0}, kUniPolar}), 1,
                  {"PowerManagementSettings invalid length: channelLength=7, offset=11, totalLength=25"}, kUniPolar},
-        ListCase{"unknown kind skipped", test::concat({{0x04, 0x07, 0xFF, 0xFF}, kUniPolar}), 1,
+        PowerManagementSettingsListCase{"unknown kind skipped", test::concat({{0x04, 0x07, 0xFF, 0xFF}, kUniPolar}), 1,
                  {"Unknown configuration descriptorType"}, kUniPolar},
-        ListCase{"unused bits dropped", {0x07, 0x00, 0xFF, 0x00, 0x00, 0x00, 0x00}, 1, {},
+        PowerManagementSettingsListCase{"unused bits dropped", {0x07, 0x00, 0xFF, 0x00, 0x00, 0x00, 0x00}, 1, {},
                  {0x07, 0x00, 0xFB, 0x00, 0x00, 0x00, 0x00}},
-        ListCase{"charger without application data", {0x05, 0x02, 0x1F, 0x12, 0x34}, 1, {},
+        PowerManagementSettingsListCase{"charger without application data", {0x05, 0x02, 0x1F, 0x12, 0x34}, 1, {},
                  {0x05, 0x02, 0x03, 0x12, 0x34}},
-        ListCase{"charger with application data", {0x08, 0x02, 0x41, 0x00, 0x10, 0xAA, 0xBB, 0xCC}, 1, {},
+        PowerManagementSettingsListCase{"charger with application data", {0x08, 0x02, 0x41, 0x00, 0x10, 0xAA, 0xBB, 0xCC}, 1, {},
                  {0x08, 0x02, 0x41, 0x00, 0x10, 0xAA, 0xBB, 0xCC}}),
-    test::caseName<ListCase>);
+    test::caseName<PowerManagementSettingsListCase>);
 
-class PowerManagementCapabilitiesBytes : public testing::TestWithParam<ListCase> {};
+class PowerManagementCapabilitiesBytes : public testing::TestWithParam<PowerManagementSettingsListCase> {};
 
 TEST_P(PowerManagementCapabilitiesBytes, Entries)
 {
@@ -81,17 +81,17 @@ TEST_P(PowerManagementCapabilitiesBytes, Entries)
 INSTANTIATE_TEST_SUITE_P(
     PowerManagementCapabilities, PowerManagementCapabilitiesBytes,
     testing::Values(
-        ListCase{"unknown kind skipped silently", {0x04, 0x00, 0x21, 0x5A, 0x04, 0x07, 0xFF, 0xFF, 0x04, 0x01, 0xFF, 0xFF},
+        PowerManagementSettingsListCase{"unknown kind skipped silently", {0x04, 0x00, 0x21, 0x5A, 0x04, 0x07, 0xFF, 0xFF, 0x04, 0x01, 0xFF, 0xFF},
                  2, {}, {0x04, 0x00, 0x21, 0x5A, 0x04, 0x01, 0xFF, 0xFF}},
-        ListCase{"supply of length 6 written as 4", {0x06, 0x00, 0x01, 0x02, 0x03, 0x04}, 1, {},
+        PowerManagementSettingsListCase{"supply of length 6 written as 4", {0x06, 0x00, 0x01, 0x02, 0x03, 0x04}, 1, {},
                  {0x04, 0x00, 0x01, 0x02}},
-        ListCase{"charger", {0x07, 0x02, 0xFF, 0x12, 0x34, 0x01, 0x02}, 1, {}, {0x07, 0x02, 0xFF, 0x12, 0x34, 0x01, 0x02}},
-        ListCase{"trailing byte", {0x04, 0x00, 0x00, 0x00, 0x09}, 1,
+        PowerManagementSettingsListCase{"charger", {0x07, 0x02, 0xFF, 0x12, 0x34, 0x01, 0x02}, 1, {}, {0x07, 0x02, 0xFF, 0x12, 0x34, 0x01, 0x02}},
+        PowerManagementSettingsListCase{"trailing byte", {0x04, 0x00, 0x00, 0x00, 0x09}, 1,
                  {"PowerManagementCapabilities invalid length: channelLength=0, offset=8, totalLength=9"},
                  {0x04, 0x00, 0x00, 0x00}},
-        ListCase{"entry shorter than its kind", {0x03, 0x01, 0x00, 0x04, 0x00, 0x00, 0x00}, 0,
+        PowerManagementSettingsListCase{"entry shorter than its kind", {0x03, 0x01, 0x00, 0x04, 0x00, 0x00, 0x00}, 0,
                  {"PowerManagementCapabilities invalid length: channelLength=3, offset=4, totalLength=11"}, {}}),
-    test::caseName<ListCase>);
+    test::caseName<PowerManagementSettingsListCase>);
 
 TEST(PowerManagementSettings, GoldenEntries)
 {

@@ -10,7 +10,7 @@ namespace {
 using test::Bytes;
 using test::narrow;
 
-QuadAxisConfig read(const Bytes& bytes) { return QuadAxisConfig(bytes.data(), static_cast<unsigned>(bytes.size())); }
+QuadAxisConfig readQuadAxis(const Bytes& bytes) { return QuadAxisConfig(bytes.data(), static_cast<unsigned>(bytes.size())); }
 
 TEST(QuadAxisConfig, KnownSensorBytes)
 {
@@ -23,7 +23,7 @@ TEST(QuadAxisConfig, KnownSensorBytes)
     const Bytes bytes = test::bytesOf(config);
     EXPECT_EQ(bytes, (Bytes{0x40, 0x16, 0x01, 0x00, 0xFF, 0xF3, 0x05, 0x78, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00,
                             0x10, 0x00, 0x10, 0x00, 0x08, 0x00, 0x00, 0x03}));
-    const QuadAxisConfig readBack = read(bytes);
+    const QuadAxisConfig readBack = readQuadAxis(bytes);
     EXPECT_FALSE(readBack.enable4);
     EXPECT_TRUE(readBack.wakeupFromLowPower && readBack.enable3);
     EXPECT_EQ(readBack.offset4, 0);
@@ -34,7 +34,7 @@ TEST(QuadAxisConfig, KnownSensorBytes)
     // All four values: 8 offset and 8 scale bytes.
     const Bytes all = test::bytesOf(QuadAxisConfig(0, 1, 0));
     EXPECT_EQ(all.size(), 3u + 5 + 8 + 8 + 2);
-    EXPECT_EQ(test::bytesOf(read(all)), all);
+    EXPECT_EQ(test::bytesOf(readQuadAxis(all)), all);
 
     for (unsigned length = 0; length < bytes.size(); ++length) {
         const auto cut = std::make_unique<unsigned char[]>(length + 1);
@@ -47,7 +47,7 @@ TEST(QuadAxisConfig, KnownSensorBytes)
 TEST(QuadAxisConfig, UnknownSensorPassesThrough)
 {
     const Bytes bytes{0x03, 0x02, 0x01, 0x02, 0xF3, 0xFF, 0x7F, 0x01, 0x02, 0x03, 0x04, 0x05};
-    const QuadAxisConfig descriptor = read(bytes);
+    const QuadAxisConfig descriptor = readQuadAxis(bytes);
     EXPECT_EQ(descriptor.GetUnparsedData(), (Bytes{0x01, 0x02, 0x03, 0x04, 0x05}));
     EXPECT_EQ(test::bytesOf(descriptor), bytes);
 }

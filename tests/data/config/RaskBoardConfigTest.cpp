@@ -11,7 +11,7 @@ namespace {
 using test::Bytes;
 using test::narrow;
 
-RaskBoardConfig read(const Bytes& bytes) { return test::readEntry<RaskBoardConfig>(bytes); }
+RaskBoardConfig readRaskBoard(const Bytes& bytes) { return test::readEntry<RaskBoardConfig>(bytes); }
 
 Bytes record(std::initializer_list<Bytes> entries)
 {
@@ -37,7 +37,7 @@ TEST(RaskBoardConfig, DefaultRecord)
     EXPECT_EQ(narrow(config.ToString()),
               "RaskBoardConfig --configRevision=0 --voltageIEPE=\"IEPEVoltage --enable=false --potEnable=false "
               "--voltage=0 --reserved=0\"");
-    const RaskBoardConfig empty = read({0x00, 0x02});
+    const RaskBoardConfig empty = readRaskBoard({0x00, 0x02});
     EXPECT_TRUE(empty.nonDiffBoard.empty());
     EXPECT_EQ(test::bytesOf(empty), test::bytesOf(config));
 }
@@ -62,14 +62,14 @@ TEST(RaskBoardConfig, Records)
     };
     for (const auto& c : cases) {
         test::LogCapture log(0);
-        const RaskBoardConfig config = read(c.bytes);
+        const RaskBoardConfig config = readRaskBoard(c.bytes);
         EXPECT_EQ(log.Texts(), c.lines) << c.name;
         EXPECT_EQ(config.nonDiffBoard.size(), c.boards) << c.name;
         EXPECT_EQ(test::hex(test::bytesOf(config)), test::hex(c.written)) << c.name;
         // What is written reads back with the same boards.
-        EXPECT_EQ(read(test::bytesOf(config)).ToString(), config.ToString()) << c.name;
+        EXPECT_EQ(readRaskBoard(test::bytesOf(config)).ToString(), config.ToString()) << c.name;
     }
-    const RaskBoardConfig config = read(record({kBoard, kIEPE}));
+    const RaskBoardConfig config = readRaskBoard(record({kBoard, kIEPE}));
     EXPECT_EQ(config.nonDiffBoard[0].stackPosition, 3);
     const ChannelConfig& channel = config.nonDiffBoard[0].channelConfig[0];
     EXPECT_TRUE(channel.inputSelectEnable && channel.currentInjectPotEnable);
@@ -103,7 +103,7 @@ TEST(RaskBoardConfig, UnreadableRecords)
     };
     for (const auto& c : cases) {
         test::LogCapture log(0);
-        EXPECT_EQ(test::errorOf([&] { read(c.bytes); }), c.error) << c.name;
+        EXPECT_EQ(test::errorOf([&] { readRaskBoard(c.bytes); }), c.error) << c.name;
         EXPECT_TRUE(test::logged(log, c.line)) << c.name;
     }
 }
@@ -166,7 +166,7 @@ TEST(RaskBoardConfig, ChannelReadableForms)
 
 TEST(RaskBoardConfig, TextForms)
 {
-    const RaskBoardConfig config = read(record({kBoard, kBoard, kIEPE}));
+    const RaskBoardConfig config = readRaskBoard(record({kBoard, kBoard, kIEPE}));
     const RaskBoardConfig readBack(config.ToString());
     EXPECT_EQ(readBack.ToString(), config.ToString());
     EXPECT_EQ(test::bytesOf(readBack), test::bytesOf(config));

@@ -10,21 +10,10 @@
 #include <vector>
 
 #include "data/Strings.h"
+#include "DescriptorTestSupport.h"
 #include "support/LogCapture.h"
 
 namespace tavorin::test {
-
-using Bytes = std::vector<unsigned char>;
-
-inline std::string narrow(const std::wstring& text) { return utils::wstr2str(text); }
-
-template <class Record>
-Bytes bytesOf(const Record& record)
-{
-    Bytes bytes;
-    record.GetBytes(bytes);
-    return bytes;
-}
 
 template <class Record>
 std::string textOf(const Record& record)

@@ -4,6 +4,7 @@
 
 #include <boost/program_options.hpp>
 
+#include "DescriptorTestSupport.h"
 #include "data/Strings.h"
 #include "support/LogCapture.h"
 
@@ -19,7 +20,7 @@ public:
     ConfigType GetConfigType() const override { return CONFIG_ADC; }
 };
 
-std::string narrow(const std::wstring& text) { return utils::wstr2str(text); }
+using test::narrow;
 
 TEST(SamplingPart, DefaultsAppendFourBytes)
 {

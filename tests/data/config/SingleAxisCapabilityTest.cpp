@@ -15,7 +15,7 @@ using test::Bytes;
 using test::hex;
 using test::narrow;
 
-SingleAxisCapability read(const Bytes& bytes)
+SingleAxisCapability readSingleAxisCapability(const Bytes& bytes)
 {
     return SingleAxisCapability(bytes.data(), static_cast<unsigned>(bytes.size()));
 }
@@ -41,14 +41,14 @@ class CapabilityRead : public testing::TestWithParam<CapabilityCase> {};
 TEST_P(CapabilityRead, MaskEntriesAndBytes)
 {
     const CapabilityCase& c = GetParam();
-    const SingleAxisCapability capability = read(c.bytes);
+    const SingleAxisCapability capability = readSingleAxisCapability(c.bytes);
     EXPECT_EQ(capability.GetDescriptorType(), AXIS_CAPABILITY);
     EXPECT_EQ(capability.GetInstanceMask(), c.instanceMask);
     const VyraDAQCapabilities* list = listOf(capability);
     EXPECT_EQ(list != nullptr ? list->descriptors.size() : 0u, c.entries);
     const Bytes written = test::bytesOf(capability);
     EXPECT_EQ(hex(written), hex(c.written.empty() ? c.bytes : c.written));
-    EXPECT_EQ(hex(test::bytesOf(read(written))), hex(written));
+    EXPECT_EQ(hex(test::bytesOf(readSingleAxisCapability(written))), hex(written));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SingleAxisCapability, TextForm)
 {
-    const SingleAxisCapability capability = read({0x40, 0x06, 0x02, 0x01, 0x01, 0x0B});
+    const SingleAxisCapability capability = readSingleAxisCapability({0x40, 0x06, 0x02, 0x01, 0x01, 0x0B});
     const std::wstring text = capability.ToString();
     EXPECT_EQ(narrow(text), "VyraDAQChannel --headerRevision=1 --sensorRevision=0 --sensorID=2 --descriptorType=1 "
                             "--unparsedData='[0,0) ' --instanceMask=1 --specificSensorSettings=\"VyraDAQCapabilities "

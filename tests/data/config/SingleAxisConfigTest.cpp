@@ -18,7 +18,7 @@ using test::Bytes;
 using test::hex;
 using test::narrow;
 
-SingleAxisConfig read(const Bytes& bytes) { return SingleAxisConfig(bytes.data(), static_cast<unsigned>(bytes.size())); }
+SingleAxisConfig readSingleAxis(const Bytes& bytes) { return SingleAxisConfig(bytes.data(), static_cast<unsigned>(bytes.size())); }
 
 const Bytes kDefaultBarometer{0x04, 0x00, 0x00, 0xFF, 0x33, 0x00, 0x78, 0x00,
                               0x00, 0x00, 0x00, 0x10, 0x00, 0x00, 0x01, 0x00};
@@ -34,7 +34,7 @@ TEST(SingleAxisConfig, DefaultBarometer)
                                                  0),
               0u);
 
-    const SingleAxisConfig readBack = read(kDefaultBarometer);
+    const SingleAxisConfig readBack = readSingleAxis(kDefaultBarometer);
     EXPECT_NE(dynamic_cast<const BarometerSpecificSettings*>(readBack.specificSensorSettings.get()), nullptr);
     EXPECT_TRUE(readBack.GetUnparsedData().empty());
     EXPECT_EQ(test::bytesOf(readBack), kDefaultBarometer);
@@ -56,7 +56,7 @@ TEST_P(SingleListed, BytesAndTextRoundTrip)
 {
     const SingleAxisConfig written = GetParam().make();
     const Bytes bytes = test::bytesOf(written);
-    const SingleAxisConfig descriptor = read(bytes);
+    const SingleAxisConfig descriptor = readSingleAxis(bytes);
     EXPECT_EQ(hex(test::bytesOf(descriptor)), hex(bytes));
     EXPECT_EQ(narrow(descriptor.ToString()), narrow(written.ToString()));
     EXPECT_EQ(narrow(SingleAxisConfig(descriptor.ToString()).ToString()), narrow(descriptor.ToString()));
@@ -192,7 +192,7 @@ TEST(SingleAxisConfig, OffsetAndScaleAsFlagged)
 {
     // Neither flagged: offset 0 and scale 1, the sensitivity right behind the block.
     const Bytes bare{0x03, 0x00, 0x00, 0xFF, 0x03, 0x00, 0x78, 0x00, 0x07, 0x00, 0x00, 0x00};
-    const SingleAxisConfig descriptor = read(bare);
+    const SingleAxisConfig descriptor = readSingleAxis(bare);
     EXPECT_EQ(descriptor.offset1, 0);
     EXPECT_EQ(descriptor.scale1, 1.0f);
     EXPECT_EQ(descriptor.sensitivity, 7);
@@ -202,7 +202,7 @@ TEST(SingleAxisConfig, OffsetAndScaleAsFlagged)
     // Both flagged and the wake-up bit: the adopt flags are text-only.
     const Bytes flagged{0x04, 0x00, 0x00, 0xFF, 0x73, 0x00, 0x78, 0xFF, 0xFF, 0xFE,
                         0x00, 0x08, 0x00, 0x00, 0x02, 0x00};
-    const SingleAxisConfig both = read(flagged);
+    const SingleAxisConfig both = readSingleAxis(flagged);
     EXPECT_FALSE(both.adoptOffset || both.adoptScale);
     EXPECT_TRUE(both.wakeupFromLowPower);
     EXPECT_EQ(both.offset1, -2);
@@ -244,7 +244,7 @@ TEST(SingleAxisConfig, UnlistedSensorsPassThrough)
         {{0x40, 0x0A, 0x0A, 0x01, 0x02, 0x5B, 0x80, 0x7D, 0x00, 0x10}, 1.0},
     };
     for (const auto& c : cases) {
-        const SingleAxisConfig descriptor = read(c.bytes);
+        const SingleAxisConfig descriptor = readSingleAxis(c.bytes);
         EXPECT_EQ(test::bytesOf(descriptor), c.bytes) << hex(c.bytes);
         EXPECT_EQ(descriptor.specificSensorSettings, nullptr);
         EXPECT_EQ(narrow(descriptor.ToString()).rfind("SingleAxisConfig --", 0), 0u);
@@ -253,7 +253,7 @@ TEST(SingleAxisConfig, UnlistedSensorsPassThrough)
         EXPECT_EQ(channel.sensorResolution, 16);
         EXPECT_EQ(channel.conversionFactors, std::vector<double>{c.factor});
     }
-    EXPECT_EQ(read(cases[0].bytes).GetUnparsedData(), (Bytes{0xDE, 0xAD, 0xBE, 0xEF, 0x00}));
+    EXPECT_EQ(readSingleAxis(cases[0].bytes).GetUnparsedData(), (Bytes{0xDE, 0xAD, 0xBE, 0xEF, 0x00}));
 }
 
 TEST(SingleAxisConfig, ChannelAndSensorProperties)

@@ -13,7 +13,7 @@ namespace {
 using test::Bytes;
 using test::narrow;
 
-TripleAxisConfig read(const Bytes& bytes) { return TripleAxisConfig(bytes.data(), static_cast<unsigned>(bytes.size())); }
+TripleAxisConfig readTripleAxis(const Bytes& bytes) { return TripleAxisConfig(bytes.data(), static_cast<unsigned>(bytes.size())); }
 
 // The bytes between the sampling block (after a 2-byte header) and the end.
 Bytes body(const Bytes& bytes) { return Bytes(bytes.begin() + 7, bytes.end()); }
@@ -24,7 +24,7 @@ const Bytes kDefaultAccelerometer{0x06, 0x00, 0x00, 0xFF, 0xF3, 0x01, 0x78, 0x00
 TEST(TripleAxisConfig, DefaultAccelerometer)
 {
     EXPECT_EQ(test::bytesOf(TripleAxisConfig(0, 0, 0)), kDefaultAccelerometer);
-    const TripleAxisConfig descriptor = read(kDefaultAccelerometer);
+    const TripleAxisConfig descriptor = readTripleAxis(kDefaultAccelerometer);
     EXPECT_EQ(descriptor.sensitivity, 2);
     EXPECT_NE(dynamic_cast<const AccelSpecificSettings*>(descriptor.specificSensorSettings.get()), nullptr);
     EXPECT_TRUE(descriptor.GetUnparsedData().empty());
@@ -46,7 +46,7 @@ TEST_P(TripleKnown, BytesRoundTrip)
     const TripleAxisConfig written = GetParam().make();
     const Bytes bytes = test::bytesOf(written);
     EXPECT_EQ(bytes.size(), written.GetHeaderRevision() == 0 ? (bytes.size() + 3) / 4 * 4 : bytes.size());
-    const TripleAxisConfig descriptor = read(bytes);
+    const TripleAxisConfig descriptor = readTripleAxis(bytes);
     EXPECT_EQ(test::bytesOf(descriptor), bytes) << test::hex(bytes);
     EXPECT_EQ(narrow(descriptor.ToString()), narrow(written.ToString()));
 
@@ -103,14 +103,14 @@ TEST(TripleAxisConfig, UnknownSensorPassesThrough)
         {0x40, 0x0B, 0xC8, 0x01, 0x02, 0x5B, 0x80, 0x7D, 0x00, 0x10, 0x42},
     };
     for (const Bytes& bytes : cases) {
-        const TripleAxisConfig descriptor = read(bytes);
+        const TripleAxisConfig descriptor = readTripleAxis(bytes);
         EXPECT_EQ(test::bytesOf(descriptor), bytes) << test::hex(bytes);
         EXPECT_EQ(descriptor.specificSensorSettings, nullptr);
         EXPECT_EQ(narrow(descriptor.ToString()).rfind("TripleAxisConfig --", 0), 0u);
         EXPECT_EQ(narrow(descriptor.ToString()).find("specificSensorSettings"), std::string::npos);
         EXPECT_EQ(narrow(descriptor.ToSimpleString(100)), "\n");
     }
-    EXPECT_EQ(read(cases[0]).GetUnparsedData(), Bytes(cases[0].begin() + 7, cases[0].end()));
+    EXPECT_EQ(readTripleAxis(cases[0]).GetUnparsedData(), Bytes(cases[0].begin() + 7, cases[0].end()));
 }
 
 TEST(TripleAxisConfig, OffsetsAndScalesAsFlagged)
@@ -118,7 +118,7 @@ TEST(TripleAxisConfig, OffsetsAndScalesAsFlagged)
     // Scales only: offsets read 0; written back, both travel.
     const Bytes scalesOnly{0x04, 0x00, 0x00, 0xFF, 0xE3, 0x01, 0x78, 0x08, 0x00,
                            0x10, 0x00, 0x20, 0x00, 0x00, 0x08, 0x00};
-    const TripleAxisConfig descriptor = read(scalesOnly);
+    const TripleAxisConfig descriptor = readTripleAxis(scalesOnly);
     EXPECT_EQ(descriptor.offset1, 0);
     EXPECT_EQ(descriptor.scale1, 0.5f);
     EXPECT_EQ(descriptor.scale3, 2.0f);
@@ -136,7 +136,7 @@ TEST(TripleAxisConfig, OffsetsAndScalesAsFlagged)
     const Bytes bytes = test::bytesOf(withoutY);
     EXPECT_EQ(bytes[4], 0x73);
     EXPECT_EQ(body(bytes), (Bytes{0x00, 0x01, 0x00, 0x03, 0x08, 0x00, 0x20, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00}));
-    const TripleAxisConfig readBack = read(bytes);
+    const TripleAxisConfig readBack = readTripleAxis(bytes);
     EXPECT_FALSE(readBack.enable2);
     EXPECT_EQ(readBack.offset2, 0);
     EXPECT_EQ(readBack.scale2, 1.0f);

@@ -30,7 +30,7 @@ std::vector<unsigned> idsOf(const List& list)
 // A list read from bytes within a descriptor: `offset` and `fill` as the
 // holder passes them; the entries' IDs, the lines logged and the bytes
 // written back.
-struct ListCase {
+struct VyraDAQSettingsListCase {
     const char* name;
     bool capability;
     Bytes bytes;
@@ -41,12 +41,12 @@ struct ListCase {
     Bytes written;
 };
 
-void PrintTo(const ListCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const VyraDAQSettingsListCase& c, std::ostream* out) { *out << c.name; }
 
-class ListsRead : public testing::TestWithParam<ListCase> {};
+class ListsRead : public testing::TestWithParam<VyraDAQSettingsListCase> {};
 
 template <class List>
-void checkList(const ListCase& c)
+void checkList(const VyraDAQSettingsListCase& c)
 {
     const auto copy = test::exactCopy(c.bytes, c.bytes.size());
     test::LogCapture log(0);
@@ -68,45 +68,45 @@ TEST_P(ListsRead, EntriesLinesAndBytes)
 INSTANTIATE_TEST_SUITE_P(
     Bytes, ListsRead,
     testing::Values(
-        ListCase{"sorted by ID, unknown ID keeps the rest", false,
+        VyraDAQSettingsListCase{"sorted by ID, unknown ID keeps the rest", false,
                  {0x04, 0x12, 0x34, 0x00, 0x10, 0x02, 0x20, 0xAA, 0xBB}, 0, 0, {0, 4, 17}, {},
                  {0x00, 0x10, 0x02, 0x04, 0x12, 0x34, 0x20, 0xAA, 0xBB}},
-        ListCase{"duplicate dropped", false, {0x04, 0x00, 0x01, 0x04, 0x00, 0x02}, 0, 0, {4},
+        VyraDAQSettingsListCase{"duplicate dropped", false, {0x04, 0x00, 0x01, 0x04, 0x00, 0x02}, 0, 0, {4},
                  {"Ignoring duplicate VyraDAQ Configuration Descriptor  4"}, {0x04, 0x00, 0x01}},
-        ListCase{"metadata count beyond the list ends it", false, {0x04, 0x00, 0x01, 0x10, 0x05, 0x41, 0x42}, 0, 0,
+        VyraDAQSettingsListCase{"metadata count beyond the list ends it", false, {0x04, 0x00, 0x01, 0x10, 0x05, 0x41, 0x42}, 0, 0,
                  {4}, {"VyraDAQSettings invalid length: channelLength=7, offset=3, totalLength=7"}, {0x04, 0x00, 0x01}},
-        ListCase{"from an offset", false, {0xAA, 0xBB, 0x0F, 0x01}, 2, 0, {15}, {}, {0x0F, 0x01}},
-        ListCase{"fewer than one byte", false, {0xAA, 0xBB}, 2, 0, {}, {}, {}},
-        ListCase{"last byte of a longer entry not read", false, {0x0F, 0x01, 0x05}, 0, 0, {15}, {}, {0x0F, 0x01}},
-        ListCase{"last byte of an unknown ID kept", false, {0x0F, 0x01, 0x20}, 0, 0, {15, 17}, {}, {0x0F, 0x01, 0x20}},
-        ListCase{"user GPIO mode 3 ends the list", false, {0x0F, 0x01, 0x0E, 0x07, 0x0F, 0x00}, 0, 0, {15},
+        VyraDAQSettingsListCase{"from an offset", false, {0xAA, 0xBB, 0x0F, 0x01}, 2, 0, {15}, {}, {0x0F, 0x01}},
+        VyraDAQSettingsListCase{"fewer than one byte", false, {0xAA, 0xBB}, 2, 0, {}, {}, {}},
+        VyraDAQSettingsListCase{"last byte of a longer entry not read", false, {0x0F, 0x01, 0x05}, 0, 0, {15}, {}, {0x0F, 0x01}},
+        VyraDAQSettingsListCase{"last byte of an unknown ID kept", false, {0x0F, 0x01, 0x20}, 0, 0, {15, 17}, {}, {0x0F, 0x01, 0x20}},
+        VyraDAQSettingsListCase{"user GPIO mode 3 ends the list", false, {0x0F, 0x01, 0x0E, 0x07, 0x0F, 0x00}, 0, 0, {15},
                  {"VyraDAQChannelConfigUserGPIO too short for enableUserGPIO: needs 2 bytes, length=1"},
                  {0x0F, 0x01}},
-        ListCase{"user GPIO modes 0 to 2 by their lengths", false,
+        VyraDAQSettingsListCase{"user GPIO modes 0 to 2 by their lengths", false,
                  {0x0E, 0x05, 0x12, 0x34, 0x0F, 0x01}, 0, 0, {14, 15}, {}, {0x0E, 0x05, 0x12, 0x34, 0x0F, 0x01}},
-        ListCase{"zero fill of a word-counted header that is a whole new entry is read", false,
+        VyraDAQSettingsListCase{"zero fill of a word-counted header that is a whole new entry is read", false,
                  {0x04, 0x00, 0x01, 0x00, 0x00, 0x00}, 0, 3, {0, 4}, {}, {0x00, 0x00, 0x00, 0x04, 0x00, 0x01}},
-        ListCase{"zero fill of an ID already held is padding", false,
+        VyraDAQSettingsListCase{"zero fill of an ID already held is padding", false,
                  {0x00, 0x10, 0x02, 0x04, 0x00, 0x01, 0x00, 0x00, 0x00}, 0, 3, {0, 4}, {},
                  {0x00, 0x10, 0x02, 0x04, 0x00, 0x01}},
-        ListCase{"capability zero fill that is a whole new entry is read", true, {0x05, 0x01, 0x00, 0x00}, 0, 3,
+        VyraDAQSettingsListCase{"capability zero fill that is a whole new entry is read", true, {0x05, 0x01, 0x00, 0x00}, 0, 3,
                  {0, 5}, {}, {0x00, 0x00, 0x05, 0x01}},
-        ListCase{"capability zero fill of an ID already held is padding", true,
+        VyraDAQSettingsListCase{"capability zero fill of an ID already held is padding", true,
                  {0x00, 0xC0, 0x0B, 0x00, 0x00, 0x00}, 0, 3, {0, 11}, {}, {0x00, 0xC0, 0x0B}},
-        ListCase{"two bytes of fill", false, {0x04, 0x00, 0x01, 0x00, 0x00}, 0, 3, {4}, {}, {0x04, 0x00, 0x01}},
-        ListCase{"zeros read without fill", false, {0x04, 0x00, 0x01, 0x00, 0x00, 0x00}, 0, 0, {0, 4}, {},
+        VyraDAQSettingsListCase{"two bytes of fill", false, {0x04, 0x00, 0x01, 0x00, 0x00}, 0, 3, {4}, {}, {0x04, 0x00, 0x01}},
+        VyraDAQSettingsListCase{"zeros read without fill", false, {0x04, 0x00, 0x01, 0x00, 0x00, 0x00}, 0, 0, {0, 4}, {},
                  {0x00, 0x00, 0x00, 0x04, 0x00, 0x01}},
-        ListCase{"fill that is no zero is read", false, {0x04, 0x00, 0x01, 0x0F, 0x01}, 0, 3, {4, 15}, {},
+        VyraDAQSettingsListCase{"fill that is no zero is read", false, {0x04, 0x00, 0x01, 0x0F, 0x01}, 0, 3, {4, 15}, {},
                  {0x04, 0x00, 0x01, 0x0F, 0x01}},
-        ListCase{"capability of ID 32 is one byte", true, {0x20, 0x0B, 0x04, 0x0A, 0x03}, 0, 0, {4, 11, 17}, {},
+        VyraDAQSettingsListCase{"capability of ID 32 is one byte", true, {0x20, 0x0B, 0x04, 0x0A, 0x03}, 0, 0, {4, 11, 17}, {},
                  {0x04, 0x0A, 0x03, 0x0B, 0x20}},
-        ListCase{"capability of ID 17 keeps the rest", true, {0x0B, 0x11, 0xAA, 0xBB}, 0, 0, {11, 17}, {},
+        VyraDAQSettingsListCase{"capability of ID 17 keeps the rest", true, {0x0B, 0x11, 0xAA, 0xBB}, 0, 0, {11, 17}, {},
                  {0x0B, 0x11, 0xAA, 0xBB}},
-        ListCase{"one-byte capability as the last byte", true, {0x0F, 0x01, 0x0C}, 0, 0, {12, 15}, {},
+        VyraDAQSettingsListCase{"one-byte capability as the last byte", true, {0x0F, 0x01, 0x0C}, 0, 0, {12, 15}, {},
                  {0x0C, 0x0F, 0x01}},
-        ListCase{"second unknown capability is a duplicate", true, {0x20, 0x21}, 0, 0, {17},
+        VyraDAQSettingsListCase{"second unknown capability is a duplicate", true, {0x20, 0x21}, 0, 0, {17},
                  {"Ignoring duplicate VyraDAQ Capability Descriptor  17"}, {0x20}},
-        ListCase{"capability beyond the list", true, {0x0B, 0x01, 0x00, 0x00}, 0, 0, {11},
+        VyraDAQSettingsListCase{"capability beyond the list", true, {0x0B, 0x01, 0x00, 0x00}, 0, 0, {11},
                  {"VyraDAQCapabilities invalid length: channelLength=4, offset=1, totalLength=4"}, {0x0B}}));
 
 TEST(VyraDAQSettings, TextForm)

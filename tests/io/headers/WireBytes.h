@@ -9,6 +9,7 @@
 
 #include "data/Encoding.h"
 #include "data/Strings.h"
+#include "support/TextShape.h"
 
 namespace tavorin::test {
 
@@ -16,12 +17,5 @@ using Bytes = std::vector<std::uint8_t>;
 
 // "02 00 12" -> {0x02, 0x00, 0x12}.
 inline Bytes hex(const std::string& text) { return utils::fromHex(utils::str2wstr(text)); }
-
-inline std::size_t countStartingWith(const std::vector<std::string>& lines, const std::string& prefix)
-{
-    return static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
-        return line.compare(0, prefix.size(), prefix) == 0;
-    }));
-}
 
 }  // namespace tavorin::test

@@ -32,7 +32,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::TableNode;
 
-const std::wstring kSource = L"bvh-writer-source";
+const std::wstring kBVHLogWriterSource = L"bvh-writer-source";
 // Node numbers differ from node ids, so that the writer must map them.
 constexpr unsigned kRootNode = 11;
 constexpr unsigned kChildNode = 12;
@@ -116,13 +116,13 @@ class BVHWriterLayout : public BVHWriterFile, public testing::WithParamInterface
 TEST_P(BVHWriterLayout, WritesHierarchyAndMotion)
 {
     const LayoutCase& c = GetParam();
-    test::SourceNodeTable nodes(kSource, {{kRootNode, 1, false, 200}, {kChildNode, 2, false, 200}});
+    test::SourceNodeTable nodes(kBVHLogWriterSource, {{kRootNode, 1, false, 200}, {kChildNode, 2, false, 200}});
     {
         BVHLogWriter writer(Settings([&c](LogWriterBVHSettings& s) {
                                 s.separator = c.separator;
                                 s.initialPositionTime = 0;
                             }),
-                            kSource);
+                            kBVHLogWriterSource);
         for (std::uint32_t counter = 1; counter <= 30; ++counter) {
             writer.ReceivedSample(kRootNode, frame(counter));
             writer.ReceivedSample(kChildNode, frame(counter, aboutZ(counter)));
@@ -192,12 +192,12 @@ INSTANTIATE_TEST_SUITE_P(Values, BVHTriplet,
 
 TEST_F(BVHWriterFile, SiblingsInChildIndexOrderAndClosedBeforeCalibration)
 {
-    test::SourceNodeTable nodes(kSource, {{kRootNode, 1, false, 100}});
+    test::SourceNodeTable nodes(kBVHLogWriterSource, {{kRootNode, 1, false, 100}});
     {
         BVHLogWriter writer(Settings([](LogWriterBVHSettings& s) {
                                 s.joints = {joint(L"root", 1, 0), joint(L"second", 3, 1, 1), joint(L"first", 2, 1, 0)};
                             }),
-                            kSource);
+                            kBVHLogWriterSource);
         for (std::uint32_t counter = 1; counter <= 99; ++counter) {
             writer.ReceivedSample(kRootNode, frame(counter));
         }
@@ -225,8 +225,8 @@ public:
 
 TEST_F(BVHWriterFile, CalibratesAfterInitialPositionTimeAndHoldsTwentyFrames)
 {
-    test::SourceNodeTable nodes(kSource, {{kRootNode, 1, false, 100}, {kChildNode, 2, false, 100}});
-    FlushableWriter writer(Settings(), kSource);
+    test::SourceNodeTable nodes(kBVHLogWriterSource, {{kRootNode, 1, false, 100}, {kChildNode, 2, false, 100}});
+    FlushableWriter writer(Settings(), kBVHLogWriterSource);
     for (std::uint32_t counter = 1; counter <= 100; ++counter) {
         writer.ReceivedSample(kRootNode, frame(counter));
         writer.ReceivedSample(kChildNode, frame(counter));
@@ -246,9 +246,9 @@ TEST_F(BVHWriterFile, CalibratesAfterInitialPositionTimeAndHoldsTwentyFrames)
 
 TEST_F(BVHWriterFile, FillsSmallGapsWithThePreviousLine)
 {
-    test::SourceNodeTable nodes(kSource, {{kRootNode, 1, false, 200}, {kChildNode, 2, false, 200}});
+    test::SourceNodeTable nodes(kBVHLogWriterSource, {{kRootNode, 1, false, 200}, {kChildNode, 2, false, 200}});
     {
-        BVHLogWriter writer(Settings([](LogWriterBVHSettings& s) { s.initialPositionTime = 0; }), kSource);
+        BVHLogWriter writer(Settings([](LogWriterBVHSettings& s) { s.initialPositionTime = 0; }), kBVHLogWriterSource);
         // A jump of the frame rate (200 counters) is not filled.
         for (const std::uint32_t counter : {10u, 11u, 14u, 214u}) {
             writer.ReceivedSample(kRootNode, frame(counter, aboutZ(counter)));
@@ -271,11 +271,11 @@ TEST_F(BVHWriterFile, FillsSmallGapsWithThePreviousLine)
 TEST_F(BVHWriterFile, AnglesRelativeToCalibrationAndParent)
 {
     test::SourceNodeTable nodes(
-        kSource, {{kRootNode, 1, false, 200}, {kChildNode, 2, false, 200}, {kThirdNode, 3, false, 200}});
+        kBVHLogWriterSource, {{kRootNode, 1, false, 200}, {kChildNode, 2, false, 200}, {kThirdNode, 3, false, 200}});
     const Quaternion childPose = Quaternion::normalize(Quaternion(0.9, 0.3, -0.2, 0.1));
     {
         BVHLogWriter writer(Settings([](LogWriterBVHSettings& s) { s.joints.push_back(joint(L"third", 3, 1, 1)); }),
-                            kSource);
+                            kBVHLogWriterSource);
         for (std::uint32_t counter = 1; counter <= 260; ++counter) {
             writer.ReceivedSample(kRootNode, frame(counter, counter <= 200 ? Quaternion() : aboutZ(90)));
             writer.ReceivedSample(kChildNode, frame(counter, childPose));
@@ -312,10 +312,10 @@ class BVHWriterTurn : public BVHWriterFile, public testing::WithParamInterface<T
 TEST_P(BVHWriterTurn, OrientationsTurnedAboutZ)
 {
     const TurnCase& c = GetParam();
-    test::SourceNodeTable nodes(kSource, {{kRootNode, 1, false, 200}});
+    test::SourceNodeTable nodes(kBVHLogWriterSource, {{kRootNode, 1, false, 200}});
     const Quaternion turnedAboutX(std::cos(M_PI / 12), std::sin(M_PI / 12), 0, 0);
     {
-        BVHLogWriter writer(Settings([&c](LogWriterBVHSettings& s) { s.rotationAngle = c.rotationAngle; }), kSource);
+        BVHLogWriter writer(Settings([&c](LogWriterBVHSettings& s) { s.rotationAngle = c.rotationAngle; }), kBVHLogWriterSource);
         for (std::uint32_t counter = 1; counter <= 210; ++counter) {
             writer.ReceivedSample(kRootNode, frame(counter, counter <= 200 ? Quaternion() : turnedAboutX));
         }
@@ -339,9 +339,9 @@ TEST_F(BVHWriterFile, CompressedFileThroughNextFreeTemporaryName)
     path = dir.Path() / "run.bvh.gz";
     const fs::path takenTemporary = dir.Path() / "run.bvh.gz.temp";
     std::ofstream(takenTemporary) << "keep me";
-    test::SourceNodeTable nodes(kSource, {{kRootNode, 1, false, 200}, {kChildNode, 2, false, 200}});
+    test::SourceNodeTable nodes(kBVHLogWriterSource, {{kRootNode, 1, false, 200}, {kChildNode, 2, false, 200}});
     {
-        BVHLogWriter writer(Settings([](LogWriterBVHSettings& s) { s.initialPositionTime = 0; }), kSource);
+        BVHLogWriter writer(Settings([](LogWriterBVHSettings& s) { s.initialPositionTime = 0; }), kBVHLogWriterSource);
         for (std::uint32_t counter = 1; counter <= 25; ++counter) {
             writer.ReceivedSample(kRootNode, frame(counter));
             writer.ReceivedSample(kChildNode, frame(counter));
@@ -363,14 +363,14 @@ TEST_F(BVHWriterFile, CompressedFileThroughNextFreeTemporaryName)
 
 TEST_F(BVHWriterFile, JointListWithCycleEndsAtTheCycle)
 {
-    test::SourceNodeTable nodes(kSource, {{kRootNode, 1, false, 200}});
+    test::SourceNodeTable nodes(kBVHLogWriterSource, {{kRootNode, 1, false, 200}});
     test::LogCapture log(0);
     {
         BVHLogWriter writer(Settings([](LogWriterBVHSettings& s) {
                                 s.joints = {joint(L"root", 1, 0), joint(L"child", 2, 1), joint(L"grandchild", 3, 2),
                                             joint(L"loop", 2, 3)};
                             }),
-                            kSource);
+                            kBVHLogWriterSource);
         writer.ReceivedSample(kRootNode, frame(1));
     }
     std::size_t faults = 0;
@@ -395,10 +395,10 @@ protected:
 
 TEST_F(BVHWriterFile, FailedRenameKeepsTheCompleteTemporaryFile)
 {
-    test::SourceNodeTable nodes(kSource, {{kRootNode, 1, false, 200}, {kChildNode, 2, false, 200}});
+    test::SourceNodeTable nodes(kBVHLogWriterSource, {{kRootNode, 1, false, 200}, {kChildNode, 2, false, 200}});
     test::LogCapture log(0);
     {
-        FailingRename writer(Settings([](LogWriterBVHSettings& s) { s.initialPositionTime = 0; }), kSource);
+        FailingRename writer(Settings([](LogWriterBVHSettings& s) { s.initialPositionTime = 0; }), kBVHLogWriterSource);
         for (std::uint32_t counter = 1; counter <= 5; ++counter) {
             writer.ReceivedSample(kRootNode, frame(counter));
             writer.ReceivedSample(kChildNode, frame(counter));
@@ -434,7 +434,7 @@ TEST_P(BVHWriterBlender, ImportsBonesFramesAndRate)
         GTEST_SKIP() << "blender is not installed (scripts/install-deps.sh installs it)";
     }
     const BlenderCase& c = GetParam();
-    test::SourceNodeTable nodes(kSource, {{kRootNode, 1, false, c.rate}, {kChildNode, 2, false, c.rate}});
+    test::SourceNodeTable nodes(kBVHLogWriterSource, {{kRootNode, 1, false, c.rate}, {kChildNode, 2, false, c.rate}});
     {
         BVHLogWriter writer(Settings([&c](LogWriterBVHSettings& s) {
                                 s.separator = c.separator;
@@ -442,7 +442,7 @@ TEST_P(BVHWriterBlender, ImportsBonesFramesAndRate)
                                 s.joints[1].SetOffset(0, 0, 0.5);
                                 s.joints[2].SetOffset(0, 0, 0.25);
                             }),
-                            kSource);
+                            kBVHLogWriterSource);
         for (std::uint32_t counter = 1; counter <= 40; ++counter) {
             writer.ReceivedSample(kRootNode, frame(counter, aboutZ(counter)));
             writer.ReceivedSample(kChildNode, frame(counter, aboutZ(-counter)));

@@ -74,8 +74,8 @@ class WrittenReplay : public CSVReplayTest {
 protected:
     void SetUp() override
     {
-        transformer = std::make_shared<TransformSample>(kSource, CONNECTION_SERIAL);
-        ConnectionHandler::AddConnection(kSource, transformer);
+        transformer = std::make_shared<TransformSample>(kCSVLogReaderSource, CONNECTION_SERIAL);
+        ConnectionHandler::AddConnection(kCSVLogReaderSource, transformer);
         for (const unsigned node : {3u, 12u}) {
             transformer->updateConfig(node, timedConfig(40, kRate));
             transformer->setSerialInfo(node, serialResponse((std::uint64_t{kHardware} << 19) | node));
@@ -84,7 +84,7 @@ protected:
     }
     void TearDown() override
     {
-        ConnectionHandler::RemoveConnection(kSource);
+        ConnectionHandler::RemoveConnection(kCSVLogReaderSource);
         CSVReplayTest::TearDown();
     }
 
@@ -105,7 +105,7 @@ protected:
         columns.ima = 2;
         columns.io = 2;
         written = settings.csvSettings;
-        CSVLogWriter writer(settings, kSource);
+        CSVLogWriter writer(settings, kCSVLogReaderSource);
         for (unsigned k = 0; k < kPerNode; ++k) {
             for (const unsigned node : {3u, 12u}) {
                 writer.ReceivedSample(node, richSample(k, node));
@@ -117,7 +117,7 @@ protected:
     static constexpr unsigned kPerNode = 3;
     // Not the global sampling record's default.
     static constexpr unsigned kRate = 125;
-    const std::wstring kSource = L"csv-replay-link";
+    const std::wstring kCSVLogReaderSource = L"csv-replay-link";
     std::shared_ptr<TransformSample> transformer;
     LogWriterCSVSettings written;
 };

@@ -92,15 +92,15 @@ class CSVLogWriterTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        transformer = std::make_shared<TransformSample>(kSource, CONNECTION_SERIAL);
-        ConnectionHandler::AddConnection(kSource, transformer);
+        transformer = std::make_shared<TransformSample>(kCSVLogWriterSource, CONNECTION_SERIAL);
+        ConnectionHandler::AddConnection(kCSVLogWriterSource, transformer);
         LogColumnsNodeSource nodes = RegistryNodeSource();
-        nodes.conversionRunning = [this](const std::wstring& source) { return converting && source == kSource; };
+        nodes.conversionRunning = [this](const std::wstring& source) { return converting && source == kCSVLogWriterSource; };
         previousNodes = LogColumns::SetNodeSource(nodes);
     }
     void TearDown() override
     {
-        ConnectionHandler::RemoveConnection(kSource);
+        ConnectionHandler::RemoveConnection(kCSVLogWriterSource);
         LogColumns::SetNodeSource(previousNodes);
     }
 
@@ -128,7 +128,7 @@ protected:
 
     fs::path File(const std::string& name) const { return dir.Path() / name; }
 
-    const std::wstring kSource = L"csv-writer-link";
+    const std::wstring kCSVLogWriterSource = L"csv-writer-link";
     const test::TempDir dir;
     std::shared_ptr<TransformSample> transformer;
     bool converting = false;
@@ -140,7 +140,7 @@ TEST_F(CSVLogWriterTest, WithoutInfoAFileIsTheLegendAndTheLines)
     LogWriterSettings settings = Settings("run.csv");
     settings.csvSettings.columns.gps = true;
     {
-        CSVLogWriter writer(settings, kSource);
+        CSVLogWriter writer(settings, kCSVLogWriterSource);
         writer.ReceivedSample(3, accelSample(1.5));
         Sample fix = accelSample(2.0);
         fix.gps = std::make_shared<GPSsample>();
@@ -160,7 +160,7 @@ TEST_P(BriefHeader, OfANode)
 {
     AddNode(12);
     {
-        CSVLogWriter writer(Settings("run.csv", false, GetParam()), kSource);
+        CSVLogWriter writer(Settings("run.csv", false, GetParam()), kCSVLogWriterSource);
         writer.ReceivedSample(12, accelSample(1.0));
     }
     const std::vector<std::string> lines = fileLines(File("run.csv"));
@@ -211,7 +211,7 @@ TEST_F(CSVLogWriterTest, FullHeaderHasTextFormsAndTheBiasTable)
     AddNode(12);
     transformer->setBiasTable(12, "T  x  y  z\n20 0.1 0.2 0.3");
     {
-        CSVLogWriter writer(Settings("run.csv", false, 2), kSource);
+        CSVLogWriter writer(Settings("run.csv", false, 2), kCSVLogWriterSource);
         writer.ReceivedSample(12, accelSample(1.0));
     }
     const std::vector<std::string> lines = fileLines(File("run.csv"));
@@ -251,7 +251,7 @@ TEST_P(ProvenanceBlock, Lines)
     GetParam().info(settings.sourceInfo);
     converting = GetParam().converting;
     std::vector<std::string> lines;
-    std::istringstream in(CSVLogWriter(settings, kSource).CreateInfoString());
+    std::istringstream in(CSVLogWriter(settings, kCSVLogWriterSource).CreateInfoString());
     for (std::string line; std::getline(in, line);) {
         lines.push_back(line);
     }
@@ -293,7 +293,7 @@ TEST_F(CSVLogWriterTest, PerNodeFilesForListedNodesWithGatewayLabel)
     AddNode(4);
     AddNode(5, kGatewayHardware);
     {
-        CSVLogWriter writer(Settings("run.csv", true, 1, EXIST_AUTO_NUMBER), kSource);
+        CSVLogWriter writer(Settings("run.csv", true, 1, EXIST_AUTO_NUMBER), kCSVLogWriterSource);
         writer.ReceivedSample(4, accelSample(1.0));
         writer.ReceivedSample(9, accelSample(1.0));  // not listed by the source
     }
@@ -311,7 +311,7 @@ TEST_F(CSVLogWriterTest, GPSCompanionOpensAtTheFirstFix)
     AddNode(3);
     LogWriterSettings settings = Settings("run.csv", false, 1);
     settings.csvSettings.columns.gps = true;
-    CSVLogWriter writer(settings, kSource);
+    CSVLogWriter writer(settings, kCSVLogWriterSource);
     writer.ReceivedSample(3, accelSample(1.0));
     EXPECT_FALSE(fs::exists(File("run-gps.csv")));
     Sample fix = accelSample(2.0);
@@ -333,7 +333,7 @@ TEST_F(CSVLogWriterTest, StatusCompanionHeaderOnEveryOpening)
     Sample status = accelSample(1.0);
     SampleData::SetStatus(status, STATUS_BAT_VOLTAGE, StatusValue{true, 3.7, 3700});
     for (int run = 0; run < 2; ++run) {
-        CSVLogWriter writer(settings, kSource);
+        CSVLogWriter writer(settings, kCSVLogWriterSource);
         writer.ReceivedSample(3, status);
     }
     const std::vector<std::string> header = {"# Unit of measurement", "# " + CSVLogWriter::CreateStatusUnits(),
@@ -346,7 +346,7 @@ TEST_F(CSVLogWriterTest, StatusCompanionHeaderOnEveryOpening)
 TEST_F(CSVLogWriterTest, ANodeWithOnlyAConfigurationGetsItsFileAtClose)
 {
     AddNode(6);
-    CSVLogWriter writer(Settings("run.csv", true, 1), kSource);
+    CSVLogWriter writer(Settings("run.csv", true, 1), kCSVLogWriterSource);
     writer.ReceivedConfig(6, *test::timedConfig());
     EXPECT_FALSE(fs::exists(File("run-6.csv")));
     writer.Close();
@@ -380,7 +380,7 @@ TEST_P(SampleFilter, Lines)
     LogWriterSettings settings = Settings("run.csv", false, 1);
     GetParam().settings(settings.csvSettings);
     {
-        CSVLogWriter writer(settings, kSource);
+        CSVLogWriter writer(settings, kCSVLogWriterSource);
         writer.ReceivedSample(3, GetParam().sample());
     }
     EXPECT_NE(fileText(File("run.csv")).find(CSVLogWriter::CreateLegend(settings.csvSettings) + "\n"),
@@ -416,7 +416,7 @@ TEST_F(CSVLogWriterTest, UsePreviousHoldsEarlierValues)
     LogWriterSettings settings = Settings("run.csv");
     settings.csvSettings.usePrevious = true;
     {
-        CSVLogWriter writer(settings, kSource);
+        CSVLogWriter writer(settings, kCSVLogWriterSource);
         writer.ReceivedSample(3, accelSample(1.0));
         Sample compass;
         SampleData::SetTimestamp(compass, 2.0, 0, true);
@@ -432,7 +432,7 @@ TEST_F(CSVLogWriterTest, ReadyMadeLinesFollowTheHeader)
 {
     AddNode(3);
     {
-        CSVLogWriter writer(Settings("steps.csv", true), kSource);
+        CSVLogWriter writer(Settings("steps.csv", true), kCSVLogWriterSource);
         writer.ReceivedString(3, "stepLength,duration");
         writer.ReceivedString(3, "0.7,0.5");
     }
@@ -448,7 +448,7 @@ TEST_F(CSVLogWriterTest, LaterConfigurationStandsBetweenTheLines)
     LogWriterSettings settings = Settings("run.csv", false, 2);
     settings.csvSettings.includeAllConfigurations = true;
     {
-        CSVLogWriter writer(settings, kSource);
+        CSVLogWriter writer(settings, kCSVLogWriterSource);
         writer.ReceivedSample(3, accelSample(1.0));
         writer.ReceivedConfig(3, *test::timedConfig(40, 100));
         writer.ReceivedSample(3, accelSample(2.0));
@@ -470,7 +470,7 @@ TEST_F(CSVLogWriterTest, LaterConfigurationStandsBetweenTheLines)
 TEST_F(CSVLogWriterTest, ALaterNodeFileGetsTheLargerADCCount)
 {
     AddNode(1);
-    CSVLogWriter writer(Settings("run.csv", true), kSource);
+    CSVLogWriter writer(Settings("run.csv", true), kCSVLogWriterSource);
     writer.ReceivedSample(1, accelSample(1.0));
     auto adc = std::make_shared<ADC2Config>();
     adc->inputs.resize(6);
@@ -486,7 +486,7 @@ TEST_F(CSVLogWriterTest, ALaterNodeFileGetsTheLargerADCCount)
 TEST_F(CSVLogWriterTest, ABusyWriterDropsAndSaysSo)
 {
     AddNode(3);
-    TestCSVWriter writer(Settings("run.csv"), kSource);
+    TestCSVWriter writer(Settings("run.csv"), kCSVLogWriterSource);
     test::LogCapture capture(0);
     {
         // Another thread holds the lock, as a second feeder would.
@@ -520,7 +520,7 @@ TEST_F(CSVLogWriterTest, AFailedStreamIsReportedAndLaterLinesTried)
     settings.csvSettings.includeAllConfigurations = true;
     test::LogCapture capture(0);
     {
-        CSVLogWriter writer(settings, kSource);
+        CSVLogWriter writer(settings, kCSVLogWriterSource);
         writer.ReceivedSample(3, accelSample(1.5));
         writer.ReceivedSample(3, accelSample(2.5));
         writer.ReceivedString(3, "step");
@@ -541,7 +541,7 @@ TEST_F(CSVLogWriterTest, TwoFeedersNeverInterleaveLines)
     constexpr int kPerThread = 2000;
     test::LogCapture capture(0);
     {
-        CSVLogWriter writer(Settings("run.csv"), kSource);
+        CSVLogWriter writer(Settings("run.csv"), kCSVLogWriterSource);
         std::atomic<bool> go{false};
         auto feed = [&](unsigned node) {
             while (!go.load()) {
@@ -573,7 +573,7 @@ TEST_F(CSVLogWriterTest, NumberedCompanionGoesPastADanglingLink)
     LogWriterSettings settings = Settings("run.csv", false, 0, EXIST_AUTO_NUMBER);
     settings.csvSettings.columns.gps = true;
     {
-        CSVLogWriter writer(settings, kSource);
+        CSVLogWriter writer(settings, kCSVLogWriterSource);
         Sample fix = accelSample(1.0);
         fix.gps = std::make_shared<GPSsample>();
         writer.ReceivedSample(3, fix);
@@ -633,7 +633,7 @@ TEST_F(CSVLogWriterTest, OutsideReadersSeeTheLegendsColumns)
         settings.csvSettings.columns.gps = true;
         settings.csvSettings.columns.statusRaw = true;
         settings.sourceInfo.description = L"two\nlines";
-        CSVLogWriter writer(settings, kSource);
+        CSVLogWriter writer(settings, kCSVLogWriterSource);
         for (int k = 0; k < 3; ++k) {
             for (const unsigned node : {3u, 4u}) {
                 Sample sample = accelSample(0.01 * k, -9.81 + k);

@@ -39,7 +39,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::TableNode;
 
-const std::wstring kSource = L"v3d-writer-source";
+const std::wstring kV3DLogWriterSource = L"v3d-writer-source";
 
 LogColumns noColumns()
 {
@@ -104,8 +104,8 @@ class V3DWriterFiles : public V3DWriterFile, public testing::WithParamInterface<
 TEST_P(V3DWriterFiles, WritesHeaderAndRows)
 {
     const FileCase& c = GetParam();
-    test::SourceNodeTable nodes(kSource, c.nodes);
-    auto writer = std::make_unique<V3DLogWriter>(Settings(c.configure), kSource);
+    test::SourceNodeTable nodes(kV3DLogWriterSource, c.nodes);
+    auto writer = std::make_unique<V3DLogWriter>(Settings(c.configure), kV3DLogWriterSource);
     for (std::size_t i = 0; i < c.samples.size(); ++i) {
         writer->ReceivedSample(c.samples[i].first, c.samples[i].second);
         if (i == 0) {
@@ -291,13 +291,13 @@ TEST_P(V3DWriterTimes, TurnFrameNumbersIntoTimes)
         table.push_back({static_cast<std::uint32_t>(table.size() + 1), static_cast<std::uint32_t>(table.size() + 1),
                          false, rate});
     }
-    test::SourceNodeTable nodes(kSource, table);
+    test::SourceNodeTable nodes(kV3DLogWriterSource, table);
     V3DLogWriter writer(Settings([&c](LogWriterV3DSettings& s) {
                             s.enableAnalogRate = c.analog;
                             s.analogRateStartTime = 5;
                             s.columns.nodeID = false;
                         }),
-                        kSource);
+                        kV3DLogWriterSource);
     for (const double t : {0.25, 0.5, 0.75}) {
         writer.ReceivedSample(1, at(t));
     }
@@ -345,8 +345,8 @@ public:
 
 TEST_F(V3DWriterFile, HoldsBackThousandRowsAndNumbersInFlushOrder)
 {
-    test::SourceNodeTable nodes(kSource, {{3, 5, false, 200}, {4, 6, false, 200}});
-    LockableWriter writer(Settings([](LogWriterV3DSettings& s) { s.columns.accelerometer = true; }), kSource);
+    test::SourceNodeTable nodes(kV3DLogWriterSource, {{3, 5, false, 200}, {4, 6, false, 200}});
+    LockableWriter writer(Settings([](LogWriterV3DSettings& s) { s.columns.accelerometer = true; }), kV3DLogWriterSource);
     for (int i = 1; i <= 1500; ++i) {
         writer.ReceivedSample(3, accelAt(i, i, 0, 0));
         writer.ReceivedSample(4, accelAt(i, 0, i, 0));
@@ -370,12 +370,12 @@ TEST_F(V3DWriterFile, HoldsBackThousandRowsAndNumbersInFlushOrder)
 
 TEST_F(V3DWriterFile, LongLinesStayWhole)
 {
-    test::SourceNodeTable nodes(kSource, {{3, 5, false, 100}, {4, 6, false, 100}});
+    test::SourceNodeTable nodes(kV3DLogWriterSource, {{3, 5, false, 100}, {4, 6, false, 100}});
     V3DLogWriter writer(Settings([](LogWriterV3DSettings& s) {
                             s.columns.SetAllDefaults();
                             s.columns.adc = s.columns.ima = s.columns.io = s.columns.custom = 8;
                         }),
-                        kSource);
+                        kV3DLogWriterSource);
     constexpr double kValue = -1234567.8;
     Sample sample = accelAt(1, kValue, kValue, kValue);
     sample.compassValid = sample.gyroValid = sample.accelHighGValid = true;
@@ -409,12 +409,12 @@ TEST_F(V3DWriterFile, LongLinesStayWhole)
 
 TEST_F(V3DWriterFile, WithoutColumnNodesLinesHoldFrameTimeAndTimestamp)
 {
-    test::SourceNodeTable nodes(kSource, {{1, 9, true, 100}});
+    test::SourceNodeTable nodes(kV3DLogWriterSource, {{1, 9, true, 100}});
     V3DLogWriter writer(Settings([](LogWriterV3DSettings& s) {
                             s.columns.SetAllDefaults();
                             s.enableAnalogRate = true;
                         }),
-                        kSource);
+                        kV3DLogWriterSource);
     writer.ReceivedSample(1, accelAt(2.5, 1, 1, 1));
     writer.Close();
     EXPECT_EQ(Lines().back(), "1\t1\t1\t2.5");
@@ -422,8 +422,8 @@ TEST_F(V3DWriterFile, WithoutColumnNodesLinesHoldFrameTimeAndTimestamp)
 
 TEST_F(V3DWriterFile, SampleMeetingTheLockIsDropped)
 {
-    test::SourceNodeTable nodes(kSource, {{3, 5, false, 100}});
-    LockableWriter writer(Settings(), kSource);
+    test::SourceNodeTable nodes(kV3DLogWriterSource, {{3, 5, false, 100}});
+    LockableWriter writer(Settings(), kV3DLogWriterSource);
     writer.ReceivedSample(3, at(1));
     test::LogCapture log(0);
     std::promise<void> locked;
@@ -448,14 +448,14 @@ TEST_F(V3DWriterFile, SampleMeetingTheLockIsDropped)
 TEST_F(V3DWriterFile, CustomValuesLaidOutByChannelMap)
 {
     constexpr std::uint64_t kSerial = 0x5A5A0342;
-    auto transformer = std::make_shared<TransformSample>(kSource, CONNECTION_SERIAL);
+    auto transformer = std::make_shared<TransformSample>(kV3DLogWriterSource, CONNECTION_SERIAL);
     transformer->setSerialInfo(3, test::serialResponse(kSerial));
     TransformSample::CustomChannelAdd(kSerial, 1, Channel(16, 2));
     TransformSample::CustomChannelAdd(kSerial, 2, Channel(16, 3));
-    ConnectionHandler::AddConnection(kSource, transformer);
-    test::SourceNodeTable nodes(kSource, {{3, 5, false, 100}});
+    ConnectionHandler::AddConnection(kV3DLogWriterSource, transformer);
+    test::SourceNodeTable nodes(kV3DLogWriterSource, {{3, 5, false, 100}});
     {
-        V3DLogWriter writer(Settings([](LogWriterV3DSettings& s) { s.columns.custom = 6; }), kSource);
+        V3DLogWriter writer(Settings([](LogWriterV3DSettings& s) { s.columns.custom = 6; }), kV3DLogWriterSource);
         Sample overlong = at(1);
         // Channel 2 gives more values than it declares: all are written
         // until the columns are full.
@@ -467,7 +467,7 @@ TEST_F(V3DWriterFile, CustomValuesLaidOutByChannelMap)
         writer.ReceivedSample(3, at(3));
         writer.Close();
     }
-    ConnectionHandler::RemoveConnection(kSource);
+    ConnectionHandler::RemoveConnection(kV3DLogWriterSource);
     TransformSample::CustomChannelRemove(kSerial, -1);
 
     const std::vector<std::string> lines = Lines();
@@ -480,12 +480,12 @@ TEST_F(V3DWriterFile, CustomValuesLaidOutByChannelMap)
 
 TEST_F(V3DWriterFile, GenericReadersSeeEveryRowWithTheSameFields)
 {
-    test::SourceNodeTable nodes(kSource, {{3, 5, false, 100}, {4, 6, false, 100}});
+    test::SourceNodeTable nodes(kV3DLogWriterSource, {{3, 5, false, 100}, {4, 6, false, 100}});
     {
         V3DLogWriter writer(Settings([](LogWriterV3DSettings& s) {
                                 s.columns.nodeID = s.columns.accelerometer = s.columns.rssi = true;
                             }),
-                            kSource);
+                            kV3DLogWriterSource);
         for (int i = 1; i <= 20; ++i) {
             writer.ReceivedSample(3, accelAt(i * 0.01, i, -i * 0.5, 1e-3 * i));
             if (i % 2 == 0) {

@@ -21,13 +21,13 @@ void writeFile(const std::string& name, const std::string& bytes)
     out << bytes;
 }
 
-std::string readFile(const std::string& name)
+std::string fileBufferReadFile(const std::string& name)
 {
     std::ifstream in(name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-std::string narrow(const std::wstring& text)
+std::string fileBufferNarrow(const std::wstring& text)
 {
     std::string bytes;
     for (const wchar_t c : text) {
@@ -89,12 +89,12 @@ TEST_F(FileBufferTest, ReadKeepsWholeLinesOfTheLastBytes)
     if (expected.back() != '\n') {
         expected += "\n";
     }
-    EXPECT_EQ(narrow(text), "before:" + expected);
+    EXPECT_EQ(fileBufferNarrow(text), "before:" + expected);
 
     writeFile(".7.buf", "a\n\nb");
     text.clear();
     FileBuffer(L"", 7).Read(text);
-    EXPECT_EQ(narrow(text), "a\nb\n");
+    EXPECT_EQ(fileBufferNarrow(text), "a\nb\n");
 }
 
 TEST_F(FileBufferTest, MissingFileReadsAsNothing)
@@ -129,7 +129,7 @@ TEST_F(FileBufferTest, DirectoryOrSymbolicLinkIsNotARegularFile)
         EXPECT_TRUE(text.empty());
         EXPECT_EQ(log.Texts().at(0), "FileBuffer .7.buf is not a regular file");
     }
-    EXPECT_EQ(readFile("target"), "secret\n");
+    EXPECT_EQ(fileBufferReadFile("target"), "secret\n");
 }
 
 TEST_F(FileBufferTest, AppendStaysBoundedAndReadsAsUntrimmed)
@@ -147,7 +147,7 @@ TEST_F(FileBufferTest, AppendStaysBoundedAndReadsAsUntrimmed)
     }
     std::wstring text;
     buffer.Read(text);
-    EXPECT_EQ(narrow(text), replayed(reference));
+    EXPECT_EQ(fileBufferNarrow(text), replayed(reference));
     buffer.Clear();
     EXPECT_FALSE(std::filesystem::exists("h.9.buf"));
 }

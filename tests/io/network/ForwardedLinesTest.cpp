@@ -21,7 +21,7 @@ using test::countStartingWith;
 using test::LogCapture;
 using test::Peer;
 
-std::string narrow(const std::wstring& text) { return utils::wstr2str(text); }
+std::string forwardedLinesNarrow(const std::wstring& text) { return utils::wstr2str(text); }
 
 Sample timedSample(double seconds)
 {
@@ -86,14 +86,14 @@ TEST_F(ForwardedLinesTest, OneEventGivesConfigurationsThenCommandsThenSamples)
     const auto texts = log.Texts();
     const std::string prefix = "/dev/ttyUSB0,node=5:";
     ASSERT_EQ(lines.size(), 6u);
-    EXPECT_EQ(lines[0], prefix + narrow(first.ToString()) + "\n");
-    EXPECT_EQ(lines[1], prefix + narrow(second.ToString()) + "\n");
-    EXPECT_EQ(lines[2], prefix + narrow((*commands)[0].ToString()) + "\n");
+    EXPECT_EQ(lines[0], prefix + forwardedLinesNarrow(first.ToString()) + "\n");
+    EXPECT_EQ(lines[1], prefix + forwardedLinesNarrow(second.ToString()) + "\n");
+    EXPECT_EQ(lines[2], prefix + forwardedLinesNarrow((*commands)[0].ToString()) + "\n");
     EXPECT_EQ(lines[3].rfind("sample:/dev/ttyUSB0:1.0,", 0), 0u) << lines[3];
     EXPECT_EQ(lines[4].rfind("sample:/dev/ttyUSB0:2.0,", 0), 0u) << lines[4];
     EXPECT_EQ(lines[5], "s:state=open,feedback=\n");
     EXPECT_EQ(countStartingWith(texts, "SocketConnection:ReceivedCommand source=/dev/ttyUSB0, command=" +
-                                           narrow((*commands)[0].ToString())),
+                                           forwardedLinesNarrow((*commands)[0].ToString())),
               1u);
 }
 

@@ -26,7 +26,7 @@ using test::LogCapture;
 using test::Peer;
 using namespace std::chrono_literals;
 
-std::string readFile(const std::string& name)
+std::string socketForwardingReadFile(const std::string& name)
 {
     std::ifstream in(name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -178,7 +178,7 @@ TEST_F(SocketForwardingTest, TextForAbsentPeersWaitsInTheBufferFile)
     endpoint->StatusUpdate(L"a", true, L"");
     endpoint->StatusUpdate(L"b", true, L"");
     endpoint->StatusUpdate(L"c", true, L"");
-    EXPECT_EQ(readFile(file), "a:state=open,feedback=\nb:state=open,feedback=\nc:state=open,feedback=\n");
+    EXPECT_EQ(socketForwardingReadFile(file), "a:state=open,feedback=\nb:state=open,feedback=\nc:state=open,feedback=\n");
     Peer peer(port);
     ASSERT_TRUE(HasPeer(*endpoint, 0));
     endpoint->StatusUpdate(L"d", false, L"");

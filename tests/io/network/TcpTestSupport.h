@@ -23,14 +23,9 @@
 #include "io/QDPConnection.h"
 #include "io/network/SocketConnectionHandler.h"
 #include "io/network/TcpStream.h"
+#include "support/TextShape.h"
 
 namespace tavorin::test {
-
-inline std::size_t countStartingWith(const std::vector<std::string>& texts, const std::string& prefix)
-{
-    return static_cast<std::size_t>(
-        std::count_if(texts.begin(), texts.end(), [&](const std::string& text) { return text.rfind(prefix, 0) == 0; }));
-}
 
 constexpr ConnectionCallback kOnConnection = &SocketConnectionHandler::OnConnection;
 

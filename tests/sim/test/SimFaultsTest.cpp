@@ -161,7 +161,6 @@ protected:
 };
 
 const char* const kRequest = "01 2F 04 00 09 02 00 FF FF 00 00 06 02 92 65 FF 03 00 00 00";
-const char* const kReliableRequest = "01 2F 04 00 0C 02 00 00 05 00 00 04 00 41 06 02 92 B6 63 03";
 
 TEST_F(SimReceiveFaultTest, ALostRequestIsNotAnswered)
 {

@@ -28,6 +28,9 @@
 
 namespace tavorin::sim::test {
 
+// A reliable request of the gateway to node 5.
+inline const char* const kReliableRequest = "01 2F 04 00 0C 02 00 00 05 00 00 04 00 41 06 02 92 B6 63 03";
+
 inline std::vector<std::uint8_t> Hex(const std::string& text)
 {
     return utils::fromHex(std::wstring(text.begin(), text.end()));

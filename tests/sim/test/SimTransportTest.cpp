@@ -19,7 +19,6 @@ using namespace std::chrono_literals;
 
 const char* const kRequest = "01 2F 04 00 09 02 00 FF FF 00 00 06 02 92 65 FF 03 00 00 00";
 const char* const kAnswer = "01 2F 04 00 13 02 00 00 00 00 05 06 0C 90 07 00 00 C8 00 00 04 01 00 00 9E E4 03 00";
-const char* const kReliableRequest = "01 2F 04 00 0C 02 00 00 05 00 00 04 00 41 06 02 92 B6 63 03";
 SimNodeSpec NodeFive()
 {
     SimNodeSpec node;

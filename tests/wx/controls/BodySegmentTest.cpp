@@ -16,7 +16,7 @@
 
 namespace {
 
-const double kHalf = std::sqrt(0.5);
+const double kBodySegmentHalf = std::sqrt(0.5);
 
 // Puts the tables back as they were, whatever the test wrote.
 class SavedTables {
@@ -151,7 +151,7 @@ TEST(BodyFigurePlacement, SegmentsHangFromTheirAncestorsAlongX)
     // upper legs hang half a turn about (1, 1, 0), and what hangs below them
     // continues straight (the turn is normalised).
     const tavorin::Quaternion identity;
-    const tavorin::Quaternion legTurn(0.0, kHalf, kHalf, 0.0);
+    const tavorin::Quaternion legTurn(0.0, kBodySegmentHalf, kBodySegmentHalf, 0.0);
     for (unsigned segment = 1; segment < kBodySegmentCount; ++segment) {
         const bool upperLeg = segment == BODY_UPPER_RIGHT_LEG || segment == BODY_UPPER_LEFT_LEG;
         ExpectQuaternion(figure[segment].relative, upperLeg ? legTurn : identity,

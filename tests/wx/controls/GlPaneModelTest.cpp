@@ -29,7 +29,7 @@ using testing::HasSubstr;
 using testing::IsSupersetOf;
 using testing::Not;
 
-const wxColour kOrange(255, 128, 0);
+const wxColour kGlPaneModelOrange(255, 128, 0);
 
 // The model lines of the diagnostic log.
 std::vector<std::string> ModelLines(tavorin::test::LogCapture& capture)
@@ -161,7 +161,7 @@ TEST_F(GlPaneModel, UserFileIsUsedForEveryNodeAndAFifoFailsAtOnce)
 {
     const fs::path triangle = folder.Path() / "triangle.obj";
     std::ofstream(triangle) << "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
-    AddNode(1, 5, kOrange, {});
+    AddNode(1, 5, kGlPaneModelOrange, {});
     pane->UpdateSettings(false, false, false, wxString(triangle.string()), 1);
     ASSERT_TRUE(Paint());
     ASSERT_TRUE(pane->IsModelActive(MODEL_USER));

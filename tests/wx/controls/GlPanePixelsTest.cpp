@@ -15,8 +15,8 @@ using studio::test::kViewBackground;
 using studio::test::PixelAt;
 using studio::test::Rgb;
 
-const wxColour kOrange(255, 128, 0);
-const double kHalf = std::sqrt(0.5);
+const wxColour kGlPanePixelsOrange(255, 128, 0);
+const double kGlPanePixelsHalf = std::sqrt(0.5);
 
 using GlPanePixels = GlPaneTest;
 
@@ -29,13 +29,13 @@ TEST_F(GlPanePixels, FaceTowardsTheCameraFollowsKindAndOrientation)
         wxColour centre;
     } cases[] = {
         {"kind -1, identity: high X face (green)", 5, {}, wxColour(0, 255, 0)},
-        {"kind -1, turned about x: high Z face (node colour)", 5, {kHalf, kHalf, 0, 0}, kOrange},
+        {"kind -1, turned about x: high Z face (node colour)", 5, {kGlPanePixelsHalf, kGlPanePixelsHalf, 0, 0}, kGlPanePixelsOrange},
         {"kind 0, identity: low Y face (yellow)", 6, {}, wxColour(255, 255, 0)},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
         pane->ClearNodeIDs();
-        AddNode(1, test.hardware, kOrange, test.orientation);
+        AddNode(1, test.hardware, kGlPanePixelsOrange, test.orientation);
         ASSERT_TRUE(Paint());
         const wxImage image = Capture();
         EXPECT_EQ(Rgb(PixelAt(image, 160, 120)), Rgb(test.centre));

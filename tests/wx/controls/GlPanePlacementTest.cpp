@@ -12,7 +12,7 @@
 namespace {
 
 using Kind = TransformStep::Kind;
-const double kHalf = std::sqrt(0.5);
+const double kGlPanePlacementHalf = std::sqrt(0.5);
 
 struct Scene {
     std::map<unsigned, tavorin::Quaternion> oriented;
@@ -126,7 +126,7 @@ TEST(GlPanePlacement, AlongSideRowAndTheSelectedNodeAtItsStart)
 TEST(GlPanePlacement, ArmChainsEachStickToTheEndOfTheOneBefore)
 {
     Scene scene;
-    const tavorin::Quaternion q(kHalf, 0, kHalf, 0);
+    const tavorin::Quaternion q(kGlPanePlacementHalf, 0, kGlPanePlacementHalf, 0);
     scene.oriented = {{1, q}, {2, q}};
     const auto arm = PlaceNodes(scene.Input(TRACKER_VIEW_ARM, {1, 2}));
     ASSERT_EQ(arm.size(), 2u);
@@ -148,9 +148,9 @@ TEST(GlPanePlacement, QuaternionTurnsAboutTheMappedAxis)
         bool anyAxis;
     } cases[] = {
         {{1, 0, 0, 0}, 0, {}, true},
-        {{kHalf, kHalf, 0, 0}, 90, {-1, 0, 0}, false},
-        {{kHalf, 0, 0, kHalf}, 90, {0, 1, 0}, false},
-        {{kHalf, 0, kHalf, 0}, 90, {0, 0, 1}, false},
+        {{kGlPanePlacementHalf, kGlPanePlacementHalf, 0, 0}, 90, {-1, 0, 0}, false},
+        {{kGlPanePlacementHalf, 0, 0, kGlPanePlacementHalf}, 90, {0, 1, 0}, false},
+        {{kGlPanePlacementHalf, 0, kGlPanePlacementHalf, 0}, 90, {0, 0, 1}, false},
         {{0.5, 0.5, 0.5, 0.5}, 120, {-third, third, third}, false},
         // Not of unit length: normalised first instead of giving NaN.
         {{2, 0, 0, 0}, 0, {}, true},

@@ -33,12 +33,12 @@ using studio::test::ColumnTexts;
 using studio::test::Identity;
 using studio::test::PumpUntil;
 
-const wxString kPort = "/dev/ttyUSB0";
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+const wxString kLegendListCtrlPort = "/dev/ttyUSB0";
+constexpr double kLegendListCtrlNaN = std::numeric_limits<double>::quiet_NaN();
 
 class Legend : public studio::test::ScriptedMainFrame {
 protected:
-    LegendListCtrl* Make(int userMode = 2, const wxString& port = kPort)
+    LegendListCtrl* Make(int userMode = 2, const wxString& port = kLegendListCtrlPort)
     {
         MakeFrame();
         frame->SetUserMode(userMode);
@@ -181,7 +181,7 @@ TEST_F(Legend, AddNodeCompletesUnknownRowsAndRefreshesOnlyKnownOnes)
     legend->AddNode(37, true);
     EXPECT_EQ(Text(37, 0), "0 (37)") << "a refresh of a node whose ID is unknown";
 
-    frame->CacheDeviceInfo(kPort, Identity(37, 11, 12));
+    frame->CacheDeviceInfo(kLegendListCtrlPort, Identity(37, 11, 12));
     legend->AddNode(37, false);
     EXPECT_EQ(Text(37, 0), "12");
     EXPECT_EQ(legend->FindLegendInfo(37)->nodeID, 12u);
@@ -201,14 +201,14 @@ TEST_F(Legend, CellTexts)
     LegendInfo info;
     info.values = {12, -61.5, 42.4, 1.234, 1, 2};
     info.nodeID = 12;
-    frame->CacheDeviceInfo(kPort, Identity(12, 11, 12));
+    frame->CacheDeviceInfo(kLegendListCtrlPort, Identity(12, 11, 12));
     const std::vector<wxString> expected{"12", "-61.50", "42%", "1.23%", "", ""};
     for (int column = 0; column < LegendListCtrl::COL_COUNT; ++column) {
         EXPECT_EQ(legend->DataToString(column, info), expected[static_cast<std::size_t>(column)]) << column;
     }
     EXPECT_EQ(Text(0x8001, 0), "1 (Gateway)");
     LegendInfo empty;
-    empty.values.fill(kNaN);
+    empty.values.fill(kLegendListCtrlNaN);
     for (int column = 0; column < LegendListCtrl::COL_COUNT; ++column) {
         EXPECT_EQ(legend->DataToString(column, empty), "") << column;
     }
@@ -242,7 +242,7 @@ INSTANTIATE_TEST_SUITE_P(Levels, Battery,
                                          BatteryCase{30, "battery-060-2", "battery-charging-060-2"},
                                          BatteryCase{55, "battery-080-2", "battery-charging-080-2"},
                                          BatteryCase{80, "battery-100-2", "battery-charging"},
-                                         BatteryCase{kNaN, "", ""}));
+                                         BatteryCase{kLegendListCtrlNaN, "", ""}));
 
 struct LinkCase {
     const char* name;
@@ -307,7 +307,7 @@ TEST_F(Legend, ARadioNodeWithoutAValidRssi)
 {
     Make();
     Node(Identity(3, 11, 12));
-    legend->SetConnection(3, true, kNaN, false);
+    legend->SetConnection(3, true, kLegendListCtrlNaN, false);
     EXPECT_EQ(Icon(3, LegendListCtrl::COL_CONNECTION), "");
     EXPECT_EQ(Text(3, LegendListCtrl::COL_CONNECTION), "");
     legend->SetConnection(3, true, -50, false);

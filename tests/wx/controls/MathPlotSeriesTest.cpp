@@ -24,7 +24,7 @@ namespace {
 
 using tavorin::test::PlotWindowTest;
 
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const double kMathPlotSeriesNaN = std::numeric_limits<double>::quiet_NaN();
 
 struct Bounds {
     double xMin = 0;
@@ -67,8 +67,8 @@ std::vector<double> ReadAll(mpFXYVector& series, double from)
 TEST(MathPlotSeries, OneNaNMarksAGap)
 {
     mpFXYVector series;
-    series.AddData(0, kNaN, false);
-    series.AddData(1, kNaN, false);
+    series.AddData(0, kMathPlotSeriesNaN, false);
+    series.AddData(1, kMathPlotSeriesNaN, false);
     series.AddData(2, 1, false);
     ASSERT_EQ(series.GetDataSize(), 2u);
     EXPECT_TRUE(std::isnan(series.GetY(0)));
@@ -195,7 +195,7 @@ TEST(MathPlotSeries, KnowsWhetherItsXValuesAscend)
     EXPECT_TRUE(series.IsXAscending());
     series.AddData(1, 0, false);
     series.AddData(2, 5, false);
-    series.AddData(2.5, kNaN, false);
+    series.AddData(2.5, kMathPlotSeriesNaN, false);
     series.AddData(3, 0, true);
     EXPECT_TRUE(series.IsXAscending());
     series.AddData(0.5, 0, false);
@@ -209,13 +209,13 @@ TEST(MathPlotSeries, KnowsWhetherItsXValuesAscend)
     series.AddData(0.1, 0, true);
     EXPECT_FALSE(series.IsXAscending());
     series.EraseData(1);
-    series.AddData(kNaN, 1, false);
+    series.AddData(kMathPlotSeriesNaN, 1, false);
     EXPECT_FALSE(series.IsXAscending());
 
     const struct {
         std::vector<double> xs;
         bool ascending;
-    } replaced[] = {{{}, true}, {{0, 0, 1}, true}, {{0, 2, 1}, false}, {{kNaN, 1}, false}, {{0, kNaN}, false}};
+    } replaced[] = {{{}, true}, {{0, 0, 1}, true}, {{0, 2, 1}, false}, {{kMathPlotSeriesNaN, 1}, false}, {{0, kMathPlotSeriesNaN}, false}};
     for (const auto& c : replaced) {
         series.ReplaceData(c.xs, std::vector<double>(c.xs.size(), 0));
         EXPECT_EQ(series.IsXAscending(), c.ascending) << c.xs.size();

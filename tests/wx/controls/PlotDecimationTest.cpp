@@ -14,7 +14,7 @@ namespace {
 
 using plot::DevicePoint;
 
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const double kPlotDecimationNaN = std::numeric_limits<double>::quiet_NaN();
 
 // Column = int(x), row = int(-y): a point (c + 0.5, -r) lands on column c,
 // row r.
@@ -111,7 +111,7 @@ TEST(Decimate, ThePointBeforeTheLeftEdgeAddsOneAtTheEdge)
 
     // Without a number before the edge there is nothing to interpolate.
     Series gapped;
-    gapped.Add(5, kNaN);
+    gapped.Add(5, kPlotDecimationNaN);
     gapped.Add(15, 10);
     EXPECT_EQ(DecimateAll(gapped, {10, 100}).points, (std::vector<DevicePoint>{{15, 10}}));
 }
@@ -136,7 +136,7 @@ TEST(Decimate, TheFirstColumnPastTheRightLimitEndsTheLoop)
 TEST(Decimate, NaNStartsFromThePreviousBoundsAndTheFirstNumberReplacesThem)
 {
     Series series;
-    series.Add(5, kNaN);
+    series.Add(5, kPlotDecimationNaN);
     EXPECT_EQ(DecimateAll(series, {0, 100}, {3, 4}).bounds.min, 3);
     series.Add(6, 20);
     const plot::YBounds bounds = DecimateAll(series, {0, 100}, {3, 4}).bounds;
@@ -147,13 +147,13 @@ TEST(Decimate, NaNStartsFromThePreviousBoundsAndTheFirstNumberReplacesThem)
 TEST(Decimate, GapsAreSingleAndNeverLead)
 {
     Series series;
-    series.Add(1, kNaN);
-    series.Add(2, kNaN);
+    series.Add(1, kPlotDecimationNaN);
+    series.Add(2, kPlotDecimationNaN);
     series.Add(3, 4);
-    series.Add(4, kNaN);
-    series.Add(5, kNaN);
+    series.Add(4, kPlotDecimationNaN);
+    series.Add(5, kPlotDecimationNaN);
     series.Add(6, 7);
-    series.Add(7, kNaN);
+    series.Add(7, kPlotDecimationNaN);
     std::vector<DevicePoint> points = DecimateAll(series).points;
     EXPECT_EQ(points, (std::vector<DevicePoint>{{3, 4}, {plot::kGapX, 0}, {6, 7}, {plot::kGapX, 0}}));
 
@@ -171,7 +171,7 @@ TEST(Decimate, NaNInsideOneColumnLeavesOneRun)
     series.xs.push_back(10.1);
     series.ys.push_back(-5);
     series.xs.push_back(10.2);
-    series.ys.push_back(kNaN);
+    series.ys.push_back(kPlotDecimationNaN);
     series.xs.push_back(10.3);
     series.ys.push_back(-7);
     series.Add(11, 8);
@@ -243,7 +243,7 @@ std::vector<AscendingCase> AscendingCases()
     AscendingCase gaps{"gaps at the edges and inside columns", {10, 2, 3.7, 40, 1}, {20, 300},
                        Steps(3000, 0, 0.03), Wave(3000, 25), {}};
     for (const std::size_t index : {0u, 5u, 200u, 201u, 202u, 400u, 1000u, 1001u, 2999u}) {
-        gaps.ys[index] = kNaN;
+        gaps.ys[index] = kPlotDecimationNaN;
     }
     cases.push_back(gaps);
     AscendingCase repeated{"repeated X values", {0, 2, 2.5, 25, 1}, {3, 200}, {}, Wave(2000, 30), {}};
@@ -268,7 +268,7 @@ std::vector<AscendingCase> AscendingCases()
     infinite.ys[640] = inf;
     cases.push_back(infinite);
     cases.push_back({"no number, the previous bounds stay", {10, 2, 3.7, 40, 1}, {20, 300},
-                     Steps(300, 0, 0.2), std::vector<double>(300, kNaN), {-4, 9}});
+                     Steps(300, 0, 0.2), std::vector<double>(300, kPlotDecimationNaN), {-4, 9}});
     cases.push_back({"one point", {0, 0, 1, 1, 1}, {0, 100}, {20.5}, {-3}, {}});
     return cases;
 }
@@ -325,7 +325,7 @@ TEST(RewindIndex, LastPointBelowSearchingFromTheNewest)
 
     // Halving over ascending X gives the same index.
     const std::vector<double> repeated{0, 1, 1, 1, 2, 2, 3};
-    for (const double x : {-1.0, 0.0, 0.5, 1.0, 1.5, 2.0, 3.0, 3.5, kNaN}) {
+    for (const double x : {-1.0, 0.0, 0.5, 1.0, 1.5, 2.0, 3.0, 3.5, kPlotDecimationNaN}) {
         EXPECT_EQ(plot::RewindIndex(repeated.data(), repeated.size(), x, plot::XOrder::Ascending),
                   plot::RewindIndex(repeated.data(), repeated.size(), x))
             << x;
@@ -335,7 +335,7 @@ TEST(RewindIndex, LastPointBelowSearchingFromTheNewest)
 TEST(FoldYBounds, WidensIncrementallyAndKeepsTheSmallestStep)
 {
     plot::SeriesBounds bounds;
-    const std::vector<double> ys{kNaN, 2, 2.5, kNaN, -1, 7};
+    const std::vector<double> ys{kPlotDecimationNaN, 2, 2.5, kPlotDecimationNaN, -1, 7};
     plot::FoldYBounds(bounds, ys.data(), 1);
     EXPECT_FALSE(bounds.yValid);
     plot::FoldYBounds(bounds, ys.data(), 3);
