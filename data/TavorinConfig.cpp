@@ -288,6 +288,13 @@ TavorinConfig TavorinConfig::GetDeepCopy() const
     return copy;
 }
 
+TavorinConfig TavorinConfig::GetContainerCopy() const
+{
+    TavorinConfig copy(data_->dbf.GetFirstLen());
+    *copy.data_ = *data_;
+    return copy;
+}
+
 void TavorinConfig::Merge(const TavorinConfig& other)
 {
     // Through the text form, so that the records taken over are new objects.

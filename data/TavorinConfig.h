@@ -71,6 +71,9 @@ public:
     // An independent container with new records; it keeps the request
     // arguments only where the byte form does (a request without records).
     TavorinConfig GetDeepCopy() const;
+    // A container of its own holding the same records: what is added to it
+    // later leaves this one as it is. (A plain copy shares the container.)
+    TavorinConfig GetContainerCopy() const;
     // Takes over new copies of the other's records (through the text form)
     // and its last-received sensors; flags and bits set here stay.
     void Merge(const TavorinConfig& other);

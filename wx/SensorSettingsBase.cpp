@@ -114,8 +114,10 @@ void SensorConfigDialog::ConfigUpdate(const wxString& port, unsigned nodeID,
         try {
             const auto known = stored.find(nodeID);
             if (known == stored.end()) {
-                // Shares the library's records: the reference of all change marking.
-                stored.emplace(nodeID, received);
+                // Shares the library's records: the reference of all change
+                // marking. The container is our own, as later merges into it
+                // must not change the configuration the library handed over.
+                stored.emplace(nodeID, received.GetContainerCopy());
                 if (received.HasConfig(tavorin::CONFIG_GLOBAL_SAMPLING)) {
                     flags.transmitOff = TransmitOff(received.GetGlobalSamplingConfig());
                 }

@@ -117,7 +117,7 @@ void SensorConfigDialog::UpdateNodeID(int nodeID, bool requestAll)
         long row = FindNodeRow(id);
         if (row < 0) {
             row = addRow(id);
-            m_receivedConfigs[port][id] = GetGuiLibrary().GetConfiguration(port.ToStdWstring(), id);
+            m_receivedConfigs[port][id] = GetGuiLibrary().GetConfiguration(port.ToStdWstring(), id).GetContainerCopy();
         }
         FillNodeRow(row, id);
     }

@@ -247,6 +247,21 @@ TEST(TavorinConfig, CopiesShareOneStateAndDeepCopiesDoNot)
     EXPECT_EQ(log.Texts(), std::vector<std::string>{"nullptr configuration"});
 }
 
+TEST(TavorinConfig, AContainerCopyHoldsTheSameRecordsInAContainerOfItsOwn)
+{
+    TavorinConfig original;
+    original.AddConfig(std::make_shared<RadioConfig>());
+    original.SetIsDefault(true);
+    TavorinConfig copy = original.GetContainerCopy();
+    EXPECT_EQ(copy.GetConfig(CONFIG_RADIO).get(), original.GetConfig(CONFIG_RADIO).get());
+    EXPECT_TRUE(copy.GetIsDefault());
+
+    copy.AddConfig(std::make_shared<StatusConfig>());
+    copy.SetIsDefault(false);
+    EXPECT_FALSE(original.HasConfig(CONFIG_STATUS));
+    EXPECT_TRUE(original.GetIsDefault());
+}
+
 TEST(TavorinConfig, GenericRecordKeepsHeldDescriptorsItDoesNotReplace)
 {
     const auto held3 = singleAxis(3, 1);

@@ -293,5 +293,21 @@ TEST_F(SensorReceive, GroupsAccumulateUntilThePortCloses)
     EXPECT_EQ(dialog->calls, std::vector<std::string>{"OnNodeListClicked(999, id 0)"});
 }
 
+TEST_F(SensorReceive, LaterConfigurationsLeaveTheOneTheLibraryHandedOverAsItWas)
+{
+    Know(5);
+    const auto first = Config({Global(200)});
+    Deliver(5, first);
+    const std::wstring firstText = first->ToString();
+
+    Deliver(5, Config({std::make_shared<AccelConfig>()}));
+
+    EXPECT_EQ(first->ToString(), firstText);
+    EXPECT_FALSE(first->HasConfig(CONFIG_ACCEL));
+    const TavorinConfig& stored = dialog->GetReceivedConfigs().at("COM1").at(5);
+    EXPECT_TRUE(stored.HasConfig(CONFIG_GLOBAL_SAMPLING));
+    EXPECT_TRUE(stored.HasConfig(CONFIG_ACCEL));
+}
+
 }  // namespace
 }  // namespace studio::test
