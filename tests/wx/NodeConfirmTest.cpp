@@ -99,6 +99,23 @@ TEST_F(ConfirmTest, AJoiningNodeComesCheckedAndAnUncheckedOneStaysSoWhileKnown)
     EXPECT_EQ(Marks(), (MarkList{{5, true}, {7, true}, {9, true}, {11, true}}));
 }
 
+TEST_F(ConfirmTest, ANodeJoiningWhileBroadcastingIsShownDisabled)
+{
+    Open();
+    auto* box = dynamic_cast<wxCheckBox*>(confirm->FindWindow("node_confirm_broadcast"));
+    ASSERT_NE(box, nullptr);
+    box->SetValue(true);
+    wxCommandEvent on(wxEVT_CHECKBOX, box->GetId());
+    on.SetEventObject(box);
+    on.SetInt(1);
+    box->ProcessWindowEvent(on);
+    Announce(kPort, 11, false);
+    const long row = RowOf(11);
+    ASSERT_GE(row, 0);
+    EXPECT_FALSE(List()->IsEnabled(row));
+    EXPECT_TRUE(List()->IsChecked(row));
+}
+
 TEST_F(ConfirmTest, EventsOfAnotherConnectionAndTheBroadcastAddressChangeNothing)
 {
     Open();
