@@ -74,7 +74,9 @@ bool FindSchedulerControl(wxWindow* dialog, const char* name, Control*& control)
 bool FindSchedulerForm(wxWindow* dialog, SchedulerForm& form)
 {
     bool found = true;
-    const auto find = [&](const char* name, auto*& control) { found = FindSchedulerControl(dialog, name, control) && found; };
+    const auto find = [&](const char* name, auto*& control) {
+        found = FindSchedulerControl(dialog, name, control) && found;
+    };
     find("m_choice10329", form.node);
     find("m_textCtrl10281", form.output);
     find("m_choice10304", form.recurrence);
@@ -353,7 +355,8 @@ void SchedulerDialog::RemoveNodeID(unsigned node)
     }
 }
 
-void SchedulerDialog::OnCommandUpdate(const wxString&, unsigned, const std::shared_ptr<tavorin::TavorinCommands>& command)
+void SchedulerDialog::OnCommandUpdate(const wxString&, unsigned,
+                                      const std::shared_ptr<tavorin::TavorinCommands>& command)
 {
     auto* output = dynamic_cast<wxTextCtrl*>(FindWindow("m_textCtrl10281"));
     if (output == nullptr) {

@@ -164,8 +164,10 @@ TEST_F(ConfirmOnSim, ASendTheLibraryRefusesIsLoggedWithTheCommandsPrefix)
         std::string line;
     };
     const Case cases[] = {
-        {[](TavorinStudio& f, wxCommandEvent& e) { f.OnConfigStore(e); }, "Store Sensor Configuration: Unable to send command to /dev/pts/none."},
-        {[](TavorinStudio& f, wxCommandEvent& e) { f.OnDisableMonitoringRequest(e); }, "Enable Monitoring: Unable to send command to /dev/pts/none."},
+        {[](TavorinStudio& f, wxCommandEvent& e) { f.OnConfigStore(e); },
+         "Store Sensor Configuration: Unable to send command to /dev/pts/none."},
+        {[](TavorinStudio& f, wxCommandEvent& e) { f.OnDisableMonitoringRequest(e); },
+         "Enable Monitoring: Unable to send command to /dev/pts/none."},
     };
     for (const Case& given : cases) {
         SCOPED_TRACE(given.line);

@@ -17,6 +17,13 @@
 namespace studio::test {
 namespace {
 
+const char* const kConsoleRadios[] = {
+    "m_radioButton10372", "m_radioButton10374", "m_radioButton10376", "m_radioButton10378", "m_radioButton10380",
+    "m_radioButton9682",  "m_radioButton9684",  "m_radioButton9686",  "m_radioButton9688",  "m_radioButton9690",
+    "m_radioButton9692",  "m_radioButton10382", "m_radioButton10384", "m_radioButton10386", "m_radioButton10388",
+    "m_radioButton9734",  "m_radioButton9844",  "m_radioButton9851",
+};
+
 class SchedulerConsoleTest : public NodeCommandsTest {
 protected:
     // Expert mode, port P selected and open, node 5 listed and picked.
@@ -64,6 +71,11 @@ TEST_F(SchedulerConsoleTest, EachRequestShowsItsPage)
         Driver().Choose(radio);
         EXPECT_EQ(Driver().Page(), page) << radio;
         EXPECT_TRUE(Driver().Get<wxRadioButton>(radio)->GetValue()) << radio;
+        int ticked = 0;
+        for (const char* name : kConsoleRadios) {
+            ticked += Driver().Get<wxRadioButton>(name)->GetValue() ? 1 : 0;
+        }
+        EXPECT_EQ(ticked, 1) << radio;
     }
 }
 
