@@ -144,5 +144,16 @@ TEST_F(SchedulerOnSim, WithoutAPickedNodeTheRequestGoesToAll)
     EXPECT_TRUE(StreamUntil([&] { return Received(5, {0x03, 0xC6, 0x01}, 3).size() == 1; }));
 }
 
+TEST_F(SchedulerOnSim, AChannelActionTooLongIsRefusedByTheLink)
+{
+    ASSERT_TRUE(Driver().PickNode(5));
+    Driver().Choose("m_radioButton9682");
+    Driver().Type("m_textCtrl9728", wxString(65523, 'a'));
+    Driver().Type("m_textCtrl9732", "");
+    MarkSent();
+    Driver().Send();
+    EXPECT_EQ(Driver().Output(), "Unable to send command to " + simPort + ".\n\n");
+}
+
 }  // namespace
 }  // namespace studio::test
