@@ -347,7 +347,7 @@ TEST_F(Commands, ConfirmationItemsSetThePendingActionAndShowTheDialog)
                                             "TavorinStudio::ShowOnTop(NodeConfirm)"}));
         const std::shared_ptr<NodeConfirm>& confirm = frame->GetNodeConfirmDialog(false);
         ASSERT_NE(confirm, nullptr);
-        EXPECT_EQ(confirm->confirmAction, action);
+        EXPECT_EQ(confirm->GetConfirmAction(), action);
         EXPECT_TRUE(confirm->IsShown());
         confirm->Hide();
     }
