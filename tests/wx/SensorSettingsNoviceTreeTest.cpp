@@ -112,7 +112,7 @@ TEST_F(NoviceTree, ItemsFollowTheRecordsInAFixedOrder)
                   Generic(CONFIG_TRIPLE_AXIS, {SensorSettingsNoviceTreeTriple(15)}),
                   Generic(CONFIG_QUAD_AXIS, {std::make_shared<QuadAxisConfig>(2, 1, 0)}),
                   Generic(CONFIG_OTHER_AXIS, {std::make_shared<OtherAxisConfig>(11, 1, 0)})}),
-         {"Sensors", "Sensors/Unknown Dual 0", "Sensors/Unknown SensorSettingsNoviceTreeTriple 15", "Sensors/Unknown Quad 2",
+         {"Sensors", "Sensors/Unknown Dual 0", "Sensors/Unknown Triple 15", "Sensors/Unknown Quad 2",
           "Sensors/Unknown Other 11", "Sampling Channels"},
          "Unknown Dual 0"},
         {"boards at 1 and 2",
@@ -293,7 +293,7 @@ TEST_F(NoviceTree, TheSelectedItemNamesTheKindsItEdits)
     };
     const Case cases[] = {
         {"Accelerometer", true, false}, {"Compass", true, false},        {"Gyroscope", true, false},
-        {"Unknown SensorSettingsNoviceTreeTriple 15", true, false}, {"Sampling Channels", false, false}, {"Barometer", false, true},
+        {"Unknown Triple 15", true, false}, {"Sampling Channels", false, false}, {"Barometer", false, true},
         {"Channel 2", false, true},     {"Global", false, false},
     };
     for (const Case& test : cases) {
