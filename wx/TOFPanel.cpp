@@ -109,6 +109,8 @@ void TOFPanel::DrawZones(wxDC& dc, int width, int height) const
     const wxPen outline = border > 0 ? wxPen(*wxBLACK, border, wxPENSTYLE_SOLID) : *wxTRANSPARENT_PEN;
     const wxBrush background(GetBackgroundColour(), wxBRUSHSTYLE_SOLID);
     dc.SetBackground(background);
+    // A graphics context starts without a font.
+    dc.SetFont(GetFont());
     dc.SetTextForeground(wxColour(220, 20, 60));
     dc.Clear();
     if (n == 0 || m_levels.empty()) {

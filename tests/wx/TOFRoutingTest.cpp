@@ -258,6 +258,28 @@ TEST_F(TOFPicture, CornersFollowRotationAndMirroring)
     }
 }
 
+TEST_F(TOFPicture, EveryRendererDrawsTheSameCellsWithZoneNumbers)
+{
+    MakeWithNode5();
+    std::vector<double> values(640, 1050.0);
+    values[9] = 32768;
+    viewer->AddSample("COM1", 5, TOFSample(1, values));
+    Tick("tof_show_indexes", true);
+    for (const unsigned renderer : {0U, 1U, 4U}) {
+        viewer->SetHardwareAcceleration(renderer);
+        // Corners of the cells hold no number.
+        TOFPanel* panel = viewer->GetPanels()[0];
+        panel->SetSize(160, 160);
+        panel->CreateBitmap();
+        const wxImage image = panel->GetBitmap().ConvertToImage();
+        EXPECT_EQ(wxColour(image.GetRed(2, 2), image.GetGreen(2, 2), image.GetBlue(2, 2)), wxColour(128, 128, 128))
+            << renderer;
+        EXPECT_EQ(wxColour(image.GetRed(22, 22), image.GetGreen(22, 22), image.GetBlue(22, 22)),
+                  wxColour(220, 20, 60))
+            << renderer;
+    }
+}
+
 TEST_F(TOFPicture, BorderDrawsBlackOutlinesAtTheCellEdges)
 {
     MakeWithNode5();
