@@ -1,7 +1,7 @@
 // The time-of-flight viewer: a sample of the 640-value fallback layout into
 // ten pictures, one zone picture drawn at 160 x 160 (plain and through
 // Cairo, with and without zone numbers), one timer tick of a 1 kHz node at
-// the default 25 ms plot interval with ten pictures at 800 x 600, and the
+// the default 25 ms plot interval with ten pictures in a window of 800 x 600, and the
 // grid rebuilt at 10 x 10. A real main window hosts the viewer. Its own main
 // starts the toolkit: run under xvfb-run. The tick is timed on the wall
 // clock from the first sample to the end of the paints it asked for.
@@ -53,13 +53,12 @@ bool TOFBenchAnyChanged()
 // Runs the event loop until every shown picture has painted what it was asked to.
 bool TOFBenchWaitForPaints()
 {
-    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    wxEventLoop loop;
+    wxEventLoopActivator active(&loop);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (TOFBenchAnyChanged() && std::chrono::steady_clock::now() < deadline) {
         tofViewer->Update();
-        if (loop != nullptr) {
-            loop->DispatchTimeout(1);
-        }
+        loop.DispatchTimeout(1);
         wxTheApp->ProcessPendingEvents();
     }
     return !TOFBenchAnyChanged();
@@ -111,11 +110,9 @@ BENCHMARK(BM_TOFCreateBitmap)
 void BM_TOFTimerTick(benchmark::State& state)
 {
     tofViewer->UpdatePanels();
-    // The pictures at 800 x 600 together, whatever the controls take.
-    tofViewer->SetClientSize(tofViewer->GetClientSize() + wxSize(800, 600) -
-                             tofViewer->GetPanels().front()->GetParent()->GetClientSize());
-    tofViewer->Layout();
     TOFBenchWaitForPaints();
+    state.counters["width"] = tofViewer->GetSize().x;
+    state.counters["height"] = tofViewer->GetSize().y;
     std::uint32_t counter = 1;
     std::vector<tavorin::Sample> tick;
     for (auto _ : state) {
@@ -160,8 +157,9 @@ int main(int argc, char** argv)
         argc, argv,
         [](TavorinStudioConfig& settings) {
             settings.graphicsRenderer = 0;
-            settings.tofWidth = 1000;
-            settings.tofHeight = 800;
+            // The window's default size; its controls keep it at least as wide as their row.
+            settings.tofWidth = 800;
+            settings.tofHeight = 600;
         },
         [](TavorinStudio& frame) {
             tavorin::debug::SetLevel(-100);

@@ -23,23 +23,23 @@ class wxChoice;
 class wxFlexGridSizer;
 class wxTextCtrl;
 
-// The viewer's copy of the `tofSettings` group.
+// The viewer's copy of the `tofSettings` group; its defaults are the GUI settings'.
 struct TOFViewSettings {
-    std::uint32_t rows = 2;
-    std::uint32_t cols = 5;
-    std::uint32_t spacing = 10;
-    std::uint32_t border = 0;
-    std::uint32_t maxGridSize = 10;
-    std::int32_t min = 100;
-    std::int32_t max = 2000;
-    bool flipHor = false;
-    bool flipVer = false;
-    std::int32_t rotate = 0;
-    bool showIndexes = false;
-    std::int32_t height = 600;
-    std::int32_t width = 800;
-    std::int32_t posX = -1;
-    std::int32_t posY = -1;
+    std::uint32_t rows{};
+    std::uint32_t cols{};
+    std::uint32_t spacing{};
+    std::uint32_t border{};
+    std::uint32_t maxGridSize{};
+    std::int32_t min{};
+    std::int32_t max{};
+    bool flipHor{};
+    bool flipVer{};
+    std::int32_t rotate{};
+    bool showIndexes{};
+    std::int32_t height{};
+    std::int32_t width{};
+    std::int32_t posX{};
+    std::int32_t posY{};
 
     static TOFViewSettings From(const TavorinStudioConfig& config);
     // Everything but maxGridSize, which is the program's own.
