@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -102,6 +103,16 @@ TEST_F(MapRealPage, TracksColoursAndShownNodesReachThePage)
     menu->ProcessEvent(pick);
     EXPECT_TRUE(WaitForState("\"shown\":false,\"fix\":true,\"hasFix\":true,\"gpsPoints\":5,\"pdrPoints\":3"))
         << PageState();
+
+    // A step that cannot be placed is skipped by the page; the next one is drawn.
+    auto lost = std::make_shared<tavorin::pdr::PDRStep>();
+    lost->location = {std::nan(""), 4000.0, 0.0};
+    map->AddStep("COM1", 5, lost);
+    auto found = std::make_shared<tavorin::pdr::PDRStep>();
+    found->location = {0.0, 5000.0, 0.0};
+    map->AddStep("COM1", 5, found);
+    map->RenderTracks();
+    EXPECT_TRUE(WaitForState("\"pdrPoints\":4")) << PageState();
 
     // A 1 h track at 10 Hz as one line: the time until the page has it.
     settings.mapShowGPSmarkers = false;
