@@ -17,15 +17,6 @@
 #include "wx/TavorinStudioConfig.h"
 #include "wx/WindowPlacement.h"
 
-// The window's step listener while step tracking is on.
-class MyPDRListener : public tavorin::pdr::PDRListener {
-public:
-    explicit MyPDRListener(MapDialog* window) : m_window(window) {}
-
-private:
-    [[maybe_unused]] MapDialog* m_window;
-};
-
 namespace {
 
 // The controls the constructor needs; without one of them the window stays bare.
@@ -158,6 +149,11 @@ MapDialog::MapDialog(TavorinStudio* mainFrame) : m_mainFrame(mainFrame)
 
 MapDialog::~MapDialog()
 {
+    // A core thread may be delivering a step right now: once detached, the
+    // listener posts nothing more to this window.
+    if (m_pdrListener) {
+        m_pdrListener->Detach();
+    }
     // Step tracking itself stays on: the library's shut-down switches it off.
     GetGuiLibrary().PDRRemoveListener(m_pdrListener);
     m_pdrListener.reset();
@@ -189,8 +185,7 @@ void MapDialog::BindControls()
     Bind(wxEVT_BUTTON, &MapDialog::OnReload, this, XRCID("map_reload"));
     Bind(wxEVT_BUTTON, &MapDialog::OnResetPDR, this, XRCID("map_reset_pdr"));
     Bind(wxEVT_BUTTON, &MapDialog::OnPDRSettings, this, XRCID("map_pdr_settings"));
-    Bind(
-        wxEVT_BUTTON, [this](wxCommandEvent&) { ClearTracks(); }, XRCID("map_clear_tracks"));
+    Bind(wxEVT_BUTTON, &MapDialog::OnClearTracks, this, XRCID("map_clear_tracks"));
 }
 
 void MapDialog::InitializeTooltips()
@@ -351,6 +346,7 @@ void MapDialog::InitializePDR()
         library.PDREnable(true);
         library.PDRAddListener(m_pdrListener);
     } else if (!settings.pdrEnabled && m_pdrListener) {
+        m_pdrListener->Detach();
         library.PDRRemoveListener(m_pdrListener);
         library.PDREnable(false);
         m_pdrListener.reset();
@@ -405,28 +401,20 @@ void MapDialog::OnClose(wxCloseEvent&)
 // the window's calls in place.
 void MapDialog::ClearLayers() {}
 
-void MapDialog::RedrawTracks() {}
-
-void MapDialog::UpdateShownNodes() {}
-
 void MapDialog::FitPDRLayers() {}
-
-void MapDialog::RenderTracks() {}
 
 void MapDialog::AddLayer(unsigned, unsigned) {}
 
-void MapDialog::ClearTracks() {}
-
 void MapDialog::PlotSamples(const std::map<unsigned, std::vector<tavorin::Sample>>&) {}
-
-void MapDialog::AddSample(const wxString&, unsigned, const tavorin::Sample&) {}
 
 void MapDialog::StoreAxisBounds() {}
 
 void MapDialog::UpdateAxisLabels() {}
 
-void MapDialog::OnFitTracks(wxCommandEvent&) {}
-
 void MapDialog::FitLayers() {}
 
 void MapDialog::InitializePlots() {}
+
+void MapDialog::AddGPSSampleToPlot(unsigned, const tavorin::Sample&) {}
+
+void MapDialog::AddPDRSampleToPlot(unsigned, const std::shared_ptr<tavorin::pdr::PDRStep>&) {}

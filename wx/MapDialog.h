@@ -6,21 +6,42 @@
 // main frame keeps the one instance.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
+#include <wx/colour.h>
 #include <wx/dialog.h>
 
+#include "calc/pdr/PDR_API.h"
+#include "data/Sample.h"
 #include "wx/MapWebView.h"
 
-namespace tavorin {
-struct Sample;
-}  // namespace tavorin
-
-class MyPDRListener;
+class MapDialog;
 class TavorinStudio;
+
+// The window's step listener while step tracking is on. The core calls it
+// on its own thread; it only hands the step over to the window's thread,
+// and only while the window has not detached it.
+class MyPDRListener : public tavorin::pdr::PDRListener {
+public:
+    explicit MyPDRListener(MapDialog* window);
+    ~MyPDRListener() override;
+
+    void StepDetected(const std::wstring& source, unsigned node,
+                      const std::shared_ptr<tavorin::pdr::PDRStep>& step) const override;
+    // After this returns no call of StepDetected reaches the window.
+    void Detach();
+    bool IsAttached() const;
+
+private:
+    mutable std::mutex m_mutex;
+    MapDialog* m_window;
+};
+
 class wxDPIChangedEvent;
 class wxIconizeEvent;
 class wxShowEvent;
@@ -79,6 +100,15 @@ public:
     void OnFitTracks(wxCommandEvent& event);
     void FitLayers();
     void InitializePlots();
+    void AddStep(const wxString& source, unsigned node, const std::shared_ptr<tavorin::pdr::PDRStep>& step);
+    void ParseGPS();
+    void ParseSteps();
+    void OnClearTracks(wxCommandEvent& event);
+    void AutoFit();
+    void SetTrackNodeColour(unsigned node);
+    void UpdateBounds(const double& x, const double& y);
+    void destinationCoordinate(const double& latitude, const double& longitude, const double& east,
+                               const double& north, double& outLatitude, double& outLongitude) const;
 
     // Geometry and visibility.
     void OnSize(wxSizeEvent& event);
@@ -91,11 +121,29 @@ public:
     std::int64_t GetLastAutoFit() const { return m_lastAutoFit; }
     // The web view's window, or null before the first show.
     wxWindow* GetWebViewWindow() const { return m_webViewWindow; }
+    std::size_t GetGnssPointCount(unsigned node) const;
+    std::size_t GetStepCount(unsigned node) const;
+    const std::shared_ptr<MyPDRListener>& GetPDRListener() const { return m_pdrListener; }
 
 private:
     void BindControls();
     // Whether the page may read the file an address of its scheme names.
     bool IsServed(const wxString& address) const;
+    // The plots of GNSS samples and steps take them here.
+    void AddGPSSampleToPlot(unsigned node, const tavorin::Sample& sample);
+    void AddPDRSampleToPlot(unsigned node, const std::shared_ptr<tavorin::pdr::PDRStep>& step);
+    // The number the node's popups show: its node ID on the selected connection.
+    unsigned PopupNodeID(unsigned node);
+    wxString FixScript(unsigned node, bool valid);
+
+    struct GnssPoint {
+        tavorin::GPSsample gps;
+        bool sent = false;
+    };
+    struct TrackStep {
+        tavorin::pdr::PDRStep step;
+        bool sent = false;
+    };
 
     TavorinStudio* m_mainFrame;
     bool m_firstShow = true;
@@ -109,4 +157,13 @@ private:
     std::int64_t m_lastAutoFit = 0;
     bool m_newGnss = false;
     bool m_newSteps = false;
+    std::map<unsigned, std::vector<GnssPoint>> m_gnssPoints;
+    std::map<unsigned, std::vector<TrackStep>> m_steps;
+    std::map<unsigned, bool> m_gnssFix;
+    std::map<unsigned, wxColour> m_trackColours;
+    bool m_boundsValid = false;
+    double m_boundsMinX = 0.0;
+    double m_boundsMaxX = 0.0;
+    double m_boundsMinY = 0.0;
+    double m_boundsMaxY = 0.0;
 };

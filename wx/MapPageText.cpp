@@ -1,6 +1,8 @@
 #include "wx/MapPageText.h"
 
 #include <clocale>
+#include <cmath>
+#include <cstdio>
 
 #include <wx/tokenzr.h>
 
@@ -8,16 +10,21 @@
 
 namespace studio::map {
 
-wxString ScriptNumber(double value)
+namespace {
+
+// Script arrays are separated by ",": a locale's decimal comma would split numbers.
+wxString WithDecimalPoint(wxString text)
 {
-    wxString text(TrimDouble(value));
-    // Script arrays are separated by ",": a locale's decimal comma would split numbers.
     const wxString separator(std::localeconv()->decimal_point);
     if (!separator.empty() && separator != ".") {
         text.Replace(separator, ".");
     }
     return text;
 }
+
+}  // namespace
+
+wxString ScriptNumber(double value) { return WithDecimalPoint(TrimDouble(value)); }
 
 wxString FixedNumber(double value) { return wxString::FromCDouble(value, 6); }
 
@@ -106,6 +113,64 @@ bool ParseNumbers(const wxString& text, std::size_t count, std::vector<double>& 
     }
     numbers = std::move(parsed);
     return true;
+}
+
+wxString PositionNumber(double value) { return std::isfinite(value) ? ScriptNumber(value) : wxString("null"); }
+
+wxString HeadingNumber(double value) { return std::isfinite(value) ? ScriptNumber(value) : wxString("undefined"); }
+
+wxString FormatNumber(const char* format, double value)
+{
+    char buffer[64];
+    const int length = std::snprintf(buffer, sizeof buffer, format, value);
+    return WithDecimalPoint(wxString(buffer, length > 0 ? static_cast<std::size_t>(length) : 0));
+}
+
+void TrackArrays::Separate()
+{
+    if (m_count == 0) {
+        return;
+    }
+    m_positions += ',';
+    m_headings += ',';
+    m_popups += ',';
+    m_flags += ',';
+}
+
+void TrackArrays::Add(double a, double b, double heading, const wxString& popup, bool isNew)
+{
+    Separate();
+    m_positions << '[' << PositionNumber(a) << ',' << PositionNumber(b) << ']';
+    m_headings << HeadingNumber(heading);
+    m_popups << popup;
+    m_flags << (isNew ? '1' : '0');
+    ++m_count;
+}
+
+void TrackArrays::AddPosition(double a, double b)
+{
+    if (m_count != 0) {
+        m_positions += ',';
+    }
+    m_positions << '[' << PositionNumber(a) << ',' << PositionNumber(b) << ']';
+    ++m_count;
+}
+
+wxString TrackArrays::MarkerCall(const char* function, unsigned node) const
+{
+    wxString call;
+    call.reserve(m_positions.length() + m_headings.length() + m_popups.length() + m_flags.length() + 64);
+    call << function << '(' << node << ", [" << m_positions << "], [" << m_headings << "], [" << m_popups << "], ["
+         << m_flags << "]);";
+    return call;
+}
+
+wxString TrackArrays::LineCall(const char* function, unsigned node, const wxString& popup) const
+{
+    wxString call;
+    call.reserve(m_positions.length() + popup.length() + 64);
+    call << function << '(' << node << ", [" << m_positions << "], " << popup << ");";
+    return call;
 }
 
 }  // namespace studio::map

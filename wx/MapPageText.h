@@ -29,4 +29,36 @@ wxString CutDecimals(const wxString& number, unsigned decimals);
 // `count` pieces and each converts completely in the C form.
 bool ParseNumbers(const wxString& text, std::size_t count, std::vector<double>& numbers);
 
+// A number of a position array: "null" when it is not finite (the page
+// skips such an entry), else as ScriptNumber.
+wxString PositionNumber(double value);
+// A number of a heading array: "undefined" when it is not finite.
+wxString HeadingNumber(double value);
+// One number in a printf format, with "." as the decimal point.
+wxString FormatNumber(const char* format, double value);
+
+// The four arrays of one track call, built point by point.
+class TrackArrays {
+public:
+    // A point with its marker: position (a, b), heading (NaN: none),
+    // popup text (a script string literal) and whether it is new to the page.
+    void Add(double a, double b, double heading, const wxString& popup, bool isNew);
+    // A point of a line without markers.
+    void AddPosition(double a, double b);
+    std::size_t Count() const { return m_count; }
+    // "function(node, positions, headings, popups, flags);"
+    wxString MarkerCall(const char* function, unsigned node) const;
+    // "function(node, positions, popup);"
+    wxString LineCall(const char* function, unsigned node, const wxString& popup) const;
+
+private:
+    void Separate();
+
+    wxString m_positions;
+    wxString m_headings;
+    wxString m_popups;
+    wxString m_flags;
+    std::size_t m_count = 0;
+};
+
 }  // namespace studio::map

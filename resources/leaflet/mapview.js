@@ -30,13 +30,14 @@ var state = {
     imageLoaded: false,
     imageFailed: false,
     nodes: {},
+    drawings: {},
     pickAt: null
 };
 
 function nodeState(node) {
     var key = String(node);
     if (!state.nodes[key]) {
-        state.nodes[key] = { colour: '', shown: true, fix: false, gpsPoints: 0, pdrPoints: 0 };
+        state.nodes[key] = { colour: '', shown: true, fix: false, hasFix: false, gpsPoints: 0, pdrPoints: 0 };
     }
     return state.nodes[key];
 }
@@ -74,6 +75,7 @@ function newMap(options) {
     }
     hidePickMenu();
     state.nodes = {};
+    state.drawings = {};
     state.imageLoaded = false;
     state.imageFailed = false;
     state.map = L.map('map', options);
@@ -140,39 +142,215 @@ function enableLayers(openStreetMapHD, googleMaps) {
     state.offerGoogle = !!googleMaps;
 }
 
+// A node's drawing: its own layer group (taken off the map while the node
+// is hidden), one line and one marker group per track kind, and the fix
+// marker at the newest GNSS point.
+function nodeDrawing(node) {
+    var entry = nodeState(node);
+    var key = String(node);
+    if (!state.drawings[key]) {
+        var group = L.layerGroup();
+        var drawing = {
+            group: group,
+            gps: { line: null, markers: L.layerGroup().addTo(group) },
+            pdr: { line: null, markers: L.layerGroup().addTo(group) },
+            fixMarker: null,
+            newestGps: null
+        };
+        state.drawings[key] = drawing;
+        if (state.tracks && entry.shown) {
+            state.tracks.addLayer(group);
+        }
+    }
+    return state.drawings[key];
+}
+
+function trackColour(node) {
+    var colour = nodeState(node).colour;
+    return colour ? colour : '#808080';
+}
+
+// A marker turned to its heading (degrees clockwise from north), or a dot
+// when the heading is not known.
+function markerIcon(colour, heading) {
+    var shape;
+    if (typeof heading === 'number' && isFinite(heading)) {
+        shape = '<svg width="16" height="16" viewBox="-8 -8 16 16" style="transform: rotate(' + heading +
+            'deg)"><path d="M0,-7 L5,6 L0,3 L-5,6 Z" fill="' + colour + '" stroke="#000" stroke-width="0.8"/></svg>';
+    } else {
+        shape = '<svg width="10" height="10" viewBox="-5 -5 10 10"><circle r="4" fill="' + colour +
+            '" stroke="#000" stroke-width="0.8"/></svg>';
+    }
+    return L.divIcon({ className: 'track-marker', html: shape, iconSize: [16, 16], iconAnchor: [8, 8] });
+}
+
+function fixIcon(valid, colour) {
+    var look = valid ? 'fill="' + colour + '" stroke="#000"' : 'fill="#fff" stroke="' + colour + '" stroke-dasharray="3,2"';
+    var shape = '<svg width="22" height="22" viewBox="-11 -11 22 22"><circle r="8" ' + look +
+        ' stroke-width="2"/></svg>';
+    return L.divIcon({ className: 'fix-marker', html: shape, iconSize: [22, 22], iconAnchor: [11, 11] });
+}
+
+// Whether an entry of a position array can be placed.
+function placeable(position) {
+    return Array.isArray(position) && position.length === 2 && typeof position[0] === 'number' &&
+        typeof position[1] === 'number' && isFinite(position[0]) && isFinite(position[1]);
+}
+
+function placeFix(node) {
+    var entry = nodeState(node);
+    var drawing = nodeDrawing(node);
+    if (drawing.fixMarker) {
+        drawing.group.removeLayer(drawing.fixMarker);
+        drawing.fixMarker = null;
+    }
+    if (!entry.hasFix || !drawing.newestGps) {
+        return;
+    }
+    drawing.fixMarker = L.marker(drawing.newestGps, { icon: fixIcon(entry.fix, trackColour(node)), zIndexOffset: 1000 });
+    drawing.fixMarker.bindTooltip(String(entry.nodeId), { permanent: true, direction: 'top', offset: [0, -10] });
+    drawing.group.addLayer(drawing.fixMarker);
+}
+
+function restyle(node) {
+    var colour = trackColour(node);
+    var drawing = nodeDrawing(node);
+    ['gps', 'pdr'].forEach(function (kind) {
+        var track = drawing[kind];
+        if (track.line) {
+            track.line.setStyle({ color: colour });
+        }
+        track.markers.eachLayer(function (marker) {
+            marker.setIcon(markerIcon(colour, marker.options.heading));
+        });
+    });
+    placeFix(node);
+}
+
 function setNodeColour(node, colour, shown) {
     var entry = nodeState(node);
     entry.colour = String(colour);
     entry.shown = !!shown;
+    var drawing = nodeDrawing(node);
+    if (state.tracks) {
+        if (entry.shown && !state.tracks.hasLayer(drawing.group)) {
+            state.tracks.addLayer(drawing.group);
+        } else if (!entry.shown && state.tracks.hasLayer(drawing.group)) {
+            state.tracks.removeLayer(drawing.group);
+        }
+    }
+    restyle(node);
 }
 
 function setFix(node, fix, nodeId) {
     var entry = nodeState(node);
     entry.fix = !!fix;
+    entry.hasFix = true;
     entry.nodeId = nodeId;
+    placeFix(node);
 }
 
-// The track functions draw with the track drawing of the map window.
+function countKey(kind) {
+    return kind === 'gps' ? 'gpsPoints' : 'pdrPoints';
+}
+
+// Replaces the node's line of one kind (markers go with it).
+function setTrack(kind, node, positions, popup) {
+    var drawing = nodeDrawing(node);
+    var track = drawing[kind];
+    if (track.line) {
+        drawing.group.removeLayer(track.line);
+    }
+    track.markers.clearLayers();
+    var points = (positions || []).filter(placeable);
+    // GNSS positions come newest first; the line is drawn oldest first.
+    if (kind === 'gps') {
+        points.reverse();
+    }
+    track.line = L.polyline(points, { color: trackColour(node), weight: 3 });
+    if (popup) {
+        track.line.bindPopup(String(popup));
+    }
+    drawing.group.addLayer(track.line);
+    nodeState(node)[countKey(kind)] = points.length;
+    if (kind === 'gps') {
+        drawing.newestGps = points.length ? points[points.length - 1] : null;
+        placeFix(node);
+    }
+}
+
+// Adds points to the node's line of one kind. An entry with flag 0 was
+// drawn before and only joins the new points to the line; entries with
+// flag 1 are new and get a marker with their heading and popup.
+function appendTrack(kind, node, positions, headings, popups, flags) {
+    var drawing = nodeDrawing(node);
+    var track = drawing[kind];
+    var colour = trackColour(node);
+    if (!track.line) {
+        track.line = L.polyline([], { color: colour, weight: 3 });
+        drawing.group.addLayer(track.line);
+    }
+    var order = [];
+    for (var index = 0; index < (positions || []).length; ++index) {
+        order.push(index);
+    }
+    // GNSS entries come newest first, steps oldest first.
+    if (kind === 'gps') {
+        order.reverse();
+    }
+    var entry = nodeState(node);
+    order.forEach(function (index) {
+        var position = positions[index];
+        if (!placeable(position)) {
+            return;
+        }
+        var isNew = flags && flags[index] === 1;
+        if (!isNew) {
+            // The joining point: already the line's end, unless the page
+            // was cleared meanwhile.
+            if (track.line.getLatLngs().length === 0) {
+                track.line.addLatLng(position);
+            }
+            return;
+        }
+        track.line.addLatLng(position);
+        var heading = headings ? headings[index] : undefined;
+        var marker = L.marker(position, { icon: markerIcon(colour, heading), heading: heading });
+        if (popups && popups[index] !== undefined) {
+            marker.bindPopup(String(popups[index]));
+        }
+        track.markers.addLayer(marker);
+        if (kind === 'gps') {
+            drawing.newestGps = position;
+        }
+    });
+    entry[countKey(kind)] = track.line.getLatLngs().length;
+    if (kind === 'gps') {
+        placeFix(node);
+    }
+}
+
 function setGPSTrack(node, positions, popup) {
-    nodeState(node);
+    setTrack('gps', node, positions, popup);
 }
 
 function appendGPSTrack(node, positions, headings, popups, flags) {
-    nodeState(node);
+    appendTrack('gps', node, positions, headings, popups, flags);
 }
 
 function setPDRTrack(node, positions, popup) {
-    nodeState(node);
+    setTrack('pdr', node, positions, popup);
 }
 
 function appendPDRTrack(node, positions, headings, popups, flags) {
-    nodeState(node);
+    appendTrack('pdr', node, positions, headings, popups, flags);
 }
 
 function clearTracks() {
     if (state.tracks) {
         state.tracks.clearLayers();
     }
+    state.drawings = {};
     for (var key in state.nodes) {
         state.nodes[key].gpsPoints = 0;
         state.nodes[key].pdrPoints = 0;

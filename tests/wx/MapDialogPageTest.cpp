@@ -8,6 +8,8 @@
 #include <fstream>
 
 
+#include <wx/filedlg.h>
+
 #include "support/LogCapture.h"
 #include "wx/MapDialogFixture.h"
 
@@ -263,6 +265,51 @@ TEST_F(MapDialogPageTest, ThePageReadsOnlyItsOwnFilesAndTheImage)
     for (const Case& entry : cases) {
         EXPECT_EQ(record->pathCheck(entry.address), entry.served) << entry.address;
     }
+}
+
+// Answers the image chooser with a path once the toolkit's chooser, which
+// takes it in on its own time, reports it.
+class ImageChoice : public wxExpectModalBase<wxFileDialog> {
+public:
+    ImageChoice(const wxString& path, int id) : m_path(path), m_id(id) {}
+
+protected:
+    int OnInvoked(wxFileDialog* dialog) const override
+    {
+        dialog->SetPath(m_path);
+        PumpUntil([dialog] { return !dialog->GetPath().empty(); }, std::chrono::seconds(10));
+        return m_id;
+    }
+
+private:
+    wxString m_path;
+    int m_id;
+};
+
+TEST_F(MapDialogPageTest, TheImageChooserFillsTheSourceOrLeavesIt)
+{
+    std::filesystem::create_directories(working->Path() / "t");
+    const std::filesystem::path chosen = working->Path() / "t" / "b.png";
+    std::ofstream(chosen) << "png";
+    const wxString chosenName = Absolute(chosen);
+    Make(2);
+    wxTextCtrl* source = Field("map_img_src");
+    source->ChangeValue("http://x/y.png");
+    source->SetBackgroundColour(wxColour(255, 0, 0));
+    {
+        ModalAnswers modal;
+        modal.Expect(ImageChoice(chosenName, wxID_CANCEL));
+        Press("map_img_src_browse");
+    }
+    EXPECT_EQ(source->GetValue(), "http://x/y.png");
+    EXPECT_TRUE(IsRed(source));
+    {
+        ModalAnswers modal;
+        modal.Expect(ImageChoice(chosenName, wxID_OK));
+        Press("map_img_src_browse");
+    }
+    EXPECT_EQ(source->GetValue(), chosenName);
+    EXPECT_FALSE(IsRed(source));
 }
 
 }  // namespace

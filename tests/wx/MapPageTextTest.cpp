@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <limits>
 #include <string>
 
 #include "wx/MapPageText.h"
@@ -84,6 +85,23 @@ TEST(MapPageText, NumbersKeepTheDecimalPointInAnyLocale)
         EXPECT_EQ(FixedNumber(2), "2.000000") << locale;
     }
     std::setlocale(LC_NUMERIC, saved.c_str());
+}
+
+TEST(MapPageText, TrackArraysWriteNonFiniteNumbersThePageCanSkip)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    TrackArrays markers;
+    markers.Add(52.1, 6.9, 90, "'a'", true);
+    markers.Add(nan, -inf, nan, "'b'", true);
+    markers.Add(1.5, 2, inf, "'c'", false);
+    EXPECT_EQ(markers.MarkerCall("appendPDRTrack", 5),
+              "appendPDRTrack(5, [[52.1,6.9],[null,null],[1.5,2]], [90,undefined,undefined], ['a','b','c'], [1,1,0]);");
+    TrackArrays line;
+    EXPECT_EQ(line.LineCall("setGPSTrack", 7, "'p'"), "setGPSTrack(7, [], 'p');");
+    line.AddPosition(0, nan);
+    line.AddPosition(-0.5, 3);
+    EXPECT_EQ(line.LineCall("setGPSTrack", 7, "'p'"), "setGPSTrack(7, [[0,null],[-0.5,3]], 'p');");
 }
 
 }  // namespace
