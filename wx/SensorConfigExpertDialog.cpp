@@ -7,13 +7,12 @@
 #include <wx/treectrl.h>
 #include <wx/xrc/xmlres.h>
 
+#include "wx/FindControl.h"
 #include "wx/TavorinStudio.h"
 #include "wx/TavorinStudioConfig.h"
 #include "wx/controls/CheckedListCtrl.h"
 
 namespace {
-
-wxWindow* Find(wxWindow& dialog, const char* name) { return dialog.FindWindow(wxXmlResource::GetXRCID(name)); }
 
 struct MenuEntry {
     const char* text;
@@ -31,9 +30,9 @@ SensorConfigExpertDialog::SensorConfigExpertDialog(TavorinStudio* mainFrame) : S
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
     }
     TavorinStudioConfig& settings = mainFrame->GetConfig();
-    auto* listPlaceholder = dynamic_cast<wxStaticText*>(Find(*this, "sensor_settings_node_list_placeholder"));
-    auto* listPanel = dynamic_cast<wxPanel*>(Find(*this, "sensor_settings_node_list_panel"));
-    auto* infoPlaceholder = dynamic_cast<wxStaticText*>(Find(
+    auto* listPlaceholder = dynamic_cast<wxStaticText*>(FindNamed(*this, "sensor_settings_node_list_placeholder"));
+    auto* listPanel = dynamic_cast<wxPanel*>(FindNamed(*this, "sensor_settings_node_list_panel"));
+    auto* infoPlaceholder = dynamic_cast<wxStaticText*>(FindNamed(
         *this, settings.infobarOnTop ? "sensor_settings_infobar_placeholder_top" : "sensor_settings_infobar_placeholder_bottom"));
     if (listPlaceholder == nullptr || listPanel == nullptr || infoPlaceholder == nullptr) {
         // m_initializing stays set: the dialog then ignores tree and list events.

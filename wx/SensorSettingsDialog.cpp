@@ -12,13 +12,12 @@
 #include <wx/treectrl.h>
 #include <wx/xrc/xmlres.h>
 
+#include "wx/FindControl.h"
 #include "wx/TavorinStudio.h"
 #include "wx/TavorinStudioConfig.h"
 #include "wx/controls/CheckedListCtrl.h"
 
 namespace {
-
-wxWindow* Find(wxWindow& dialog, const char* name) { return dialog.FindWindow(wxXmlResource::GetXRCID(name)); }
 
 struct PanelRule {
     const char* text;
@@ -71,10 +70,10 @@ SensorConfigNoviceDialog::SensorConfigNoviceDialog(TavorinStudio* mainFrame) : S
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
     }
     TavorinStudioConfig& settings = mainFrame->GetConfig();
-    auto* listPlaceholder = dynamic_cast<wxStaticText*>(Find(*this, "sensor_settings_novice_node_list_placeholder"));
-    auto* listPanel = dynamic_cast<wxPanel*>(Find(*this, "sensor_settings_novice_node_list_panel"));
+    auto* listPlaceholder = dynamic_cast<wxStaticText*>(FindNamed(*this, "sensor_settings_novice_node_list_placeholder"));
+    auto* listPanel = dynamic_cast<wxPanel*>(FindNamed(*this, "sensor_settings_novice_node_list_panel"));
     auto* infoPlaceholder = dynamic_cast<wxStaticText*>(
-        Find(*this, settings.infobarOnTop ? "sensor_settings_novice_infobar_placeholder_top"
+        FindNamed(*this, settings.infobarOnTop ? "sensor_settings_novice_infobar_placeholder_top"
                                           : "sensor_settings_novice_infobar_placeholder_bottom"));
     if (listPlaceholder == nullptr || listPanel == nullptr || infoPlaceholder == nullptr) {
         ReportUnavailable("Constructor");
@@ -150,7 +149,7 @@ void SensorConfigNoviceDialog::CreateBitmapButtons()
     };
     wxAnyButton* buttons[std::size(kLooks)] = {};
     for (std::size_t index = 0; index < std::size(kLooks); ++index) {
-        buttons[index] = dynamic_cast<wxAnyButton*>(Find(*this, kLooks[index].button));
+        buttons[index] = dynamic_cast<wxAnyButton*>(FindNamed(*this, kLooks[index].button));
         if (buttons[index] == nullptr) {
             ReportUnavailable("CreateBitmapButtons");
             return;
@@ -194,7 +193,7 @@ void SensorConfigNoviceDialog::OnSize(wxSizeEvent& event)
 
 void SensorConfigNoviceDialog::OnCollapse(wxCollapsiblePaneEvent&)
 {
-    auto* book = dynamic_cast<wxBookCtrlBase*>(Find(*this, "sensor_settings_novice_sensors"));
+    auto* book = dynamic_cast<wxBookCtrlBase*>(FindNamed(*this, "sensor_settings_novice_sensors"));
     if (book == nullptr) {
         ReportUnavailable("OnCollapse");
         return;
@@ -242,7 +241,7 @@ bool SensorConfigNoviceDialog::CreatePanel(wxBookCtrlBase& book, const wxString&
 
 void SensorConfigNoviceDialog::SelectPanel(const wxString& page, const wxString&, bool createOnly)
 {
-    auto* book = dynamic_cast<wxBookCtrlBase*>(Find(*this, "sensor_settings_novice_sensors"));
+    auto* book = dynamic_cast<wxBookCtrlBase*>(FindNamed(*this, "sensor_settings_novice_sensors"));
     if (book == nullptr) {
         ReportUnavailable("SelectPanel");
         return;

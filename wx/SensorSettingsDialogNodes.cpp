@@ -6,13 +6,12 @@
 #include <wx/treectrl.h>
 #include <wx/xrc/xmlres.h>
 
+#include "wx/FindControl.h"
 #include "wx/SensorSettingsDialog.h"
 #include "wx/SensorSettingsDialogPageNames.h"
 #include "wx/TavorinStudio.h"
 
 namespace {
-
-wxWindow* Find(wxWindow& dialog, const char* name) { return dialog.FindWindow(wxXmlResource::GetXRCID(name)); }
 
 using novice_pages::ChosenSensorID;
 using novice_pages::kLastSingleAxisID;
@@ -84,13 +83,13 @@ void SensorConfigNoviceDialog::OnNodeListClicked(wxListEvent& event)
 bool SensorConfigNoviceDialog::FindPageControls(const char* operation, wxTreeCtrl*& tree, wxBookCtrlBase*& book,
                                                 wxStaticText*& title)
 {
-    tree = dynamic_cast<wxTreeCtrl*>(Find(*this, "sensor_settings_novice_tree"));
-    book = dynamic_cast<wxBookCtrlBase*>(Find(*this, "sensor_settings_novice_sensors"));
-    title = dynamic_cast<wxStaticText*>(Find(*this, "sensor_settings_novice_title"));
+    tree = dynamic_cast<wxTreeCtrl*>(FindNamed(*this, "sensor_settings_novice_tree"));
+    book = dynamic_cast<wxBookCtrlBase*>(FindNamed(*this, "sensor_settings_novice_sensors"));
+    title = dynamic_cast<wxStaticText*>(FindNamed(*this, "sensor_settings_novice_title"));
     bool found = tree != nullptr && book != nullptr && title != nullptr;
     for (const char* button :
          {"sensor_settings_novice_apply", "sensor_settings_novice_request", "sensor_settings_novice_restore"}) {
-        found = found && Find(*this, button) != nullptr;
+        found = found && FindNamed(*this, button) != nullptr;
     }
     if (!found) {
         ReportUnavailable(operation);
@@ -102,7 +101,7 @@ void SensorConfigNoviceDialog::ShowNoPage()
 {
     SelectPanel(wxEmptyString, wxEmptyString, false);
     EnableNodeButtons(false);
-    if (wxWindow* title = Find(*this, "sensor_settings_novice_title")) {
+    if (wxWindow* title = FindNamed(*this, "sensor_settings_novice_title")) {
         title->Hide();
     }
     // The next focus event rebuilds the tree, even for the same node.
@@ -113,7 +112,7 @@ void SensorConfigNoviceDialog::EnableNodeButtons(bool enable)
 {
     for (const char* name :
          {"sensor_settings_novice_apply", "sensor_settings_novice_request", "sensor_settings_novice_restore"}) {
-        if (wxWindow* button = Find(*this, name)) {
+        if (wxWindow* button = FindNamed(*this, name)) {
             button->Enable(enable);
         }
     }

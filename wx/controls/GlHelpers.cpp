@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPerspectivePi = 3.14159265358979323846;
 
 struct Vector3f {
     float x;
@@ -41,7 +41,7 @@ GlMatrix Identity()
 
 std::optional<GlMatrix> PerspectiveMatrix(double fovy, double aspect, double zNear, double zFar)
 {
-    const double radians = fovy / 2.0 * kPi / 180.0;
+    const double radians = fovy / 2.0 * kPerspectivePi / 180.0;
     const double depth = zFar - zNear;
     const double sine = std::sin(radians);
     if (depth == 0.0 || sine == 0.0 || aspect == 0.0) {

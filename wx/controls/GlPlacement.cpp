@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPlacementPi = 3.14159265358979323846;
 // Ring radius of the Normal and Model views; stick length of the Arm view.
 constexpr double kRingRadius = 2.0;
 constexpr double kStickLength = 1.0;
@@ -78,7 +78,7 @@ AxisRotation QuaternionRotation(const tavorin::Quaternion& q)
     if (s == 0.0) {
         s = 1.0;
     }
-    rotation.degrees = 2.0 * std::acos(w) * 180.0 / kPi;
+    rotation.degrees = 2.0 * std::acos(w) * 180.0 / kPlacementPi;
     rotation.axis = {-q.x / length / s, q.z / length / s, q.y / length / s};
     return rotation;
 }
@@ -131,7 +131,7 @@ std::vector<NodePlacement> PlaceNodes(const PlacementInput& input)
         case TRACKER_VIEW_NORMAL:
         case TRACKER_VIEW_MODEL:
             if (!single) {
-                const float angle = static_cast<float>(kPi / 2.0 - 2.0 * kPi * static_cast<double>(slot) /
+                const float angle = static_cast<float>(kPlacementPi / 2.0 - 2.0 * kPlacementPi * static_cast<double>(slot) /
                                                                        static_cast<double>(visible));
                 placement.steps.push_back(
                     TransformStep::Translate(kRingRadius * std::cos(angle), kRingRadius * std::sin(angle), 0.0));

@@ -22,6 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using tavorin::test::PlotWindowTest;
 using tavorin::test::PumpEvents;
+using tavorin::test::PumpEventsUntil;
 
 mpFXYVector* SineSeries(const wxString& name, double x0, double span, double amplitude)
 {
@@ -48,9 +49,7 @@ protected:
     int OnInvoked(wxFileDialog* dialog) const override
     {
         dialog->SetPath(path_);
-        for (int round = 0; round < 5000 && answer_ == wxID_OK && dialog->GetPath() != path_; ++round) {
-            wxTheApp->Yield(true);
-        }
+        PumpEventsUntil([&] { return answer_ != wxID_OK || dialog->GetPath() == path_; });
         return answer_;
     }
 
@@ -174,9 +173,7 @@ TEST_F(PlotExport, ScreenshotOfAGridOfPlots)
     for (const Cell& cell : cells) {
         auto* cellPlot = new mpWindow(plot->GetParent(), wxID_ANY, "cell");
         cellPlot->SetSize(0, 0, kWidth, kHeight);
-        for (int round = 0; round < 200 && !cellPlot->IsShownOnScreen(); ++round) {
-            PumpEvents();
-        }
+        PumpEventsUntil([&] { return cellPlot->IsShownOnScreen(); });
         cellPlot->UpdateSize();
         cellPlot->SetColourTheme(cell.theme);
         auto* xAxis = new mpScaleX("X", true);

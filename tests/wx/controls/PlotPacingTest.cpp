@@ -15,6 +15,7 @@ namespace {
 
 using tavorin::test::PlotWindowTest;
 using tavorin::test::PumpEvents;
+using tavorin::test::PumpEventsUntil;
 
 // One paint tick: the deferred calls of mpHandler::Paint run, and when a
 // window asked for a refresh its paint event is handled before the next
@@ -33,9 +34,7 @@ void Tick(const std::vector<mpWindow*>& windows)
             continue;
         }
         window->Update();
-        for (int round = 0; round < 5000 && window->GetRenderStats().paints == before[index].paints; ++round) {
-            wxTheApp->Yield(true);
-        }
+        PumpEventsUntil([&] { return window->GetRenderStats().paints != before[index].paints; });
         ASSERT_GT(window->GetRenderStats().paints, before[index].paints) << "no paint event came";
     }
 }
@@ -60,9 +59,7 @@ protected:
     {
         auto* added = new mpWindow(plot->GetParent(), wxID_ANY, name);
         added->SetSize(20, 20, kWidth, kHeight);
-        for (int round = 0; round < 200 && !added->IsShownOnScreen(); ++round) {
-            PumpEvents();
-        }
+        PumpEventsUntil([&] { return added->IsShownOnScreen(); });
         EXPECT_TRUE(added->IsShownOnScreen());
         return added;
     }
@@ -144,9 +141,7 @@ TEST_F(PlotPacing, PaintsBetweenRendersCopyOnlyWhatTheToolkitAsksFor)
     frame->Hide();
     PumpEvents();
     frame->Show();
-    for (int round = 0; round < 500 && plot->GetRenderStats().fullCopies == changing.fullCopies; ++round) {
-        PumpEvents();
-    }
+    PumpEventsUntil([&] { return plot->GetRenderStats().fullCopies != changing.fullCopies; });
     EXPECT_GT(plot->GetRenderStats().fullCopies, changing.fullCopies);
 }
 
@@ -164,9 +159,7 @@ TEST_F(PlotPacing, ARenderInAPaintThatCopiedOnlyAPixelIsShownWholeAtTheNext)
     ASSERT_EQ(plot->GetRenderStats().refreshes, before.refreshes + 1);
     plot->RefreshPlot();
     plot->Update();
-    for (int round = 0; round < 500 && plot->GetRenderStats().fullCopies == before.fullCopies; ++round) {
-        PumpEvents();
-    }
+    PumpEventsUntil([&] { return plot->GetRenderStats().fullCopies != before.fullCopies; });
     const mpWindow::RenderStats after = plot->GetRenderStats();
     EXPECT_GE(after.renders, before.renders + 1);
     EXPECT_EQ(after.fullCopies, before.fullCopies + 1);

@@ -17,6 +17,7 @@ namespace {
 
 using tavorin::test::PlotWindowTest;
 using tavorin::test::PumpEvents;
+using tavorin::test::PumpEventsUntil;
 
 class PlotPixelsTest : public PlotWindowTest {
 protected:
@@ -57,9 +58,7 @@ protected:
         mpHandler::Paint();
         wxTheApp->ProcessPendingEvents();
         plot->Update();
-        for (int round = 0; round < 5000 && plot->GetRenderStats().renders == before.renders; ++round) {
-            wxTheApp->Yield(true);
-        }
+        PumpEventsUntil([&] { return plot->GetRenderStats().renders != before.renders; });
         ASSERT_GT(plot->GetRenderStats().renders, before.renders);
     }
 

@@ -2,6 +2,8 @@
 // a user's hand would send it.
 #pragma once
 
+#include <chrono>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -28,6 +30,21 @@ inline void PumpEvents()
         wxTheApp->ProcessPendingEvents();
         wxTheApp->ProcessIdle();
     }
+}
+
+// Pumps events until done() holds. A loaded display may take its time to
+// deliver a paint; the limit only guards against a hang.
+template <class Done>
+bool PumpEventsUntil(Done done)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > giveUp) {
+            return false;
+        }
+        PumpEvents();
+    }
+    return true;
 }
 
 class PlotWindowTest : public testing::Test {
