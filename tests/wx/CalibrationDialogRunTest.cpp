@@ -189,6 +189,12 @@ TEST_F(CalibrationDialogRun, UnsoundCompassCountsOnTheAccelerometerPageOnly)
     Page(2);
     Dialog().SetResults(shown);
     EXPECT_TRUE(Button("config_calibration_use_result").IsEnabled());
+
+    shown[5][tavorin::VALUE_ACCELERATION] = Result(5.0, 30.0);
+    Page(0);
+    Dialog().SetResults(shown);
+    TavorinStudio::ShowOnTop(&Dialog());
+    SaveScreenshot(&Dialog(), "calibration-results");
 }
 
 TEST_F(CalibrationDialogRun, AFailingUpdateLeavesNoBusyMessage)
