@@ -2,6 +2,7 @@
 // log files to point it at, and runs pressed as the user does.
 #pragma once
 
+#include <chrono>
 #include <fstream>
 #include <map>
 #include <string>
@@ -86,6 +87,24 @@ protected:
         return false;
     }
 
+    // Shown on top, laid out and painted twice, then saved for a person to look at.
+    void Screenshot(wxWindow& window, const wxString& name)
+    {
+        TavorinStudio::ShowOnTop(dynamic_cast<wxTopLevelWindow*>(&window));
+        Pump();
+        window.Layout();
+        window.Bind(wxEVT_PAINT, &CalibrationDialogFixture::CountPaint, this);
+        for (int wanted = 1; wanted <= 2; ++wanted) {
+            window.Refresh();
+            PumpUntil([this, wanted] { return paints >= wanted; }, std::chrono::seconds(10));
+        }
+        window.Unbind(wxEVT_PAINT, &CalibrationDialogFixture::CountPaint, this);
+        // The toolkit draws its native controls on rounds of its own.
+        int rounds = 0;
+        PumpUntil([&rounds] { return ++rounds > 25; });
+        SaveScreenshot(&window, name);
+    }
+
     static tavorin::CalibrationResults Result(double scale, double offset, double target = 9.80665)
     {
         tavorin::CalibrationResults r;
@@ -96,6 +115,14 @@ protected:
     }
 
     tavorin::test::TempDir folder;
+
+private:
+    void CountPaint(wxPaintEvent& event)
+    {
+        ++paints;
+        event.Skip();
+    }
+    int paints = 0;
 };
 
 }  // namespace studio::test

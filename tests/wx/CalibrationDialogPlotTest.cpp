@@ -66,7 +66,7 @@ TEST_F(CalibrationDialogPlot, AccelerometerPlotHasThreeLayers)
     EXPECT_EQ(layers[0].y, library->calibrationData[5][1]);
     EXPECT_EQ(layers[1].y, library->calibrationData[5][2]);
     EXPECT_EQ(layers[2].y, std::vector<double>(3, 9.80665));
-    SaveScreenshot(window, "calibration-plot");
+    Screenshot(*window, "calibration-plot");
 }
 
 TEST_F(CalibrationDialogPlot, PlottingAgainReplacesTheWindowWhereItWas)

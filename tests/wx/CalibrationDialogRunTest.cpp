@@ -193,8 +193,7 @@ TEST_F(CalibrationDialogRun, UnsoundCompassCountsOnTheAccelerometerPageOnly)
     shown[5][tavorin::VALUE_ACCELERATION] = Result(5.0, 30.0);
     Page(0);
     Dialog().SetResults(shown);
-    TavorinStudio::ShowOnTop(&Dialog());
-    SaveScreenshot(&Dialog(), "calibration-results");
+    Screenshot(Dialog(), "calibration-results");
 }
 
 TEST_F(CalibrationDialogRun, AFailingUpdateLeavesNoBusyMessage)
