@@ -9,6 +9,7 @@
 #include "data/ServiceMessage.h"
 #include "data/TavorinCommands.h"
 #include "data/TavorinConfig.h"
+#include "dll/CalibrationSettings.h"
 #include "dll/LogSettings.h"
 #include "dll/SocketSettings.h"
 #include "dll/StreamListener.h"
@@ -213,3 +214,23 @@ void GuiLibrary::PDRSetSettings(const tavorin::pdr::PDRSettings& settings, const
 }
 
 void GuiLibrary::PDRReset(const std::wstring& source, unsigned node) { tavorin::pdr::Reset(source, node); }
+
+std::set<unsigned> GuiLibrary::CalibrateUpdate(const tavorin::CalibrationSettings& settings)
+{
+    return tavorin::CalibrateUpdate(settings);
+}
+
+tavorin::CalibrationResults GuiLibrary::CalibrateGetResults(const std::wstring& logFile, unsigned node,
+                                                            tavorin::ValueType type)
+{
+    return tavorin::CalibrateGetResults(logFile, node, type);
+}
+
+void GuiLibrary::CalibrateGetData(const std::wstring& logFile, unsigned node,
+                                  const tavorin::CalibrationResults& results, std::vector<double>& times,
+                                  std::vector<double>& norms, std::vector<double>& calibrated)
+{
+    tavorin::CalibrateGetData(logFile, node, results, times, norms, calibrated);
+}
+
+bool GuiLibrary::CalibrateRemove(const std::wstring& logFile) { return tavorin::CalibrateRemove(logFile); }

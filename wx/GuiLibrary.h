@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@ class FirmwareSettings;
 class LogWriterSettings;
 class OrientationSettings;
 class ServiceRequest;
+class CalibrationSettings;
+struct CalibrationResults;
 class SocketSettings;
 class StreamFilter;
 class StreamListener;
@@ -27,6 +30,7 @@ struct Sample;
 enum ConfigType : unsigned int;
 enum FFTWindowFunction : std::uint32_t;
 enum LogFileType : std::uint32_t;
+enum ValueType : std::uint32_t;
 namespace pdr {
 class PDRListener;
 class PDRSettings;
@@ -110,6 +114,15 @@ public:
     virtual void PDRRemoveListener(const std::shared_ptr<tavorin::pdr::PDRListener>& listener);
     virtual void PDRSetSettings(const tavorin::pdr::PDRSettings& settings, const std::wstring& source, unsigned node);
     virtual void PDRReset(const std::wstring& source, unsigned node);
+
+    // Sensor calibration from a recorded log (the update blocks while it reads).
+    virtual std::set<unsigned> CalibrateUpdate(const tavorin::CalibrationSettings& settings);
+    virtual tavorin::CalibrationResults CalibrateGetResults(const std::wstring& logFile, unsigned node,
+                                                            tavorin::ValueType type);
+    virtual void CalibrateGetData(const std::wstring& logFile, unsigned node,
+                                  const tavorin::CalibrationResults& results, std::vector<double>& times,
+                                  std::vector<double>& norms, std::vector<double>& calibrated);
+    virtual bool CalibrateRemove(const std::wstring& logFile);
 };
 
 // The installed library door (the forwarding default until one is set).

@@ -340,6 +340,47 @@ void ScriptedGuiLibrary::PDRReset(const std::wstring& source, unsigned node)
     calls.push_back(Call("pdr::Reset", Arguments(Quoted(source), node)));
 }
 
+std::set<unsigned> ScriptedGuiLibrary::CalibrateUpdate(const tavorin::CalibrationSettings& settings)
+{
+    calls.push_back(Call("CalibrateUpdate", Quoted(settings.logfile)));
+    calibrationUpdates.push_back(settings);
+    FailIfScripted("CalibrateUpdate");
+    return realCalibration ? GuiLibrary::CalibrateUpdate(settings) : calibrationNodes;
+}
+
+tavorin::CalibrationResults ScriptedGuiLibrary::CalibrateGetResults(const std::wstring& logFile, unsigned node,
+                                                                    tavorin::ValueType type)
+{
+    calls.push_back(Call("CalibrateGetResults", Arguments(Quoted(logFile), node, unsigned(type))));
+    if (realCalibration) {
+        return GuiLibrary::CalibrateGetResults(logFile, node, type);
+    }
+    const auto found = calibrationResults.find({node, type});
+    return found == calibrationResults.end() ? tavorin::CalibrationResults() : found->second;
+}
+
+void ScriptedGuiLibrary::CalibrateGetData(const std::wstring& logFile, unsigned node,
+                                          const tavorin::CalibrationResults& results, std::vector<double>& times,
+                                          std::vector<double>& norms, std::vector<double>& calibrated)
+{
+    calls.push_back(Call("CalibrateGetData", Arguments(Quoted(logFile), node)));
+    if (realCalibration) {
+        GuiLibrary::CalibrateGetData(logFile, node, results, times, norms, calibrated);
+        return;
+    }
+    if (const auto found = calibrationData.find(node); found != calibrationData.end()) {
+        times = found->second[0];
+        norms = found->second[1];
+        calibrated = found->second[2];
+    }
+}
+
+bool ScriptedGuiLibrary::CalibrateRemove(const std::wstring& logFile)
+{
+    calls.push_back(Call("CalibrateRemove", Quoted(logFile)));
+    return realCalibration ? GuiLibrary::CalibrateRemove(logFile) : calibrationRemoveResult;
+}
+
 // ---- recording ----
 
 RecordingGuiLibrary::RecordingGuiLibrary(std::shared_ptr<GuiLibrary> inner)

@@ -5,6 +5,7 @@
 // with " -> result" appended.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -18,7 +19,9 @@
 #include "data/DeviceInfo.h"
 #include "data/Sample.h"
 #include "data/TavorinConfig.h"
+#include "data/ValueType.h"
 #include "data/config/ConfigChannel.h"
+#include "dll/CalibrationSettings.h"
 #include "dll/ConnectionSettings.h"
 #include "dll/FirmwareSettings.h"
 #include "dll/LogSettings.h"
@@ -174,6 +177,24 @@ public:
     void FirmwareValidate(const std::wstring& port, unsigned node, const tavorin::FirmwareSettings& settings) override;
     void FirmwareReprogram(const std::wstring& port, unsigned node, const tavorin::FirmwareSettings& settings) override;
     std::vector<FirmwareRequest> firmwareRequests;
+
+    // Sensor calibration: the real library's when realCalibration is set,
+    // else these answers (results absent from the map are the default
+    // record). Noted either way; CalibrateUpdate notes the log file.
+    std::set<unsigned> calibrationNodes;
+    std::map<std::pair<unsigned, tavorin::ValueType>, tavorin::CalibrationResults> calibrationResults;
+    // Per node: times, norms, calibrated norms.
+    std::map<unsigned, std::array<std::vector<double>, 3>> calibrationData;
+    bool calibrationRemoveResult = true;
+    bool realCalibration = false;
+    std::vector<tavorin::CalibrationSettings> calibrationUpdates;
+    std::set<unsigned> CalibrateUpdate(const tavorin::CalibrationSettings& settings) override;
+    tavorin::CalibrationResults CalibrateGetResults(const std::wstring& logFile, unsigned node,
+                                                    tavorin::ValueType type) override;
+    void CalibrateGetData(const std::wstring& logFile, unsigned node, const tavorin::CalibrationResults& results,
+                          std::vector<double>& times, std::vector<double>& norms,
+                          std::vector<double>& calibrated) override;
+    bool CalibrateRemove(const std::wstring& logFile) override;
 
 private:
     // Throws the failure scripted for the operation, if any.
