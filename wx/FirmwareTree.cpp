@@ -16,7 +16,7 @@ wxIMPLEMENT_DYNAMIC_CLASS(MyTreeCtrl, wxTreeCtrl);
 namespace {
 
 // User modes below it are the default (novice) mode.
-constexpr int kExpertMode = 2;
+constexpr int kTreeExpertMode = 2;
 
 enum TreeImage : int {
     kBlank = 0,
@@ -142,7 +142,7 @@ void FirmwareDialog::OnNodeUpdate(const wxString& port, int node, bool removed)
             record.label = m_mainFrame->NodeToStr(addressingID, port, 1);
             record.title = m_mainFrame->NodeToStr(addressingID, port, 0);
         }
-        record.noviceMode = m_mainFrame->GetUserMode() < kExpertMode;
+        record.noviceMode = m_mainFrame->GetUserMode() < kTreeExpertMode;
         auto entry = std::find_if(record.ports.begin(), record.ports.end(),
                                   [&port](const FirmwareDeviceInfo::FirmwarePortInfo& e) { return e.port == port; });
         if (entry == record.ports.end()) {
@@ -213,7 +213,7 @@ void FirmwareDialog::RefreshDevices(bool force)
     if (!root.IsOk()) {
         root = m_tree->AddRoot("Root", -1, -1, new NodeTreeItem(0, 0, false));
     }
-    const bool novice = m_mainFrame->GetUserMode() < kExpertMode;
+    const bool novice = m_mainFrame->GetUserMode() < kTreeExpertMode;
     wxTreeItemId newSelection;
     std::int64_t newAddrID = -1;
     for (const FirmwareDeviceInfo& record : m_devices) {

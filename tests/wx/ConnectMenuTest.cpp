@@ -22,7 +22,7 @@ using studio::test::ConnectEntry;
 using studio::test::JournalEntries;
 using studio::test::MenuLabels;
 using studio::test::ScriptedMainFrame;
-using studio::test::UserMode;
+using studio::test::UserModeOptions;
 using Labels = std::vector<wxString>;
 using ConnectMenuLines = std::vector<std::string>;
 
@@ -33,7 +33,7 @@ protected:
     TavorinStudio* Start(int mode = 0)
     {
         MakeFrame();
-        frame->SetOptions(UserMode(mode));
+        frame->SetOptions(UserModeOptions(mode));
         return frame;
     }
     // The connection dialog lists the scripted ports, as after its first show.

@@ -13,7 +13,7 @@ namespace {
 
 using tavorin::IOCapabilityDescriptor;
 
-IOCapabilityDescriptor OutputCapabilities()
+IOCapabilityDescriptor ApplyOutputCapabilities()
 {
     IOCapabilityDescriptor capability;
     capability.ioID = 1;
@@ -40,7 +40,7 @@ protected:
     void ShowPort2(int userMode = 0)
     {
         Make(userMode);
-        auto config = IOConfig({{PortEntry(1, {IOModeID::Output, IOModeID::TriggerOutput})}, {OutputCapabilities()}, {}});
+        auto config = IOConfig({{PortEntry(1, {IOModeID::Output, IOModeID::TriggerOutput})}, {ApplyOutputCapabilities()}, {}});
         frame->GetSensorConfigDialog(true)->ConfigUpdate("COM1", 5, config);
         Pump();
         SelectNode(5);

@@ -325,4 +325,18 @@ protected:
     std::size_t logMark = 0;
 };
 
+// The stored settings' text form, or "(none)".
+inline std::wstring Text(const IOConfigDialog::Settings& settings)
+{
+    return settings ? settings->ToString() : L"(none)";
+}
+
+// The text form of a configuration holding the entries.
+inline std::wstring Expected(std::vector<std::shared_ptr<tavorin::IOConfigurationDescriptor>> entries)
+{
+    tavorin::IOConfiguration configuration;
+    configuration.descriptors = std::move(entries);
+    return configuration.ToString();
+}
+
 }  // namespace studio::test

@@ -39,7 +39,7 @@ std::shared_ptr<tavorin::IOModeDescriptorSync> Sync(float frequency, float phase
     return sync;
 }
 
-std::shared_ptr<tavorin::IOModeDescriptorOutput> Output(std::int16_t high, bool fiftyOhm = false, bool set = false)
+std::shared_ptr<tavorin::IOModeDescriptorOutput> SyncOutput(std::int16_t high, bool fiftyOhm = false, bool set = false)
 {
     auto output = std::make_shared<tavorin::IOModeDescriptorOutput>();
     output->highlevelVoltage = high;
@@ -47,15 +47,6 @@ std::shared_ptr<tavorin::IOModeDescriptorOutput> Output(std::int16_t high, bool 
     output->setLowLevelVoltage = set;
     output->setHighLevelVoltage = set;
     return output;
-}
-
-std::wstring Text(const IOConfigDialog::Settings& settings) { return settings ? settings->ToString() : L"(none)"; }
-
-std::wstring Expected(std::vector<std::shared_ptr<tavorin::IOConfigurationDescriptor>> entries)
-{
-    tavorin::IOConfiguration configuration;
-    configuration.descriptors = std::move(entries);
-    return configuration.ToString();
 }
 
 class IOConfigSync : public IOConfigTest {
@@ -102,7 +93,7 @@ TEST_F(IOConfigSync, TheLoaderShowsTheReceivedSideAndValuesOnBothSides)
     EXPECT_TRUE(Get<wxWindow>("ioconfig_apply").IsEnabled());
 
     Unmake();
-    ShowPort2({PortWith(1, {Output(5000), Sync(0, 0)})}, SyncCapabilities());
+    ShowPort2({PortWith(1, {SyncOutput(5000), Sync(0, 0)})}, SyncCapabilities());
     EXPECT_EQ(Get<wxRadioBox>("ioconfig_sync_in_out").GetSelection(), 1);
     EXPECT_EQ(Items("ioconfig_sync_out_voltage"), (std::vector<wxString>{"0.0 - 5.0", "0.0 - 6.6"}));
     EXPECT_EQ(Get<wxChoice>("ioconfig_sync_out_voltage").GetStringSelection(), "0.0 - 5.0");
@@ -114,7 +105,7 @@ TEST_F(IOConfigSync, APortWithoutSyncCapabilitiesIsNotSupported)
     capability.capSyncInput = false;
     capability.capSyncOutput = false;
     Make(0);
-    Deliver(5, {{PortWith(1, {Output(5000), Sync(0, 0)})}, {capability}, {}});
+    Deliver(5, {{PortWith(1, {SyncOutput(5000), Sync(0, 0)})}, {capability}, {}});
     SelectNode(5);
     ClickTool("Port 2");
     EXPECT_FALSE(dialog->LoadIOModeSync());
@@ -136,7 +127,7 @@ class IOConfigSyncChecks : public IOConfigSync, public testing::WithParamInterfa
 TEST_P(IOConfigSyncChecks, FrequencyAndPhaseAreCheckedInTurn)
 {
     const FrequencyCase& given = GetParam();
-    ShowPort2({PortWith(1, {Output(5000), Sync(100, 0)})}, SyncCapabilities());
+    ShowPort2({PortWith(1, {SyncOutput(5000), Sync(100, 0)})}, SyncCapabilities());
     const wxColour plain = Get<wxComboBox>("ioconfig_sync_out_phaseshift").GetBackgroundColour();
     Type("ioconfig_sync_out_freq", given.frequency);
     Type("ioconfig_sync_out_phaseshift", given.phase);
@@ -188,7 +179,7 @@ TEST_F(IOConfigSync, TheBuiltConfigurationEndsWithSyncAndTheOutputAddsTheGateway
 
     Side(1);
     Get<wxChoice>("ioconfig_sync_out_voltage").SetStringSelection("0.0 - 6.6");
-    auto output = Output(6600, false, true);
+    auto output = SyncOutput(6600, false, true);
     EXPECT_EQ(Text(dialog->GetIOModeSync()), Expected({PortWith(1, {output, Sync(100, 0.002F)}), GatewayEntry(true)}));
 }
 
@@ -209,7 +200,7 @@ TEST_P(IOConfigVoltageChecks, ARangeIsComparedWithTheOtherPortsAsReceived)
 {
     const VoltageCase& given = GetParam();
     std::vector<std::shared_ptr<tavorin::IOConfigurationDescriptor>> entries{
-        PortWith(0, {Output(given.otherHigh, given.otherFiftyOhm)}), PortWith(1, {})};
+        PortWith(0, {SyncOutput(given.otherHigh, given.otherFiftyOhm)}), PortWith(1, {})};
     if (given.gateway >= 0) {
         entries.push_back(GatewayEntry(given.gateway == 1));
     }
@@ -250,7 +241,7 @@ TEST_F(IOConfigSync, TheFiftyOhmSwitchRefillsTheRangeList)
     capability.capOutput3v350imp = true;
     capability.capOutput5v50imp = true;
     capability.capOutputNeg5v50imp = true;
-    ShowPort2({PortWith(1, {Output(3300), Sync(100, 0)})}, capability);
+    ShowPort2({PortWith(1, {SyncOutput(3300), Sync(100, 0)})}, capability);
     auto& voltage = Get<wxChoice>("ioconfig_sync_out_voltage");
     ASSERT_EQ(voltage.GetStringSelection(), "0.0 - 3.3");
     dialog->OnImpedanceEnable(true, &voltage);
@@ -267,7 +258,7 @@ TEST_F(IOConfigSync, TheFiftyOhmSwitchRefillsTheRangeList)
     // No plain range at all: an empty, disabled list with nothing selected.
     capability.capOutput3v3 = false;
     capability.capOutput5v = false;
-    Deliver(5, {{PortWith(1, {Output(3300), Sync(100, 0)})}, {capability}, {}});
+    Deliver(5, {{PortWith(1, {SyncOutput(3300), Sync(100, 0)})}, {capability}, {}});
     dialog->OnImpedanceEnable(false, &voltage);
     EXPECT_EQ(voltage.GetCount(), 0U);
     EXPECT_FALSE(voltage.IsEnabled());
@@ -277,7 +268,7 @@ TEST_F(IOConfigSync, TheFiftyOhmSwitchRefillsTheRangeList)
 TEST_F(IOConfigSync, ScreenshotsOfBothSides)
 {
     Make(2);
-    Deliver(5, {{PortWith(0, {Output(5000), Sync(100, 0)}),
+    Deliver(5, {{PortWith(0, {SyncOutput(5000), Sync(100, 0)}),
                  PortWith(1, {std::make_shared<tavorin::IOModeDescriptorInput>(), Sync(100, 0.002F)})},
                 {[] {
                      IOCapabilityDescriptor port0 = SyncCapabilities();

@@ -28,7 +28,7 @@ IOCapabilityDescriptor InputCapabilities()
     return capability;
 }
 
-IOCapabilityDescriptor OutputCapabilities()
+IOCapabilityDescriptor TriggerOutputCapabilities()
 {
     IOCapabilityDescriptor capability;
     capability.ioID = 0;
@@ -59,7 +59,7 @@ std::shared_ptr<tavorin::IOModeDescriptorTriggerInput> TriggerInput(std::uint32_
     return trigger;
 }
 
-std::shared_ptr<tavorin::IOModeDescriptorOutput> Output(std::int16_t low, std::int16_t high, bool fiftyOhm = false)
+std::shared_ptr<tavorin::IOModeDescriptorOutput> OutputLevels(std::int16_t low, std::int16_t high, bool fiftyOhm = false)
 {
     auto output = std::make_shared<tavorin::IOModeDescriptorOutput>();
     output->lowLevelVoltage = low;
@@ -76,15 +76,6 @@ std::shared_ptr<tavorin::IOModeDescriptorTriggerOutput> TriggerOutput(std::uint3
 }
 
 // The text form of a configuration, so that results compare field by field.
-std::wstring Text(const IOConfigDialog::Settings& settings) { return settings ? settings->ToString() : L"(none)"; }
-
-std::wstring Expected(std::vector<std::shared_ptr<tavorin::IOConfigurationDescriptor>> entries)
-{
-    tavorin::IOConfiguration configuration;
-    configuration.descriptors = std::move(entries);
-    return configuration.ToString();
-}
-
 class IOConfigTrigger : public IOConfigTest {
 protected:
     // Node 5 with the one port entry, its tool toggled and the Trigger page shown.
@@ -309,7 +300,7 @@ TEST_F(IOConfigTrigger, AnInputWithoutInputCapabilitiesIsNotSupported)
 
 TEST_F(IOConfigTrigger, TheOutputLoaderShowsTheRangesTypesAndButtons)
 {
-    ShowPort(0, {Output(0, 5000), TriggerOutput(1)}, OutputCapabilities());
+    ShowPort(0, {OutputLevels(0, 5000), TriggerOutput(1)}, TriggerOutputCapabilities());
     EXPECT_EQ(Items("ioconfig_output_voltage"), (std::vector<wxString>{"0.0 - 5.0", "0.0 - 10.0", "-10.0 - 10.0"}));
     EXPECT_EQ(Get<wxChoice>("ioconfig_output_voltage").GetStringSelection(), "0.0 - 5.0");
     EXPECT_EQ(Items("ioconfig_output_trigger_type"), (std::vector<wxString>{"Pulse", "Level"}));
@@ -334,7 +325,7 @@ class IOConfigRangeLists : public IOConfigTrigger, public testing::WithParamInte
 TEST_P(IOConfigRangeLists, TheListIsTheTerminationsRangesWithTheReceivedOneFirstWhenMissing)
 {
     const RangeListCase& given = GetParam();
-    ShowPort(0, {Output(0, given.high, given.fiftyOhm)}, OutputCapabilities());
+    ShowPort(0, {OutputLevels(0, given.high, given.fiftyOhm)}, TriggerOutputCapabilities());
     EXPECT_EQ(Items("ioconfig_output_voltage"), given.items);
     EXPECT_EQ(Get<wxChoice>("ioconfig_output_voltage").GetStringSelection(), given.selected);
 }
@@ -359,7 +350,7 @@ class IOConfigOutputBuilds : public IOConfigTrigger, public testing::WithParamIn
 TEST_P(IOConfigOutputBuilds, TheOutputIsSentWithTheGatewaySupplyItsRangeNeeds)
 {
     const OutputBuildCase& given = GetParam();
-    ShowPort(0, {Output(0, 5000)}, OutputCapabilities());
+    ShowPort(0, {OutputLevels(0, 5000)}, TriggerOutputCapabilities());
     auto& voltage = Get<wxChoice>("ioconfig_output_voltage");
     voltage.Clear();
     voltage.Append(given.range);
@@ -367,7 +358,7 @@ TEST_P(IOConfigOutputBuilds, TheOutputIsSentWithTheGatewaySupplyItsRangeNeeds)
     Tick("ioconfig_output_50ohm_imp", given.fiftyOhm);
     Tick("ioconfig_output_trigger_enable", false);
 
-    auto output = Output(given.low, given.high, given.fiftyOhm);
+    auto output = OutputLevels(given.low, given.high, given.fiftyOhm);
     output->setLowLevelVoltage = true;
     output->setHighLevelVoltage = true;
     auto gateway = GatewayEntry(given.select6v6);
@@ -397,9 +388,9 @@ class IOConfigOutputTriggers : public IOConfigTrigger, public testing::WithParam
 TEST_P(IOConfigOutputTriggers, TheTriggerTypeDecidesWhatIsRead)
 {
     const OutputTriggerCase& given = GetParam();
-    IOCapabilityDescriptor capability = OutputCapabilities();
+    IOCapabilityDescriptor capability = TriggerOutputCapabilities();
     capability.capTriggerOutputToggle = true;
-    ShowPort(0, {Output(0, 5000), TriggerOutput(1)}, capability);
+    ShowPort(0, {OutputLevels(0, 5000), TriggerOutput(1)}, capability);
     Get<wxChoice>("ioconfig_output_trigger_type").SetStringSelection(given.type);
     Type("ioconfig_output_trigger_pulse", given.pulse);
     Tick("ioconfig_output_trigger_reset_stoplog", given.resetBoxes);
@@ -411,7 +402,7 @@ TEST_P(IOConfigOutputTriggers, TheTriggerTypeDecidesWhatIsRead)
         EXPECT_EQ(Get<wxComboBox>("ioconfig_output_trigger_pulse").GetBackgroundColour(), kIOConfigTriggerRed);
         return;
     }
-    auto output = Output(0, 5000);
+    auto output = OutputLevels(0, 5000);
     output->setLowLevelVoltage = true;
     output->setHighLevelVoltage = true;
     auto trigger = TriggerOutput(given.sentType);
@@ -434,7 +425,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(IOConfigTrigger, ARangeTextWithoutTwoLevelsIsRefused)
 {
-    ShowPort(0, {Output(0, 5000)}, OutputCapabilities());
+    ShowPort(0, {OutputLevels(0, 5000)}, TriggerOutputCapabilities());
     auto& voltage = Get<wxChoice>("ioconfig_output_voltage");
     for (const char* text : {"", "5.0", "a - b"}) {
         voltage.Clear();
@@ -473,8 +464,8 @@ TEST_F(IOConfigTrigger, ScreenshotsOfBothSidesInBothUserModes)
         capability.capTriggerInputHoldOff = true;
         capability.capTriggerInputStartLog = true;
         Make(userMode);
-        Deliver(5, {{PortWith(0, {Output(0, 5000), TriggerOutput(1)}), PortWith(1, {Input(100, 2000), TriggerInput(0)})},
-                    {OutputCapabilities(), capability},
+        Deliver(5, {{PortWith(0, {OutputLevels(0, 5000), TriggerOutput(1)}), PortWith(1, {Input(100, 2000), TriggerInput(0)})},
+                    {TriggerOutputCapabilities(), capability},
                     {}});
         SelectNode(5);
         dialog->Show();

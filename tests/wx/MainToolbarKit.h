@@ -21,7 +21,7 @@
 
 namespace studio::test {
 
-inline boost::program_options::variables_map UserMode(int mode)
+inline boost::program_options::variables_map UserModeOptions(int mode)
 {
     return studio::ReadCommandLine({L"-m", std::to_wstring(mode)}, 0).options;
 }

@@ -27,7 +27,7 @@ namespace {
 using studio::test::MenuLabels;
 using studio::test::ScriptedMainFrame;
 using studio::test::ToolKeys;
-using studio::test::UserMode;
+using studio::test::UserModeOptions;
 using Keys = std::vector<std::string>;
 
 class MainToolbar : public ScriptedMainFrame {
@@ -35,7 +35,7 @@ protected:
     TavorinStudio* Start(int mode)
     {
         MakeFrame();
-        frame->SetOptions(UserMode(mode));
+        frame->SetOptions(UserModeOptions(mode));
         return frame;
     }
     wxAuiToolBarItem* Tool(unsigned key) { return frame->GetToolbar()->FindTool(frame->GetToolId(key)); }

@@ -22,7 +22,7 @@ namespace {
 
 using studio::test::JournalEntries;
 using studio::test::ScriptedMainFrame;
-using studio::test::UserMode;
+using studio::test::UserModeOptions;
 using ToolbarDropDownLines = std::vector<std::string>;
 
 class ToolbarDropDown : public ScriptedMainFrame {
@@ -32,7 +32,7 @@ protected:
         settings.toolbarBitmapSize = 32;
         settings.toolbarShowIOButtons = true;
         MakeFrame();
-        frame->SetOptions(UserMode(0));
+        frame->SetOptions(UserModeOptions(0));
     }
 };
 

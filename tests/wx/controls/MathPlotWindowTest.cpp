@@ -17,7 +17,7 @@ namespace {
 using tavorin::test::PlotWindowTest;
 using tavorin::test::PumpEvents;
 
-constexpr double kTolerance = 1e-9;
+constexpr double kWindowTolerance = 1e-9;
 
 mpFXYVector* SeriesOf(const wxString& name, const std::vector<double>& xs, const std::vector<double>& ys)
 {
@@ -128,10 +128,10 @@ TEST_F(PlotWindowTest, FitWithoutSeriesShowsTheSmallestRanges)
     plot->SetMargins(10, 20, 30, 40);
     plot->Fit();
     const plot::PlotView& view = plot->GetView();
-    EXPECT_NEAR(view.XAtColumn(40), 0, kTolerance);
-    EXPECT_NEAR(view.XAtColumn(kWidth - 20), 0.01, kTolerance);
-    EXPECT_NEAR(view.YAtRow(10), 0.05, kTolerance);
-    EXPECT_NEAR(view.YAtRow(kHeight - 30), -0.05, kTolerance);
+    EXPECT_NEAR(view.XAtColumn(40), 0, kWindowTolerance);
+    EXPECT_NEAR(view.XAtColumn(kWidth - 20), 0.01, kWindowTolerance);
+    EXPECT_NEAR(view.YAtRow(10), 0.05, kWindowTolerance);
+    EXPECT_NEAR(view.YAtRow(kHeight - 30), -0.05, kWindowTolerance);
     EXPECT_EQ(plot->GetMarginLeft(), 40);
     EXPECT_EQ(plot->GetMarginBottom(), 30);
 }
@@ -156,9 +156,9 @@ TEST_F(PlotWindowTest, BoundingBoxTriplesTheResolutionWhileFitted)
 {
     plot->AddLayer(SeriesOf("flat", {0, 1, 2}, {5, 5, 5}));
     plot->Fit();
-    EXPECT_NEAR(plot->GetView().ShownY().min, 4.85, kTolerance);
-    EXPECT_NEAR(plot->GetView().ShownY().max, 5.15, kTolerance);
-    EXPECT_NEAR(plot->GetView().ShownX().max, 2, kTolerance);
+    EXPECT_NEAR(plot->GetView().ShownY().min, 4.85, kWindowTolerance);
+    EXPECT_NEAR(plot->GetView().ShownY().max, 5.15, kWindowTolerance);
+    EXPECT_NEAR(plot->GetView().ShownX().max, 2, kWindowTolerance);
 
     plot->ZoomIn();
     double xMin = 0;
@@ -166,9 +166,9 @@ TEST_F(PlotWindowTest, BoundingBoxTriplesTheResolutionWhileFitted)
     double yMin = 0;
     double yMax = 0;
     EXPECT_TRUE(plot->GetBoundingBox(xMin, xMax, yMin, yMax));
-    EXPECT_NEAR(yMin, 4.95, kTolerance);
-    EXPECT_NEAR(yMax, 5.05, kTolerance);
-    EXPECT_NEAR(plot->GetView().minResY, 0.1, kTolerance);
+    EXPECT_NEAR(yMin, 4.95, kWindowTolerance);
+    EXPECT_NEAR(yMax, 5.05, kWindowTolerance);
+    EXPECT_NEAR(plot->GetView().minResY, 0.1, kWindowTolerance);
 }
 
 TEST_F(PlotWindowTest, BoundingBoxWidensOverSeriesAndAppliesLocks)
@@ -209,15 +209,15 @@ TEST_F(PlotWindowTest, ScrollZoomAndPanFollowTheData)
 
     const double rightEnd = plot->GetView().XAtColumn(kWidth - 20);
     plot->SetZoomX(10);
-    EXPECT_NEAR(plot->GetView().XAtColumn(kWidth - 20), rightEnd, kTolerance);
+    EXPECT_NEAR(plot->GetView().XAtColumn(kWidth - 20), rightEnd, kWindowTolerance);
 
     plot->SetPosX(70);
-    EXPECT_NEAR(plot->GetView().XAtColumn(kWidth), 70, kTolerance);
+    EXPECT_NEAR(plot->GetView().XAtColumn(kWidth), 70, kWindowTolerance);
 
     plot->SetPanX(0);
-    EXPECT_NEAR(plot->GetView().XAtColumn(40), 0, kTolerance);
+    EXPECT_NEAR(plot->GetView().XAtColumn(40), 0, kWindowTolerance);
     plot->SetPanX(1);
-    EXPECT_NEAR(plot->GetView().XAtColumn(kWidth - 20), 100, kTolerance);
+    EXPECT_NEAR(plot->GetView().XAtColumn(kWidth - 20), 100, kWindowTolerance);
 }
 
 TEST_F(PlotWindowTest, ZoomInKeepsTheCentre)
@@ -233,18 +233,18 @@ TEST_F(PlotWindowTest, ZoomInKeepsTheCentre)
     const double y = view.YAtRow(centreY);
     plot->ZoomIn(wxDefaultPosition);
 
-    EXPECT_NEAR(view.XAtColumn(centreX), x, kTolerance);
-    EXPECT_NEAR(view.YAtRow(centreY), y, kTolerance);
-    EXPECT_NEAR(view.ShownX().max - view.ShownX().min, 10 / 1.5, kTolerance);
-    EXPECT_NEAR(view.ShownY().max - view.ShownY().min, 10 / 1.5, kTolerance);
+    EXPECT_NEAR(view.XAtColumn(centreX), x, kWindowTolerance);
+    EXPECT_NEAR(view.YAtRow(centreY), y, kWindowTolerance);
+    EXPECT_NEAR(view.ShownX().max - view.ShownX().min, 10 / 1.5, kWindowTolerance);
+    EXPECT_NEAR(view.ShownY().max - view.ShownY().min, 10 / 1.5, kWindowTolerance);
     EXPECT_FALSE(plot->IsFitted());
 
     plot->ZoomOut(wxDefaultPosition);
     plot->ZoomOut(wxDefaultPosition);
-    EXPECT_NEAR(view.ShownX().max - view.ShownX().min, 10 * 1.5, kTolerance);
-    EXPECT_NEAR(view.ShownY().max - view.ShownY().min, 10 * 1.5, kTolerance);
-    EXPECT_NEAR(view.XAtColumn(centreX), x, kTolerance);
-    EXPECT_NEAR(view.YAtRow(centreY), y, kTolerance);
+    EXPECT_NEAR(view.ShownX().max - view.ShownX().min, 10 * 1.5, kWindowTolerance);
+    EXPECT_NEAR(view.ShownY().max - view.ShownY().min, 10 * 1.5, kWindowTolerance);
+    EXPECT_NEAR(view.XAtColumn(centreX), x, kWindowTolerance);
+    EXPECT_NEAR(view.YAtRow(centreY), y, kWindowTolerance);
 }
 
 TEST_F(PlotWindowTest, ZoomUnlocksTheEndsOneAfterTheOther)
@@ -275,10 +275,10 @@ TEST_F(PlotWindowTest, ZoomUnlocksTheEndsOneAfterTheOther)
     // Each unlock refits while the later ends are still held: the minimum
     // is freed at the zoomed value, the maximum stays where it was locked.
     const plot::PlotView& view = plot->GetView();
-    EXPECT_NEAR(view.ShownX().min, 5 - 5 / 1.5, kTolerance);
-    EXPECT_NEAR(view.ShownX().max, 10, kTolerance);
-    EXPECT_NEAR(view.ShownY().min, 5 - 5 / 1.5, kTolerance);
-    EXPECT_NEAR(view.ShownY().max, 10, kTolerance);
+    EXPECT_NEAR(view.ShownX().min, 5 - 5 / 1.5, kWindowTolerance);
+    EXPECT_NEAR(view.ShownX().max, 10, kWindowTolerance);
+    EXPECT_NEAR(view.ShownY().min, 5 - 5 / 1.5, kWindowTolerance);
+    EXPECT_NEAR(view.ShownY().max, 10, kWindowTolerance);
 }
 
 TEST_F(PlotWindowTest, ShortLeftClickNeitherZoomsNorMoves)
@@ -311,10 +311,10 @@ TEST_F(PlotWindowTest, LeftDragZoomsToTheRectangle)
     const double bottom = view.YAtRow(130);
 
     LeftDrag({200, 130}, {100, 80});
-    EXPECT_NEAR(view.ShownX().min, left, kTolerance);
-    EXPECT_NEAR(view.ShownX().max, right, kTolerance);
-    EXPECT_NEAR(view.ShownY().min, bottom, kTolerance);
-    EXPECT_NEAR(view.ShownY().max, top, kTolerance);
+    EXPECT_NEAR(view.ShownX().min, left, kWindowTolerance);
+    EXPECT_NEAR(view.ShownX().max, right, kWindowTolerance);
+    EXPECT_NEAR(view.ShownY().min, bottom, kWindowTolerance);
+    EXPECT_NEAR(view.ShownY().max, top, kWindowTolerance);
     EXPECT_FALSE(plot->IsFitted());
 }
 
@@ -355,9 +355,9 @@ TEST_F(PlotWindowTest, RightDragPansWithoutAMenu)
 
     // The data follows the hand: 50 pixels right and 20 down.
     const plot::PlotView& view = plot->GetView();
-    EXPECT_NEAR(view.ShownX().min, shownX.min - 50 / view.scaleX, kTolerance);
-    EXPECT_NEAR(view.ShownY().max, shownY.max + 20 / view.scaleY, kTolerance);
-    EXPECT_NEAR(view.viewX.min, shownX.min - 50 / view.scaleX, kTolerance);
+    EXPECT_NEAR(view.ShownX().min, shownX.min - 50 / view.scaleX, kWindowTolerance);
+    EXPECT_NEAR(view.ShownY().max, shownY.max + 20 / view.scaleY, kWindowTolerance);
+    EXPECT_NEAR(view.viewX.min, shownX.min - 50 / view.scaleX, kWindowTolerance);
     EXPECT_EQ(closer.openings, 0);
     EXPECT_EQ(plot->GetPlotCursor(), wxCURSOR_ARROW);
 }
@@ -416,9 +416,9 @@ TEST_F(PlotWindowTest, MenuItemsZoomAboutTheMenusPoint)
 
     wxCommandEvent zoomIn(wxEVT_MENU, plot->GetContextMenu().FindItemByPosition(1)->GetId());
     plot->GetEventHandler()->ProcessEvent(zoomIn);
-    EXPECT_NEAR(plot->GetView().XAtColumn(100), x, kTolerance);
-    EXPECT_NEAR(plot->GetView().YAtRow(60), y, kTolerance);
-    EXPECT_NEAR(plot->GetView().ShownX().max - plot->GetView().ShownX().min, 40 / 1.5, kTolerance);
+    EXPECT_NEAR(plot->GetView().XAtColumn(100), x, kWindowTolerance);
+    EXPECT_NEAR(plot->GetView().YAtRow(60), y, kWindowTolerance);
+    EXPECT_NEAR(plot->GetView().ShownX().max - plot->GetView().ShownX().min, 40 / 1.5, kWindowTolerance);
 
     wxCommandEvent fit(wxEVT_MENU, plot->GetContextMenu().FindItemByPosition(0)->GetId());
     plot->GetEventHandler()->ProcessEvent(fit);
@@ -472,8 +472,8 @@ TEST_F(PlotWindowTest, LockingTheYMinimumMarksAndRefits)
     EXPECT_TRUE(plot->GetContextMenu().IsChecked(plot->GetLockYMenuId()));
     EXPECT_TRUE(yAxis->HasMinLockMarker());
     EXPECT_FALSE(yAxis->HasMaxLockMarker());
-    EXPECT_NEAR(plot->GetView().ShownY().min, -1, kTolerance);
-    EXPECT_NEAR(plot->GetView().ShownY().max, 10, kTolerance);
+    EXPECT_NEAR(plot->GetView().ShownY().min, -1, kWindowTolerance);
+    EXPECT_NEAR(plot->GetView().ShownY().max, 10, kWindowTolerance);
 }
 
 TEST_F(PlotWindowTest, PopupApplyWritesTheLocksOfItsAxis)
@@ -490,8 +490,8 @@ TEST_F(PlotWindowTest, PopupApplyWritesTheLocksOfItsAxis)
     wxCommandEvent apply(wxEVT_BUTTON);
     popup.OnButtonApply(apply);
     EXPECT_TRUE(plot->Locks().xMin && plot->Locks().xMax);
-    EXPECT_NEAR(plot->GetView().ShownX().min, 20, kTolerance);
-    EXPECT_NEAR(plot->GetView().ShownX().max, 30, kTolerance);
+    EXPECT_NEAR(plot->GetView().ShownX().min, 20, kWindowTolerance);
+    EXPECT_NEAR(plot->GetView().ShownX().max, 30, kWindowTolerance);
     EXPECT_TRUE(plot->GetLayerXAxis()->HasMaxLockMarker());
     EXPECT_FALSE(plot->Locks().yMin);
 }

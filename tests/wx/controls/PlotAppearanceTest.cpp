@@ -26,15 +26,15 @@ namespace fs = std::filesystem;
 using tavorin::test::PlotWindowTest;
 
 // Lines may be anti-aliased: a channel may be this far off.
-constexpr int kTolerance = 10;
+constexpr int kColourTolerance = 10;
 
 ::testing::AssertionResult ColourNear(const wxImage& image, int x, int y, const wxColour& expected)
 {
     const int red = image.GetRed(x, y);
     const int green = image.GetGreen(x, y);
     const int blue = image.GetBlue(x, y);
-    if (std::abs(red - expected.Red()) <= kTolerance && std::abs(green - expected.Green()) <= kTolerance &&
-        std::abs(blue - expected.Blue()) <= kTolerance) {
+    if (std::abs(red - expected.Red()) <= kColourTolerance && std::abs(green - expected.Green()) <= kColourTolerance &&
+        std::abs(blue - expected.Blue()) <= kColourTolerance) {
         return ::testing::AssertionSuccess();
     }
     return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is (" << red << ", " << green << ", "

@@ -7,7 +7,7 @@ namespace {
 
 using plot::PlotView;
 
-constexpr double kTolerance = 1e-9;
+constexpr double kViewTolerance = 1e-9;
 
 PlotView ViewOf(int width, int height, int top = 0, int right = 0, int bottom = 0, int left = 0)
 {
@@ -49,16 +49,16 @@ TEST_P(PlotViewMargins, CountOnlyWhileTheyLeaveRoom)
     PlotView fitted = view;
     if (c.xAxis) {
         fitted.FitX(0, 10);
-        EXPECT_NEAR(fitted.XAtColumn(usedFirst), 0, kTolerance);
-        EXPECT_NEAR(fitted.XAtColumn(c.size - usedSecond), 10, kTolerance);
-        EXPECT_NEAR(fitted.viewX.min, 0, kTolerance);
-        EXPECT_NEAR(fitted.viewX.max, 10, kTolerance);
+        EXPECT_NEAR(fitted.XAtColumn(usedFirst), 0, kViewTolerance);
+        EXPECT_NEAR(fitted.XAtColumn(c.size - usedSecond), 10, kViewTolerance);
+        EXPECT_NEAR(fitted.viewX.min, 0, kViewTolerance);
+        EXPECT_NEAR(fitted.viewX.max, 10, kViewTolerance);
     } else {
         fitted.FitY(0, 10);
-        EXPECT_NEAR(fitted.YAtRow(usedFirst), 10, kTolerance);
-        EXPECT_NEAR(fitted.YAtRow(c.size - usedSecond), 0, kTolerance);
-        EXPECT_NEAR(fitted.viewY.min, 0, kTolerance);
-        EXPECT_NEAR(fitted.viewY.max, 10, kTolerance);
+        EXPECT_NEAR(fitted.YAtRow(usedFirst), 10, kViewTolerance);
+        EXPECT_NEAR(fitted.YAtRow(c.size - usedSecond), 0, kViewTolerance);
+        EXPECT_NEAR(fitted.viewY.min, 0, kViewTolerance);
+        EXPECT_NEAR(fitted.viewY.max, 10, kViewTolerance);
     }
 }
 
@@ -73,10 +73,10 @@ TEST(PlotView, FitOfOnePointShowsTheSmallestRanges)
     PlotView view = ViewOf(400, 300, 10, 20, 30, 40);
     view.FitX(3, 3);
     view.FitY(3, 3);
-    EXPECT_NEAR(view.ShownX().min, 3, kTolerance);
-    EXPECT_NEAR(view.ShownX().max, 3.01, kTolerance);
-    EXPECT_NEAR(view.ShownY().min, 2.95, kTolerance);
-    EXPECT_NEAR(view.ShownY().max, 3.05, kTolerance);
+    EXPECT_NEAR(view.ShownX().min, 3, kViewTolerance);
+    EXPECT_NEAR(view.ShownX().max, 3.01, kViewTolerance);
+    EXPECT_NEAR(view.ShownY().min, 2.95, kViewTolerance);
+    EXPECT_NEAR(view.ShownY().max, 3.05, kViewTolerance);
 }
 
 TEST(PlotView, LockedEndsHoldAndTheOtherEndStaysOnItsSide)
@@ -85,55 +85,55 @@ TEST(PlotView, LockedEndsHoldAndTheOtherEndStaysOnItsSide)
     view.locks.xMin = true;
     view.locks.xMinValue = 5;
     view.FitX(0, 3);
-    EXPECT_NEAR(view.ShownX().min, 5, kTolerance);
-    EXPECT_NEAR(view.ShownX().max, 5.05, kTolerance);
+    EXPECT_NEAR(view.ShownX().min, 5, kViewTolerance);
+    EXPECT_NEAR(view.ShownX().max, 5.05, kViewTolerance);
 
     view.locks.xMin = false;
     view.locks.xMax = true;
     view.locks.xMaxValue = 10;
     view.FitX(20, 30);
-    EXPECT_NEAR(view.ShownX().min, 9.9, kTolerance);
-    EXPECT_NEAR(view.ShownX().max, 10, kTolerance);
+    EXPECT_NEAR(view.ShownX().min, 9.9, kViewTolerance);
+    EXPECT_NEAR(view.ShownX().max, 10, kViewTolerance);
 
     view.locks.xMin = true;
     view.locks.xMinValue = -1;
     view.FitX(20, 30);
-    EXPECT_NEAR(view.ShownX().min, -1, kTolerance);
-    EXPECT_NEAR(view.ShownX().max, 10, kTolerance);
+    EXPECT_NEAR(view.ShownX().min, -1, kViewTolerance);
+    EXPECT_NEAR(view.ShownX().max, 10, kViewTolerance);
 }
 
 TEST(PlotView, SmallYRangesWidenAboutTheirCentreOnlyWithAutoScaleAndNoLock)
 {
     PlotView view = ViewOf(400, 300);
     EXPECT_TRUE(view.FitY(1, 1.04));
-    EXPECT_NEAR(view.ShownY().min, 0.97, kTolerance);
-    EXPECT_NEAR(view.ShownY().max, 1.07, kTolerance);
+    EXPECT_NEAR(view.ShownY().min, 0.97, kViewTolerance);
+    EXPECT_NEAR(view.ShownY().max, 1.07, kViewTolerance);
 
     view.autoScaleY = false;
     view.FitY(1, 1.04);
-    EXPECT_NEAR(view.ShownY().min, 1, kTolerance);
-    EXPECT_NEAR(view.ShownY().max, 1.04, kTolerance);
+    EXPECT_NEAR(view.ShownY().min, 1, kViewTolerance);
+    EXPECT_NEAR(view.ShownY().max, 1.04, kViewTolerance);
     // A range of exactly 0 still widens, upwards from its top.
     view.FitY(2, 2);
-    EXPECT_NEAR(view.ShownY().min, 1.95, kTolerance);
-    EXPECT_NEAR(view.ShownY().max, 2.05, kTolerance);
+    EXPECT_NEAR(view.ShownY().min, 1.95, kViewTolerance);
+    EXPECT_NEAR(view.ShownY().max, 2.05, kViewTolerance);
 
     view.autoScaleY = true;
     view.locks.yMax = true;
     view.locks.yMaxValue = 1.04;
     view.FitY(1, 5);
-    EXPECT_NEAR(view.ShownY().min, 1, kTolerance);
-    EXPECT_NEAR(view.ShownY().max, 1.04, kTolerance);
+    EXPECT_NEAR(view.ShownY().min, 1, kViewTolerance);
+    EXPECT_NEAR(view.ShownY().max, 1.04, kViewTolerance);
 }
 
 TEST(PlotView, StoredYRangeFollowsOnlyWhileAutoScaling)
 {
     PlotView view = ViewOf(400, 300);
     view.FitY(0, 10);
-    EXPECT_NEAR(view.viewY.max, 10, kTolerance);
+    EXPECT_NEAR(view.viewY.max, 10, kViewTolerance);
     view.autoScaleY = false;
     EXPECT_TRUE(view.FitY(0, 20));
-    EXPECT_NEAR(view.viewY.max, 10, kTolerance);
+    EXPECT_NEAR(view.viewY.max, 10, kViewTolerance);
     EXPECT_FALSE(view.FitY(0, 20));
 }
 
@@ -144,11 +144,11 @@ TEST(PlotView, ZoomWidthKeepsTheRightEndOfThePlotArea)
     const double rightBefore = view.XAtColumn(view.PlotAreaRight());
     view.fitted = false;
     view.SetZoomX(20);
-    EXPECT_NEAR(view.XAtColumn(view.PlotAreaRight()), rightBefore, kTolerance);
+    EXPECT_NEAR(view.XAtColumn(view.PlotAreaRight()), rightBefore, kViewTolerance);
     const double pixelsPerUnit = 320.0 / 20;
-    EXPECT_NEAR(view.scaleX, pixelsPerUnit - pixelsPerUnit / 100, kTolerance);
+    EXPECT_NEAR(view.scaleX, pixelsPerUnit - pixelsPerUnit / 100, kViewTolerance);
     EXPECT_TRUE(view.fitted);
-    EXPECT_NEAR(view.viewX.max, rightBefore, kTolerance);
+    EXPECT_NEAR(view.viewX.max, rightBefore, kViewTolerance);
 }
 
 TEST(PlotView, PositionPutsTheValueAtTheWindowsRightEdge)
@@ -156,7 +156,7 @@ TEST(PlotView, PositionPutsTheValueAtTheWindowsRightEdge)
     PlotView view = ViewOf(400, 300, 0, 30, 0, 50);
     view.FitX(0, 100);
     EXPECT_TRUE(view.SetPosX(250));
-    EXPECT_NEAR(view.XAtColumn(400), 250, kTolerance);
+    EXPECT_NEAR(view.XAtColumn(400), 250, kViewTolerance);
     EXPECT_FALSE(view.SetPosX(250));
 }
 
@@ -165,13 +165,13 @@ TEST(PlotView, PanRunsFromTheFirstToTheLastDataX)
     PlotView view = ViewOf(400, 300, 0, 30, 0, 50);
     view.FitX(0, 10);
     view.SetPanX(0, -100, 100);
-    EXPECT_NEAR(view.XAtColumn(50), -100, kTolerance);
+    EXPECT_NEAR(view.XAtColumn(50), -100, kViewTolerance);
     view.SetPanX(1, -100, 100);
-    EXPECT_NEAR(view.XAtColumn(370), 100, kTolerance);
+    EXPECT_NEAR(view.XAtColumn(370), 100, kViewTolerance);
     // Halfway between the first position (-100 at the left end) and the
     // last (90, so that 100 is at the right end).
     view.SetPanX(0.5, -100, 100);
-    EXPECT_NEAR(view.XAtColumn(50), -5, kTolerance);
+    EXPECT_NEAR(view.XAtColumn(50), -5, kViewTolerance);
 }
 
 TEST(PlotView, ZoomKeepsTheDataUnderThePoint)
@@ -185,19 +185,19 @@ TEST(PlotView, ZoomKeepsTheDataUnderThePoint)
     const double x = view.XAtColumn(centre.x);
     const double y = view.YAtRow(centre.y);
     view.Zoom(centre, true);
-    EXPECT_NEAR(view.XAtColumn(centre.x), x, kTolerance);
-    EXPECT_NEAR(view.YAtRow(centre.y), y, kTolerance);
-    EXPECT_NEAR(view.viewX.max - view.viewX.min, 10 / 1.5, kTolerance);
-    EXPECT_NEAR(view.viewY.max - view.viewY.min, 10 / 1.5, kTolerance);
+    EXPECT_NEAR(view.XAtColumn(centre.x), x, kViewTolerance);
+    EXPECT_NEAR(view.YAtRow(centre.y), y, kViewTolerance);
+    EXPECT_NEAR(view.viewX.max - view.viewX.min, 10 / 1.5, kViewTolerance);
+    EXPECT_NEAR(view.viewY.max - view.viewY.min, 10 / 1.5, kViewTolerance);
 
     const plot::PixelPoint corner{100, 50};
     const double cornerX = view.XAtColumn(corner.x);
     const double cornerY = view.YAtRow(corner.y);
     view.Zoom(corner, false);
     view.Zoom(corner, false);
-    EXPECT_NEAR(view.XAtColumn(corner.x), cornerX, kTolerance);
-    EXPECT_NEAR(view.YAtRow(corner.y), cornerY, kTolerance);
-    EXPECT_NEAR(view.viewX.max - view.viewX.min, 10 * 1.5, kTolerance);
+    EXPECT_NEAR(view.XAtColumn(corner.x), cornerX, kViewTolerance);
+    EXPECT_NEAR(view.YAtRow(corner.y), cornerY, kViewTolerance);
+    EXPECT_NEAR(view.viewX.max - view.viewX.min, 10 * 1.5, kViewTolerance);
 }
 
 TEST(PlotView, CentreWithoutUsableMarginsIsTheWindowsCentre)
@@ -213,10 +213,10 @@ TEST(PlotView, PanMovesViewAndStoredRangesTogether)
     view.FitX(0, 40);
     view.FitY(0, 30);
     view.Pan(-100, 50);
-    EXPECT_NEAR(view.ShownX().min, -10, kTolerance);
-    EXPECT_NEAR(view.viewX.min, -10, kTolerance);
-    EXPECT_NEAR(view.ShownY().min, 5, kTolerance);
-    EXPECT_NEAR(view.viewY.max, 35, kTolerance);
+    EXPECT_NEAR(view.ShownX().min, -10, kViewTolerance);
+    EXPECT_NEAR(view.viewX.min, -10, kViewTolerance);
+    EXPECT_NEAR(view.ShownY().min, 5, kViewTolerance);
+    EXPECT_NEAR(view.viewY.max, 35, kViewTolerance);
 }
 
 }  // namespace
