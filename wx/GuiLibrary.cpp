@@ -213,3 +213,19 @@ void GuiLibrary::PDRSetSettings(const tavorin::pdr::PDRSettings& settings, const
 }
 
 void GuiLibrary::PDRReset(const std::wstring& source, unsigned node) { tavorin::pdr::Reset(source, node); }
+
+bool GuiLibrary::DownloadFlashStart(const std::wstring& port, unsigned node, const std::wstring& file,
+                                    const tavorin::LogWriterSettings& settings)
+{
+    return tavorin::DownloadFlashStart(port, node, file, settings);
+}
+
+bool GuiLibrary::DownloadFlashStop(const std::wstring& port, unsigned node, const std::wstring& file)
+{
+    return tavorin::DownloadFlashStop(port, node, file);
+}
+
+std::vector<std::wstring> GuiLibrary::DownloadFlashGetActive(const std::wstring& port, unsigned node)
+{
+    return tavorin::DownloadFlashGetActive(port, node);
+}

@@ -110,6 +110,13 @@ public:
     virtual void PDRRemoveListener(const std::shared_ptr<tavorin::pdr::PDRListener>& listener);
     virtual void PDRSetSettings(const tavorin::pdr::PDRSettings& settings, const std::wstring& source, unsigned node);
     virtual void PDRReset(const std::wstring& source, unsigned node);
+
+    // Downloads of files on a node's flash: queued and stopped at once, the
+    // progress comes as reports; the names of those queued or running.
+    virtual bool DownloadFlashStart(const std::wstring& port, unsigned node, const std::wstring& file,
+                                    const tavorin::LogWriterSettings& settings);
+    virtual bool DownloadFlashStop(const std::wstring& port, unsigned node, const std::wstring& file);
+    virtual std::vector<std::wstring> DownloadFlashGetActive(const std::wstring& port, unsigned node);
 };
 
 // The installed library door (the forwarding default until one is set).
