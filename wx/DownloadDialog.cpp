@@ -222,24 +222,29 @@ void DownloadDialog::OnShow(wxShowEvent& event)
 
 void DownloadDialog::OnClose(wxCloseEvent&)
 {
-    if (m_infoBar != nullptr) {
-        m_infoBar->Dismiss();
-    }
+    DismissInfoBar();
     Hide();
 }
 
 void DownloadDialog::OnButtonClose(wxCommandEvent&)
 {
-    if (m_infoBar != nullptr) {
-        m_infoBar->Dismiss();
-    }
+    DismissInfoBar();
     Hide();
 }
 
 void DownloadDialog::OnHideInfoBar(wxCommandEvent&)
 {
-    m_infoBar->Dismiss();
+    DismissInfoBar();
     Fit();
+}
+
+void DownloadDialog::DismissInfoBar()
+{
+    m_infoText.clear();
+    m_infoFlags = 0;
+    if (m_infoBar != nullptr) {
+        m_infoBar->Dismiss();
+    }
 }
 
 void DownloadDialog::ShowInfoBar(wxString text, int flags)
@@ -250,6 +255,8 @@ void DownloadDialog::ShowInfoBar(wxString text, int flags)
     if (text.empty() || m_infoBar == nullptr) {
         return;
     }
+    m_infoText = text;
+    m_infoFlags = flags;
     m_infoBar->ShowMessage(text, flags);
 }
 

@@ -68,6 +68,7 @@ public:
     void SortList();
     void UpdateDownloadGUIItems();
     void ShowInfoBar(wxString text, int flags);
+    void DismissInfoBar();
     // The record of the node on the connection, made when missing.
     FlashInfo& Record(const wxString& connection, unsigned node);
 
@@ -95,6 +96,9 @@ public:
     const std::map<wxString, DownloadListItem>& GetListItems() const { return m_listItems; }
     const std::vector<unsigned>& GetNodeIds() const { return m_nodeIds; }
     wxInfoBar* GetInfoBar() const { return m_infoBar; }
+    // The message shown and its icon flag; empty while dismissed.
+    const wxString& GetInfoBarText() const { return m_infoText; }
+    int GetInfoBarFlags() const { return m_infoFlags; }
     wxListCtrl* GetFileList() const;
     bool IsListRefreshPending() const { return m_listRefreshPending; }
     // Runs the close and list requests waiting for their time now.
@@ -117,6 +121,8 @@ private:
 
     TavorinStudio* m_mainFrame;
     wxInfoBar* m_infoBar = nullptr;
+    wxString m_infoText;
+    int m_infoFlags = 0;
     bool m_constructing = true;
     bool m_firstShow = true;
     bool m_listRefreshPending = false;

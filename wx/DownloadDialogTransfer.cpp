@@ -100,9 +100,7 @@ bool DownloadDialog::StartDownload(const wxString& port, unsigned node, const wx
     auto* destination = dynamic_cast<wxTextCtrl*>(FindWindow("import_down_dest_textbox"));
     auto* exist = dynamic_cast<wxChoice*>(FindWindow("import_down_exist_behaviour"));
     auto* useDate = dynamic_cast<wxCheckBox*>(FindWindow("import_down_use_date"));
-    if (m_infoBar != nullptr) {
-        m_infoBar->Dismiss();
-    }
+    DismissInfoBar();
     const wxString pattern = destination->GetValue();
     const logging_rules::NameCheck check =
         logging_rules::CheckFileName(pattern, wxGetCwd(), logging_rules::IsFolderWritable);
