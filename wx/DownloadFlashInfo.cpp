@@ -8,14 +8,14 @@ namespace download_records {
 namespace {
 
 // FAT16's root directory holds this many entries.
-constexpr std::size_t kFat16MaxFiles = 508;
-constexpr std::uint64_t kNearlyFullBytes = 32767;
+constexpr std::size_t kDownloadFat16MaxFiles = 508;
+constexpr std::uint64_t kDownloadNearlyFullBytes = 32767;
 
 }  // namespace
 
 std::uint64_t UsedMemory(std::uint64_t total, std::uint64_t free)
 {
-    if (free <= kNearlyFullBytes) {
+    if (free <= kDownloadNearlyFullBytes) {
         return total;
     }
     return free > total ? 0 : total - free;
@@ -61,7 +61,7 @@ ListOutcome ApplyList(FlashInfo& record, const std::vector<tavorin::FlashFileIte
         record.files[wxString(entry.filename)].item = entry;
     }
     ListOutcome outcome;
-    if (record.filesystem == tavorin::FilesystemFAT16 && record.files.size() > kFat16MaxFiles &&
+    if (record.filesystem == tavorin::FilesystemFAT16 && record.files.size() > kDownloadFat16MaxFiles &&
         !record.fullWarned) {
         outcome.fullWarning = true;
         record.fullWarned = true;

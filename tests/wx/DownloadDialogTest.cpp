@@ -25,7 +25,7 @@
 namespace studio::test {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using DownloadBytes = std::vector<std::uint8_t>;
 
 constexpr std::uint64_t kDownloadMiB = 1048576;
 constexpr std::uint32_t kDownloadCreated = 1700000000;
@@ -35,7 +35,7 @@ std::shared_ptr<tavorin::TavorinCommands> DownloadEnvelope(const std::shared_ptr
     return std::make_shared<tavorin::TavorinCommands>(item);
 }
 
-std::shared_ptr<tavorin::TavorinCommands> StatusAnswer(std::uint64_t total, std::uint64_t free, std::uint32_t files,
+std::shared_ptr<tavorin::TavorinCommands> DownloadStatusAnswer(std::uint64_t total, std::uint64_t free, std::uint32_t files,
                                                        tavorin::FilesystemCode code = tavorin::FilesystemFAT32,
                                                        std::uint8_t version = 1)
 {
@@ -48,27 +48,27 @@ std::shared_ptr<tavorin::TavorinCommands> StatusAnswer(std::uint64_t total, std:
     return DownloadEnvelope(status);
 }
 
-std::shared_ptr<tavorin::TavorinCommands> ListAnswer(const std::vector<tavorin::FlashFileItem>& files)
+std::shared_ptr<tavorin::TavorinCommands> DownloadListAnswer(const std::vector<tavorin::FlashFileItem>& files)
 {
     auto list = std::make_shared<tavorin::FlashListExResponse>(L"FlashListExResponse");
     list->flashFile = files;
     return DownloadEnvelope(list);
 }
 
-std::shared_ptr<tavorin::TavorinCommands> FormatAnswer(bool result)
+std::shared_ptr<tavorin::TavorinCommands> DownloadFormatAnswer(bool result)
 {
     auto format = std::make_shared<tavorin::FlashFormatResponse>(L"FlashFormatResponse");
     format->result = result;
     return DownloadEnvelope(format);
 }
 
-tavorin::FlashFileItem FlashFile(const wchar_t* name, std::uint32_t size)
+tavorin::FlashFileItem DownloadFlashFile(const wchar_t* name, std::uint32_t size)
 {
     return tavorin::FlashFileItem(name, size, kDownloadCreated, kDownloadCreated, kDownloadCreated);
 }
 
-const std::vector<tavorin::FlashFileItem> kFourFiles{FlashFile(L"LOG00002.LOG", 1024), FlashFile(L"LOG00012.LOG", 10000),
-                                                     FlashFile(L"BIG.LOG", 1572864), FlashFile(L"DATA.TXT", 0)};
+const std::vector<tavorin::FlashFileItem> kDownloadFourFiles{DownloadFlashFile(L"LOG00002.LOG", 1024), DownloadFlashFile(L"LOG00012.LOG", 10000),
+                                                     DownloadFlashFile(L"BIG.LOG", 1572864), DownloadFlashFile(L"DATA.TXT", 0)};
 
 class DownloadView : public NodeCommandsTest {
 protected:
@@ -84,17 +84,17 @@ protected:
     // Node 5's status answered and its four files listed.
     void ShowFourFiles()
     {
-        Deliver(StatusAnswer(1024 * kDownloadMiB, 512 * kDownloadMiB, 4));
+        Deliver(DownloadStatusAnswer(1024 * kDownloadMiB, 512 * kDownloadMiB, 4));
         dialog->FlushListRequests();
-        Deliver(ListAnswer(kFourFiles));
+        Deliver(DownloadListAnswer(kDownloadFourFiles));
     }
     void Deliver(const std::shared_ptr<tavorin::TavorinCommands>& answer, unsigned node = 5)
     {
         dialog->OnCommandUpdate(kPort, node, answer);
     }
-    std::vector<Bytes> SentBytes() const
+    std::vector<DownloadBytes> SentBytes() const
     {
-        std::vector<Bytes> sent;
+        std::vector<DownloadBytes> sent;
         for (const SentCommand& command : library->sentCommands) {
             sent.push_back(command.bytes);
         }
@@ -147,8 +147,8 @@ protected:
     DownloadDialog* dialog = nullptr;
 };
 
-const Bytes kStatusRequest{0x03, 0xC2, 0x01};
-const Bytes kCloseRequest{0x03, 0xC2, 0x08};
+const DownloadBytes kDownloadStatusRequest{0x03, 0xC2, 0x01};
+const DownloadBytes kDownloadCloseRequest{0x03, 0xC2, 0x08};
 
 TEST_F(DownloadView, SelectingTheNodeAsksForStatusThenClosesAndLists)
 {
@@ -157,19 +157,19 @@ TEST_F(DownloadView, SelectingTheNodeAsksForStatusThenClosesAndLists)
     library->sentCommands.clear();
     wxCommandEvent select(wxEVT_CHOICE);
     dialog->OnNodeSelect(select);
-    EXPECT_EQ(SentBytes(), std::vector<Bytes>{kStatusRequest});
+    EXPECT_EQ(SentBytes(), std::vector<DownloadBytes>{kDownloadStatusRequest});
     EXPECT_EQ(Text("import_down_sdcard_state"), "Requesting info...");
 
-    Deliver(StatusAnswer(1024 * kDownloadMiB, 512 * kDownloadMiB, 4));
+    Deliver(DownloadStatusAnswer(1024 * kDownloadMiB, 512 * kDownloadMiB, 4));
     EXPECT_EQ(SentBytes().size(), 1u) << "the close and list requests wait their turn";
     dialog->FlushListRequests();
-    const std::vector<Bytes> sent = SentBytes();
+    const std::vector<DownloadBytes> sent = SentBytes();
     ASSERT_EQ(sent.size(), 3u);
-    EXPECT_EQ(sent[1], kCloseRequest);
+    EXPECT_EQ(sent[1], kDownloadCloseRequest);
     EXPECT_EQ(sent[2][1], 0xC2);
     EXPECT_EQ(sent[2][2], 11) << "the list request follows the close";
 
-    Deliver(ListAnswer(kFourFiles));
+    Deliver(DownloadListAnswer(kDownloadFourFiles));
     ASSERT_EQ(List().GetItemCount(), 4);
     EXPECT_EQ(Cell("LOG00002.LOG", 1), "1,0 KB");
     EXPECT_EQ(Cell("LOG00012.LOG", 1), "9,7 KB");
@@ -183,16 +183,38 @@ TEST_F(DownloadView, SelectingTheNodeAsksForStatusThenClosesAndLists)
     SaveScreenshot(dialog, "download-four-files");
 }
 
+TEST_F(DownloadView, ShowingWithoutNodesAsksAllNodesAndFillsTheChoiceWhenOneAnswers)
+{
+    MakeFrame();
+    settings.portStates[kPort] = PORT_OPEN;
+    frame->SelectConnection({kPort, "", 0, 1}, false);
+    Pump();
+    dialog = frame->GetDownloadDialog(true).get();
+    CallJournal::Get().Clear();
+    dialog->Show();
+    Pump();
+    EXPECT_EQ(Calls({"SensorConfigDialog::OnButtonGetAll"}),
+              std::vector<std::string>{"SensorConfigDialog::OnButtonGetAll(65535)"});
+    EXPECT_EQ(Text("import_down_sdcard_state"), "No node detected.");
+    EXPECT_FALSE(Enabled("import_down_node"));
+
+    // The node answers; the main window hands its arrival over.
+    Know(kPort, 5);
+    dialog->OnNodeUpdate(kPort, 5, false);
+    EXPECT_EQ(dialog->GetNodeIds(), std::vector<unsigned>{5});
+    EXPECT_EQ(dialog->GetDestID(), 5u);
+}
+
 TEST_F(DownloadView, StatusShowsSpaceAndWarnsOnceWhenNearlyFull)
 {
     Open();
     MarkLog();
-    Deliver(StatusAnswer(1024 * kDownloadMiB, 100 * kDownloadMiB, 3));
+    Deliver(DownloadStatusAnswer(1024 * kDownloadMiB, 100 * kDownloadMiB, 3));
     EXPECT_EQ(Text("import_down_memory_used"), "924 MB");
     EXPECT_EQ(Text("import_down_memory_total"), "1024 MB");
     EXPECT_EQ(Get<wxGauge>("import_down_space_gauge").GetValue(), 90);
     EXPECT_EQ(Get<wxGauge>("import_down_space_gauge").GetToolTipText(), "90% used");
-    Deliver(StatusAnswer(1024 * kDownloadMiB, 100 * kDownloadMiB, 3));
+    Deliver(DownloadStatusAnswer(1024 * kDownloadMiB, 100 * kDownloadMiB, 3));
     const Lines lines = NewLines();
     const Lines expected{{LOGLEVEL_WARNING, "The Flash Memory of Node 5 is filled for 90%. Consider formatting it."}};
     EXPECT_EQ(lines, expected);
@@ -202,7 +224,7 @@ TEST_F(DownloadView, AbsurdStatusShowsNothingUsed)
 {
     Open();
     MarkLog();
-    Deliver(StatusAnswer(kDownloadMiB, 2 * kDownloadMiB, 0xFFFFFFFF));
+    Deliver(DownloadStatusAnswer(kDownloadMiB, 2 * kDownloadMiB, 0xFFFFFFFF));
     EXPECT_EQ(Text("import_down_memory_used"), "0 MB");
     EXPECT_EQ(Get<wxGauge>("import_down_space_gauge").GetValue(), 0);
     EXPECT_EQ(Text("import_down_nroffiles"), "0");
@@ -213,7 +235,7 @@ TEST_F(DownloadView, OwnFileSystemIsNotListed)
 {
     Open();
     library->sentCommands.clear();
-    Deliver(StatusAnswer(kDownloadMiB, kDownloadMiB / 2, 3, tavorin::FilesystemZentaloFS));
+    Deliver(DownloadStatusAnswer(kDownloadMiB, kDownloadMiB / 2, 3, tavorin::FilesystemZentaloFS));
     dialog->FlushListRequests();
     EXPECT_TRUE(SentBytes().empty());
 }
@@ -221,18 +243,18 @@ TEST_F(DownloadView, OwnFileSystemIsNotListed)
 TEST_F(DownloadView, ListInThreeResponsesRedrawsFirstTickAndLast)
 {
     Open();
-    Deliver(StatusAnswer(kDownloadMiB, kDownloadMiB / 2, 6));
+    Deliver(DownloadStatusAnswer(kDownloadMiB, kDownloadMiB / 2, 6));
     dialog->FlushListRequests();
-    Deliver(ListAnswer({FlashFile(L"LOG1.LOG", 10), FlashFile(L"LOG2.LOG", 10)}));
+    Deliver(DownloadListAnswer({DownloadFlashFile(L"LOG1.LOG", 10), DownloadFlashFile(L"LOG2.LOG", 10)}));
     EXPECT_EQ(List().GetItemCount(), 2);
     EXPECT_EQ(Text("import_down_sdcard_state"), "Updating file list...");
     EXPECT_FALSE(Enabled("import_down_start"));
-    Deliver(ListAnswer({FlashFile(L"LOG3.LOG", 10), FlashFile(L"LOG4.LOG", 10)}));
+    Deliver(DownloadListAnswer({DownloadFlashFile(L"LOG3.LOG", 10), DownloadFlashFile(L"LOG4.LOG", 10)}));
     EXPECT_EQ(List().GetItemCount(), 2) << "no redraw before the tick";
     EXPECT_TRUE(dialog->IsListRefreshPending());
     dialog->RefreshFileList();
     EXPECT_EQ(List().GetItemCount(), 4);
-    Deliver(ListAnswer({FlashFile(L"LOG5.LOG", 10), FlashFile(L"LOG6.LOG", 10)}));
+    Deliver(DownloadListAnswer({DownloadFlashFile(L"LOG5.LOG", 10), DownloadFlashFile(L"LOG6.LOG", 10)}));
     EXPECT_EQ(List().GetItemCount(), 6);
     EXPECT_EQ(Text("import_down_sdcard_state"), "OK");
 }
@@ -240,9 +262,9 @@ TEST_F(DownloadView, ListInThreeResponsesRedrawsFirstTickAndLast)
 TEST_F(DownloadView, ListThatLeavesAFileOutEndsAfterASecond)
 {
     Open();
-    Deliver(StatusAnswer(kDownloadMiB, kDownloadMiB / 2, 3));
+    Deliver(DownloadStatusAnswer(kDownloadMiB, kDownloadMiB / 2, 3));
     dialog->FlushListRequests();
-    Deliver(ListAnswer({FlashFile(L"LOG1.LOG", 10), FlashFile(L"LOG2.LOG", 10)}));
+    Deliver(DownloadListAnswer({DownloadFlashFile(L"LOG1.LOG", 10), DownloadFlashFile(L"LOG2.LOG", 10)}));
     clock->SetSeconds(clock->Seconds() + 1);
     dialog->RefreshFileList();
     EXPECT_EQ(Text("import_down_sdcard_state"), "Updating file list...");
@@ -255,14 +277,14 @@ TEST_F(DownloadView, Fat16WithTooManyFilesIsReportedOnce)
 {
     Open();
     MarkLog();
-    Deliver(StatusAnswer(kDownloadMiB, kDownloadMiB / 2, 509, tavorin::FilesystemFAT16));
+    Deliver(DownloadStatusAnswer(kDownloadMiB, kDownloadMiB / 2, 509, tavorin::FilesystemFAT16));
     dialog->FlushListRequests();
     std::vector<tavorin::FlashFileItem> files;
     for (int i = 0; i < 509; ++i) {
         files.emplace_back(L"LOG" + std::to_wstring(i) + L".LOG", 10);
     }
-    Deliver(ListAnswer(files));
-    Deliver(ListAnswer(files));
+    Deliver(DownloadListAnswer(files));
+    Deliver(DownloadListAnswer(files));
     EXPECT_EQ(LinesWith("The Flash Memory of Node 5 is full (maximum number of files). Consider formatting it."), 1u);
 }
 
@@ -437,7 +459,7 @@ TEST_F(DownloadView, NoviceFormatAsksThenSendsFat32AndTheAnswerResetsTheRecord)
     answer = wxYES;
     MarkLog();
     PressButton(dialog, "import_down_format");
-    EXPECT_EQ(SentBytes(), (std::vector<Bytes>{{0x04, 0xC2, 0x03, 0x01}}));
+    EXPECT_EQ(SentBytes(), (std::vector<DownloadBytes>{{0x04, 0xC2, 0x03, 0x01}}));
     EXPECT_EQ(Text("import_down_sdcard_state"), "Formatting...");
     EXPECT_EQ(InfoText(), "Formatting Node 5...");
     EXPECT_EQ(dialog->GetInfoBarFlags(), wxICON_INFORMATION);
@@ -449,12 +471,12 @@ TEST_F(DownloadView, NoviceFormatAsksThenSendsFat32AndTheAnswerResetsTheRecord)
     EXPECT_EQ(dialog->GetInfoBarFlags(), wxICON_WARNING);
 
     library->sentCommands.clear();
-    Deliver(FormatAnswer(true));
+    Deliver(DownloadFormatAnswer(true));
     const Lines expected{{LOGLEVEL_OK, "Formatting Node 5..."}, {LOGLEVEL_OK, "Formatting Node 5 successful."}};
     EXPECT_EQ(NewLines(), expected);
     EXPECT_EQ(InfoText(), "Formatting Node 5 successful.");
     EXPECT_TRUE(dialog->GetFlashInfo()[kPort][5].files.empty());
-    EXPECT_EQ(SentBytes(), std::vector<Bytes>{kStatusRequest});
+    EXPECT_EQ(SentBytes(), std::vector<DownloadBytes>{kDownloadStatusRequest});
 }
 
 TEST_F(DownloadView, RefusedFormatIsAnErrorAndResetsAllTheSame)
@@ -463,7 +485,7 @@ TEST_F(DownloadView, RefusedFormatIsAnErrorAndResetsAllTheSame)
     ShowFourFiles();
     PressButton(dialog, "import_down_format");
     MarkLog();
-    Deliver(FormatAnswer(false));
+    Deliver(DownloadFormatAnswer(false));
     const Lines expected{{LOGLEVEL_ERROR, "Formatting Node 5 failed."}};
     EXPECT_EQ(NewLines(), expected);
     EXPECT_TRUE(dialog->GetFlashInfo()[kPort][5].files.empty());
@@ -472,7 +494,7 @@ TEST_F(DownloadView, RefusedFormatIsAnErrorAndResetsAllTheSame)
 TEST_F(DownloadView, ExpertChoosesTheFileSystemBelowTheButton)
 {
     Open(2);
-    Deliver(StatusAnswer(kDownloadMiB, kDownloadMiB / 2, 0, tavorin::FilesystemFAT32, 1));
+    Deliver(DownloadStatusAnswer(kDownloadMiB, kDownloadMiB / 2, 0, tavorin::FilesystemFAT32, 1));
     std::vector<wxString> offered;
     wxPoint where;
     const DownloadMenuChooser previous =
@@ -487,13 +509,13 @@ TEST_F(DownloadView, ExpertChoosesTheFileSystemBelowTheButton)
     EXPECT_EQ(offered, (std::vector<wxString>{"FAT16", "FAT32"}));
     const wxButton& button = Get<wxButton>("import_down_format");
     EXPECT_EQ(where, dialog->ScreenToClient(button.GetScreenPosition()) + wxPoint(0, button.GetSize().GetHeight()));
-    EXPECT_EQ(SentBytes(), (std::vector<Bytes>{{0x04, 0xC2, 0x03, 0x05}}));
+    EXPECT_EQ(SentBytes(), (std::vector<DownloadBytes>{{0x04, 0xC2, 0x03, 0x05}}));
 }
 
 TEST_F(DownloadView, ExpertWithAVersion0StatusFormatsFat32WithoutAMenu)
 {
     Open(2);
-    Deliver(StatusAnswer(kDownloadMiB, kDownloadMiB / 2, 0, tavorin::FilesystemFAT32, 0));
+    Deliver(DownloadStatusAnswer(kDownloadMiB, kDownloadMiB / 2, 0, tavorin::FilesystemFAT32, 0));
     bool asked = false;
     const DownloadMenuChooser previous = SetDownloadMenuChooser([&](wxWindow*, const std::vector<wxString>&, const wxPoint&) {
         asked = true;
@@ -503,7 +525,7 @@ TEST_F(DownloadView, ExpertWithAVersion0StatusFormatsFat32WithoutAMenu)
     PressButton(dialog, "import_down_format");
     SetDownloadMenuChooser(previous);
     EXPECT_FALSE(asked);
-    EXPECT_EQ(SentBytes(), (std::vector<Bytes>{{0x04, 0xC2, 0x03, 0x01}}));
+    EXPECT_EQ(SentBytes(), (std::vector<DownloadBytes>{{0x04, 0xC2, 0x03, 0x01}}));
 }
 
 TEST_F(DownloadView, FormatIsRefusedWhileDownloading)
@@ -541,7 +563,7 @@ TEST_F(DownloadView, FormatAnswerOfAnotherNodeLeavesTheView)
     ShowFourFiles();
     dialog->GetFlashInfo()[kPort][7].formatting = true;
     MarkLog();
-    Deliver(FormatAnswer(true), 7);
+    Deliver(DownloadFormatAnswer(true), 7);
     const Lines expected{{LOGLEVEL_OK, "Formatting Node 7 successful."}};
     EXPECT_EQ(NewLines(), expected);
     EXPECT_EQ(InfoText(), "Formatting Node 7 successful.");

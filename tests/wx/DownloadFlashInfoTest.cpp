@@ -10,7 +10,7 @@ namespace {
 using download_records::ApplyList;
 using download_records::ApplyStatus;
 
-constexpr std::uint64_t kMiB = 1048576;
+constexpr std::uint64_t kDownloadInfoMiB = 1048576;
 
 tavorin::FlashStatusResponse DownloadStatusOf(std::uint64_t total, std::uint64_t free, std::uint32_t files,
                                               tavorin::FilesystemCode code = tavorin::FilesystemFAT32)
@@ -41,10 +41,10 @@ TEST(DownloadRecords, UsedSpaceAndPercent)
         int percent;
     };
     const Case cases[] = {
-        {1024 * kMiB, 100 * kMiB, 924 * kMiB, 90},
-        {kMiB, 2 * kMiB, 0, 0},    // more free than there is
-        {kMiB, 32767, kMiB, 100},  // nearly full counts as full
-        {2 * kMiB, 32767, 2 * kMiB, 100},
+        {1024 * kDownloadInfoMiB, 100 * kDownloadInfoMiB, 924 * kDownloadInfoMiB, 90},
+        {kDownloadInfoMiB, 2 * kDownloadInfoMiB, 0, 0},    // more free than there is
+        {kDownloadInfoMiB, 32767, kDownloadInfoMiB, 100},  // nearly full counts as full
+        {2 * kDownloadInfoMiB, 32767, 2 * kDownloadInfoMiB, 100},
         {0, 0, 0, 0},
         {0, 40000, 0, 0},
         {1000000, 400000, 600000, 60},
@@ -59,12 +59,12 @@ TEST(DownloadRecords, UsedSpaceAndPercent)
 TEST(DownloadRecords, FillWarningComesOnceAndAgainAfterAReset)
 {
     FlashInfo record;
-    EXPECT_TRUE(ApplyStatus(record, DownloadStatusOf(1024 * kMiB, 100 * kMiB, 3)).fillWarning);
-    EXPECT_FALSE(ApplyStatus(record, DownloadStatusOf(1024 * kMiB, 100 * kMiB, 3)).fillWarning);
+    EXPECT_TRUE(ApplyStatus(record, DownloadStatusOf(1024 * kDownloadInfoMiB, 100 * kDownloadInfoMiB, 3)).fillWarning);
+    EXPECT_FALSE(ApplyStatus(record, DownloadStatusOf(1024 * kDownloadInfoMiB, 100 * kDownloadInfoMiB, 3)).fillWarning);
     record = FlashInfo();
-    EXPECT_TRUE(ApplyStatus(record, DownloadStatusOf(1024 * kMiB, 10 * kMiB, 3)).fillWarning);
+    EXPECT_TRUE(ApplyStatus(record, DownloadStatusOf(1024 * kDownloadInfoMiB, 10 * kDownloadInfoMiB, 3)).fillWarning);
     FlashInfo absurd;
-    EXPECT_FALSE(ApplyStatus(absurd, DownloadStatusOf(kMiB, 2 * kMiB, 0xFFFFFFFF)).fillWarning);
+    EXPECT_FALSE(ApplyStatus(absurd, DownloadStatusOf(kDownloadInfoMiB, 2 * kDownloadInfoMiB, 0xFFFFFFFF)).fillWarning);
     EXPECT_EQ(absurd.fileCount, 0u);
 }
 
@@ -89,7 +89,7 @@ TEST(DownloadRecords, ListIsAskedForOnlyAfterARequestedStatusOfAFatNode)
         record.statusRequested = c.statusRequested;
         record.listRequested = c.listRequested;
         record.listedCount = 7;
-        EXPECT_EQ(ApplyStatus(record, DownloadStatusOf(kMiB, kMiB / 2, 6, c.code)).requestList, c.requestList)
+        EXPECT_EQ(ApplyStatus(record, DownloadStatusOf(kDownloadInfoMiB, kDownloadInfoMiB / 2, 6, c.code)).requestList, c.requestList)
             << c.name;
         EXPECT_FALSE(record.statusRequested) << c.name;
         EXPECT_EQ(record.listedCount, c.requestList ? 0u : 7u) << c.name;
