@@ -234,3 +234,18 @@ void GuiLibrary::CalibrateGetData(const std::wstring& logFile, unsigned node,
 }
 
 bool GuiLibrary::CalibrateRemove(const std::wstring& logFile) { return tavorin::CalibrateRemove(logFile); }
+bool GuiLibrary::DownloadFlashStart(const std::wstring& port, unsigned node, const std::wstring& file,
+                                    const tavorin::LogWriterSettings& settings)
+{
+    return tavorin::DownloadFlashStart(port, node, file, settings);
+}
+
+bool GuiLibrary::DownloadFlashStop(const std::wstring& port, unsigned node, const std::wstring& file)
+{
+    return tavorin::DownloadFlashStop(port, node, file);
+}
+
+std::vector<std::wstring> GuiLibrary::DownloadFlashGetActive(const std::wstring& port, unsigned node)
+{
+    return tavorin::DownloadFlashGetActive(port, node);
+}

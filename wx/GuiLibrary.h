@@ -123,6 +123,12 @@ public:
                                   const tavorin::CalibrationResults& results, std::vector<double>& times,
                                   std::vector<double>& norms, std::vector<double>& calibrated);
     virtual bool CalibrateRemove(const std::wstring& logFile);
+    // Downloads of files on a node's flash: queued and stopped at once, the
+    // progress comes as reports; the names of those queued or running.
+    virtual bool DownloadFlashStart(const std::wstring& port, unsigned node, const std::wstring& file,
+                                    const tavorin::LogWriterSettings& settings);
+    virtual bool DownloadFlashStop(const std::wstring& port, unsigned node, const std::wstring& file);
+    virtual std::vector<std::wstring> DownloadFlashGetActive(const std::wstring& port, unsigned node);
 };
 
 // The installed library door (the forwarding default until one is set).

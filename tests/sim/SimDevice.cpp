@@ -726,9 +726,6 @@ void SimDevice::ServeCommand(Node& node, const std::vector<std::uint8_t>& item)
         response = Acknowledged<LoggingOpenResponse>(true);
     } else if (group == 3 && type == LoggingClose) {
         response = Acknowledged<LoggingCloseResponse>(true);
-    } else if (group == 2 && type == FlashStatus) {
-        const std::vector<std::uint8_t> status(16, 0);
-        response = std::make_shared<FlashStatusResponse>(status.data(), static_cast<std::uint32_t>(status.size()));
     }
     if (!response) {
         ++unanswered_;
@@ -803,6 +800,14 @@ bool SimDevice::ServeFlash(Node& node, const TavorinCommands& request)
         }
         answers.push_back(Acknowledged<FlashFormatResponse>(!refused));
         break;
+    case FlashStatus: {
+        const std::vector<std::uint8_t> status =
+            node.spec.flashStatus ? FlashStatusBytes(*node.spec.flashStatus,
+                                                     static_cast<std::uint32_t>(storage.Files().size()))
+                                  : std::vector<std::uint8_t>(16, 0);
+        answers.push_back(std::make_shared<FlashStatusResponse>(status.data(), static_cast<std::uint32_t>(status.size())));
+        break;
+    }
     case FlashRead:
         storage.SetBlockSize(node.spec.flashBlock);
         for (auto& block : storage.Read(static_cast<const FlashReadRequest&>(command).readSize)) {
@@ -1195,6 +1200,12 @@ void SimDevice::SetFlashLog(unsigned address, FlashLog log)
     node.flashLog = std::move(log);
     node.flashLogRecords.clear();
     node.flashLogFrames = 0;
+}
+
+void SimDevice::SetFlashStatus(unsigned address, SimFlashStatus status)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    nodes_.at(address)->spec.flashStatus = status;
 }
 
 LoggingFaults& SimDevice::LoggingFaultsOf(unsigned address) { return nodes_.at(address)->loggingFaults; }

@@ -86,6 +86,8 @@ struct SimNodeSpec {
     std::vector<SimFile> files;
     unsigned flashBlock = 1000;
     unsigned listEntries = 8;
+    // The flash status answer; unset: version 0 with every field 0.
+    std::optional<SimFlashStatus> flashStatus;
     // Milliseconds a reboot keeps the node silent.
     std::uint64_t bootTimeMs = 2000;
     // Milliseconds from a sub-component's loader run to its done report.
@@ -215,6 +217,8 @@ public:
     // The node's flash log: a file of its storage table whose records are
     // the data frames the node produced, generated when read.
     void SetFlashLog(unsigned address, FlashLog log);
+    // The node's answer to flash status requests from now on.
+    void SetFlashStatus(unsigned address, SimFlashStatus status);
     // Not guarded: set while no traffic flows.
     LoggingFaults& LoggingFaultsOf(unsigned address);
     void SetLogging(unsigned address, bool on);

@@ -140,4 +140,32 @@ void SimStorage::Format()
     files_.clear();
 }
 
+std::vector<std::uint8_t> FlashStatusBytes(const SimFlashStatus& status, std::uint32_t files)
+{
+    const std::uint32_t count = status.fileCount.value_or(files);
+    std::vector<std::uint8_t> bytes;
+    const auto word = [&bytes](std::uint32_t value) {
+        for (int shift = 24; shift >= 0; shift -= 8) {
+            bytes.push_back(static_cast<std::uint8_t>(value >> shift));
+        }
+    };
+    // Bit 6 of the first byte tells the layout; the state is in its low bits.
+    bytes.push_back(static_cast<std::uint8_t>((status.state & 0x0F) | (status.version != 0 ? 0x40 : 0x00)));
+    bytes.push_back(status.code);
+    if (status.version != 0) {
+        word(static_cast<std::uint32_t>(status.memorySize >> 32));
+        word(static_cast<std::uint32_t>(status.memorySize));
+        word(static_cast<std::uint32_t>(status.freeMemorySize >> 32));
+        word(static_cast<std::uint32_t>(status.freeMemorySize));
+        word(count);
+        return bytes;
+    }
+    bytes.insert(bytes.end(), {0, 0, 0, 0});  // hardware and software revisions
+    word(static_cast<std::uint32_t>(status.memorySize));
+    word(static_cast<std::uint32_t>(status.freeMemorySize));
+    bytes.push_back(static_cast<std::uint8_t>(count));
+    bytes.push_back(0);
+    return bytes;
+}
+
 }  // namespace tavorin::sim

@@ -44,6 +44,22 @@ struct StorageFaults {
     std::map<unsigned, std::uint64_t> delayMs;
 };
 
+// What a node answers to a flash status request.
+struct SimFlashStatus {
+    // 0: 16 bytes with 32-bit sizes; 1: 22 bytes with 64-bit sizes.
+    std::uint8_t version = 1;
+    std::uint8_t state = 0;
+    // 1 the node's own file system, 2 FAT16, 3 FAT32.
+    std::uint8_t code = 3;
+    std::uint64_t memorySize = 0;
+    std::uint64_t freeMemorySize = 0;
+    // The files in the store when unset.
+    std::optional<std::uint32_t> fileCount;
+};
+
+// The answer's payload (after the command header), big-endian.
+std::vector<std::uint8_t> FlashStatusBytes(const SimFlashStatus& status, std::uint32_t files);
+
 class SimStorage {
 public:
     // A read of this size reads to the end of the file.

@@ -756,4 +756,59 @@ void RecordingGuiLibrary::PDRReset(const std::wstring& source, unsigned node)
     calls.push_back(Call("pdr::Reset", Arguments(Quoted(source), node)));
 }
 
+bool ScriptedGuiLibrary::DownloadFlashStart(const std::wstring& port, unsigned node, const std::wstring& file,
+                                            const tavorin::LogWriterSettings& settings)
+{
+    calls.push_back(Call("DownloadFlashStart", Arguments(Quoted(port), node, Quoted(file))));
+    downloadStarts.push_back({port, node, file, settings});
+    if (downloadStartResult) {
+        activeDownloads[{port, node}].push_back(file);
+    }
+    return downloadStartResult;
+}
+
+bool ScriptedGuiLibrary::DownloadFlashStop(const std::wstring& port, unsigned node, const std::wstring& file)
+{
+    calls.push_back(Call("DownloadFlashStop", Arguments(Quoted(port), node, Quoted(file))));
+    downloadStops.emplace_back(NodeKey{port, node}, file);
+    std::vector<std::wstring>& active = activeDownloads[{port, node}];
+    const auto found = std::find(active.begin(), active.end(), file);
+    if (found == active.end()) {
+        return false;
+    }
+    active.erase(found);
+    return true;
+}
+
+std::vector<std::wstring> ScriptedGuiLibrary::DownloadFlashGetActive(const std::wstring& port, unsigned node)
+{
+    std::vector<std::wstring> names;
+    for (const auto& [key, files] : activeDownloads) {
+        if (port.empty() || key == NodeKey{port, node}) {
+            names.insert(names.end(), files.begin(), files.end());
+        }
+    }
+    return names;
+}
+
+bool RecordingGuiLibrary::DownloadFlashStart(const std::wstring& port, unsigned node, const std::wstring& file,
+                                             const tavorin::LogWriterSettings& settings)
+{
+    const bool result = m_inner->DownloadFlashStart(port, node, file, settings);
+    calls.push_back(Returned(Call("DownloadFlashStart", Arguments(Quoted(port), node, Quoted(file))), Arguments(result)));
+    return result;
+}
+
+bool RecordingGuiLibrary::DownloadFlashStop(const std::wstring& port, unsigned node, const std::wstring& file)
+{
+    const bool result = m_inner->DownloadFlashStop(port, node, file);
+    calls.push_back(Returned(Call("DownloadFlashStop", Arguments(Quoted(port), node, Quoted(file))), Arguments(result)));
+    return result;
+}
+
+std::vector<std::wstring> RecordingGuiLibrary::DownloadFlashGetActive(const std::wstring& port, unsigned node)
+{
+    return m_inner->DownloadFlashGetActive(port, node);
+}
+
 }  // namespace studio::test

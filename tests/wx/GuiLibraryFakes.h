@@ -195,6 +195,23 @@ public:
                           std::vector<double>& times, std::vector<double>& norms,
                           std::vector<double>& calibrated) override;
     bool CalibrateRemove(const std::wstring& logFile) override;
+    // Flash downloads: the starts and stops handed over, the answer to a
+    // start, and the names listed as queued or running per node (a start
+    // adds the name; an empty port lists every node's).
+    struct DownloadStart {
+        std::wstring port;
+        unsigned node = 0;
+        std::wstring file;
+        tavorin::LogWriterSettings settings;
+    };
+    bool DownloadFlashStart(const std::wstring& port, unsigned node, const std::wstring& file,
+                            const tavorin::LogWriterSettings& settings) override;
+    bool DownloadFlashStop(const std::wstring& port, unsigned node, const std::wstring& file) override;
+    std::vector<std::wstring> DownloadFlashGetActive(const std::wstring& port, unsigned node) override;
+    std::vector<DownloadStart> downloadStarts;
+    std::vector<std::pair<NodeKey, std::wstring>> downloadStops;
+    std::map<NodeKey, std::vector<std::wstring>> activeDownloads;
+    bool downloadStartResult = true;
 
 private:
     // Throws the failure scripted for the operation, if any.
@@ -269,6 +286,12 @@ public:
     void FirmwareValidate(const std::wstring& port, unsigned node, const tavorin::FirmwareSettings& settings) override;
     void FirmwareReprogram(const std::wstring& port, unsigned node, const tavorin::FirmwareSettings& settings) override;
     std::vector<FirmwareRequest> firmwareRequests;
+
+    // Starts and stops are noted; the active list is only passed on.
+    bool DownloadFlashStart(const std::wstring& port, unsigned node, const std::wstring& file,
+                            const tavorin::LogWriterSettings& settings) override;
+    bool DownloadFlashStop(const std::wstring& port, unsigned node, const std::wstring& file) override;
+    std::vector<std::wstring> DownloadFlashGetActive(const std::wstring& port, unsigned node) override;
 
 private:
     std::shared_ptr<GuiLibrary> m_inner;

@@ -17,6 +17,8 @@
 #include <wx/filename.h>
 #include <wx/filesys.h>
 #include <wx/frame.h>
+#include <wx/gauge.h>
+#include <wx/listctrl.h>
 #include <wx/fs_zip.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
@@ -42,7 +44,8 @@ struct LayoutRow {
     // inside the window of that name), "page N BOOK" (lies on page N of that
     // book), "topsizer" (sits directly in its top-level window's sizer, not
     // in one nested in it), "3state" (a three-state check box), "group" (a
-    // radio button that starts a group), "insizer" (sits in a sizer).
+    // radio button that starts a group), "insizer" (sits in a sizer), "report" (a list
+    // in report view), "range N" (a gauge's range).
     const char* kind;
 };
 
@@ -780,6 +783,33 @@ const LayoutRow kRows[] = {
     {"TavorinStudio.xrc", "Calibration", "config_calibration_gyro_offset_z", "wxStaticText", "page 2 config_calibration_results"},
     {"TavorinStudio.xrc", "Calibration", "config_calibration_infobar_placeholder_top", "wxStaticText", "topsizer"},
     {"TavorinStudio.xrc", "Calibration", "config_calibration_infobar_placeholder_bottom", "wxStaticText", "topsizer"},
+    // The flash download dialog.
+    {"TavorinStudio.xrc", "Download", "Download", "wxDialog", ""},
+    {"TavorinStudio.xrc", "Download", "import_infobar_placeholder_top", "wxStaticText", "topsizer"},
+    {"TavorinStudio.xrc", "Download", "import_infobar_placeholder_bottom", "wxStaticText", "topsizer"},
+    {"TavorinStudio.xrc", "Download", "import_down_node", "wxChoice", ""},
+    {"TavorinStudio.xrc", "Download", "import_down_refresh", "wxBitmapButton", ""},
+    {"TavorinStudio.xrc", "Download", "import_down_convert_settings", "wxBitmapButton", ""},
+    {"TavorinStudio.xrc", "Download", "import_down_format", "wxButton", ""},
+    {"TavorinStudio.xrc", "Download", "import_down_list", "wxListCtrl", "report"},
+    {"TavorinStudio.xrc", "Download", "import_down_dest_textbox", "wxTextCtrl", ""},
+    {"TavorinStudio.xrc", "Download", "import_down_dest_button", "wxButton", ""},
+    {"TavorinStudio.xrc", "Download", "import_down_exist_behaviour", "wxChoice", "items Overwrite|Append to File|Auto-Number|Date (local) in Filename|Date (UTC) in Filename"},
+    {"TavorinStudio.xrc", "Download", "import_down_convert_after_dl", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "Download", "import_down_use_date", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "Download", "import_down_start", "wxButton", ""},
+    {"TavorinStudio.xrc", "Download", "import_down_stop", "wxButton", ""},
+    {"TavorinStudio.xrc", "Download", "import_button_close", "wxButton", ""},
+    {"TavorinStudio.xrc", "Download", "import_down_dest_text", "wxStaticText", ""},
+    {"TavorinStudio.xrc", "Download", "import_down_exist_behaviour_text", "wxStaticText", ""},
+    {"TavorinStudio.xrc", "Download", "import_down_convert_after_dl_text", "wxStaticText", ""},
+    {"TavorinStudio.xrc", "Download", "import_down_use_date_text", "wxStaticText", ""},
+    {"TavorinStudio.xrc", "Download", "import_down_space_gauge", "wxGauge", "range 100"},
+    {"TavorinStudio.xrc", "Download", "import_down_sdcard_state", "wxStaticText", "in import_down_infopanel"},
+    {"TavorinStudio.xrc", "Download", "import_down_memory_used", "wxStaticText", "in import_down_infopanel"},
+    {"TavorinStudio.xrc", "Download", "import_down_memory_total", "wxStaticText", "in import_down_infopanel"},
+    {"TavorinStudio.xrc", "Download", "import_down_nroffiles", "wxStaticText", "in import_down_infopanel"},
+    {"TavorinStudio.xrc", "Download", "import_down_infopanel", "wxPanel", ""},
 };
 
 wxString ArchivePath()
@@ -895,6 +925,13 @@ wxString CheckWindowKind(const wxString& name, const wxString& kind, wxWindow& c
             }
         }
         return name + " is not in " + bookName;
+    }
+    if (kind == "report") {
+        return control.HasFlag(wxLC_REPORT) ? "" : name + " is no report list";
+    }
+    if (kind.StartsWith("range ")) {
+        auto* gauge = dynamic_cast<wxGauge*>(&control);
+        return gauge != nullptr && wxString::Format("%d", gauge->GetRange()) == value ? "" : name + " has another range";
     }
     return kind.empty() ? "" : "unknown row kind " + kind;
 }

@@ -363,7 +363,7 @@ TEST_F(Countdowns, ClosingAsksAboutAPendingFlashCountdownAfterADownload)
     frame->StartFlashTimer(kPort, 4, 300);
     answer = wxNO;
     ASSERT_NE(frame->GetDownloadDialog(true), nullptr);
-    frame->GetDownloadDialog(false)->downloadActive = true;
+    library->activeDownloads[{L"/dev/ttyUSB0", 4u}] = {L"LOG0001.LOG"};
     frame->Close();
     ASSERT_FALSE(questions.empty());
     EXPECT_EQ(questions.back().text, "Download is active!\nContinue?");
@@ -371,7 +371,7 @@ TEST_F(Countdowns, ClosingAsksAboutAPendingFlashCountdownAfterADownload)
         EXPECT_NE(question.text, "Flash logging countdown timer is active!\nContinue?");
     }
 
-    frame->GetDownloadDialog(false)->downloadActive = false;
+    library->activeDownloads.clear();
     questions.clear();
     frame->Close();
     ASSERT_FALSE(questions.empty());

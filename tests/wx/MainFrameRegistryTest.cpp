@@ -234,7 +234,7 @@ protected:
 TEST_F(ClosingMainFrame, OneQuestionAndNoKeepsEverythingRunning)
 {
     OpenExpertFrame();
-    frame->GetDownloadDialog(false)->downloadActive = true;
+    library->activeDownloads[{L"/dev/ttyUSB0", 5u}] = {L"LOG0001.LOG"};
     frame->GetUploadDialog(false)->uploadActive = true;
     answer = wxNO;
     frame->Close();
@@ -248,7 +248,7 @@ TEST_F(ClosingMainFrame, OneQuestionAndNoKeepsEverythingRunning)
     EXPECT_TRUE(frame->GetGuiListener()->IsListening());
     EXPECT_FALSE(frame->IsQuiting());
 
-    frame->GetDownloadDialog(false)->downloadActive = false;
+    library->activeDownloads.clear();
     frame->GetUploadDialog(false)->uploadActive = false;
     frame->GetLoggingDialog(false)->SetLoggingState("/dev/ttyUSB0", true, false);
     frame->Close();
@@ -259,7 +259,7 @@ TEST_F(ClosingMainFrame, OneQuestionAndNoKeepsEverythingRunning)
 TEST_F(ClosingMainFrame, YesStopsDeliveryStoresAndSavesInOrder)
 {
     OpenExpertFrame();
-    frame->GetDownloadDialog(false)->downloadActive = true;
+    library->activeDownloads[{L"/dev/ttyUSB0", 5u}] = {L"LOG0001.LOG"};
     const std::shared_ptr<GuiListener> listener = frame->GetGuiListener();
     answer = wxYES;
     CallJournal::Get().Clear();

@@ -327,5 +327,41 @@ TEST_P(SimFlashUploadTest, LargeWritesArriveAsFragmentedTransportMessages)
 
 INSTANTIATE_TEST_SUITE_P(ReliableFlag, SimFlashUploadTest, ::testing::Bool());
 
+TEST_F(SimFlashTest, StatusAnswerCarriesTheSizesCodeVersionAndFilesSet)
+{
+    struct Case {
+        const char* name;
+        SimFlashStatus status;
+        std::uint32_t files;
+    };
+    SimFlashStatus wide;
+    wide.memorySize = std::uint64_t{1} << 40;
+    wide.freeMemorySize = 100u << 20;
+    wide.code = 2;
+    SimFlashStatus counted = wide;
+    counted.fileCount = 0xFFFFFFFF;
+    counted.state = 3;
+    SimFlashStatus narrow;
+    narrow.version = 0;
+    narrow.memorySize = 1u << 30;
+    narrow.freeMemorySize = 1u << 20;
+    narrow.code = 1;
+    const Case cases[] = {{"version 1, files of the store", wide, 3},
+                          {"version 1, count set", counted, 0xFFFFFFFF},
+                          {"version 0", narrow, 3}};
+    for (const Case& c : cases) {
+        device->SetFlashStatus(5, c.status);
+        const auto answers = Ask(std::make_shared<FlashStatusRequest>());
+        ASSERT_EQ(answers.size(), 1u) << c.name;
+        const auto& status = dynamic_cast<const FlashStatusResponse&>(*answers[0]);
+        EXPECT_EQ(status.version, c.status.version) << c.name;
+        EXPECT_EQ(status.state, c.status.state) << c.name;
+        EXPECT_EQ(status.code, c.status.code) << c.name;
+        EXPECT_EQ(status.memorySize, c.status.memorySize) << c.name;
+        EXPECT_EQ(status.freeMemorySize, c.status.freeMemorySize) << c.name;
+        EXPECT_EQ(status.nFileSequences, c.files) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace tavorin::sim::test

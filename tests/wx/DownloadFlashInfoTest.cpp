@@ -1,0 +1,158 @@
+// How status and list responses change the download dialog's record of a
+// node: used space, the warnings, when the list is asked for and when a
+// list transfer is complete, pending or stalled.
+#include <gtest/gtest.h>
+
+#include "wx/DownloadFlashInfo.h"
+
+namespace {
+
+using download_records::ApplyList;
+using download_records::ApplyStatus;
+
+constexpr std::uint64_t kDownloadInfoMiB = 1048576;
+
+tavorin::FlashStatusResponse DownloadStatusOf(std::uint64_t total, std::uint64_t free, std::uint32_t files,
+                                              tavorin::FilesystemCode code = tavorin::FilesystemFAT32)
+{
+    tavorin::FlashStatusResponse status(L"FlashStatusResponse");
+    status.memorySize = total;
+    status.freeMemorySize = free;
+    status.nFileSequences = files;
+    status.code = code;
+    return status;
+}
+
+std::vector<tavorin::FlashFileItem> DownloadEntries(int first, int count)
+{
+    std::vector<tavorin::FlashFileItem> entries;
+    for (int i = first; i < first + count; ++i) {
+        entries.emplace_back(L"LOG" + std::to_wstring(i) + L".LOG", 100);
+    }
+    return entries;
+}
+
+TEST(DownloadRecords, UsedSpaceAndPercent)
+{
+    struct Case {
+        std::uint64_t total;
+        std::uint64_t free;
+        std::uint64_t used;
+        int percent;
+    };
+    const Case cases[] = {
+        {1024 * kDownloadInfoMiB, 100 * kDownloadInfoMiB, 924 * kDownloadInfoMiB, 90},
+        {kDownloadInfoMiB, 2 * kDownloadInfoMiB, 0, 0},    // more free than there is
+        {kDownloadInfoMiB, 32767, kDownloadInfoMiB, 100},  // nearly full counts as full
+        {2 * kDownloadInfoMiB, 32767, 2 * kDownloadInfoMiB, 100},
+        {0, 0, 0, 0},
+        {0, 40000, 0, 0},
+        {1000000, 400000, 600000, 60},
+    };
+    for (const Case& c : cases) {
+        const std::uint64_t used = download_records::UsedMemory(c.total, c.free);
+        EXPECT_EQ(used, c.used) << c.total << "/" << c.free;
+        EXPECT_EQ(download_records::UsedPercent(used, c.total), c.percent) << c.total << "/" << c.free;
+    }
+}
+
+TEST(DownloadRecords, FillWarningComesOnceAndAgainAfterAReset)
+{
+    FlashInfo record;
+    EXPECT_TRUE(ApplyStatus(record, DownloadStatusOf(1024 * kDownloadInfoMiB, 100 * kDownloadInfoMiB, 3)).fillWarning);
+    EXPECT_FALSE(ApplyStatus(record, DownloadStatusOf(1024 * kDownloadInfoMiB, 100 * kDownloadInfoMiB, 3)).fillWarning);
+    record = FlashInfo();
+    EXPECT_TRUE(ApplyStatus(record, DownloadStatusOf(1024 * kDownloadInfoMiB, 10 * kDownloadInfoMiB, 3)).fillWarning);
+    FlashInfo absurd;
+    EXPECT_FALSE(ApplyStatus(absurd, DownloadStatusOf(kDownloadInfoMiB, 2 * kDownloadInfoMiB, 0xFFFFFFFF)).fillWarning);
+    EXPECT_EQ(absurd.fileCount, 0u);
+}
+
+TEST(DownloadRecords, ListIsAskedForOnlyAfterARequestedStatusOfAFatNode)
+{
+    struct Case {
+        const char* name;
+        bool statusRequested;
+        bool listRequested;
+        tavorin::FilesystemCode code;
+        bool requestList;
+    };
+    const Case cases[] = {
+        {"requested FAT32", true, false, tavorin::FilesystemFAT32, true},
+        {"requested FAT16", true, false, tavorin::FilesystemFAT16, true},
+        {"unasked", false, false, tavorin::FilesystemFAT32, false},
+        {"transfer running", true, true, tavorin::FilesystemFAT32, false},
+        {"own file system", true, false, tavorin::FilesystemZentaloFS, false},
+    };
+    for (const Case& c : cases) {
+        FlashInfo record;
+        record.statusRequested = c.statusRequested;
+        record.listRequested = c.listRequested;
+        record.listedCount = 7;
+        EXPECT_EQ(ApplyStatus(record, DownloadStatusOf(kDownloadInfoMiB, kDownloadInfoMiB / 2, 6, c.code)).requestList, c.requestList)
+            << c.name;
+        EXPECT_FALSE(record.statusRequested) << c.name;
+        EXPECT_EQ(record.listedCount, c.requestList ? 0u : 7u) << c.name;
+    }
+}
+
+TEST(DownloadRecords, ThreeResponsesRedrawFirstAndLastAndHoldTheMiddle)
+{
+    FlashInfo record;
+    record.fileCount = 6;
+    const auto first = ApplyList(record, DownloadEntries(1, 2), 100);
+    EXPECT_TRUE(first.redraw);
+    EXPECT_FALSE(first.pending);
+    EXPECT_TRUE(record.listRequested);
+    const auto second = ApplyList(record, DownloadEntries(3, 2), 100);
+    EXPECT_FALSE(second.redraw);
+    EXPECT_TRUE(second.pending);
+    const auto third = ApplyList(record, DownloadEntries(5, 2), 101);
+    EXPECT_TRUE(third.redraw);
+    EXPECT_FALSE(third.pending);
+    EXPECT_FALSE(record.listRequested);
+    EXPECT_EQ(record.listedCount, 6u);
+    EXPECT_EQ(record.files.size(), 6u);
+}
+
+TEST(DownloadRecords, ListedCountNeverExceedsTheFilesAndAnEmptyListCompletes)
+{
+    FlashInfo empty;
+    EXPECT_TRUE(ApplyList(empty, {}, 5).redraw);
+    EXPECT_FALSE(empty.listRequested);
+
+    FlashInfo repeated;
+    repeated.fileCount = 5;
+    ApplyList(repeated, DownloadEntries(1, 2), 5);
+    ApplyList(repeated, DownloadEntries(1, 2), 5);
+    EXPECT_EQ(repeated.listedCount, 2u);
+    EXPECT_TRUE(repeated.listRequested);
+}
+
+TEST(DownloadRecords, AStalledListEndsAfterMoreThanASecond)
+{
+    FlashInfo record;
+    record.fileCount = 6;
+    ApplyList(record, DownloadEntries(1, 2), 100);
+    EXPECT_FALSE(download_records::EndStalledList(record, 101));
+    EXPECT_TRUE(record.listRequested);
+    EXPECT_TRUE(download_records::EndStalledList(record, 102));
+    EXPECT_FALSE(record.listRequested);
+    EXPECT_FALSE(download_records::EndStalledList(record, 200));
+}
+
+TEST(DownloadRecords, Fat16FullWarningOnceBeyond508Files)
+{
+    FlashInfo record;
+    record.filesystem = tavorin::FilesystemFAT16;
+    record.fileCount = 509;
+    EXPECT_FALSE(ApplyList(record, DownloadEntries(0, 508), 1).fullWarning);
+    EXPECT_TRUE(ApplyList(record, DownloadEntries(508, 1), 1).fullWarning);
+    EXPECT_FALSE(ApplyList(record, DownloadEntries(509, 1), 1).fullWarning);
+
+    FlashInfo fat32;
+    fat32.filesystem = tavorin::FilesystemFAT32;
+    EXPECT_FALSE(ApplyList(fat32, DownloadEntries(0, 509), 1).fullWarning);
+}
+
+}  // namespace

@@ -1,0 +1,96 @@
+#include "wx/DownloadFlashInfo.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace download_records {
+
+namespace {
+
+// FAT16's root directory holds this many entries.
+constexpr std::size_t kDownloadFat16MaxFiles = 508;
+constexpr std::uint64_t kDownloadNearlyFullBytes = 32767;
+
+}  // namespace
+
+std::uint64_t UsedMemory(std::uint64_t total, std::uint64_t free)
+{
+    if (free <= kDownloadNearlyFullBytes) {
+        return total;
+    }
+    return free > total ? 0 : total - free;
+}
+
+int UsedPercent(std::uint64_t used, std::uint64_t total)
+{
+    if (total == 0) {
+        return 0;
+    }
+    const double percent = std::round(static_cast<double>(used) / static_cast<double>(total) * 100.0);
+    return static_cast<int>(std::clamp(percent, 0.0, 100.0));
+}
+
+StatusOutcome ApplyStatus(FlashInfo& record, const tavorin::FlashStatusResponse& status)
+{
+    record.memorySize = status.memorySize;
+    record.usedMemory = UsedMemory(status.memorySize, status.freeMemorySize);
+    record.fileCount = status.nFileSequences == 0xFFFFFFFF ? 0 : status.nFileSequences;
+    record.statusVersion = status.version;
+    record.filesystem = status.code;
+    record.state = status.state;
+
+    StatusOutcome outcome;
+    if (record.memorySize != 0) {
+        outcome.percent = UsedPercent(record.usedMemory, record.memorySize);
+        if (outcome.percent > 89 && !record.fillWarned) {
+            outcome.fillWarning = true;
+            record.fillWarned = true;
+        }
+    }
+    if (record.statusRequested && !record.listRequested && record.filesystem != tavorin::FilesystemZentaloFS) {
+        record.listedCount = 0;
+        outcome.requestList = true;
+    }
+    record.statusRequested = false;
+    return outcome;
+}
+
+ListOutcome ApplyList(FlashInfo& record, const std::vector<tavorin::FlashFileItem>& entries, std::int64_t now)
+{
+    for (const tavorin::FlashFileItem& entry : entries) {
+        record.files[wxString(entry.filename)].item = entry;
+    }
+    ListOutcome outcome;
+    if (record.filesystem == tavorin::FilesystemFAT16 && record.files.size() > kDownloadFat16MaxFiles &&
+        !record.fullWarned) {
+        outcome.fullWarning = true;
+        record.fullWarned = true;
+    }
+    if (record.listRequested || record.listedCount != 0) {
+        outcome.pending = true;
+    } else {
+        record.listRequested = true;
+        outcome.redraw = true;
+    }
+    const std::uint64_t listed = std::uint64_t{record.listedCount} + entries.size();
+    record.listedCount =
+        static_cast<std::uint32_t>(std::min<std::uint64_t>(listed, static_cast<std::uint64_t>(record.files.size())));
+    record.lastListTime = now;
+    if (record.listedCount >= record.fileCount) {
+        record.listRequested = false;
+        outcome.redraw = true;
+        outcome.pending = false;
+    }
+    return outcome;
+}
+
+bool EndStalledList(FlashInfo& record, std::int64_t now)
+{
+    if (record.listRequested && now - record.lastListTime > 1) {
+        record.listRequested = false;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace download_records
