@@ -20,17 +20,17 @@
 
 namespace studio::test {
 
-using PortEntry = FirmwareDeviceInfo::FirmwarePortInfo;
+using FirmwarePortEntry = FirmwareDeviceInfo::FirmwarePortInfo;
 
-inline PortEntry Entry(const wxString& port, std::uint32_t connection, bool connected)
+inline FirmwarePortEntry Entry(const wxString& port, std::uint32_t connection, bool connected)
 {
-    PortEntry entry(port);
+    FirmwarePortEntry entry(port);
     entry.connection = connection;
     entry.connected = connected;
     return entry;
 }
 
-inline FirmwareDeviceInfo Record(std::uint32_t addressingID, std::initializer_list<PortEntry> ports)
+inline FirmwareDeviceInfo Record(std::uint32_t addressingID, std::initializer_list<FirmwarePortEntry> ports)
 {
     FirmwareDeviceInfo record(addressingID);
     record.nodeID = addressingID;
@@ -60,7 +60,7 @@ protected:
     void Place(std::vector<FirmwareDeviceInfo> records)
     {
         for (const FirmwareDeviceInfo& record : records) {
-            for (const PortEntry& entry : record.ports) {
+            for (const FirmwarePortEntry& entry : record.ports) {
                 settings.portStates.emplace(entry.port, PORT_OPEN);
             }
         }
