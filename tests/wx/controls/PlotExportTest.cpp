@@ -16,6 +16,7 @@
 
 #include "PlotWindowFixture.h"
 #include "support/TempDir.h"
+#include "wx/BuildPaths.h"
 
 namespace {
 
@@ -151,8 +152,8 @@ TEST_F(PlotExport, PngHasTheWindowsSizeAndCancellingWritesNothing)
 }
 
 // Four plots in a 2 x 2 grid, light and dark, in modes 0, 1, 3 and 5, one
-// with a locked X axis, saved as "plot_grid.png" in the working directory
-// (the build tree under ctest).
+// with a locked X axis, saved as "plot_grid.png" with the other screenshots
+// in the build tree.
 TEST_F(PlotExport, ScreenshotOfAGridOfPlots)
 {
     struct Cell {
@@ -202,8 +203,11 @@ TEST_F(PlotExport, ScreenshotOfAGridOfPlots)
         cellPlot->Destroy();
     }
     PumpEvents();
-    ASSERT_TRUE(grid.SaveFile("plot_grid.png", wxBITMAP_TYPE_PNG));
-    EXPECT_TRUE(fs::exists("plot_grid.png"));
+    const fs::path folder = fs::path(studio::test::StudioBuildDir()) / "screenshots";
+    fs::create_directories(folder);
+    const fs::path file = folder / "plot_grid.png";
+    ASSERT_TRUE(grid.SaveFile(file.string(), wxBITMAP_TYPE_PNG));
+    EXPECT_TRUE(fs::exists(file));
 }
 
 }  // namespace
