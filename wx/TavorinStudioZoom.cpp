@@ -3,11 +3,9 @@
 // the tools' tooltips name.
 #include <algorithm>
 
-#include <wx/accel.h>
 #include <wx/aui/auibar.h>
 #include <wx/slider.h>
 #include <wx/stattext.h>
-#include <wx/xrc/xmlres.h>
 
 #include "wx/ReplayDialog.h"
 #include "wx/TavorinStudio.h"
@@ -32,14 +30,16 @@ constexpr int kZoomDefaultToolSize = 16;
 
 void TavorinStudio::InstallZoomKeys()
 {
-    const int zoomIn = XRCID("zoom_in_key");
-    const int zoomOut = XRCID("zoom_out_key");
-    wxAcceleratorEntry keys[2];
-    keys[0].Set(wxACCEL_NORMAL, WXK_F3, zoomIn);
-    keys[1].Set(wxACCEL_NORMAL, WXK_F4, zoomOut);
-    SetAcceleratorTable(wxAcceleratorTable(2, keys));
-    Bind(wxEVT_MENU, &TavorinStudio::OnZoomXin, this, zoomIn);
-    Bind(wxEVT_MENU, &TavorinStudio::OnZoomXout, this, zoomOut);
+    // A hook rather than an accelerator table: on this toolkit a table of
+    // the frame's own would shadow the menu bar's accelerators.
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        const int key = event.GetKeyCode();
+        if (event.GetModifiers() != wxMOD_NONE || (key != WXK_F3 && key != WXK_F4)) {
+            event.Skip();
+            return;
+        }
+        StepZoom(key == WXK_F3);
+    });
 }
 
 void TavorinStudio::OnSlider(wxCommandEvent& event)

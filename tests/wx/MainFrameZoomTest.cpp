@@ -5,11 +5,9 @@
 #include <string>
 #include <vector>
 
-#include <wx/accel.h>
 #include <wx/aui/auibar.h>
 #include <wx/slider.h>
 #include <wx/stattext.h>
-#include <wx/xrc/xmlres.h>
 
 #include "wx/PollingFixture.h"
 #include "wx/ReplayDialog.h"
@@ -176,16 +174,22 @@ TEST_F(MainFrameZoom, NoZoomMaximumSettingStepsAsForOneSecond)
 TEST_F(MainFrameZoom, F3AndF4ZoomInAndOut)
 {
     StartAndOpen();
-    ASSERT_NE(frame->GetAcceleratorTable(), nullptr);
-    EXPECT_TRUE(frame->GetAcceleratorTable()->IsOk());
+    const auto press = [&](int key, int modifiers = wxMOD_NONE) {
+        wxKeyEvent event(wxEVT_CHAR_HOOK);
+        event.m_keyCode = key;
+        event.SetControlDown((modifiers & wxMOD_CONTROL) != 0);
+        event.SetEventObject(frame);
+        frame->ProcessWindowEvent(event);
+    };
     ZoomSlider()->SetValue(1000);
-    wxCommandEvent zoomIn(wxEVT_MENU, XRCID("zoom_in_key"));
-    frame->ProcessWindowEvent(zoomIn);
+    press(WXK_F3);
     EXPECT_EQ(ZoomSlider()->GetValue(), 500);
-    wxCommandEvent zoomOut(wxEVT_MENU, XRCID("zoom_out_key"));
-    frame->ProcessWindowEvent(zoomOut);
-    frame->ProcessWindowEvent(zoomOut);
+    press(WXK_F4);
+    press(WXK_F4);
     EXPECT_EQ(ZoomSlider()->GetValue(), 2000);
+    press(WXK_F3, wxMOD_CONTROL);
+    press('Q');
+    EXPECT_EQ(ZoomSlider()->GetValue(), 2000) << "other keys pass on";
 }
 
 }  // namespace
