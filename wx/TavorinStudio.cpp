@@ -242,6 +242,7 @@ void TavorinStudio::BindHandlers()
     Bind(wxEVT_SYS_COLOUR_CHANGED, &TavorinStudio::OnSysColourChanged, this);
     FindWindow("zoom_slider")->Bind(wxEVT_SLIDER, &TavorinStudio::OnSlider, this);
     FindWindow("pan_slider")->Bind(wxEVT_SLIDER, &TavorinStudio::OnSlider, this);
+    InstallZoomKeys();
     if (wxWindow* set = FindWindow("button_RTC_set")) {
         set->Bind(wxEVT_BUTTON, &TavorinStudio::OnRTCset, this);
     }
@@ -472,8 +473,6 @@ void TavorinStudio::OnSysColourChanged(wxSysColourChangedEvent& event)
     event.Skip();
 }
 
-void TavorinStudio::OnSlider(wxCommandEvent&) {}
-
 void TavorinStudio::OnFullScreen(wxCommandEvent&)
 {
     ShowFullScreen(!IsFullScreen(),
@@ -662,17 +661,6 @@ void TavorinStudio::ReportUnavailable(const char* method)
 {
     AddLog(LOGLEVEL_DEBUG, wxString("TavorinStudio: ") + method + " resource unavailable");
 }
-
-// ---- Entry points of the later items ----
-
-void TavorinStudio::RestartFFT() {}
-void TavorinStudio::UpdatePlotAxes(unsigned, bool) {}
-void TavorinStudio::UpdatePlotLabelMode(unsigned) {}
-void TavorinStudio::UpdateFFTPlots() {}
-void TavorinStudio::AddStatusSample(const wxString&, unsigned, const tavorin::Sample&) {}
-void TavorinStudio::ApplyPlotSettings() {}
-void TavorinStudio::SetPlotAppearance(unsigned) {}
-void TavorinStudio::StoreAxisBounds() {}
 
 // ---- Hand-over of files and node bookkeeping ----
 

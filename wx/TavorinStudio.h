@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include <wx/arrstr.h>
 #include <wx/bitmap.h>
 #include <wx/bmpbndl.h>
 #include <wx/colour.h>
@@ -96,6 +97,9 @@ class wxTimerEvent;
 class wxTopLevelWindow;
 class mpFXYVector;
 class mpWindow;
+class mpScaleY;
+class GraphSpec;
+enum GraphicsRenderer : int;
 enum NodeConfirmType : std::uint32_t;
 
 enum LogLevels : int {
@@ -583,6 +587,24 @@ public:
     void ForgetPlottedNodes();
     LegendListCtrl* GetLegend() const { return m_legend; }
 
+    // ---- Live spectra and the plot views' settings ----
+    // Turns one spectrum (N complex values, re and im in turn) into the
+    // node's series in the cell, averaged with the ones before; false when
+    // the node has no series.
+    bool PlotFFT(unsigned cell, unsigned node, const std::vector<double>& spectrum);
+    void UpdatePlotLabels();
+    void SetAxisScales(bool logFrequency, bool logAmplitude, bool secondsAxis);
+    // Whole-number ticks for the counting channels; the status and map views use it too.
+    static void SetIntegerScaling(mpScaleY* yAxis, const GraphSpec& channel);
+    void SetAxisGrid(bool x, bool y);
+    void SetRendering(unsigned intervalMs, bool threaded);
+    void SetAutoScaleY(bool autoScale);
+    void SetHardwareAcceleration(GraphicsRenderer renderer, bool antiAliasing);
+    // Cells outside the grid are ignored.
+    void ShowPlot(unsigned cell, bool show);
+    void UpdateLayoutDropdown(const wxArrayString& builtIn, const wxArrayString& user, const wxString& current);
+    void OnCheckLayout(wxCommandEvent& event);
+
 private:
     bool FindLayoutControls();
     void BindHandlers();
@@ -744,4 +766,10 @@ private:
     std::map<unsigned, bool> m_nodesAdded;
     // The node entries of the show-nodes menu, from its fourth entry on.
     std::vector<unsigned> m_showNodeIDs;
+    // Live spectra and zoom.
+    double FFTSamplingFrequency(const wxString& port, unsigned node, const GraphSpec& channel);
+    void InstallZoomKeys();
+    // Whole seconds per zoom step above one second.
+    int ZoomSecondsStep() const;
+    void StepZoom(bool in);
 };

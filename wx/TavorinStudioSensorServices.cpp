@@ -5,4 +5,3 @@
 #include "wx/TavorinStudio.h"
 #include "wx/TavorinStudioConfig.h"
 
-void TavorinStudio::ResetFFTfreq(unsigned) {}

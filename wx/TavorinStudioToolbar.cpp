@@ -436,9 +436,3 @@ void TavorinStudio::UpdateToggleButtons()
         }
     }
 }
-
-// ---- Handlers whose work comes later ----
-
-void TavorinStudio::OnZoomXin(wxCommandEvent&) {}
-void TavorinStudio::OnZoomXout(wxCommandEvent&) {}
-

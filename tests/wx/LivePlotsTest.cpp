@@ -103,8 +103,9 @@ TEST_F(LivePlots, TheGridHoldsSixteenWindowsFromTheLayout)
         EXPECT_EQ(window->IsShown(), shown) << "cell " << cell;
         ASSERT_NE(window->GetLayerXAxis(), nullptr);
         ASSERT_NE(window->GetLayerYAxis(), nullptr);
-        EXPECT_EQ(window->GetLayerXAxis()->name, "X-axis");
-        EXPECT_EQ(window->GetLayerYAxis()->name, "Y-axis");
+        // Titled from the cell's channel.
+        EXPECT_EQ(window->GetLayerXAxis()->name, settings.plotXaxisSeconds ? "Time (s)" : "Time (m:s)");
+        EXPECT_EQ(window->GetLayerYAxis()->name, settings.GetLabel(settings.graphTypes[cell], false));
         EXPECT_EQ(window->GetLayerXAxis()->flags[0], settings.xAxisGrid);
         EXPECT_EQ(window->GetLayerYAxis()->flags[0], settings.yAxisGrid);
         EXPECT_EQ(window->GetRenderInterval(), static_cast<int>(settings.plotUpdateInterval));

@@ -414,7 +414,8 @@ TEST_F(Nodes, ClearingDataKeepsThePlottedStateUnlessAllIsCleared)
     const std::vector<std::string> all{"TavorinStudio::ClearNodes(/dev/ttyUSB0, true)", "StatusDialog::ClearLayers()",
                                        "TavorinStudio::ClearPlots(true)", "TavorinStudio::UpdateToggleButtons()"};
     EXPECT_EQ(JournalEntries(), all);
-    EXPECT_EQ(library->calls, std::vector<wxString>{"DataClearStats(\"/dev/ttyUSB0\", 0)"});
+    // Clearing the plots also restarts the transforms.
+    EXPECT_EQ(library->calls, (std::vector<wxString>{"DataClearStats(\"/dev/ttyUSB0\", 0)", "FFTStop()"}));
     EXPECT_TRUE(maps.layerIndexes.empty());
     EXPECT_TRUE(maps.batInfos.empty());
     EXPECT_TRUE(maps.nodeStats.empty());

@@ -271,6 +271,8 @@ TEST_F(ClosingMainFrame, YesStopsDeliveryStoresAndSavesInOrder)
                                          "MapDialog::StoreWindowParameters()",
                                          "TOFDialog::StoreWindowParameters()",
                                          "wxSplitterWindow::GetSashPosition(splitter_main, splitter_log_legend)",
+                                         "StatusDialog::StoreAxisBounds()",
+                                         "MapDialog::StoreAxisBounds()",
                                          "TavorinStudioConfig::StoreToConfig()",
                                          "TavorinStudio::Destroy()"};
     EXPECT_EQ(studio::test::JournalEntries(), expected);
