@@ -338,6 +338,12 @@ TEST_F(NoviceAxis, MotionPagesPickTheDescriptorOrTheFixedRecord)
     ShowPage("Accelerometer", {std::make_shared<AccelConfig>()});
     EXPECT_EQ(Items("accel_range"), (Texts{"2", "6"}));
     EXPECT_TRUE(Shown("accel_rate"));
+
+    // A high-g page without a high-g descriptor has nothing to show.
+    SelectOnly("Accelerometer (High G)");
+    noting->OnNodeListUpdate(kMarkerPageRefill);
+    Idle();
+    EXPECT_EQ(ShownPage(), "EmptyPanel");
 }
 
 TEST_F(NoviceAxis, ScreenshotsOfTheSensorPages)
