@@ -270,7 +270,3 @@ void SensorConfigNoviceDialog::SelectPanel(const wxString& page, const wxString&
         book->ChangeSelection(m_panelPages[panel]);
     }
 }
-
-// ---- Operations their own items fill ----
-
-void SensorConfigNoviceDialog::CalibrationUpdate(const wxString&, const unsigned&, const tavorin::CalibrationResults&) {}

@@ -11,6 +11,11 @@
 
 class TavorinStudio;
 class wxBookCtrlBase;
+namespace tavorin {
+class InertialConfig;
+enum AccelType : std::int32_t;
+enum CompassType : std::int32_t;
+}  // namespace tavorin
 class wxCollapsiblePaneEvent;
 class wxComboBox;
 class wxPanel;
@@ -125,6 +130,21 @@ public:
     std::shared_ptr<tavorin::AbstractConfig> GetVyraDAQSettings(const unsigned& nodeID, unsigned channel);
     std::shared_ptr<tavorin::AbstractConfig> GetPowerManagementSettings(const unsigned& nodeID);
 
+    // ---- Motion and single-value sensor pages: chip lists, the scale and
+    // offset block, calibration results ----
+    void LoadAccelType(tavorin::AccelType type);
+    void LoadCompassType(tavorin::CompassType type);
+    void LoadGyroType();
+    void LoadTripleAxisType(unsigned sensorID, const wxString& prefix);
+    void LoadSingleAxisType(unsigned sensorID, const wxString& prefix);
+    // The adjust boxes and the fields of a fixed-length motion record.
+    void UseInertialConfig(const tavorin::InertialConfig& record, const wxString& prefix);
+    // The fields into `record`, adopt flags against `received`; false when a value is invalid.
+    bool GetInertialConfig(tavorin::InertialConfig& record, const tavorin::InertialConfig& received,
+                           const wxString& prefix);
+    // Calibration results into the page of `prefix`, both boxes checked.
+    void SetScaleOffset(const wxString& prefix, const tavorin::CalibrationResults& results);
+
     // Applies the user's conversion factors of the node's data-acquisition channels.
     void UpdateVyraConversion(const wxString& port, unsigned nodeID);
 
@@ -190,6 +210,19 @@ private:
                         bool& messageShown);
     bool ReadBackDAQ(const wxString& port, unsigned nodeID, const wxString& page, unsigned channel, bool force,
                      bool& rebuildTree);
+    // The fixed-length motion record of `kind` read back for the node.
+    std::shared_ptr<tavorin::AbstractConfig> GetMotionRecord(const unsigned& nodeID, tavorin::ConfigType kind,
+                                                             const char* operation);
+    // The node's working and received copies on the current port; false without both.
+    bool FindBothCopies(unsigned nodeID, const tavorin::TavorinConfig*& working,
+                        const tavorin::TavorinConfig*& received);
+    // The single- and three-axis descriptor pages, by descriptor class.
+    template <class Descriptor>
+    bool UseAxisDescriptor(const tavorin::TavorinConfig& config, unsigned sensorID);
+    template <class Descriptor>
+    std::shared_ptr<tavorin::AbstractConfig> GetAxisDescriptor(const unsigned& nodeID, unsigned sensorID);
+    template <class Descriptor>
+    void LoadAxisType(unsigned sensorID, const wxString& prefix);
     // The hint about storing after an Apply, with its "Don't show again." button.
     void ShowSaveSettingsHint();
 

@@ -373,27 +373,6 @@ bool SensorConfigNoviceDialog::ReadBackDAQ(const wxString& port, unsigned nodeID
 
 // ---- Read-backs each page item builds; without their page nothing is read ----
 
-std::shared_ptr<tavorin::AbstractConfig> SensorConfigNoviceDialog::GetAccelConfig(const unsigned&) { return nullptr; }
-
-std::shared_ptr<tavorin::AbstractConfig> SensorConfigNoviceDialog::GetAccelConfigExt(const unsigned&)
-{
-    return nullptr;
-}
-
-std::shared_ptr<tavorin::AbstractConfig> SensorConfigNoviceDialog::GetCompassConfig(const unsigned&) { return nullptr; }
-
-std::shared_ptr<tavorin::AbstractConfig> SensorConfigNoviceDialog::GetGyroConfig(const unsigned&) { return nullptr; }
-
-std::shared_ptr<tavorin::AbstractConfig> SensorConfigNoviceDialog::GetTripleAxisConfig(const unsigned&, unsigned)
-{
-    return nullptr;
-}
-
-std::shared_ptr<tavorin::AbstractConfig> SensorConfigNoviceDialog::GetSingleAxisConfig(const unsigned&, unsigned)
-{
-    return nullptr;
-}
-
 std::shared_ptr<tavorin::AbstractConfig> SensorConfigNoviceDialog::GetIMAConfig(const unsigned&) { return nullptr; }
 
 std::shared_ptr<tavorin::AbstractConfig> SensorConfigNoviceDialog::GetRTCConfig(const unsigned&) { return nullptr; }

@@ -198,16 +198,6 @@ bool SensorConfigNoviceDialog::FillPage(const wxString& text, const tavorin::Tav
 
 // ---- Page fillers; each page item builds its own ----
 
-bool SensorConfigNoviceDialog::UseAccelConfig(const tavorin::TavorinConfig&) { return false; }
-
-bool SensorConfigNoviceDialog::UseCompassConfig(const tavorin::TavorinConfig&) { return false; }
-
-bool SensorConfigNoviceDialog::UseGyroConfig(const tavorin::TavorinConfig&) { return false; }
-
-bool SensorConfigNoviceDialog::UseTripleAxisConfig(const tavorin::TavorinConfig&, unsigned) { return false; }
-
-bool SensorConfigNoviceDialog::UseSingleAxisConfig(const tavorin::TavorinConfig&, unsigned) { return false; }
-
 bool SensorConfigNoviceDialog::UseRaskBoardConfig(const tavorin::TavorinConfig&, int) { return false; }
 
 bool SensorConfigNoviceDialog::UseADC2Config(const tavorin::TavorinConfig&, unsigned) { return false; }

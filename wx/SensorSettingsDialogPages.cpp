@@ -268,21 +268,6 @@ void SensorConfigNoviceDialog::OnChangeSamplingRate(wxCommandEvent& event)
     CheckChangedSamplingRate();
 }
 
-void SensorConfigNoviceDialog::OnCheckScale(wxCommandEvent& event)
-{
-    // Extra long 1: a fill that only sets the fields' enabled state.
-    if (event.GetExtraLong() == 0 && !m_initializing) {
-        UpdateModifiedConfig(false);
-    }
-}
-
-void SensorConfigNoviceDialog::OnCheckOffset(wxCommandEvent& event)
-{
-    if (event.GetExtraLong() == 0 && !m_initializing) {
-        UpdateModifiedConfig(false);
-    }
-}
-
 void SensorConfigNoviceDialog::OnRTCType(wxCommandEvent&) {}
 
 void SensorConfigNoviceDialog::OnChoiceAnalogMode(wxCommandEvent& event)

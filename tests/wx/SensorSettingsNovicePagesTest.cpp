@@ -316,7 +316,6 @@ TEST_F(NoviceTree, TitlesAndTheFallbackOfPagesNotFilled)
         {"Analog Inputs (All)", "Combined Analog Input Settings"},
         {"Channel 2", "vyraDAQ Channel 2 Settings"},
         {"vyraDAQ", "vyraDAQ Settings"},
-        {"Accelerometer", "Accelerometer Settings"},
         {"Unknown Quad 4", "Unknown Quad 4 Settings"},
         {"Sampling Channels", "Sampling Channels"},
     };

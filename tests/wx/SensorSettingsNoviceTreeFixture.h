@@ -74,6 +74,11 @@ public:
         m_workingConfigs[port][node] = config.GetDeepCopy();
     }
     void SetShownNode(const wxString& port, unsigned node) { m_shownNodes[port] = node; }
+    // A working copy as given, not through the byte form (which rounds ranges to the chip's).
+    void SetWorking(const wxString& port, unsigned node, const tavorin::TavorinConfig& config)
+    {
+        m_workingConfigs[port][node] = config;
+    }
     bool IsInfoBarHeldByPage() const { return m_infoBarHeldByPage; }
     void HoldInfoBarByPage() { m_infoBarHeldByPage = true; }
 
