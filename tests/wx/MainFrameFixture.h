@@ -73,6 +73,7 @@ protected:
             GTEST_SKIP() << "needs a display";
         }
         LoadProgramLayouts();
+        settings.autoUpdate = false;  // the update server is reached only where a test asks for it
         frame = new TavorinStudio(settings, nullptr);
     }
     void TearDown() override
@@ -106,6 +107,9 @@ protected:
             GTEST_SKIP() << "needs a display";
         }
         LoadProgramLayouts();
+        // The update server is reached only where a test asks for it: an
+        // answer arriving at any time would show a box of its own.
+        settings.autoUpdate = false;
         previousLibrary = SetGuiLibrary(library);
         previousClock = SetGuiClock(clock);
         previousHandler = SetMessageHandler([this](const wxString& text, const wxString& caption, long style,

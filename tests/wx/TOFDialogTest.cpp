@@ -186,11 +186,12 @@ TEST_F(TOFWindow, StoredPositionIsUsedUnlessItIsMinusOne)
 {
     settings.tofPosX = 120;
     settings.tofPosY = 90;
-    settings.tofWidth = 1300;
+    // Above the window's least width and inside the tests' 1280 x 1024 display.
+    settings.tofWidth = 1000;
     settings.tofHeight = 700;
     Make();
     EXPECT_EQ(viewer->GetPosition(), wxPoint(120, 90));
-    EXPECT_EQ(viewer->GetSize(), wxSize(1300, 700));
+    EXPECT_EQ(viewer->GetSize(), wxSize(1000, 700));
 }
 
 TEST_F(TOFWindow, LeavesPlacementToTheToolkitForMinusOne)
