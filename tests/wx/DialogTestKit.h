@@ -15,6 +15,7 @@
 #include <wx/textdlg.h>
 
 #include "wx/MessageBox.h"
+#include "wx/controls/CheckedListCtrl.h"
 
 // The text-entry box: its answer and the button pressed.
 template <>
@@ -110,5 +111,21 @@ wxString SaveScreenshot(wxWindow* window, const wxString& name);
 // resources/TavorinStudio.xrc, written into `folder`, in which the control
 // `name` is renamed.
 void WithLayoutWithout(const wxString& name, const wxString& folder, const std::function<void()>& build);
+
+// A click on the row's check box, as the user makes it.
+inline void ClickCheckBox(wxCheckedListCtrl* list, long row)
+{
+    wxRect box;
+    list->GetSubItemRect(row, 0, box, wxLIST_RECT_ICON);
+    wxRect first;
+    list->GetItemRect(list->GetTopItem(), first);
+    wxMouseEvent down(wxEVT_LEFT_DOWN);
+    down.SetEventObject(list);
+    down.SetId(list->GetId());
+    down.m_x = box.x + box.width / 2;
+    down.m_y = box.y + box.height / 2 - first.y;
+    down.m_leftDown = true;
+    list->GetEventHandler()->ProcessEvent(down);
+}
 
 }  // namespace studio::test

@@ -6,6 +6,7 @@
 #include <wx/button.h>
 
 #include "LoggingRecordingFixture.h"
+#include "wx/DialogTestKit.h"
 #include "data/config/AccelConfig.h"
 
 namespace studio::test {
@@ -30,17 +31,7 @@ protected:
         wxCheckedListCtrl* list = Dialog().GetNodeList();
         const long row = RowOf(node);
         ASSERT_GE(row, 0);
-        wxRect box;
-        list->GetSubItemRect(row, 0, box, wxLIST_RECT_ICON);
-        wxRect first;
-        list->GetItemRect(list->GetTopItem(), first);
-        wxMouseEvent down(wxEVT_LEFT_DOWN);
-        down.SetEventObject(list);
-        down.SetId(list->GetId());
-        down.m_x = box.x + box.width / 2;
-        down.m_y = box.y + box.height / 2 - first.y;
-        down.m_leftDown = true;
-        list->GetEventHandler()->ProcessEvent(down);
+        ClickCheckBox(list, row);
         Pump();
     }
     void PressStart() { PressButton(&Dialog(), "config_logging_flash_start"); }

@@ -14,6 +14,7 @@
 #include "dll/TavorinAPI.h"
 #include "sim/SimDevice.h"
 #include "sim/SimTransport.h"
+#include "wx/DialogTestKit.h"
 #include "wx/GuiListener.h"
 #include "wx/SimGatewayKit.h"
 #include "wx/controls/CheckedListCtrl.h"
@@ -105,21 +106,5 @@ protected:
     bool opened = false;
     std::size_t recordMark = 0;
 };
-
-// A click on the row's check box, as the user makes it.
-inline void ClickCheckBox(wxCheckedListCtrl* list, long row)
-{
-    wxRect box;
-    list->GetSubItemRect(row, 0, box, wxLIST_RECT_ICON);
-    wxRect first;
-    list->GetItemRect(list->GetTopItem(), first);
-    wxMouseEvent down(wxEVT_LEFT_DOWN);
-    down.SetEventObject(list);
-    down.SetId(list->GetId());
-    down.m_x = box.x + box.width / 2;
-    down.m_y = box.y + box.height / 2 - first.y;
-    down.m_leftDown = true;
-    list->GetEventHandler()->ProcessEvent(down);
-}
 
 }  // namespace studio::test
