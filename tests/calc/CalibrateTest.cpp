@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "SphereSamples.h"
 #include "support/LogCapture.h"
 
 namespace tavorin {
@@ -57,18 +58,13 @@ std::vector<double> scaleOffsetOf(const CalibrationResults& r)
 
 TEST(CalibrateFit, NoiseFreeSphereGivesBackScaleAndOffset)
 {
-    const std::vector<double> s{1.1, 0.9, 1.05};
-    const std::vector<double> o{0.2, -0.3, 0.1};
-    // Unit vectors spread evenly over the sphere (golden-angle spiral).
-    const std::size_t count = 200;
-    Matrix points(count, 3);
-    for (std::size_t i = 0; i < count; ++i) {
-        const double z = 1.0 - 2.0 * (double(i) + 0.5) / double(count);
-        const double radius = std::sqrt(1.0 - z * z);
-        const double angle = 2.399963229728653 * double(i);
-        const double u[3] = {radius * std::cos(angle), radius * std::sin(angle), z};
+    const test::Axes s{1.1, 0.9, 1.05};
+    const test::Axes o{0.2, -0.3, 0.1};
+    const std::vector<test::Axes> readings = test::DistortedSphere(200, T, s, o);
+    Matrix points(readings.size(), 3);
+    for (std::size_t i = 0; i < readings.size(); ++i) {
         for (std::size_t c = 0; c < 3; ++c) {
-            points(i, c) = (T * u[c] - o[c]) / s[c];
+            points(i, c) = readings[i][c];
         }
     }
     Calibrate calibrate(settingsWith(false, false));

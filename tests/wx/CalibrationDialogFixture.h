@@ -40,6 +40,12 @@ protected:
     wxChoice& Nodes() { return Get<wxChoice>("config_calibration_node"); }
     wxButton& Button(const char* name) { return Get<wxButton>(name); }
     wxStaticText& Label(const wxString& name) { return Get<wxStaticText>(name.c_str()); }
+    // The label's colour, or an invalid colour for the default one.
+    wxColour Colour(const wxString& name)
+    {
+        wxStaticText& label = Label(name);
+        return label.UseForegroundColour() ? label.GetForegroundColour() : wxNullColour;
+    }
     void Page(int page) { Get<wxNotebook>("config_calibration_results").ChangeSelection(std::size_t(page)); }
 
     // A file of that name in the test's folder; its bytes are no log.

@@ -1,10 +1,75 @@
 // Calibration runs through the dialog on logs written by the log writer's
 // test kit, calibrated by the real library.
+#include <cmath>
+#include <cstdint>
+
 #include "CalibrationDialogFixture.h"
+#include "data/config/AccelConfig.h"
+#include "data/config/GyroConfig.h"
+#include "tests/calc/SphereSamples.h"
 #include "tests/io/logger/ReplaySupport.h"
 
 namespace studio::test {
 namespace {
+
+using tavorin::test::Axes;
+
+// Hardware whose data records carry the fixed sensor channels without a map.
+constexpr std::uint32_t kFixedChannelHardware = 6;
+constexpr unsigned kFixedAccel = 0;
+constexpr unsigned kFixedGyro = 2;
+// Samples per data record: one length byte holds a block of them.
+constexpr std::size_t kSamplesPerRecord = 20;
+
+void appendCounts(std::vector<std::uint8_t>& bytes, const Axes& values, double factor)
+{
+    for (const double value : values) {
+        const auto raw = static_cast<std::int16_t>(std::lround(value / factor));
+        bytes.push_back(static_cast<std::uint8_t>(static_cast<std::uint16_t>(raw) >> 8));
+        bytes.push_back(static_cast<std::uint8_t>(raw));
+    }
+}
+
+// A log of node 5 with the fixed accelerometer and gyroscope records: the
+// accelerometer turned over the sphere of gravity as seen through `scale` and
+// `offset`, the gyroscope at rest reading `gyro`.
+std::wstring writeSphereLog(const std::filesystem::path& path, const Axes& scale, const Axes& offset,
+                            const Axes& gyro)
+{
+    constexpr unsigned kNode = tavorin::test::NodeLog::kNode;
+    auto accelerometer = std::make_shared<tavorin::AccelConfig>();
+    accelerometer->hardwareScale0 = false;
+    auto gyroscope = std::make_shared<tavorin::GyroConfig>();
+    tavorin::test::LogFixtureNode node;
+    node.node = kNode;
+    node.version = tavorin::test::versionResponse(kFixedChannelHardware).GetRawData();
+    node.config = *tavorin::test::timedConfig();
+    node.config.AddConfig(accelerometer);
+    node.config.AddConfig(gyroscope);
+    tavorin::test::LogFixture log(tavorin::test::LogFixture::EmptyInfo());
+    log.Node(node);
+
+    const std::vector<Axes> readings = tavorin::test::DistortedSphere(200, 9.80665, scale, offset);
+    unsigned frame = 0;
+    for (std::size_t first = 0; first < readings.size(); first += kSamplesPerRecord) {
+        std::vector<std::uint8_t> block = {static_cast<std::uint8_t>((2u << kFixedAccel) | (2u << kFixedGyro))};
+        for (std::size_t k = first; k < std::min(readings.size(), first + kSamplesPerRecord); ++k) {
+            appendCounts(block, readings[k], accelerometer->GetRangeFactor());
+            appendCounts(block, gyro, gyroscope->GetRangeFactor());
+        }
+        block.insert(block.begin(), static_cast<std::uint8_t>(block.size() + 1));
+        log.Data(kNode, ++frame, block);
+    }
+    log.Write(path);
+    return path.wstring();
+}
+
+double shown(const wxStaticText& label)
+{
+    double value = 0.0;
+    EXPECT_TRUE(label.GetLabel().ToCDouble(&value)) << label.GetLabel();
+    return value;
+}
 
 class CalibrationDialogLog : public CalibrationDialogFixture {
 protected:
@@ -59,6 +124,42 @@ TEST_F(CalibrationDialogLog, RunOnANodeLogShowsTheLibrarysResults)
     EXPECT_EQ(zero.target, 0.0);
     EXPECT_EQ(Label("config_calibration_accel_offset_x").GetLabel(), wxString::Format("%.5f", zero.offsetX));
     EXPECT_EQ(Nodes().GetCount(), 1u);
+}
+
+TEST_F(CalibrationDialogLog, SphereLogShowsTheKnownScaleAndOffset)
+{
+    const Axes scale{1.1, 0.9, 1.05};
+    const Axes offset{0.2, -0.3, 0.1};
+    const Axes resting{0.5, -0.25, 1.0};
+    const std::wstring path = writeSphereLog(folder.Path() / "sphere.tvlog", scale, offset, resting);
+    Dialog();
+    Press("config_calibration_load_defaults");
+    // Turned by hand, the sphere's neighbouring samples differ by far more
+    // than a resting threshold.
+    Click("config_calibration_accel_filter");
+
+    RunOn(path);
+
+    ASSERT_EQ(Dialog().NodeIds(), std::vector<unsigned>{tavorin::test::NodeLog::kNode});
+    // The readings are whole counts: the fit is as close as they allow.
+    const double gyroCount = tavorin::GyroConfig().GetRangeFactor();
+    const char* const axes[] = {"x", "y", "z"};
+    for (std::size_t c = 0; c < 3; ++c) {
+        const wxString accelScale = wxString("config_calibration_accel_scale_") + axes[c];
+        const wxString accelOffset = wxString("config_calibration_accel_offset_") + axes[c];
+        EXPECT_NEAR(shown(Label(accelScale)), scale[c], 1e-3) << accelScale;
+        EXPECT_NEAR(shown(Label(accelOffset)), offset[c], 1e-2) << accelOffset;
+        // The gyroscope's zero offset cancels its resting reading.
+        const wxString gyroScale = wxString("config_calibration_gyro_scale_") + axes[c];
+        const wxString gyroOffset = wxString("config_calibration_gyro_offset_") + axes[c];
+        EXPECT_EQ(Label(gyroScale).GetLabel(), "1.00000") << gyroScale;
+        EXPECT_NEAR(shown(Label(gyroOffset)), -resting[c], gyroCount) << gyroOffset;
+        for (const wxString& name : {accelScale, accelOffset, gyroScale, gyroOffset}) {
+            EXPECT_FALSE(Colour(name).IsOk()) << name;
+        }
+    }
+    EXPECT_TRUE(Button("config_calibration_use_result").IsEnabled());
+    EXPECT_TRUE(Button("config_calibration_show_plot").IsEnabled());
 }
 
 }  // namespace

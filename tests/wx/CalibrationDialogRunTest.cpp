@@ -17,15 +17,7 @@ const char* const kCalibrationPrefixes[] = {"config_calibration_accel_", "config
                                             "config_calibration_gyro_"};
 const char* const kCalibrationSuffixes[] = {"scale_x", "scale_y", "scale_z", "offset_x", "offset_y", "offset_z"};
 
-class CalibrationDialogRun : public CalibrationDialogFixture {
-protected:
-    // The label's colour, or an invalid colour for the default one.
-    wxColour Colour(const wxString& name)
-    {
-        wxStaticText& label = Label(name);
-        return label.UseForegroundColour() ? label.GetForegroundColour() : wxNullColour;
-    }
-};
+class CalibrationDialogRun : public CalibrationDialogFixture {};
 
 TEST_F(CalibrationDialogRun, RunListsTheNodeAndShowsItsResults)
 {
