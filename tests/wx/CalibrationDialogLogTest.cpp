@@ -30,24 +30,25 @@ void appendCounts(std::vector<std::uint8_t>& bytes, const Axes& values, double f
     }
 }
 
-// A log of node 5 with the fixed accelerometer and gyroscope records: the
-// accelerometer turned over the sphere of gravity as seen through `scale` and
-// `offset`, the gyroscope at rest reading `gyro`.
-std::wstring writeSphereLog(const std::filesystem::path& path, const Axes& scale, const Axes& offset,
-                            const Axes& gyro)
+// A log of the nodes, in their order, with the fixed accelerometer and
+// gyroscope records: each accelerometer turned over the sphere of gravity as
+// seen through `scale` and `offset`, each gyroscope at rest reading `gyro`.
+std::wstring writeSphereLog(const std::filesystem::path& path, const std::vector<unsigned>& nodes, const Axes& scale,
+                            const Axes& offset, const Axes& gyro)
 {
-    constexpr unsigned kNode = tavorin::test::NodeLog::kNode;
     auto accelerometer = std::make_shared<tavorin::AccelConfig>();
     accelerometer->hardwareScale0 = false;
     auto gyroscope = std::make_shared<tavorin::GyroConfig>();
-    tavorin::test::LogFixtureNode node;
-    node.node = kNode;
-    node.version = tavorin::test::versionResponse(kFixedChannelHardware).GetRawData();
-    node.config = *tavorin::test::timedConfig();
-    node.config.AddConfig(accelerometer);
-    node.config.AddConfig(gyroscope);
     tavorin::test::LogFixture log(tavorin::test::LogFixture::EmptyInfo());
-    log.Node(node);
+    for (const unsigned address : nodes) {
+        tavorin::test::LogFixtureNode node;
+        node.node = address;
+        node.version = tavorin::test::versionResponse(kFixedChannelHardware).GetRawData();
+        node.config = *tavorin::test::timedConfig();
+        node.config.AddConfig(accelerometer);
+        node.config.AddConfig(gyroscope);
+        log.Node(node);
+    }
 
     const std::vector<Axes> readings = tavorin::test::DistortedSphere(200, 9.80665, scale, offset);
     unsigned frame = 0;
@@ -58,7 +59,10 @@ std::wstring writeSphereLog(const std::filesystem::path& path, const Axes& scale
             appendCounts(block, gyro, gyroscope->GetRangeFactor());
         }
         block.insert(block.begin(), static_cast<std::uint8_t>(block.size() + 1));
-        log.Data(kNode, ++frame, block);
+        ++frame;
+        for (const unsigned address : nodes) {
+            log.Data(address, frame, block);
+        }
     }
     log.Write(path);
     return path.wstring();
@@ -131,7 +135,7 @@ TEST_F(CalibrationDialogLog, SphereLogShowsTheKnownScaleAndOffset)
     const Axes scale{1.1, 0.9, 1.05};
     const Axes offset{0.2, -0.3, 0.1};
     const Axes resting{0.5, -0.25, 1.0};
-    const std::wstring path = writeSphereLog(folder.Path() / "sphere.tvlog", scale, offset, resting);
+    const std::wstring path = writeSphereLog(folder.Path() / "sphere.tvlog", {tavorin::test::NodeLog::kNode}, scale, offset, resting);
     Dialog();
     Press("config_calibration_load_defaults");
     // Turned by hand, the sphere's neighbouring samples differ by far more
@@ -160,6 +164,23 @@ TEST_F(CalibrationDialogLog, SphereLogShowsTheKnownScaleAndOffset)
     }
     EXPECT_TRUE(Button("config_calibration_use_result").IsEnabled());
     EXPECT_TRUE(Button("config_calibration_show_plot").IsEnabled());
+}
+
+TEST_F(CalibrationDialogLog, NodesOfALogAreListedByIdAndTheFirstIsSelected)
+{
+    const std::wstring path = writeSphereLog(folder.Path() / "two.tvlog", {9, 4}, {1, 1, 1}, {0, 0, 0}, {0, 0, 0});
+    Identify(path, 9);
+    Identify(path, 4);
+    Dialog();
+    Press("config_calibration_load_defaults");
+
+    RunOn(path);
+
+    EXPECT_EQ(Dialog().NodeIds(), (std::vector<unsigned>{4, 9}));
+    ASSERT_EQ(Nodes().GetCount(), 2u);
+    EXPECT_EQ(Nodes().GetString(0), frame->NodeToStr(4, path, 1));
+    EXPECT_EQ(Nodes().GetString(1), frame->NodeToStr(9, path, 1));
+    EXPECT_EQ(Nodes().GetSelection(), 0);
 }
 
 }  // namespace
