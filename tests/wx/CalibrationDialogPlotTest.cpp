@@ -1,11 +1,15 @@
 // The calibration dialog's plot windows and the transfer of results to the
 // sensor settings of the connection selected in the main window.
 #include <array>
+#include <string>
 #include <vector>
 
 #include "CalibrationDialogFixture.h"
+#include "data/config/AccelConfig.h"
+#include "data/config/GyroConfig.h"
 #include "wx/GraphDialog.h"
 #include "wx/SensorSettingsBase.h"
+#include "wx/SensorSettingsFixture.h"
 
 namespace studio::test {
 namespace {
@@ -182,6 +186,54 @@ TEST_F(CalibrationDialogTransfer, RefusedTransferNamesTheSensorOfThePage)
                                      " available, and does it contain the Acceleration configuration?");
     EXPECT_EQ(questions[1].text, "Failed to update the Gyroscope calibration values. Is " + name +
                                      " available, and does it contain the Gyroscope configuration?");
+}
+
+TEST_F(CalibrationDialogTransfer, OpenConnectionHandsThePagesResultsToTheNodesSensorSettings)
+{
+    const wxString port = "/dev/ttyUSB0";
+    Run();
+    tavorin::CalibrationResults accelerometer = Result(1.125, -0.25, 9.80665);
+    accelerometer.configType = tavorin::CONFIG_ACCEL;
+    tavorin::CalibrationResults gyroscope = Result(0.875, 1.5, 0.0);
+    gyroscope.configType = tavorin::CONFIG_GYRO;
+    library->calibrationResults[{5, tavorin::VALUE_ACCELERATION}] = accelerometer;
+    library->calibrationResults[{5, tavorin::VALUE_GYROSCOPE}] = gyroscope;
+    RunOn(path);
+    Select(port, PORT_OPEN);
+    // Sensor settings that know node 5 on that connection and note what they get.
+    auto sensors = std::make_shared<NotingSensorDialog>(frame);
+    frame->GetSensorConfigDialog(false) = sensors;
+    sensors->treeAnswer = true;
+    sensors->ConfigUpdate(port, 5,
+                          Config({std::make_shared<tavorin::AccelConfig>(), std::make_shared<tavorin::GyroConfig>()}));
+    Pump();
+
+    Press("config_calibration_use_result");
+    Page(2);
+    Press("config_calibration_use_result");
+    Pump();
+
+    EXPECT_TRUE(questions.empty());
+    const std::vector<std::string> updates{
+        "CalibrationUpdate(/dev/ttyUSB0, 5, type " + std::to_string(tavorin::CONFIG_ACCEL) + ", sensor -1)",
+        "CalibrationUpdate(/dev/ttyUSB0, 5, type " + std::to_string(tavorin::CONFIG_GYRO) + ", sensor -1)"};
+    std::vector<std::string> made;
+    for (const std::string& call : sensors->calls) {
+        if (call.rfind("CalibrationUpdate(", 0) == 0) {
+            made.push_back(call);
+        }
+    }
+    EXPECT_EQ(made, updates);
+    ASSERT_EQ(sensors->calibrated.size(), 2u);
+    const tavorin::CalibrationResults* const expected[] = {&accelerometer, &gyroscope};
+    for (std::size_t i = 0; i < 2; ++i) {
+        const tavorin::CalibrationResults& got = sensors->calibrated[i];
+        EXPECT_EQ(got.target, expected[i]->target) << i;
+        EXPECT_EQ((std::array<double, 6>{got.scaleX, got.scaleY, got.scaleZ, got.offsetX, got.offsetY, got.offsetZ}),
+                  (std::array<double, 6>{expected[i]->scaleX, expected[i]->scaleY, expected[i]->scaleZ,
+                                         expected[i]->offsetX, expected[i]->offsetY, expected[i]->offsetZ}))
+            << i;
+    }
 }
 
 }  // namespace

@@ -52,6 +52,7 @@ public:
     {
         calls.push_back("CalibrationUpdate(" + port.ToStdString() + ", " + std::to_string(nodeID) + ", type " +
                         std::to_string(results.configType) + ", sensor " + std::to_string(results.sensorID) + ")");
+        calibrated.push_back(results);
     }
     void SelectPanel(const wxString&, const wxString&, bool) override {}
     void OnTreeSelect(wxTreeEvent& event) override
@@ -107,6 +108,8 @@ public:
     bool IsDontShowButtonShown() const { return m_dontShowButtonShown; }
 
     std::vector<std::string> calls;
+    // The results of each CalibrationUpdate, in order.
+    std::vector<tavorin::CalibrationResults> calibrated;
     std::set<tavorin::ConfigType> selectedTypes;
     bool treeAnswer = false;
     wxPanel* panel = nullptr;
