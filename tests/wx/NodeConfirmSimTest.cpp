@@ -4,6 +4,7 @@
 // broadcast.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -108,10 +109,16 @@ TEST_F(ConfirmOnSim, EachCommandReachesEveryCheckedNodeInListOrder)
         ASSERT_EQ(rows.size(), 4u);
         PressYes();
         EXPECT_FALSE(Confirm().IsShown());
-        EXPECT_EQ(SendCalls().size(), rows.size());
+        EXPECT_EQ(SentNodes(), rows);
         ASSERT_TRUE(StreamUntil([&] { return ReceiversOf(given.item).size() >= rows.size(); }))
             << ReceiversOf(given.item).size();
-        EXPECT_EQ(ReceiversOf(given.item), rows);
+        // Each node's items travel in a queue of their own, so the order in
+        // which they arrive may differ from the order they were sent in.
+        std::vector<unsigned> received = ReceiversOf(given.item);
+        std::vector<unsigned> checked = rows;
+        std::sort(received.begin(), received.end());
+        std::sort(checked.begin(), checked.end());
+        EXPECT_EQ(received, checked);
     }
 }
 

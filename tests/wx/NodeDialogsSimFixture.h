@@ -97,6 +97,18 @@ protected:
         return sends;
     }
 
+    // The nodes the window handed commands to, in the order it sent them.
+    std::vector<unsigned> SentNodes() const
+    {
+        std::vector<unsigned> nodes;
+        for (const wxString& call : SendCalls()) {
+            unsigned long node = 0;
+            call.BeforeLast(')').AfterLast(' ').ToULong(&node);
+            nodes.push_back(static_cast<unsigned>(node));
+        }
+        return nodes;
+    }
+
     std::shared_ptr<RecordingGuiLibrary> recording = std::make_shared<RecordingGuiLibrary>();
     std::unique_ptr<GuiLibraryInstall> install;
     const std::shared_ptr<tavorin::sim::PtyTransport> terminal = std::make_shared<tavorin::sim::PtyTransport>();
