@@ -242,12 +242,16 @@ void BM_DownloadRefreshFileList(benchmark::State& state)
         record.listedCount = 100;
     }
     const int mode = static_cast<int>(state.range(0));
+    const auto lastResponse = DownloadBenchResponses().back();
     for (auto _ : state) {
         state.PauseTiming();
         g_downloadClock->AdvanceMilliseconds(1000);
         if (mode == 1) {
-            // A response that added nothing new left a redraw pending.
-            dialog.OnCommandUpdate(kDownloadBenchPort, kDownloadBenchNode, DownloadBenchResponses().back());
+            // A response in the middle of a transfer leaves a redraw pending.
+            FlashInfo& record = dialog.Record(kDownloadBenchPort, kDownloadBenchNode);
+            record.fileCount = 2 * kDownloadBenchFiles;
+            record.listRequested = true;
+            dialog.OnCommandUpdate(kDownloadBenchPort, kDownloadBenchNode, lastResponse);
         } else if (mode == 2) {
             for (unsigned node = 1; node <= kDownloadBenchNodes; ++node) {
                 FlashInfo& record = dialog.Record(kDownloadBenchPort, node);
@@ -268,7 +272,9 @@ BENCHMARK(BM_DownloadRefreshFileList)
     ->Arg(0)
     ->Arg(1)
     ->Arg(2)
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    // The untimed set-up of each tick outweighs it: a fixed count keeps the run short.
+    ->Iterations(200);
 
 }  // namespace
 
