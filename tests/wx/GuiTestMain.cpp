@@ -1,4 +1,4 @@
-// Starts the toolkit around the GUI tests. With a display (scripts/test.sh
+// Starts the toolkit around the GUI tests. With a display (each CTest shard
 // starts a virtual one) the full GUI toolkit runs; without one only its
 // base part does, which is enough for tests that open no window.
 #include <gtest/gtest.h>
@@ -48,7 +48,7 @@ int main(int argc, char** argv)
             return 1;
         }
     } else {
-        std::cerr << "No DISPLAY: the GUI toolkit runs without its windowing part (scripts/test.sh starts one)\n";
+        std::cerr << "No DISPLAY: the GUI toolkit runs without its windowing part (tests/support/with-display.sh starts one)\n";
         if (!wxInitialize()) {
             std::cerr << "The toolkit could not start\n";
             return 1;
