@@ -20,6 +20,7 @@
 #include "wx/CallJournal.h"
 #include "wx/DownloadRules.h"
 #include "wx/GuiLibrary.h"
+#include "wx/NodeUpdateRoute.h"
 #include "wx/SensorSettingsBase.h"
 #include "wx/TavorinStudio.h"
 #include "wx/TavorinStudioConfig.h"
@@ -326,14 +327,7 @@ void DownloadDialog::OnSerialUpdate(const wxString& port, bool open, bool, bool 
 
 void DownloadDialog::OnNodeUpdate(const wxString& connection, int addressingID, bool removed)
 {
-    if (connection != m_mainFrame->GetSerial()) {
-        return;
-    }
-    if (addressingID >= 0 && removed) {
-        RemoveNodeID(static_cast<unsigned>(addressingID));
-    } else {
-        UpdateNodeID(addressingID);
-    }
+    RouteNodeUpdate(*this, m_mainFrame->GetSerial(), connection, addressingID, removed);
 }
 
 void DownloadDialog::OnRefreshNode(wxCommandEvent& event)

@@ -20,6 +20,7 @@
 #include "data/config/OtherAxisConfig.h"
 #include "data/config/SingleAxisConfig.h"
 #include "wx/CallJournal.h"
+#include "wx/NodeUpdateRoute.h"
 #include "wx/SensorSettingsBase.h"
 #include "wx/TavorinStudio.h"
 #include "wx/TavorinStudioConfig.h"
@@ -273,14 +274,7 @@ void IOConfigDialog::OnSerialUpdate(const wxString& port, bool connected, bool r
 
 void IOConfigDialog::OnNodeUpdate(const wxString& port, int node, bool removed)
 {
-    if (port != m_mainFrame->GetSerial()) {
-        return;
-    }
-    if (node >= 0 && removed) {
-        RemoveNodeID(static_cast<unsigned>(node));
-    } else {
-        UpdateNodeID(node);
-    }
+    RouteNodeUpdate(*this, m_mainFrame->GetSerial(), port, node, removed);
 }
 
 void IOConfigDialog::UpdateNodeID(int node)

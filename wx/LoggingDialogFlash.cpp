@@ -17,6 +17,7 @@
 #include "wx/FindControl.h"
 #include "wx/LoggingDialog.h"
 #include "wx/LoggingDialogRules.h"
+#include "wx/NodeUpdateRoute.h"
 #include "wx/SensorSettingsBase.h"
 #include "wx/TavorinStudio.h"
 #include "wx/TavorinStudioConfig.h"
@@ -348,14 +349,7 @@ void LoggingDialog::RemoveNodeID(unsigned addressingID)
 
 void LoggingDialog::OnNodeUpdate(const wxString& connection, int addressingID, bool removed)
 {
-    if (connection != m_mainFrame->GetSerial()) {
-        return;
-    }
-    if (addressingID >= 0 && removed) {
-        RemoveNodeID(static_cast<unsigned>(addressingID));
-    } else {
-        UpdateNodeID(addressingID);
-    }
+    RouteNodeUpdate(*this, m_mainFrame->GetSerial(), connection, addressingID, removed);
 }
 
 std::vector<unsigned> LoggingDialog::GetNodeIDs()

@@ -11,6 +11,7 @@
 #include <wx/xrc/xmlres.h>
 
 #include "data/DeviceInfo.h"
+#include "wx/NodeUpdateRoute.h"
 #include "wx/TavorinStudio.h"
 #include "wx/TavorinStudioConfig.h"
 #include "wx/controls/CheckedListCtrl.h"
@@ -210,14 +211,7 @@ void NodeConfirm::RemoveNodeID(unsigned addressingID)
 
 void NodeConfirm::OnNodeUpdate(const wxString& connection, int addressingID, bool removed)
 {
-    if (connection != m_mainFrame->GetSerial()) {
-        return;
-    }
-    if (addressingID >= 0 && removed) {
-        RemoveNodeID(static_cast<unsigned>(addressingID));
-    } else {
-        UpdateNodeID(addressingID);
-    }
+    RouteNodeUpdate(*this, m_mainFrame->GetSerial(), connection, addressingID, removed);
 }
 
 void NodeConfirm::OnSerialUpdate(const wxString&, bool open, bool, bool)

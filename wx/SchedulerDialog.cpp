@@ -18,6 +18,7 @@
 #include "data/command/GccCommands.h"
 #include "data/command/SchedulerCommands.h"
 #include "data/command/ServiceCommands.h"
+#include "wx/NodeUpdateRoute.h"
 #include "wx/TavorinStudio.h"
 #include "wx/TavorinStudioConfig.h"
 
@@ -319,14 +320,7 @@ void SchedulerDialog::OnSerialUpdate(const wxString&, bool, bool, bool) { Update
 
 void SchedulerDialog::OnNodeUpdate(const wxString& connection, int addressingID, bool removed)
 {
-    if (connection != m_mainFrame->GetSerial()) {
-        return;
-    }
-    if (addressingID >= 0 && removed) {
-        RemoveNodeID(static_cast<unsigned>(addressingID));
-    } else {
-        UpdateNodeID(addressingID);
-    }
+    RouteNodeUpdate(*this, m_mainFrame->GetSerial(), connection, addressingID, removed);
 }
 
 void SchedulerDialog::UpdateNodeID(int node)

@@ -9,13 +9,14 @@
 #include <wx/textdlg.h>
 #include <wx/xrc/xmlres.h>
 
+#include "data/Encoding.h"
 #include "data/ServiceMessage.h"
 #include "data/ServiceResponseEcho.h"
 #include "data/ServiceResponseGetSerialNr.h"
 #include "data/ServiceResponseGetVersion.h"
 #include "data/ServiceResponseLists.h"
-#include "data/Encoding.h"
 #include "wx/GuiLibrary.h"
+#include "wx/NodeUpdateRoute.h"
 #include "wx/TavorinStudio.h"
 #include "wx/TavorinStudioConfig.h"
 
@@ -390,14 +391,7 @@ void ServiceDialog::RemoveNodeID(unsigned node)
 
 void ServiceDialog::OnNodeUpdate(const wxString& connection, int addressingID, bool removed)
 {
-    if (connection != m_mainFrame->GetSerial()) {
-        return;
-    }
-    if (removed && addressingID >= 0) {
-        RemoveNodeID(static_cast<unsigned>(addressingID));
-    } else {
-        UpdateNodeID(addressingID);
-    }
+    RouteNodeUpdate(*this, m_mainFrame->GetSerial(), connection, addressingID, removed);
 }
 
 void ServiceDialog::OnSerialUpdate(const wxString&, bool, bool, bool) { UpdateNodeID(-1); }

@@ -13,6 +13,7 @@
 #include "data/DeviceInfo.h"
 #include "data/Sample.h"
 #include "data/config/TOFConfiguration.h"
+#include "wx/NodeUpdateRoute.h"
 #include "wx/SensorSettingsBase.h"
 #include "wx/TOFPanel.h"
 #include "wx/TavorinStudio.h"
@@ -265,14 +266,7 @@ void TOFDialog::SetHardwareAcceleration(unsigned renderer)
 
 void TOFDialog::OnNodeUpdate(const wxString& connection, int addressingID, bool removed)
 {
-    if (connection != m_mainFrame->GetSerial()) {
-        return;
-    }
-    if (addressingID >= 0 && removed) {
-        RemoveNodeID(static_cast<unsigned>(addressingID));
-    } else {
-        UpdateNodeID(addressingID);
-    }
+    RouteNodeUpdate(*this, m_mainFrame->GetSerial(), connection, addressingID, removed);
 }
 
 void TOFDialog::UpdateNodeID(int node)
