@@ -7,6 +7,7 @@
 #include <chrono>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -138,10 +139,33 @@ protected:
         return answered;
     }
 
+    // The loader message the handler waits to have answered in its state.
+    static std::optional<sim::LoaderMessage> AwaitedLoaderMessage(std::uint32_t state)
+    {
+        switch (state) {
+        case RRPHandler::StateLocked: return sim::LoaderMessage::LockFlash;
+        case RRPHandler::StateTargetSet: return sim::LoaderMessage::SetTarget;
+        case RRPHandler::StateSending: return sim::LoaderMessage::FirmwareData;
+        case RRPHandler::StateChecking: return sim::LoaderMessage::VerifyCRC;
+        case RRPHandler::StateLoading: return sim::LoaderMessage::RunLoader;
+        default: return std::nullopt;
+        }
+    }
+
     // One tick of the handler and of the node; then what the node answered
-    // has reached the handler.
+    // has reached the handler. A request still on its way to the node is
+    // waited for first: the manual clock would otherwise run the handler's
+    // step time-out down while a busy machine delays the terminal.
     void Tick()
     {
+        if (const auto handler = RRPHandler::Find(port, kRRPHandlerSimNode)) {
+            if (const auto awaited = AwaitedLoaderMessage(handler->state)) {
+                ASSERT_TRUE(eventually([&] {
+                    const auto records = device->LoaderRecords();
+                    return !records.empty() && records.back().type == *awaited;
+                })) << "the node never received the handler's request in state " << handler->state;
+            }
+        }
         std::promise<void> done;
         boost::asio::post(AsyncThread::GetIOContext(ContextType::Serial), [&] {
             ticks->Advance(200ms);
@@ -192,7 +216,8 @@ TEST_F(RRPHandlerSim, TheNodeTakesTheImageRebootsAndAnswersWithItsNewVersion)
     // The node leaves its line once the link is being closed for the
     // reboot (a link lost earlier ends the run), before the delay is over.
     holdNode = true;
-    ASSERT_TRUE(TickUntil([&] { return handler->state == RRPHandler::StateDisconnecting; }, 100));
+    ASSERT_TRUE(TickUntil([&] { return handler->state == RRPHandler::StateDisconnecting; }, 100))
+        << "state " << handler->state << ", " << device->LoaderRecords().size() << " loader messages";
     holdNode = false;
     Tick();
     ASSERT_TRUE(eventually([&] { return !ConnectionHandler::FindConnection(port); }));
@@ -289,7 +314,8 @@ TEST_F(RRPHandlerSimRouted, TheGatewaysLinkStaysAndTheNodeIsFoundAnew)
     const auto handler = RRPHandler::Find(port, kRRPHandlerSimNode);
     ASSERT_TRUE(handler);
     handler->WaitForWorker();
-    ASSERT_TRUE(TickUntil([&] { return handler->state == RRPHandler::StateReconnectWait; }, 200));
+    ASSERT_TRUE(TickUntil([&] { return handler->state == RRPHandler::StateReconnectWait; }, 200))
+        << "state " << handler->state << ", " << device->LoaderRecords().size() << " loader messages";
     EXPECT_TRUE(ConnectionHandler::FindConnection(port));
     EXPECT_EQ(answers->opened.load(), opened) << "never closed nor opened again";
     // The node, cleared from the link, is found anew by its data and asked
