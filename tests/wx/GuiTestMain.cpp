@@ -14,7 +14,13 @@
 // The font library keeps its configuration for the life of the process and
 // never frees it, and the toolkit's file chooser leaves one glib buffer
 // behind; neither is ours to report (no code of ours allocates through glib).
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libglib-2.0.so\n"; }
+// The toolkit's web view never frees the files it served from the resource
+// archive, and the web engine's script core keeps some memory to the end.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\nleak:libglib-2.0.so\n"
+           "leak:wxArchiveFSHandler::OpenFile\nleak:libjavascriptcoregtk-4.0.so\n";
+}
 
 namespace {
 

@@ -1,13 +1,13 @@
 // The map window's tracks on the real page in the toolkit's web view
 // (WebKitGTK under Xvfb), read back through the page's pageState(). The
-// web engine takes the page's file scheme only once per process: the test
-// binary makes this one real web view.
+// web engine takes the page's file scheme only once per process, so this
+// is the one real web view; CTest runs it in a process of its own (see
+// tests/CMakeLists.txt).
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
 #include <wx/webview.h>
 
@@ -50,12 +50,6 @@ tavorin::Sample RealPageSample(double latitude, double longitude)
 
 TEST_F(MapRealPage, TracksColoursAndShownNodesReachThePage)
 {
-    // The toolkit's web view keeps every file it served from the archive
-    // (and the web engine some memory) to the end of the process, which the
-    // leak check of the whole test run would report.
-    if (std::getenv("TAVORIN_WEBVIEW_TESTS") == nullptr) {
-        GTEST_SKIP() << "set TAVORIN_WEBVIEW_TESTS=1 (and ASAN_OPTIONS=detect_leaks=0) to run the real web view";
-    }
     tavorin::test::LogCapture capture(0);
     SetMapWebViewFactory({});
     settings.mapSelection = 0;
