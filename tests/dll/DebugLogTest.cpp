@@ -56,6 +56,18 @@ TEST(DebugLog, SetLevelAnnouncesOnlyAtZeroOrAbove)
     EXPECT_EQ(log.Texts()[0], "a warning");
 }
 
+TEST(DebugLog, LinesOfOtherWritersOnTheSameOutputAreNotTakenForOurs)
+{
+    // The web engine and the toolkit write to the same standard output.
+    for (const char* foreign : {"CONSOLE JS http://x:y message", "a b:c d", "12:00 host:99999999999 text", "x y: z"}) {
+        test::LogLine parsed;
+        EXPECT_FALSE(test::ParseLogLine(foreign, parsed)) << foreign;
+    }
+    test::LogLine parsed;
+    ASSERT_TRUE(test::ParseLogLine("12:00:00.000001 io/Link.cpp:42 opened", parsed));
+    EXPECT_EQ(parsed.line, 42);
+}
+
 TEST(DebugLog, LineNamesTheWritingSource)
 {
     test::LogCapture log(0);

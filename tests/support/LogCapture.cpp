@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <sstream>
 
 #include "dll/DebugLog.h"
@@ -23,9 +25,16 @@ bool ParseLogLine(const std::string& line, LogLine& parsed)
     if (colon == std::string::npos) {
         return false;
     }
+    // Other writers share the standard output (the web engine's console,
+    // the toolkit): a place without a line number is not ours.
+    const std::string number = place.substr(colon + 1);
+    if (number.empty() || number.size() > 9 ||
+        !std::all_of(number.begin(), number.end(), [](unsigned char c) { return std::isdigit(c) != 0; })) {
+        return false;
+    }
     parsed.time = line.substr(0, firstBlank);
     parsed.file = place.substr(0, colon);
-    parsed.line = std::stoi(place.substr(colon + 1));
+    parsed.line = std::stoi(number);
     parsed.text = line.substr(secondBlank + 1);
     return true;
 }
