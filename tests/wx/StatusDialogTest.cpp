@@ -225,6 +225,8 @@ TEST_F(StatusView, StatusLossAndGapPointsGoToTheirChannels)
     status->AddStatusSample(5, 102, sample);
     EXPECT_EQ(Points(0).back(), std::make_pair(102.0, 3700.0));
 
+    status->AddRSSISample(7, 100, -70);
+    EXPECT_EQ(Points(3, 1), (StatusPoints{{100, -70}}));
     status->AddLossSample(7, 100, 3, 1.5);
     EXPECT_EQ(Points(5, 1), (StatusPoints{{100, 3}}));
     EXPECT_EQ(Points(4, 1), (StatusPoints{{100, 1.5}}));
