@@ -396,25 +396,3 @@ void MapDialog::OnClose(wxCloseEvent&)
     StoreWindowParameters();
     Hide();
 }
-
-// Tracks and plots come with their own operations; until then these keep
-// the window's calls in place.
-void MapDialog::ClearLayers() {}
-
-void MapDialog::FitPDRLayers() {}
-
-void MapDialog::AddLayer(unsigned, unsigned) {}
-
-void MapDialog::PlotSamples(const std::map<unsigned, std::vector<tavorin::Sample>>&) {}
-
-void MapDialog::StoreAxisBounds() {}
-
-void MapDialog::UpdateAxisLabels() {}
-
-void MapDialog::FitLayers() {}
-
-void MapDialog::InitializePlots() {}
-
-void MapDialog::AddGPSSampleToPlot(unsigned, const tavorin::Sample&) {}
-
-void MapDialog::AddPDRSampleToPlot(unsigned, const std::shared_ptr<tavorin::pdr::PDRStep>&) {}

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -15,13 +16,17 @@
 
 #include <wx/colour.h>
 #include <wx/dialog.h>
+#include <wx/menu.h>
 
 #include "calc/pdr/PDR_API.h"
 #include "data/Sample.h"
+#include "wx/GraphSpec.h"
 #include "wx/MapWebView.h"
 
 class MapDialog;
 class TavorinStudio;
+class mpFXYVector;
+class mpWindow;
 
 // The window's step listener while step tracking is on. The core calls it
 // on its own thread; it only hands the step over to the window's thread,
@@ -107,6 +112,14 @@ public:
     void AutoFit();
     void SetTrackNodeColour(unsigned node);
     void UpdateBounds(const double& x, const double& y);
+    void AddGPSGraph(const GraphSpec& channel, const wxString& name);
+    void AddPDRGraph(const GraphSpec& channel, const wxString& name);
+    void OnButtonGPSPlots(wxCommandEvent& event);
+    void OnButtonPDRPlots(wxCommandEvent& event);
+    void OnCheckShowGPSPlot(wxCommandEvent& event);
+    void OnCheckShowPDRPlot(wxCommandEvent& event);
+    void OnCheckAutoUpdatePlot(wxCommandEvent& event);
+    void OnClearPlots(wxCommandEvent& event);
     void destinationCoordinate(const double& latitude, const double& longitude, const double& east,
                                const double& north, double& outLatitude, double& outLongitude) const;
 
@@ -124,6 +137,15 @@ public:
     std::size_t GetGnssPointCount(unsigned node) const;
     std::size_t GetStepCount(unsigned node) const;
     const std::shared_ptr<MyPDRListener>& GetPDRListener() const { return m_pdrListener; }
+    const std::vector<mpWindow*>& GetGnssPlots() const { return m_gnssPlots; }
+    const std::vector<mpWindow*>& GetPdrPlots() const { return m_pdrPlots; }
+    const std::vector<std::vector<mpFXYVector*>>& GetGnssLayers() const { return m_gnssLayers; }
+    const std::vector<std::vector<mpFXYVector*>>& GetPdrLayers() const { return m_pdrLayers; }
+    wxMenu* GetGnssPlotMenu() const { return m_gnssPlotMenu.get(); }
+    wxMenu* GetPdrPlotMenu() const { return m_pdrPlotMenu.get(); }
+    // Where a plots menu pops up; tests answer it in place of the toolkit.
+    using MenuPopUp = std::function<void(wxMenu& menu, const wxPoint& position)>;
+    void SetMenuPopUp(MenuPopUp popUp) { m_menuPopUp = std::move(popUp); }
 
 private:
     void BindControls();
@@ -135,6 +157,13 @@ private:
     // The number the node's popups show: its node ID on the selected connection.
     unsigned PopupNodeID(unsigned node);
     wxString FixScript(unsigned node, bool valid);
+    // A GNSS sample of the selected connection: fix marker, plots and the
+    // node's track points; true when a point was kept for the track.
+    bool TakeGnssSample(unsigned node, const tavorin::Sample& sample);
+    // Shows or hides the plot of the menu item and keeps that in `shown`.
+    void ShowPlotOfItem(wxCommandEvent& event, const char* panelName, const char* handler, wxMenu& menu,
+                        const std::vector<mpWindow*>& plots, std::uint32_t& shown);
+    void PopUpPlotMenu(const char* buttonName, const char* handler, wxMenu& menu, std::uint32_t shown);
 
     struct GnssPoint {
         tavorin::GPSsample gps;
@@ -166,4 +195,13 @@ private:
     double m_boundsMaxX = 0.0;
     double m_boundsMinY = 0.0;
     double m_boundsMaxY = 0.0;
+    std::vector<GraphSpec> m_gnssGraphs;
+    std::vector<mpWindow*> m_gnssPlots;  // owned by their panel
+    std::vector<std::vector<mpFXYVector*>> m_gnssLayers;  // owned by their plots
+    std::unique_ptr<wxMenu> m_gnssPlotMenu;
+    std::vector<GraphSpec> m_pdrGraphs;
+    std::vector<mpWindow*> m_pdrPlots;
+    std::vector<std::vector<mpFXYVector*>> m_pdrLayers;
+    std::unique_ptr<wxMenu> m_pdrPlotMenu;
+    MenuPopUp m_menuPopUp;
 };

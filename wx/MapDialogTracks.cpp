@@ -169,6 +169,13 @@ void MapDialog::AddSample(const wxString& port, unsigned node, const tavorin::Sa
     if (port != m_mainFrame->GetSerial() || !sample.gps) {
         return;
     }
+    if (TakeGnssSample(node, sample)) {
+        m_newGnss = true;
+    }
+}
+
+bool MapDialog::TakeGnssSample(unsigned node, const tavorin::Sample& sample)
+{
     const tavorin::GPSsample& gps = *sample.gps;
     const auto fix = m_gnssFix.find(node);
     if (fix == m_gnssFix.end() || fix->second != gps.navigationValid) {
@@ -179,13 +186,13 @@ void MapDialog::AddSample(const wxString& port, unsigned node, const tavorin::Sa
     const std::uint32_t filter = m_mainFrame->GetConfig().mapShowGPSFilter;
     const bool kept = filter == 0 || (filter == 1 && gps.navigationValid) || (filter == 2 && gps.velocityValid);
     if (!kept) {
-        return;
+        return false;
     }
     if (m_gnssPoints.count(node) == 0) {
         SetTrackNodeColour(node);
     }
     m_gnssPoints[node].push_back({gps, false});
-    m_newGnss = true;
+    return true;
 }
 
 void MapDialog::AddStep(const wxString& source, unsigned node, const std::shared_ptr<tavorin::pdr::PDRStep>& step)

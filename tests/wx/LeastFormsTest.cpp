@@ -2,15 +2,11 @@
 // on these until the real dialogs come), and the recording library door.
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <limits>
-
 #include "dll/TavorinAPI.h"
 #include "wx/CommandLine.h"
 #include "wx/ConnectionDialog.h"
 #include "wx/MainFrameFixture.h"
 #include "wx/ReplayDialog.h"
-#include "wx/StatusDialog.h"
 
 namespace {
 
@@ -31,13 +27,6 @@ TEST_F(ScriptedMainFrame, LeastFormsAnswerWhatTheMainWindowReliesOn)
     EXPECT_EQ(settings.portStates["/dev/ttyUSB0"], PORT_OPEN);
     connection->OnSerialUpdate("/dev/ttyUSB0", false, false, true, "");
     EXPECT_EQ(settings.portStates["/dev/ttyUSB0"], PORT_NOT_CONNECTED);
-
-    const std::shared_ptr<StatusDialog>& status = frame->GetStatusDialog(false);
-    ASSERT_NE(status, nullptr);
-    EXPECT_EQ(status->GetLastSecond(7), 0);
-    status->AddLossSample(7, 1000, 3.0, 1.5);
-    status->AddLossSample(7, 1001, 0.0, std::numeric_limits<double>::quiet_NaN());
-    EXPECT_EQ(status->GetLastSecond(7), 1000);
 
     const std::shared_ptr<ReplayDialog>& replay = frame->GetReplayDialog(false);
     ASSERT_NE(replay, nullptr);

@@ -411,7 +411,8 @@ TEST_F(LivePlots, GnssSamplesReachTheLegendAndTheMap)
     frame->AddGNSSSample("/dev/ttyUSB9", 3, fix);
     const std::vector<std::string> expected{
         "LegendListCtrl::SetGNSSFix(7, 3)", "MapDialog::AddSample(/dev/ttyUSB0, 7, gnss)",
-        "LegendListCtrl::SetGNSSFix(7, 2)", "MapDialog::AddSample(/dev/ttyUSB0, 7, gnss)",
+        // The map's GNSS plots give the node its line.
+        "StatusDialog::AddLayer(0, 7)", "MapDialog::AddLayer(0, 7)", "LegendListCtrl::SetGNSSFix(7, 2)", "MapDialog::AddSample(/dev/ttyUSB0, 7, gnss)",
         "LegendListCtrl::SetGNSSFix(7, 1)", "MapDialog::AddSample(/dev/ttyUSB0, 7, no gnss)",
         "MapDialog::AddSample(/dev/ttyUSB9, 3, gnss)"};
     EXPECT_EQ(JournalEntries(), expected);
