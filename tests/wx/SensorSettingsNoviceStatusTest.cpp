@@ -284,6 +284,31 @@ TEST_F(NoviceStatusPages, OnlyAStatusRecordWithReadingsNeedsAFreeChannel)
     }
 }
 
+TEST_F(NoviceStatusPages, ACheckedNodeWhoseGlobalRateIsZeroGetsNoRecord)
+{
+    struct Case {
+        const char* page;
+        std::shared_ptr<AbstractConfig> record;
+        const char* box;
+        ConfigType kind;
+    };
+    const Case cases[] = {
+        {"IMA", ImaRecord(), "ima_interval", CONFIG_IMA},
+        {"RTC", std::make_shared<RTCConfig>(), "rtc_sampling_rate", CONFIG_RTC},
+        {"GNSS", Gnss(Receiver(1)), "gps_sampling_rate", CONFIG_OTHER_AXIS},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.page);
+        Receive(6, kDefaultModel, {Global(0), test.record});
+        ShowPage(test.page, {test.record});
+        const std::wstring before = Working(6).GetConfig(test.kind)->ToString();
+        Type(test.box, "20");
+        EXPECT_EQ(MarkedTypes(5).count(test.kind), 1u);
+        EXPECT_EQ(Working(6).GetConfig(test.kind)->ToString(), before);
+        EXPECT_TRUE(MarkedTypes(6).empty());
+    }
+}
+
 TEST_F(NoviceStatusPages, ScreenshotsOfThePages)
 {
     struct Case {
