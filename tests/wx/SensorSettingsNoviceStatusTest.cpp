@@ -3,6 +3,7 @@
 // sampling channel their records get.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -307,6 +308,54 @@ TEST_F(NoviceStatusPages, ACheckedNodeWhoseGlobalRateIsZeroGetsNoRecord)
         EXPECT_EQ(Working(6).GetConfig(test.kind)->ToString(), before);
         EXPECT_TRUE(MarkedTypes(6).empty());
     }
+}
+
+// ---- A layout without a control ----
+
+class NoviceStatusLayout : public NoviceNode {
+protected:
+    // Node 5 with `record` on a layout where `control` is renamed; the page
+    // is chosen and read back, and the RTC page's unit handler called.
+    std::vector<std::string> LinesOfPageWithout(const std::string& control, const wxString& page,
+                                                const std::shared_ptr<AbstractConfig>& record)
+    {
+        UseLayoutVariant(Rename(control, "renamed_control"));
+        EXPECT_NE(MakeNoting(), nullptr);
+        Show(kDefaultModel, {Global(200), record});
+        Choose(page);
+        noting->OnNodeListUpdate(kMarkerPageRefill);
+        Idle();
+        SelectOnly(page);
+        noting->UpdateModifiedConfig(false);
+        if (page == "RTC") {
+            wxCommandEvent unit(wxEVT_CHOICE);
+            noting->OnRTCType(unit);
+        }
+        std::vector<std::string> lines;
+        for (const auto& [level, line] : LogLines()) {
+            if (level == LOGLEVEL_DEBUG && line.find("resource unavailable") != std::string::npos &&
+                std::find(lines.begin(), lines.end(), line) == lines.end()) {
+                lines.push_back(line);
+            }
+        }
+        return lines;
+    }
+};
+
+TEST_F(NoviceStatusLayout, WithoutTheRTCUnitNeitherFillReadBackNorUnitHandlerWork)
+{
+    EXPECT_EQ(LinesOfPageWithout("sensor_settings_novice_rtc_sampling_rate_type", "RTC",
+                                 std::make_shared<RTCConfig>()),
+              (Texts{"SensorConfig: UseRTCConfig resource unavailable",
+                     "SensorConfig: GetRTCConfig resource unavailable",
+                     "SensorConfig: OnRTCType resource unavailable"}));
+    EXPECT_EQ(ShownPage(), "EmptyPanel");
+}
+
+TEST_F(NoviceStatusLayout, WithoutTheConstellationOnlyTheGNSSFillFails)
+{
+    EXPECT_EQ(LinesOfPageWithout("sensor_settings_novice_gps_constellation", "GNSS", Gnss(Receiver(1))),
+              (Texts{"SensorConfig: UseGPSConfig resource unavailable"}));
 }
 
 TEST_F(NoviceStatusPages, ScreenshotsOfThePages)
