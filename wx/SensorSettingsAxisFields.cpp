@@ -200,16 +200,17 @@ void ReloadChoice(wxChoice& choice, const wxString* entries, std::size_t count)
 }
 
 bool ChooseSamplingChannel(const std::map<unsigned, tavorin::Channel>& channels,
-                           const std::function<bool(const tavorin::Channel&)>& own, std::uint8_t& channel)
+                           const std::function<bool(const tavorin::Channel&)>& own, std::uint8_t& channel,
+                           unsigned last)
 {
     const auto usable = [&](unsigned number) {
         const auto found = channels.find(number);
         return found == channels.end() || own(found->second);
     };
-    if (usable(channel)) {
+    if (channel <= last && usable(channel)) {
         return true;
     }
-    for (unsigned number = 0; number <= 255; ++number) {
+    for (unsigned number = 0; number <= std::min(last, 255u); ++number) {
         if (usable(number)) {
             channel = static_cast<std::uint8_t>(number);
             return true;

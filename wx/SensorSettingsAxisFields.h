@@ -79,9 +79,11 @@ int RangeSelection(const wxChoice& choice, unsigned sensitivity);
 // again, or the first entry when that leaves none.
 void ReloadChoice(wxChoice& choice, const wxString* entries, std::size_t count);
 
-// Keeps `channel` when the map lacks it or `own` claims its entry, else
-// moves it to the lowest such number; false when all 256 are taken.
+// Keeps `channel` (up to `last`) when the map lacks it or `own` claims its
+// entry, else moves it to the lowest such number up to `last`; false when
+// all are taken.
 bool ChooseSamplingChannel(const std::map<unsigned, tavorin::Channel>& channels,
-                           const std::function<bool(const tavorin::Channel&)>& own, std::uint8_t& channel);
+                           const std::function<bool(const tavorin::Channel&)>& own, std::uint8_t& channel,
+                           unsigned last = 255);
 
 }  // namespace axis_fields

@@ -373,14 +373,6 @@ bool SensorConfigNoviceDialog::ReadBackDAQ(const wxString& port, unsigned nodeID
 
 // ---- Read-backs each page item builds; without their page nothing is read ----
 
-std::shared_ptr<tavorin::AbstractConfig> SensorConfigNoviceDialog::GetIMAConfig(const unsigned&) { return nullptr; }
-
-std::shared_ptr<tavorin::AbstractConfig> SensorConfigNoviceDialog::GetRTCConfig(const unsigned&) { return nullptr; }
-
-std::shared_ptr<tavorin::AbstractConfig> SensorConfigNoviceDialog::GetGPSConfig(const unsigned&) { return nullptr; }
-
-std::shared_ptr<tavorin::AbstractConfig> SensorConfigNoviceDialog::GetStatusConfig(const unsigned&) { return nullptr; }
-
 std::shared_ptr<tavorin::AbstractConfig> SensorConfigNoviceDialog::GetADC2Config(const unsigned&, int, wxString&,
                                                                                  wxString&)
 {

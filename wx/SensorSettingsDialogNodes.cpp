@@ -206,12 +206,4 @@ bool SensorConfigNoviceDialog::UseVyraDAQSettings(const tavorin::TavorinConfig&,
 
 bool SensorConfigNoviceDialog::UsePowerManagementSettings(const tavorin::TavorinConfig&) { return false; }
 
-bool SensorConfigNoviceDialog::UseIMAConfig(const tavorin::TavorinConfig&) { return false; }
-
-bool SensorConfigNoviceDialog::UseRTCConfig(const tavorin::TavorinConfig&) { return false; }
-
-bool SensorConfigNoviceDialog::UseStatusConfig(const tavorin::TavorinConfig&) { return false; }
-
-bool SensorConfigNoviceDialog::UseGPSConfig(const tavorin::TavorinConfig&) { return false; }
-
 bool SensorConfigNoviceDialog::UseChannels(const tavorin::TavorinConfig&) { return false; }

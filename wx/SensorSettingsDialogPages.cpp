@@ -268,8 +268,6 @@ void SensorConfigNoviceDialog::OnChangeSamplingRate(wxCommandEvent& event)
     CheckChangedSamplingRate();
 }
 
-void SensorConfigNoviceDialog::OnRTCType(wxCommandEvent&) {}
-
 void SensorConfigNoviceDialog::OnChoiceAnalogMode(wxCommandEvent& event)
 {
     if (event.GetId() == XRCID("sensor_settings_novice_analog_mode") && !m_initializing) {
