@@ -36,9 +36,9 @@ constexpr int kCustomModeIndex = 4;
 constexpr unsigned kBoardInputs = tavorin::IndustrialBoardNonDiff::kChannels;
 
 // Whole tenths of a value: 2.3 V or mA times ten falls just short of 23 in binary.
-std::uint8_t WholeTenths(double value) { return static_cast<std::uint8_t>(std::trunc(value * 10 + 1e-9)); }
+std::uint8_t WholeBoardTenths(double value) { return static_cast<std::uint8_t>(std::trunc(value * 10 + 1e-9)); }
 
-bool ParseWhole(const wxString& text, long& value)
+bool ParseWholeBoardValue(const wxString& text, long& value)
 {
     wxString trimmed = text;
     trimmed.Trim(true).Trim(false);
@@ -46,7 +46,7 @@ bool ParseWhole(const wxString& text, long& value)
 }
 
 // A received code used as an index: none out of the choice's range.
-int CodeSelection(const wxChoice& choice, long code)
+int BoardCodeSelection(const wxChoice& choice, long code)
 {
     return code >= 0 && code < static_cast<long>(choice.GetCount()) ? static_cast<int>(code) : wxNOT_FOUND;
 }
@@ -170,10 +170,10 @@ bool SensorConfigNoviceDialog::UseRaskBoardConfig(const tavorin::TavorinConfig& 
     OnChoiceAnalogMode(plain);
     controls.capacity->SetValue(capacity);
     OnChangeSensorCapacity(plain);
-    controls.chargeGain->SetSelection(CodeSelection(*controls.chargeGain, chargeGain));
+    controls.chargeGain->SetSelection(BoardCodeSelection(*controls.chargeGain, chargeGain));
     // The corner list belongs to the charge gain just selected.
     OnChangeSensorChargegain(plain);
-    controls.cornerFrequency->SetSelection(CodeSelection(*controls.cornerFrequency, corner));
+    controls.cornerFrequency->SetSelection(BoardCodeSelection(*controls.cornerFrequency, corner));
     controls.current->SetValue(current);
     controls.gain->SetValue(gain);
     controls.lowPass->SetValue(lowPass);
@@ -214,7 +214,7 @@ std::shared_ptr<tavorin::AbstractConfig> SensorConfigNoviceDialog::GetRaskBoardC
         result->voltageIEPE.boardType = 1;
         result->voltageIEPE.enable = controls.iepeEnabled->GetValue();
         result->voltageIEPE.potEnable = controls.iepeEnabled->GetValue();
-        result->voltageIEPE.voltage = WholeTenths(voltage);
+        result->voltageIEPE.voltage = WholeBoardTenths(voltage);
         result->voltageIEPE.reserved = 0;
         // The input mode is not on this page: its choice guards nothing here.
     } else {
@@ -264,7 +264,7 @@ std::shared_ptr<tavorin::AbstractConfig> SensorConfigNoviceDialog::GetRaskBoardC
             }
         };
         const auto wholeGain = [&] {
-            if (ParseWhole(controls.gain->GetValue(), count)) {
+            if (ParseWholeBoardValue(controls.gain->GetValue(), count)) {
                 controls.gain->SetBackgroundColour(wxNullColour);
             } else {
                 fail(controls.gain, "Invalid gain value! (1 <= gain <= 1000)\n");
@@ -301,7 +301,7 @@ std::shared_ptr<tavorin::AbstractConfig> SensorConfigNoviceDialog::GetRaskBoardC
                 controls.gain->SetBackgroundColour(wxNullColour);
             }
             long capacitance = 0;
-            if (!ParseWhole(controls.capacity->GetValue(), capacitance) || capacitance <= 0) {
+            if (!ParseWholeBoardValue(controls.capacity->GetValue(), capacitance) || capacitance <= 0) {
                 fail(controls.capacity, "Invalid sensor capacitance!\n");
                 count = static_cast<long>(std::trunc(value));
             } else {
@@ -354,7 +354,7 @@ std::shared_ptr<tavorin::AbstractConfig> SensorConfigNoviceDialog::GetRaskBoardC
                 fail(controls.current, "Invalid current value! (0mA <= current <= 5.4mA)\n");
             } else {
                 controls.current->SetBackgroundColour(wxNullColour);
-                settings.injectCurrent = WholeTenths(current);
+                settings.injectCurrent = WholeBoardTenths(current);
             }
         }
         if (!gainError) {
@@ -439,7 +439,7 @@ void SensorConfigNoviceDialog::OnChangeSensorCapacity(wxCommandEvent& event)
     const wxString text = controls.capacity->GetValue();
     if (controls.capacity->IsEnabled() && text != kBoardUndefined) {
         long capacitance = 0;
-        const bool valid = ParseWhole(text, capacitance) && capacitance >= 1;
+        const bool valid = ParseWholeBoardValue(text, capacitance) && capacitance >= 1;
         controls.capacity->SetBackgroundColour(valid ? wxNullColour : kBoardPageInvalid);
         Refresh(true);
         if (!valid) {
@@ -472,7 +472,7 @@ void SensorConfigNoviceDialog::OnChangeSensorChargegain(wxCommandEvent& event)
         const int chargeGain = controls.chargeGain->GetSelection();
         if (chargeGain == wxNOT_FOUND || controls.chargeGain->IsEmpty() ||
             controls.mode->GetStringSelection() != "Charge" ||
-            !ParseWhole(controls.capacity->GetValue(), capacitance) || capacitance < 1) {
+            !ParseWholeBoardValue(controls.capacity->GetValue(), capacitance) || capacitance < 1) {
             for (wxChoice* choice : {controls.chargeGain, controls.cornerFrequency}) {
                 choice->Disable();
                 choice->Clear();

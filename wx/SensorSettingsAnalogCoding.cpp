@@ -17,7 +17,7 @@ constexpr long kLargestAmplifierCount = 1000;
 constexpr long kHighestDecimalGain = 40000;
 constexpr long kSecondStageFactor = 40;
 
-wxString CountNote(long count, double factor)
+wxString AmplifierCountNote(long count, double factor)
 {
     return wxString::Format("%d\n", static_cast<int>(std::trunc(static_cast<double>(count) * factor)));
 }
@@ -129,10 +129,10 @@ DecimalGain ChooseDecimalGain(double gain)
 AmplifierGain EncodeAmplifierGain(long count, double factor)
 {
     AmplifierGain result;
-    const auto lower = [&](long value) { result.notes.push_back(LowerNote(CountNote(value, factor))); };
+    const auto lower = [&](long value) { result.notes.push_back(LowerNote(AmplifierCountNote(value, factor))); };
     if (count <= 0) {
         result.code = 0x41;
-        result.notes.push_back(HigherNote(CountNote(1, factor)));
+        result.notes.push_back(HigherNote(AmplifierCountNote(1, factor)));
     } else if (count <= 15) {
         result.code = static_cast<std::uint8_t>(0x40 + count);
     } else if (count <= 19) {

@@ -28,27 +28,27 @@ constexpr double kAdcLargestDivider = 65535;
 constexpr int kAdcInputModes = 3;
 const wxString kAdcUndefined = "<undefined>";
 
-void SetThreeState(wxCheckBox& box, bool differs, bool value)
+void SetAdcThreeState(wxCheckBox& box, bool differs, bool value)
 {
     box.Set3StateValue(differs ? wxCHK_UNDETERMINED : value ? wxCHK_CHECKED : wxCHK_UNCHECKED);
 }
 
-bool Undetermined(const wxCheckBox& box) { return box.Get3StateValue() == wxCHK_UNDETERMINED; }
+bool AdcBoxUndetermined(const wxCheckBox& box) { return box.Get3StateValue() == wxCHK_UNDETERMINED; }
 
 // The received mode as a selection; none out of the choice's range.
-int InputModeSelection(std::uint32_t mode)
+int AdcInputModeSelection(std::uint32_t mode)
 {
     return mode < static_cast<std::uint32_t>(kAdcInputModes) ? static_cast<int>(mode) : wxNOT_FOUND;
 }
 
-bool SameGroupSettings(const tavorin::ADCGroupDescriptor& group, const tavorin::ADCGroupDescriptor& like)
+bool SameAdcGroupSettings(const tavorin::ADCGroupDescriptor& group, const tavorin::ADCGroupDescriptor& like)
 {
     return group.enableLogging == like.enableLogging && group.enableSampling == like.enableSampling &&
            group.enableTransmit == like.enableTransmit && group.wordSize == like.wordSize && group.mod == like.mod;
 }
 
 // Drops the groups no input uses, then numbers each group's inputs in order.
-void TidyGroups(tavorin::ADC2Config& record)
+void TidyAdcGroups(tavorin::ADC2Config& record)
 {
     const auto used = [&record](const tavorin::ADCGroupDescriptor& group) {
         return std::any_of(record.inputs.begin(), record.inputs.end(), [&group](const auto& input) {
@@ -130,7 +130,7 @@ bool SensorConfigNoviceDialog::UseADC2Config(const tavorin::TavorinConfig& confi
         const auto found = std::find_if(record.inputs.begin(), record.inputs.end(),
                                         [input](const auto& entry) { return entry.inputADCIndex == input - 1; });
         const tavorin::ADCInputDescriptor shown = found != record.inputs.end() ? *found : tavorin::ADCInputDescriptor();
-        controls.inputMode->SetSelection(InputModeSelection(shown.mode));
+        controls.inputMode->SetSelection(AdcInputModeSelection(shown.mode));
         controls.adjustScaling->SetValue(shown.adoptScale);
         controls.adjustOffset->SetValue(shown.adoptOffset);
         controls.scale->SetValue(wxString::Format("%.4f", shown.scale));
@@ -189,19 +189,19 @@ bool SensorConfigNoviceDialog::UseADC2Config(const tavorin::TavorinConfig& confi
         const bool scaleDiffers = differs([](const auto& entry) { return entry.scale; });
         const bool offsetDiffers = differs([](const auto& entry) { return entry.offset; });
         const bool modeDiffers = differs([](const auto& entry) { return entry.mode; });
-        SetThreeState(*controls.enableSampling, samplingDiffers, reference.enableSampling);
-        SetThreeState(*controls.transmit, transmitDiffers, reference.enableTransmit);
-        SetThreeState(*controls.log, logDiffers, reference.enableLogging);
+        SetAdcThreeState(*controls.enableSampling, samplingDiffers, reference.enableSampling);
+        SetAdcThreeState(*controls.transmit, transmitDiffers, reference.enableTransmit);
+        SetAdcThreeState(*controls.log, logDiffers, reference.enableLogging);
         FillSamplingRateSensorBox(controls.samplingRate, global, global, rate / std::max<unsigned>(reference.mod, 1));
         if (modDiffers) {
             controls.samplingRate->ChangeValue(kAdcUndefined);
         }
-        SetThreeState(*controls.adjustScaling, adoptScaleDiffers, first.adoptScale);
-        SetThreeState(*controls.adjustOffset, adoptOffsetDiffers, first.adoptOffset);
+        SetAdcThreeState(*controls.adjustScaling, adoptScaleDiffers, first.adoptScale);
+        SetAdcThreeState(*controls.adjustOffset, adoptOffsetDiffers, first.adoptOffset);
         controls.scale->SetValue(scaleDiffers ? kAdcUndefined : wxString::Format("%.4f", first.scale));
         controls.offset->SetValue(offsetDiffers ? kAdcUndefined
                                                 : wxString::Format("%d", static_cast<int>(first.offset)));
-        controls.inputMode->SetSelection(modeDiffers ? wxNOT_FOUND : InputModeSelection(first.mode));
+        controls.inputMode->SetSelection(modeDiffers ? wxNOT_FOUND : AdcInputModeSelection(first.mode));
         // An undetermined box leaves its field open.
         scaleEnabled = adoptScaleDiffers || first.adoptScale;
         offsetEnabled = adoptOffsetDiffers || first.adoptOffset;
@@ -232,7 +232,7 @@ std::shared_ptr<tavorin::AbstractConfig> SensorConfigNoviceDialog::GetADC2Config
         return nullptr;
     }
     bool ignored = false;
-    if (Undetermined(*controls.enableSampling) || Undetermined(*controls.transmit) || Undetermined(*controls.log)) {
+    if (AdcBoxUndetermined(*controls.enableSampling) || AdcBoxUndetermined(*controls.transmit) || AdcBoxUndetermined(*controls.log)) {
         warnings += "The checkbox for 'Enabled' or 'Transmit Data & Log to Flash' has an undetermined state. "
                     "Ignoring ADC Settings.\n";
         ignored = true;
@@ -328,7 +328,7 @@ std::shared_ptr<tavorin::AbstractConfig> SensorConfigNoviceDialog::GetADC2Config
             result->inputs.push_back(fresh.NewInput(static_cast<std::uint8_t>(channel), index));
         }
         for (const tavorin::ADCGroupDescriptor& group : existing.groups) {
-            if (oldChannel && group.samplingChannel == *oldChannel && !SameGroupSettings(group, settings)) {
+            if (oldChannel && group.samplingChannel == *oldChannel && !SameAdcGroupSettings(group, settings)) {
                 const int channel = groupChannel();
                 if (channel < 0) {
                     return nullptr;
@@ -341,7 +341,7 @@ std::shared_ptr<tavorin::AbstractConfig> SensorConfigNoviceDialog::GetADC2Config
             }
             result->groups.push_back(group);
         }
-        TidyGroups(*result);
+        TidyAdcGroups(*result);
         return result;
     }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "wx/DialogTestKit.h"
 #include "wx/SensorSettingsNoviceAnalogFixture.h"
 
 namespace studio::test {
@@ -14,7 +15,7 @@ namespace {
 using analog_coding::FrontEndMode;
 using Texts = std::vector<std::string>;
 
-const char kLowerNote[] = "This gain value is not supported. Using nearest lower value: ";
+const char kBoardLowerNote[] = "This gain value is not supported. Using nearest lower value: ";
 
 class NoviceAnalogBoard : public NoviceAnalogPage {
 protected:
@@ -52,7 +53,7 @@ TEST_F(NoviceAnalogBoard, GainsAreCodedAndNotedOnTheInput)
         EXPECT_EQ(input.amplifierGain, test.code);
         EXPECT_EQ(input.currentInjectEnable, true);
         if (*test.note != '\0') {
-            EXPECT_EQ(Message(), kLowerNote + std::string(test.note));
+            EXPECT_EQ(Message(), kBoardLowerNote + std::string(test.note));
             EXPECT_EQ(noting->GetInfoBarFlags(), wxICON_WARNING);
             EXPECT_TRUE(Orange("analog_gain"));
         } else {
@@ -87,7 +88,7 @@ TEST_F(NoviceAnalogBoard, ChargeGainsFollowTheCapacitanceWhichTheNodeRecordKeeps
     EXPECT_EQ(input.capacitiveFeedback, 2u);
     EXPECT_EQ(input.resistiveFeedback, 1u);
     EXPECT_EQ(input.amplifierGain, 0x62);
-    EXPECT_EQ(Message(), kLowerNote + std::string("200"));
+    EXPECT_EQ(Message(), kBoardLowerNote + std::string("200"));
     EXPECT_EQ(Info().capacities.at(1), 1000u);
 
     // A fill shows the charge gain through the kept capacitance.
@@ -287,6 +288,50 @@ TEST_F(NoviceAnalogBoard, TheIEPEPageIsFilledAndReadAsTheFirstAnalogPage)
     EXPECT_EQ(supply.voltage, 215);
     EXPECT_TRUE(supply.enable && supply.potEnable);
     EXPECT_EQ(WorkingBoards().nonDiffBoard.at(0).ToString(), Received().GetRaskBoardConfig().nonDiffBoard.at(0).ToString());
+}
+
+TEST_F(NoviceAnalogBoard, AMissingControlIsReportedAndStopsTheOperation)
+{
+    ShowInput();
+    Find<wxWindow>("analog_mode")->Destroy();
+    Idle();
+    wxCommandEvent plain;
+    noting->OnChoiceAnalogMode(plain);
+    noting->OnChangeSensorChargegain(plain);
+    EXPECT_FALSE(noting->UseRaskBoardConfig(Working(), 1));
+    wxString errors;
+    wxString warnings;
+    EXPECT_EQ(noting->GetRaskBoardConfig(5, 1, errors, warnings), nullptr);
+    EXPECT_TRUE(errors.empty() && warnings.empty());
+    Texts logged;
+    for (const auto& line : LogLines()) {
+        logged.push_back(line.second);
+    }
+    EXPECT_EQ(logged, (Texts{"SensorConfig: OnChoiceAnalogMode resource unavailable",
+                             "SensorConfig: OnChangeSensorChargegain resource unavailable",
+                             "SensorConfig: UseRaskBoardConfig resource unavailable",
+                             "SensorConfig: GetRaskBoardConfig resource unavailable"}));
+}
+
+TEST_F(NoviceAnalogBoard, ScreenshotsOfOneInputAndOfAllInputs)
+{
+    const tavorin::ChannelConfig iepe = FrontEnd(FrontEndMode::IEPE);
+    auto inputs = Adc(4);
+    inputs->groups.push_back(AdcGroup(11, 4));
+    inputs->inputs[3].samplingChannel = 11;
+    inputs->inputs[2].scale = 2.0f;
+    ShowPage("Analog Inputs (All)",
+             Records{SensorBoards({SensorBoard(1, {iepe, iepe, iepe, FrontEnd(FrontEndMode::Resistive, 0x4A)})}),
+                     inputs});
+    noting->Show();
+    Idle();
+    EXPECT_EQ(Selection("analog_mode"), "<undefined>");
+    EXPECT_EQ(Value("analog_adc_sampling_rate"), "<undefined>");
+    SaveScreenshot(noting, "novice-analog-all-inputs");
+    Choose("Input 2");
+    Idle();
+    EXPECT_EQ(Selection("analog_mode"), "IEPE");
+    SaveScreenshot(noting, "novice-analog-input-2");
 }
 
 }  // namespace

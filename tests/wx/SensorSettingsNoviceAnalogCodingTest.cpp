@@ -14,17 +14,17 @@ namespace {
 using analog_coding::FrontEndMode;
 using Texts = std::vector<std::string>;
 
-std::string Lower(const std::string& value)
+std::string CodingLowerNote(const std::string& value)
 {
     return "This gain value is not supported. Using nearest lower value: " + value + "\n";
 }
 
-std::string Higher(const std::string& value)
+std::string CodingHigherNote(const std::string& value)
 {
     return "This gain value is not supported. Using nearest higher value: " + value + "\n";
 }
 
-Texts Strings(const std::vector<wxString>& texts)
+Texts CodingTexts(const std::vector<wxString>& texts)
 {
     Texts strings;
     for (const wxString& text : texts) {
@@ -33,7 +33,7 @@ Texts Strings(const std::vector<wxString>& texts)
     return strings;
 }
 
-tavorin::ChannelConfig Flags(bool resistive, bool capacitive, bool inject, bool injectPot)
+tavorin::ChannelConfig CodingFlags(bool resistive, bool capacitive, bool inject, bool injectPot)
 {
     tavorin::ChannelConfig input;
     input.resistiveFeedbackSelectEnable = resistive;
@@ -53,16 +53,16 @@ TEST(AnalogCoding, DecimalGainsPickTheStageAndTheAmplifierCode)
         Texts notes;
     };
     const Case cases[] = {
-        {0.25, 1, 0, 0x42, {Lower("0.2")}},
-        {0.05, 1, 0, 0x41, {Higher("0.1")}},
+        {0.25, 1, 0, 0x42, {CodingLowerNote("0.2")}},
+        {0.05, 1, 0, 0x41, {CodingHigherNote("0.1")}},
         {0.3, 1, 0, 0x43, {}},
         {0.6, 1, 0, 0x46, {}},
         {0.7, 1, 0, 0x47, {}},
-        {3.5, 2, 0, 0x43, {Lower("3")}},
+        {3.5, 2, 0, 0x43, {CodingLowerNote("3")}},
         {15, 2, 0, 0x4F, {}},
-        {1234, 1, 2, 0x53, {Lower("1200")}},
-        {1500, 1, 2, 0x53, {Lower("1480"), Lower("1200")}},
-        {50000, 1, 2, 0x6A, {Lower("40000")}},
+        {1234, 1, 2, 0x53, {CodingLowerNote("1200")}},
+        {1500, 1, 2, 0x53, {CodingLowerNote("1480"), CodingLowerNote("1200")}},
+        {50000, 1, 2, 0x6A, {CodingLowerNote("40000")}},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.gain);
@@ -72,8 +72,8 @@ TEST(AnalogCoding, DecimalGainsPickTheStageAndTheAmplifierCode)
         EXPECT_EQ(decimal.inputSelect, test.inputSelect);
         EXPECT_EQ(decimal.resistiveFeedback, test.resistiveFeedback);
         EXPECT_EQ(amplifier.code, test.code);
-        Texts notes = Strings(decimal.notes);
-        const Texts more = Strings(amplifier.notes);
+        Texts notes = CodingTexts(decimal.notes);
+        const Texts more = CodingTexts(amplifier.notes);
         notes.insert(notes.end(), more.begin(), more.end());
         EXPECT_EQ(notes, test.notes);
     }
@@ -88,17 +88,17 @@ TEST(AnalogCoding, AmplifierCountsRoundDownToTheTable)
         Texts notes;
     };
     const Case cases[] = {
-        {0, 1, 0x41, {Higher("1")}},       {1, 1, 0x41, {}},
-        {17, 1, 0x4F, {Lower("15")}},      {20, 1, 0x52, {}},
-        {155, 1, 0x5F, {Lower("150")}},    {250, 1, 0x62, {Lower("200")}},
-        {1000, 1, 0x6A, {}},               {5000, 1, 0x6A, {Lower("1000")}},
-        {250, 0.5, 0x62, {Lower("100")}},
+        {0, 1, 0x41, {CodingHigherNote("1")}},       {1, 1, 0x41, {}},
+        {17, 1, 0x4F, {CodingLowerNote("15")}},      {20, 1, 0x52, {}},
+        {155, 1, 0x5F, {CodingLowerNote("150")}},    {250, 1, 0x62, {CodingLowerNote("200")}},
+        {1000, 1, 0x6A, {}},               {5000, 1, 0x6A, {CodingLowerNote("1000")}},
+        {250, 0.5, 0x62, {CodingLowerNote("100")}},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.count);
         const analog_coding::AmplifierGain amplifier = analog_coding::EncodeAmplifierGain(test.count, test.factor);
         EXPECT_EQ(amplifier.code, test.code);
-        EXPECT_EQ(Strings(amplifier.notes), test.notes);
+        EXPECT_EQ(CodingTexts(amplifier.notes), test.notes);
     }
 }
 
@@ -110,15 +110,15 @@ TEST(AnalogCoding, ModesAreRecognisedFromFourFlags)
         bool coupledAC;
     };
     const Case cases[] = {
-        {Flags(false, false, false, false), FrontEndMode::Voltage, false},
-        {Flags(false, false, false, true), FrontEndMode::Voltage, false},
-        {Flags(true, false, false, true), FrontEndMode::Voltage, true},
-        {Flags(true, false, true, true), FrontEndMode::IEPE, true},
-        {Flags(false, false, true, true), FrontEndMode::Resistive, false},
-        {Flags(true, true, false, false), FrontEndMode::Charge, true},
-        {Flags(true, true, false, true), FrontEndMode::Charge, true},
-        {Flags(true, false, true, false), FrontEndMode::Custom, true},
-        {Flags(false, true, false, false), FrontEndMode::Custom, false},
+        {CodingFlags(false, false, false, false), FrontEndMode::Voltage, false},
+        {CodingFlags(false, false, false, true), FrontEndMode::Voltage, false},
+        {CodingFlags(true, false, false, true), FrontEndMode::Voltage, true},
+        {CodingFlags(true, false, true, true), FrontEndMode::IEPE, true},
+        {CodingFlags(false, false, true, true), FrontEndMode::Resistive, false},
+        {CodingFlags(true, true, false, false), FrontEndMode::Charge, true},
+        {CodingFlags(true, true, false, true), FrontEndMode::Charge, true},
+        {CodingFlags(true, false, true, false), FrontEndMode::Custom, true},
+        {CodingFlags(false, true, false, false), FrontEndMode::Custom, false},
     };
     for (const Case& test : cases) {
         EXPECT_EQ(analog_coding::RecogniseMode(test.input), test.mode);
@@ -188,12 +188,12 @@ TEST(AnalogCoding, GainTextsOfAFill)
 
 TEST(AnalogCoding, ChargeAmplifierLists)
 {
-    EXPECT_EQ(Strings(analog_coding::ChargeGainItems(1000)),
+    EXPECT_EQ(CodingTexts(analog_coding::ChargeGainItems(1000)),
               (Texts{"100 (10pF)", "10 (100pF)", "1 (1nF)", "0.1 (10nF)"}));
-    EXPECT_EQ(Strings(analog_coding::ChargeGainItems(1)),
+    EXPECT_EQ(CodingTexts(analog_coding::ChargeGainItems(1)),
               (Texts{"0.1 (10pF)", "0.01 (100pF)", "0.001 (1nF)", "0.0001 (10nF)"}));
-    EXPECT_EQ(Strings(analog_coding::CornerFrequencyItems(2)), (Texts{"160 Hz", "16 Hz", "1.6 Hz"}));
-    EXPECT_EQ(Strings(analog_coding::CornerFrequencyItems(0)), (Texts{"16 kHz", "1.6 kHz", "160 Hz"}));
+    EXPECT_EQ(CodingTexts(analog_coding::CornerFrequencyItems(2)), (Texts{"160 Hz", "16 Hz", "1.6 Hz"}));
+    EXPECT_EQ(CodingTexts(analog_coding::CornerFrequencyItems(0)), (Texts{"16 kHz", "1.6 kHz", "160 Hz"}));
     EXPECT_TRUE(analog_coding::CornerFrequencyItems(4).empty());
     EXPECT_TRUE(analog_coding::CornerFrequencyItems(-1).empty());
 }
