@@ -35,8 +35,7 @@ constexpr double kHighestLowPass = 10000;
 constexpr int kCustomModeIndex = 4;
 constexpr unsigned kBoardInputs = tavorin::IndustrialBoardNonDiff::kChannels;
 
-// Whole tenths of a value: 2.3 V or mA times ten falls just short of 23 in binary.
-std::uint8_t WholeBoardTenths(double value) { return static_cast<std::uint8_t>(std::trunc(value * 10 + 1e-9)); }
+std::uint8_t WholeBoardTenths(double value) { return static_cast<std::uint8_t>(std::trunc(value * 10)); }
 
 bool ParseWholeBoardValue(const wxString& text, long& value)
 {

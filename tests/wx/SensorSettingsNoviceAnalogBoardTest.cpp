@@ -103,6 +103,23 @@ TEST_F(NoviceAnalogBoard, ChargeGainsFollowTheCapacitanceWhichTheNodeRecordKeeps
     EXPECT_TRUE(Red("analog_sensor_capacity"));
 }
 
+TEST_F(NoviceAnalogBoard, AChargeInputShowsTheCornersOfItsOwnChargeGain)
+{
+    ShowInput();
+    Info().capacities[0] = 1000;
+    tavorin::ChannelConfig charge = FrontEnd(FrontEndMode::Charge, 0x62);
+    charge.inputSelect = 1;
+    charge.capacitiveFeedback = 2;
+    charge.resistiveFeedback = 2;
+    ReplaceWorking(Records{SensorBoards({SensorBoard(1, {charge})}), Adc(4)});
+    EXPECT_EQ(Selection("analog_mode"), "Charge");
+    EXPECT_EQ(Value("analog_sensor_capacity"), "1000");
+    EXPECT_EQ(Selection("analog_charge_gain"), "1 (1nF)");
+    EXPECT_EQ(Items("analog_corner_freq"), (Texts{"160 Hz", "16 Hz", "1.6 Hz"}));
+    EXPECT_EQ(Selection("analog_corner_freq"), "16 Hz");
+    EXPECT_EQ(Value("analog_gain"), "200");
+}
+
 TEST_F(NoviceAnalogBoard, InvalidValuesApplyNothing)
 {
     struct Case {

@@ -125,6 +125,16 @@ TEST_F(NoviceAnalogInputs, DifferingValuesShowUndefined)
     EXPECT_FALSE(WorkingInputs().inputs[2].adoptScale);
 }
 
+TEST_F(NoviceAnalogInputs, ADividerBeyondSixteenBitsIsAnInvalidRate)
+{
+    ShowPage("Input 1", Records{SensorBoards({IEPEBoard(1)}), Adc(4)});
+    const std::wstring before = WorkingInputs().ToString();
+    Type("analog_adc_sampling_rate", "0.003");
+    EXPECT_EQ(Message(), "Invalid sampling rate!");
+    EXPECT_TRUE(Red("analog_adc_sampling_rate"));
+    EXPECT_EQ(WorkingInputs().ToString(), before);
+}
+
 TEST_F(NoviceAnalogInputs, ScaleAndOffsetBounds)
 {
     struct Case {
