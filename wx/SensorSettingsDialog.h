@@ -10,6 +10,7 @@
 #include "wx/SensorSettingsBase.h"
 
 class TavorinStudio;
+struct NodeInfo;
 class wxBookCtrlBase;
 namespace tavorin {
 class InertialConfig;
@@ -229,4 +230,12 @@ private:
     bool m_initializing = true;
     bool m_clearingTree = false;
     bool m_analogCouplingAC = false;
+
+    // ---- Analog inputs and IEPE pages ----
+    // The GUI's record of the node on the current port, which keeps the inputs' capacitances.
+    NodeInfo& AnalogNodeInfo(unsigned nodeID);
+    // Reads the page back when `event` comes from `own` outside construction.
+    void TrackAnalogControl(const wxCommandEvent& event, const wxWindow& own);
+    // The analog read-back put its rate error into the bar itself.
+    bool m_analogRateRejected = false;
 };

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <set>
+#include <utility>
 
 #include <wx/treectrl.h>
 #include <wx/xrc/xmlres.h>
@@ -28,7 +29,7 @@ using tavorin::ConfigType;
 
 constexpr unsigned kSensorSettingsDialogEditsDAQSensor = 2;
 constexpr unsigned kPowerSensor = 0;
-constexpr unsigned kGNSSSensor = 2;
+constexpr unsigned kSensorSettingsDialogEditsGNSSSensor = 2;
 constexpr unsigned kLargestFrameSize = 255;
 const wxString kExcitationPage = "Sensor Excitation";
 
@@ -239,7 +240,7 @@ bool SensorConfigNoviceDialog::ReadBackPage(const wxString& port, unsigned nodeI
         return working.HasConfig(tavorin::CONFIG_RTC) && markOne(GetRTCConfig(nodeID));
     }
     if (page == "GNSS") {
-        return working.HasConfig(tavorin::CONFIG_OTHER_AXIS, static_cast<int>(kGNSSSensor)) &&
+        return working.HasConfig(tavorin::CONFIG_OTHER_AXIS, static_cast<int>(kSensorSettingsDialogEditsGNSSSensor)) &&
                markOne(GetGPSConfig(nodeID));
     }
     if (page == "Status") {
@@ -324,6 +325,8 @@ bool SensorConfigNoviceDialog::ReadBackAnalog(const wxString& port, unsigned nod
     } else {
         pages.erase(page);
     }
+    // A rejected rate is already in the bar.
+    messageShown = std::exchange(m_analogRateRejected, false) || messageShown;
     // With nothing applied from the board, an ignored analog part is an error.
     if (board == nullptr && adcErrors.empty() && !adcWarnings.empty()) {
         adcErrors = adcWarnings;
@@ -372,18 +375,6 @@ bool SensorConfigNoviceDialog::ReadBackDAQ(const wxString& port, unsigned nodeID
 }
 
 // ---- Read-backs each page item builds; without their page nothing is read ----
-
-std::shared_ptr<tavorin::AbstractConfig> SensorConfigNoviceDialog::GetADC2Config(const unsigned&, int, wxString&,
-                                                                                 wxString&)
-{
-    return nullptr;
-}
-
-std::shared_ptr<tavorin::AbstractConfig> SensorConfigNoviceDialog::GetRaskBoardConfig(const unsigned&, int,
-                                                                                      wxString&, wxString&)
-{
-    return nullptr;
-}
 
 std::shared_ptr<tavorin::AbstractConfig> SensorConfigNoviceDialog::GetVyraDAQSettings(const unsigned&, unsigned)
 {

@@ -198,10 +198,6 @@ bool SensorConfigNoviceDialog::FillPage(const wxString& text, const tavorin::Tav
 
 // ---- Page fillers; each page item builds its own ----
 
-bool SensorConfigNoviceDialog::UseRaskBoardConfig(const tavorin::TavorinConfig&, int) { return false; }
-
-bool SensorConfigNoviceDialog::UseADC2Config(const tavorin::TavorinConfig&, unsigned) { return false; }
-
 bool SensorConfigNoviceDialog::UseVyraDAQSettings(const tavorin::TavorinConfig&, unsigned) { return false; }
 
 bool SensorConfigNoviceDialog::UsePowerManagementSettings(const tavorin::TavorinConfig&) { return false; }

@@ -268,21 +268,6 @@ void SensorConfigNoviceDialog::OnChangeSamplingRate(wxCommandEvent& event)
     CheckChangedSamplingRate();
 }
 
-void SensorConfigNoviceDialog::OnChoiceAnalogMode(wxCommandEvent& event)
-{
-    if (event.GetId() == XRCID("sensor_settings_novice_analog_mode") && !m_initializing) {
-        UpdateModifiedConfig(false);
-    }
-}
-
-void SensorConfigNoviceDialog::OnChangeSensorCapacity(wxCommandEvent& event) { TrackControlChange(event); }
-
-void SensorConfigNoviceDialog::OnChangeSensorChargegain(wxCommandEvent& event) { TrackControlChange(event); }
-
-void SensorConfigNoviceDialog::OnChangeSensorCoupling(wxCommandEvent& event) { TrackControlChange(event); }
-
-void SensorConfigNoviceDialog::OnCheckIEPEEnable(wxCommandEvent& event) { TrackControlChange(event); }
-
 void SensorConfigNoviceDialog::OnVyraChannelType(wxCommandEvent&)
 {
     if (!m_initializing) {
