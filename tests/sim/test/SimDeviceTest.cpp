@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "data/Bytes.h"
 #include "data/DeviceInfo.h"
 #include "data/TavorinCommands.h"
@@ -330,6 +332,54 @@ TEST_F(SimDeviceTest, AnEchoedConfigurationWriteCarriesTheWrittenRecords)
     const auto answers = Exchange(HostFrame(5, std::make_shared<DataProtocolHeader>(QDP, 0), write.GetBytes()));
     ASSERT_EQ(1u, answers.size());
     EXPECT_EQ(write.ToString(), TavorinConfig(Items(answers[0]), 5).ToString());
+}
+
+// A node keeps every configuration item it receives as it came, and answers
+// a later request with what writes, and changes made on the node itself, left.
+TEST_F(SimDeviceTest, ConfigurationItemsAreRecordedAndLaterRequestsTellTheMergedRecords)
+{
+    Make();
+    TavorinConfig held = DefaultSampling();
+    auto triple = std::make_shared<GenericSensorConfig>(CONFIG_TRIPLE_AXIS);
+    triple->descriptors = {std::make_shared<TripleAxisConfig>(1, 1, 0), std::make_shared<TripleAxisConfig>(2, 1, 0)};
+    held.AddConfig(triple);
+    AddNode(5, held);
+    const auto data = std::make_shared<DataProtocolHeader>(QDP, 0);
+
+    TavorinConfig write;
+    auto written = std::make_shared<GenericSensorConfig>(CONFIG_TRIPLE_AXIS);
+    auto second = std::make_shared<TripleAxisConfig>(2, 1, 0);
+    second->sensitivity = 16;
+    written->descriptors = {second, std::make_shared<TripleAxisConfig>(7, 1, 0)};
+    write.AddConfig(written);
+    EXPECT_TRUE(Exchange(HostFrame(5, data, write.GetBytes())).empty());
+    TavorinConfig change;
+    auto radio = std::make_shared<RadioConfig>();
+    radio->nSlots = 21;
+    change.AddConfig(radio);
+    device->MergeConfig(5, change);
+    device->MergeConfig(6, change);  // no such node: nothing happens
+
+    TavorinConfig request;
+    request.SetIsRequest(true);
+    request.AddConfig(CONFIG_TRIPLE_AXIS, -1, AXIS_CONFIGURATION);
+    request.AddConfig(CONFIG_RADIO, -1, AXIS_CONFIGURATION);
+    const auto answers = Exchange(HostFrame(5, data, request.GetBytes()));
+    ASSERT_EQ(1u, answers.size());
+    // Sensor 2's descriptor replaced, sensor 7's added, sensor 1's kept in its place.
+    TavorinConfig expected;
+    auto merged = std::make_shared<GenericSensorConfig>(CONFIG_TRIPLE_AXIS);
+    merged->descriptors = {triple->descriptors[0], second, written->descriptors[1]};
+    expected.AddConfig(merged);
+    expected.AddConfig(radio);
+    EXPECT_EQ(TavorinConfig(expected.GetBytes(), 5).ToString(), TavorinConfig(Items(answers[0]), 5).ToString());
+
+    const std::vector<ConfigRecord> records = device->ConfigRecords();
+    ASSERT_EQ(2u, records.size());
+    EXPECT_EQ(std::make_tuple(5u, write.GetBytes(), false),
+              std::make_tuple(records[0].address, records[0].item, records[0].request));
+    EXPECT_EQ(std::make_tuple(5u, request.GetBytes(), true),
+              std::make_tuple(records[1].address, records[1].item, records[1].request));
 }
 
 TEST_F(SimDeviceTest, TheTransmitFlagStopsAndResumesTheStream)
