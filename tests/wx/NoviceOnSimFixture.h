@@ -4,38 +4,20 @@
 // and the configuration items the node received.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "data/TavorinConfig.h"
-#include "dll/ConnectionSettings.h"
-#include "dll/TavorinAPI.h"
-#include "sim/SimDevice.h"
-#include "sim/SimTransport.h"
+#include "wx/ExternalSimNode.h"
 #include "wx/DialogTestKit.h"
 #include "wx/SensorSettingsNoviceGlobalFixture.h"
-#include "wx/SimGatewayKit.h"
 
 namespace studio::test {
 
-// The simulated node's link: the transport carries the library's writes to
-// the device and pushes its answers into the link's reader.
-inline bool OpenExternalSimLink(const wxString& name, tavorin::sim::ExternalTransport& transport)
-{
-    tavorin::ConnectionSettings link(name.ToStdWstring(), tavorin::CONNECTION_EXTERNAL);
-    link.externalConnSettings.writer = transport.Writer();
-    if (!tavorin::ConnectionUpdate(link)) {
-        return false;
-    }
-    transport.SetReader(link.externalConnSettings.reader);
-    return true;
-}
-
 class NoviceOnSim : public NoviceNode {
 protected:
-    static constexpr unsigned kSimNode = 5;
+    static constexpr unsigned kSimNode = ExternalSimNode::kAddress;
 
     void SetUp() override
     {
@@ -51,8 +33,8 @@ protected:
     }
     void TearDown() override
     {
-        if (frame != nullptr && device) {
-            ReleaseSimLink(port, opened, frame->GetGuiListener(), *device);
+        if (sim) {
+            sim->Release();
             Pump();
         }
         // The main window owns the dialog here.
@@ -60,7 +42,7 @@ protected:
         dialog = nullptr;
         install.reset();
         NoviceNode::TearDown();
-        channel.reset();
+        sim.reset();
     }
 
     // Node 5 holding `records` behind the link, the main window started with
@@ -68,15 +50,11 @@ protected:
     // its first page is shown.
     void Start(const std::vector<std::shared_ptr<tavorin::AbstractConfig>>& records)
     {
-        tavorin::sim::SimNodeSpec node;
-        node.address = kSimNode;
-        node.identity = tavorin::sim::NodeIdentity::Node(kDefaultModel, kSimNode);
+        tavorin::TavorinConfig held;
         for (const auto& record : records) {
-            node.config.AddConfig(record);
+            held.AddConfig(record);
         }
-        device = std::make_unique<tavorin::sim::SimDevice>(tavorin::sim::SimDevice::Options{});
-        device->AddNode(node);
-        device->Attach(channel);
+        sim = std::make_unique<ExternalSimNode>(port, kDefaultModel, held);
         MakeFrame();
         frame->GetSensorConfigDialog(false) = std::make_shared<NotingNoviceDialog>(frame);
         noting = static_cast<NotingNoviceDialog*>(frame->GetSensorConfigDialog(false).get());
@@ -84,9 +62,7 @@ protected:
         // The listener as the started window registers it; the window is left
         // in its initialising phase, whose end would drop the port from the
         // open ones: the connection dialog knows no external link to reopen.
-        GetGuiLibrary().ConnectionAddListener(frame->GetGuiListener(), L"");
-        ASSERT_TRUE(OpenExternalSimLink(port, *channel));
-        opened = true;
+        ASSERT_TRUE(sim->Open(*frame));
         // Selected before the node announces itself: a selection forgets the nodes.
         frame->SelectConnection({port, "", 0, 1}, false);
         Pump();
@@ -105,29 +81,7 @@ protected:
     void MarkReceived()
     {
         Idle();
-        receivedMark = device->ConfigRecords().size();
-    }
-    // The configuration writes (not requests) node 5 received since the mark.
-    std::vector<std::vector<std::uint8_t>> ApplyItems() const
-    {
-        std::vector<std::vector<std::uint8_t>> items;
-        const std::vector<tavorin::sim::ConfigRecord> records = device->ConfigRecords();
-        for (std::size_t index = receivedMark; index < records.size(); ++index) {
-            if (records[index].address == kSimNode && !records[index].request) {
-                items.push_back(records[index].item);
-            }
-        }
-        return items;
-    }
-    // Requests node 5 received since the mark of any of these kinds.
-    bool RequestedSinceMark(tavorin::ConfigType kind) const
-    {
-        const std::vector<tavorin::sim::ConfigRecord> records = device->ConfigRecords();
-        return std::any_of(records.begin() + static_cast<std::ptrdiff_t>(std::min(receivedMark, records.size())),
-                           records.end(), [&](const tavorin::sim::ConfigRecord& record) {
-                               return record.address == kSimNode && record.request &&
-                                      tavorin::TavorinConfig(record.item, 5).GetDBF().Get(kind + 2);
-                           });
+        sim->Mark();
     }
     // Pressed as a user does, then the event loop until it is idle.
     void Press(const char* button)
@@ -140,8 +94,8 @@ protected:
     {
         MarkReceived();
         Press("apply");
-        EXPECT_TRUE(PumpUntil([this] { return !ApplyItems().empty(); }, std::chrono::seconds(10)));
-        const auto items = ApplyItems();
+        EXPECT_TRUE(PumpUntil([this] { return !sim->Writes().empty(); }));
+        const auto items = sim->Writes();
         return items.empty() ? std::vector<std::uint8_t>{} : items.front();
     }
     // Until the node's answer to the library's request after the write has
@@ -155,10 +109,7 @@ protected:
 
     std::shared_ptr<RecordingGuiLibrary> recording = std::make_shared<RecordingGuiLibrary>();
     std::unique_ptr<GuiLibraryInstall> install;
-    std::shared_ptr<tavorin::sim::ExternalTransport> channel = std::make_shared<tavorin::sim::ExternalTransport>();
-    std::unique_ptr<tavorin::sim::SimDevice> device;
-    bool opened = false;
-    std::size_t receivedMark = 0;
+    std::unique_ptr<ExternalSimNode> sim;
 };
 
 }  // namespace studio::test

@@ -88,7 +88,7 @@ TEST_F(NoviceGlobalOnSim, AnAppliedRateAndChannelReachTheNodeAndRequestFetchesIt
     EXPECT_TRUE(CountdownOf(kSimNode, 15));
     // The library asks again for the kind it wrote; the answer clears the mark.
     ASSERT_TRUE(UntilAnsweredAndUnmarked());
-    EXPECT_TRUE(RequestedSinceMark(CONFIG_GLOBAL_SAMPLING));
+    EXPECT_TRUE(sim->Requested(CONFIG_GLOBAL_SAMPLING));
     EXPECT_EQ(Value("global_sampling_rate"), "100");
 
     Pick("global_radio_channel", Choice("global_radio_channel")->FindString("15"));
@@ -99,7 +99,7 @@ TEST_F(NoviceGlobalOnSim, AnAppliedRateAndChannelReachTheNodeAndRequestFetchesIt
 
     TavorinConfig changed;
     changed.AddConfig(Global(500));
-    device->MergeConfig(kSimNode, changed);
+    sim->Device().MergeConfig(kSimNode, changed);
     Press("request");
     ASSERT_TRUE(PumpUntil([this] { return Value("global_sampling_rate") == "500"; }))
         << Value("global_sampling_rate");
@@ -132,9 +132,10 @@ TEST_F(NoviceGlobalOnSim, ARateTypedWithTheKeyboardIsAppliedWithAClick)
 
     MarkReceived();
     auto* apply = noting->FindWindow("sensor_settings_novice_apply");
-    EXPECT_TRUE(ClickUntil(apply, wxRect(wxPoint(0, 0), apply->GetClientSize()), [this] { return !ApplyItems().empty(); }));
-    ASSERT_FALSE(ApplyItems().empty());
-    EXPECT_EQ(ApplyItems().front(), GlobalOnSimBytes("0C 90 07 00 00 64 00 00 02 01 00 00"));
+    EXPECT_TRUE(ClickUntil(apply, wxRect(wxPoint(0, 0), apply->GetClientSize()),
+                           [this] { return !sim->Writes().empty(); }));
+    ASSERT_FALSE(sim->Writes().empty());
+    EXPECT_EQ(sim->Writes().front(), GlobalOnSimBytes("0C 90 07 00 00 64 00 00 02 01 00 00"));
     ASSERT_TRUE(UntilAnsweredAndUnmarked());
     EXPECT_FALSE(SaveScreenshot(noting, "novice-sim-global-applied").empty());
 }
