@@ -14,6 +14,8 @@
 #include "data/config/AbstractConfig.h"
 #include "data/config/GenericSensorConfig.h"
 #include "data/config/GlobalSamplingConfig.h"
+#include "data/config/IOConfiguration.h"
+#include "data/config/OtherAxisConfig.h"
 #include "data/config/RadioConfig.h"
 #include "dll/DebugLog.h"
 #include "io/ConnectionHandler.h"
@@ -102,9 +104,48 @@ std::shared_ptr<GenericSensorConfig> MatchingDescriptors(const TavorinConfig& so
     return matching->descriptors.empty() ? nullptr : matching;
 }
 
+// The port an IO entry configures; -1 for the node-wide entry.
+int IOEntryPort(const IOConfigurationDescriptor& entry)
+{
+    const auto* specific = dynamic_cast<const IOConfigurationDescriptorSpecific*>(&entry);
+    return specific != nullptr ? specific->ioID : -1;
+}
+
+// A written IO descriptor as the node keeps it: an entry replaces the held one
+// of its port (or the node-wide one), and the entries the write leaves out stay.
+std::shared_ptr<AxisConfig> MergedIO(const std::shared_ptr<AxisConfig>& held,
+                                     const std::shared_ptr<AxisConfig>& written)
+{
+    const auto heldOther = std::dynamic_pointer_cast<OtherAxisConfig>(held);
+    const auto writtenOther = std::dynamic_pointer_cast<OtherAxisConfig>(written);
+    const auto heldIO =
+        heldOther ? std::dynamic_pointer_cast<IOConfiguration>(heldOther->specificSensorSettings) : nullptr;
+    const auto writtenIO =
+        writtenOther ? std::dynamic_pointer_cast<IOConfiguration>(writtenOther->specificSensorSettings) : nullptr;
+    if (!heldIO || !writtenIO) {
+        return written;
+    }
+    auto io = std::make_shared<IOConfiguration>(*writtenIO);
+    io->descriptors = heldIO->descriptors;
+    for (const auto& entry : writtenIO->descriptors) {
+        const auto same = std::find_if(io->descriptors.begin(), io->descriptors.end(), [&](const auto& kept) {
+            return IOEntryPort(*kept) == IOEntryPort(*entry);
+        });
+        if (same != io->descriptors.end()) {
+            *same = entry;
+        } else {
+            io->descriptors.push_back(entry);
+        }
+    }
+    auto merged = std::make_shared<OtherAxisConfig>(*writtenOther);
+    merged->specificSensorSettings = io;
+    return merged;
+}
+
 // Writes the records into `config` as a node takes a write: a record replaces
 // the held one of its kind, and a sensor descriptor the held one of its sensor
-// and descriptor type, the others kept. Returns the written kinds as now held.
+// and descriptor type, the others kept (an IO descriptor entry by entry).
+// Returns the written kinds as now held.
 TavorinConfig Merge(TavorinConfig& config, const TavorinConfig& records)
 {
     TavorinConfig written;
@@ -125,7 +166,7 @@ TavorinConfig Merge(TavorinConfig& config, const TavorinConfig& records)
                                                           kept->GetDescriptorType() == descriptor->GetDescriptorType();
                                                });
                 if (same != merged->descriptors.end()) {
-                    *same = descriptor;
+                    *same = MergedIO(*same, descriptor);
                 } else {
                     merged->descriptors.push_back(descriptor);
                 }

@@ -9,6 +9,9 @@
 #include "data/command/LoggingCommands.h"
 #include "data/command/ServiceCommands.h"
 #include "data/config/GenericSensorConfig.h"
+#include "data/config/IOConfiguration.h"
+#include "data/config/IOModeDescriptor.h"
+#include "data/config/OtherAxisConfig.h"
 #include "data/config/RadioConfig.h"
 #include "data/config/TripleAxisConfig.h"
 #include "io/headers/APHeader.h"
@@ -380,6 +383,48 @@ TEST_F(SimDeviceTest, ConfigurationItemsAreRecordedAndLaterRequestsTellTheMerged
               std::make_tuple(records[0].address, records[0].item, records[0].request));
     EXPECT_EQ(std::make_tuple(5u, request.GetBytes(), true),
               std::make_tuple(records[1].address, records[1].item, records[1].request));
+}
+
+// An IO write names the ports it changes: the node keeps the other entries.
+TEST_F(SimDeviceTest, AnIOWriteReplacesOnlyTheEntriesItCarries)
+{
+    Make();
+    const auto output = [](std::int16_t high) {
+        auto mode = std::make_shared<IOModeDescriptorOutput>();
+        mode->highlevelVoltage = high;
+        return mode;
+    };
+    const auto port = [](std::uint8_t id, const std::shared_ptr<IOModeDescriptor>& mode) {
+        auto entry = std::make_shared<IOConfigurationDescriptorSpecific>(id);
+        entry->modeDescriptors = {mode};
+        return entry;
+    };
+    const auto common = [](bool select6v6) {
+        auto entry = std::make_shared<IOConfigurationDescriptorCommon>();
+        auto supply = std::make_shared<IOCommonDescriptorKorGWSync>();
+        supply->select6v6Over5v = select6v6;
+        entry->commonDescriptor = supply;
+        return entry;
+    };
+    const auto container = [](const std::vector<std::shared_ptr<IOConfigurationDescriptor>>& entries) {
+        auto io = std::make_shared<IOConfiguration>();
+        io->descriptors = entries;
+        auto descriptor = std::make_shared<OtherAxisConfig>(1, 1, 0);
+        descriptor->specificSensorSettings = io;
+        auto record = std::make_shared<GenericSensorConfig>(CONFIG_OTHER_AXIS);
+        record->descriptors = {descriptor};
+        TavorinConfig config;
+        config.AddConfig(record);
+        return config;
+    };
+    const auto port1 = port(1, std::make_shared<IOModeDescriptorInput>());
+    AddNode(5, container({port(0, output(5000)), port1, common(false)}));
+    const auto written = container({port(0, output(6600)), common(true)});
+    EXPECT_TRUE(Exchange(HostFrame(5, std::make_shared<DataProtocolHeader>(QDP, 0), written.GetBytes())).empty());
+
+    const TavorinConfig expected = container({port(0, output(6600)), port1, common(true)});
+    EXPECT_EQ(TavorinConfig(expected.GetBytes(), 5).ToString(),
+              TavorinConfig(device->Config(5).GetBytes(), 5).ToString());
 }
 
 TEST_F(SimDeviceTest, TheTransmitFlagStopsAndResumesTheStream)
