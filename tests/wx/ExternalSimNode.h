@@ -108,7 +108,8 @@ public:
     std::vector<tavorin::sim::ConfigRecord> ConfigsSinceMark() const
     {
         std::vector<tavorin::sim::ConfigRecord> records = m_device->ConfigRecords();
-        records.erase(records.begin(), records.begin() + static_cast<std::ptrdiff_t>(std::min(m_configMark, records.size())));
+        records.erase(records.begin(),
+                      records.begin() + static_cast<std::ptrdiff_t>(std::min(m_configMark, records.size())));
         return records;
     }
 
