@@ -388,7 +388,8 @@ TEST_F(CheckedList, SortingTellsOnlyTheFocusOfTheRowItKeeps)
     AddRows(3);
     // Held by the handler too, which lives as long as the list.
     const auto focusEvents = std::make_shared<std::vector<long>>();
-    list->Bind(wxEVT_LIST_ITEM_FOCUSED, [focusEvents](wxListEvent& event) { focusEvents->push_back(event.GetIndex()); });
+    list->Bind(wxEVT_LIST_ITEM_FOCUSED,
+               [focusEvents](wxListEvent& event) { focusEvents->push_back(event.GetIndex()); });
     for (const Case& test : cases) {
         SCOPED_TRACE(test.state);
         // Node IDs 3, 2, 1: sorting reverses the rows.
