@@ -6,8 +6,10 @@
 #include <benchmark/benchmark.h>
 
 #include <wx/app.h>
-#include <wx/combobox.h>
+#include <wx/checkbox.h>
+#include <wx/textentry.h>
 
+#include <functional>
 #include <string>
 #include <wx/xrc/xmlres.h>
 
@@ -110,10 +112,12 @@ void BM_NoviceTreeRebuild(benchmark::State& state)
 }
 BENCHMARK(BM_NoviceTreeRebuild)->Unit(benchmark::kMicrosecond);
 
-// One keystroke in the global rate box with 63 checked nodes: the page is
-// read back for each node and its records compared with the received ones
-// by their text forms.
-void BM_NoviceGlobalKeystroke(benchmark::State& state)
+constexpr unsigned kNoviceBenchNodes = 63;
+
+// The dialog on "COM1" with nodes 1 to 63 of `records`, all checked, node 1
+// shown on `page`; null (and the benchmark skipped) when that failed.
+SensorConfigNoviceDialog* NoviceDialogOn63Nodes(benchmark::State& state, const wxString& page,
+                                                const std::function<tavorin::TavorinConfig()>& records)
 {
     mainFrame->GetConfig().createDialogsOnUse = false;
     mainFrame->GetConfig().portStates["COM1"] = PORT_OPEN;
@@ -121,32 +125,39 @@ void BM_NoviceGlobalKeystroke(benchmark::State& state)
     connection.portName = "COM1";
     mainFrame->SelectConnection(connection, true);
     auto* dialog = new SensorConfigNoviceDialog(mainFrame);
-    constexpr unsigned kNodes = 63;
-    for (unsigned node = 1; node <= kNodes; ++node) {
-        auto config = std::make_shared<tavorin::TavorinConfig>();
-        config->AddConfig(std::make_shared<tavorin::RadioConfig>());
-        config->AddConfig(std::make_shared<tavorin::GlobalSamplingConfig>());
-        config->AddConfig(std::make_shared<tavorin::AccelConfig>());
-        config->AddConfig(std::make_shared<tavorin::StatusConfig>());
-        dialog->ConfigUpdate("COM1", node, config);
+    for (unsigned node = 1; node <= kNoviceBenchNodes; ++node) {
+        dialog->ConfigUpdate("COM1", node, std::make_shared<tavorin::TavorinConfig>(records()));
         mainFrame->AddKnownNode("COM1", node);
     }
     dialog->UpdateNodeID(-1, false);
     dialog->SelectNodeID(1, false, false);
     dialog->OnNodeListUpdate(kMarkerFullRefresh);
-    dialog->SelectInTree("Global");
+    dialog->SelectInTree(page);
     wxTheApp->ProcessPendingEvents();
-    auto* rate = dynamic_cast<wxComboBox*>(dialog->FindWindow("sensor_settings_novice_global_sampling_rate"));
-    if (rate == nullptr || dialog->GetDestIDs().size() != kNodes) {
-        const std::string why = "the global page or the nodes are missing: port '" +
-                                mainFrame->GetSerial().ToStdString() + "', " +
+    if (dialog->GetDestIDs().size() != kNoviceBenchNodes) {
+        const std::string why = "the nodes are missing: port '" + mainFrame->GetSerial().ToStdString() + "', " +
                                 std::to_string(dialog->GetDestIDs().size()) + " checked";
         state.SkipWithError(why.c_str());
+        dialog->Destroy();
+        wxTheApp->ProcessIdle();
+        return nullptr;
+    }
+    return dialog;
+}
+
+// Types into the field until the benchmark ends, two values in turn: every
+// keystroke reads the page back for each checked node.
+void TypeAlternately(benchmark::State& state, SensorConfigNoviceDialog* dialog, const char* field,
+                     const wxString& first, const wxString& second)
+{
+    auto* entry = dynamic_cast<wxTextEntry*>(dialog->FindWindow(field));
+    if (entry == nullptr) {
+        state.SkipWithError((std::string("no field ") + field).c_str());
     } else {
-        bool fast = false;
+        bool toggle = false;
         for (auto _ : state) {
-            fast = !fast;
-            rate->SetValue(fast ? "100" : "200");
+            toggle = !toggle;
+            entry->SetValue(toggle ? first : second);
         }
         const auto& marked = dialog->GetModifiedTypes();
         benchmark::DoNotOptimize(marked);
@@ -154,7 +165,63 @@ void BM_NoviceGlobalKeystroke(benchmark::State& state)
     dialog->Destroy();
     wxTheApp->ProcessIdle();
 }
+
+// One keystroke in the global rate box with 63 checked nodes: the page is
+// read back for each node and its records compared with the received ones
+// by their text forms.
+void BM_NoviceGlobalKeystroke(benchmark::State& state)
+{
+    SensorConfigNoviceDialog* dialog = NoviceDialogOn63Nodes(state, "Global", [] {
+        tavorin::TavorinConfig config;
+        config.AddConfig(std::make_shared<tavorin::RadioConfig>());
+        config.AddConfig(std::make_shared<tavorin::GlobalSamplingConfig>());
+        config.AddConfig(std::make_shared<tavorin::AccelConfig>());
+        config.AddConfig(std::make_shared<tavorin::StatusConfig>());
+        return config;
+    });
+    if (dialog != nullptr) {
+        TypeAlternately(state, dialog, "sensor_settings_novice_global_sampling_rate", "100", "200");
+    }
+}
 BENCHMARK(BM_NoviceGlobalKeystroke)->Unit(benchmark::kMillisecond);
+
+// One keystroke in the X scale of the accelerometer page with 63 checked
+// nodes carrying three-axis descriptors, "adjust scaling" ticked.
+void BM_NoviceScaleKeystroke(benchmark::State& state)
+{
+    SensorConfigNoviceDialog* dialog = NoviceDialogOn63Nodes(state, "Accelerometer", [] {
+        tavorin::TavorinConfig config;
+        config.AddConfig(std::make_shared<tavorin::RadioConfig>());
+        config.AddConfig(std::make_shared<tavorin::GlobalSamplingConfig>());
+        auto triple = std::make_shared<tavorin::GenericSensorConfig>(tavorin::CONFIG_TRIPLE_AXIS);
+        for (const std::uint8_t sensor : {0, 1, 2}) {
+            auto descriptor = std::make_shared<tavorin::TripleAxisConfig>(sensor, 1, 0);
+            descriptor->instanceMask = 1;
+            descriptor->sensitivity = sensor == 0 ? 4 : 2000;
+            triple->descriptors.push_back(descriptor);
+        }
+        config.AddConfig(triple);
+        return config;
+    });
+    if (dialog == nullptr) {
+        return;
+    }
+    auto* adjust = dynamic_cast<wxCheckBox*>(dialog->FindWindow("sensor_settings_novice_accel_adjust_scaling"));
+    if (adjust == nullptr) {
+        state.SkipWithError("no accelerometer page");
+        dialog->Destroy();
+        wxTheApp->ProcessIdle();
+        return;
+    }
+    adjust->SetValue(true);
+    wxCommandEvent ticked(wxEVT_CHECKBOX, adjust->GetId());
+    ticked.SetEventObject(adjust);
+    ticked.SetInt(1);
+    adjust->GetEventHandler()->ProcessEvent(ticked);
+    wxTheApp->ProcessPendingEvents();
+    TypeAlternately(state, dialog, "sensor_settings_novice_accel_scaling_X", "1.5", "1.25");
+}
+BENCHMARK(BM_NoviceScaleKeystroke)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -14,6 +14,8 @@
 #include "data/config/AbstractConfig.h"
 #include "data/config/GenericSensorConfig.h"
 #include "data/config/GlobalSamplingConfig.h"
+#include "data/config/IOConfiguration.h"
+#include "data/config/OtherAxisConfig.h"
 #include "data/config/RadioConfig.h"
 #include "dll/DebugLog.h"
 #include "io/ConnectionHandler.h"
@@ -100,6 +102,82 @@ std::shared_ptr<GenericSensorConfig> MatchingDescriptors(const TavorinConfig& so
         }
     }
     return matching->descriptors.empty() ? nullptr : matching;
+}
+
+// The port an IO entry configures; -1 for the node-wide entry.
+int IOEntryPort(const IOConfigurationDescriptor& entry)
+{
+    const auto* specific = dynamic_cast<const IOConfigurationDescriptorSpecific*>(&entry);
+    return specific != nullptr ? specific->ioID : -1;
+}
+
+// A written IO descriptor as the node keeps it: an entry replaces the held one
+// of its port (or the node-wide one), and the entries the write leaves out stay.
+std::shared_ptr<AxisConfig> MergedIO(const std::shared_ptr<AxisConfig>& held,
+                                     const std::shared_ptr<AxisConfig>& written)
+{
+    const auto heldOther = std::dynamic_pointer_cast<OtherAxisConfig>(held);
+    const auto writtenOther = std::dynamic_pointer_cast<OtherAxisConfig>(written);
+    const auto heldIO =
+        heldOther ? std::dynamic_pointer_cast<IOConfiguration>(heldOther->specificSensorSettings) : nullptr;
+    const auto writtenIO =
+        writtenOther ? std::dynamic_pointer_cast<IOConfiguration>(writtenOther->specificSensorSettings) : nullptr;
+    if (!heldIO || !writtenIO) {
+        return written;
+    }
+    auto io = std::make_shared<IOConfiguration>(*writtenIO);
+    io->descriptors = heldIO->descriptors;
+    for (const auto& entry : writtenIO->descriptors) {
+        const auto same = std::find_if(io->descriptors.begin(), io->descriptors.end(), [&](const auto& kept) {
+            return IOEntryPort(*kept) == IOEntryPort(*entry);
+        });
+        if (same != io->descriptors.end()) {
+            *same = entry;
+        } else {
+            io->descriptors.push_back(entry);
+        }
+    }
+    auto merged = std::make_shared<OtherAxisConfig>(*writtenOther);
+    merged->specificSensorSettings = io;
+    return merged;
+}
+
+// Writes the records into `config` as a node takes a write: a record replaces
+// the held one of its kind, and a sensor descriptor the held one of its sensor
+// and descriptor type, the others kept (an IO descriptor entry by entry).
+// Returns the written kinds as now held.
+TavorinConfig Merge(TavorinConfig& config, const TavorinConfig& records)
+{
+    TavorinConfig written;
+    for (unsigned kind = 0; kind <= kLastConfigType; ++kind) {
+        const auto type = static_cast<ConfigType>(kind);
+        if (!records.HasConfig(type)) {
+            continue;
+        }
+        const auto incoming = std::dynamic_pointer_cast<GenericSensorConfig>(records.GetConfig(type));
+        const auto held = std::dynamic_pointer_cast<GenericSensorConfig>(config.GetConfig(type));
+        if (incoming && held) {
+            auto merged = std::make_shared<GenericSensorConfig>(*incoming);
+            merged->descriptors = held->descriptors;
+            for (const auto& descriptor : incoming->descriptors) {
+                const auto same = std::find_if(merged->descriptors.begin(), merged->descriptors.end(),
+                                               [&](const auto& kept) {
+                                                   return kept->GetSensorID() == descriptor->GetSensorID() &&
+                                                          kept->GetDescriptorType() == descriptor->GetDescriptorType();
+                                               });
+                if (same != merged->descriptors.end()) {
+                    *same = MergedIO(*same, descriptor);
+                } else {
+                    merged->descriptors.push_back(descriptor);
+                }
+            }
+            config.AddConfig(merged);
+        } else {
+            config.AddConfig(records.GetConfig(type));
+        }
+        written.AddConfig(config.GetConfig(type));
+    }
+    return written;
 }
 
 // A response without fields set: responses are built only from bytes, so
@@ -587,6 +665,21 @@ std::vector<FlashRecord> SimDevice::CommandRecords() const
     return commandRecords_;
 }
 
+std::vector<ConfigRecord> SimDevice::ConfigRecords() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return configRecords_;
+}
+
+void SimDevice::MergeConfig(unsigned address, const TavorinConfig& records)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto found = nodes_.find(address);
+    if (found != nodes_.end()) {
+        Merge(found->second->spec.config, records);
+    }
+}
+
 void SimDevice::ServeItems(Node& node, const std::vector<std::uint8_t>& bytes, unsigned start, unsigned end,
                            unsigned width)
 {
@@ -606,7 +699,7 @@ void SimDevice::ServeItems(Node& node, const std::vector<std::uint8_t>& bytes, u
         try {
             switch (ItemKind(item[1])) {
             case FrameKind::Config:
-                ServeConfig(node, item);
+                ServeConfig(node, item, std::vector<std::uint8_t>(bytes.begin() + pos, bytes.begin() + pos + length));
                 break;
             case FrameKind::Command:
                 ServeCommand(node, item);
@@ -621,19 +714,13 @@ void SimDevice::ServeItems(Node& node, const std::vector<std::uint8_t>& bytes, u
     }
 }
 
-void SimDevice::ServeConfig(Node& node, const std::vector<std::uint8_t>& item)
+void SimDevice::ServeConfig(Node& node, const std::vector<std::uint8_t>& item, std::vector<std::uint8_t> bytes)
 {
     const TavorinConfig received(item, 5);
+    configRecords_.push_back({Now(), node.spec.address, std::move(bytes), received.GetIsRequest()});
     const auto data = std::make_shared<DataProtocolHeader>(QDP, 0);
     if (!received.GetIsRequest()) {
-        TavorinConfig written;
-        for (unsigned kind = 0; kind <= kLastConfigType; ++kind) {
-            const auto type = static_cast<ConfigType>(kind);
-            if (received.HasConfig(type)) {
-                node.spec.config.AddConfig(received.GetConfig(type));
-                written.AddConfig(node.spec.config.GetConfig(type));
-            }
-        }
+        const TavorinConfig written = Merge(node.spec.config, received);
         if (options_.echoConfigWrites && written.HasConfigs()) {
             SendAnswer(node, kHost, data, written.GetBytes(), FrameKind::Config);
         }

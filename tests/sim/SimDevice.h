@@ -114,6 +114,15 @@ struct FlashRecord {
     std::vector<TavorinCommands> answers;
 };
 
+// A configuration item a node received, write or request, with its length
+// field first as it came.
+struct ConfigRecord {
+    std::uint64_t time = 0;
+    unsigned address = 0;
+    std::vector<std::uint8_t> item;
+    bool request = false;
+};
+
 // One frame as it crossed the line, with its decoded headers.
 struct SimFrame {
     Direction direction = Direction::Send;
@@ -213,6 +222,11 @@ public:
     std::vector<FlashRecord> FlashRecords() const;
     // Every command request the nodes received, in order, without answers.
     std::vector<FlashRecord> CommandRecords() const;
+    // Every configuration item the nodes received, in order.
+    std::vector<ConfigRecord> ConfigRecords() const;
+    // Merges the records into the node's configuration as a write does, with
+    // no answer: a change made on the node itself, told by the next request.
+    void MergeConfig(unsigned address, const TavorinConfig& records);
 
     // The node's flash log: a file of its storage table whose records are
     // the data frames the node produced, generated when read.
@@ -250,7 +264,7 @@ private:
                const std::shared_ptr<HeaderMap>& headers);
     void ServeItems(Node& node, const std::vector<std::uint8_t>& bytes, unsigned start, unsigned end,
                     unsigned width);
-    void ServeConfig(Node& node, const std::vector<std::uint8_t>& item);
+    void ServeConfig(Node& node, const std::vector<std::uint8_t>& item, std::vector<std::uint8_t> received);
     void ServeCommand(Node& node, const std::vector<std::uint8_t>& item);
     // Answers a flash command; false when the type is not served.
     bool ServeFlash(Node& node, const TavorinCommands& request);
@@ -297,6 +311,7 @@ private:
     std::vector<FlashRecord> flashRecords_;
     std::vector<FlashRecord> loggingRecords_;
     std::vector<FlashRecord> commandRecords_;
+    std::vector<ConfigRecord> configRecords_;
     struct Delayed {
         std::uint64_t due = 0;
         FrameKind kind = FrameKind::Any;

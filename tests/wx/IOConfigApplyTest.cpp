@@ -109,6 +109,36 @@ TEST_F(IOConfigActions, ApplyAsksThenSendsTheTriggerPagesConfiguration)
     EXPECT_EQ(refused.back(), (std::pair<LogLevels, std::string>{LOGLEVEL_ERROR, "Error sending I/O Configuration."}));
 }
 
+// A replayed file's node takes nothing: the sensor-configuration dialog
+// refuses the send without a word, and only the failure is logged.
+TEST_F(IOConfigActions, ApplyOnAReplayLogsOnlyTheFailure)
+{
+    const wxString replay = "log:/d/a.tvlog";
+    Make(0, false);
+    settings.portStates[replay] = PORT_OPEN;
+    ConnectionInfo source;
+    source.portName = replay;
+    frame->SelectConnection(source, true);
+    library->deviceInfos.insert_or_assign({replay.ToStdWstring(), 5},
+                                          tavorin::DeviceInfo((std::uint64_t{11} << 19) | 5));
+    frame->AddKnownNode(replay, 5);
+    frame->GetSensorConfigDialog(true)->ConfigUpdate(
+        replay, 5,
+        IOConfig({{PortEntry(1, {IOModeID::Output, IOModeID::TriggerOutput})}, {ApplyOutputCapabilities()}, {}}));
+    Pump();
+    SelectNode(5);
+    ClickTool("Port 2");
+    ChooseMode("Trigger");
+    library->sentConfigurations.clear();
+    NewLog();
+    answer = wxYES;
+    Press("ioconfig_apply");
+    EXPECT_EQ(questions.size(), 1U);
+    EXPECT_TRUE(library->sentConfigurations.empty());
+    EXPECT_EQ(NewLog(),
+              (std::vector<std::pair<LogLevels, std::string>>{{LOGLEVEL_ERROR, "Error sending I/O Configuration."}}));
+}
+
 TEST_F(IOConfigActions, RequestAsksForTheConfigurationAndThenTheCapabilities)
 {
     ShowPort2();

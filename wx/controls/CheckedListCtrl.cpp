@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include <wx/dcmemory.h>
+#include <wx/eventfilter.h>
 #include <wx/image.h>
 #include <wx/renderer.h>
 
@@ -429,6 +430,8 @@ bool wxCheckedListCtrl::SortItems(wxListCtrlCompare compare, wxIntPtr data)
 {
     const long selected = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
     const wxUIntPtr selectedData = selected >= 0 ? GetItemData(selected) : 0;
+    const long focused = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED);
+    const wxUIntPtr focusedData = focused >= 0 ? GetItemData(focused) : 0;
     if (GetItemCount() == 0) {
         return wxListCtrl::SortItems(compare, data);
     }
@@ -438,18 +441,26 @@ bool wxCheckedListCtrl::SortItems(wxListCtrlCompare compare, wxIntPtr data)
     for (long item = 0; item < static_cast<long>(m_rowStates.size()); ++item) {
         recorded[GetItemData(item)] = m_rowStates[static_cast<std::size_t>(item)];
     }
-    const bool sorted = wxListCtrl::SortItems(compare, data);
+    bool sorted = false;
+    {
+        // The list drops its focused row while sorting and tells that as a
+        // focus on no row; the row is focused again below, and listeners that
+        // follow the focus hear only that.
+        wxEventBlocker quiet(this, wxEVT_LIST_ITEM_FOCUSED);
+        sorted = wxListCtrl::SortItems(compare, data);
+    }
     if (sorted) {
         for (long item = 0; item < static_cast<long>(m_rowStates.size()); ++item) {
             ApplyRowState(item, recorded[GetItemData(item)]);
         }
         UpdateColumnCheckbox();
     }
-    if (selected >= 0) {
+    const wxUIntPtr restored = selected >= 0 ? selectedData : focusedData;
+    const long state = selected >= 0 ? wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED : wxLIST_STATE_FOCUSED;
+    if (selected >= 0 || focused >= 0) {
         for (long item = 0; item < GetItemCount(); ++item) {
-            if (GetItemData(item) == selectedData) {
-                SetItemState(item, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
-                             wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+            if (GetItemData(item) == restored) {
+                SetItemState(item, state, state);
                 break;
             }
         }

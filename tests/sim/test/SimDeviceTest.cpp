@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "data/Bytes.h"
 #include "data/DeviceInfo.h"
 #include "data/TavorinCommands.h"
@@ -7,6 +9,9 @@
 #include "data/command/LoggingCommands.h"
 #include "data/command/ServiceCommands.h"
 #include "data/config/GenericSensorConfig.h"
+#include "data/config/IOConfiguration.h"
+#include "data/config/IOModeDescriptor.h"
+#include "data/config/OtherAxisConfig.h"
 #include "data/config/RadioConfig.h"
 #include "data/config/TripleAxisConfig.h"
 #include "io/headers/APHeader.h"
@@ -330,6 +335,96 @@ TEST_F(SimDeviceTest, AnEchoedConfigurationWriteCarriesTheWrittenRecords)
     const auto answers = Exchange(HostFrame(5, std::make_shared<DataProtocolHeader>(QDP, 0), write.GetBytes()));
     ASSERT_EQ(1u, answers.size());
     EXPECT_EQ(write.ToString(), TavorinConfig(Items(answers[0]), 5).ToString());
+}
+
+// A node keeps every configuration item it receives as it came, and answers
+// a later request with what writes, and changes made on the node itself, left.
+TEST_F(SimDeviceTest, ConfigurationItemsAreRecordedAndLaterRequestsTellTheMergedRecords)
+{
+    Make();
+    TavorinConfig held = DefaultSampling();
+    auto triple = std::make_shared<GenericSensorConfig>(CONFIG_TRIPLE_AXIS);
+    triple->descriptors = {std::make_shared<TripleAxisConfig>(1, 1, 0), std::make_shared<TripleAxisConfig>(2, 1, 0)};
+    held.AddConfig(triple);
+    AddNode(5, held);
+    const auto data = std::make_shared<DataProtocolHeader>(QDP, 0);
+
+    TavorinConfig write;
+    auto written = std::make_shared<GenericSensorConfig>(CONFIG_TRIPLE_AXIS);
+    auto second = std::make_shared<TripleAxisConfig>(2, 1, 0);
+    second->sensitivity = 16;
+    written->descriptors = {second, std::make_shared<TripleAxisConfig>(7, 1, 0)};
+    write.AddConfig(written);
+    EXPECT_TRUE(Exchange(HostFrame(5, data, write.GetBytes())).empty());
+    TavorinConfig change;
+    auto radio = std::make_shared<RadioConfig>();
+    radio->nSlots = 21;
+    change.AddConfig(radio);
+    device->MergeConfig(5, change);
+    device->MergeConfig(6, change);  // no such node: nothing happens
+
+    TavorinConfig request;
+    request.SetIsRequest(true);
+    request.AddConfig(CONFIG_TRIPLE_AXIS, -1, AXIS_CONFIGURATION);
+    request.AddConfig(CONFIG_RADIO, -1, AXIS_CONFIGURATION);
+    const auto answers = Exchange(HostFrame(5, data, request.GetBytes()));
+    ASSERT_EQ(1u, answers.size());
+    // Sensor 2's descriptor replaced, sensor 7's added, sensor 1's kept in its place.
+    TavorinConfig expected;
+    auto merged = std::make_shared<GenericSensorConfig>(CONFIG_TRIPLE_AXIS);
+    merged->descriptors = {triple->descriptors[0], second, written->descriptors[1]};
+    expected.AddConfig(merged);
+    expected.AddConfig(radio);
+    EXPECT_EQ(TavorinConfig(expected.GetBytes(), 5).ToString(), TavorinConfig(Items(answers[0]), 5).ToString());
+
+    const std::vector<ConfigRecord> records = device->ConfigRecords();
+    ASSERT_EQ(2u, records.size());
+    EXPECT_EQ(std::make_tuple(5u, write.GetBytes(), false),
+              std::make_tuple(records[0].address, records[0].item, records[0].request));
+    EXPECT_EQ(std::make_tuple(5u, request.GetBytes(), true),
+              std::make_tuple(records[1].address, records[1].item, records[1].request));
+}
+
+// An IO write names the ports it changes: the node keeps the other entries.
+TEST_F(SimDeviceTest, AnIOWriteReplacesOnlyTheEntriesItCarries)
+{
+    Make();
+    const auto output = [](std::int16_t high) {
+        auto mode = std::make_shared<IOModeDescriptorOutput>();
+        mode->highlevelVoltage = high;
+        return mode;
+    };
+    const auto port = [](std::uint8_t id, const std::shared_ptr<IOModeDescriptor>& mode) {
+        auto entry = std::make_shared<IOConfigurationDescriptorSpecific>(id);
+        entry->modeDescriptors = {mode};
+        return entry;
+    };
+    const auto common = [](bool select6v6) {
+        auto entry = std::make_shared<IOConfigurationDescriptorCommon>();
+        auto supply = std::make_shared<IOCommonDescriptorKorGWSync>();
+        supply->select6v6Over5v = select6v6;
+        entry->commonDescriptor = supply;
+        return entry;
+    };
+    const auto container = [](const std::vector<std::shared_ptr<IOConfigurationDescriptor>>& entries) {
+        auto io = std::make_shared<IOConfiguration>();
+        io->descriptors = entries;
+        auto descriptor = std::make_shared<OtherAxisConfig>(1, 1, 0);
+        descriptor->specificSensorSettings = io;
+        auto record = std::make_shared<GenericSensorConfig>(CONFIG_OTHER_AXIS);
+        record->descriptors = {descriptor};
+        TavorinConfig config;
+        config.AddConfig(record);
+        return config;
+    };
+    const auto port1 = port(1, std::make_shared<IOModeDescriptorInput>());
+    AddNode(5, container({port(0, output(5000)), port1, common(false)}));
+    const auto written = container({port(0, output(6600)), common(true)});
+    EXPECT_TRUE(Exchange(HostFrame(5, std::make_shared<DataProtocolHeader>(QDP, 0), written.GetBytes())).empty());
+
+    const TavorinConfig expected = container({port(0, output(6600)), port1, common(true)});
+    EXPECT_EQ(TavorinConfig(expected.GetBytes(), 5).ToString(),
+              TavorinConfig(device->Config(5).GetBytes(), 5).ToString());
 }
 
 TEST_F(SimDeviceTest, TheTransmitFlagStopsAndResumesTheStream)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -370,6 +371,40 @@ TEST_F(CheckedList, SortingKeepsEachRowsBitsAndTheSelection)
     EXPECT_EQ(list->GetItemState(0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED),
               wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
     EXPECT_EQ(Selected(), 0);
+}
+
+// A node list shows the page of its focused node: a sort must not tell a
+// focus on no row, and keeps the focus on its row.
+TEST_F(CheckedList, SortingTellsOnlyTheFocusOfTheRowItKeeps)
+{
+    struct Case {
+        long state;
+        long expectedState;
+    };
+    const Case cases[] = {
+        {wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED},
+        {wxLIST_STATE_FOCUSED, wxLIST_STATE_FOCUSED},
+    };
+    AddRows(3);
+    // Held by the handler too, which lives as long as the list.
+    const auto focusEvents = std::make_shared<std::vector<long>>();
+    list->Bind(wxEVT_LIST_ITEM_FOCUSED,
+               [focusEvents](wxListEvent& event) { focusEvents->push_back(event.GetIndex()); });
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.state);
+        // Node IDs 3, 2, 1: sorting reverses the rows.
+        for (long row = 0; row < 3; ++row) {
+            list->SetNodeData(row, static_cast<unsigned>(20 + row), static_cast<unsigned>(3 - row), false);
+            list->SetItemState(row, 0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+        }
+        wxListCtrl& plain = *list;
+        plain.SetItemState(2, test.state, test.state);
+        focusEvents->clear();
+        ASSERT_TRUE(list->SortItems());
+        EXPECT_EQ(list->GetNodeID(0), 22u);
+        EXPECT_EQ(list->GetItemState(0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED), test.expectedState);
+        EXPECT_EQ(*focusEvents, std::vector<long>{0});
+    }
 }
 
 TEST_F(CheckedList, CheckedCountAndTheCheckBitInTheItemState)
