@@ -4,8 +4,8 @@
 #include "MainFrameFixture.h"
 
 #include <wx/app.h>
+#include <wx/dcclient.h>
 #include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/evtloop.h>
 #include <wx/file.h>
 #include <wx/filename.h>
@@ -85,21 +85,45 @@ int RowImage(const wxListCtrl& list, long row)
     return list.GetItem(item) ? item.GetImage() : -2;
 }
 
+namespace {
+
+// Counts the paints of the window being shot.
+struct ScreenshotPaints {
+    void OnPaint(wxPaintEvent& event)
+    {
+        ++count;
+        event.Skip();
+    }
+    int count = 0;
+};
+
+}  // namespace
+
 wxString SaveScreenshot(wxWindow* window, const wxString& name)
 {
     if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr) {
         wxImage::AddHandler(new wxPNGHandler);
     }
     window->Raise();
-    window->Update();
+    window->Layout();
     PumpUntil([window] { return window->IsShownOnScreen(); }, std::chrono::seconds(10));
+    ScreenshotPaints paints;
+    window->Bind(wxEVT_PAINT, &ScreenshotPaints::OnPaint, &paints);
+    window->Refresh();
+    PumpUntil([&paints] { return paints.count > 0; }, std::chrono::seconds(10));
+    window->Unbind(wxEVT_PAINT, &ScreenshotPaints::OnPaint, &paints);
+    // The toolkit draws its native controls on rounds of its own.
+    int rounds = 0;
+    PumpUntil([&rounds] { return ++rounds > 25; });
     RunPending();
-    const wxRect area = window->GetScreenRect();
-    wxBitmap shot(area.GetSize());
+    // Read from the window itself: the screen of the virtual display keeps
+    // showing the first window drawn at a place.
+    const wxSize size = window->GetSize();
+    wxBitmap shot(size);
     {
-        wxScreenDC screen;
+        wxWindowDC source(window);
         wxMemoryDC memory(shot);
-        memory.Blit(0, 0, area.GetWidth(), area.GetHeight(), &screen, area.GetX(), area.GetY());
+        memory.Blit(0, 0, size.x, size.y, &source, 0, 0);
     }
     const wxString folder = wxString(StudioBuildDir()) + "/screenshots";
     wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);

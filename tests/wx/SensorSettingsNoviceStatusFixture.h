@@ -8,13 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include <wx/dcclient.h>
-#include <wx/dcmemory.h>
-#include <wx/filename.h>
-
 #include "data/config/GPSConfiguration.h"
 #include "data/config/OtherAxisConfig.h"
-#include "wx/BuildPaths.h"
+#include "wx/DialogTestKit.h"
 #include "wx/SensorSettingsNoviceSensorFixture.h"
 
 namespace studio::test {
@@ -56,40 +52,12 @@ protected:
         }
         noting->UpdateModifiedConfig(false);
     }
-    // The shown dialog painted anew, then saved for a person to look at.
+    // The shown dialog, saved for a person to look at.
     void PaintedScreenshot(const wxString& name)
     {
         noting->Show();
-        noting->Layout();
-        paints = 0;
-        noting->Bind(wxEVT_PAINT, &NoviceStatusPage::CountPaint, this);
-        noting->Refresh();
-        PumpUntil([this] { return paints > 0; }, std::chrono::seconds(10));
-        noting->Unbind(wxEVT_PAINT, &NoviceStatusPage::CountPaint, this);
-        // The toolkit draws its native controls on rounds of its own.
-        int rounds = 0;
-        PumpUntil([&rounds] { return ++rounds > 25; });
-        // Read from the dialog's own window: the screen keeps showing the
-        // first window drawn at that place.
-        const wxSize size = noting->GetSize();
-        wxBitmap shot(size);
-        {
-            wxWindowDC window(noting);
-            wxMemoryDC memory(shot);
-            memory.Blit(0, 0, size.x, size.y, &window, 0, 0);
-        }
-        const wxString folder = wxString(StudioBuildDir()) + "/screenshots";
-        wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
-        EXPECT_TRUE(shot.SaveFile(folder + "/" + name + ".png", wxBITMAP_TYPE_PNG));
+        SaveScreenshot(noting, name);
     }
-
-private:
-    void CountPaint(wxPaintEvent& event)
-    {
-        ++paints;
-        event.Skip();
-    }
-    int paints = 0;
 };
 
 }  // namespace studio::test
