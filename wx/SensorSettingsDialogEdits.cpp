@@ -392,15 +392,3 @@ std::shared_ptr<tavorin::AbstractConfig> SensorConfigNoviceDialog::GetRaskBoardC
 {
     return nullptr;
 }
-
-std::shared_ptr<tavorin::AbstractConfig> SensorConfigNoviceDialog::GetVyraDAQSettings(const unsigned&, unsigned)
-{
-    return nullptr;
-}
-
-std::shared_ptr<tavorin::AbstractConfig> SensorConfigNoviceDialog::GetPowerManagementSettings(const unsigned&)
-{
-    return nullptr;
-}
-
-void SensorConfigNoviceDialog::UpdateVyraConversion(const wxString&, unsigned) {}

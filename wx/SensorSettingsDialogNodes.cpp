@@ -202,10 +202,6 @@ bool SensorConfigNoviceDialog::UseRaskBoardConfig(const tavorin::TavorinConfig&,
 
 bool SensorConfigNoviceDialog::UseADC2Config(const tavorin::TavorinConfig&, unsigned) { return false; }
 
-bool SensorConfigNoviceDialog::UseVyraDAQSettings(const tavorin::TavorinConfig&, unsigned) { return false; }
-
-bool SensorConfigNoviceDialog::UsePowerManagementSettings(const tavorin::TavorinConfig&) { return false; }
-
 bool SensorConfigNoviceDialog::UseIMAConfig(const tavorin::TavorinConfig&) { return false; }
 
 bool SensorConfigNoviceDialog::UseRTCConfig(const tavorin::TavorinConfig&) { return false; }
@@ -213,5 +209,3 @@ bool SensorConfigNoviceDialog::UseRTCConfig(const tavorin::TavorinConfig&) { ret
 bool SensorConfigNoviceDialog::UseStatusConfig(const tavorin::TavorinConfig&) { return false; }
 
 bool SensorConfigNoviceDialog::UseGPSConfig(const tavorin::TavorinConfig&) { return false; }
-
-bool SensorConfigNoviceDialog::UseChannels(const tavorin::TavorinConfig&) { return false; }

@@ -285,18 +285,4 @@ void SensorConfigNoviceDialog::OnChangeSensorCoupling(wxCommandEvent& event) { T
 
 void SensorConfigNoviceDialog::OnCheckIEPEEnable(wxCommandEvent& event) { TrackControlChange(event); }
 
-void SensorConfigNoviceDialog::OnVyraChannelType(wxCommandEvent&)
-{
-    if (!m_initializing) {
-        UpdateModifiedConfig(false);
-    }
-}
-
-void SensorConfigNoviceDialog::OnVyraGainChanged(wxCommandEvent&)
-{
-    if (!m_initializing) {
-        UpdateModifiedConfig(false);
-    }
-}
-
 void SensorConfigNoviceDialog::OnShowVyraUserPower(wxCommandEvent&) { SelectInTree("Sensor Excitation"); }
