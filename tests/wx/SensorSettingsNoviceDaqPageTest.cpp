@@ -9,6 +9,7 @@
 
 #include <wx/hyperlink.h>
 
+#include "wx/DialogTestKit.h"
 #include "wx/SensorSettingsNoviceDaqFixture.h"
 
 namespace studio::test {
@@ -297,6 +298,30 @@ TEST_F(NoviceDaqChannel, AChannelWithoutSettingsGivesNoRecordAndSwitchesNoSupply
     EXPECT_TRUE(MarkedTypes(5).empty());
     EXPECT_TRUE(noting->VyraGetEnablePowerSupply(Working(), PowerManagementDescriptorID::UniPolar));
     EXPECT_FALSE(noting->VyraGetEnablePowerSupply(Working(), PowerManagementDescriptorID::BiPolar));
+}
+
+TEST_F(NoviceDaqChannel, ScreenshotsOfTheDaqPages)
+{
+    struct Case {
+        const char* page;
+        DaqEntries entries;
+        const char* file;
+    };
+    const Case cases[] = {
+        {"Channel 2", LowVoltageEntries(), "novice-daq-low-voltage"},
+        {"Channel 2", {DaqStage(false, 1), DaqSEHV(false), DaqGain(2)}, "novice-daq-high-voltage"},
+        {"Channel 2", {DaqStage(true, 1), DaqSEHV(false), DaqGain(2), DaqSource(true)}, "novice-daq-iepe"},
+        {"Channel 2", {DaqStage(false, 3), DaqDCA(1, 0), DaqGain(2)}, "novice-daq-charge"},
+        {"Channel 2", {DaqStage(false, 1), DaqSEHV(true), DaqGain(2)}, "novice-daq-4-20ma"},
+        {"Sensor Excitation", LowVoltageEntries(), "novice-daq-excitation"},
+        {"Sampling Channels", LowVoltageEntries(), "novice-daq-sampling-channels"},
+    };
+    noting->Show();
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.file);
+        ShowPage(test.page, ChannelRecords(test.entries, false));
+        EXPECT_FALSE(SaveScreenshot(noting, test.file).empty());
+    }
 }
 
 }  // namespace
