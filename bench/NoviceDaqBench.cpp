@@ -72,17 +72,28 @@ std::shared_ptr<tavorin::TavorinConfig> EightDaqChannels()
     return config;
 }
 
-SensorConfigNoviceDialog* DaqBenchDialog()
+// The dialog with a node's received configuration stored as the receive path leaves it.
+class DaqBenchNoviceDialog : public SensorConfigNoviceDialog {
+public:
+    using SensorConfigNoviceDialog::SensorConfigNoviceDialog;
+    void Receive(const wxString& port, unsigned node, const tavorin::TavorinConfig& config)
+    {
+        m_receivedConfigs[port][node] = config;
+        m_workingConfigs[port][node] = config.GetDeepCopy();
+    }
+};
+
+DaqBenchNoviceDialog* DaqBenchDialog()
 {
     mainFrame->GetConfig().createDialogsOnUse = false;
-    auto* dialog = new SensorConfigNoviceDialog(mainFrame);
+    auto* dialog = new DaqBenchNoviceDialog(mainFrame);
     dialog->SelectPanel("Sampling Channels", "", true);
     return dialog;
 }
 
 void BM_SamplingChannelsPageOf254Channels(benchmark::State& state)
 {
-    SensorConfigNoviceDialog* dialog = DaqBenchDialog();
+    DaqBenchNoviceDialog* dialog = DaqBenchDialog();
     const std::shared_ptr<tavorin::TavorinConfig> config = ManyChannels();
     config->GetChannelMap();
     for (auto _ : state) {
@@ -95,7 +106,7 @@ BENCHMARK(BM_SamplingChannelsPageOf254Channels)->Unit(benchmark::kMillisecond);
 
 void BM_ConversionOf8ChannelsWithFactors(benchmark::State& state)
 {
-    SensorConfigNoviceDialog* dialog = DaqBenchDialog();
+    DaqBenchNoviceDialog* dialog = DaqBenchDialog();
     ConnectionInfo connection;
     connection.portName = "COM1";
     mainFrame->SelectConnection(connection, true);
@@ -108,7 +119,7 @@ void BM_ConversionOf8ChannelsWithFactors(benchmark::State& state)
     for (std::uint32_t channel = 0; channel < 8; ++channel) {
         factors[channel] = 1.5 + channel;
     }
-    dialog->ConfigUpdate("COM1", kDaqBenchNode, EightDaqChannels());
+    dialog->Receive("COM1", kDaqBenchNode, *EightDaqChannels());
     dialog->UpdateVyraConversion("COM1", kDaqBenchNode);
     for (auto _ : state) {
         dialog->UpdateVyraConversion("COM1", kDaqBenchNode);

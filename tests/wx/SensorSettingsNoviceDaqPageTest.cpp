@@ -231,6 +231,18 @@ TEST_F(NoviceDaqChannel, TheFillRecognisesTheInputType)
     }
 }
 
+// The toolkit keeps one radio button of a group set: the empty book page says "no type".
+TEST_F(NoviceDaqChannel, WithoutAnInputStageNoTypeIsWritten)
+{
+    ShowChannel({DaqGain(3)});
+    ASSERT_EQ(BookPage(), 5);
+    Enter("vyra_channel_low_voltage_gain", "9");
+    Tick("vyra_log", true);
+    EXPECT_TRUE(WorkingChannel(2).enableLogging);
+    EXPECT_EQ(WorkingEntry<VyraDAQChannelConfigInputStage>(2)->activeFrontEndSelect, 0);
+    EXPECT_EQ(WorkingEntry<VyraDAQChannelConfigHardwareGain>(2)->gain, 3);
+}
+
 TEST_F(NoviceDaqChannel, AlikeChannelsShareASamplingChannel)
 {
     // Channel 2 logs on its own channel 7; channel 1 does not log, on 5.
@@ -243,6 +255,29 @@ TEST_F(NoviceDaqChannel, AlikeChannelsShareASamplingChannel)
     // Both on 5: logging again moves it to the lowest number the map leaves.
     Tick("vyra_log", true);
     EXPECT_EQ(WorkingChannel(2).samplingChannel, 0);
+}
+
+TEST_F(NoviceDaqChannel, FilledPagesShowWithTheirTitles)
+{
+    struct Case {
+        const char* item;
+        const char* panel;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"Channel 2", "VyraDAQPanel", "vyraDAQ Channel 2 Settings"},
+        {"Sensor Excitation", "PowerManagementPanel", "Sensor Excitation Settings"},
+        {"Sampling Channels", "ChannelsPanel", "Sampling Channels"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.item);
+        ShowChannel(LowVoltageEntries());
+        Choose(test.item);
+        noting->OnNodeListUpdate(kMarkerPageRefill);
+        Idle();
+        EXPECT_EQ(ShownPage(), test.panel);
+        EXPECT_EQ(Title()->GetLabel(), test.title);
+    }
 }
 
 TEST_F(NoviceDaqChannel, TheLinkShowsTheExcitationPage)

@@ -314,10 +314,8 @@ TEST_F(NoviceTree, TitlesAndTheFallbackOfPagesNotFilled)
     const Case cases[] = {
         {"Input 6", "Analog Input 6 Settings"},
         {"Analog Inputs (All)", "Combined Analog Input Settings"},
-        {"Channel 2", "vyraDAQ Channel 2 Settings"},
         {"vyraDAQ", "vyraDAQ Settings"},
         {"Unknown Quad 4", "Unknown Quad 4 Settings"},
-        {"Sampling Channels", "Sampling Channels"},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.item);
