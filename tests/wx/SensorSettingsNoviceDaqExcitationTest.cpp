@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "wx/DialogTestKit.h"
 #include "wx/SensorSettingsNoviceDaqFixture.h"
 
 namespace studio::test {
@@ -119,6 +120,32 @@ TEST_F(NoviceDaqExcitation, VoltagesShowWithSixSignificantDigits)
     EXPECT_EQ(TextOf("vyra_excitation_iepe"), "24");
     EXPECT_EQ(TextOf("vyra_excitation_pos"), "3.3");
     EXPECT_EQ(TextOf("vyra_excitation_neg"), "-3.3");
+}
+
+TEST_F(NoviceDaqExcitation, ApplySendsTheSuppliesRecordAlone)
+{
+    settings.autoStoreSettings = false;
+    const Supplies supplies{Unipolar(0, 12), Bipolar(2, 5, -5), Unipolar(1, 12)};
+    ShowSupplies(&supplies);
+    Enter("vyra_excitation_iepe", "24");
+    ASSERT_EQ(MarkedTypes(5), std::set<ConfigType>{CONFIG_OTHER_AXIS});
+    library->sentConfigurations.clear();
+    MessageCapture answers({wxYES});
+    PressButton(noting, "sensor_settings_novice_apply");
+    Idle();
+    ASSERT_EQ(library->sentConfigurations.size(), 1u);
+    const SentConfiguration& item = library->sentConfigurations.front();
+    const TavorinConfig sent(std::vector<unsigned char>(item.bytes.begin(), item.bytes.end()), 5);
+    EXPECT_FALSE(sent.HasConfig(CONFIG_SINGLE_AXIS));
+    ASSERT_TRUE(sent.HasConfig(CONFIG_OTHER_AXIS, 0));
+    const auto& list =
+        dynamic_cast<const PowerManagementSettings&>(*sent.GetOtherAxisConfig(0).specificSensorSettings);
+    ASSERT_EQ(list.configs.size(), 3u);
+    for (const std::size_t index : {std::size_t{0}, std::size_t{2}}) {
+        const auto& supply = dynamic_cast<const PowerManagementConfigUniPolar&>(*list.configs[index]);
+        EXPECT_FLOAT_EQ(supply.outputVoltage, 24.0f);
+        EXPECT_TRUE(supply.enableSupply);
+    }
 }
 
 TEST_F(NoviceDaqExcitation, ADescriptorWithoutSettingsKeepsTheFieldsAndGivesNoRecord)

@@ -335,6 +335,36 @@ TEST_F(NoviceDaqChannel, AChannelWithoutSettingsGivesNoRecordAndSwitchesNoSupply
     EXPECT_FALSE(noting->VyraGetEnablePowerSupply(Working(), PowerManagementDescriptorID::BiPolar));
 }
 
+// The item carries the channel record alone: the new channel first, then the
+// record's other descriptors as the working copy holds them.
+TEST_F(NoviceDaqChannel, ApplySendsTheChannelRecordWithTheReceivedRevision)
+{
+    settings.autoStoreSettings = false;
+    ShowPage("Channel 2", ChannelRecords(LowVoltageEntries(10), false));
+    Enter("vyra_channel_low_voltage_gain", "20");
+    ASSERT_EQ(MarkedTypes(5), std::set<ConfigType>{CONFIG_SINGLE_AXIS});
+    library->sentConfigurations.clear();
+    MessageCapture answers({wxYES});
+    PressButton(noting, "sensor_settings_novice_apply");
+    Idle();
+    ASSERT_EQ(library->sentConfigurations.size(), 1u);
+    const SentConfiguration& item = library->sentConfigurations.front();
+    EXPECT_EQ(item.node, 5u);
+    const TavorinConfig sent(std::vector<unsigned char>(item.bytes.begin(), item.bytes.end()), 5);
+    EXPECT_FALSE(sent.HasConfig(CONFIG_GLOBAL_SAMPLING));
+    EXPECT_FALSE(sent.HasConfig(CONFIG_OTHER_AXIS));
+    ASSERT_TRUE(sent.HasConfig(CONFIG_SINGLE_AXIS));
+    const GenericSensorConfig& record = sent.GetGenericSensorConfig(CONFIG_SINGLE_AXIS);
+    EXPECT_EQ(record.configRevision, Received().GetGenericSensorConfig(CONFIG_SINGLE_AXIS).configRevision);
+    ASSERT_FALSE(record.descriptors.empty());
+    EXPECT_EQ(record.descriptors.front()->GetInstanceMask(), 2);
+    EXPECT_EQ(WorkingEntry<VyraDAQChannelConfigHardwareGain>(2)->gain, 20);
+
+    TavorinConfig expected;
+    expected.AddConfig(Working().GetConfig(CONFIG_SINGLE_AXIS));
+    EXPECT_EQ(record.ToString(), expected.GetDeepCopy().GetConfig(CONFIG_SINGLE_AXIS)->ToString());
+}
+
 TEST_F(NoviceDaqChannel, ScreenshotsOfTheDaqPages)
 {
     struct Case {
