@@ -16,6 +16,7 @@ namespace tavorin {
 class InertialConfig;
 enum AccelType : std::int32_t;
 enum CompassType : std::int32_t;
+class SingleAxisConfig;
 }  // namespace tavorin
 class wxCollapsiblePaneEvent;
 class wxComboBox;
@@ -172,6 +173,16 @@ public:
     // nodes and marks what differs from the received ones; `force` marks
     // every record read back.
     virtual void UpdateModifiedConfig(bool force);
+
+    // ---- Data-acquisition channels ----
+    // The sampling channel for a channel descriptor read back for the node:
+    // one shared with alike channels, else its own, else the lowest unused
+    // one; `error` when none is left.
+    int DetermineVyraChannel(unsigned nodeID, const tavorin::SingleAxisConfig& descriptor, bool& error);
+    // Whether some channel of `config` has its current source (unipolar) or
+    // its user power (bipolar) on.
+    bool VyraGetEnablePowerSupply(const tavorin::TavorinConfig& config,
+                                  const tavorin::PowerManagementDescriptorID& kind);
 
 protected:
 

@@ -373,17 +373,3 @@ bool SensorConfigNoviceDialog::ReadBackDAQ(const wxString& port, unsigned nodeID
     }
     return marked;
 }
-
-// ---- Read-backs each page item builds; without their page nothing is read ----
-
-std::shared_ptr<tavorin::AbstractConfig> SensorConfigNoviceDialog::GetVyraDAQSettings(const unsigned&, unsigned)
-{
-    return nullptr;
-}
-
-std::shared_ptr<tavorin::AbstractConfig> SensorConfigNoviceDialog::GetPowerManagementSettings(const unsigned&)
-{
-    return nullptr;
-}
-
-void SensorConfigNoviceDialog::UpdateVyraConversion(const wxString&, unsigned) {}

@@ -195,11 +195,3 @@ bool SensorConfigNoviceDialog::FillPage(const wxString& text, const tavorin::Tav
     }
     return false;
 }
-
-// ---- Page fillers; each page item builds its own ----
-
-bool SensorConfigNoviceDialog::UseVyraDAQSettings(const tavorin::TavorinConfig&, unsigned) { return false; }
-
-bool SensorConfigNoviceDialog::UsePowerManagementSettings(const tavorin::TavorinConfig&) { return false; }
-
-bool SensorConfigNoviceDialog::UseChannels(const tavorin::TavorinConfig&) { return false; }

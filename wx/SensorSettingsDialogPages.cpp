@@ -268,18 +268,4 @@ void SensorConfigNoviceDialog::OnChangeSamplingRate(wxCommandEvent& event)
     CheckChangedSamplingRate();
 }
 
-void SensorConfigNoviceDialog::OnVyraChannelType(wxCommandEvent&)
-{
-    if (!m_initializing) {
-        UpdateModifiedConfig(false);
-    }
-}
-
-void SensorConfigNoviceDialog::OnVyraGainChanged(wxCommandEvent&)
-{
-    if (!m_initializing) {
-        UpdateModifiedConfig(false);
-    }
-}
-
 void SensorConfigNoviceDialog::OnShowVyraUserPower(wxCommandEvent&) { SelectInTree("Sensor Excitation"); }

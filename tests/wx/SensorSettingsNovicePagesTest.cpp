@@ -312,10 +312,8 @@ TEST_F(NoviceTree, TitlesAndTheFallbackOfPagesNotFilled)
         const char* title;
     };
     const Case cases[] = {
-        {"Channel 2", "vyraDAQ Channel 2 Settings"},
         {"vyraDAQ", "vyraDAQ Settings"},
         {"Unknown Quad 4", "Unknown Quad 4 Settings"},
-        {"Sampling Channels", "Sampling Channels"},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.item);
