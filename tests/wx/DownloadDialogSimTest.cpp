@@ -192,5 +192,42 @@ TEST_F(DownloadOnSim, ExpertFormatOffersTheFileSystemsAndSendsFat16)
     EXPECT_TRUE(dynamic_cast<const tavorin::FlashFormatRequest&>(*formats[0].request.GetCommand()).formatAsFAT16);
 }
 
+class DownloadOnSimTwoNodes : public DownloadOnSim {
+protected:
+    DownloadOnSimTwoNodes() { simNodes = {5, 6}; }
+    void SelectNode(unsigned node)
+    {
+        const std::vector<unsigned>& nodes = dialog->GetNodeIds();
+        const auto found = std::find(nodes.begin(), nodes.end(), node);
+        ASSERT_NE(found, nodes.end());
+        dynamic_cast<wxChoice*>(dialog->FindWindow("import_down_node"))
+            ->SetSelection(static_cast<int>(found - nodes.begin()));
+        wxCommandEvent select(wxEVT_CHOICE);
+        dialog->OnNodeSelect(select);
+    }
+};
+
+TEST_F(DownloadOnSimTwoNodes, TheFormatAnswerOfAnotherNodeLeavesTheSelectedNodesView)
+{
+    ASSERT_TRUE(Wait([this] {
+        const std::vector<unsigned>& nodes = dialog->GetNodeIds();
+        return std::find(nodes.begin(), nodes.end(), 6u) != nodes.end();
+    }));
+    SelectNode(6);
+    ASSERT_TRUE(Wait([this] { return !dialog->GetFlashInfo()[port][6].statusRequested; }));
+    device->Storage(6).Faults().delayMs[tavorin::FlashFormat] = 3600000;
+    answer = wxYES;
+    PressButton(dialog, "import_down_format");
+    EXPECT_TRUE(Wait([this] { return Logged(LOGLEVEL_OK, "Formatting Node 6..."); })) << LogText();
+    SelectNode(5);
+    ASSERT_TRUE(Wait([this] { return List().GetItemCount() == 4 && State() == "OK"; })) << State();
+    SimAhead(3600000);
+    ASSERT_TRUE(Wait([this] { return Logged(LOGLEVEL_OK, "Formatting Node 6 successful."); })) << LogText();
+    EXPECT_EQ(dialog->GetInfoBarText(), "Formatting Node 6 successful.");
+    EXPECT_EQ(dialog->GetDestID(), 5u);
+    EXPECT_EQ(List().GetItemCount(), 4);
+    EXPECT_EQ(State(), "OK");
+}
+
 }  // namespace
 }  // namespace studio::test

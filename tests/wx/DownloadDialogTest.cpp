@@ -424,6 +424,38 @@ TEST_F(DownloadView, DestinationErrorsStartNothing)
     EXPECT_TRUE(library->downloadStarts.empty());
 }
 
+TEST_F(DownloadView, BrowseOffersTheDestinationAndTakesTheChosenPath)
+{
+    Open();
+    ShowFourFiles();
+    const wxString tmp = wxString(folder.Path().string());
+    struct Case {
+        const char* what;
+        wxString chosen;
+        wxString field;
+    };
+    const std::vector<Case> cases{{"cancelled", "", tmp + "/{id}-{name}.tvlog"},
+                                  {"chosen", tmp + "/chosen.tvlog", tmp + "/chosen.tvlog"}};
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        SetDestination(tmp + "/{id}-{name}.tvlog");
+        Get<wxTextCtrl>("import_down_dest_textbox").SetBackgroundColour(*wxRED);
+        FileChooserOffer offer;
+        {
+            ModalAnswers answers;
+            answers.Expect(FileChooserAnswer(test.chosen, &offer));
+            PressButton(dialog, "import_down_dest_button");
+        }
+        EXPECT_EQ(offer.title, "Save as...");
+        EXPECT_EQ(offer.wildcard, "Tavorin Log File (*.tvlog)|*.tvlog;*.TVLOG|All Files (*.*)|*.*");
+        EXPECT_EQ(offer.directory, tmp);
+        EXPECT_EQ(offer.fileName, "{id}-{name}.tvlog");
+        EXPECT_EQ(offer.filter, 0);
+        EXPECT_EQ(Get<wxTextCtrl>("import_down_dest_textbox").GetValue(), test.field);
+        EXPECT_EQ(Get<wxTextCtrl>("import_down_dest_textbox").GetBackgroundColour() == *wxRED, test.chosen.empty());
+    }
+}
+
 TEST_F(DownloadView, StoredAppendShowsOverwriteAndStartStoresIt)
 {
     settings.downloadExists = 1;

@@ -54,7 +54,7 @@ protected:
         timings.watchPass = std::chrono::milliseconds(10);
         tavorin::FlashAPI::SetTimings(timings);
 
-        auto made = MakeStreamingGateway(kDownloadGateway, {5}, 32, nullptr, [this] {
+        auto made = MakeStreamingGateway(kDownloadGateway, simNodes, 32, nullptr, [this] {
             return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                                   std::chrono::steady_clock::now().time_since_epoch())
                                                   .count()) +
@@ -64,7 +64,9 @@ protected:
         made->Storage(5).Seed(SimFile("LOG00012.LOG", 10000));
         made->Storage(5).Seed(SimFile("BIG.LOG", 1572864));
         made->Storage(5).Seed(SimFile("DATA.TXT", 0));
-        made->SetFlashStatus(5, HalfFull());
+        for (const unsigned node : simNodes) {
+            made->SetFlashStatus(node, HalfFull());
+        }
         AttachAndMakeFrame(std::move(made), true);
         // The window's start-up pass would mark the terminal, which no port
         // scan lists, not connected; the tests advance the clock themselves.
@@ -193,6 +195,8 @@ protected:
     // False: the set-up ends with the connection selected, no node known
     // yet and the dialog not shown.
     bool showWithNode = true;
+    // The gateway's nodes; node 5 comes first.
+    std::vector<unsigned> simNodes{5};
     tavorin::FlashTimings previousTimings;
     std::atomic<std::uint64_t> simAheadMs{0};
     DownloadDialog* dialog = nullptr;
