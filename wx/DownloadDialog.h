@@ -5,6 +5,7 @@
 // download progress and a once-a-second tick over on the GUI thread.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -66,6 +67,8 @@ public:
     void FillNodeStatus(const FlashInfo& record);
     void FillFileList(const FlashInfo& record);
     void SortList();
+    // Widens the column to the text when it is wider than the column's texts so far.
+    void WidenListColumn(int column, const wxString& text);
     void UpdateDownloadGUIItems();
     void ShowInfoBar(wxString text, int flags);
     void DismissInfoBar();
@@ -128,6 +131,11 @@ private:
     bool m_listRefreshPending = false;
     std::map<wxString, std::map<unsigned, FlashInfo>> m_flashInfo;
     std::map<wxString, DownloadListItem> m_listItems;
+    // What the rows are sorted by (the column -1 before the first sort), and
+    // the widest text of each column since the rows were last cleared.
+    int m_listSortColumn = -1;
+    bool m_listSortAscending = true;
+    std::array<int, 5> m_listTextWidths{-1, -1, -1, -1, -1};
     std::vector<unsigned> m_nodeIds;
 
     // The close and list requests, each sent on its own tick 50 ms apart.

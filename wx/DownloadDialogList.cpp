@@ -27,6 +27,16 @@ constexpr int kDownloadColumnCount = 5;
 enum DownloadColumn { kDownloadColName, kDownloadColSize, kDownloadColCreated, kDownloadColProgress, kDownloadColStatus };
 // The pause before the close request and again before the list request.
 constexpr int kDownloadListPauseMs = 50;
+// Room beside the widest text of a column.
+constexpr int kDownloadColumnMargin = 12;
+
+// Progress and Status tie on their few values: rows that tie keep the
+// order of their names, so the key packs the Name key below the column's.
+long DownloadTieByName(std::int64_t primary, std::int32_t number)
+{
+    static_assert(sizeof(long) >= sizeof(std::int64_t), "a sort key holds 64 bits");
+    return static_cast<long>(primary * (std::int64_t{1} << 32) + (std::int64_t{number} + (std::int64_t{1} << 31)));
+}
 
 long DownloadSortKey(const DownloadListItem& item, int column)
 {
@@ -36,12 +46,31 @@ long DownloadSortKey(const DownloadListItem& item, int column)
     case kDownloadColCreated:
         return static_cast<long>(item.created);
     case kDownloadColProgress:
-        return item.progress;
+        return DownloadTieByName(item.progress, item.number);
     case kDownloadColStatus:
-        return item.hasStatus ? 1 : 0;
+        return DownloadTieByName(item.hasStatus ? 1 : 0, item.number);
     default:
         return item.number;
     }
+}
+
+// The row before which a row of the key goes in a list sorted by the keys
+// in its item data: after every row that does not sort after it.
+long DownloadSortedRow(const wxListCtrl& list, long key, bool ascending)
+{
+    long first = 0;
+    long count = list.GetItemCount();
+    while (count > 0) {
+        const long step = count / 2;
+        const long middle = first + step;
+        if (IntCompareFunction(static_cast<long>(list.GetItemData(middle)), key, ascending ? 1 : 0) <= 0) {
+            first = middle + 1;
+            count -= step + 1;
+        } else {
+            count = step;
+        }
+    }
+    return first;
 }
 
 }  // namespace
@@ -59,6 +88,7 @@ void DownloadDialog::OnNodeSelect(wxCommandEvent&)
     list->Enable();
     list->DeleteAllItems();
     m_listItems.clear();
+    m_listTextWidths.fill(-1);
     FlashInfo blank;
     blank.valid = false;
     FillNodeStatus(blank);
@@ -265,43 +295,73 @@ void DownloadDialog::FillFileList(const FlashInfo& record)
         ReportUnavailable("FillFileList");
         return;
     }
+    // New rows go in at their sorted place while the list is sorted as the
+    // settings say; otherwise they are appended and the list sorted once.
+    // Either way a redraw costs what its new rows cost, not the whole list.
+    const TavorinStudioConfig& settings = m_mainFrame->GetConfig();
+    const bool sorted = settings.downloadSortCol == static_cast<std::uint32_t>(m_listSortColumn) &&
+                        settings.downloadSortASC == m_listSortAscending;
     bool added = false;
+    // Both maps run in name order: one walk finds the names not shown yet.
+    auto shown = m_listItems.begin();
     for (const auto& [name, file] : record.files) {
-        if (m_listItems.count(name) != 0) {
+        while (shown != m_listItems.end() && shown->first < name) {
+            ++shown;
+        }
+        if (shown != m_listItems.end() && shown->first == name) {
             continue;
         }
         const tavorin::FlashFileItem& item = file.item;
-        const wxString created =
+        const DownloadListItem keys{download_rules::NameKey(name), item.filesize,
+                                    static_cast<std::int64_t>(item.createTime), file.progress, !file.status.empty()};
+        m_listItems.emplace_hint(shown, name, keys);
+        const long key = DownloadSortKey(keys, m_listSortColumn);
+        const long row =
+            list->InsertItem(sorted ? DownloadSortedRow(*list, key, m_listSortAscending) : list->GetItemCount(), name);
+        list->SetItemData(row, key);
+        const wxString texts[kDownloadColumnCount] = {
+            name, download_rules::SizeText(item.filesize),
             item.hasExtendedInfo
                 ? wxString(tavorin::utils::timeToString(static_cast<time_t>(item.createTime), L"%F %T", true))
-                : wxString();
-        const long row = list->InsertItem(list->GetItemCount(), name);
-        list->SetItem(row, kDownloadColSize, download_rules::SizeText(item.filesize));
-        list->SetItem(row, kDownloadColCreated, created);
-        list->SetItem(row, kDownloadColProgress,
-                      file.progress == -1 ? wxString() : wxString::Format("%d%%", file.progress));
-        list->SetItem(row, kDownloadColStatus, file.status);
-        m_listItems[name] = {download_rules::NameKey(name), item.filesize, static_cast<std::int64_t>(item.createTime),
-                             file.progress, !file.status.empty()};
+                : wxString(),
+            file.progress == -1 ? wxString() : wxString::Format("%d%%", file.progress), file.status};
+        for (int column = 0; column < kDownloadColumnCount; ++column) {
+            if (column != kDownloadColName) {
+                list->SetItem(row, column, texts[column]);
+            }
+            WidenListColumn(column, texts[column]);
+        }
         added = true;
     }
-    if (!added) {
+    if (added && !sorted) {
+        SortList();
+    }
+}
+
+void DownloadDialog::WidenListColumn(int column, const wxString& text)
+{
+    wxListCtrl* list = GetFileList();
+    if (list == nullptr || column < 0 || column >= kDownloadColumnCount) {
         return;
     }
-    for (const int column : {kDownloadColName, kDownloadColSize, kDownloadColCreated}) {
-        list->SetColumnWidth(column, wxLIST_AUTOSIZE);
+    const int width = text.empty() ? 0 : list->GetTextExtent(text).x;
+    int& widest = m_listTextWidths[static_cast<std::size_t>(column)];
+    if (width <= widest) {
+        return;
     }
-    list->SetColumnWidth(kDownloadColProgress, wxLIST_AUTOSIZE_USEHEADER);
-    list->SetColumnWidth(kDownloadColStatus, wxLIST_AUTOSIZE_USEHEADER);
-    TavorinStudioConfig& settings = m_mainFrame->GetConfig();
-    if (settings.downloadSortCol == kDownloadColProgress || settings.downloadSortCol == kDownloadColStatus) {
-        // Rows of equal progress or status keep the order of their names.
-        const std::uint32_t column = settings.downloadSortCol;
-        settings.downloadSortCol = kDownloadColName;
-        SortList();
-        settings.downloadSortCol = column;
+    widest = width;
+    int wanted = width + kDownloadColumnMargin;
+    if (column == kDownloadColProgress || column == kDownloadColStatus) {
+        // These two are never narrower than their heading.
+        wxListItem heading;
+        heading.SetMask(wxLIST_MASK_TEXT);
+        if (list->GetColumn(column, heading)) {
+            wanted = std::max(wanted, list->GetTextExtent(heading.GetText()).x + kDownloadColumnMargin);
+        }
     }
-    SortList();
+    if (wanted != list->GetColumnWidth(column)) {
+        list->SetColumnWidth(column, wanted);
+    }
 }
 
 void DownloadDialog::SortList()
@@ -340,6 +400,8 @@ void DownloadDialog::OnColumnClicked(wxListEvent& event)
     }
     wxCheckedListCtrl::DrawHeaderSortIcons(list, sortColumn, settings.downloadSortASC);
     list->SortItems(IntCompareFunction, settings.downloadSortASC ? 1 : 0);
+    m_listSortColumn = sortColumn;
+    m_listSortAscending = settings.downloadSortASC;
     for (long row = 0; row < list->GetItemCount(); ++row) {
         const bool wanted = selected.count(list->GetItemText(row, kDownloadColName)) != 0;
         if (wanted != (list->GetItemState(row, wxLIST_STATE_SELECTED) != 0)) {

@@ -247,15 +247,24 @@ void DownloadDialog::OnProgressUpdate(const wxString& port, unsigned node, int p
         return;
     }
     const wxString progressText = percent == -1 ? wxString() : wxString::Format("%d%%", percent);
+    bool resort = false;
+    const std::uint32_t sortColumn = m_mainFrame->GetConfig().downloadSortCol;
     if (list->GetItemText(row, kDownloadProgressColumn) != progressText) {
         list->SetItem(row, kDownloadProgressColumn, progressText);
+        WidenListColumn(kDownloadProgressColumn, progressText);
         m_listItems[split.file].progress = percent;
+        resort = sortColumn == kDownloadProgressColumn;
     }
     if (list->GetItemText(row, kDownloadStatusColumn) != split.state) {
         list->SetItem(row, kDownloadStatusColumn, split.state);
+        WidenListColumn(kDownloadStatusColumn, split.state);
         m_listItems[split.file].hasStatus = !split.state.empty();
+        resort = resort || sortColumn == kDownloadStatusColumn;
     }
-    SortList();
+    // Only these two columns' keys change here; the other orders stay.
+    if (resort) {
+        SortList();
+    }
     if (changed) {
         FillNodeStatus(record);
     }

@@ -835,6 +835,8 @@ bool SimDevice::ServeFlash(Node& node, const TavorinCommands& request)
     }
     const auto delay = storage.Faults().delayMs.find(type);
     const std::uint64_t delayMs = delay != storage.Faults().delayMs.end() ? delay->second : 0;
+    const auto spacing = storage.Faults().spacingMs.find(type);
+    const std::uint64_t spacingMs = spacing != storage.Faults().spacingMs.end() ? spacing->second : 0;
     std::vector<std::shared_ptr<TavorinCommand>> answers;
     switch (type) {
     case FlashList:
@@ -909,10 +911,10 @@ bool SimDevice::ServeFlash(Node& node, const TavorinCommands& request)
     }
     FlashRecord record{Now(), node.spec.address, request, {}};
     // Each answer in a frame of its own, as a node sends them.
-    for (const auto& answer : answers) {
-        record.answers.emplace_back(answer);
+    for (std::size_t index = 0; index < answers.size(); ++index) {
+        record.answers.emplace_back(answers[index]);
         SendAnswer(node, kHost, std::make_shared<DataProtocolHeader>(QDP, 0), record.answers.back().GetBytes(),
-                   FrameKind::Command, delayMs);
+                   FrameKind::Command, delayMs + index * spacingMs);
     }
     flashRecords_.push_back(std::move(record));
     return true;
@@ -1293,6 +1295,12 @@ void SimDevice::SetFlashStatus(unsigned address, SimFlashStatus status)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     nodes_.at(address)->spec.flashStatus = status;
+}
+
+void SimDevice::SetListEntries(unsigned address, unsigned entries)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    nodes_.at(address)->spec.listEntries = entries;
 }
 
 LoggingFaults& SimDevice::LoggingFaultsOf(unsigned address) { return nodes_.at(address)->loggingFaults; }

@@ -233,6 +233,8 @@ public:
     void SetFlashLog(unsigned address, FlashLog log);
     // The node's answer to flash status requests from now on.
     void SetFlashStatus(unsigned address, SimFlashStatus status);
+    // The entries of one listing answer of the node from now on.
+    void SetListEntries(unsigned address, unsigned entries);
     // Not guarded: set while no traffic flows.
     LoggingFaults& LoggingFaultsOf(unsigned address);
     void SetLogging(unsigned address, bool on);

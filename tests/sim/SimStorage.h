@@ -42,6 +42,9 @@ struct StorageFaults {
     // milliseconds.
     std::set<unsigned> unanswered;
     std::map<unsigned, std::uint64_t> delayMs;
+    // Per command type: each further answer to one request comes this many
+    // milliseconds after the one before it.
+    std::map<unsigned, std::uint64_t> spacingMs;
 };
 
 // What a node answers to a flash status request.

@@ -155,4 +155,17 @@ void WithLayoutWithout(const wxString& name, const wxString& folder, const std::
     wxXmlResource::Set(previous);
 }
 
+int FileChooserAnswer::OnInvoked(wxFileDialog* dialog) const
+{
+    *m_offer = {dialog->GetMessage(), dialog->GetWildcard(), dialog->GetDirectory(), dialog->GetFilename(),
+                dialog->GetFilterIndex()};
+    if (m_path.empty()) {
+        return wxID_CANCEL;
+    }
+    dialog->SetPath(m_path);
+    // The toolkit's chooser takes the folder in on its own time.
+    PumpUntil([dialog] { return !dialog->GetPath().empty(); }, std::chrono::seconds(10));
+    return wxID_OK;
+}
+
 }  // namespace studio::test

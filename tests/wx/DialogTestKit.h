@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/filedlg.h>
 #include <wx/listctrl.h>
 #include <wx/testing.h>
 #include <wx/textdlg.h>
@@ -127,5 +128,26 @@ inline void ClickCheckBox(wxCheckedListCtrl* list, long row)
     down.m_leftDown = true;
     list->GetEventHandler()->ProcessEvent(down);
 }
+
+// Answers a file chooser with the path, or cancels it when the path is
+// empty; notes what the chooser offered.
+struct FileChooserOffer {
+    wxString title;
+    wxString wildcard;
+    wxString directory;
+    wxString fileName;
+    int filter = -1;
+};
+class FileChooserAnswer : public wxExpectModalBase<wxFileDialog> {
+public:
+    FileChooserAnswer(const wxString& path, FileChooserOffer* offer) : m_path(path), m_offer(offer) {}
+
+protected:
+    int OnInvoked(wxFileDialog* dialog) const override;
+
+private:
+    wxString m_path;
+    FileChooserOffer* m_offer;
+};
 
 }  // namespace studio::test

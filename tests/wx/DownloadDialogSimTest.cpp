@@ -20,127 +20,10 @@
 #include "teds/LocalZone.h"
 #include "wx/ConvertDialog.h"
 #include "wx/DownloadDialog.h"
-#include "wx/SimGatewayKit.h"
+#include "wx/DownloadOnSimFixture.h"
 
 namespace studio::test {
 namespace {
-
-constexpr unsigned kDownloadGateway = 0x8001;
-constexpr std::uint32_t kDownloadSimCreated = 1700000000;
-
-std::vector<std::uint8_t> DownloadSimBytes(std::size_t size)
-{
-    std::vector<std::uint8_t> bytes(size);
-    for (std::size_t i = 0; i < size; ++i) {
-        bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
-    }
-    return bytes;
-}
-
-class DownloadOnSim : public SimBackedFrame {
-protected:
-    void SetUp() override
-    {
-        SimBackedFrame::SetUp();
-        if (IsSkipped()) {
-            return;
-        }
-        previousTimings = tavorin::FlashAPI::Timings();
-        tavorin::FlashTimings timings = previousTimings;
-        timings.stepSlice = std::chrono::milliseconds(5);
-        timings.stepWait = std::chrono::milliseconds(500);
-        timings.downloadSlice = std::chrono::milliseconds(5);
-        timings.watchPass = std::chrono::milliseconds(10);
-        tavorin::FlashAPI::SetTimings(timings);
-
-        auto made = MakeStreamingGateway(kDownloadGateway, {5});
-        const auto file = [](const char* name, std::size_t size) {
-            return tavorin::sim::SimFile{name, DownloadSimBytes(size), kDownloadSimCreated, kDownloadSimCreated,
-                                         kDownloadSimCreated};
-        };
-        made->Storage(5).Seed(file("LOG00002.LOG", 1024));
-        made->Storage(5).Seed(file("LOG00012.LOG", 10000));
-        made->Storage(5).Seed(file("BIG.LOG", 1572864));
-        made->Storage(5).Seed(file("DATA.TXT", 0));
-        tavorin::sim::SimFlashStatus status;
-        status.memorySize = std::uint64_t{1} << 30;
-        status.freeMemorySize = std::uint64_t{512} << 20;
-        made->SetFlashStatus(5, status);
-        AttachAndMakeFrame(std::move(made), true);
-        Pump();
-        settings.portStates[port] = PORT_OPEN;
-        ASSERT_TRUE(OpenSimLink(port));
-        opened = true;
-        frame->SelectConnection({port, "", 0, 1}, false);
-        ASSERT_TRUE(StreamUntil(*device, [this] { return frame->GetDeviceInfo(port, 5).GetNodeID() == 5; }))
-            << "node 5 known by its serial number";
-        dialog = frame->GetDownloadDialog(true).get();
-        dialog->Show();
-        ASSERT_TRUE(Wait([this] { return List().GetItemCount() == 4; }))
-            << "the node's four files; state " << State() << ", " << FlashRequests().size() << " flash requests";
-    }
-    void TearDown() override
-    {
-        if (frame != nullptr) {
-            ReleaseSimLink(port, opened, listener, *device);
-            Pump();
-        }
-        if (!IsSkipped()) {
-            tavorin::FlashAPI::SetTimings(previousTimings);
-        }
-        SimBackedFrame::TearDown();
-    }
-    bool Wait(const std::function<bool()>& done) { return StreamUntil(*device, done); }
-    wxListCtrl& List() { return *dialog->GetFileList(); }
-    wxString Cell(const wxString& file, int column)
-    {
-        for (long row = 0; row < List().GetItemCount(); ++row) {
-            if (List().GetItemText(row, 0) == file) {
-                return List().GetItemText(row, column);
-            }
-        }
-        return "<no row>";
-    }
-    void SelectFile(const wxString& file)
-    {
-        for (long row = 0; row < List().GetItemCount(); ++row) {
-            List().SetItemState(row, List().GetItemText(row, 0) == file ? wxLIST_STATE_SELECTED : 0,
-                                wxLIST_STATE_SELECTED);
-        }
-        dialog->UpdateDownloadGUIItems();
-    }
-    wxString State() { return dynamic_cast<wxStaticText*>(dialog->FindWindow("import_down_sdcard_state"))->GetLabel(); }
-    // The flash requests node 5 received, by type.
-    std::vector<unsigned> FlashRequests() const
-    {
-        std::vector<unsigned> types;
-        for (const auto& record : device->FlashRecords()) {
-            if (record.address == 5) {
-                types.push_back(record.request.GetType());
-            }
-        }
-        return types;
-    }
-    std::string LogText()
-    {
-        std::string text;
-        for (const auto& line : frame->GetLogLines()) {
-            text += std::to_string(line.first) + " " + line.second.ToStdString() + "\n";
-        }
-        return text;
-    }
-    bool Logged(LogLevels level, const wxString& text)
-    {
-        const auto lines = frame->GetLogLines();
-        return std::find(lines.begin(), lines.end(), std::make_pair(level, text)) != lines.end();
-    }
-
-    tavorin::test::LocalZone utc{"UTC0"};
-    tavorin::test::TempDir folder;
-    tavorin::FlashTimings previousTimings;
-    DownloadDialog* dialog = nullptr;
-    bool opened = false;
-};
 
 TEST_F(DownloadOnSim, TheNodesStatusThenCloseAndListFillTheView)
 {
@@ -168,7 +51,7 @@ TEST_F(DownloadOnSim, ADownloadWritesTheLogAndQueuesItsExport)
     dynamic_cast<wxTextCtrl*>(dialog->FindWindow("import_down_dest_textbox"))
         ->ChangeValue(wxString(folder.Path().string()) + "/{id}-{name}.tvlog");
     frame->GetConfig().downloadConvert = true;
-    // The library's auto-numbering names even a free file "_1".
+    // Auto-numbering always adds a number, even to a free name.
     dynamic_cast<wxChoice*>(dialog->FindWindow("import_down_exist_behaviour"))->SetStringSelection("Overwrite");
     SelectFile("LOG00012.LOG");
     PressButton(dialog, "import_down_start");
@@ -217,6 +100,133 @@ TEST_F(DownloadOnSim, FormatSendsFat32AndTheAnswerAsksForTheStatusAgain)
     }
     EXPECT_EQ(types[before + 1], static_cast<unsigned>(tavorin::FlashStatus));
     EXPECT_EQ(dialog->GetInfoBarText(), "Formatting Node 5 successful.");
+}
+
+// Files the sim was asked to open, in order.
+std::vector<std::wstring> DownloadSimOpened(const std::vector<tavorin::sim::FlashRecord>& opens)
+{
+    std::vector<std::wstring> names;
+    for (const auto& record : opens) {
+        names.push_back(dynamic_cast<const tavorin::FlashOpenRequest&>(*record.request.GetCommand()).filename);
+    }
+    return names;
+}
+
+class DownloadOnSimStarts : public DownloadOnSim {
+protected:
+    void StartFiles(const std::vector<wxString>& files)
+    {
+        dynamic_cast<wxTextCtrl*>(dialog->FindWindow("import_down_dest_textbox"))
+            ->ChangeValue(wxString(folder.Path().string()) + "/{id}-{name}.tvlog");
+        dynamic_cast<wxChoice*>(dialog->FindWindow("import_down_exist_behaviour"))->SetStringSelection("Overwrite");
+        for (long row = 0; row < List().GetItemCount(); ++row) {
+            const bool wanted = std::find(files.begin(), files.end(), List().GetItemText(row, 0)) != files.end();
+            List().SetItemState(row, wanted ? wxLIST_STATE_SELECTED : 0, wxLIST_STATE_SELECTED);
+        }
+        dialog->UpdateDownloadGUIItems();
+        PressButton(dialog, "import_down_start");
+    }
+};
+
+TEST_F(DownloadOnSimStarts, AnEmptyFileGetsItsStatusWithoutADownload)
+{
+    StartFiles({"DATA.TXT", "LOG00002.LOG"});
+    EXPECT_EQ(Cell("DATA.TXT", 4), "Empty file.");
+    ASSERT_TRUE(Wait([this] { return Cell("LOG00002.LOG", 4) == "Finished."; })) << Cell("LOG00002.LOG", 4);
+    EXPECT_EQ(DownloadSimOpened(Requests(tavorin::FlashOpen)), std::vector<std::wstring>{L"LOG00002.LOG"});
+}
+
+TEST_F(DownloadOnSimStarts, StartLeavesAnActiveFileAloneAndStopAbortsItAfterAStall)
+{
+    device->Storage(5).Faults().stallAfter = 3;
+    StartFiles({"LOG00012.LOG"});
+    ASSERT_TRUE(Wait([this] { return Cell("LOG00012.LOG", 3) == "30%"; })) << Cell("LOG00012.LOG", 3);
+    EXPECT_TRUE(dialog->IsDownloadActive());
+    EXPECT_FALSE(dynamic_cast<wxWindow*>(dialog->FindWindow("import_down_format"))->IsEnabled());
+
+    StartFiles({"LOG00012.LOG", "LOG00002.LOG"});
+    std::vector<std::wstring> active = GetGuiLibrary().DownloadFlashGetActive(port.ToStdWstring(), 5);
+    std::sort(active.begin(), active.end());
+    EXPECT_EQ(active, (std::vector<std::wstring>{L"LOG00002.LOG", L"LOG00012.LOG"}));
+
+    SelectFile("LOG00012.LOG");
+    EXPECT_TRUE(dynamic_cast<wxWindow*>(dialog->FindWindow("import_down_stop"))->IsEnabled());
+    PressButton(dialog, "import_down_stop");
+    ASSERT_TRUE(Wait([this] { return Cell("LOG00012.LOG", 4) == "Aborted."; })) << Cell("LOG00012.LOG", 4);
+    EXPECT_TRUE(Logged(LOGLEVEL_ERROR, "Downloading 'LOG00012.LOG' from Node 5 aborted."));
+    ASSERT_TRUE(Wait([this] { return Cell("LOG00002.LOG", 4) == "Finished."; })) << Cell("LOG00002.LOG", 4);
+    EXPECT_EQ(DownloadSimOpened(Requests(tavorin::FlashOpen)),
+              (std::vector<std::wstring>{L"LOG00012.LOG", L"LOG00002.LOG"}))
+        << "the active file is not opened again";
+    ASSERT_TRUE(Wait([this] { return !dialog->IsDownloadActive(); }));
+}
+
+TEST_F(DownloadOnSim, ARefusedFormatFailsAndResetsTheRecordAllTheSame)
+{
+    device->Storage(5).Faults().refuseNth[tavorin::FlashFormat] = 1;
+    answer = wxYES;
+    PressButton(dialog, "import_down_format");
+    ASSERT_TRUE(Wait([this] { return Logged(LOGLEVEL_ERROR, "Formatting Node 5 failed."); })) << LogText();
+    EXPECT_EQ(dialog->GetInfoBarText(), "Formatting Node 5 failed.");
+    EXPECT_EQ(dialog->GetInfoBarFlags(), wxICON_ERROR);
+    EXPECT_FALSE(Node5().formatting);
+    EXPECT_EQ(device->Storage(5).Files().size(), 4u) << "the sim kept its files";
+}
+
+TEST_F(DownloadOnSim, ExpertFormatOffersTheFileSystemsAndSendsFat16)
+{
+    frame->SetOptions(ReadCommandLine({L"-m", L"2"}, 0).options);
+    std::vector<wxString> offered;
+    const DownloadMenuChooser previous =
+        SetDownloadMenuChooser([&](wxWindow*, const std::vector<wxString>& entries, const wxPoint&) {
+            offered = entries;
+            return 0;
+        });
+    answer = wxYES;
+    PressButton(dialog, "import_down_format");
+    SetDownloadMenuChooser(previous);
+    EXPECT_EQ(offered, (std::vector<wxString>{"FAT16", "FAT32"}));
+    ASSERT_TRUE(Wait([this] { return Logged(LOGLEVEL_OK, "Formatting Node 5 successful."); })) << LogText();
+    const auto formats = Requests(tavorin::FlashFormat);
+    ASSERT_EQ(formats.size(), 1u);
+    EXPECT_TRUE(dynamic_cast<const tavorin::FlashFormatRequest&>(*formats[0].request.GetCommand()).formatAsFAT16);
+}
+
+class DownloadOnSimTwoNodes : public DownloadOnSim {
+protected:
+    DownloadOnSimTwoNodes() { simNodes = {5, 6}; }
+    void SelectNode(unsigned node)
+    {
+        const std::vector<unsigned>& nodes = dialog->GetNodeIds();
+        const auto found = std::find(nodes.begin(), nodes.end(), node);
+        ASSERT_NE(found, nodes.end());
+        dynamic_cast<wxChoice*>(dialog->FindWindow("import_down_node"))
+            ->SetSelection(static_cast<int>(found - nodes.begin()));
+        wxCommandEvent select(wxEVT_CHOICE);
+        dialog->OnNodeSelect(select);
+    }
+};
+
+TEST_F(DownloadOnSimTwoNodes, TheFormatAnswerOfAnotherNodeLeavesTheSelectedNodesView)
+{
+    ASSERT_TRUE(Wait([this] {
+        const std::vector<unsigned>& nodes = dialog->GetNodeIds();
+        return std::find(nodes.begin(), nodes.end(), 6u) != nodes.end();
+    }));
+    SelectNode(6);
+    ASSERT_TRUE(Wait([this] { return !dialog->GetFlashInfo()[port][6].statusRequested; }));
+    device->Storage(6).Faults().delayMs[tavorin::FlashFormat] = 3600000;
+    answer = wxYES;
+    PressButton(dialog, "import_down_format");
+    EXPECT_TRUE(Wait([this] { return Logged(LOGLEVEL_OK, "Formatting Node 6..."); })) << LogText();
+    SelectNode(5);
+    ASSERT_TRUE(Wait([this] { return List().GetItemCount() == 4 && State() == "OK"; })) << State();
+    SimAhead(3600000);
+    ASSERT_TRUE(Wait([this] { return Logged(LOGLEVEL_OK, "Formatting Node 6 successful."); })) << LogText();
+    EXPECT_EQ(dialog->GetInfoBarText(), "Formatting Node 6 successful.");
+    EXPECT_EQ(dialog->GetDestID(), 5u);
+    EXPECT_EQ(List().GetItemCount(), 4);
+    EXPECT_EQ(State(), "OK");
 }
 
 }  // namespace

@@ -306,6 +306,50 @@ TEST_F(DownloadView, NameSortsByNumberAndSizeClicksGoDescendingThenAscending)
     EXPECT_TRUE(frame->GetConfig().downloadSortASC);
 }
 
+TEST_F(DownloadView, RowsArrivingInPartsTakeTheirSortedPlacesAndKeepTheSelection)
+{
+    const std::vector<std::vector<tavorin::FlashFileItem>> parts{
+        {DownloadFlashFile(L"LOG00030.LOG", 300), DownloadFlashFile(L"LOG00010.LOG", 900)},
+        {DownloadFlashFile(L"LOG00020.LOG", 100), DownloadFlashFile(L"LOG00005.LOG", 500)},
+        {DownloadFlashFile(L"LOG00040.LOG", 700), DownloadFlashFile(L"LOG00001.LOG", 200)}};
+    const std::vector<wxString> byName{"LOG00001.LOG", "LOG00005.LOG", "LOG00010.LOG",
+                                       "LOG00020.LOG", "LOG00030.LOG", "LOG00040.LOG"};
+    const std::vector<wxString> byNameDown(byName.rbegin(), byName.rend());
+    struct Case {
+        std::uint32_t column;
+        bool ascending;
+        std::vector<wxString> rows;
+    };
+    const std::vector<Case> cases{
+        {0, true, byName},
+        {0, false, byNameDown},
+        {1, false, {"LOG00010.LOG", "LOG00040.LOG", "LOG00005.LOG", "LOG00030.LOG", "LOG00001.LOG", "LOG00020.LOG"}},
+        // No file has a status yet: the names decide.
+        {4, true, byName},
+        {4, false, byNameDown},
+    };
+    Open();
+    for (const Case& test : cases) {
+        frame->GetConfig().downloadSortCol = test.column;
+        frame->GetConfig().downloadSortASC = test.ascending;
+        dialog->SortList();
+        dialog->GetFlashInfo()[kPort].erase(5);
+        wxCommandEvent select(wxEVT_CHOICE);
+        dialog->OnNodeSelect(select);
+        Deliver(DownloadStatusAnswer(1024 * kDownloadMiB, 512 * kDownloadMiB, 6));
+        dialog->FlushListRequests();
+        for (std::size_t part = 0; part < parts.size(); ++part) {
+            Deliver(DownloadListAnswer(parts[part]));
+            dialog->RefreshFileList();
+            if (part == 0) {
+                SelectFiles({"LOG00030.LOG"});
+            }
+        }
+        EXPECT_EQ(Names(), test.rows) << "column " << test.column << (test.ascending ? " up" : " down");
+        EXPECT_EQ(dialog->GetDownloadListSelection(), std::vector<wxString>{"LOG00030.LOG"});
+    }
+}
+
 TEST_F(DownloadView, StartDownloadsIntoTheExpandedNameAndStoresTheChoices)
 {
     Open();
@@ -378,6 +422,38 @@ TEST_F(DownloadView, DestinationErrorsStartNothing)
     PressButton(dialog, "import_down_start");
     EXPECT_EQ(InfoText(), "No flash file selected!");
     EXPECT_TRUE(library->downloadStarts.empty());
+}
+
+TEST_F(DownloadView, BrowseOffersTheDestinationAndTakesTheChosenPath)
+{
+    Open();
+    ShowFourFiles();
+    const wxString tmp = wxString(folder.Path().string());
+    struct Case {
+        const char* what;
+        wxString chosen;
+        wxString field;
+    };
+    const std::vector<Case> cases{{"cancelled", "", tmp + "/{id}-{name}.tvlog"},
+                                  {"chosen", tmp + "/chosen.tvlog", tmp + "/chosen.tvlog"}};
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        SetDestination(tmp + "/{id}-{name}.tvlog");
+        Get<wxTextCtrl>("import_down_dest_textbox").SetBackgroundColour(*wxRED);
+        FileChooserOffer offer;
+        {
+            ModalAnswers answers;
+            answers.Expect(FileChooserAnswer(test.chosen, &offer));
+            PressButton(dialog, "import_down_dest_button");
+        }
+        EXPECT_EQ(offer.title, "Save as...");
+        EXPECT_EQ(offer.wildcard, "Tavorin Log File (*.tvlog)|*.tvlog;*.TVLOG|All Files (*.*)|*.*");
+        EXPECT_EQ(offer.directory, tmp);
+        EXPECT_EQ(offer.fileName, "{id}-{name}.tvlog");
+        EXPECT_EQ(offer.filter, 0);
+        EXPECT_EQ(Get<wxTextCtrl>("import_down_dest_textbox").GetValue(), test.field);
+        EXPECT_EQ(Get<wxTextCtrl>("import_down_dest_textbox").GetBackgroundColour() == *wxRED, test.chosen.empty());
+    }
 }
 
 TEST_F(DownloadView, StoredAppendShowsOverwriteAndStartStoresIt)

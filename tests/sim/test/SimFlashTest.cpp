@@ -245,6 +245,25 @@ TEST_F(SimFlashTest, FaultsLeaveOutOrDelayTheAnswersOfAType)
     EXPECT_EQ(1u, ParseFrames(transport->Take()).payloads.size());
 }
 
+TEST_F(SimFlashTest, SpacedAnswersOfAListingComeOneByOneAndTheListingSizeCanChange)
+{
+    device->SetListEntries(5, 1);
+    device->Storage(5).Faults().spacingMs[FlashListEx] = 100;
+    const auto first = Exchange(CommandFrame(5, std::make_shared<FlashListExRequest>()));
+    ASSERT_EQ(1u, first.size()) << "the first answer is not held";
+    for (const std::uint8_t chunk : {1, 2}) {
+        now += 99;
+        device->Tick();
+        EXPECT_TRUE(transport->Take().empty());
+        now += 1;
+        device->Tick();
+        const auto payloads = ParseFrames(transport->Take()).payloads;
+        ASSERT_EQ(1u, payloads.size());
+        const TavorinCommands answer(Items(payloads[0]));
+        EXPECT_EQ(chunk, dynamic_cast<const FlashListExResponse&>(*answer.GetCommand()).chunkIndex);
+    }
+}
+
 TEST_F(SimDeviceFixture, AFixedReplyDelayHoldsEveryAnswerInOrder)
 {
     SimDevice::Options options;
