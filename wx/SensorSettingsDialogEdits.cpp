@@ -28,7 +28,7 @@ using tavorin::ConfigType;
 
 constexpr unsigned kSensorSettingsDialogEditsDAQSensor = 2;
 constexpr unsigned kPowerSensor = 0;
-constexpr unsigned kGNSSSensor = 2;
+constexpr unsigned kEditsGNSSSensor = 2;
 constexpr unsigned kLargestFrameSize = 255;
 const wxString kExcitationPage = "Sensor Excitation";
 
@@ -239,7 +239,7 @@ bool SensorConfigNoviceDialog::ReadBackPage(const wxString& port, unsigned nodeI
         return working.HasConfig(tavorin::CONFIG_RTC) && markOne(GetRTCConfig(nodeID));
     }
     if (page == "GNSS") {
-        return working.HasConfig(tavorin::CONFIG_OTHER_AXIS, static_cast<int>(kGNSSSensor)) &&
+        return working.HasConfig(tavorin::CONFIG_OTHER_AXIS, static_cast<int>(kEditsGNSSSensor)) &&
                markOne(GetGPSConfig(nodeID));
     }
     if (page == "Status") {

@@ -23,9 +23,14 @@ bool ParseLogLine(const std::string& line, LogLine& parsed)
     if (colon == std::string::npos) {
         return false;
     }
+    const std::string number = place.substr(colon + 1);
+    // Other output may pass through as well, "name: text" among it.
+    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos || number.size() > 9) {
+        return false;
+    }
     parsed.time = line.substr(0, firstBlank);
     parsed.file = place.substr(0, colon);
-    parsed.line = std::stoi(place.substr(colon + 1));
+    parsed.line = std::stoi(number);
     parsed.text = line.substr(secondBlank + 1);
     return true;
 }
