@@ -47,7 +47,9 @@ public:
     void OnNodeListClicked(wxListEvent& event) override
     {
         nodeListMarkers.push_back(event.GetInt());
-        SensorConfigExpertDialog::OnNodeListClicked(event);
+        if (nodeListActs) {
+            SensorConfigExpertDialog::OnNodeListClicked(event);
+        }
     }
     void OnTreeSelect(wxTreeEvent& event) override
     {
@@ -61,6 +63,9 @@ public:
 
     std::vector<int> nodeListMarkers;
     std::vector<int> treeMarkers;
+    // Off: the markers are noted but the node list fills nothing, for tests
+    // of the tree and the page book alone.
+    bool nodeListActs = true;
     bool maximised = false;
 };
 
@@ -135,6 +140,13 @@ protected:
         own = new MarkerNotingExpertDialog(frame);
         dialog = own;
         Idle();
+        return own;
+    }
+
+    // A noting dialog whose node list neither fills nor empties the tree.
+    MarkerNotingExpertDialog* MakeTreeOnlyDialog()
+    {
+        MakeNotingDialog()->nodeListActs = false;
         return own;
     }
 
