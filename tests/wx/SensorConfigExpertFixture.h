@@ -57,6 +57,18 @@ public:
         SensorConfigExpertDialog::OnTreeSelect(event);
     }
     bool IsMaximized() const override { return maximised; }
+    // A popup menu is answered at once, without being shown: its title is
+    // noted and the item at `popupChoice` (none when negative) is chosen.
+    bool DoPopupMenu(wxMenu* menu, int, int) override
+    {
+        popupTitles.push_back(menu->GetTitle().ToStdString());
+        if (popupChoice >= 0) {
+            wxCommandEvent chosen(wxEVT_MENU, menu->FindItemByPosition(static_cast<size_t>(popupChoice))->GetId());
+            chosen.SetEventObject(menu);
+            ProcessWindowEvent(chosen);
+        }
+        return true;
+    }
     void HoldInfoBarMessage() { m_infoBarHeldByPage = true; }
     bool IsInfoBarMessageHeld() const { return m_infoBarHeldByPage; }
     void SetShownNode(const wxString& port, unsigned node) { m_shownNodes[port] = node; }
@@ -66,6 +78,8 @@ public:
     // Off: the markers are noted but the node list fills nothing, for tests
     // of the tree and the page book alone.
     bool nodeListActs = true;
+    int popupChoice = -1;
+    std::vector<std::string> popupTitles;
     bool maximised = false;
 };
 

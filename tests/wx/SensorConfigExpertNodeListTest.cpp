@@ -201,6 +201,33 @@ TEST_F(SensorConfigExpertNodeList, OnlyTheShownNodesVersionRefreshesTheGlobalPag
     EXPECT_EQ(own->nodeListMarkers, std::vector<int>{});
 }
 
+TEST_F(SensorConfigExpertNodeList, PopupMenusAddressAllNodesOnlyFromTheColumnHeader)
+{
+    MakeNodes();
+    FocusNode(5);
+    wxMenu& menu = own->GetNodeMenu();
+    constexpr int kRequestAllItem = 4;
+    std::vector<bool> broadcastInside;
+    dialog->Bind(
+        wxEVT_MENU,
+        [&](wxCommandEvent& event) {
+            broadcastInside.push_back(dialog->IsBroadcastMenu());
+            event.Skip();
+        },
+        menu.FindItemByPosition(kRequestAllItem)->GetId());
+    own->popupChoice = kRequestAllItem;
+    wxCheckedListCtrl* list = dialog->GetNodeList();
+    for (const wxEventType type : {wxEVT_LIST_ITEM_RIGHT_CLICK, wxEVT_LIST_COL_RIGHT_CLICK}) {
+        wxListEvent click(type, list->GetId());
+        click.SetEventObject(list);
+        list->GetEventHandler()->ProcessEvent(click);
+        Idle();
+    }
+    EXPECT_EQ(own->popupTitles, (std::vector<std::string>{"Selected Node Options", "Broadcast options"}));
+    EXPECT_EQ(broadcastInside, (std::vector<bool>{false, true}));
+    EXPECT_FALSE(dialog->IsBroadcastMenu());
+}
+
 TEST_F(SensorConfigExpertNodeList, TitleAndRequestAllFollowTheConnection)
 {
     ASSERT_NE(MakeDialog(), nullptr);
