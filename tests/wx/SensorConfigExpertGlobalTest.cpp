@@ -21,13 +21,13 @@
 namespace studio::test {
 namespace {
 
-struct GlobalRadio {
+struct GlobalPageRadio {
     std::uint32_t version;
     std::uint16_t slotFrequency;
     std::uint8_t slots;
 };
 
-std::shared_ptr<tavorin::RadioConfig> RadioRecord(const GlobalRadio& radio)
+std::shared_ptr<tavorin::RadioConfig> GlobalPageRadioRecord(const GlobalPageRadio& radio)
 {
     auto record = std::make_shared<tavorin::RadioConfig>();
     record->radioConfigVersion = radio.version;
@@ -42,7 +42,7 @@ protected:
     // as its working configuration, its global page filled.
     // The node is 5, or 6 for hardware type 6: the main window keeps what it learnt of a node.
     void ShowGlobal(const std::shared_ptr<tavorin::GlobalSamplingConfig>& global,
-                    const std::optional<GlobalRadio>& radio, unsigned hardware = 1)
+                    const std::optional<GlobalPageRadio>& radio, unsigned hardware = 1)
     {
         if (dialog == nullptr) {
             ASSERT_NE(MakeDialog(), nullptr);
@@ -54,7 +54,7 @@ protected:
         frame->AddKnownNode("COM1", node);
         std::vector<std::shared_ptr<tavorin::AbstractConfig>> records{global};
         if (radio) {
-            records.push_back(RadioRecord(*radio));
+            records.push_back(GlobalPageRadioRecord(*radio));
         }
         // A fresh dialog store per case: a merge would keep an earlier radio record.
         dialog->RemoveNodeID(node);
@@ -92,7 +92,7 @@ TEST_F(SensorConfigExpertGlobal, FillingShowsTheRecordWithoutAProposal)
     global->frameSize = 4;
     for (const std::uint32_t version : {0u, 1u}) {
         SCOPED_TRACE(version);
-        ShowGlobal(global, GlobalRadio{version, 100, 10});
+        ShowGlobal(global, GlobalPageRadio{version, 100, 10});
         EXPECT_EQ(Control("sensor_settings_global_timer_source")->IsShown(), version == 0);
         EXPECT_EQ(Control("sensor_settings_global_timer_source_text")->IsShown(), version == 0);
         EXPECT_EQ(Choice("transmit_type")->GetSelection(), 5);
@@ -127,7 +127,7 @@ TEST_F(SensorConfigExpertGlobal, ReadBackRefusesFieldsOutOfRange)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.field << " " << c.text << " on type " << c.hardware);
-        ShowGlobal(Global(100), GlobalRadio{1, 100, 10}, c.hardware);
+        ShowGlobal(Global(100), GlobalPageRadio{1, 100, 10}, c.hardware);
         Enter(c.field, c.text);
         const auto record = ReadBack();
         EXPECT_EQ(record != nullptr, c.made);
@@ -148,7 +148,7 @@ TEST_F(SensorConfigExpertGlobal, ReadBackWarnsAboutTheRadioSlots)
     const std::string loss =
         "This number of samples per message may result in sample loss, \nit is advised to use a higher value\n";
     struct Case {
-        GlobalRadio radio;
+        GlobalPageRadio radio;
         int trigger;
         const char* rate;
         const char* samples;
@@ -189,7 +189,7 @@ TEST_F(SensorConfigExpertGlobal, ReadBackWarnsAboutTheRadioSlots)
 
 TEST_F(SensorConfigExpertGlobal, TheRecordCarriesThePage)
 {
-    ShowGlobal(Global(200), GlobalRadio{1, 2000, 40});
+    ShowGlobal(Global(200), GlobalPageRadio{1, 2000, 40});
     dynamic_cast<wxCheckBox*>(Control("sensor_settings_global_enable_sampling"))->SetValue(true);
     dynamic_cast<wxCheckBox*>(Control("sensor_settings_global_enable_transmit"))->SetValue(true);
     dynamic_cast<wxCheckBox*>(Control("sensor_settings_global_enable_zero_packets"))->SetValue(false);
@@ -211,7 +211,7 @@ TEST_F(SensorConfigExpertGlobal, TheRecordCarriesThePage)
 TEST_F(SensorConfigExpertGlobal, TypingARateProposesSamplesPerMessage)
 {
     struct Case {
-        std::optional<GlobalRadio> radio;
+        std::optional<GlobalPageRadio> radio;
         int trigger;
         std::uint8_t transmitTypes;
         const char* typed;
@@ -219,13 +219,13 @@ TEST_F(SensorConfigExpertGlobal, TypingARateProposesSamplesPerMessage)
         int timer;  // -1: not looked at
     };
     const Case cases[] = {
-        {GlobalRadio{0, 100, 10}, 0, 1, "200", "20", 0},
-        {GlobalRadio{0, 100, 1}, 0, 1, "50", "1", 1},
+        {GlobalPageRadio{0, 100, 10}, 0, 1, "200", "20", 0},
+        {GlobalPageRadio{0, 100, 1}, 0, 1, "50", "1", 1},
         {std::nullopt, 1, 4, "1000", "40", -1},
         {std::nullopt, 1, 2, "1000", "2", -1},
         // Nothing to propose from a zero slot frequency.
-        {GlobalRadio{0, 0, 10}, 0, 1, "200", "4", -1},
-        {GlobalRadio{1, 0, 10}, 1, 1, "200", "4", -1},
+        {GlobalPageRadio{0, 0, 10}, 0, 1, "200", "4", -1},
+        {GlobalPageRadio{1, 0, 10}, 1, 1, "200", "4", -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);

@@ -19,22 +19,22 @@
 namespace studio::test {
 namespace {
 
-const wxString kAccelPrefix = "sensor_settings_accel_";
-const wxString kUnknownPrefix = "sensor_settings_unknown_";
-constexpr unsigned kUnknownSensor = 15;
+const wxString kSamplingAccelPrefix = "sensor_settings_accel_";
+const wxString kSamplingUnknownPrefix = "sensor_settings_unknown_";
+constexpr unsigned kSamplingUnknownSensor = 15;
 const wxColour kSamplingRed(255, 0, 0);
 const wxColour kSamplingOrange(255, 128, 0);
 
-enum class Shade { Plain, Orange, Red };
+enum class SamplingShade { Plain, Orange, Red };
 
-std::shared_ptr<tavorin::AccelConfig> AccelAt(std::uint32_t mod)
+std::shared_ptr<tavorin::AccelConfig> SamplingAccelAt(std::uint32_t mod)
 {
     auto accel = std::make_shared<tavorin::AccelConfig>();
     accel->mod = mod;
     return accel;
 }
 
-std::shared_ptr<tavorin::TripleAxisConfig> TripleAt(unsigned sensor, std::uint32_t mod, unsigned channel)
+std::shared_ptr<tavorin::TripleAxisConfig> SamplingTripleAt(unsigned sensor, std::uint32_t mod, unsigned channel)
 {
     auto triple = std::make_shared<tavorin::TripleAxisConfig>(static_cast<std::uint8_t>(sensor), 1, 0);
     triple->mod = mod;
@@ -70,8 +70,8 @@ protected:
     // unknown sensor sending on channel 9.
     void UseRates(std::uint16_t globalRate, std::uint32_t currentMod)
     {
-        UseNode({Global(globalRate), AccelAt(currentMod),
-                 Generic(tavorin::CONFIG_TRIPLE_AXIS, {TripleAt(kUnknownSensor, currentMod, 9)})});
+        UseNode({Global(globalRate), SamplingAccelAt(currentMod),
+                 Generic(tavorin::CONFIG_TRIPLE_AXIS, {SamplingTripleAt(kSamplingUnknownSensor, currentMod, 9)})});
     }
     void TypeGenericFields(const wxString& mask, const wxString& wordSize, const wxString& channel)
     {
@@ -94,19 +94,19 @@ protected:
             ->GetValue()
             .ToStdString();
     }
-    Shade ShadeOf(const wxString& name) const
+    SamplingShade ShadeOf(const wxString& name) const
     {
         const wxColour colour = Colour(name.c_str());
-        return colour == kSamplingRed ? Shade::Red : colour == kSamplingOrange ? Shade::Orange : Shade::Plain;
+        return colour == kSamplingRed ? SamplingShade::Red : colour == kSamplingOrange ? SamplingShade::Orange : SamplingShade::Plain;
     }
     bool ReadFixed(tavorin::SamplingConfig& record, wxString& message, unsigned maxRate = 0, bool alwaysAdopt = false)
     {
-        return dialog->GetSamplingConfig(record, 5, kAccelPrefix, message, maxRate, false, alwaysAdopt);
+        return dialog->GetSamplingConfig(record, 5, kSamplingAccelPrefix, message, maxRate, false, alwaysAdopt);
     }
     bool ReadGeneric(tavorin::SamplerConfig& record, wxString& message, unsigned maxRate = 0,
-                     tavorin::ConfigType type = tavorin::CONFIG_TRIPLE_AXIS, unsigned sensor = kUnknownSensor)
+                     tavorin::ConfigType type = tavorin::CONFIG_TRIPLE_AXIS, unsigned sensor = kSamplingUnknownSensor)
     {
-        return dialog->GetSamplerConfig(record, 5, kUnknownPrefix, message, maxRate, type, sensor, -1);
+        return dialog->GetSamplerConfig(record, 5, kSamplingUnknownPrefix, message, maxRate, type, sensor, -1);
     }
 };
 
@@ -129,9 +129,9 @@ TEST_F(SensorConfigExpertSampling, RateListsHoldTheWholeDivisorsOfTheGlobalRate)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.globalRate << " / " << c.mod << " max " << c.maxRate);
         UseNode({Global(c.globalRate)});
-        EXPECT_TRUE(dialog->UseSamplingConfig(*AccelAt(c.mod), kAccelPrefix, c.maxRate));
-        EXPECT_TRUE(dialog->UseSamplerConfig(*TripleAt(kUnknownSensor, c.mod, 9), kUnknownPrefix, c.maxRate));
-        for (const wxString& prefix : {kAccelPrefix, kUnknownPrefix}) {
+        EXPECT_TRUE(dialog->UseSamplingConfig(*SamplingAccelAt(c.mod), kSamplingAccelPrefix, c.maxRate));
+        EXPECT_TRUE(dialog->UseSamplerConfig(*SamplingTripleAt(kSamplingUnknownSensor, c.mod, 9), kSamplingUnknownPrefix, c.maxRate));
+        for (const wxString& prefix : {kSamplingAccelPrefix, kSamplingUnknownPrefix}) {
             EXPECT_EQ(RateList(prefix), c.list) << prefix;
             EXPECT_EQ(RateText(prefix), c.shown) << prefix;
         }
@@ -141,10 +141,10 @@ TEST_F(SensorConfigExpertSampling, RateListsHoldTheWholeDivisorsOfTheGlobalRate)
 TEST_F(SensorConfigExpertSampling, AModulusOfZeroReadsBackAsOneAdopted)
 {
     // The generic descriptor keeps a modulus of 0 as received.
-    UseNode({Global(100), Generic(tavorin::CONFIG_TRIPLE_AXIS, {TripleAt(kUnknownSensor, 0, 9)})});
-    ASSERT_TRUE(dialog->UseSamplerConfig(*TripleAt(kUnknownSensor, 0, 9), kUnknownPrefix, 0));
-    EXPECT_EQ(RateText(kUnknownPrefix), "100");
-    auto record = TripleAt(kUnknownSensor, 0, 9);
+    UseNode({Global(100), Generic(tavorin::CONFIG_TRIPLE_AXIS, {SamplingTripleAt(kSamplingUnknownSensor, 0, 9)})});
+    ASSERT_TRUE(dialog->UseSamplerConfig(*SamplingTripleAt(kSamplingUnknownSensor, 0, 9), kSamplingUnknownPrefix, 0));
+    EXPECT_EQ(RateText(kSamplingUnknownPrefix), "100");
+    auto record = SamplingTripleAt(kSamplingUnknownSensor, 0, 9);
     wxString message;
     ASSERT_TRUE(ReadGeneric(*record, message));
     EXPECT_EQ(record->mod, 1u);
@@ -159,24 +159,24 @@ TEST_F(SensorConfigExpertSampling, WithoutASelectedNodeOnlyTheFlagsAreSet)
     auto* box = dynamic_cast<wxComboBox*>(Control("sensor_settings_accel_sampling_rate"));
     box->Append("70");
     box->ChangeValue("70");
-    auto record = AccelAt(2);
+    auto record = SamplingAccelAt(2);
     record->enableLogging = true;
     record->enableTransmit = false;
-    EXPECT_FALSE(dialog->UseSamplingConfig(*record, kAccelPrefix, 0));
+    EXPECT_FALSE(dialog->UseSamplingConfig(*record, kSamplingAccelPrefix, 0));
     EXPECT_TRUE(dynamic_cast<wxCheckBox*>(Control("sensor_settings_accel_enable_logging"))->GetValue());
     EXPECT_FALSE(dynamic_cast<wxCheckBox*>(Control("sensor_settings_accel_enable_transmit"))->GetValue());
-    EXPECT_EQ(RateList(kAccelPrefix), std::vector<std::string>{"70"});
-    EXPECT_EQ(RateText(kAccelPrefix), "70");
+    EXPECT_EQ(RateList(kSamplingAccelPrefix), std::vector<std::string>{"70"});
+    EXPECT_EQ(RateText(kSamplingAccelPrefix), "70");
 }
 
 TEST_F(SensorConfigExpertSampling, GenericFillShowsTheBlocksFields)
 {
     UseRates(100, 1);
-    auto triple = TripleAt(kUnknownSensor, 1, 12);
+    auto triple = SamplingTripleAt(kSamplingUnknownSensor, 1, 12);
     triple->instanceMask = 0x05;
     triple->wordSize = 24;
     dialog->FindWindow(XRCID("sensor_settings_unknown_ext_panel"))->Hide();
-    ASSERT_TRUE(dialog->UseSamplerConfig(*triple, kUnknownPrefix, 0));
+    ASSERT_TRUE(dialog->UseSamplerConfig(*triple, kSamplingUnknownPrefix, 0));
     EXPECT_EQ(dynamic_cast<wxComboBox*>(Control("sensor_settings_unknown_ext_instance_mask"))->GetValue(), "00000101");
     EXPECT_EQ(dynamic_cast<wxComboBox*>(Control("sensor_settings_unknown_ext_word_size"))->GetValue(), "24");
     EXPECT_EQ(dynamic_cast<wxComboBox*>(Control("sensor_settings_unknown_ext_channel"))->GetValue(), "12");
@@ -197,38 +197,38 @@ TEST_F(SensorConfigExpertSampling, BothReadBacksSideBySide)
         bool result;
         bool adopted;
         std::uint32_t mod;  // 7: as passed in
-        Shade shade;
+        SamplingShade shade;
         std::string fixedText;
         std::string genericText;
     };
     const std::string notDivisor = "Sampling rate is not a divisor of the global sampling rate! Using: ";
     const Case cases[] = {
-        {"50", 100, 2, 0, Both, true, true, 2, Shade::Plain, "", ""},
-        {"100", 100, 1, 0, Both, true, false, 7, Shade::Plain, "", ""},
-        {"100", 100, 2, 0, Both, true, true, 1, Shade::Plain, "", ""},
-        {"150", 100, 1, 0, Both, true, false, 7, Shade::Orange,
+        {"50", 100, 2, 0, Both, true, true, 2, SamplingShade::Plain, "", ""},
+        {"100", 100, 1, 0, Both, true, false, 7, SamplingShade::Plain, "", ""},
+        {"100", 100, 2, 0, Both, true, true, 1, SamplingShade::Plain, "", ""},
+        {"150", 100, 1, 0, Both, true, false, 7, SamplingShade::Orange,
          "Sampling rate is to large (maximum is 100)! Using: 100.\n",
          "Sampling rate is to large (maximum is 100)! Using: 100.\n"},
-        {"300", 1000, 1, 300, Both, true, true, 4, Shade::Orange, notDivisor + "250.\n", notDivisor + "250.\n"},
-        {"600", 1000, 1, 300, Both, true, true, 4, Shade::Orange,
+        {"300", 1000, 1, 300, Both, true, true, 4, SamplingShade::Orange, notDivisor + "250.\n", notDivisor + "250.\n"},
+        {"600", 1000, 1, 300, Both, true, true, 4, SamplingShade::Orange,
          "Sampling rate is to large (maximum is 300)! Using: 250.\n",
          "Sampling rate is to large (maximum is 300)! Using: 250.\n"},
-        {"30", 100, 1, 0, Both, true, true, 3, Shade::Orange, notDivisor + "33.\n", notDivisor + "33.33333333.\n"},
-        {"60", 100, 1, 0, Both, true, true, 1, Shade::Orange, notDivisor + "100.\n", notDivisor + "100.\n"},
-        {"33.33333333", 100, 1, 0, Generic, true, true, 3, Shade::Plain, "", ""},
-        {"33.33333333", 100, 1, 0, Fixed, true, true, 3, Shade::Orange, notDivisor + "33.\n", ""},
-        {"0.001", 100, 1, 0, Both, false, false, 7, Shade::Red, "Invalid sampling rate!\n",
+        {"30", 100, 1, 0, Both, true, true, 3, SamplingShade::Orange, notDivisor + "33.\n", notDivisor + "33.33333333.\n"},
+        {"60", 100, 1, 0, Both, true, true, 1, SamplingShade::Orange, notDivisor + "100.\n", notDivisor + "100.\n"},
+        {"33.33333333", 100, 1, 0, Generic, true, true, 3, SamplingShade::Plain, "", ""},
+        {"33.33333333", 100, 1, 0, Fixed, true, true, 3, SamplingShade::Orange, notDivisor + "33.\n", ""},
+        {"0.001", 100, 1, 0, Both, false, false, 7, SamplingShade::Red, "Invalid sampling rate!\n",
          "Invalid sampling rate!\n"},
-        {"abc", 100, 1, 0, Both, false, false, 7, Shade::Red, "Invalid sampling rate!\n", "Invalid sampling rate!\n"},
-        {"0", 100, 1, 0, Both, false, false, 7, Shade::Red, "Invalid sampling rate!\n", "Invalid sampling rate!\n"},
-        {"-5", 100, 1, 0, Both, false, false, 7, Shade::Red, "Invalid sampling rate!\n", "Invalid sampling rate!\n"},
+        {"abc", 100, 1, 0, Both, false, false, 7, SamplingShade::Red, "Invalid sampling rate!\n", "Invalid sampling rate!\n"},
+        {"0", 100, 1, 0, Both, false, false, 7, SamplingShade::Red, "Invalid sampling rate!\n", "Invalid sampling rate!\n"},
+        {"-5", 100, 1, 0, Both, false, false, 7, SamplingShade::Red, "Invalid sampling rate!\n", "Invalid sampling rate!\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.typed << " at " << c.globalRate << ", m0 " << c.currentMod);
         UseRates(c.globalRate, c.currentMod);
         if ((c.variants & Fixed) != 0) {
             Type("sensor_settings_accel_sampling_rate", c.typed);
-            auto record = AccelAt(7);
+            auto record = SamplingAccelAt(7);
             wxString message = "earlier line\n";
             EXPECT_EQ(ReadFixed(*record, message, c.maxRate), c.result);
             // The collected text is kept, extended, or replaced as a whole when a too-large rate was lowered.
@@ -241,7 +241,7 @@ TEST_F(SensorConfigExpertSampling, BothReadBacksSideBySide)
         if ((c.variants & Generic) != 0) {
             Type("sensor_settings_unknown_sampling_rate", c.typed);
             TypeGenericFields("00000001", "16", "9");
-            auto record = TripleAt(kUnknownSensor, 7, 9);
+            auto record = SamplingTripleAt(kSamplingUnknownSensor, 7, 9);
             wxString message;
             EXPECT_EQ(ReadGeneric(*record, message, c.maxRate), c.result);
             EXPECT_EQ(message.ToStdString(), c.genericText);
@@ -273,12 +273,12 @@ TEST_F(SensorConfigExpertSampling, TheLimitsOfTheRateAndTheGlobalRate)
     EXPECT_EQ(gnss.mod, 100000u);
     EXPECT_TRUE(gnss.adoptMod);
 
-    UseNode({AccelAt(1)});
-    dialog->OnConfigUpdate("COM1", 6, Config({AccelAt(1)}));
+    UseNode({SamplingAccelAt(1)});
+    dialog->OnConfigUpdate("COM1", 6, Config({SamplingAccelAt(1)}));
     for (const char* typed : {"50", "abc"}) {
         Type("sensor_settings_accel_sampling_rate", typed);
         message.clear();
-        EXPECT_FALSE(dialog->GetSamplingConfig(fixed, 6, kAccelPrefix, message, 0, false, false));
+        EXPECT_FALSE(dialog->GetSamplingConfig(fixed, 6, kSamplingAccelPrefix, message, 0, false, false));
         EXPECT_TRUE(message.EndsWith("Unable to determine the global sampling rate!\n")) << message;
     }
 }
@@ -328,7 +328,7 @@ TEST_F(SensorConfigExpertSampling, GenericFieldsAreCheckedBeforeTheChannel)
         SCOPED_TRACE(testing::Message() << c.mask << " " << c.wordSize << " " << c.channel);
         Type("sensor_settings_unknown_sampling_rate", "100");
         TypeGenericFields(c.mask, c.wordSize, c.channel);
-        auto record = TripleAt(kUnknownSensor, 1, 9);
+        auto record = SamplingTripleAt(kSamplingUnknownSensor, 1, 9);
         wxString message;
         EXPECT_EQ(ReadGeneric(*record, message), c.result);
         EXPECT_EQ(message.ToStdString(), c.message);
@@ -340,7 +340,7 @@ TEST_F(SensorConfigExpertSampling, GenericFieldsAreCheckedBeforeTheChannel)
     // A hidden word-size box is not read.
     Control("sensor_settings_unknown_ext_word_size")->Hide();
     TypeGenericFields("00000001", "12", "9");
-    auto record = TripleAt(kUnknownSensor, 1, 9);
+    auto record = SamplingTripleAt(kSamplingUnknownSensor, 1, 9);
     wxString message;
     EXPECT_TRUE(ReadGeneric(*record, message));
     EXPECT_EQ(record->wordSize, 16);
@@ -350,18 +350,18 @@ TEST_F(SensorConfigExpertSampling, AChannelInUseMovesToTheLowestFreeOne)
 {
     std::vector<std::shared_ptr<tavorin::AxisConfig>> others;
     for (const unsigned channel : {0u, 1u, 2u, 3u, 5u}) {
-        others.push_back(TripleAt(16 + channel, 1, channel));
+        others.push_back(SamplingTripleAt(16 + channel, 1, channel));
     }
-    others.push_back(TripleAt(kUnknownSensor, 1, 9));
+    others.push_back(SamplingTripleAt(kSamplingUnknownSensor, 1, 9));
     UseNode({Global(100), Generic(tavorin::CONFIG_TRIPLE_AXIS, others)});
     Type("sensor_settings_unknown_sampling_rate", "100");
     TypeGenericFields("00000001", "16", "5");
-    auto record = TripleAt(kUnknownSensor, 1, 9);
+    auto record = SamplingTripleAt(kSamplingUnknownSensor, 1, 9);
     wxString message;
     EXPECT_TRUE(ReadGeneric(*record, message));
     EXPECT_EQ(message, "Channel 5 is in use: using channel 4.\n");
     EXPECT_EQ(record->samplingChannel, 4);
-    EXPECT_EQ(ShadeOf("sensor_settings_unknown_ext_channel"), Shade::Orange);
+    EXPECT_EQ(ShadeOf("sensor_settings_unknown_ext_channel"), SamplingShade::Orange);
 
     // Its own channel is the descriptor's to keep.
     Type("sensor_settings_unknown_ext_channel", "9");
