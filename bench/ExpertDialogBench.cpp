@@ -1,6 +1,7 @@
 // The expert sensor configuration dialog on every received configuration of
 // the shown node: its construction with the ten pages it prepares, the tree
-// rebuilt for a large node, and the book turned to a loaded page.
+// rebuilt for a large node, the book turned to a loaded page, and a received
+// configuration up to the refilled global page.
 // Needs a display (xvfb-run); without one it reports nothing.
 #include <benchmark/benchmark.h>
 
@@ -152,6 +153,45 @@ void BM_ExpertTurnToLoadedPage(benchmark::State& state)
     wxTheApp->ProcessIdle();
 }
 BENCHMARK(BM_ExpertTurnToLoadedPage)->Unit(benchmark::kMillisecond);
+
+// A received configuration of the shown node with "Global" selected, up to
+// the filled global page: the rebuild of its tree and the page's refill run
+// on the calls it queues.
+void BM_ExpertConfigUpdateToGlobalPage(benchmark::State& state)
+{
+    mainFrame->GetConfig().createDialogsOnUse = false;
+    auto* dialog = new SensorConfigExpertDialog(mainFrame);
+    ConnectionInfo connection;
+    connection.portName = "COM1";
+    mainFrame->SelectConnection(connection, true);
+    dialog->Show();
+    std::shared_ptr<tavorin::TavorinConfig> received[2];
+    for (unsigned index = 0; index < 2; ++index) {
+        received[index] = std::make_shared<tavorin::TavorinConfig>(LargeNode());
+        auto global = std::make_shared<tavorin::GlobalSamplingConfig>();
+        global->freq = static_cast<std::uint16_t>(200 * (index + 1));
+        received[index]->AddConfig(global);
+    }
+    const auto settle = [] {
+        while (wxTheApp->HasPendingEvents()) {
+            wxTheApp->ProcessPendingEvents();
+        }
+    };
+    dialog->OnConfigUpdate("COM1", kNode, received[0]);
+    settle();
+    dialog->SelectNodeID(kNode, false, false);
+    settle();
+    unsigned next = 1;
+    for (auto _ : state) {
+        // Every update changes the global rate, so that it asks for the whole refresh.
+        dialog->OnConfigUpdate("COM1", kNode, received[next]);
+        settle();
+        next = 1 - next;
+    }
+    dialog->Destroy();
+    wxTheApp->ProcessIdle();
+}
+BENCHMARK(BM_ExpertConfigUpdateToGlobalPage)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -142,20 +142,9 @@ void SensorConfigExpertDialog::OnStoreConfigResponse(const wxString&, unsigned, 
 
 void SensorConfigExpertDialog::CalibrationUpdate(const wxString&, const unsigned&, const tavorin::CalibrationResults&) {}
 
-void SensorConfigExpertDialog::OnNodeListClicked(wxListEvent&)
-{
-    if (m_initializing) {
-        return;
-    }
-}
-
 void SensorConfigExpertDialog::OnButtonGetAll(wxCommandEvent&) {}
 
 void SensorConfigExpertDialog::SetStoreConfigMessage(const wxString&) {}
-
-void SensorConfigExpertDialog::OnSerialUpdate(const wxString&, bool, bool, bool) {}
-
-void SensorConfigExpertDialog::OnServiceResponse(const wxString&, unsigned, const std::shared_ptr<tavorin::ServiceResponse>&) {}
 
 void SensorConfigExpertDialog::InitializeTooltips() {}
 
@@ -165,9 +154,6 @@ void SensorConfigExpertDialog::OnButtonSetAll(wxCommandEvent&) {}
 void SensorConfigExpertDialog::OnButtonGetDefault(wxCommandEvent&) {}
 void SensorConfigExpertDialog::OnButtonSetDefault(wxCommandEvent&) {}
 void SensorConfigExpertDialog::OnCheckBroadcast(wxCommandEvent&) {}
-void SensorConfigExpertDialog::OnNodeListRightClicked(wxListEvent&) {}
-void SensorConfigExpertDialog::OnNodeListColumnRightClicked(wxListEvent&) {}
-void SensorConfigExpertDialog::OnChangeSamplingRate(wxCommandEvent&) {}
 void SensorConfigExpertDialog::OnCheckScale(wxCommandEvent&) {}
 void SensorConfigExpertDialog::OnCheckOffset(wxCommandEvent&) {}
 void SensorConfigExpertDialog::OnSensorMode(wxCommandEvent&) {}
@@ -188,3 +174,36 @@ void SensorConfigExpertDialog::OnVyraUserGPIOMode(wxCommandEvent&) {}
 void SensorConfigExpertDialog::OnVyraUserCalibrationCommandType(wxCommandEvent&) {}
 void SensorConfigExpertDialog::OnVyraUserCalibrationCommand(wxCommandEvent&) {}
 void SensorConfigExpertDialog::OnVyraTEDSCommand(wxCommandEvent&) {}
+
+// ---- Page fills the pages' own items complete; until then a page cannot be filled ----
+
+bool SensorConfigExpertDialog::UseRadioConfig(const tavorin::TavorinConfig&) { return false; }
+bool SensorConfigExpertDialog::UseLoggingConfig(const tavorin::TavorinConfig&) { return false; }
+bool SensorConfigExpertDialog::UseRTCConfig(const tavorin::TavorinConfig&) { return false; }
+bool SensorConfigExpertDialog::UseTripleAxisConfig(const tavorin::TavorinConfig&, unsigned int) { return false; }
+bool SensorConfigExpertDialog::UseAccelConfig(const tavorin::TavorinConfig&) { return false; }
+bool SensorConfigExpertDialog::UseCompassConfig(const tavorin::TavorinConfig&) { return false; }
+bool SensorConfigExpertDialog::UseGyroConfig(const tavorin::TavorinConfig&) { return false; }
+bool SensorConfigExpertDialog::UseSingleAxisConfig(const tavorin::TavorinConfig&, unsigned int, int) { return false; }
+bool SensorConfigExpertDialog::UseSingleAxisCapability(const tavorin::TavorinConfig&, unsigned int, int) { return false; }
+bool SensorConfigExpertDialog::UseIEPEConfig(const tavorin::TavorinConfig&) { return false; }
+bool SensorConfigExpertDialog::UseRaskBoardConfig(const tavorin::TavorinConfig&, unsigned int) { return false; }
+bool SensorConfigExpertDialog::UseADC2Config(const tavorin::TavorinConfig&, unsigned int) { return false; }
+bool SensorConfigExpertDialog::UseADCConfig(const tavorin::TavorinConfig&) { return false; }
+bool SensorConfigExpertDialog::UseIMAConfig(const tavorin::TavorinConfig&) { return false; }
+bool SensorConfigExpertDialog::UseGPSConfig(const tavorin::TavorinConfig&) { return false; }
+bool SensorConfigExpertDialog::UseTOFConfig(const tavorin::TavorinConfig&) { return false; }
+bool SensorConfigExpertDialog::UsePowerManagementSettings(const tavorin::TavorinConfig&,
+                                                          tavorin::PowerManagementDescriptorID, int)
+{
+    return false;
+}
+bool SensorConfigExpertDialog::UsePowerManagementCapabilities(const tavorin::TavorinConfig&,
+                                                              tavorin::PowerManagementDescriptorID, int)
+{
+    return false;
+}
+bool SensorConfigExpertDialog::UseCorrelationConfig(const tavorin::TavorinConfig&) { return false; }
+bool SensorConfigExpertDialog::UseStatusConfig(const tavorin::TavorinConfig&) { return false; }
+bool SensorConfigExpertDialog::UseSchedulerConfig(const tavorin::TavorinConfig&) { return false; }
+bool SensorConfigExpertDialog::UseCustomChannel(int) { return false; }

@@ -10,9 +10,16 @@
 
 #include <wx/menu.h>
 
+#include "data/config/ConfigType.h"
 #include "wx/SensorSettingsBase.h"
 
 class TavorinStudio;
+class wxComboBox;
+namespace tavorin {
+class AbstractConfig;
+class SamplerConfig;
+class SamplingConfig;
+}  // namespace tavorin
 class wxBookCtrlBase;
 class wxShowEvent;
 class wxSizeEvent;
@@ -89,6 +96,53 @@ public:
     void OnVyraUserCalibrationCommand(wxCommandEvent& event);
     void OnVyraTEDSCommand(wxCommandEvent& event);
 
+    // ---- Sampling sub-panel shared by the sensor pages (controls named by `prefix`) ----
+    // Fill the sub-panel from a fixed-length record's sampling part or a
+    // generic descriptor's sampling block; `maxRate` 0 for none. False when
+    // a control is missing, no node is selected or its global rate is 0.
+    bool UseSamplingConfig(const tavorin::SamplingConfig& config, const wxString& prefix, unsigned int maxRate);
+    bool UseSamplerConfig(const tavorin::SamplerConfig& config, const wxString& prefix, unsigned int maxRate);
+    // Read the sub-panel back for `nodeID` of the current connection,
+    // appending warnings and errors to `message`; false on an error. The two
+    // differ on purpose in their arithmetic and their texts.
+    bool GetSamplingConfig(tavorin::SamplingConfig& config, const unsigned int& nodeID, const wxString& prefix,
+                           wxString& message, unsigned int maxRate, bool isExtended, bool alwaysAdopt);
+    bool GetSamplerConfig(tavorin::SamplerConfig& config, const unsigned int& nodeID, const wxString& prefix,
+                          wxString& message, unsigned int maxRate, const tavorin::ConfigType& configType,
+                          unsigned int sensorID, int instance);
+
+    // ---- Global sampling page ----
+    bool UseGlobalConfig(const tavorin::TavorinConfig& config);
+    // A new global record from the page, or empty when it holds an error;
+    // shows its own messages.
+    std::shared_ptr<tavorin::AbstractConfig> GetGlobalConfig(const unsigned int& nodeID);
+
+    // ---- Page fills the node list dispatches to; true when the page was filled ----
+    virtual bool UseRadioConfig(const tavorin::TavorinConfig& config);
+    virtual bool UseLoggingConfig(const tavorin::TavorinConfig& config);
+    virtual bool UseRTCConfig(const tavorin::TavorinConfig& config);
+    virtual bool UseTripleAxisConfig(const tavorin::TavorinConfig& config, unsigned int sensorID);
+    virtual bool UseAccelConfig(const tavorin::TavorinConfig& config);
+    virtual bool UseCompassConfig(const tavorin::TavorinConfig& config);
+    virtual bool UseGyroConfig(const tavorin::TavorinConfig& config);
+    virtual bool UseSingleAxisConfig(const tavorin::TavorinConfig& config, unsigned int sensorID, int channel);
+    virtual bool UseSingleAxisCapability(const tavorin::TavorinConfig& config, unsigned int sensorID, int channel);
+    virtual bool UseIEPEConfig(const tavorin::TavorinConfig& config);
+    virtual bool UseRaskBoardConfig(const tavorin::TavorinConfig& config, unsigned int input);
+    virtual bool UseADC2Config(const tavorin::TavorinConfig& config, unsigned int input);
+    virtual bool UseADCConfig(const tavorin::TavorinConfig& config);
+    virtual bool UseIMAConfig(const tavorin::TavorinConfig& config);
+    virtual bool UseGPSConfig(const tavorin::TavorinConfig& config);
+    virtual bool UseTOFConfig(const tavorin::TavorinConfig& config);
+    virtual bool UsePowerManagementSettings(const tavorin::TavorinConfig& config,
+                                            tavorin::PowerManagementDescriptorID kind, int instance);
+    virtual bool UsePowerManagementCapabilities(const tavorin::TavorinConfig& config,
+                                                tavorin::PowerManagementDescriptorID kind, int instance);
+    virtual bool UseCorrelationConfig(const tavorin::TavorinConfig& config);
+    virtual bool UseStatusConfig(const tavorin::TavorinConfig& config);
+    virtual bool UseSchedulerConfig(const tavorin::TavorinConfig& config);
+    virtual bool UseCustomChannel(int channel);
+
     // ---- Read access for tests ----
     bool IsInitializing() const { return m_initializing; }
     const std::map<wxString, unsigned long>& GetPanelPages() const { return m_panelPages; }
@@ -96,6 +150,7 @@ public:
     wxMenu& GetNodeMenu() { return m_nodeMenu; }
     const wxString& GetPendingCustomChannel() const { return m_pendingCustomChannel; }
     void SetPendingCustomChannel(const wxString& label) { m_pendingCustomChannel = label; }
+    bool IsBroadcastMenu() const { return m_broadcastMenu; }
 
 protected:
     void ReportUnavailable(const char* operation);

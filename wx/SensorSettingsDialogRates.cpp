@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <optional>
 
 #include "data/DeviceInfo.h"
 #include "data/config/GlobalSamplingConfig.h"
@@ -51,9 +52,9 @@ ModelClass ModelOf(const tavorin::DeviceInfo& info)
     return hardware == 0 ? ModelClass::Unreported : ModelClass::Default;
 }
 
-Choices GlobalRateChoices(ModelClass model, unsigned slotFrequency, unsigned currentRate)
+std::vector<wxString> GlobalRateList(ModelClass model, std::optional<unsigned> slotFrequency)
 {
-    Choices choices;
+    std::vector<wxString> items;
     const double* factors = nullptr;
     std::size_t factorCount = 0;
     const wxString* fixed = nullptr;
@@ -80,8 +81,8 @@ Choices GlobalRateChoices(ModelClass model, unsigned slotFrequency, unsigned cur
         fixedCount = std::size(sensor_options::rask_sampling_rates);
         break;
     }
-    if (model != ModelClass::Unreported && slotFrequency != 0) {
-        const unsigned slots = slotFrequency;
+    if (model != ModelClass::Unreported && slotFrequency) {
+        const unsigned slots = *slotFrequency;
         for (std::size_t index = 0; index < factorCount; ++index) {
             auto rate = static_cast<unsigned>(slots * factors[index]);
             // A rate of 0 cannot be chosen, and 0 would divide below.
@@ -92,12 +93,19 @@ Choices GlobalRateChoices(ModelClass model, unsigned slotFrequency, unsigned cur
                 rate = rate / 10 * 10;
             }
             if (rate != 0) {
-                choices.items.push_back(wxString::Format("%u", rate));
+                items.push_back(wxString::Format("%u", rate));
             }
         }
     } else if (model != ModelClass::Unreported) {
-        choices.items.assign(fixed, fixed + fixedCount);
+        items.assign(fixed, fixed + fixedCount);
     }
+    return items;
+}
+
+Choices GlobalRateChoices(ModelClass model, unsigned slotFrequency, unsigned currentRate)
+{
+    Choices choices;
+    choices.items = GlobalRateList(model, slotFrequency != 0 ? std::optional<unsigned>(slotFrequency) : std::nullopt);
     choices.selected = wxString::Format("%u", currentRate);
     PlaceCurrent(choices.items, choices.selected, currentRate, true);
     return choices;

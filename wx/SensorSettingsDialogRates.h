@@ -3,6 +3,7 @@
 // check of a sensor rate, and the samples per packet of the global record.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include <wx/string.h>
@@ -30,6 +31,11 @@ struct Choices {
     wxString selected;
 };
 
+// The global rates a node's model offers: multiples of the radio's slot
+// frequency by the model's factors, a multiple that is no whole multiple or
+// divisor of the slot frequency rounded down to tens, none that comes to 0;
+// without a radio record (none) the model's fixed list.
+std::vector<wxString> GlobalRateList(ModelClass model, std::optional<unsigned> slotFrequency);
 // The global rate box: multiples of the radio's slot frequency by the
 // model's factors, or the model's fixed list without a slot frequency (0),
 // with the current rate placed in descending order.

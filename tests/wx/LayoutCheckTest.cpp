@@ -582,6 +582,42 @@ const LayoutRow kRows[] = {
     {"ConfigExpert.xrc", "SensorSettingsExpert", "sensor_settings_sensors", "wxBookCtrlBase", "simplebook"},
     {"ConfigExpert.xrc", "SensorSettingsExpert", "sensor_settings_autostore_message", "wxStaticText", ""},
     {"ConfigExpert.xrc", "EmptyPanel", "EmptyPanel", "wxPanel", ""},
+    // The expert dialog's global page and sampling sub-panels.
+    {"ConfigExpert.xrc", "GlobalPanel", "GlobalPanel", "wxPanel", ""},
+    {"ConfigExpert.xrc", "GlobalPanel", "sensor_settings_global_sampling_rate", "wxComboBox", ""},
+    {"ConfigExpert.xrc", "GlobalPanel", "sensor_settings_global_frame_size", "wxComboBox", ""},
+    {"ConfigExpert.xrc", "GlobalPanel", "sensor_settings_global_enable_sampling", "wxCheckBox", ""},
+    {"ConfigExpert.xrc", "GlobalPanel", "sensor_settings_global_enable_transmit", "wxCheckBox", ""},
+    {"ConfigExpert.xrc", "GlobalPanel", "sensor_settings_global_enable_zero_packets", "wxCheckBox", ""},
+    {"ConfigExpert.xrc", "GlobalPanel", "sensor_settings_global_disable_auto_start", "wxCheckBox", ""},
+    {"ConfigExpert.xrc", "GlobalPanel", "sensor_settings_global_enable_boot_event", "wxCheckBox", ""},
+    {"ConfigExpert.xrc", "GlobalPanel", "sensor_settings_global_transmit_type", "wxChoice", "count 8"},
+    {"ConfigExpert.xrc", "GlobalPanel", "sensor_settings_global_trigger_source", "wxChoice", "count 2"},
+    {"ConfigExpert.xrc", "GlobalPanel", "sensor_settings_global_timer_source", "wxChoice", "count 2"},
+    {"ConfigExpert.xrc", "GlobalPanel", "sensor_settings_global_timer_source_text", "wxStaticText", ""},
+    {"ConfigExpert.xrc", "GlobalPanel", "sensor_settings_global_boot_event_channel", "wxTextCtrl", ""},
+    {"ConfigExpert.xrc", "AccelPanel", "AccelPanel", "wxPanel", ""},
+    {"ConfigExpert.xrc", "AccelPanel", "sensor_settings_accel_enable_sampling", "wxCheckBox", ""},
+    {"ConfigExpert.xrc", "AccelPanel", "sensor_settings_accel_enable_transmit", "wxCheckBox", ""},
+    {"ConfigExpert.xrc", "AccelPanel", "sensor_settings_accel_enable_logging", "wxCheckBox", ""},
+    {"ConfigExpert.xrc", "AccelPanel", "sensor_settings_accel_sampling_rate", "wxComboBox", ""},
+    {"ConfigExpert.xrc", "AccelPanel", "sensor_settings_accel_ext_panel", "wxPanel", "sizer"},
+    {"ConfigExpert.xrc", "AccelPanel", "sensor_settings_accel_ext_channel", "wxComboBox", "in sensor_settings_accel_ext_panel"},
+    {"ConfigExpert.xrc", "AccelPanel", "sensor_settings_accel_ext_instance_mask", "wxComboBox", "in sensor_settings_accel_ext_panel"},
+    {"ConfigExpert.xrc", "AccelPanel", "sensor_settings_accel_ext_word_size", "wxComboBox", "in sensor_settings_accel_ext_panel"},
+    {"ConfigExpert.xrc", "AccelPanel", "sensor_settings_accel_ext_value_mask", "wxComboBox", "in sensor_settings_accel_ext_panel"},
+    {"ConfigExpert.xrc", "AccelPanel", "sensor_settings_accel_ext_value_mask_text", "wxStaticText", "in sensor_settings_accel_ext_panel"},
+    {"ConfigExpert.xrc", "UnknownSensorPanel", "UnknownSensorPanel", "wxPanel", ""},
+    {"ConfigExpert.xrc", "UnknownSensorPanel", "sensor_settings_unknown_enable_sampling", "wxCheckBox", ""},
+    {"ConfigExpert.xrc", "UnknownSensorPanel", "sensor_settings_unknown_enable_transmit", "wxCheckBox", ""},
+    {"ConfigExpert.xrc", "UnknownSensorPanel", "sensor_settings_unknown_enable_logging", "wxCheckBox", ""},
+    {"ConfigExpert.xrc", "UnknownSensorPanel", "sensor_settings_unknown_sampling_rate", "wxComboBox", ""},
+    {"ConfigExpert.xrc", "UnknownSensorPanel", "sensor_settings_unknown_ext_panel", "wxPanel", "sizer"},
+    {"ConfigExpert.xrc", "UnknownSensorPanel", "sensor_settings_unknown_ext_channel", "wxComboBox", "in sensor_settings_unknown_ext_panel"},
+    {"ConfigExpert.xrc", "UnknownSensorPanel", "sensor_settings_unknown_ext_instance_mask", "wxComboBox", "in sensor_settings_unknown_ext_panel"},
+    {"ConfigExpert.xrc", "UnknownSensorPanel", "sensor_settings_unknown_ext_word_size", "wxComboBox", "in sensor_settings_unknown_ext_panel"},
+    {"ConfigExpert.xrc", "UnknownSensorPanel", "sensor_settings_unknown_ext_value_mask", "wxComboBox", "in sensor_settings_unknown_ext_panel"},
+    {"ConfigExpert.xrc", "UnknownSensorPanel", "sensor_settings_unknown_ext_value_mask_text", "wxStaticText", "in sensor_settings_unknown_ext_panel"},
     // The tracker window.
     {"TavorinStudio.xrc", "Tracker", "Tracker", "wxDialog", ""},
     {"TavorinStudio.xrc", "Tracker", "tracker_node", "wxChoice", "holds All"},
@@ -978,17 +1014,17 @@ TEST(Layouts, EveryNamedControlHasItsClassAndKind)
         return true;
     }();
     ASSERT_TRUE(zipReadable);
-    std::map<wxString, std::vector<const LayoutRow*>> byLayout;
-    std::map<wxString, wxString> fileOf;
+    // By file and layout: the two sensor dialogs' files hold pages of the same names.
+    std::map<std::pair<wxString, wxString>, std::vector<const LayoutRow*>> byLayout;
     for (const LayoutRow& row : kRows) {
-        byLayout[row.layout].push_back(&row);
-        fileOf[row.layout] = row.file;
+        byLayout[{row.file, row.layout}].push_back(&row);
     }
     auto* host = new wxFrame(nullptr, wxID_ANY, "host");
-    for (const auto& [layout, rows] : byLayout) {
+    for (const auto& [fileAndLayout, rows] : byLayout) {
+        const auto& [file, layout] = fileAndLayout;
         wxXmlResource resources(wxXRC_USE_LOCALE);
         resources.InitAllHandlers();
-        ASSERT_TRUE(resources.Load(ArchivePath() + "#zip:/" + fileOf[layout])) << fileOf[layout];
+        ASSERT_TRUE(resources.Load(ArchivePath() + "#zip:/" + file)) << file;
         wxWindow* top = LoadTopLevel(resources, layout, host);
         ASSERT_NE(top, nullptr) << "layout " << layout;
         for (const LayoutRow* row : rows) {

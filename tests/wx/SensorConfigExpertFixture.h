@@ -47,7 +47,9 @@ public:
     void OnNodeListClicked(wxListEvent& event) override
     {
         nodeListMarkers.push_back(event.GetInt());
-        SensorConfigExpertDialog::OnNodeListClicked(event);
+        if (nodeListActs) {
+            SensorConfigExpertDialog::OnNodeListClicked(event);
+        }
     }
     void OnTreeSelect(wxTreeEvent& event) override
     {
@@ -55,12 +57,29 @@ public:
         SensorConfigExpertDialog::OnTreeSelect(event);
     }
     bool IsMaximized() const override { return maximised; }
+    // A popup menu is answered at once, without being shown: its title is
+    // noted and the item at `popupChoice` (none when negative) is chosen.
+    bool DoPopupMenu(wxMenu* menu, int, int) override
+    {
+        popupTitles.push_back(menu->GetTitle().ToStdString());
+        if (popupChoice >= 0) {
+            wxCommandEvent chosen(wxEVT_MENU, menu->FindItemByPosition(static_cast<size_t>(popupChoice))->GetId());
+            chosen.SetEventObject(menu);
+            ProcessWindowEvent(chosen);
+        }
+        return true;
+    }
     void HoldInfoBarMessage() { m_infoBarHeldByPage = true; }
     bool IsInfoBarMessageHeld() const { return m_infoBarHeldByPage; }
     void SetShownNode(const wxString& port, unsigned node) { m_shownNodes[port] = node; }
 
     std::vector<int> nodeListMarkers;
     std::vector<int> treeMarkers;
+    // Off: the markers are noted but the node list fills nothing, for tests
+    // of the tree and the page book alone.
+    bool nodeListActs = true;
+    int popupChoice = -1;
+    std::vector<std::string> popupTitles;
     bool maximised = false;
 };
 
@@ -135,6 +154,13 @@ protected:
         own = new MarkerNotingExpertDialog(frame);
         dialog = own;
         Idle();
+        return own;
+    }
+
+    // A noting dialog whose node list neither fills nor empties the tree.
+    MarkerNotingExpertDialog* MakeTreeOnlyDialog()
+    {
+        MakeNotingDialog()->nodeListActs = false;
         return own;
     }
 

@@ -104,7 +104,7 @@ TEST_F(SensorConfigExpert, SelectedItemsShowTheirPages)
 TEST_F(SensorConfigExpert, IEPEFirstLoadsTheAnalogPageAlongside)
 {
     settings.createDialogsOnUse = true;
-    ASSERT_NE(MakeDialog(), nullptr);
+    ASSERT_NE(MakeTreeOnlyDialog(), nullptr);
     dialog->AddSensorsToTree(*BroadNode(), 5);
     Idle();
     Select("IEPE Voltage");
@@ -139,7 +139,7 @@ TEST_F(SensorConfigExpert, PageHandlersAreBoundOnce)
 
 TEST_F(SensorConfigExpert, SelectionsQueueTheRefreshTheirMarkerAsks)
 {
-    MarkerNotingExpertDialog* noting = MakeNotingDialog();
+    MarkerNotingExpertDialog* noting = MakeTreeOnlyDialog();
     noting->AddSensorsToTree(*BroadNode(), 5);
     noting->Show();
     Idle();
@@ -185,7 +185,7 @@ TEST_F(SensorConfigExpert, SelectionsQueueTheRefreshTheirMarkerAsks)
 
 TEST_F(SensorConfigExpert, ReplayedSourceAppliesOnlyCustomChannels)
 {
-    ASSERT_NE(MakeDialog(), nullptr);
+    ASSERT_NE(MakeTreeOnlyDialog(), nullptr);
     Know(5);
     library->customChannels[SerialOf(5)][4] = tavorin::Channel();
     dialog->AddSensorsToTree(*BroadNode(), 5);

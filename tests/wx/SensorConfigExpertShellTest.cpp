@@ -47,9 +47,12 @@ TEST_F(SensorConfigExpert, ConstructionPreparesTenPagesUnlessCreatedOnUse)
     for (const bool onUse : {false, true}) {
         SCOPED_TRACE(onUse ? "created on use" : "created at start");
         settings.createDialogsOnUse = onUse;
-        ASSERT_NE(MakeDialog(), nullptr);
+        MakeExpertFrame();
+        // Looked at as construction leaves it: the connection's first node-list
+        // refresh, queued by the main window, shows the empty page.
+        own = new MarkerNotingExpertDialog(frame);
+        dialog = own;
         EXPECT_FALSE(dialog->IsInitializing());
-        EXPECT_EQ(LogLines(), SensorConfigExpertShellLines{});
         const std::vector<std::string> pages = onUse ? std::vector<std::string>{} : kPreloaded;
         EXPECT_EQ(PageNames(), pages);
         std::vector<std::pair<std::string, unsigned long>> indices;
@@ -58,6 +61,7 @@ TEST_F(SensorConfigExpert, ConstructionPreparesTenPagesUnlessCreatedOnUse)
         }
         std::sort(indices.begin(), indices.end());
         EXPECT_EQ(RecordedPages(), indices);
+        EXPECT_EQ(LogLines(), SensorConfigExpertShellLines{});
         ASSERT_NE(dialog->GetNodeList(), nullptr);
         ASSERT_NE(dialog->GetInfoBar(), nullptr);
 
@@ -73,6 +77,9 @@ TEST_F(SensorConfigExpert, ConstructionPreparesTenPagesUnlessCreatedOnUse)
         if (!onUse) {
             SaveScreenshot(dialog, "SensorSettingsExpert");
         }
+        own->Destroy();
+        own = nullptr;
+        dialog = nullptr;
         frame->Destroy();
         frame = nullptr;
         Idle();

@@ -85,7 +85,7 @@ struct TreeCase {
 
 TEST_F(SensorConfigExpert, NodeRecordsGiveTheirItemsInOrder)
 {
-    ASSERT_NE(MakeDialog(), nullptr);
+    ASSERT_NE(MakeTreeOnlyDialog(), nullptr);
     Know(5);
     library->customChannels[SerialOf(5)][5] = tavorin::Channel();
     library->customChannels[SerialOf(5)][2] = tavorin::Channel();

@@ -1,0 +1,154 @@
+// The expert dialog on the real library, hearing simulated node 5 on the
+// external link: the sim is the program's writer, the link's reader gets
+// its answers. The link is the main window's selected connection and open.
+// A test may give other nodes, hardware types and records before it starts.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "data/TavorinConfig.h"
+#include "data/config/GlobalSamplingConfig.h"
+#include "data/config/RadioConfig.h"
+#include "dll/ConnectionSettings.h"
+#include "dll/TavorinAPI.h"
+#include "sim/SimDevice.h"
+#include "sim/SimTransport.h"
+#include "wx/CallJournal.h"
+#include "wx/GuiListener.h"
+#include "wx/SensorConfigExpertFixture.h"
+#include "wx/SimGatewayKit.h"
+
+namespace studio::test {
+
+class SensorConfigExpertLive : public SensorConfigExpert {
+protected:
+    static constexpr unsigned kLiveNode = 5;
+
+    void SetUp() override
+    {
+        SensorConfigExpert::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        install = std::make_unique<GuiLibraryInstall>(recording);
+        settings.autoUpdate = false;
+        settings.portStates[kLiveLinkName] = PORT_OPEN;
+        liveNodes = {DefaultNode()};
+    }
+    void TearDown() override
+    {
+        if (device) {
+            CloseLiveLink();
+        }
+        install.reset();
+        SensorConfigExpert::TearDown();
+    }
+
+    struct LiveNode {
+        unsigned address;
+        unsigned hardware;
+        tavorin::TavorinConfig config;
+    };
+    // Node 5 of hardware type 1 with a global record of 200 Hz and a
+    // version-1 radio record.
+    static LiveNode DefaultNode(unsigned address = kLiveNode, unsigned hardware = 1)
+    {
+        LiveNode node{address, hardware, {}};
+        node.config.AddConfig(std::make_shared<tavorin::GlobalSamplingConfig>());
+        node.config.AddConfig(std::make_shared<tavorin::RadioConfig>());
+        return node;
+    }
+
+    // The nodes on the link, the dialog made and shown; returns once every
+    // node's first configuration reached the dialog. Before then the library
+    // reports sends as done and writes nothing.
+    void StartLive()
+    {
+        device = std::make_unique<tavorin::sim::SimDevice>(tavorin::sim::SimDevice::Options{});
+        for (const LiveNode& live : liveNodes) {
+            tavorin::sim::SimNodeSpec node;
+            node.address = live.address;
+            node.identity = tavorin::sim::NodeIdentity::Node(live.hardware, live.address);
+            node.config = live.config;
+            device->AddNode(node);
+        }
+        device->Attach(channel);
+
+        MakeFrame();
+        frame->SetUserMode(2);
+        listener = frame->GetGuiListener();
+        tavorin::ConnectionAddListener(listener, L"");
+        tavorin::ConnectionSettings link(kLiveLinkName.ToStdWstring(), tavorin::CONNECTION_EXTERNAL);
+        link.reliableUnrouted = false;
+        link.externalConnSettings.writer = channel->Writer();
+        ASSERT_TRUE(tavorin::ConnectionUpdate(link));
+        channel->SetReader(link.externalConnSettings.reader);
+        // Selected before the nodes announce themselves: a selection forgets them.
+        frame->SelectConnection({kLiveLinkName, "", 0, 1}, false);
+        Idle();
+        logMark = frame->GetLogLines().size();
+        MakeDialog();
+        ASSERT_NE(dialog, nullptr);
+        dialog->Show();
+        ASSERT_TRUE(PumpUntil([this] {
+            for (const LiveNode& live : liveNodes) {
+                const std::uint64_t serial = (std::uint64_t{live.hardware} << 19) | live.address;
+                // A node of hardware type 0 reports no serial number the program takes.
+                if (WorkingConfig(live.address) == nullptr ||
+                    (live.hardware != 0 && frame->GetDeviceInfo(kLiveLinkName, live.address).serialNr != serial)) {
+                    return false;
+                }
+            }
+            return true;
+        })) << Missing();
+        Idle();
+    }
+
+    std::string Missing() const
+    {
+        std::string missing;
+        for (const LiveNode& live : liveNodes) {
+            missing += std::to_string(live.address) + (WorkingConfig(live.address) ? " config, " : " none, ") +
+                       std::to_string(frame->GetDeviceInfo(kLiveLinkName, live.address).serialNr) + "; ";
+        }
+        return missing;
+    }
+
+    // The node's working configuration in the dialog; empty before it arrived.
+    const tavorin::TavorinConfig* WorkingConfig(unsigned address = kLiveNode) const
+    {
+        const auto& ports = dialog->GetWorkingConfigs();
+        const auto port = ports.find(kLiveLinkName);
+        if (port == ports.end()) {
+            return nullptr;
+        }
+        const auto node = port->second.find(address);
+        return node == port->second.end() ? nullptr : &node->second;
+    }
+
+    // Takes the sim off the channel, so that nothing is pushed into a closing
+    // link, then closes the link and waits until the main window heard it
+    // closed: no link outlives the test.
+    void CloseLiveLink()
+    {
+        channel->SetReader(nullptr);
+        device->Detach();
+        if (frame != nullptr) {
+            CloseSimLink(kLiveLinkName);
+            tavorin::ConnectionRemoveListener(listener, L"");
+        }
+        device.reset();
+    }
+
+    const wxString kLiveLinkName = "expert-sim";
+    std::vector<LiveNode> liveNodes;
+    std::shared_ptr<RecordingGuiLibrary> recording = std::make_shared<RecordingGuiLibrary>();
+    std::unique_ptr<GuiLibraryInstall> install;
+    const std::shared_ptr<tavorin::sim::ExternalTransport> channel =
+        std::make_shared<tavorin::sim::ExternalTransport>();
+    std::unique_ptr<tavorin::sim::SimDevice> device;
+    std::shared_ptr<GuiListener> listener;
+};
+
+}  // namespace studio::test
