@@ -12,7 +12,7 @@ namespace {
 constexpr int kProgressExpertMode = 2;
 
 // The record's texts that a new run empties.
-wxString FirmwareDeviceInfo::*const kRunTexts[] = {
+wxString FirmwareDeviceInfo::*const kFirmwareRunTexts[] = {
     &FirmwareDeviceInfo::deviceHardware, &FirmwareDeviceInfo::deviceRevision,
     &FirmwareDeviceInfo::deviceVersion,  &FirmwareDeviceInfo::deviceVersionDetails,
     &FirmwareDeviceInfo::deviceFwID,     &FirmwareDeviceInfo::fileHardware,
@@ -66,7 +66,7 @@ void FirmwareDialog::OnServiceResponse(const wxString& port, unsigned node,
         if (!record.busy) {
             record.resetDefaults = false;
         }
-        for (wxString FirmwareDeviceInfo::*text : kRunTexts) {
+        for (wxString FirmwareDeviceInfo::*text : kFirmwareRunTexts) {
             (record.*text).clear();
         }
         break;

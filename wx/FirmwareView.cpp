@@ -40,17 +40,17 @@ const LabelText kLabels[] = {
     {"firmware_progress_reprogram", &FirmwareDeviceInfo::reprogramText},
 };
 constexpr std::size_t kProgressLines = 3;
-constexpr std::uint32_t kFactoryResetReport = 17;
+constexpr std::uint32_t kFirmwareResetReport = 17;
 
 // User modes below it are the default (novice) mode.
 constexpr int kFirmwareExpertMode = 2;
 // Fields of a component line that the list uses; further ones are ignored.
-constexpr std::size_t kComponentFields = 8;
-constexpr int kDataNameColumn = 8;
+constexpr std::size_t kFirmwareComponentFields = 8;
+constexpr int kFirmwareDataNameColumn = 8;
 
 // A board number as the device reports it, in decimal: leading blanks
 // skipped, reading ends at the first non-digit; shown in hexadecimal.
-wxString PcaText(const wxString& field)
+wxString FirmwarePcaText(const wxString& field)
 {
     if (field.empty()) {
         return wxEmptyString;
@@ -131,7 +131,7 @@ void FirmwareDialog::FillList(FirmwareDeviceInfo& record)
     const bool novice = m_mainFrame->GetUserMode() < kFirmwareExpertMode;
     bool anyDataName = false;
     for (const wxArrayString& fields : lines) {
-        if (fields.size() < kComponentFields) {
+        if (fields.size() < kFirmwareComponentFields) {
             // The rows so far stay, unsorted.
             return;
         }
@@ -141,7 +141,7 @@ void FirmwareDialog::FillList(FirmwareDeviceInfo& record)
         const long row = m_componentList->InsertItem(m_componentList->GetItemCount(), wxEmptyString);
         m_componentList->SetItemData(row, static_cast<long>(index));
         const wxString cells[] = {fields[0], fields[1],         fields[4],         fields[3],
-                                  fields[6], PcaText(fields[2]), PcaText(fields[5]), fields[7]};
+                                  fields[6], FirmwarePcaText(fields[2]), FirmwarePcaText(fields[5]), fields[7]};
         int column = 1;
         for (const wxString& cell : cells) {
             m_componentList->SetItem(row, column++, cell);
@@ -168,7 +168,7 @@ void FirmwareDialog::FillList(FirmwareDeviceInfo& record)
             record.components[index] = {hasIndex, checked};
         }
     }
-    m_componentList->SetColumnWidth(kDataNameColumn, anyDataName ? 1 : 0);
+    m_componentList->SetColumnWidth(kFirmwareDataNameColumn, anyDataName ? 1 : 0);
     m_componentList->SortItems(IntCompareFunction, 1);
     FitListColumns();
 }
@@ -234,7 +234,7 @@ void FirmwareDialog::ShowDeviceInfo(FirmwareDeviceInfo& record, bool force)
         labels[i]->SetLabel(record.*kLabels[i].text);
     }
     // A busy device shown again is no new report.
-    if (force || record.progressType != kFactoryResetReport) {
+    if (force || record.progressType != kFirmwareResetReport) {
         return;
     }
     const wxString node = m_mainFrame->NodeToStr(record.addrID, record.GetPort(), 0);

@@ -9,12 +9,12 @@
 namespace studio::test {
 namespace {
 
-constexpr int kExpert = 2;
+constexpr int kComponentListExpert = 2;
 constexpr int kDataNameColumnOfList = 8;
 
 // One component line: index, device name, PCA, version, file name, PCA,
 // version, data name.
-wxString ComponentLine(const wxString& index, const wxString& deviceName, const wxString& devicePca,
+wxString FirmwareComponentLine(const wxString& index, const wxString& deviceName, const wxString& devicePca,
                        const wxString& deviceVersion, const wxString& fileName, const wxString& filePca,
                        const wxString& fileVersion, const wxString& dataName = "")
 {
@@ -22,15 +22,15 @@ wxString ComponentLine(const wxString& index, const wxString& deviceName, const 
            "\t" + fileVersion + "\t" + dataName;
 }
 
-const wxString kMainLine = ComponentLine("0", "main", "", "1.0.0", "mainX", "", "1.1.0");
-const wxString kSensorLine = ComponentLine("1", "sensor", "", "2.0", "sensor", "", "2.1");
+const wxString kFirmwareMainLine = FirmwareComponentLine("0", "main", "", "1.0.0", "mainX", "", "1.1.0");
+const wxString kFirmwareSensorLine = FirmwareComponentLine("1", "sensor", "", "2.0", "sensor", "", "2.1");
 
 class FirmwareComponentList : public FirmwareDialogTest {
 protected:
     wxCheckedListCtrl& List() { return *Dialog().GetComponentList(); }
 
     // Node 5 selected with the table filled in as the library reports it.
-    FirmwareDeviceInfo& Filled(const wxString& table, int userMode = kExpert)
+    FirmwareDeviceInfo& Filled(const wxString& table, int userMode = kComponentListExpert)
     {
         Dialog();
         frame->SetUserMode(userMode);
@@ -67,18 +67,18 @@ protected:
     }
 };
 
-struct DefaultCheckCase {
+struct FirmwareDefaultCheckCase {
     const char* name;
     std::vector<wxString> lines;
     std::vector<long> rows;
     std::vector<bool> checked;
 };
 
-class FirmwareDefaultChecks : public FirmwareComponentList, public testing::WithParamInterface<DefaultCheckCase> {};
+class FirmwareDefaultChecks : public FirmwareComponentList, public testing::WithParamInterface<FirmwareDefaultCheckCase> {};
 
 TEST_P(FirmwareDefaultChecks, FollowNamesVersionsBoardsAndDataNames)
 {
-    const DefaultCheckCase& c = GetParam();
+    const FirmwareDefaultCheckCase& c = GetParam();
     Filled(wxJoin(wxArrayString(c.lines.size(), c.lines.data()), '\n', '\0'));
     EXPECT_EQ(RowData(), c.rows);
     EXPECT_EQ(Checked(), c.checked);
@@ -87,35 +87,35 @@ TEST_P(FirmwareDefaultChecks, FollowNamesVersionsBoardsAndDataNames)
 INSTANTIATE_TEST_SUITE_P(
     FirmwareDialog, FirmwareDefaultChecks,
     testing::Values(
-        DefaultCheckCase{"one_line_names_differ", {kMainLine}, {0}, {true}},
-        DefaultCheckCase{"names_differ", {kMainLine, kSensorLine}, {0, 1}, {false, true}},
-        DefaultCheckCase{"boards_differ",
-                         {ComponentLine("2", "sub", "1234", "1.0", "sub", "1235", "1.1"), kSensorLine},
+        FirmwareDefaultCheckCase{"one_line_names_differ", {kFirmwareMainLine}, {0}, {true}},
+        FirmwareDefaultCheckCase{"names_differ", {kFirmwareMainLine, kFirmwareSensorLine}, {0, 1}, {false, true}},
+        FirmwareDefaultCheckCase{"boards_differ",
+                         {FirmwareComponentLine("2", "sub", "1234", "1.0", "sub", "1235", "1.1"), kFirmwareSensorLine},
                          {1, 2},
                          {true, false}},
-        DefaultCheckCase{"boards_differ_data",
-                         {ComponentLine("2", "sub", "1234", "1.0", "sub", "1235", "1.1", "cal"), kSensorLine},
+        FirmwareDefaultCheckCase{"boards_differ_data",
+                         {FirmwareComponentLine("2", "sub", "1234", "1.0", "sub", "1235", "1.1", "cal"), kFirmwareSensorLine},
                          {1, 2},
                          {true, true}},
-        DefaultCheckCase{"no_index", {kSensorLine, "", ComponentLine("", "boot", "", "", "", "", "")}, {-1, 1},
+        FirmwareDefaultCheckCase{"no_index", {kFirmwareSensorLine, "", FirmwareComponentLine("", "boot", "", "", "", "", "")}, {-1, 1},
                          {false, true}},
-        DefaultCheckCase{"not_a_number", {ComponentLine("x", "a", "", "1", "a", "", "2")}, {0}, {true}},
-        DefaultCheckCase{"short_line_stops", {kSensorLine, "0\tmain\t\t1.0\tmain\t\t1.1", kMainLine}, {1}, {true}},
-        DefaultCheckCase{"versions_unknown", {ComponentLine("3", "a", "", "", "a", "", "2"), kSensorLine},
+        FirmwareDefaultCheckCase{"not_a_number", {FirmwareComponentLine("x", "a", "", "1", "a", "", "2")}, {0}, {true}},
+        FirmwareDefaultCheckCase{"short_line_stops", {kFirmwareSensorLine, "0\tmain\t\t1.0\tmain\t\t1.1", kFirmwareMainLine}, {1}, {true}},
+        FirmwareDefaultCheckCase{"versions_unknown", {FirmwareComponentLine("3", "a", "", "", "a", "", "2"), kFirmwareSensorLine},
                          {1, 3},
                          {true, false}}),
-    [](const testing::TestParamInfo<DefaultCheckCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<FirmwareDefaultCheckCase>& info) { return std::string(info.param.name); });
 
 TEST_F(FirmwareComponentList, RowsWithoutIndexAreNeverChoosable)
 {
-    FirmwareDeviceInfo& record = Filled(kSensorLine + "\n" + ComponentLine("", "boot", "", "", "", "", ""));
+    FirmwareDeviceInfo& record = Filled(kFirmwareSensorLine + "\n" + FirmwareComponentLine("", "boot", "", "", "", "", ""));
     EXPECT_EQ(Enabled(), (std::vector<bool>{false, true}));
     EXPECT_EQ(record.components.at(-1), std::make_pair(false, false));
 }
 
 TEST_F(FirmwareComponentList, BoardNumbersShowInHexadecimal)
 {
-    Filled(ComponentLine("2", "sub", "1234", "1.0", "sub", "  4294967297x", "1.1") + "\n" + kSensorLine);
+    Filled(FirmwareComponentLine("2", "sub", "1234", "1.0", "sub", "  4294967297x", "1.1") + "\n" + kFirmwareSensorLine);
     EXPECT_EQ(ColumnTexts(List(), 6), (std::vector<wxString>{"", "0x0004d2"}));
     EXPECT_EQ(ColumnTexts(List(), 7), (std::vector<wxString>{"", "0x000001"}));
     EXPECT_EQ(ColumnTexts(List(), 1), (std::vector<wxString>{"1", "2"}));
@@ -125,9 +125,9 @@ TEST_F(FirmwareComponentList, BoardNumbersShowInHexadecimal)
 
 TEST_F(FirmwareComponentList, TheDataNameColumnShowsOnlyWithADataName)
 {
-    FirmwareDeviceInfo& record = Filled(kMainLine);
+    FirmwareDeviceInfo& record = Filled(kFirmwareMainLine);
     EXPECT_EQ(List().GetColumnWidth(kDataNameColumnOfList), 0);
-    record.targetInfo = kMainLine + "cal";
+    record.targetInfo = kFirmwareMainLine + "cal";
     dialog->FillList(record);
     EXPECT_GT(List().GetColumnWidth(kDataNameColumnOfList), 0);
     EXPECT_EQ(ColumnTexts(List(), kDataNameColumnOfList), (std::vector<wxString>{"cal"}));
@@ -135,7 +135,7 @@ TEST_F(FirmwareComponentList, TheDataNameColumnShowsOnlyWithADataName)
 
 TEST_F(FirmwareComponentList, ARememberedChoiceWinsOverTheDefault)
 {
-    FirmwareDeviceInfo& record = Filled(kMainLine + "\n" + kSensorLine);
+    FirmwareDeviceInfo& record = Filled(kFirmwareMainLine + "\n" + kFirmwareSensorLine);
     EXPECT_EQ(record.components.at(1), std::make_pair(true, true));
     record.components[1].second = false;
     record.components[0].second = true;
@@ -147,7 +147,7 @@ TEST_F(FirmwareComponentList, OnlyCheckedAndRememberedRowsAreProgrammed)
 {
     wxString table;
     for (const char* index : {"3", "", "1", "0"}) {
-        table += ComponentLine(index, "c", "", "", "c", "", "", "data") + "\n";
+        table += FirmwareComponentLine(index, "c", "", "", "c", "", "", "data") + "\n";
     }
     FirmwareDeviceInfo& record = Filled(table);
     ASSERT_EQ(RowData(), (std::vector<long>{-1, 0, 1, 3}));
@@ -160,7 +160,7 @@ TEST_F(FirmwareComponentList, OnlyCheckedAndRememberedRowsAreProgrammed)
 
 TEST_F(FirmwareComponentList, AClickRemembersTheChoiceAndValidatesAgain)
 {
-    FirmwareDeviceInfo& record = Filled(kSensorLine + "\n" + ComponentLine("3", "c", "", "1", "c", "", "2"));
+    FirmwareDeviceInfo& record = Filled(kFirmwareSensorLine + "\n" + FirmwareComponentLine("3", "c", "", "1", "c", "", "2"));
     ASSERT_EQ(RowData(), (std::vector<long>{1, 3}));
     ASSERT_TRUE(List().IsChecked(1));
     ClickCheckBox(&List(), 1);
@@ -172,10 +172,10 @@ TEST_F(FirmwareComponentList, AClickRemembersTheChoiceAndValidatesAgain)
 
 TEST_F(FirmwareComponentList, RowsAreChoosableOnlyByAnExpertAndWhileNotBusy)
 {
-    const wxString table = kSensorLine + "\n" + ComponentLine("4", "", "", "", "new", "", "1.0", "");
+    const wxString table = kFirmwareSensorLine + "\n" + FirmwareComponentLine("4", "", "", "", "new", "", "1.0", "");
     FirmwareDeviceInfo& record = Filled(table, 0);
     EXPECT_EQ(Enabled(), (std::vector<bool>{false, false}));
-    frame->SetUserMode(kExpert);
+    frame->SetUserMode(kComponentListExpert);
     dialog->UpdateControlsState();
     // Index 4 has nothing on the device: never remembered, never choosable.
     EXPECT_EQ(Enabled(), (std::vector<bool>{true, false}));
@@ -210,7 +210,7 @@ protected:
 TEST_F(FirmwareChosenComponents, TheCheckedRowsAreProgrammed)
 {
     FirmwareDeviceInfo& record =
-        Validated(ComponentLine("0", "main", "", "1.0", "main", "", "1.1") + "\n" + kSensorLine, kExpert);
+        Validated(FirmwareComponentLine("0", "main", "", "1.0", "main", "", "1.1") + "\n" + kFirmwareSensorLine, kComponentListExpert);
     Reprogram();
     ASSERT_EQ(Requests().size(), 1U);
     const FirmwareRequest& request = library->firmwareRequests[0];
@@ -224,8 +224,8 @@ TEST_F(FirmwareChosenComponents, TheCheckedRowsAreProgrammed)
 
 TEST_F(FirmwareChosenComponents, NothingChosenSendsNothing)
 {
-    const wxString table = ComponentLine("0", "main", "", "1.0", "main", "", "1.1") + "\n" + kSensorLine;
-    FirmwareDeviceInfo& record = Validated(table, kExpert);
+    const wxString table = FirmwareComponentLine("0", "main", "", "1.0", "main", "", "1.1") + "\n" + kFirmwareSensorLine;
+    FirmwareDeviceInfo& record = Validated(table, kComponentListExpert);
     for (const long row : {0, 1}) {
         ClickCheckBox(&List(), row);
         Pump();
@@ -243,8 +243,8 @@ TEST_F(FirmwareChosenComponents, NothingChosenSendsNothing)
 
 TEST_F(FirmwareChosenComponents, ADefaultThatChecksNothingIsRefusedToo)
 {
-    const wxString table = ComponentLine("0", "main", "17", "1.0", "main", "18", "1.1") + "\n" +
-                           ComponentLine("1", "sensor", "17", "2.0", "sensor", "18", "2.1");
+    const wxString table = FirmwareComponentLine("0", "main", "17", "1.0", "main", "18", "1.1") + "\n" +
+                           FirmwareComponentLine("1", "sensor", "17", "2.0", "sensor", "18", "2.1");
     Validated(table, 0);
     MessageCapture messages;
     Reprogram();
@@ -255,8 +255,8 @@ TEST_F(FirmwareChosenComponents, ADefaultThatChecksNothingIsRefusedToo)
 TEST_F(FirmwareChosenComponents, ADeviceReportingNoComponentsGetsTheWholeFile)
 {
     const wxString table =
-        ComponentLine("0", "", "", "", "main", "", "1.1") + "\n" + ComponentLine("1", "", "", "", "sensor", "", "2.1");
-    FirmwareDeviceInfo& record = Validated(table, kExpert);
+        FirmwareComponentLine("0", "", "", "", "main", "", "1.1") + "\n" + FirmwareComponentLine("1", "", "", "", "sensor", "", "2.1");
+    FirmwareDeviceInfo& record = Validated(table, kComponentListExpert);
     EXPECT_TRUE(record.components.empty());
     Reprogram();
     ASSERT_EQ(Requests().size(), 1U);

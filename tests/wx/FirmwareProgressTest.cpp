@@ -13,7 +13,7 @@ namespace {
 constexpr int kProgressExpert = 2;
 
 // Every field a report may change, in one text, for a readable difference.
-wxString Describe(const FirmwareDeviceInfo& record)
+wxString DescribeFirmwareRecord(const FirmwareDeviceInfo& record)
 {
     wxString text;
     text << "busy " << record.busy << " invalid " << record.invalid << " resetLocked " << record.resetLocked
@@ -35,7 +35,7 @@ wxString Describe(const FirmwareDeviceInfo& record)
 }
 
 // Every text set, every flag raised, as after a run that went wrong.
-void FillEverything(FirmwareDeviceInfo& record)
+void FillFirmwareRecord(FirmwareDeviceInfo& record)
 {
     record.deviceHardware = "dh";
     record.deviceRevision = "dr";
@@ -57,7 +57,7 @@ void FillEverything(FirmwareDeviceInfo& record)
     record.progressType = 13;
 }
 
-struct ReportCase {
+struct FirmwareReportCase {
     const char* name;
     unsigned item;
     bool success;
@@ -68,15 +68,15 @@ struct ReportCase {
     std::function<void(FirmwareDeviceInfo&)> effect;
 };
 
-class FirmwareReport : public FirmwareDialogTest, public testing::WithParamInterface<ReportCase> {};
+class FirmwareReport : public FirmwareDialogTest, public testing::WithParamInterface<FirmwareReportCase> {};
 
 TEST_P(FirmwareReport, ChangesItsRecord)
 {
-    const ReportCase& c = GetParam();
+    const FirmwareReportCase& c = GetParam();
     Dialog();
     frame->SetUserMode(c.userMode);
     FirmwareDeviceInfo& record = Node5();
-    FillEverything(record);
+    FillFirmwareRecord(record);
     record.busy = c.busy;
     FirmwareDeviceInfo expected = record;
     c.effect(expected);
@@ -84,13 +84,13 @@ TEST_P(FirmwareReport, ChangesItsRecord)
     expected.progressType = c.item;
     MessageCapture messages;
     Report(c.item, c.message, c.success);
-    EXPECT_EQ(Describe(record), Describe(expected));
+    EXPECT_EQ(DescribeFirmwareRecord(record), DescribeFirmwareRecord(expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     FirmwareDialog, FirmwareReport,
     testing::Values(
-        ReportCase{"start_busy", 0, true, "Validating and Reprogramming...", true, 0,
+        FirmwareReportCase{"start_busy", 0, true, "Validating and Reprogramming...", true, 0,
                    [](FirmwareDeviceInfo& r) {
                        FirmwareDeviceInfo blank;
                        blank.busy = r.busy;
@@ -98,127 +98,127 @@ INSTANTIATE_TEST_SUITE_P(
                        blank.resetDefaults = true;
                        r = blank;
                    }},
-        ReportCase{"start", 0, true, "Validating...", false, 0,
+        FirmwareReportCase{"start", 0, true, "Validating...", false, 0,
                    [](FirmwareDeviceInfo& r) {
                        FirmwareDeviceInfo blank;
                        blank.invalid = r.invalid;
                        r = blank;
                    }},
-        ReportCase{"refused", 1, false, "Reprogramming already in progress!", false, 0,
+        FirmwareReportCase{"refused", 1, false, "Reprogramming already in progress!", false, 0,
                    [](FirmwareDeviceInfo& r) { r.validateText = "Reprogramming already in progress!"; }},
-        ReportCase{"format", 2, true, "1.8.0 (1.0.0-1.9.0)", false, 0,
+        FirmwareReportCase{"format", 2, true, "1.8.0 (1.0.0-1.9.0)", false, 0,
                    [](FirmwareDeviceInfo& r) { r.fwuVersion = "fwu 1.8.0 (1.0.0-1.9.0)"; }},
-        ReportCase{"reset_demanded_novice", 3, true, "2", false, 0,
+        FirmwareReportCase{"reset_demanded_novice", 3, true, "2", false, 0,
                    [](FirmwareDeviceInfo& r) { r.resetLocked = r.resetDefaults = true; }},
-        ReportCase{"reset_demanded_expert", 3, true, "2", false, kProgressExpert,
+        FirmwareReportCase{"reset_demanded_expert", 3, true, "2", false, kProgressExpert,
                    [](FirmwareDeviceInfo& r) {
                        r.resetLocked = false;
                        r.resetDefaults = true;
                    }},
-        ReportCase{"reset_none", 3, true, "0", false, 0,
+        FirmwareReportCase{"reset_none", 3, true, "0", false, 0,
                    [](FirmwareDeviceInfo& r) { r.resetLocked = r.resetDefaults = false; }},
-        ReportCase{"reset_not_a_number", 3, true, "x", false, 0,
+        FirmwareReportCase{"reset_not_a_number", 3, true, "x", false, 0,
                    [](FirmwareDeviceInfo& r) { r.resetLocked = r.resetDefaults = false; }},
-        ReportCase{"reset_busy", 3, true, "0", true, 0, [](FirmwareDeviceInfo& r) { r.resetLocked = false; }},
-        ReportCase{"hardware", 4, true, "Zentalo Node", false, 0,
+        FirmwareReportCase{"reset_busy", 3, true, "0", true, 0, [](FirmwareDeviceInfo& r) { r.resetLocked = false; }},
+        FirmwareReportCase{"hardware", 4, true, "Zentalo Node", false, 0,
                    [](FirmwareDeviceInfo& r) { r.deviceHardware = "Zentalo Node "; }},
-        ReportCase{"fwid_empty", 5, true, "", false, 0, [](FirmwareDeviceInfo& r) { r.deviceFwID = ""; }},
-        ReportCase{"fwid", 5, true, "3", false, 0, [](FirmwareDeviceInfo& r) { r.deviceFwID = "fwID 3"; }},
-        ReportCase{"revision", 6, true, "B", false, 0, [](FirmwareDeviceInfo& r) { r.deviceRevision = "B"; }},
-        ReportCase{"version_plus", 7, true, "1.2.3+abc", false, 0,
+        FirmwareReportCase{"fwid_empty", 5, true, "", false, 0, [](FirmwareDeviceInfo& r) { r.deviceFwID = ""; }},
+        FirmwareReportCase{"fwid", 5, true, "3", false, 0, [](FirmwareDeviceInfo& r) { r.deviceFwID = "fwID 3"; }},
+        FirmwareReportCase{"revision", 6, true, "B", false, 0, [](FirmwareDeviceInfo& r) { r.deviceRevision = "B"; }},
+        FirmwareReportCase{"version_plus", 7, true, "1.2.3+abc", false, 0,
                    [](FirmwareDeviceInfo& r) {
                        r.deviceVersion = "1.2.3";
                        r.deviceVersionDetails = "+abc";
                    }},
-        ReportCase{"version_blank", 7, true, "1.2.3 beta", false, 0,
+        FirmwareReportCase{"version_blank", 7, true, "1.2.3 beta", false, 0,
                    [](FirmwareDeviceInfo& r) {
                        r.deviceVersion = "1.2.3";
                        r.deviceVersionDetails = "beta";
                    }},
-        ReportCase{"version_bare", 7, true, "123", false, 0,
+        FirmwareReportCase{"version_bare", 7, true, "123", false, 0,
                    [](FirmwareDeviceInfo& r) {
                        r.deviceVersion = "";
                        r.deviceVersionDetails = "123";
                    }},
-        ReportCase{"version_blank_first", 7, true, "1.2.3 (x+y)", false, 0,
+        FirmwareReportCase{"version_blank_first", 7, true, "1.2.3 (x+y)", false, 0,
                    [](FirmwareDeviceInfo& r) {
                        r.deviceVersion = "1.2.3";
                        r.deviceVersionDetails = "(x+y)";
                    }},
-        ReportCase{"version_plus_first", 7, true, "1.2+3 beta", false, 0,
+        FirmwareReportCase{"version_plus_first", 7, true, "1.2+3 beta", false, 0,
                    [](FirmwareDeviceInfo& r) {
                        r.deviceVersion = "1.2";
                        r.deviceVersionDetails = "+3 beta";
                    }},
-        ReportCase{"file_hardware", 8, true, "Zentalo Node", false, 0,
+        FirmwareReportCase{"file_hardware", 8, true, "Zentalo Node", false, 0,
                    [](FirmwareDeviceInfo& r) { r.fileHardware = "Zentalo Node "; }},
-        ReportCase{"file_fwid", 9, true, "4", false, 0, [](FirmwareDeviceInfo& r) { r.fileFwID = "fwID 4"; }},
-        ReportCase{"file_revisions", 10, true, "A-C", false, 0, [](FirmwareDeviceInfo& r) { r.fileRevision = "A-C"; }},
-        ReportCase{"file_version_note", 11, true, "2.0.1 (build 7)", false, 0,
+        FirmwareReportCase{"file_fwid", 9, true, "4", false, 0, [](FirmwareDeviceInfo& r) { r.fileFwID = "fwID 4"; }},
+        FirmwareReportCase{"file_revisions", 10, true, "A-C", false, 0, [](FirmwareDeviceInfo& r) { r.fileRevision = "A-C"; }},
+        FirmwareReportCase{"file_version_note", 11, true, "2.0.1 (build 7)", false, 0,
                    [](FirmwareDeviceInfo& r) {
                        r.fileVersion = "2.0.1 ";
                        r.fileVersionDetails = "(build 7)";
                    }},
-        ReportCase{"file_version", 11, true, "2.0.1", false, 0,
+        FirmwareReportCase{"file_version", 11, true, "2.0.1", false, 0,
                    [](FirmwareDeviceInfo& r) {
                        r.fileVersion = "2.0.1 ";
                        r.fileVersionDetails = "";
                    }},
-        ReportCase{"table", 12, true, "", false, 0, [](FirmwareDeviceInfo& r) { r.targetInfo = ""; }},
-        ReportCase{"mismatch", 13, false, "Hardware ID mismatch.", false, 0,
+        FirmwareReportCase{"table", 12, true, "", false, 0, [](FirmwareDeviceInfo& r) { r.targetInfo = ""; }},
+        FirmwareReportCase{"mismatch", 13, false, "Hardware ID mismatch.", false, 0,
                    [](FirmwareDeviceInfo& r) {
                        r.validateText = "Hardware ID mismatch.";
                        r.invalid = true;
                    }},
-        ReportCase{"passed", 13, true, "OK", false, 0,
+        FirmwareReportCase{"passed", 13, true, "OK", false, 0,
                    [](FirmwareDeviceInfo& r) {
                        r.validateText = "OK";
                        r.invalid = false;
                    }},
-        ReportCase{"upload_queued", 14, true, "Queued", true, 0, [](FirmwareDeviceInfo& r) { r.uploadText = "Queued"; }},
-        ReportCase{"upload_failed", 14, false, "Error CRC invalid (10 - 2)", true, 0,
+        FirmwareReportCase{"upload_queued", 14, true, "Queued", true, 0, [](FirmwareDeviceInfo& r) { r.uploadText = "Queued"; }},
+        FirmwareReportCase{"upload_failed", 14, false, "Error CRC invalid (10 - 2)", true, 0,
                    [](FirmwareDeviceInfo& r) {
                        r.uploadText = "Error CRC invalid (10 - 2)";
                        r.busy = false;
                    }},
-        ReportCase{"reprogrammed", 15, true, "OK", true, 0,
+        FirmwareReportCase{"reprogrammed", 15, true, "OK", true, 0,
                    [](FirmwareDeviceInfo& r) {
                        r.reprogramText = "OK";
                        r.busy = false;
                        r.deviceHardware = r.deviceVersion = r.deviceVersionDetails = "";
                    }},
-        ReportCase{"component", 15, true, "main updated", true, 0,
+        FirmwareReportCase{"component", 15, true, "main updated", true, 0,
                    [](FirmwareDeviceInfo& r) { r.reprogramText = "main updated"; }},
-        ReportCase{"validating_timeout", 16, false, "Validating timeout (1)", true, 0,
+        FirmwareReportCase{"validating_timeout", 16, false, "Validating timeout (1)", true, 0,
                    [](FirmwareDeviceInfo& r) {
                        r.validateText = "Validating timeout (1)";
                        r.busy = false;
                    }},
-        ReportCase{"uploading_timeout", 16, false, "Uploading timeout", true, 0,
+        FirmwareReportCase{"uploading_timeout", 16, false, "Uploading timeout", true, 0,
                    [](FirmwareDeviceInfo& r) {
                        r.uploadText = "Uploading timeout";
                        r.busy = false;
                    }},
-        ReportCase{"disconnected", 16, false, "Forcefully disconnected", true, 0,
+        FirmwareReportCase{"disconnected", 16, false, "Forcefully disconnected", true, 0,
                    [](FirmwareDeviceInfo& r) {
                        r.reprogramText = "Forcefully disconnected";
                        r.busy = false;
                    }},
-        ReportCase{"lowercase_prefix", 16, false, "validating", true, 0,
+        FirmwareReportCase{"lowercase_prefix", 16, false, "validating", true, 0,
                    [](FirmwareDeviceInfo& r) {
                        r.reprogramText = "validating";
                        r.busy = false;
                    }},
-        ReportCase{"reset_failed", 17, false, "OK", true, 0,
+        FirmwareReportCase{"reset_failed", 17, false, "OK", true, 0,
                    [](FirmwareDeviceInfo& r) {
                        r.validateText = "Unable to reset configuration!";
                        r.busy = false;
                        r.resetSucceeded = false;
                    }},
-        ReportCase{"reset_other", 17, true, "x", false, 0, [](FirmwareDeviceInfo& r) { r.resetSucceeded = true; }},
-        ReportCase{"unknown", 18, true, "x", false, 0, [](FirmwareDeviceInfo& r) { r.validateText = "Unknown type! x"; }},
-        ReportCase{"repeated", 13, true, "vt", false, 0, [](FirmwareDeviceInfo& r) { r.invalid = false; }}),
-    [](const testing::TestParamInfo<ReportCase>& info) { return std::string(info.param.name); });
+        FirmwareReportCase{"reset_other", 17, true, "x", false, 0, [](FirmwareDeviceInfo& r) { r.resetSucceeded = true; }},
+        FirmwareReportCase{"unknown", 18, true, "x", false, 0, [](FirmwareDeviceInfo& r) { r.validateText = "Unknown type! x"; }},
+        FirmwareReportCase{"repeated", 13, true, "vt", false, 0, [](FirmwareDeviceInfo& r) { r.invalid = false; }}),
+    [](const testing::TestParamInfo<FirmwareReportCase>& info) { return std::string(info.param.name); });
 
 class FirmwareProgress : public FirmwareDialogTest {};
 
@@ -228,14 +228,14 @@ TEST_F(FirmwareProgress, OtherGroupsAndTypesChangeNothing)
     Report(13, "OK");
     // A redraw would show it.
     record.validateText = "not shown";
-    const wxString before = Describe(record);
+    const wxString before = DescribeFirmwareRecord(record);
     auto version = std::make_shared<tavorin::ServiceResponse>(tavorin::SERVICE_DEVICE, 1);
     dialog->OnServiceResponse(kNode5Port, 5, version);
     auto otherType = std::make_shared<tavorin::ServiceResponse>(tavorin::SERVICE_REPROGRAMMING, 2);
     dialog->OnServiceResponse(kNode5Port, 5, otherType);
     dialog->OnServiceResponse(kNode5Port, 5, nullptr);
     EXPECT_EQ(Label("firmware_progress_validate"), "OK");
-    EXPECT_EQ(Describe(record), before);
+    EXPECT_EQ(DescribeFirmwareRecord(record), before);
 }
 
 TEST_F(FirmwareProgress, ReportsOfNodesWithoutRecordLandInTheFileOnlyRecord)
@@ -379,12 +379,12 @@ TEST_F(FirmwareProgress, FileOnlyReportsLeaveTheSelectedDeviceAlone)
     Report(4, "Zentalo Node");
     Report(12, "0\tmain\t\t1.0\tmain\t\t1.1\t");
     Report(13, "Hardware ID mismatch.", false);
-    const wxString shown = Describe(record);
+    const wxString shown = DescribeFirmwareRecord(record);
     const long rows = dialog->GetComponentList()->GetItemCount();
     for (const unsigned item : {0U, 12U, 13U}) {
         Report(item, item == 12 ? "1\tsensor\t\t2.0\tsensor\t\t2.1\t\n2\tx\t\t1\tx\t\t2\t" : "OK", true, 0);
     }
-    EXPECT_EQ(Describe(record), shown);
+    EXPECT_EQ(DescribeFirmwareRecord(record), shown);
     EXPECT_TRUE(record.invalid);
     EXPECT_FALSE(ReprogramButton().IsEnabled());
     EXPECT_EQ(Label("firmware_device_hardware"), "Zentalo Node ");
