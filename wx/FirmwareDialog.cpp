@@ -462,5 +462,3 @@ void FirmwareDialog::OnButtonReprogram(wxCommandEvent&)
         [portName, addressingID, settings] { GetGuiLibrary().FirmwareReprogram(portName, addressingID, settings); });
     UpdateControlsState();
 }
-
-void FirmwareDialog::OnServiceResponse(const wxString&, unsigned, const std::shared_ptr<tavorin::ServiceResponse>&) {}

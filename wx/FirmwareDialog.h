@@ -79,6 +79,8 @@ public:
     void OnNodeSelecting(wxTreeEvent& event);
     void OnNodeSelect(wxTreeEvent& event);
     void OnListColumnResize(wxListEvent& event);
+    // A row's check box changed: begin-label-edit checked, end-label-edit unchecked.
+    void OnListCheck(wxListEvent& event);
     void InitializeTooltips();
 
     // ---- For tests ----

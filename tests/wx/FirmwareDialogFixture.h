@@ -15,6 +15,7 @@
 
 #include "FrameDialogFixture.h"
 #include "NodeIdentity.h"
+#include "data/ServiceMessage.h"
 #include "wx/FirmwareDialog.h"
 #include "wx/FirmwareTree.h"
 
@@ -42,6 +43,8 @@ inline FirmwareDeviceInfo Record(std::uint32_t addressingID, std::initializer_li
 
 class FirmwareDialogTest : public FrameDialogTest<FirmwareDialog, &TavorinStudio::GetFirmwareDialog> {
 protected:
+    static inline const wxString kNode5Port = "/dev/pts/5";
+
     FirmwareDialogTest() : FrameDialogTest("FirmwareDialog") {}
 
     // Shown, with the show's deferred refresh run; the requests so far forgotten.
@@ -52,6 +55,29 @@ protected:
         library->firmwareRequests.clear();
         return *dialog;
     }
+
+    // Node 5 on its own open port, selected, on a shown dialog; no requests so far.
+    FirmwareDeviceInfo& Node5(bool shown = true)
+    {
+        if (shown) {
+            Shown();
+        } else {
+            Dialog();
+        }
+        Place({Record(5, {Entry(kNode5Port, tavorin::DEVICE_CONNECTION_SERIAL, true)})});
+        library->firmwareRequests.clear();
+        return dialog->GetDevices().front();
+    }
+
+    // One progress report of the library, as the main window hands it over.
+    void Report(unsigned item, const wxString& message, bool success = true, unsigned node = 5)
+    {
+        Dialog().OnServiceResponse(kNode5Port, node,
+                                   std::make_shared<tavorin::RRPProgress>(
+                                       success, static_cast<tavorin::RRPInfoType>(item), message.ToStdWstring()));
+    }
+
+    wxString Label(const char* name) { return Get<wxStaticText>(name).GetLabel(); }
 
     wxButton& ReprogramButton() { return Get<wxButton>("firmware_reprogram_button"); }
     wxString Title() { return Get<wxStaticText>("firmware_node_id").GetLabel(); }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/collheaderctrl.h>
+#include <wx/file.h>
 #include <wx/filedlg.h>
 
 #include "FirmwareDialogFixture.h"
@@ -14,22 +15,24 @@ namespace {
 
 using tavorin::DEVICE_CONNECTION_SERIAL;
 
-const wxString kFirmwareDialogPort = "/dev/pts/5";
+class FirmwareDialogShell : public FirmwareDialogTest {};
 
-class FirmwareDialogShell : public FirmwareDialogTest {
+// The file chooser answered with OK and a file: the toolkit's chooser selects
+// a file only once it has read its folder, on the event loop.
+class ChosenFirmwareFile : public wxExpectModalBase<wxFileDialog> {
+public:
+    explicit ChosenFirmwareFile(const wxString& path) : m_path(path) {}
+
 protected:
-    // Node 5 on its own open port, selected, on a shown dialog.
-    FirmwareDeviceInfo& Node5(bool shown = true)
+    int OnInvoked(wxFileDialog* dialog) const override
     {
-        if (shown) {
-            Shown();
-        } else {
-            Dialog();
-        }
-        Place({Record(5, {Entry(kFirmwareDialogPort, DEVICE_CONNECTION_SERIAL, true)})});
-        library->firmwareRequests.clear();
-        return dialog->GetDevices().front();
+        dialog->SetPath(m_path);
+        EXPECT_TRUE(PumpUntil([&] { return dialog->GetPath() == m_path; }, std::chrono::seconds(10)));
+        return wxID_OK;
     }
+
+private:
+    wxString m_path;
 };
 
 TEST_F(FirmwareDialogShell, ConstructorNeedsItsControls)
@@ -90,7 +93,7 @@ TEST_F(FirmwareDialogShell, ShowingValidatesTheSelectedDevice)
     ASSERT_FALSE(Requests().empty());
     const FirmwareRequest& request = library->firmwareRequests.back();
     EXPECT_EQ(request.operation, "FirmwareValidate");
-    EXPECT_EQ(request.port, kFirmwareDialogPort.ToStdWstring());
+    EXPECT_EQ(request.port, kNode5Port.ToStdWstring());
     EXPECT_EQ(request.node, 5U);
     EXPECT_FALSE(request.settings.resetDefaults);
     EXPECT_EQ(request.settings.firmwareFile, L"/tmp/a.fwu");
@@ -131,7 +134,7 @@ TEST_F(FirmwareDialogShell, QueuedRequestsKeepTheValuesOfTheirMoment)
     Box("firmware_validate_hwid").SetValue(false);
     record.ports.front().port = "/dev/pts/9";
     ASSERT_EQ(Requests().size(), 1U);
-    EXPECT_EQ(library->firmwareRequests[0].port, kFirmwareDialogPort.ToStdWstring());
+    EXPECT_EQ(library->firmwareRequests[0].port, kNode5Port.ToStdWstring());
     EXPECT_EQ(library->firmwareRequests[0].settings.firmwareFile, L"/tmp/a.fwu");
     EXPECT_TRUE(library->firmwareRequests[0].settings.validateHardwareID);
 }
@@ -240,7 +243,7 @@ TEST_F(FirmwareDialogShell, ResetModeSendsAResetOnly)
     ASSERT_EQ(Requests().size(), 1U);
     const FirmwareRequest& request = library->firmwareRequests[0];
     EXPECT_EQ(request.operation, "FirmwareReprogram");
-    EXPECT_EQ(request.port, kFirmwareDialogPort.ToStdWstring());
+    EXPECT_EQ(request.port, kNode5Port.ToStdWstring());
     EXPECT_EQ(request.node, 5U);
     EXPECT_TRUE(request.settings.resetDefaults);
     EXPECT_EQ(request.settings.firmwareFile, L"");
@@ -317,6 +320,28 @@ TEST_F(FirmwareDialogShell, CancellingTheFileChoiceOrClearingTheFileValidates)
     EXPECT_EQ(Get<wxTextCtrl>("firmware_file_textbox").GetValue(), "");
     ASSERT_EQ(Requests().size(), 2U);
     EXPECT_EQ(library->firmwareRequests[1].settings.firmwareFile, L"");
+}
+
+TEST_F(FirmwareDialogShell, ChoosingAFileValidatesItAfresh)
+{
+    settings.fwuFile = "/tmp/a.fwu";
+    FirmwareDeviceInfo& record = Node5();
+    record.fwuPath = "/tmp/a.fwu";
+    record.components[0] = {true, false};
+    const wxString chosen = wxString(layoutFolder.Path().string()) + "/a.fwu";
+    // The toolkit's file chooser only takes a file that exists.
+    wxFile(chosen, wxFile::write).Write("fwu");
+    {
+        ModalAnswers modal;
+        modal.Expect(ChosenFirmwareFile(chosen));
+        PressButton(dialog, "firmware_file_button");
+    }
+    EXPECT_EQ(settings.fwuFile, chosen);
+    EXPECT_EQ(Get<wxTextCtrl>("firmware_file_textbox").GetValue(), chosen);
+    EXPECT_TRUE(record.components.empty());
+    ASSERT_EQ(Requests().size(), 1U);
+    EXPECT_EQ(library->firmwareRequests[0].settings.firmwareFile, chosen.ToStdWstring());
+    EXPECT_EQ(record.fwuPath, chosen);
 }
 
 TEST_F(FirmwareDialogShell, AFileLoadedWhileHiddenIsValidatedByTheShow)
