@@ -110,15 +110,21 @@ TEST_F(ConfirmOnSim, EachCommandReachesEveryCheckedNodeInListOrder)
         PressYes();
         EXPECT_FALSE(Confirm().IsShown());
         EXPECT_EQ(SentNodes(), rows);
-        ASSERT_TRUE(StreamUntil([&] { return ReceiversOf(given.item).size() >= rows.size(); }))
-            << ReceiversOf(given.item).size();
         // Each node's items travel in a queue of their own, so the order in
-        // which they arrive may differ from the order they were sent in.
-        std::vector<unsigned> received = ReceiversOf(given.item);
+        // which they arrive may differ from the order they were sent in; and
+        // a reliable item whose acknowledgement came late on a busy machine
+        // is sent again, so a node may receive it twice.
+        const auto distinctReceivers = [&] {
+            std::vector<unsigned> received = ReceiversOf(given.item);
+            std::sort(received.begin(), received.end());
+            received.erase(std::unique(received.begin(), received.end()), received.end());
+            return received;
+        };
+        ASSERT_TRUE(StreamUntil([&] { return distinctReceivers().size() >= rows.size(); }))
+            << distinctReceivers().size();
         std::vector<unsigned> checked = rows;
-        std::sort(received.begin(), received.end());
         std::sort(checked.begin(), checked.end());
-        EXPECT_EQ(received, checked);
+        EXPECT_EQ(distinctReceivers(), checked);
     }
 }
 

@@ -126,10 +126,16 @@ TEST_F(SensorConfigExpertNodeList, NothingToShowEmptiesTheDialog)
     dialog->OnNodeListUpdate(kMarkerFullRefresh);
     ExpectEmptyState();
 
-    // A row of a node whose configuration has not come yet.
+    // A row of a node whose configuration has not come yet, no row focused
+    // (the list may focus the first row it gets).
     Know(7);
     dialog->UpdateNodeID(7, false);
     Idle();
+    wxCheckedListCtrl* list = dialog->GetNodeList();
+    ASSERT_NE(list, nullptr);
+    for (long row = 0; row < list->GetItemCount(); ++row) {
+        list->SetItemState(row, 0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+    }
     dialog->AddSensorsToTree(*NodeListConfig(100), 5);
     dialog->OnNodeListUpdate(kMarkerFullRefresh);
     ExpectEmptyState();
