@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs a command on a virtual display of its own: a free display number,
-# gone when the command ends. Each GUI test shard gets one, so the shards
-# run side by side; on one display a popup menu of one shard would grab the
-# pointer from another.
+# gone when the command ends. Each GUI test entry gets one: on a shared
+# display a popup menu of one would grab the pointer from another running
+# beside it.
 set -u
 xvfb_dir=$(mktemp -d)
 mkfifo "$xvfb_dir/display"
