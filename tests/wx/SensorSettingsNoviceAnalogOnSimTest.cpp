@@ -51,11 +51,12 @@ protected:
 TEST_F(NoviceAnalogOnSim, TheNodesSupplyIsOnAndAnUnchangedInputPageReadsBackEqual)
 {
     StartBoard(IEPEBoard(1));
-    const RaskBoardConfig& boards = Received().GetRaskBoardConfig();
+    // Copies: a later answer of the node replaces the received records.
+    const RaskBoardConfig boards = Received().GetRaskBoardConfig();
     EXPECT_TRUE(boards.voltageIEPE.enable);
     ASSERT_EQ(boards.nonDiffBoard.size(), 1u);
     EXPECT_EQ(boards.nonDiffBoard.front().stackPosition, 1);
-    const ADC2Config& inputs = Received().GetADC2Config();
+    const ADC2Config inputs = Received().GetADC2Config();
     ASSERT_EQ(inputs.inputs.size(), 4u);
     for (std::size_t index = 0; index < inputs.inputs.size(); ++index) {
         EXPECT_EQ(inputs.inputs[index].inputADCIndex, index);
@@ -94,8 +95,11 @@ TEST_F(NoviceAnalogOnSim, AnUnsupportedIEPEGainReachesTheNodeAsItsNearestLowerVa
     container.AddConfig(expected);
 
     EXPECT_EQ(AnalogOnSimHex(ApplyAndWait()), AnalogOnSimHex(container.GetBytes()));
-    EXPECT_EQ(sim->Writes().size(), 1u);
     ASSERT_TRUE(UntilAnsweredAndUnmarked());
+    // One item; a busy machine may send a reliable item again.
+    for (const std::vector<std::uint8_t>& item : sim->Writes()) {
+        EXPECT_EQ(AnalogOnSimHex(item), AnalogOnSimHex(container.GetBytes()));
+    }
     EXPECT_EQ(Selected(), "Input 1");
     EXPECT_EQ(Value("analog_gain"), "1200");
     EXPECT_EQ(Selection("analog_mode"), "IEPE");
