@@ -1,6 +1,7 @@
 // The novice dialog's data-acquisition pages end to end: a channel's gain and
 // the supply voltage applied, the exact item the simulated node received, and
-// the page once the node's answer has arrived.
+// the page once the node's answer has arrived; a channel's conversion factor
+// in the samples the library decodes of the streaming node.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -79,6 +80,17 @@ protected:
         Find<wxTextCtrl>(field)->SetValue(text);
         Idle();
     }
+    // Until the node's answer holding `text` in its record of `kind` has
+    // arrived and refilled the page.
+    bool UntilNodeTold(ConfigType kind, const std::wstring& text)
+    {
+        const bool told = PumpUntil([&] {
+            return HasReceived() && Received().HasConfig(kind) &&
+                   Received().GetConfig(kind)->ToString().find(text) != std::wstring::npos;
+        });
+        Idle();
+        return told;
+    }
     // The page shown, the edit made, Apply answered Yes: the node's item.
     std::string Apply(const wxString& page, const std::string& field, const wxString& text)
     {
@@ -88,6 +100,29 @@ protected:
         Enter(field, text);
         EXPECT_EQ(BoldItems(), Texts{page.ToStdString()});
         return DaqOnSimHex(ApplyAndWait());
+    }
+    // Per sample of the node's next `frames` data frames, as the library
+    // decodes them: the first value of each channel, in channel order.
+    std::vector<std::vector<double>> Decoded(unsigned frames)
+    {
+        std::vector<Sample>& handed = recording->returnedSamples[kSimNode];
+        const std::size_t from = handed.size();
+        sim->Device().Step(frames);
+        EXPECT_TRUE(PumpUntil([&] {
+            GetGuiLibrary().DataGetSamples(port.ToStdWstring(), kSimNode, 1000, false);
+            return handed.size() >= from + frames * Received().GetGlobalSamplingConfig().frameSize;
+        })) << handed.size();
+        std::vector<std::vector<double>> rows;
+        for (std::size_t index = from; index < handed.size(); ++index) {
+            std::vector<double> row;
+            for (const AxisData& axis : handed[index].axisData) {
+                EXPECT_EQ(axis.values.size(), 1u);
+                row.push_back(axis.values.empty() ? 0.0 : axis.values.front());
+            }
+            EXPECT_EQ(row.size(), 3u);
+            rows.push_back(row);
+        }
+        return rows;
     }
 };
 
@@ -106,6 +141,7 @@ TEST_F(NoviceDaqOnSim, AChannelsGainReachesTheNodeInItsChannelRecord)
         });
     EXPECT_EQ(Apply("Channel 2", "vyra_channel_low_voltage_gain", "20"), DaqOnSimHex(expected));
     ASSERT_TRUE(UntilAnsweredAndUnmarked());
+    ASSERT_TRUE(UntilNodeTold(CONFIG_SINGLE_AXIS, L"--gain=20"));
     EXPECT_EQ(Selected(), "Channel 2");
     for (const char* box : kDaqOnSimGains) {
         EXPECT_EQ(TextOf(box), "20") << box;
@@ -127,8 +163,37 @@ TEST_F(NoviceDaqOnSim, TheIEPESupplyReachesTheNodeInItsOtherAxisRecord)
         });
     EXPECT_EQ(Apply("Sensor Excitation", "vyra_excitation_iepe", "24"), DaqOnSimHex(expected));
     ASSERT_TRUE(UntilAnsweredAndUnmarked());
+    ASSERT_TRUE(UntilNodeTold(CONFIG_OTHER_AXIS, L"--outputVoltage=24"));
     EXPECT_EQ(Selected(), "Sensor Excitation");
     EXPECT_EQ(TextOf("vyra_excitation_iepe"), "24");
+}
+
+// The node's raw value of a sample is its channel 1's plus a fixed step, so
+// channel 2 unscaled is channel 1 plus the step decoded before the factor.
+TEST_F(NoviceDaqOnSim, AConversionFactorScalesOnlyItsChannelsDecodedSamples)
+{
+    StartDaq(LowVoltageEntries(10), {Unipolar(0, 24), Bipolar(2, 12, -12)});
+    Choose("Channel 2");
+    Idle();
+    ASSERT_TRUE(sim->Device().Streaming(kSimNode));
+    const std::vector<std::vector<double>> before = Decoded(2);
+    ASSERT_FALSE(before.empty());
+    const double step = before.front()[1] - before.front()[0];
+    const double apart = before.front()[2] - before.front()[0];
+    struct Case {
+        const char* factor;
+        double scale;
+    };
+    const Case cases[] = {{"2", 2.0}, {"", 1.0}};
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.factor);
+        Type("vyra_conversion", test.factor);
+        for (const std::vector<double>& row : Decoded(2)) {
+            ASSERT_EQ(row.size(), 3u);
+            EXPECT_NEAR(row[1], test.scale * (row[0] + step), 1e-9);
+            EXPECT_NEAR(row[2] - row[0], apart, 1e-9);
+        }
+    }
 }
 
 }  // namespace
