@@ -144,7 +144,8 @@ std::shared_ptr<AxisConfig> MergedIO(const std::shared_ptr<AxisConfig>& held,
 
 // Writes the records into `config` as a node takes a write: a record replaces
 // the held one of its kind, and a sensor descriptor the held one of its sensor
-// and descriptor type, the others kept (an IO descriptor entry by entry).
+// and descriptor type (and instances, for sensors with several), the others
+// kept (an IO descriptor entry by entry).
 // Returns the written kinds as now held.
 TavorinConfig Merge(TavorinConfig& config, const TavorinConfig& records)
 {
@@ -163,7 +164,8 @@ TavorinConfig Merge(TavorinConfig& config, const TavorinConfig& records)
                 const auto same = std::find_if(merged->descriptors.begin(), merged->descriptors.end(),
                                                [&](const auto& kept) {
                                                    return kept->GetSensorID() == descriptor->GetSensorID() &&
-                                                          kept->GetDescriptorType() == descriptor->GetDescriptorType();
+                                                          kept->GetDescriptorType() == descriptor->GetDescriptorType() &&
+                                                          kept->GetInstanceMask() == descriptor->GetInstanceMask();
                                                });
                 if (same != merged->descriptors.end()) {
                     *same = MergedIO(*same, descriptor);
