@@ -207,3 +207,32 @@ bool SensorConfigExpertDialog::UseCorrelationConfig(const tavorin::TavorinConfig
 bool SensorConfigExpertDialog::UseStatusConfig(const tavorin::TavorinConfig&) { return false; }
 bool SensorConfigExpertDialog::UseSchedulerConfig(const tavorin::TavorinConfig&) { return false; }
 bool SensorConfigExpertDialog::UseCustomChannel(int) { return false; }
+
+// ---- Page builds the pages' own items complete; until then nothing is built ----
+
+using BuiltConfig = SensorConfigExpertDialog::BuiltConfig;
+BuiltConfig SensorConfigExpertDialog::GetRadioConfig(const unsigned int&) { return {}; }
+BuiltConfig SensorConfigExpertDialog::GetLoggingConfig(const unsigned int&) { return {}; }
+BuiltConfig SensorConfigExpertDialog::GetRTCConfig(const unsigned int&) { return {}; }
+BuiltConfig SensorConfigExpertDialog::GetTripleAxisConfig(const unsigned int&, unsigned int) { return {}; }
+BuiltConfig SensorConfigExpertDialog::GetAccelConfig(const unsigned int&) { return {}; }
+BuiltConfig SensorConfigExpertDialog::GetAccelConfigExt(const unsigned int&) { return {}; }
+BuiltConfig SensorConfigExpertDialog::GetCompassConfig(const unsigned int&) { return {}; }
+BuiltConfig SensorConfigExpertDialog::GetGyroConfig(const unsigned int&) { return {}; }
+BuiltConfig SensorConfigExpertDialog::GetSingleAxisConfig(unsigned int, unsigned int, int) { return {}; }
+BuiltConfig SensorConfigExpertDialog::GetIEPEConfig(const unsigned int&) { return {}; }
+BuiltConfig SensorConfigExpertDialog::GetRaskBoardConfig(unsigned int, int, wxString&, wxString&) { return {}; }
+BuiltConfig SensorConfigExpertDialog::GetADC2Config(unsigned int, int, wxString&, wxString&) { return {}; }
+BuiltConfig SensorConfigExpertDialog::GetADCConfig(unsigned int) { return {}; }
+BuiltConfig SensorConfigExpertDialog::GetIMAConfig(const unsigned int&) { return {}; }
+BuiltConfig SensorConfigExpertDialog::GetGPSConfig(const unsigned int&) { return {}; }
+BuiltConfig SensorConfigExpertDialog::GetTOFConfig(const unsigned int&) { return {}; }
+BuiltConfig SensorConfigExpertDialog::GetPowerManagementSettings(const unsigned int&,
+                                                                 tavorin::PowerManagementDescriptorID, int)
+{
+    return {};
+}
+BuiltConfig SensorConfigExpertDialog::GetCorrelationConfig(const unsigned int&) { return {}; }
+BuiltConfig SensorConfigExpertDialog::GetStatusConfig(const unsigned int&) { return {}; }
+BuiltConfig SensorConfigExpertDialog::GetSchedulerConfig(const unsigned int&) { return {}; }
+bool SensorConfigExpertDialog::ApplyCustomChannel(const unsigned int&, int) { return false; }

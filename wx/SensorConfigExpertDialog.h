@@ -143,6 +143,34 @@ public:
     virtual bool UseSchedulerConfig(const tavorin::TavorinConfig& config);
     virtual bool UseCustomChannel(int channel);
 
+    // ---- Page builds the apply path calls per destination node; each
+    // returns the record to send to that node, or empty (the page shows
+    // its own messages). The analog builds append theirs to the caller's texts.
+    using BuiltConfig = std::shared_ptr<tavorin::AbstractConfig>;
+    BuiltConfig GetRadioConfig(const unsigned int& nodeID);
+    BuiltConfig GetLoggingConfig(const unsigned int& nodeID);
+    BuiltConfig GetRTCConfig(const unsigned int& nodeID);
+    BuiltConfig GetTripleAxisConfig(const unsigned int& nodeID, unsigned int sensorID);
+    BuiltConfig GetAccelConfig(const unsigned int& nodeID);
+    BuiltConfig GetAccelConfigExt(const unsigned int& nodeID);
+    BuiltConfig GetCompassConfig(const unsigned int& nodeID);
+    BuiltConfig GetGyroConfig(const unsigned int& nodeID);
+    BuiltConfig GetSingleAxisConfig(unsigned int nodeID, unsigned int sensorID, int instance);
+    BuiltConfig GetIEPEConfig(const unsigned int& nodeID);
+    BuiltConfig GetRaskBoardConfig(unsigned int nodeID, int input, wxString& errors, wxString& warnings);
+    BuiltConfig GetADC2Config(unsigned int nodeID, int input, wxString& errors, wxString& warnings);
+    BuiltConfig GetADCConfig(unsigned int nodeID);
+    BuiltConfig GetIMAConfig(const unsigned int& nodeID);
+    BuiltConfig GetGPSConfig(const unsigned int& nodeID);
+    BuiltConfig GetTOFConfig(const unsigned int& nodeID);
+    BuiltConfig GetPowerManagementSettings(const unsigned int& nodeID, tavorin::PowerManagementDescriptorID kind,
+                                           int instance);
+    BuiltConfig GetCorrelationConfig(const unsigned int& nodeID);
+    BuiltConfig GetStatusConfig(const unsigned int& nodeID);
+    BuiltConfig GetSchedulerConfig(const unsigned int& nodeID);
+    // Stores the custom channel of the page for the node; true when stored.
+    bool ApplyCustomChannel(const unsigned int& nodeID, int oldNumber);
+
     // ---- Read access for tests ----
     bool IsInitializing() const { return m_initializing; }
     const std::map<wxString, unsigned long>& GetPanelPages() const { return m_panelPages; }
