@@ -29,13 +29,15 @@ const ExpertFixedTooltip kExpertFixedTooltips[] = {
     {"sensor_settings_node_list_broadcast",
      "Broadcast all (get and set) configuration messages."},
     {"sensor_settings_global_enable_sampling",
-     "Enable or disable sampling globally. When enabled, sampling for specific sensors can still be disabled via their configuration."},
+     "Enable or disable sampling globally. When enabled, sampling for specific sensors can still be "
+     "disabled via their configuration."},
     {"sensor_settings_global_enable_transmit",
      "Enable or disable transmitting data globally."},
     {"sensor_settings_global_enable_zero_packets",
      "Enable transmitting of empty packets (when a node gets its turn to send a packet, but it has no data to send)."},
     {"sensor_settings_global_sampling_rate",
-     "The global sampling rate of the sensor node. The sampling rate of the individual sensors is a divider of this rate."},
+     "The global sampling rate of the sensor node. The sampling rate of the individual sensors is a "
+     "divider of this rate."},
     {"sensor_settings_global_frame_size",
      "The number of samples transmitted at once."},
     {"sensor_settings_global_trigger_source",
@@ -81,7 +83,8 @@ const ExpertFixedTooltip kExpertFixedTooltips[] = {
     {"sensor_settings_gyro_range",
      "Select the range of the gyroscope."},
     {"sensor_settings_gyro_rate",
-     "Divider value to determine the internal gyroscope sampling rate. 8kHz/divider or 1kHz/divider (8kHz when the low pass filter is set to 256Hz)."},
+     "Divider value to determine the internal gyroscope sampling rate. 8kHz/divider or 1kHz/divider (8kHz "
+     "when the low pass filter is set to 256Hz)."},
     {"sensor_settings_gyro_filter",
      "Select the low pass filter of the gyroscope."},
     {"sensor_settings_gyro_temp_comp",
@@ -141,7 +144,8 @@ const ExpertFixedTooltip kExpertFixedTooltips[] = {
     {"sensor_settings_rtc_sampling_rate_type",
      "Select how the sampling rate of the real-time clock is given."},
     {"sensor_settings_rtc_sampling_rate",
-     "The sampling rate used for this sensor\n(should be larger than 0, and equal to or a divisor of the global sampling rate)."},
+     "The sampling rate used for this sensor\n(should be larger than 0, and equal to or a divisor of the "
+     "global sampling rate)."},
     {"sensor_settings_rtc_sampling_channel",
      "The sampling channel used for transmitting the real-time clock."},
     {"sensor_settings_ima_interval",

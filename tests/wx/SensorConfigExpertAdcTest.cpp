@@ -171,8 +171,9 @@ TEST_F(SensorConfigExpertAdc, ReadBackRefusesScalesAndOffsetsOutOfTheirRecordRan
     hands.Tick("adjust_offset", false);
     const auto cleared = std::dynamic_pointer_cast<tavorin::ADCConfig>(dialog->GetADCConfig(5));
     ASSERT_NE(cleared, nullptr);
-    EXPECT_EQ(std::vector<double>({cleared->scale1, cleared->scale2, double{cleared->offset1}, double{cleared->offset2}}),
-              std::vector<double>({0, 0, 0, 0}));
+    const std::vector<double> carried{cleared->scale1, cleared->scale2, double{cleared->offset1},
+                                      double{cleared->offset2}};
+    EXPECT_EQ(carried, std::vector<double>({0, 0, 0, 0}));
     EXPECT_FALSE(cleared->adoptScale);
     EXPECT_FALSE(cleared->adoptOffset);
     EXPECT_NE(Colour("sensor_settings_adc_first_scale"), kAdcTestRed);
@@ -250,7 +251,8 @@ TEST_F(SensorConfigExpertAdc, FillingFollowsTheRecordAndTheListsKeepTheSecondCha
         hands.List("second_channel")->SetSelection(c.second);
         hands.Pick(c.list, c.picked);
         Idle();
-        EXPECT_EQ(hands.List("first_channel")->GetSelection(), c.list == std::string("first_channel") ? c.picked : c.first);
+        const bool firstPicked = c.list == std::string("first_channel");
+        EXPECT_EQ(hands.List("first_channel")->GetSelection(), firstPicked ? c.picked : c.first);
         EXPECT_EQ(hands.List("second_channel")->GetSelection(), c.secondAfter);
     }
 }

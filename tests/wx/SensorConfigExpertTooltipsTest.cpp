@@ -83,8 +83,9 @@ const std::map<std::string, std::string> kToldTooltips = {
 const char* const kTipPresent[] = {
     "sensor_settings_tree", "sensor_settings_apply", "sensor_settings_close", "sensor_settings_node_list_request",
     "sensor_settings_node_list_request_all", "sensor_settings_node_list_broadcast",
-    "sensor_settings_global_enable_sampling", "sensor_settings_global_sampling_rate", "sensor_settings_global_frame_size",
-    "sensor_settings_global_trigger_source", "sensor_settings_accel_enable_sampling", "sensor_settings_accel_sampling_rate",
+    "sensor_settings_global_enable_sampling", "sensor_settings_global_sampling_rate",
+    "sensor_settings_global_frame_size", "sensor_settings_global_trigger_source",
+    "sensor_settings_accel_enable_sampling", "sensor_settings_accel_sampling_rate",
     "sensor_settings_accel_ext_channel", "sensor_settings_accel_ext_value_mask", "sensor_settings_corr_window_size",
     "sensor_settings_corr_min_history", "sensor_settings_adc_first_channel", "sensor_settings_adc_second_offset",
     "sensor_settings_adc_adjust_scaling", "sensor_settings_adc_enable_logging", "sensor_settings_unknown_ext_word_size",
@@ -173,7 +174,8 @@ TEST_F(SensorConfigExpertTooltips, EveryControlCarriesItsTextOnceItsPageIsBuilt)
     std::sort(unique.begin(), unique.end());
     EXPECT_EQ(std::adjacent_find(unique.begin(), unique.end()), unique.end());
     for (const std::string& name : names) {
-        const bool excluded = name == "sensor_settings_gps_ext_word_size" || name.rfind("sensor_settings_ima_ext_", 0) == 0 ||
+        const bool excluded = name == "sensor_settings_gps_ext_word_size" ||
+                              name.rfind("sensor_settings_ima_ext_", 0) == 0 ||
                               name.rfind("sensor_settings_tof_scaling_", 0) == 0 ||
                               name.rfind("sensor_settings_tof_offset_", 0) == 0 ||
                               name.rfind("sensor_settings_tof_adjust_", 0) == 0;
