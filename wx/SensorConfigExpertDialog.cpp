@@ -146,8 +146,6 @@ void SensorConfigExpertDialog::OnButtonGetAll(wxCommandEvent&) {}
 
 void SensorConfigExpertDialog::SetStoreConfigMessage(const wxString&) {}
 
-void SensorConfigExpertDialog::InitializeTooltips() {}
-
 void SensorConfigExpertDialog::OnButtonGet(wxCommandEvent&) {}
 void SensorConfigExpertDialog::OnButtonSet(wxCommandEvent&) {}
 void SensorConfigExpertDialog::OnButtonSetAll(wxCommandEvent&) {}
@@ -157,9 +155,6 @@ void SensorConfigExpertDialog::OnCheckBroadcast(wxCommandEvent&) {}
 void SensorConfigExpertDialog::OnCheckScale(wxCommandEvent&) {}
 void SensorConfigExpertDialog::OnCheckOffset(wxCommandEvent&) {}
 void SensorConfigExpertDialog::OnSensorMode(wxCommandEvent&) {}
-void SensorConfigExpertDialog::OnCheckADCScale(wxCommandEvent&) {}
-void SensorConfigExpertDialog::OnCheckADCOffset(wxCommandEvent&) {}
-void SensorConfigExpertDialog::OnChoiceADCChannel(wxCommandEvent&) {}
 void SensorConfigExpertDialog::OnCustomChannelRemoveAll(wxCommandEvent&) {}
 void SensorConfigExpertDialog::OnCustomChannelDataType(wxCommandEvent&) {}
 void SensorConfigExpertDialog::OnCheckIEPEEnable(wxCommandEvent&) {}
@@ -189,7 +184,6 @@ bool SensorConfigExpertDialog::UseSingleAxisCapability(const tavorin::TavorinCon
 bool SensorConfigExpertDialog::UseIEPEConfig(const tavorin::TavorinConfig&) { return false; }
 bool SensorConfigExpertDialog::UseRaskBoardConfig(const tavorin::TavorinConfig&, unsigned int) { return false; }
 bool SensorConfigExpertDialog::UseADC2Config(const tavorin::TavorinConfig&, unsigned int) { return false; }
-bool SensorConfigExpertDialog::UseADCConfig(const tavorin::TavorinConfig&) { return false; }
 bool SensorConfigExpertDialog::UseIMAConfig(const tavorin::TavorinConfig&) { return false; }
 bool SensorConfigExpertDialog::UseGPSConfig(const tavorin::TavorinConfig&) { return false; }
 bool SensorConfigExpertDialog::UseTOFConfig(const tavorin::TavorinConfig&) { return false; }
@@ -203,7 +197,6 @@ bool SensorConfigExpertDialog::UsePowerManagementCapabilities(const tavorin::Tav
 {
     return false;
 }
-bool SensorConfigExpertDialog::UseCorrelationConfig(const tavorin::TavorinConfig&) { return false; }
 bool SensorConfigExpertDialog::UseStatusConfig(const tavorin::TavorinConfig&) { return false; }
 bool SensorConfigExpertDialog::UseSchedulerConfig(const tavorin::TavorinConfig&) { return false; }
 bool SensorConfigExpertDialog::UseCustomChannel(int) { return false; }
@@ -223,7 +216,6 @@ BuiltConfig SensorConfigExpertDialog::GetSingleAxisConfig(unsigned int, unsigned
 BuiltConfig SensorConfigExpertDialog::GetIEPEConfig(const unsigned int&) { return {}; }
 BuiltConfig SensorConfigExpertDialog::GetRaskBoardConfig(unsigned int, int, wxString&, wxString&) { return {}; }
 BuiltConfig SensorConfigExpertDialog::GetADC2Config(unsigned int, int, wxString&, wxString&) { return {}; }
-BuiltConfig SensorConfigExpertDialog::GetADCConfig(unsigned int) { return {}; }
 BuiltConfig SensorConfigExpertDialog::GetIMAConfig(const unsigned int&) { return {}; }
 BuiltConfig SensorConfigExpertDialog::GetGPSConfig(const unsigned int&) { return {}; }
 BuiltConfig SensorConfigExpertDialog::GetTOFConfig(const unsigned int&) { return {}; }
@@ -232,7 +224,6 @@ BuiltConfig SensorConfigExpertDialog::GetPowerManagementSettings(const unsigned 
 {
     return {};
 }
-BuiltConfig SensorConfigExpertDialog::GetCorrelationConfig(const unsigned int&) { return {}; }
 BuiltConfig SensorConfigExpertDialog::GetStatusConfig(const unsigned int&) { return {}; }
 BuiltConfig SensorConfigExpertDialog::GetSchedulerConfig(const unsigned int&) { return {}; }
 bool SensorConfigExpertDialog::ApplyCustomChannel(const unsigned int&, int) { return false; }

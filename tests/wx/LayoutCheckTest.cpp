@@ -846,6 +846,27 @@ const LayoutRow kRows[] = {
     {"TavorinStudio.xrc", "Download", "import_down_memory_total", "wxStaticText", "in import_down_infopanel"},
     {"TavorinStudio.xrc", "Download", "import_down_nroffiles", "wxStaticText", "in import_down_infopanel"},
     {"TavorinStudio.xrc", "Download", "import_down_infopanel", "wxPanel", ""},
+    // The expert dialog's correlation and two-channel ADC pages.
+    {"ConfigExpert.xrc", "CorrelationPanel", "CorrelationPanel", "wxPanel", ""},
+    {"ConfigExpert.xrc", "CorrelationPanel", "sensor_settings_corr_window_size", "wxSpinCtrl", ""},
+    {"ConfigExpert.xrc", "CorrelationPanel", "sensor_settings_corr_window_overlap", "wxSpinCtrl", ""},
+    {"ConfigExpert.xrc", "CorrelationPanel", "sensor_settings_corr_history", "wxSpinCtrl", ""},
+    {"ConfigExpert.xrc", "CorrelationPanel", "sensor_settings_corr_min_history", "wxSpinCtrl", ""},
+    {"ConfigExpert.xrc", "ADCPanel", "ADCPanel", "wxPanel", ""},
+    {"ConfigExpert.xrc", "ADCPanel", "sensor_settings_adc_first_channel", "wxChoice", "items A2/VBAT|A0|A1|A3|A4|A5|A6|A7|none"},
+    {"ConfigExpert.xrc", "ADCPanel", "sensor_settings_adc_second_channel", "wxChoice", "items A0|A1|A3|A4|A5|A6|A7|none"},
+    {"ConfigExpert.xrc", "ADCPanel", "sensor_settings_adc_first_gpio", "wxCheckBox", ""},
+    {"ConfigExpert.xrc", "ADCPanel", "sensor_settings_adc_second_gpio", "wxCheckBox", ""},
+    {"ConfigExpert.xrc", "ADCPanel", "sensor_settings_adc_adjust_scaling", "wxCheckBox", ""},
+    {"ConfigExpert.xrc", "ADCPanel", "sensor_settings_adc_adjust_offset", "wxCheckBox", ""},
+    {"ConfigExpert.xrc", "ADCPanel", "sensor_settings_adc_enable_sampling", "wxCheckBox", ""},
+    {"ConfigExpert.xrc", "ADCPanel", "sensor_settings_adc_enable_transmit", "wxCheckBox", ""},
+    {"ConfigExpert.xrc", "ADCPanel", "sensor_settings_adc_enable_logging", "wxCheckBox", ""},
+    {"ConfigExpert.xrc", "ADCPanel", "sensor_settings_adc_first_scale", "wxComboBox", ""},
+    {"ConfigExpert.xrc", "ADCPanel", "sensor_settings_adc_second_scale", "wxComboBox", ""},
+    {"ConfigExpert.xrc", "ADCPanel", "sensor_settings_adc_first_offset", "wxComboBox", ""},
+    {"ConfigExpert.xrc", "ADCPanel", "sensor_settings_adc_second_offset", "wxComboBox", ""},
+    {"ConfigExpert.xrc", "ADCPanel", "sensor_settings_adc_sampling_rate", "wxComboBox", ""},
 };
 
 wxString ArchivePath()
