@@ -297,6 +297,20 @@ public:
     static wxBitmapBundle GetTransparentBitmapBundle(const wxSize& size, const wxColour& colour);
     // Forgets every kept image (tests).
     static void ClearIconCache();
+    // The kept images moved out, leaving none, and put back: tests that
+    // each copy the same resources into a folder of their own load the
+    // images once per run instead of once per test.
+    struct IconCache {
+        // `sizeFolderOnly`: the name has no image at the base, so that an
+        // unspecified size is reported on every request.
+        struct Entry {
+            wxBitmap bitmap;
+            bool sizeFolderOnly = false;
+        };
+        std::map<wxString, Entry> entries;
+    };
+    static std::shared_ptr<IconCache> TakeIconCache();
+    static void RestoreIconCache(const std::shared_ptr<IconCache>& cache);
     void ToolbarEnableTool(int toolId, bool enabled, const wxString& name, const wxSize& size);
     void RegisterFileExtensions() const;
     static void LoadDialog(wxDialog* dialog, wxWindow* parent, const wxString& name);

@@ -36,13 +36,11 @@ wxString WithSlash(const wxString& directory)
 std::mutex resourceDirLock;
 wxString resourceDirCache;
 
-// One kept image; `sizeFolderOnly` remembers that the name has no image at
-// the base, so that an unspecified size is reported on every request.
-struct IconEntry {
-    wxBitmap bitmap;
-    bool sizeFolderOnly = false;
-};
-std::map<wxString, IconEntry> iconMap;
+std::map<wxString, TavorinStudio::IconCache::Entry>& iconMap()
+{
+    static TavorinStudio::IconCache cache;
+    return cache.entries;
+}
 
 bool Unspecified(const wxSize& size) { return size.GetWidth() == -1 || size.GetHeight() == -1; }
 
@@ -171,7 +169,7 @@ std::vector<std::pair<LogLevels, wxString>> TavorinStudio::GetLogLines() const
 wxBitmap TavorinStudio::GetBitmap(const wxString& name, const wxSize& size)
 {
     const wxString key = wxString::Format("%s%d", name, size.GetWidth());
-    if (const auto cached = iconMap.find(key); cached != iconMap.end()) {
+    if (const auto cached = iconMap().find(key); cached != iconMap().end()) {
         if (cached->second.sizeFolderOnly && Unspecified(size)) {
             TAVORIN_LOG(-1, name.ToStdWstring() << L": invalid bitmap size!");
         }
@@ -183,7 +181,7 @@ wxBitmap TavorinStudio::GetBitmap(const wxString& name, const wxSize& size)
     wxFileSystem fileSystem;
     wxLogNull quiet;
     wxSize wanted = size;
-    IconEntry entry;
+    IconCache::Entry entry;
     wxString path = base + name + ".png";
     std::unique_ptr<wxFSFile> file(fileSystem.OpenFile(path));
     if (file == nullptr) {
@@ -213,11 +211,23 @@ wxBitmap TavorinStudio::GetBitmap(const wxString& name, const wxSize& size)
     } else {
         TAVORIN_LOG(-1, L"Unable to open image: " << path.ToStdWstring());
     }
-    iconMap.emplace(key, entry);
+    iconMap().emplace(key, entry);
     return entry.bitmap;
 }
 
-void TavorinStudio::ClearIconCache() { iconMap.clear(); }
+void TavorinStudio::ClearIconCache() { iconMap().clear(); }
+
+std::shared_ptr<TavorinStudio::IconCache> TavorinStudio::TakeIconCache()
+{
+    auto cache = std::make_shared<IconCache>();
+    cache->entries.swap(iconMap());
+    return cache;
+}
+
+void TavorinStudio::RestoreIconCache(const std::shared_ptr<IconCache>& cache)
+{
+    iconMap() = cache != nullptr ? cache->entries : std::map<wxString, IconCache::Entry>{};
+}
 
 const std::vector<double>& TavorinStudio::GetBitmapBundleScales()
 {

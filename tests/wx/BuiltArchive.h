@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 
 #include <wx/filename.h>
 #include <wx/filesys.h>
@@ -14,8 +15,17 @@
 
 namespace studio::test {
 
-// `folder`/resource/tavorin.xrs, with the resource folder and icon caches
-// forgotten so that the next look-up finds the copy.
+// The images loaded from copies of the built archive, kept between the
+// tests that use one: every copy holds the same images, and decoding and
+// scaling them under the sanitizers costs a noticeable part of each test.
+inline std::shared_ptr<TavorinStudio::IconCache>& BuiltArchiveIcons()
+{
+    static std::shared_ptr<TavorinStudio::IconCache> icons;
+    return icons;
+}
+
+// `folder`/resource/tavorin.xrs, with the resource folder forgotten so that
+// the next look-up finds the copy, and the images of earlier copies kept.
 inline std::filesystem::path CopyBuiltArchive(const std::filesystem::path& folder)
 {
     static const bool handlers = [] {
@@ -30,8 +40,16 @@ inline std::filesystem::path CopyBuiltArchive(const std::filesystem::path& folde
     std::filesystem::copy_file(
         std::filesystem::path(StudioBuildDir()) / "tavorin.xrs", archive);
     ResetResourceDirCache();
-    TavorinStudio::ClearIconCache();
+    TavorinStudio::RestoreIconCache(BuiltArchiveIcons());
     return archive;
+}
+
+// After a test on a copy: the resource folder forgotten and the images put
+// aside for the next copy, so that tests on other folders start with none.
+inline void ForgetBuiltArchive()
+{
+    ResetResourceDirCache();
+    BuiltArchiveIcons() = TavorinStudio::TakeIconCache();
 }
 
 }  // namespace studio::test

@@ -187,8 +187,7 @@ protected:
             frame->GetSensorConfigDialog(false).reset();
         }
         ScriptedMainFrame::TearDown();
-        ResetResourceDirCache();
-        TavorinStudio::ClearIconCache();
+        ForgetBuiltArchive();
         working.reset();
     }
 

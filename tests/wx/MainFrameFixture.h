@@ -57,7 +57,9 @@ inline void LoadProgramLayouts()
     // A fresh set for every test: the toolkit keeps a copy per load and the
     // first copy of a name wins, so layouts earlier tests loaded (or edited
     // copies of them) would shadow these.
-    const std::unique_ptr<wxXmlResource> previous(wxXmlResource::Set(new wxXmlResource(wxXRC_USE_LOCALE)));
+    // The layouts do not change during a run: no look at their files' times on every load.
+    const std::unique_ptr<wxXmlResource> previous(
+        wxXmlResource::Set(new wxXmlResource(wxXRC_USE_LOCALE | wxXRC_NO_RELOADING)));
     wxXmlResource::Get()->InitAllHandlers();
     wxXmlResource::Get()->Load(SourcePath("/resources/TavorinStudio.xrc"));
     wxXmlResource::Get()->Load(kNoviceLayout);

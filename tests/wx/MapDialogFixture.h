@@ -90,8 +90,7 @@ protected:
             ScriptedMainFrame::TearDown();
             frame = nullptr;
             SetMapWebViewFactory(previousFactory);
-            ResetResourceDirCache();
-            TavorinStudio::ClearIconCache();
+            ForgetBuiltArchive();
             working.reset();
             return;
         }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "data/TavorinConfig.h"
+#include "data/config/GenericSensorConfig.h"
 #include "wx/ExternalSimNode.h"
 #include "wx/DialogTestKit.h"
 #include "wx/SensorSettingsNoviceGlobalFixture.h"
@@ -68,8 +69,32 @@ protected:
         Pump();
         wxCommandEvent open;
         frame->OnSensorConfig(open);
-        ASSERT_TRUE(PumpUntil([this] { return HasReceived() && Selected() == "Global"; })) << Selected();
+        // Until every record of the node has arrived: a later part of its
+        // answer would refill the page under a test's edit.
+        ASSERT_TRUE(PumpUntil([&] { return HasReceived() && Selected() == "Global" && HoldsAll(records); }))
+            << Selected();
         Idle();
+    }
+
+    bool HoldsAll(const std::vector<std::shared_ptr<tavorin::AbstractConfig>>& records) const
+    {
+        const tavorin::TavorinConfig& received = Received();
+        for (const auto& record : records) {
+            const auto* generic = dynamic_cast<const tavorin::GenericSensorConfig*>(record.get());
+            if (generic == nullptr) {
+                if (!received.HasConfig(record->GetConfigType())) {
+                    return false;
+                }
+                continue;
+            }
+            for (const auto& descriptor : generic->descriptors) {
+                if (!received.HasConfig(generic->GetConfigType(), static_cast<int>(descriptor->GetSensorID()),
+                                        descriptor->GetDescriptorType())) {
+                    return false;
+                }
+            }
+        }
+        return true;
     }
 
     bool HasReceived() const

@@ -117,8 +117,7 @@ protected:
         if (!layout.empty()) {
             wxXmlResource::Get()->Unload(layout);
         }
-        ResetResourceDirCache();
-        TavorinStudio::ClearIconCache();
+        ForgetBuiltArchive();
         working.reset();
         diagnostics.reset();
         modals.reset();

@@ -57,8 +57,7 @@ protected:
         if (!layout.empty()) {
             wxXmlResource::Get()->Unload(layout);
         }
-        ResetResourceDirCache();
-        TavorinStudio::ClearIconCache();
+        ForgetBuiltArchive();
         working.reset();
     }
 
