@@ -94,33 +94,36 @@ wxString NodePageNumberText(unsigned value) { return wxString::Format("%u", valu
 
 // ---- Flash logging ----
 
-struct LoggingControls {
+struct NodePageLoggingControls {
     wxCheckBox* autoStart;
     wxChoice* type;
     wxComboBox* frameSize;
     wxComboBox* history;
 
-    explicit LoggingControls(wxWindow& dialog)
+    explicit NodePageLoggingControls(wxWindow& dialog)
         : autoStart(NodePageControl<wxCheckBox>(dialog, "logging_autostart")),
           type(NodePageControl<wxChoice>(dialog, "logging_logtype")),
           frameSize(NodePageControl<wxComboBox>(dialog, "logging_framesize")),
           history(NodePageControl<wxComboBox>(dialog, "logging_monitoring_history"))
     {
     }
-    bool Complete() const { return autoStart != nullptr && type != nullptr && frameSize != nullptr && history != nullptr; }
+    bool Complete() const
+    {
+        return autoStart != nullptr && type != nullptr && frameSize != nullptr && history != nullptr;
+    }
 };
 
 // Item 0 frame numbers, 1 timestamps, 2 sample numbers; every other type shows as item 2.
-int LoggingTypeItem(std::uint32_t type) { return type <= kNodePageLoggingTimestamps ? static_cast<int>(type) : 2; }
+int NodePageLoggingItem(std::uint32_t type) { return type <= kNodePageLoggingTimestamps ? static_cast<int>(type) : 2; }
 
-std::uint32_t LoggingTypeOfItem(int item)
+std::uint32_t NodePageLoggingTypeOf(int item)
 {
     return item == 0 || item == 1 ? static_cast<std::uint32_t>(item) : kNodePageLoggingSampleNumbers;
 }
 
 // ---- RTC ----
 
-struct RTCControls {
+struct NodePageRTCControls {
     wxCheckBox* enable;
     wxCheckBox* transmit;
     wxCheckBox* logging;
@@ -130,7 +133,7 @@ struct RTCControls {
     wxComboBox* channel;
     wxStaticText* channelLabel;
 
-    explicit RTCControls(wxWindow& dialog)
+    explicit NodePageRTCControls(wxWindow& dialog)
         : enable(NodePageControl<wxCheckBox>(dialog, "rtc_enable")),
           transmit(NodePageControl<wxCheckBox>(dialog, "rtc_transmit")),
           logging(NodePageControl<wxCheckBox>(dialog, "rtc_logging")),
@@ -150,19 +153,19 @@ struct RTCControls {
     bool Complete() const { return Editable() && channelLabel != nullptr; }
 };
 
-constexpr int kRTCUnitHertz = 0;
-constexpr int kRTCUnitSeconds = 1;
+constexpr int kNodePageRTCHertz = 0;
+constexpr int kNodePageRTCSeconds = 1;
 
 // The modulus a typed rate or period gives, before it is taken whole.
-struct RTCModulusPlan {
+struct NodePageRTCModulus {
     double modulus = 0;
     bool tooLarge = false;    // a rate above the global rate, held to it
     bool notDivisor = false;  // a rate the global rate is no whole multiple of
 };
 
-RTCModulusPlan PlanRTCModulus(bool hertz, double typed, double globalRate)
+NodePageRTCModulus PlanNodePageRTCModulus(bool hertz, double typed, double globalRate)
 {
-    RTCModulusPlan plan;
+    NodePageRTCModulus plan;
     if (!hertz) {
         plan.modulus = std::trunc(globalRate * typed);
     } else if (typed > globalRate) {
@@ -177,7 +180,7 @@ RTCModulusPlan PlanRTCModulus(bool hertz, double typed, double globalRate)
 
 // ---- IMA ----
 
-struct IMAControls {
+struct NodePageIMAControls {
     wxComboBox* interval;
     wxComboBox* values;
     wxComboBox* samplingChannel;
@@ -185,7 +188,7 @@ struct IMAControls {
     wxStaticText* samplingLabel;
     wxStaticText* subscribedLabel;
 
-    explicit IMAControls(wxWindow& dialog)
+    explicit NodePageIMAControls(wxWindow& dialog)
         : interval(NodePageControl<wxComboBox>(dialog, "ima_interval")),
           values(NodePageControl<wxComboBox>(dialog, "ima_values")),
           samplingChannel(NodePageControl<wxComboBox>(dialog, "ima_sampling_channel")),
@@ -204,7 +207,7 @@ struct IMAControls {
 
 // ---- Status ----
 
-struct StatusControls {
+struct NodePageStatusControls {
     wxCheckBox* enable;
     wxCheckBox* battery;
     wxCheckBox* temperature;
@@ -213,7 +216,7 @@ struct StatusControls {
     wxComboBox* interval;
     wxComboBox* channel;
 
-    explicit StatusControls(wxWindow& dialog)
+    explicit NodePageStatusControls(wxWindow& dialog)
         : enable(NodePageControl<wxCheckBox>(dialog, "status_enable")),
           battery(NodePageControl<wxCheckBox>(dialog, "status_enable_bat")),
           temperature(NodePageControl<wxCheckBox>(dialog, "status_enable_temp")),
@@ -231,11 +234,16 @@ struct StatusControls {
 };
 
 // The version-0 switch and the four per-reading switches, each with its label.
-const char* const kStatusSingleSwitch[] = {"status_enable", "status_enable_text"};
-const char* const kStatusReadingSwitches[] = {
-    "status_enable_bat",          "status_enable_bat_text",          "status_enable_temp",
-    "status_enable_temp_text",    "status_enable_power_input",       "status_enable_power_input_text",
-    "status_enable_power_consumption", "status_enable_power_consumption_text",
+const char* const kNodePageStatusSingleSwitch[] = {"status_enable", "status_enable_text"};
+const char* const kNodePageStatusReadingSwitches[] = {
+    "status_enable_bat",
+    "status_enable_bat_text",
+    "status_enable_temp",
+    "status_enable_temp_text",
+    "status_enable_power_input",
+    "status_enable_power_input_text",
+    "status_enable_power_consumption",
+    "status_enable_power_consumption_text",
 };
 
 }  // namespace
@@ -255,7 +263,7 @@ void SensorConfigExpertDialog::ShowNodePageWarnings(const wxString& warnings)
 
 bool SensorConfigExpertDialog::UseLoggingConfig(const tavorin::TavorinConfig& config)
 {
-    const LoggingControls controls(*this);
+    const NodePageLoggingControls controls(*this);
     if (!controls.Complete()) {
         ReportUnavailable("UseLoggingConfig");
         return false;
@@ -264,7 +272,7 @@ bool SensorConfigExpertDialog::UseLoggingConfig(const tavorin::TavorinConfig& co
         return false;
     }
     const tavorin::LoggingConfig& logging = config.GetLoggingConfig();
-    controls.type->SetSelection(LoggingTypeItem(logging.type));
+    controls.type->SetSelection(NodePageLoggingItem(logging.type));
     controls.autoStart->SetValue(logging.autoStart);
     controls.frameSize->ChangeValue(NodePageNumberText(logging.frameSize));
     controls.history->ChangeValue(NodePageNumberText(logging.monitoringHistoryLength));
@@ -275,7 +283,7 @@ bool SensorConfigExpertDialog::UseLoggingConfig(const tavorin::TavorinConfig& co
 
 SensorConfigExpertDialog::BuiltConfig SensorConfigExpertDialog::GetLoggingConfig(const unsigned int&)
 {
-    const LoggingControls controls(*this);
+    const NodePageLoggingControls controls(*this);
     if (!controls.Complete()) {
         ReportUnavailable("GetLoggingConfig");
         return nullptr;
@@ -295,7 +303,7 @@ SensorConfigExpertDialog::BuiltConfig SensorConfigExpertDialog::GetLoggingConfig
     record->autoStart = controls.autoStart->GetValue();
     record->frameSize = static_cast<std::uint8_t>(frameSize);
     record->monitoringHistoryLength = static_cast<std::uint8_t>(history);
-    record->type = LoggingTypeOfItem(controls.type->GetSelection());
+    record->type = NodePageLoggingTypeOf(controls.type->GetSelection());
     return record;
 }
 
@@ -303,7 +311,7 @@ SensorConfigExpertDialog::BuiltConfig SensorConfigExpertDialog::GetLoggingConfig
 
 bool SensorConfigExpertDialog::UseRTCConfig(const tavorin::TavorinConfig& config)
 {
-    const RTCControls controls(*this);
+    const NodePageRTCControls controls(*this);
     if (!controls.Complete()) {
         ReportUnavailable("UseRTCConfig");
         return false;
@@ -332,15 +340,16 @@ bool SensorConfigExpertDialog::UseRTCConfig(const tavorin::TavorinConfig& config
     }
     // A modulus of 0 runs as 1.
     const std::uint32_t mod = rtc.mod == 0 ? 1 : rtc.mod;
-    controls.unit->SetSelection(mod >= globalRate ? kRTCUnitSeconds : kRTCUnitHertz);
+    controls.unit->SetSelection(mod >= globalRate ? kNodePageRTCSeconds : kNodePageRTCHertz);
     controls.rate->Clear();
-    for (unsigned divisor = 1; divisor <= kNodePageRTCMostDivisors && controls.rate->GetCount() < kNodePageRTCMostListed;
-         ++divisor) {
+    for (unsigned divisor = 1;
+         divisor <= kNodePageRTCMostDivisors && controls.rate->GetCount() < kNodePageRTCMostListed; ++divisor) {
         if (globalRate % divisor == 0) {
             controls.rate->Append(TrimDouble(static_cast<double>(globalRate / divisor)));
         }
     }
-    const double shown = mod < globalRate ? static_cast<double>(globalRate) / mod : static_cast<double>(mod) / globalRate;
+    const double shown =
+        mod < globalRate ? static_cast<double>(globalRate) / mod : static_cast<double>(mod) / globalRate;
     controls.rate->ChangeValue(TrimDouble(shown));
     controls.rate->SetBackgroundColour(wxNullColour);
     return true;
@@ -348,7 +357,7 @@ bool SensorConfigExpertDialog::UseRTCConfig(const tavorin::TavorinConfig& config
 
 SensorConfigExpertDialog::BuiltConfig SensorConfigExpertDialog::GetRTCConfig(const unsigned int& nodeID)
 {
-    const RTCControls controls(*this);
+    const NodePageRTCControls controls(*this);
     if (!controls.Editable()) {
         ReportUnavailable("GetRTCConfig");
         return nullptr;
@@ -369,8 +378,8 @@ SensorConfigExpertDialog::BuiltConfig SensorConfigExpertDialog::GetRTCConfig(con
                                ParseNodePageNumber(controls.channel->GetValue(), 0, kNodePageMostChannel, channel))) {
             message += "Invalid channel value!\n";
             error = true;
-        } else if (!ClaimNodePageChannel(*working, tavorin::CONFIG_RTC, kNodePageMostChannel, *controls.channel, channel,
-                                         message)) {
+        } else if (!ClaimNodePageChannel(*working, tavorin::CONFIG_RTC, kNodePageMostChannel, *controls.channel,
+                                         channel, message)) {
             error = true;
         }
     }
@@ -385,10 +394,10 @@ SensorConfigExpertDialog::BuiltConfig SensorConfigExpertDialog::GetRTCConfig(con
         message += "Unable to determine the global sampling rate!\n";
         error = true;
     }
-    const bool hertz = controls.unit->GetSelection() == kRTCUnitHertz;
-    RTCModulusPlan plan;
+    const bool hertz = controls.unit->GetSelection() == kNodePageRTCHertz;
+    NodePageRTCModulus plan;
     if (rateValid && globalRate > 0) {
-        plan = PlanRTCModulus(hertz, typed, static_cast<double>(globalRate));
+        plan = PlanNodePageRTCModulus(hertz, typed, static_cast<double>(globalRate));
         // A period shorter than one global sample, or a rate so small that
         // the modulus leaves its 32 bits, cannot be sent.
         if (!(plan.modulus >= 1 && plan.modulus <= kNodePageRTCLargestModulus)) {
@@ -415,7 +424,8 @@ SensorConfigExpertDialog::BuiltConfig SensorConfigExpertDialog::GetRTCConfig(con
     const auto modulus = static_cast<std::uint32_t>(plan.modulus);
     if (plan.tooLarge) {
         controls.rate->SetBackgroundColour(kNodePageReplaced);
-        message += wxString::Format("Sampling rate is to large (maximum is %ld)! Using: %ld.\n", globalRate, globalRate);
+        message +=
+            wxString::Format("Sampling rate is to large (maximum is %ld)! Using: %ld.\n", globalRate, globalRate);
     } else if (plan.notDivisor) {
         controls.rate->SetBackgroundColour(kNodePageReplaced);
         message += wxString::Format("Sampling rate is not a divisor of the global sampling rate! Using: %u.\n",
@@ -435,7 +445,7 @@ SensorConfigExpertDialog::BuiltConfig SensorConfigExpertDialog::GetRTCConfig(con
 
 bool SensorConfigExpertDialog::UseIMAConfig(const tavorin::TavorinConfig& config)
 {
-    const IMAControls controls(*this);
+    const NodePageIMAControls controls(*this);
     if (!controls.Complete()) {
         ReportUnavailable("UseIMAConfig");
         return false;
@@ -464,7 +474,7 @@ bool SensorConfigExpertDialog::UseIMAConfig(const tavorin::TavorinConfig& config
 
 SensorConfigExpertDialog::BuiltConfig SensorConfigExpertDialog::GetIMAConfig(const unsigned int& nodeID)
 {
-    const IMAControls controls(*this);
+    const NodePageIMAControls controls(*this);
     if (!controls.Editable()) {
         ReportUnavailable("GetIMAConfig");
         return nullptr;
@@ -489,8 +499,9 @@ SensorConfigExpertDialog::BuiltConfig SensorConfigExpertDialog::GetIMAConfig(con
                                          *controls.samplingChannel, channel, message)) {
             error = true;
         }
-        if (!MarkNodePageField(*controls.subscribedChannel, ParseNodePageNumber(controls.subscribedChannel->GetValue(),
-                                                                                0, kNodePageMostIMAChannel, subscribed))) {
+        const bool subscribedValid = ParseNodePageNumber(controls.subscribedChannel->GetValue(), 0,
+                                                         kNodePageMostIMAChannel, subscribed);
+        if (!MarkNodePageField(*controls.subscribedChannel, subscribedValid)) {
             message += "Invalid subscribed channel value!\n";
             error = true;
         }
@@ -530,12 +541,12 @@ SensorConfigExpertDialog::BuiltConfig SensorConfigExpertDialog::GetIMAConfig(con
 
 bool SensorConfigExpertDialog::UseStatusConfig(const tavorin::TavorinConfig& config)
 {
-    const StatusControls controls(*this);
+    const NodePageStatusControls controls(*this);
     bool complete = controls.Complete();
-    for (const char* name : kStatusSingleSwitch) {
+    for (const char* name : kNodePageStatusSingleSwitch) {
         complete = complete && NodePageControl<wxWindow>(*this, name) != nullptr;
     }
-    for (const char* name : kStatusReadingSwitches) {
+    for (const char* name : kNodePageStatusReadingSwitches) {
         complete = complete && NodePageControl<wxWindow>(*this, name) != nullptr;
     }
     if (!complete) {
@@ -547,10 +558,10 @@ bool SensorConfigExpertDialog::UseStatusConfig(const tavorin::TavorinConfig& con
     }
     const tavorin::StatusConfig& status = config.GetStatusConfig();
     const bool perReading = status.statusVersion == tavorin::STATUS_CONFIG_V1;
-    for (const char* name : kStatusSingleSwitch) {
+    for (const char* name : kNodePageStatusSingleSwitch) {
         NodePageControl<wxWindow>(*this, name)->Show(!perReading);
     }
-    for (const char* name : kStatusReadingSwitches) {
+    for (const char* name : kNodePageStatusReadingSwitches) {
         NodePageControl<wxWindow>(*this, name)->Show(perReading);
     }
     // The hidden switches hold the record's values too: a version-0 read takes them back.
@@ -568,7 +579,7 @@ bool SensorConfigExpertDialog::UseStatusConfig(const tavorin::TavorinConfig& con
 
 SensorConfigExpertDialog::BuiltConfig SensorConfigExpertDialog::GetStatusConfig(const unsigned int& nodeID)
 {
-    const StatusControls controls(*this);
+    const NodePageStatusControls controls(*this);
     if (!controls.Complete()) {
         ReportUnavailable("GetStatusConfig");
         return nullptr;

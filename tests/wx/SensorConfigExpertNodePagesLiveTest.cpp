@@ -112,7 +112,9 @@ TEST_F(SensorConfigExpertNodePagesLive, EachPagesRecordReachesTheNodeAndItsAnswe
              Enter("logging_monitoring_history", "30");
          },
          [this] { return dialog->GetLoggingConfig(kLiveNode); }, "09 81 80 01 00 01 10 1E 00",
-         [](const tavorin::TavorinConfig& working) { return working.GetLoggingConfig().monitoringHistoryLength == 30; }},
+         [](const tavorin::TavorinConfig& working) {
+             return working.GetLoggingConfig().monitoringHistoryLength == 30;
+         }},
         {"RTC",
          [this] {
              Tick("rtc_enable", true);

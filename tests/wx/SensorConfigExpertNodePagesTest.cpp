@@ -161,7 +161,8 @@ protected:
     // The bar's text as the page gave it (one trailing line break cut) and its icon.
     void ExpectBar(const std::string& message, int flags) const
     {
-        EXPECT_EQ(own->GetInfoBarMessage().ToStdString(), wxString(SensorConfigDialog::InfoBarText(message)).ToStdString());
+        EXPECT_EQ(own->GetInfoBarMessage().ToStdString(),
+                  SensorConfigDialog::InfoBarText(wxString(message)).ToStdString());
         EXPECT_EQ(own->GetInfoBarFlags(), message.empty() ? 0 : flags);
     }
 };
