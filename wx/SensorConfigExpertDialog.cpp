@@ -173,8 +173,6 @@ void SensorConfigExpertDialog::OnVyraTEDSCommand(wxCommandEvent&) {}
 // ---- Page fills the pages' own items complete; until then a page cannot be filled ----
 
 bool SensorConfigExpertDialog::UseRadioConfig(const tavorin::TavorinConfig&) { return false; }
-bool SensorConfigExpertDialog::UseLoggingConfig(const tavorin::TavorinConfig&) { return false; }
-bool SensorConfigExpertDialog::UseRTCConfig(const tavorin::TavorinConfig&) { return false; }
 bool SensorConfigExpertDialog::UseTripleAxisConfig(const tavorin::TavorinConfig&, unsigned int) { return false; }
 bool SensorConfigExpertDialog::UseAccelConfig(const tavorin::TavorinConfig&) { return false; }
 bool SensorConfigExpertDialog::UseCompassConfig(const tavorin::TavorinConfig&) { return false; }
@@ -184,7 +182,6 @@ bool SensorConfigExpertDialog::UseSingleAxisCapability(const tavorin::TavorinCon
 bool SensorConfigExpertDialog::UseIEPEConfig(const tavorin::TavorinConfig&) { return false; }
 bool SensorConfigExpertDialog::UseRaskBoardConfig(const tavorin::TavorinConfig&, unsigned int) { return false; }
 bool SensorConfigExpertDialog::UseADC2Config(const tavorin::TavorinConfig&, unsigned int) { return false; }
-bool SensorConfigExpertDialog::UseIMAConfig(const tavorin::TavorinConfig&) { return false; }
 bool SensorConfigExpertDialog::UseGPSConfig(const tavorin::TavorinConfig&) { return false; }
 bool SensorConfigExpertDialog::UseTOFConfig(const tavorin::TavorinConfig&) { return false; }
 bool SensorConfigExpertDialog::UsePowerManagementSettings(const tavorin::TavorinConfig&,
@@ -197,7 +194,6 @@ bool SensorConfigExpertDialog::UsePowerManagementCapabilities(const tavorin::Tav
 {
     return false;
 }
-bool SensorConfigExpertDialog::UseStatusConfig(const tavorin::TavorinConfig&) { return false; }
 bool SensorConfigExpertDialog::UseSchedulerConfig(const tavorin::TavorinConfig&) { return false; }
 bool SensorConfigExpertDialog::UseCustomChannel(int) { return false; }
 
@@ -205,8 +201,6 @@ bool SensorConfigExpertDialog::UseCustomChannel(int) { return false; }
 
 using BuiltConfig = SensorConfigExpertDialog::BuiltConfig;
 BuiltConfig SensorConfigExpertDialog::GetRadioConfig(const unsigned int&) { return {}; }
-BuiltConfig SensorConfigExpertDialog::GetLoggingConfig(const unsigned int&) { return {}; }
-BuiltConfig SensorConfigExpertDialog::GetRTCConfig(const unsigned int&) { return {}; }
 BuiltConfig SensorConfigExpertDialog::GetTripleAxisConfig(const unsigned int&, unsigned int) { return {}; }
 BuiltConfig SensorConfigExpertDialog::GetAccelConfig(const unsigned int&) { return {}; }
 BuiltConfig SensorConfigExpertDialog::GetAccelConfigExt(const unsigned int&) { return {}; }
@@ -216,7 +210,6 @@ BuiltConfig SensorConfigExpertDialog::GetSingleAxisConfig(unsigned int, unsigned
 BuiltConfig SensorConfigExpertDialog::GetIEPEConfig(const unsigned int&) { return {}; }
 BuiltConfig SensorConfigExpertDialog::GetRaskBoardConfig(unsigned int, int, wxString&, wxString&) { return {}; }
 BuiltConfig SensorConfigExpertDialog::GetADC2Config(unsigned int, int, wxString&, wxString&) { return {}; }
-BuiltConfig SensorConfigExpertDialog::GetIMAConfig(const unsigned int&) { return {}; }
 BuiltConfig SensorConfigExpertDialog::GetGPSConfig(const unsigned int&) { return {}; }
 BuiltConfig SensorConfigExpertDialog::GetTOFConfig(const unsigned int&) { return {}; }
 BuiltConfig SensorConfigExpertDialog::GetPowerManagementSettings(const unsigned int&,
@@ -224,6 +217,5 @@ BuiltConfig SensorConfigExpertDialog::GetPowerManagementSettings(const unsigned 
 {
     return {};
 }
-BuiltConfig SensorConfigExpertDialog::GetStatusConfig(const unsigned int&) { return {}; }
 BuiltConfig SensorConfigExpertDialog::GetSchedulerConfig(const unsigned int&) { return {}; }
 bool SensorConfigExpertDialog::ApplyCustomChannel(const unsigned int&, int) { return false; }

@@ -171,6 +171,11 @@ public:
     // Stores the custom channel of the page for the node; true when stored.
     bool ApplyCustomChannel(const unsigned int& nodeID, int oldNumber);
 
+    // ---- Flash logging, RTC, IMA and status pages ----
+    // After a page's read without errors: its warnings shown and kept until
+    // the user hides them, or the bar hidden when there are none.
+    void ShowNodePageWarnings(const wxString& warnings);
+
     // ---- Read access for tests ----
     bool IsInitializing() const { return m_initializing; }
     const std::map<wxString, unsigned long>& GetPanelPages() const { return m_panelPages; }
