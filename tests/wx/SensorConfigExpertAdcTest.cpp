@@ -171,8 +171,8 @@ TEST_F(SensorConfigExpertAdc, ReadBackRefusesScalesAndOffsetsOutOfTheirRecordRan
     hands.Tick("adjust_offset", false);
     const auto cleared = std::dynamic_pointer_cast<tavorin::ADCConfig>(dialog->GetADCConfig(5));
     ASSERT_NE(cleared, nullptr);
-    const std::vector<double> carried{cleared->scale1, cleared->scale2, double{cleared->offset1},
-                                      double{cleared->offset2}};
+    const std::vector<double> carried{cleared->scale1, cleared->scale2, static_cast<double>(cleared->offset1),
+                                      static_cast<double>(cleared->offset2)};
     EXPECT_EQ(carried, std::vector<double>({0, 0, 0, 0}));
     EXPECT_FALSE(cleared->adoptScale);
     EXPECT_FALSE(cleared->adoptOffset);
