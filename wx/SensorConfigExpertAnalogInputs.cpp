@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include <wx/checkbox.h>
@@ -483,6 +484,18 @@ SensorConfigExpertDialog::BuiltConfig SensorConfigExpertDialog::GetADC2Config(un
 
 bool SensorConfigExpertDialog::UseADC2SamplingConfig(const tavorin::ADCGroupDescriptor& group, const wxString& prefix)
 {
+    // A three-state box left undecided keeps that state through a plain set
+    // of the value it already reports: the boxes are decided here.
+    const std::pair<const char*, bool> flags[] = {{"enable_sampling", group.enableSampling},
+                                                  {"enable_transmit", group.enableTransmit},
+                                                  {"enable_logging", group.enableLogging}};
+    for (const auto& [suffix, on] : flags) {
+        if (auto* box = dynamic_cast<wxCheckBox*>(FindWindow(wxXmlResource::GetXRCID(prefix + suffix)))) {
+            if (box->Is3State()) {
+                box->Set3StateValue(on ? wxCHK_CHECKED : wxCHK_UNCHECKED);
+            }
+        }
+    }
     // A record made of the sampling part alone carries the group's settings.
     tavorin::TemperatureConfig sampling;
     sampling.enableSampling = group.enableSampling;
