@@ -13,6 +13,7 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/combobox.h>
+#include <wx/statbmp.h>
 #include <wx/stattext.h>
 
 #include "data/config/ADC2Config.h"
@@ -305,6 +306,11 @@ TEST_F(SensorConfigExpertAnalogInputs, AllInputsShowTheirDifferencesAndAreBuiltO
     FocusNode(6);
     ASSERT_TRUE(dialog->UseADC2Config(Working(6), 0));
     EXPECT_EQ(Text("sampling_rate"), "<undefined>");
+    // The page's picture, as the page was loaded.
+    auto* image = dynamic_cast<wxStaticBitmap*>(Control("sensor_settings_analog_image"));
+    ASSERT_NE(image, nullptr);
+    EXPECT_TRUE(image->GetBitmap().IsOk());
+    EXPECT_EQ(image->GetBitmap().GetSize(), wxSize(400, 105));
 
     // Board padding: four inputs per board, the new ones numbered on.
     FocusNode(7);
