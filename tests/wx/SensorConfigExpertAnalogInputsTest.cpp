@@ -8,6 +8,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <wx/checkbox.h>
@@ -219,6 +220,22 @@ TEST_F(SensorConfigExpertAnalogInputs, OneInputIsShownCheckedAndMovedBetweenGrou
         EXPECT_EQ(build.errors, c.errors);
         EXPECT_EQ(build.record == nullptr, !c.errors.empty());
         EXPECT_EQ(Colour("sensor_settings_analog_adc_scaling") == wxColour(255, 0, 0), c.errors == scale);
+    }
+
+    // The adjust boxes open their fields, also when undecided.
+    for (const auto& [state, open] : {std::pair{wxCHK_CHECKED, true}, std::pair{wxCHK_UNDETERMINED, true},
+                                      std::pair{wxCHK_UNCHECKED, false}}) {
+        SCOPED_TRACE(static_cast<int>(state));
+        for (const char* suffix : {"adjust_scaling", "adjust_offset"}) {
+            auto* box = Find<wxCheckBox>(suffix);
+            box->Set3StateValue(state);
+            wxCommandEvent clicked(wxEVT_CHECKBOX, box->GetId());
+            clicked.SetEventObject(box);
+            clicked.SetInt(static_cast<int>(state));
+            box->GetEventHandler()->ProcessEvent(clicked);
+        }
+        EXPECT_EQ(Find<wxComboBox>("scaling")->IsEnabled(), open);
+        EXPECT_EQ(Find<wxComboBox>("offset")->IsEnabled(), open);
     }
 
     // Input 1 leaves the group it shares; input 3 leaves a group that then disappears.
