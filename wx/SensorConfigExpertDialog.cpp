@@ -162,8 +162,6 @@ void SensorConfigExpertDialog::OnChoiceAnalogMode(wxCommandEvent&) {}
 void SensorConfigExpertDialog::OnChangeSensorCapacity(wxCommandEvent&) {}
 void SensorConfigExpertDialog::OnChangeSensorChargegain(wxCommandEvent&) {}
 void SensorConfigExpertDialog::OnChangeSensorCoupling(wxCommandEvent&) {}
-void SensorConfigExpertDialog::OnCheckADC2Scale(wxCommandEvent&) {}
-void SensorConfigExpertDialog::OnCheckADC2Offset(wxCommandEvent&) {}
 void SensorConfigExpertDialog::OnVyraListClicked(wxListEvent&) {}
 void SensorConfigExpertDialog::OnVyraUserGPIOMode(wxCommandEvent&) {}
 void SensorConfigExpertDialog::OnVyraUserCalibrationCommandType(wxCommandEvent&) {}
@@ -177,11 +175,8 @@ bool SensorConfigExpertDialog::UseTripleAxisConfig(const tavorin::TavorinConfig&
 bool SensorConfigExpertDialog::UseAccelConfig(const tavorin::TavorinConfig&) { return false; }
 bool SensorConfigExpertDialog::UseCompassConfig(const tavorin::TavorinConfig&) { return false; }
 bool SensorConfigExpertDialog::UseGyroConfig(const tavorin::TavorinConfig&) { return false; }
-bool SensorConfigExpertDialog::UseSingleAxisConfig(const tavorin::TavorinConfig&, unsigned int, int) { return false; }
-bool SensorConfigExpertDialog::UseSingleAxisCapability(const tavorin::TavorinConfig&, unsigned int, int) { return false; }
 bool SensorConfigExpertDialog::UseIEPEConfig(const tavorin::TavorinConfig&) { return false; }
 bool SensorConfigExpertDialog::UseRaskBoardConfig(const tavorin::TavorinConfig&, unsigned int) { return false; }
-bool SensorConfigExpertDialog::UseADC2Config(const tavorin::TavorinConfig&, unsigned int) { return false; }
 bool SensorConfigExpertDialog::UseGPSConfig(const tavorin::TavorinConfig&) { return false; }
 bool SensorConfigExpertDialog::UseTOFConfig(const tavorin::TavorinConfig&) { return false; }
 bool SensorConfigExpertDialog::UsePowerManagementSettings(const tavorin::TavorinConfig&,
@@ -206,10 +201,8 @@ BuiltConfig SensorConfigExpertDialog::GetAccelConfig(const unsigned int&) { retu
 BuiltConfig SensorConfigExpertDialog::GetAccelConfigExt(const unsigned int&) { return {}; }
 BuiltConfig SensorConfigExpertDialog::GetCompassConfig(const unsigned int&) { return {}; }
 BuiltConfig SensorConfigExpertDialog::GetGyroConfig(const unsigned int&) { return {}; }
-BuiltConfig SensorConfigExpertDialog::GetSingleAxisConfig(unsigned int, unsigned int, int) { return {}; }
 BuiltConfig SensorConfigExpertDialog::GetIEPEConfig(const unsigned int&) { return {}; }
 BuiltConfig SensorConfigExpertDialog::GetRaskBoardConfig(unsigned int, int, wxString&, wxString&) { return {}; }
-BuiltConfig SensorConfigExpertDialog::GetADC2Config(unsigned int, int, wxString&, wxString&) { return {}; }
 BuiltConfig SensorConfigExpertDialog::GetGPSConfig(const unsigned int&) { return {}; }
 BuiltConfig SensorConfigExpertDialog::GetTOFConfig(const unsigned int&) { return {}; }
 BuiltConfig SensorConfigExpertDialog::GetPowerManagementSettings(const unsigned int&,

@@ -20,6 +20,9 @@ class AbstractConfig;
 class SamplerConfig;
 class SamplingConfig;
 }  // namespace tavorin
+namespace tavorin {
+class ADCGroupDescriptor;
+}  // namespace tavorin
 class wxBookCtrlBase;
 class wxShowEvent;
 class wxSizeEvent;
@@ -175,6 +178,17 @@ public:
     // After a page's read without errors: its warnings shown and kept until
     // the user hides them, or the bar hidden when there are none.
     void ShowNodePageWarnings(const wxString& warnings);
+
+    // ---- Single-value sensor pages (barometer, temperature, unknown) and analog inputs page ----
+    // Refills the page's range list, and a barometer's mode list, for the sensor.
+    void LoadSingleAxisType(unsigned int sensorID, const wxString& prefix);
+    // Whether `instance` (-1 any) is one of the sensor's configuration or
+    // capability descriptors; an absent instance above 0 is logged.
+    bool HasSingleAxisInstance(const tavorin::TavorinConfig& config, unsigned int sensorID, int instance,
+                               bool capability);
+    // A group's sampling settings into and out of the analog page's sampling sub-panel.
+    bool UseADC2SamplingConfig(const tavorin::ADCGroupDescriptor& group, const wxString& prefix);
+    bool GetADC2SamplingConfig(tavorin::ADCGroupDescriptor& group, const unsigned int& nodeID, wxString& messages);
 
     // ---- Read access for tests ----
     bool IsInitializing() const { return m_initializing; }

@@ -9,6 +9,7 @@
 
 #include "data/config/ADC2Config.h"
 #include "data/config/RaskBoardConfig.h"
+#include "wx/SensorAnalogGroups.h"
 #include "wx/SensorSettingsAnalogControls.h"
 #include "wx/SensorSettingsAxisFields.h"
 #include "wx/SensorSettingsDialog.h"
@@ -39,33 +40,6 @@ bool AdcBoxUndetermined(const wxCheckBox& box) { return box.Get3StateValue() == 
 int AdcInputModeSelection(std::uint32_t mode)
 {
     return mode < static_cast<std::uint32_t>(kAdcInputModes) ? static_cast<int>(mode) : wxNOT_FOUND;
-}
-
-bool SameAdcGroupSettings(const tavorin::ADCGroupDescriptor& group, const tavorin::ADCGroupDescriptor& like)
-{
-    return group.enableLogging == like.enableLogging && group.enableSampling == like.enableSampling &&
-           group.enableTransmit == like.enableTransmit && group.wordSize == like.wordSize && group.mod == like.mod;
-}
-
-// Drops the groups no input uses, then numbers each group's inputs in order.
-void TidyAdcGroups(tavorin::ADC2Config& record)
-{
-    const auto used = [&record](const tavorin::ADCGroupDescriptor& group) {
-        return std::any_of(record.inputs.begin(), record.inputs.end(), [&group](const auto& input) {
-            return input.samplingChannel == group.samplingChannel;
-        });
-    };
-    record.groups.erase(std::remove_if(record.groups.begin(), record.groups.end(),
-                                       [&used](const auto& group) { return !used(group); }),
-                        record.groups.end());
-    for (const tavorin::ADCGroupDescriptor& group : record.groups) {
-        std::uint8_t position = 0;
-        for (tavorin::ADCInputDescriptor& input : record.inputs) {
-            if (input.samplingChannel == group.samplingChannel) {
-                input.channelPosition = position++;
-            }
-        }
-    }
 }
 
 // What the page says about scale and offset for the inputs it writes.
@@ -328,7 +302,7 @@ std::shared_ptr<tavorin::AbstractConfig> SensorConfigNoviceDialog::GetADC2Config
             result->inputs.push_back(fresh.NewInput(static_cast<std::uint8_t>(channel), index));
         }
         for (const tavorin::ADCGroupDescriptor& group : existing.groups) {
-            if (oldChannel && group.samplingChannel == *oldChannel && !SameAdcGroupSettings(group, settings)) {
+            if (oldChannel && group.samplingChannel == *oldChannel && !analog_groups::SameSampling(group, settings)) {
                 const int channel = groupChannel();
                 if (channel < 0) {
                     return nullptr;
@@ -341,7 +315,7 @@ std::shared_ptr<tavorin::AbstractConfig> SensorConfigNoviceDialog::GetADC2Config
             }
             result->groups.push_back(group);
         }
-        TidyAdcGroups(*result);
+        analog_groups::DropUnusedAndRenumber(*result);
         return result;
     }
 

@@ -151,4 +151,19 @@ protected:
     std::shared_ptr<GuiListener> listener;
 };
 
+// The configuration writes (not requests) node `address` received after
+// the first `skip` items, decoded as the node read them.
+inline std::vector<tavorin::TavorinConfig> LiveWritesTo(const tavorin::sim::SimDevice& device, unsigned address,
+                                                        std::size_t skip = 0)
+{
+    std::vector<tavorin::TavorinConfig> writes;
+    const std::vector<tavorin::sim::ConfigRecord> records = device.ConfigRecords();
+    for (std::size_t index = skip; index < records.size(); ++index) {
+        if (records[index].address == address && !records[index].request) {
+            writes.emplace_back(records[index].item, 5);
+        }
+    }
+    return writes;
+}
+
 }  // namespace studio::test
