@@ -155,6 +155,16 @@ bool ReadSamplingTypedRate(wxComboBox& box, long globalRate, unsigned maxRate, b
 }
 
 // A modulus the record cannot carry is refused before anything is stored.
+// The page shows a divisor's rate with a limited number of decimals (200 Hz
+// over 3 as "66.66666667"): read back, such a rate stands for that divisor,
+// not for the one below it, so that an untouched page sends what it showed.
+double SamplingQuotient(std::int64_t globalRate, double rate)
+{
+    const double quotient = static_cast<double>(globalRate) / rate;
+    const double whole = std::round(quotient);
+    return whole >= 1 && std::fabs(quotient - whole) <= whole * 1e-9 ? whole : quotient;
+}
+
 bool RefuseSamplingModulus(wxComboBox& box, double modulus, double largest, wxString& message)
 {
     if (modulus <= largest) {
@@ -352,7 +362,7 @@ bool SensorConfigExpertDialog::GetSamplingConfig(tavorin::SamplingConfig& config
     if (typed.rate > static_cast<double>(typed.limit)) {
         message += tooLarge(typed.limit);
     }
-    const double quotient = static_cast<double>(globalRate) / typed.used;
+    const double quotient = SamplingQuotient(globalRate, typed.used);
     if (RefuseSamplingModulus(*controls.rate, std::trunc(quotient), kSamplingSixteenBits, message)) {
         return false;
     }
@@ -411,7 +421,7 @@ bool SensorConfigExpertDialog::GetSamplerConfig(tavorin::SamplerConfig& config, 
                                     TrimDouble(typed.used));
     }
     const auto globalRate = static_cast<std::uint32_t>(signedGlobal);
-    const double quotient = static_cast<double>(globalRate) / typed.used;
+    const double quotient = SamplingQuotient(globalRate, typed.used);
     const bool gnss = configType == tavorin::CONFIG_OTHER_AXIS && sensorID == kSamplingGNSSSensor;
     const double largest = gnss ? kSamplingThirtyTwoBits : kSamplingSixteenBits;
     if (RefuseSamplingModulus(*controls.rate, std::trunc(quotient), largest, message)) {

@@ -217,6 +217,9 @@ TEST_F(SensorConfigExpertSampling, BothReadBacksSideBySide)
         {"60", 100, 1, 0, Both, true, true, 1, SamplingShade::Orange, notDivisor + "100.\n", notDivisor + "100.\n"},
         {"33.33333333", 100, 1, 0, Generic, true, true, 3, SamplingShade::Plain, "", ""},
         {"33.33333333", 100, 1, 0, Fixed, true, true, 3, SamplingShade::Orange, notDivisor + "33.\n", ""},
+        // A shown rate just below the divisor's: the divisor, not the one below it.
+        {"66.66666667", 200, 1, 0, Generic, true, true, 3, SamplingShade::Plain, "", ""},
+        {"66.66666667", 200, 1, 0, Fixed, true, true, 3, SamplingShade::Orange, notDivisor + "66.\n", ""},
         {"0.001", 100, 1, 0, Both, false, false, 7, SamplingShade::Red, "Invalid sampling rate!\n",
          "Invalid sampling rate!\n"},
         {"abc", 100, 1, 0, Both, false, false, 7, SamplingShade::Red, "Invalid sampling rate!\n", "Invalid sampling rate!\n"},
