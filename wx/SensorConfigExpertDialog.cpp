@@ -191,21 +191,8 @@ bool SensorConfigExpertDialog::UseRaskBoardConfig(const tavorin::TavorinConfig&,
 bool SensorConfigExpertDialog::UseADC2Config(const tavorin::TavorinConfig&, unsigned int) { return false; }
 bool SensorConfigExpertDialog::UseADCConfig(const tavorin::TavorinConfig&) { return false; }
 bool SensorConfigExpertDialog::UseIMAConfig(const tavorin::TavorinConfig&) { return false; }
-bool SensorConfigExpertDialog::UseGPSConfig(const tavorin::TavorinConfig&) { return false; }
-bool SensorConfigExpertDialog::UseTOFConfig(const tavorin::TavorinConfig&) { return false; }
-bool SensorConfigExpertDialog::UsePowerManagementSettings(const tavorin::TavorinConfig&,
-                                                          tavorin::PowerManagementDescriptorID, int)
-{
-    return false;
-}
-bool SensorConfigExpertDialog::UsePowerManagementCapabilities(const tavorin::TavorinConfig&,
-                                                              tavorin::PowerManagementDescriptorID, int)
-{
-    return false;
-}
 bool SensorConfigExpertDialog::UseCorrelationConfig(const tavorin::TavorinConfig&) { return false; }
 bool SensorConfigExpertDialog::UseStatusConfig(const tavorin::TavorinConfig&) { return false; }
-bool SensorConfigExpertDialog::UseSchedulerConfig(const tavorin::TavorinConfig&) { return false; }
 bool SensorConfigExpertDialog::UseCustomChannel(int) { return false; }
 
 // ---- Page builds the pages' own items complete; until then nothing is built ----
@@ -225,14 +212,6 @@ BuiltConfig SensorConfigExpertDialog::GetRaskBoardConfig(unsigned int, int, wxSt
 BuiltConfig SensorConfigExpertDialog::GetADC2Config(unsigned int, int, wxString&, wxString&) { return {}; }
 BuiltConfig SensorConfigExpertDialog::GetADCConfig(unsigned int) { return {}; }
 BuiltConfig SensorConfigExpertDialog::GetIMAConfig(const unsigned int&) { return {}; }
-BuiltConfig SensorConfigExpertDialog::GetGPSConfig(const unsigned int&) { return {}; }
-BuiltConfig SensorConfigExpertDialog::GetTOFConfig(const unsigned int&) { return {}; }
-BuiltConfig SensorConfigExpertDialog::GetPowerManagementSettings(const unsigned int&,
-                                                                 tavorin::PowerManagementDescriptorID, int)
-{
-    return {};
-}
 BuiltConfig SensorConfigExpertDialog::GetCorrelationConfig(const unsigned int&) { return {}; }
 BuiltConfig SensorConfigExpertDialog::GetStatusConfig(const unsigned int&) { return {}; }
-BuiltConfig SensorConfigExpertDialog::GetSchedulerConfig(const unsigned int&) { return {}; }
 bool SensorConfigExpertDialog::ApplyCustomChannel(const unsigned int&, int) { return false; }
