@@ -850,6 +850,7 @@ const LayoutRow kRows[] = {
     {"ConfigExpert.xrc", "GNSSPanel", "GNSSPanel", "wxPanel", ""},
     {"ConfigExpert.xrc", "GNSSPanel", "sensor_settings_gps_title", "wxStaticText", ""},
     {"ConfigExpert.xrc", "GNSSPanel", "sensor_settings_gps_ext_panel", "wxPanel", "sizer"},
+    {"ConfigExpert.xrc", "GNSSPanel", "sensor_settings_gps_scroll", "wxScrolledWindow", "sizer"},
     {"ConfigExpert.xrc", "GNSSPanel", "sensor_settings_gps_enable_sampling", "wxCheckBox", ""},
     {"ConfigExpert.xrc", "GNSSPanel", "sensor_settings_gps_enable_transmit", "wxCheckBox", ""},
     {"ConfigExpert.xrc", "GNSSPanel", "sensor_settings_gps_enable_logging", "wxCheckBox", ""},

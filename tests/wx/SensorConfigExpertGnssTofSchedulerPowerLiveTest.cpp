@@ -146,6 +146,7 @@ TEST_F(SensorConfigExpertOtherAxisLive, EachPagesRecordReachesTheNodeAndARequest
     const std::vector<unsigned char> gnssItem = SendAndWait(dialog->GetGPSConfig(kLiveNode));
     EXPECT_EQ(OtherAxisLiveHex(gnssItem), OtherAxisLiveHex(ExpectedItem(2, gnss)));
     EXPECT_EQ(Decoded(gnssItem, 2), gnss->ToString());
+    Screenshot("live-gnss");
 
     Select("Time of Flight");
     Type("sensor_settings_tof_count", "4");
