@@ -152,7 +152,8 @@ bool SensorConfigExpertDialog::UseGPSConfig(const tavorin::TavorinConfig& config
     }
     // The colours stay: a field refused by the last build stays red until a build accepts it.
     for (std::size_t index = 0; index < kGnssNumberCount; ++index) {
-        controls.numbers[index]->ChangeValue(wxString::Format("%lld", static_cast<long long>(kGnssNumbers[index].get(*settings))));
+        const auto shown = static_cast<long long>(kGnssNumbers[index].get(*settings));
+        controls.numbers[index]->ChangeValue(wxString::Format("%lld", shown));
     }
     extPanel->Show();
     return UseSamplerConfig(*settings, kGnssPrefix, settings->GetMaxRate());
@@ -166,8 +167,9 @@ SensorConfigExpertDialog::BuiltConfig SensorConfigExpertDialog::GetGPSConfig(con
         return nullptr;
     }
     const tavorin::OtherAxisConfig* descriptor = WorkingOtherAxis(nodeID, kGnssSensor);
-    const auto held = descriptor != nullptr ? std::dynamic_pointer_cast<GPSConfiguration>(descriptor->specificSensorSettings)
-                                            : nullptr;
+    const auto held = descriptor != nullptr
+                          ? std::dynamic_pointer_cast<GPSConfiguration>(descriptor->specificSensorSettings)
+                          : nullptr;
     if (held == nullptr) {
         return nullptr;
     }

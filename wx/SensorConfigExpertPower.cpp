@@ -36,7 +36,8 @@ constexpr std::uint64_t kPowerMostCurrentLimit = 65535;
 template <class Control>
 Control* PowerControl(wxWindow& dialog, const char* suffix)
 {
-    return dynamic_cast<Control*>(dialog.FindWindow(wxXmlResource::GetXRCID(wxString("sensor_settings_power_") + suffix)));
+    const wxString name = wxString("sensor_settings_power_") + suffix;
+    return dynamic_cast<Control*>(dialog.FindWindow(wxXmlResource::GetXRCID(name)));
 }
 
 // The 13 controls of the three entry kinds.

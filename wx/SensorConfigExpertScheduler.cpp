@@ -25,7 +25,8 @@ constexpr const char* kSchedulerInvalid = "Invalid Scheduler value!\n";
 template <class Control>
 Control* SchedulerControl(wxWindow& dialog, const char* suffix)
 {
-    return dynamic_cast<Control*>(dialog.FindWindow(wxXmlResource::GetXRCID(wxString("sensor_settings_scheduler_") + suffix)));
+    const wxString name = wxString("sensor_settings_scheduler_") + suffix;
+    return dynamic_cast<Control*>(dialog.FindWindow(wxXmlResource::GetXRCID(name)));
 }
 
 struct SchedulerControls {
@@ -41,7 +42,10 @@ struct SchedulerControls {
           duration(SchedulerControl<wxTextCtrl>(dialog, "duration"))
     {
     }
-    bool Complete() const { return enable != nullptr && recurrence != nullptr && interval != nullptr && duration != nullptr; }
+    bool Complete() const
+    {
+        return enable != nullptr && recurrence != nullptr && interval != nullptr && duration != nullptr;
+    }
 };
 
 }  // namespace

@@ -197,7 +197,8 @@ TEST_F(SensorConfigExpertOtherAxisLive, EachPagesRecordReachesTheNodeAndARequest
     Type("sensor_settings_power_bi_dropout", "2");
     Tick("sensor_settings_power_bi_enable_supply", true);
     auto power = WorkingSettings<PowerManagementSettings>(0);
-    auto phase2 = std::make_shared<PowerManagementConfigBiPolar>(dynamic_cast<const PowerManagementConfigBiPolar&>(*power->configs[1]));
+    auto phase2 = std::make_shared<PowerManagementConfigBiPolar>(
+        dynamic_cast<const PowerManagementConfigBiPolar&>(*power->configs[1]));
     phase2->posOutputVoltage = 15;
     phase2->negOutputVoltage = -15.5f;
     phase2->dropoutVoltage = 2;
