@@ -177,19 +177,6 @@ bool SensorConfigExpertDialog::UseCompassConfig(const tavorin::TavorinConfig&) {
 bool SensorConfigExpertDialog::UseGyroConfig(const tavorin::TavorinConfig&) { return false; }
 bool SensorConfigExpertDialog::UseIEPEConfig(const tavorin::TavorinConfig&) { return false; }
 bool SensorConfigExpertDialog::UseRaskBoardConfig(const tavorin::TavorinConfig&, unsigned int) { return false; }
-bool SensorConfigExpertDialog::UseGPSConfig(const tavorin::TavorinConfig&) { return false; }
-bool SensorConfigExpertDialog::UseTOFConfig(const tavorin::TavorinConfig&) { return false; }
-bool SensorConfigExpertDialog::UsePowerManagementSettings(const tavorin::TavorinConfig&,
-                                                          tavorin::PowerManagementDescriptorID, int)
-{
-    return false;
-}
-bool SensorConfigExpertDialog::UsePowerManagementCapabilities(const tavorin::TavorinConfig&,
-                                                              tavorin::PowerManagementDescriptorID, int)
-{
-    return false;
-}
-bool SensorConfigExpertDialog::UseSchedulerConfig(const tavorin::TavorinConfig&) { return false; }
 bool SensorConfigExpertDialog::UseCustomChannel(int) { return false; }
 
 // ---- Page builds the pages' own items complete; until then nothing is built ----
@@ -203,12 +190,4 @@ BuiltConfig SensorConfigExpertDialog::GetCompassConfig(const unsigned int&) { re
 BuiltConfig SensorConfigExpertDialog::GetGyroConfig(const unsigned int&) { return {}; }
 BuiltConfig SensorConfigExpertDialog::GetIEPEConfig(const unsigned int&) { return {}; }
 BuiltConfig SensorConfigExpertDialog::GetRaskBoardConfig(unsigned int, int, wxString&, wxString&) { return {}; }
-BuiltConfig SensorConfigExpertDialog::GetGPSConfig(const unsigned int&) { return {}; }
-BuiltConfig SensorConfigExpertDialog::GetTOFConfig(const unsigned int&) { return {}; }
-BuiltConfig SensorConfigExpertDialog::GetPowerManagementSettings(const unsigned int&,
-                                                                 tavorin::PowerManagementDescriptorID, int)
-{
-    return {};
-}
-BuiltConfig SensorConfigExpertDialog::GetSchedulerConfig(const unsigned int&) { return {}; }
 bool SensorConfigExpertDialog::ApplyCustomChannel(const unsigned int&, int) { return false; }

@@ -190,6 +190,17 @@ public:
     bool UseADC2SamplingConfig(const tavorin::ADCGroupDescriptor& group, const wxString& prefix);
     bool GetADC2SamplingConfig(tavorin::ADCGroupDescriptor& group, const unsigned int& nodeID, wxString& messages);
 
+    // ---- GNSS, time-of-flight, scheduler and power-management pages ----
+    // The working copy's other-axis descriptor of `sensorID` (configuration
+    // type) for `nodeID` on the current connection; empty when there is none.
+    const tavorin::OtherAxisConfig* WorkingOtherAxis(const unsigned int& nodeID, unsigned int sensorID) const;
+    // A new other-axis record holding only `descriptor`, with the revision of
+    // the node's working other-axis record.
+    BuiltConfig OtherAxisRecord(const unsigned int& nodeID, const std::shared_ptr<tavorin::AxisConfig>& descriptor) const;
+    // Shows a page build's collected text: an error yields no record; a
+    // warning is kept on show; none hides the bar. True when the build may go on.
+    bool ReportPageBuild(const wxString& message, bool failed);
+
     // ---- Read access for tests ----
     bool IsInitializing() const { return m_initializing; }
     const std::map<wxString, unsigned long>& GetPanelPages() const { return m_panelPages; }
