@@ -140,8 +140,6 @@ void SensorConfigExpertDialog::OnStoreConfigResponse(const wxString&, unsigned, 
 
 // ---- Completed by the node list, request, apply, tooltip and page items ----
 
-void SensorConfigExpertDialog::CalibrationUpdate(const wxString&, const unsigned&, const tavorin::CalibrationResults&) {}
-
 void SensorConfigExpertDialog::OnButtonGetAll(wxCommandEvent&) {}
 
 void SensorConfigExpertDialog::SetStoreConfigMessage(const wxString&) {}
@@ -154,9 +152,6 @@ void SensorConfigExpertDialog::OnButtonSetAll(wxCommandEvent&) {}
 void SensorConfigExpertDialog::OnButtonGetDefault(wxCommandEvent&) {}
 void SensorConfigExpertDialog::OnButtonSetDefault(wxCommandEvent&) {}
 void SensorConfigExpertDialog::OnCheckBroadcast(wxCommandEvent&) {}
-void SensorConfigExpertDialog::OnCheckScale(wxCommandEvent&) {}
-void SensorConfigExpertDialog::OnCheckOffset(wxCommandEvent&) {}
-void SensorConfigExpertDialog::OnSensorMode(wxCommandEvent&) {}
 void SensorConfigExpertDialog::OnCheckADCScale(wxCommandEvent&) {}
 void SensorConfigExpertDialog::OnCheckADCOffset(wxCommandEvent&) {}
 void SensorConfigExpertDialog::OnChoiceADCChannel(wxCommandEvent&) {}
@@ -180,10 +175,6 @@ void SensorConfigExpertDialog::OnVyraTEDSCommand(wxCommandEvent&) {}
 bool SensorConfigExpertDialog::UseRadioConfig(const tavorin::TavorinConfig&) { return false; }
 bool SensorConfigExpertDialog::UseLoggingConfig(const tavorin::TavorinConfig&) { return false; }
 bool SensorConfigExpertDialog::UseRTCConfig(const tavorin::TavorinConfig&) { return false; }
-bool SensorConfigExpertDialog::UseTripleAxisConfig(const tavorin::TavorinConfig&, unsigned int) { return false; }
-bool SensorConfigExpertDialog::UseAccelConfig(const tavorin::TavorinConfig&) { return false; }
-bool SensorConfigExpertDialog::UseCompassConfig(const tavorin::TavorinConfig&) { return false; }
-bool SensorConfigExpertDialog::UseGyroConfig(const tavorin::TavorinConfig&) { return false; }
 bool SensorConfigExpertDialog::UseSingleAxisConfig(const tavorin::TavorinConfig&, unsigned int, int) { return false; }
 bool SensorConfigExpertDialog::UseSingleAxisCapability(const tavorin::TavorinConfig&, unsigned int, int) { return false; }
 bool SensorConfigExpertDialog::UseIEPEConfig(const tavorin::TavorinConfig&) { return false; }
@@ -214,11 +205,6 @@ using BuiltConfig = SensorConfigExpertDialog::BuiltConfig;
 BuiltConfig SensorConfigExpertDialog::GetRadioConfig(const unsigned int&) { return {}; }
 BuiltConfig SensorConfigExpertDialog::GetLoggingConfig(const unsigned int&) { return {}; }
 BuiltConfig SensorConfigExpertDialog::GetRTCConfig(const unsigned int&) { return {}; }
-BuiltConfig SensorConfigExpertDialog::GetTripleAxisConfig(const unsigned int&, unsigned int) { return {}; }
-BuiltConfig SensorConfigExpertDialog::GetAccelConfig(const unsigned int&) { return {}; }
-BuiltConfig SensorConfigExpertDialog::GetAccelConfigExt(const unsigned int&) { return {}; }
-BuiltConfig SensorConfigExpertDialog::GetCompassConfig(const unsigned int&) { return {}; }
-BuiltConfig SensorConfigExpertDialog::GetGyroConfig(const unsigned int&) { return {}; }
 BuiltConfig SensorConfigExpertDialog::GetSingleAxisConfig(unsigned int, unsigned int, int) { return {}; }
 BuiltConfig SensorConfigExpertDialog::GetIEPEConfig(const unsigned int&) { return {}; }
 BuiltConfig SensorConfigExpertDialog::GetRaskBoardConfig(unsigned int, int, wxString&, wxString&) { return {}; }
