@@ -17,21 +17,21 @@
 namespace {
 
 // The pages with the block, in the order a box's id is matched.
-const char* const kCalibrationPrefixes[] = {
+const char* const kMotionCalibrationPrefixes[] = {
     "sensor_settings_accel_",    "sensor_settings_compass_",     "sensor_settings_gyro_",
     "sensor_settings_pressure_", "sensor_settings_temperature_", "sensor_settings_vyra_",
 };
-const char* const kCalibrationAxes[] = {"X", "Y", "Z"};
+const char* const kMotionCalibrationAxes[] = {"X", "Y", "Z"};
 
 // Enables the fields `field` + X, Y, Z under the prefix of the box the
 // event comes from; a single-value page has only the X field.
-void EnableCalibrationFields(wxWindow& dialog, const wxCommandEvent& event, const char* box, const char* field)
+void EnableMotionCalibrationFields(wxWindow& dialog, const wxCommandEvent& event, const char* box, const char* field)
 {
-    for (const char* prefix : kCalibrationPrefixes) {
+    for (const char* prefix : kMotionCalibrationPrefixes) {
         if (event.GetId() != wxXmlResource::GetXRCID(wxString(prefix) + box)) {
             continue;
         }
-        for (const char* axis : kCalibrationAxes) {
+        for (const char* axis : kMotionCalibrationAxes) {
             wxWindow* found = dialog.FindWindow(wxXmlResource::GetXRCID(wxString(prefix) + field + axis));
             if (dynamic_cast<wxTextEntry*>(found) != nullptr) {
                 found->Enable(event.IsChecked());
@@ -42,7 +42,7 @@ void EnableCalibrationFields(wxWindow& dialog, const wxCommandEvent& event, cons
 }
 
 // The page a calibrated sensor's results belong on; empty for none.
-wxString CalibrationPrefixOf(const tavorin::CalibrationResults& results)
+wxString MotionCalibrationPrefixOf(const tavorin::CalibrationResults& results)
 {
     const tavorin::ValueType kind =
         tavorin::SpecificSensorSettings::GetType(results.configType, static_cast<unsigned>(results.sensorID));
@@ -63,12 +63,12 @@ wxString CalibrationPrefixOf(const tavorin::CalibrationResults& results)
 
 void SensorConfigExpertDialog::OnCheckScale(wxCommandEvent& event)
 {
-    EnableCalibrationFields(*this, event, "adjust_scaling", "scaling_");
+    EnableMotionCalibrationFields(*this, event, "adjust_scaling", "scaling_");
 }
 
 void SensorConfigExpertDialog::OnCheckOffset(wxCommandEvent& event)
 {
-    EnableCalibrationFields(*this, event, "adjust_offset", "offset_");
+    EnableMotionCalibrationFields(*this, event, "adjust_offset", "offset_");
 }
 
 void SensorConfigExpertDialog::CalibrationUpdate(const wxString& port, const unsigned& nodeID,
@@ -78,7 +78,7 @@ void SensorConfigExpertDialog::CalibrationUpdate(const wxString& port, const uns
     if (working == nullptr || !working->HasConfig(results.configType, -1, tavorin::AXIS_CONFIGURATION)) {
         return;
     }
-    SetScaleOffset(CalibrationPrefixOf(results), results);
+    SetScaleOffset(MotionCalibrationPrefixOf(results), results);
 }
 
 void SensorConfigExpertDialog::SetScaleOffset(const wxString& prefix, const tavorin::CalibrationResults& results)

@@ -74,13 +74,13 @@ TripleAxisLists TripleAxisListsOf(unsigned sensorID)
 }
 
 // One control of the three pages and the family it belongs to.
-struct FamilyControl {
+struct MotionFamilyControl {
     const char* name;
     bool legacy;
 };
 
 // Page by page, in the order they are switched.
-const FamilyControl kFamilyControls[] = {
+const MotionFamilyControl kMotionFamilyControls[] = {
     {"sensor_settings_accel_rate", true},
     {"sensor_settings_accel_rate_text", true},
     {"sensor_settings_accel_mode", false},
@@ -150,7 +150,7 @@ void StartTripleAxisList(wxChoice& choice, const MotionListTable& table)
 
 void SensorConfigExpertDialog::LoadLegacyType(bool legacy)
 {
-    for (const FamilyControl& control : kFamilyControls) {
+    for (const MotionFamilyControl& control : kMotionFamilyControls) {
         HideControl(control.name, control.legacy != legacy);
     }
 }

@@ -41,24 +41,24 @@ const char* const kRecordFullScaleAccel = "6";
 const char* const kRecordReducedScaleAccel = "2";
 
 template <class Control>
-Control* RecordControl(wxWindow& dialog, const wxString& name)
+Control* MotionRecordControl(wxWindow& dialog, const wxString& name)
 {
     return dynamic_cast<Control*>(dialog.FindWindow(wxXmlResource::GetXRCID(name)));
 }
 
 // The extended accelerometer record's own fields, shown on the sampling
 // sub-panel's ext controls.
-struct ExtendedFields {
+struct ExtendedAccelFields {
     wxComboBox* instance;
     wxComboBox* valueMask;
     wxComboBox* wordSize;
     wxComboBox* channel;
 
-    explicit ExtendedFields(wxWindow& dialog)
-        : instance(RecordControl<wxComboBox>(dialog, "sensor_settings_accel_ext_instance_mask")),
-          valueMask(RecordControl<wxComboBox>(dialog, "sensor_settings_accel_ext_value_mask")),
-          wordSize(RecordControl<wxComboBox>(dialog, "sensor_settings_accel_ext_word_size")),
-          channel(RecordControl<wxComboBox>(dialog, "sensor_settings_accel_ext_channel"))
+    explicit ExtendedAccelFields(wxWindow& dialog)
+        : instance(MotionRecordControl<wxComboBox>(dialog, "sensor_settings_accel_ext_instance_mask")),
+          valueMask(MotionRecordControl<wxComboBox>(dialog, "sensor_settings_accel_ext_value_mask")),
+          wordSize(MotionRecordControl<wxComboBox>(dialog, "sensor_settings_accel_ext_word_size")),
+          channel(MotionRecordControl<wxComboBox>(dialog, "sensor_settings_accel_ext_channel"))
     {
     }
     bool Complete() const
@@ -70,7 +70,7 @@ struct ExtendedFields {
 // The whole text as a base-10 number within [lowest, highest] and a
 // multiple of `step`, the field painted red or plain; a refused field adds
 // `message`.
-bool ReadRecordNumber(wxComboBox& field, long lowest, long highest, long& value, const char* message,
+bool ReadMotionNumber(wxComboBox& field, long lowest, long highest, long& value, const char* message,
                       wxString& messages, long step = 1)
 {
     const bool ok =
@@ -82,11 +82,11 @@ bool ReadRecordNumber(wxComboBox& field, long lowest, long highest, long& value,
     return ok;
 }
 
-wxString RecordUnsigned(unsigned value) { return wxString::Format("%u", value); }
+wxString MotionUnsigned(unsigned value) { return wxString::Format("%u", value); }
 
 // The node's working record of the kind, or null.
 template <class Record>
-const Record* WorkingRecord(const tavorin::TavorinConfig* working, tavorin::ConfigType type,
+const Record* WorkingMotionRecord(const tavorin::TavorinConfig* working, tavorin::ConfigType type,
                             const Record& (tavorin::TavorinConfig::*get)() const)
 {
     return working != nullptr && working->HasConfig(type) ? &(working->*get)() : nullptr;
@@ -172,11 +172,11 @@ void SensorConfigExpertDialog::ShowMotionMessages(bool built, const wxString& me
 
 bool SensorConfigExpertDialog::UseAccelConfig(const tavorin::TavorinConfig& config)
 {
-    auto* rate = RecordControl<wxChoice>(*this, "sensor_settings_accel_rate");
-    auto* range = RecordControl<wxChoice>(*this, "sensor_settings_accel_range");
-    auto* panel = RecordControl<wxPanel>(*this, "sensor_settings_accel_ext_panel");
-    auto* maskText = RecordControl<wxStaticText>(*this, "sensor_settings_accel_ext_value_mask_text");
-    const ExtendedFields ext(*this);
+    auto* rate = MotionRecordControl<wxChoice>(*this, "sensor_settings_accel_rate");
+    auto* range = MotionRecordControl<wxChoice>(*this, "sensor_settings_accel_range");
+    auto* panel = MotionRecordControl<wxPanel>(*this, "sensor_settings_accel_ext_panel");
+    auto* maskText = MotionRecordControl<wxStaticText>(*this, "sensor_settings_accel_ext_value_mask_text");
+    const ExtendedAccelFields ext(*this);
     if (rate == nullptr || range == nullptr || panel == nullptr || maskText == nullptr || !ext.Complete()) {
         ReportUnavailable("UseAccelConfig");
         return false;
@@ -190,10 +190,10 @@ bool SensorConfigExpertDialog::UseAccelConfig(const tavorin::TavorinConfig& conf
     const bool filled = UseInertialConfig(record, kAccelPrefix);
     if (extended) {
         const tavorin::AccelConfigExt& own = config.GetAccelConfigExt();
-        ext.instance->ChangeValue(RecordUnsigned(own.instance));
-        ext.valueMask->ChangeValue(RecordUnsigned(own.channelPositionMask));
-        ext.wordSize->ChangeValue(RecordUnsigned(own.wordSize));
-        ext.channel->ChangeValue(RecordUnsigned(own.samplingChannel));
+        ext.instance->ChangeValue(MotionUnsigned(own.instance));
+        ext.valueMask->ChangeValue(MotionUnsigned(own.channelPositionMask));
+        ext.wordSize->ChangeValue(MotionUnsigned(own.wordSize));
+        ext.channel->ChangeValue(MotionUnsigned(own.samplingChannel));
         // The legacy channel is the accelerometer's own, not one to choose.
         ext.channel->Enable(own.samplingChannel != kRecordLegacyChannel);
         for (wxComboBox* field : {ext.instance, ext.valueMask, ext.wordSize, ext.channel}) {
@@ -216,9 +216,9 @@ bool SensorConfigExpertDialog::UseAccelConfig(const tavorin::TavorinConfig& conf
 
 bool SensorConfigExpertDialog::UseCompassConfig(const tavorin::TavorinConfig& config)
 {
-    auto* rate = RecordControl<wxChoice>(*this, "sensor_settings_compass_rate");
-    auto* range = RecordControl<wxChoice>(*this, "sensor_settings_compass_range");
-    auto* panel = RecordControl<wxPanel>(*this, "sensor_settings_compass_ext_panel");
+    auto* rate = MotionRecordControl<wxChoice>(*this, "sensor_settings_compass_rate");
+    auto* range = MotionRecordControl<wxChoice>(*this, "sensor_settings_compass_range");
+    auto* panel = MotionRecordControl<wxPanel>(*this, "sensor_settings_compass_ext_panel");
     if (rate == nullptr || range == nullptr || panel == nullptr) {
         ReportUnavailable("UseCompassConfig");
         return false;
@@ -244,10 +244,10 @@ bool SensorConfigExpertDialog::UseCompassConfig(const tavorin::TavorinConfig& co
 
 bool SensorConfigExpertDialog::UseGyroConfig(const tavorin::TavorinConfig& config)
 {
-    auto* range = RecordControl<wxChoice>(*this, "sensor_settings_gyro_range");
-    auto* filter = RecordControl<wxChoice>(*this, "sensor_settings_gyro_filter");
-    auto* rate = RecordControl<wxComboBox>(*this, "sensor_settings_gyro_rate");
-    auto* panel = RecordControl<wxPanel>(*this, "sensor_settings_gyro_ext_panel");
+    auto* range = MotionRecordControl<wxChoice>(*this, "sensor_settings_gyro_range");
+    auto* filter = MotionRecordControl<wxChoice>(*this, "sensor_settings_gyro_filter");
+    auto* rate = MotionRecordControl<wxComboBox>(*this, "sensor_settings_gyro_rate");
+    auto* panel = MotionRecordControl<wxPanel>(*this, "sensor_settings_gyro_ext_panel");
     if (range == nullptr || filter == nullptr || rate == nullptr || panel == nullptr) {
         ReportUnavailable("UseGyroConfig");
         return false;
@@ -264,7 +264,7 @@ bool SensorConfigExpertDialog::UseGyroConfig(const tavorin::TavorinConfig& confi
     }
     // A divider of 256 is held as 0.
     const unsigned divider = record.rateDivider == 0 ? kRecordLargestDivider : record.rateDivider;
-    rate->ChangeValue(RecordUnsigned(divider));
+    rate->ChangeValue(MotionUnsigned(divider));
     rate->SetBackgroundColour(wxNullColour);
     expert_motion::SelectIndex(*filter, record.filter);
     panel->Hide();
@@ -276,8 +276,8 @@ bool SensorConfigExpertDialog::UseGyroConfig(const tavorin::TavorinConfig& confi
 bool SensorConfigExpertDialog::GetAccelConfig(tavorin::AccelConfig& record, const unsigned int& nodeID,
                                               wxString& messages, bool extended)
 {
-    auto* rate = RecordControl<wxChoice>(*this, "sensor_settings_accel_rate");
-    auto* range = RecordControl<wxChoice>(*this, "sensor_settings_accel_range");
+    auto* rate = MotionRecordControl<wxChoice>(*this, "sensor_settings_accel_rate");
+    auto* range = MotionRecordControl<wxChoice>(*this, "sensor_settings_accel_range");
     if (rate == nullptr || range == nullptr) {
         ReportUnavailable("GetAccelConfig");
         return false;
@@ -285,10 +285,10 @@ bool SensorConfigExpertDialog::GetAccelConfig(tavorin::AccelConfig& record, cons
     const tavorin::TavorinConfig* working = sensor_queries::FindNode(m_workingConfigs, CurrentPort(), nodeID);
     const tavorin::AccelConfig* known = nullptr;
     if (extended) {
-        known = WorkingRecord(working, tavorin::CONFIG_ACCEL_EXT, &tavorin::TavorinConfig::GetAccelConfigExt);
+        known = WorkingMotionRecord(working, tavorin::CONFIG_ACCEL_EXT, &tavorin::TavorinConfig::GetAccelConfigExt);
     }
     if (known == nullptr) {
-        known = WorkingRecord(working, tavorin::CONFIG_ACCEL, &tavorin::TavorinConfig::GetAccelConfig);
+        known = WorkingMotionRecord(working, tavorin::CONFIG_ACCEL, &tavorin::TavorinConfig::GetAccelConfig);
     }
     if (known == nullptr) {
         messages += "Unable to determine the hardware type of the accelerometer.\nPlease request the accelerometer "
@@ -309,15 +309,15 @@ bool SensorConfigExpertDialog::GetAccelConfig(tavorin::AccelConfig& record, cons
 bool SensorConfigExpertDialog::GetCompassConfig(tavorin::CompassConfig& record, const unsigned int& nodeID,
                                                 wxString& messages, bool extended)
 {
-    auto* rate = RecordControl<wxChoice>(*this, "sensor_settings_compass_rate");
-    auto* range = RecordControl<wxChoice>(*this, "sensor_settings_compass_range");
+    auto* rate = MotionRecordControl<wxChoice>(*this, "sensor_settings_compass_rate");
+    auto* range = MotionRecordControl<wxChoice>(*this, "sensor_settings_compass_range");
     if (rate == nullptr || range == nullptr) {
         ReportUnavailable("GetCompassConfig");
         return false;
     }
     const tavorin::TavorinConfig* working = sensor_queries::FindNode(m_workingConfigs, CurrentPort(), nodeID);
     const tavorin::CompassConfig* known =
-        WorkingRecord(working, tavorin::CONFIG_COMPASS, &tavorin::TavorinConfig::GetCompassConfig);
+        WorkingMotionRecord(working, tavorin::CONFIG_COMPASS, &tavorin::TavorinConfig::GetCompassConfig);
     if (known == nullptr) {
         messages += "Unable to determine the hardware type of the compass.\nPlease request the compass "
                     "configuration again.";
@@ -339,9 +339,9 @@ bool SensorConfigExpertDialog::GetCompassConfig(tavorin::CompassConfig& record, 
 bool SensorConfigExpertDialog::GetGyroConfig(tavorin::GyroConfig& record, const unsigned int& nodeID,
                                              wxString& messages, bool extended)
 {
-    auto* range = RecordControl<wxChoice>(*this, "sensor_settings_gyro_range");
-    auto* filter = RecordControl<wxChoice>(*this, "sensor_settings_gyro_filter");
-    auto* rate = RecordControl<wxComboBox>(*this, "sensor_settings_gyro_rate");
+    auto* range = MotionRecordControl<wxChoice>(*this, "sensor_settings_gyro_range");
+    auto* filter = MotionRecordControl<wxChoice>(*this, "sensor_settings_gyro_filter");
+    auto* rate = MotionRecordControl<wxComboBox>(*this, "sensor_settings_gyro_rate");
     if (range == nullptr || filter == nullptr || rate == nullptr) {
         ReportUnavailable("GetGyroConfig");
         return false;
@@ -349,7 +349,7 @@ bool SensorConfigExpertDialog::GetGyroConfig(tavorin::GyroConfig& record, const 
     const bool read = GetInertialConfig(record, nodeID, kGyroPrefix, messages, extended);
     long divider = 0;
     const bool valid =
-        ReadRecordNumber(*rate, 1, kRecordLargestDivider, divider, "Invalid gyroscope divider value.\n", messages);
+        ReadMotionNumber(*rate, 1, kRecordLargestDivider, divider, "Invalid gyroscope divider value.\n", messages);
     Refresh();
     if (!valid) {
         return false;
@@ -358,7 +358,7 @@ bool SensorConfigExpertDialog::GetGyroConfig(tavorin::GyroConfig& record, const 
         // 256 is held as 0.
         record.rateDivider = static_cast<std::uint8_t>(divider);
         record.fullscale = range->GetStringSelection() == kRecordFullScaleGyro;
-        const tavorin::GyroConfig* working = WorkingRecord(
+        const tavorin::GyroConfig* working = WorkingMotionRecord(
             sensor_queries::FindNode(m_workingConfigs, CurrentPort(), nodeID), tavorin::CONFIG_GYRO,
             &tavorin::TavorinConfig::GetGyroConfig);
         record.filter = expert_motion::SelectionOr(*filter, working != nullptr ? working->filter : record.filter);
@@ -397,7 +397,7 @@ SensorConfigExpertDialog::BuiltConfig SensorConfigExpertDialog::GetGyroConfig(co
 
 SensorConfigExpertDialog::BuiltConfig SensorConfigExpertDialog::GetAccelConfigExt(const unsigned int& nodeID)
 {
-    const ExtendedFields ext(*this);
+    const ExtendedAccelFields ext(*this);
     if (!ext.Complete()) {
         ReportUnavailable("GetAccelConfigExt");
         return nullptr;
@@ -407,15 +407,15 @@ SensorConfigExpertDialog::BuiltConfig SensorConfigExpertDialog::GetAccelConfigEx
     long valueMask = 0;
     long wordSize = 0;
     long channel = 0;
-    bool error = !ReadRecordNumber(*ext.instance, 0, kRecordLargestByte, instance, "Invalid instance mask!\n", messages);
-    error = !ReadRecordNumber(*ext.valueMask, 0, kRecordLargestByte, valueMask, "Invalid value bitmask!\n", messages) ||
+    bool error = !ReadMotionNumber(*ext.instance, 0, kRecordLargestByte, instance, "Invalid instance mask!\n", messages);
+    error = !ReadMotionNumber(*ext.valueMask, 0, kRecordLargestByte, valueMask, "Invalid value bitmask!\n", messages) ||
             error;
     // Whole bytes only.
-    error = !ReadRecordNumber(*ext.wordSize, 1, kRecordLargestWordSize, wordSize, "Invalid word size!\n", messages,
+    error = !ReadMotionNumber(*ext.wordSize, 1, kRecordLargestWordSize, wordSize, "Invalid word size!\n", messages,
                               kRecordWordStep) ||
             error;
     const bool channelRead =
-        ReadRecordNumber(*ext.channel, 0, kRecordLargestByte, channel, "Invalid channel value!\n", messages);
+        ReadMotionNumber(*ext.channel, 0, kRecordLargestByte, channel, "Invalid channel value!\n", messages);
     error = !channelRead || error;
     std::uint8_t usedChannel = static_cast<std::uint8_t>(channel);
     const tavorin::TavorinConfig* working = sensor_queries::FindNode(m_workingConfigs, CurrentPort(), nodeID);

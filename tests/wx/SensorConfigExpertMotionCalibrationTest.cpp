@@ -20,7 +20,7 @@
 namespace studio::test {
 namespace {
 
-const char* const kCalibrationFields[] = {"scaling_X", "scaling_Y", "scaling_Z", "offset_X", "offset_Y", "offset_Z"};
+const char* const kMotionCalibrationFields[] = {"scaling_X", "scaling_Y", "scaling_Z", "offset_X", "offset_Y", "offset_Z"};
 
 class SensorConfigExpertMotionCalibration : public SensorConfigExpert {
 protected:
@@ -94,7 +94,7 @@ TEST_F(SensorConfigExpertMotionCalibration, ResultsFillTheCalibratedSensorsPage)
         EXPECT_TRUE(Box(c.prefix + "adjust_scaling")->GetValue());
         EXPECT_TRUE(Box(c.prefix + "adjust_offset")->GetValue());
         std::vector<std::string> texts;
-        for (const char* field : kCalibrationFields) {
+        for (const char* field : kMotionCalibrationFields) {
             texts.push_back(Field(c.prefix + field)->GetValue().ToStdString());
             EXPECT_TRUE(Field(c.prefix + field)->IsEnabled()) << field;
         }
@@ -103,12 +103,12 @@ TEST_F(SensorConfigExpertMotionCalibration, ResultsFillTheCalibratedSensorsPage)
 
     // The gyroscope page's boxes enable their own fields only.
     Click("sensor_settings_gyro_adjust_offset", false);
-    for (const char* field : kCalibrationFields) {
+    for (const char* field : kMotionCalibrationFields) {
         EXPECT_EQ(Field(std::string("sensor_settings_gyro_") + field)->IsEnabled(), field[0] == 's') << field;
     }
     Click("sensor_settings_gyro_adjust_offset", true);
     Click("sensor_settings_gyro_adjust_scaling", false);
-    for (const char* field : kCalibrationFields) {
+    for (const char* field : kMotionCalibrationFields) {
         EXPECT_EQ(Field(std::string("sensor_settings_gyro_") + field)->IsEnabled(), field[0] == 'o') << field;
     }
 }

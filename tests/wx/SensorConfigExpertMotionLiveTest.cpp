@@ -73,6 +73,7 @@ TEST_F(SensorConfigExpertMotionLive, FixedRecordsReachTheNodeAsThePageBuildsThem
     Select("Sensors/Gyroscope");
     ASSERT_EQ(ShownPage(), "GyroPanel");
     EXPECT_EQ(Text("sensor_settings_gyro_rate"), "256");
+    Screenshot("motion-gyroscope-record");
 
     Set("sensor_settings_gyro_enable_sampling", true);
     Set("sensor_settings_gyro_enable_transmit", true);
@@ -144,6 +145,7 @@ TEST_F(SensorConfigExpertMotionLive, AThreeAxisDescriptorReachesTheNodeAsTheReco
     Select("Sensors/Accelerometer");
     ASSERT_EQ(ShownPage(), "AccelPanel");
     ASSERT_EQ(dynamic_cast<wxChoice*>(Control("sensor_settings_accel_range"))->GetStringSelection(), "4");
+    Screenshot("motion-accelerometer-descriptor");
 
     dynamic_cast<wxChoice*>(Control("sensor_settings_accel_range"))->SetStringSelection("8");
     Pick("sensor_settings_accel_mode", 1);

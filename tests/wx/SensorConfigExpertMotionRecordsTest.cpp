@@ -22,8 +22,8 @@
 namespace studio::test {
 namespace {
 
-const wxColour kRecordsRed(255, 0, 0);
-const wxColour kRecordsOrange(255, 128, 0);
+const wxColour kMotionRecordsRed(255, 0, 0);
+const wxColour kMotionRecordsOrange(255, 128, 0);
 const std::string kRecordsScaleMessage = "Invalid X-axis scale! The allowed range is \u00b116.\n";
 const std::string kRecordsGyroOffsetMessage = "Invalid X-axis offset! The allowed range is \u00b12279.51.\n";
 const std::string kRecordsDividerMessage = "Invalid gyroscope divider value.\n";
@@ -56,7 +56,7 @@ protected:
     std::string Shade(const std::string& name) const
     {
         const wxColour colour = Colour(name.c_str());
-        return colour == kRecordsRed ? "red" : colour == kRecordsOrange ? "orange" : "plain";
+        return colour == kMotionRecordsRed ? "red" : colour == kMotionRecordsOrange ? "orange" : "plain";
     }
     // Both boxes set, scales 1 and offsets 0 typed on the page of `prefix`.
     void PlainBlock(const std::string& prefix)

@@ -26,10 +26,10 @@ namespace {
 
 using tavorin::TripleAxisConfig;
 
-const wxColour kTripleRed(255, 0, 0);
+const wxColour kMotionTripleRed(255, 0, 0);
 
 // A descriptor of the sensor on a channel of its own (10 + id).
-std::shared_ptr<TripleAxisConfig> TripleOf(unsigned sensor, std::uint16_t sensitivity,
+std::shared_ptr<TripleAxisConfig> MotionTripleOf(unsigned sensor, std::uint16_t sensitivity,
                                            std::shared_ptr<tavorin::SpecificSensorSettings> settings)
 {
     auto descriptor = std::make_shared<TripleAxisConfig>(static_cast<std::uint8_t>(sensor), 1, 0);
@@ -41,7 +41,7 @@ std::shared_ptr<TripleAxisConfig> TripleOf(unsigned sensor, std::uint16_t sensit
 
 // Settings of the sensor's kind in `mode`; the high-g sensors with their
 // filter on at code 2 and the factory calibration restored.
-std::shared_ptr<tavorin::SpecificSensorSettings> SettingsOf(unsigned sensor, int mode)
+std::shared_ptr<tavorin::SpecificSensorSettings> MotionSettingsOf(unsigned sensor, int mode)
 {
     switch (tavorin::SpecificSensorSettings::GetType(tavorin::CONFIG_TRIPLE_AXIS, sensor)) {
     case tavorin::VALUE_ACCELERATION: {
@@ -74,7 +74,7 @@ std::shared_ptr<tavorin::SpecificSensorSettings> SettingsOf(unsigned sensor, int
     }
 }
 
-std::vector<unsigned char> BytesOf(const tavorin::AxisConfig& descriptor)
+std::vector<unsigned char> MotionBytesOf(const tavorin::AxisConfig& descriptor)
 {
     std::vector<unsigned char> bytes;
     descriptor.GetBytes(bytes);
@@ -155,9 +155,9 @@ TEST_F(SensorConfigExpertMotionTriple, RangesAndModesShowAndReadBackAsTheChipsCo
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "sensor " << c.sensor << " sensitivity " << c.sensitivity << " mode " << c.mode);
-        const auto descriptor = TripleOf(c.sensor, c.sensitivity, SettingsOf(c.sensor, c.mode));
+        const auto descriptor = MotionTripleOf(c.sensor, c.sensitivity, MotionSettingsOf(c.sensor, c.mode));
         UseDescriptors({descriptor});
-        const std::vector<unsigned char> before = BytesOf(Working().GetTripleAxisConfig(c.sensor));
+        const std::vector<unsigned char> before = MotionBytesOf(Working().GetTripleAxisConfig(c.sensor));
         const auto* settingsBefore = Working().GetTripleAxisConfig(c.sensor).specificSensorSettings.get();
         // Filled twice: the title does not grow. Filled from the descriptor
         // as it came, since the stores keep the chip's range that covers it.
@@ -209,19 +209,19 @@ TEST_F(SensorConfigExpertMotionTriple, RangesAndModesShowAndReadBackAsTheChipsCo
             EXPECT_EQ(ahg->ahgWomMode, dynamic_cast<const tavorin::AccelHighGSpecificSettings&>(*settingsBefore).ahgWomMode);
         }
         // The node's working copy is untouched.
-        EXPECT_EQ(BytesOf(Working().GetTripleAxisConfig(c.sensor)), before);
+        EXPECT_EQ(MotionBytesOf(Working().GetTripleAxisConfig(c.sensor)), before);
         EXPECT_EQ(Working().GetTripleAxisConfig(c.sensor).specificSensorSettings.get(), settingsBefore);
     }
 }
 
 TEST_F(SensorConfigExpertMotionTriple, ScalesOffsetsAndChipControlsOfTheDescriptors)
 {
-    auto gyroscope = TripleOf(1, 250, SettingsOf(1, 0));
-    auto icmGyroscope = TripleOf(6, 250, SettingsOf(6, 0));
-    UseDescriptors({TripleOf(0, 4, SettingsOf(0, 0)), gyroscope, icmGyroscope, TripleOf(13, 4, SettingsOf(13, 0))});
+    auto gyroscope = MotionTripleOf(1, 250, MotionSettingsOf(1, 0));
+    auto icmGyroscope = MotionTripleOf(6, 250, MotionSettingsOf(6, 0));
+    UseDescriptors({MotionTripleOf(0, 4, MotionSettingsOf(0, 0)), gyroscope, icmGyroscope, MotionTripleOf(13, 4, MotionSettingsOf(13, 0))});
     ASSERT_TRUE(dialog->UseTripleAxisConfig(Working(), 0));
     const std::string prefix = "sensor_settings_accel_";
-    const double factor4 = TripleOf(0, 4, nullptr)->GetRangeFactor();
+    const double factor4 = MotionTripleOf(0, 4, nullptr)->GetRangeFactor();
     const double limit4 = 32768 * factor4;
     const std::string scaleMessage = "Invalid X-axis scale! The allowed range is \u00b18.00.\n";
     struct Case {
@@ -259,7 +259,7 @@ TEST_F(SensorConfigExpertMotionTriple, ScalesOffsetsAndChipControlsOfTheDescript
         List(prefix + "range")->SetStringSelection(c.range);
         const std::shared_ptr<TripleAxisConfig> read = Read(0);
         EXPECT_EQ(read != nullptr, c.message.empty());
-        EXPECT_EQ(Colour((prefix + c.field).c_str()) == kTripleRed, !c.message.empty());
+        EXPECT_EQ(Colour((prefix + c.field).c_str()) == kMotionTripleRed, !c.message.empty());
         if (read == nullptr) {
             EXPECT_EQ(Message() + "\n", c.message);
             continue;
@@ -291,7 +291,7 @@ TEST_F(SensorConfigExpertMotionTriple, ScalesOffsetsAndChipControlsOfTheDescript
     EXPECT_FALSE(dynamic_cast<const tavorin::GyroSpecificSettings&>(*icm->specificSensorSettings).gTempCompensation);
 
     // Settings of another kind are taken for the kind's defaults.
-    auto strange = TripleOf(13, 4, SettingsOf(1, 4));
+    auto strange = MotionTripleOf(13, 4, MotionSettingsOf(1, 4));
     ASSERT_TRUE(dialog->UseTripleAxisConfig(*Config({Global(200), Generic(tavorin::CONFIG_TRIPLE_AXIS, {strange})}), 13));
     EXPECT_EQ(List(prefix + "mode")->GetStringSelection(), "Normal");
 
@@ -325,7 +325,7 @@ TEST_F(SensorConfigExpertMotionTriple, AnUnknownSensorKeepsItsBytesBehindTheSamp
 {
     // A descriptor of sensor 15 as the node sends it: what follows the
     // sampling block is not read.
-    std::vector<unsigned char> bytes = BytesOf(*TripleOf(0, 4, SettingsOf(0, 0)));
+    std::vector<unsigned char> bytes = MotionBytesOf(*MotionTripleOf(0, 4, MotionSettingsOf(0, 0)));
     bytes[2] = 15;
     auto unknown = std::make_shared<TripleAxisConfig>(bytes.data(), static_cast<unsigned>(bytes.size()));
     ASSERT_EQ(unknown->GetSensorID(), 15);
@@ -350,7 +350,7 @@ TEST_F(SensorConfigExpertMotionTriple, AnUnknownSensorKeepsItsBytesBehindTheSamp
     EXPECT_EQ(built.sensitivity, 0);
     TripleAxisConfig expected(*unknown);
     expected.samplingChannel = 12;
-    EXPECT_EQ(BytesOf(built), BytesOf(expected));
+    EXPECT_EQ(MotionBytesOf(built), MotionBytesOf(expected));
     EXPECT_EQ(built.GetUnparsedData(), unknown->GetUnparsedData());
 }
 
