@@ -55,7 +55,7 @@ protected:
     }
 };
 
-TEST_F(SensorConfigExpertMotionLists, FixedRecordListsKeepTheirPlaceAndShowTheLegacyControls)
+TEST_F(SensorConfigExpertMotionLists, EachRecordFamilyGetsItsControlsAndItsChipsLists)
 {
     ASSERT_NE(MakeDialog(), nullptr);
     dialog->LoadAccelType(tavorin::ACCEL_TYPE_LIS3LV02);
@@ -87,10 +87,8 @@ TEST_F(SensorConfigExpertMotionLists, FixedRecordListsKeepTheirPlaceAndShowTheLe
     EXPECT_TRUE(AllShown(kListsDescriptorOnly, false));
     EXPECT_TRUE(AllShown(kListsHighGControls, false));
     EXPECT_TRUE(AllShown(kListsCompensationControls, false));
-}
 
-TEST_F(SensorConfigExpertMotionLists, DescriptorListsFollowTheSensorAndItsChipControls)
-{
+    // The descriptors' lists follow the sensor id, and so do the chip controls.
     struct Case {
         unsigned sensor;
         const char* prefix;
@@ -110,7 +108,6 @@ TEST_F(SensorConfigExpertMotionLists, DescriptorListsFollowTheSensorAndItsChipCo
         {4, "sensor_settings_unknown_", {}, {}, false, false, {"LoadTripleAxisType: Unhandled sensorID: 4"}},
         {15, "sensor_settings_unknown_", {}, {}, false, false, {"LoadTripleAxisType: Unhandled sensorID: 15"}},
     };
-    ASSERT_NE(MakeDialog(), nullptr);
     dialog->SelectPanel("Unknown Triple 15", "Sensors", true);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sensor);
