@@ -140,8 +140,6 @@ void SensorConfigExpertDialog::OnStoreConfigResponse(const wxString&, unsigned, 
 
 // ---- Completed by the node list, request, apply, tooltip and page items ----
 
-void SensorConfigExpertDialog::CalibrationUpdate(const wxString&, const unsigned&, const tavorin::CalibrationResults&) {}
-
 void SensorConfigExpertDialog::OnButtonGetAll(wxCommandEvent&) {}
 
 void SensorConfigExpertDialog::SetStoreConfigMessage(const wxString&) {}
@@ -152,9 +150,6 @@ void SensorConfigExpertDialog::OnButtonSetAll(wxCommandEvent&) {}
 void SensorConfigExpertDialog::OnButtonGetDefault(wxCommandEvent&) {}
 void SensorConfigExpertDialog::OnButtonSetDefault(wxCommandEvent&) {}
 void SensorConfigExpertDialog::OnCheckBroadcast(wxCommandEvent&) {}
-void SensorConfigExpertDialog::OnCheckScale(wxCommandEvent&) {}
-void SensorConfigExpertDialog::OnCheckOffset(wxCommandEvent&) {}
-void SensorConfigExpertDialog::OnSensorMode(wxCommandEvent&) {}
 void SensorConfigExpertDialog::OnCustomChannelRemoveAll(wxCommandEvent&) {}
 void SensorConfigExpertDialog::OnCustomChannelDataType(wxCommandEvent&) {}
 void SensorConfigExpertDialog::OnCheckIEPEEnable(wxCommandEvent&) {}
@@ -171,10 +166,6 @@ void SensorConfigExpertDialog::OnVyraTEDSCommand(wxCommandEvent&) {}
 // ---- Page fills the pages' own items complete; until then a page cannot be filled ----
 
 bool SensorConfigExpertDialog::UseRadioConfig(const tavorin::TavorinConfig&) { return false; }
-bool SensorConfigExpertDialog::UseTripleAxisConfig(const tavorin::TavorinConfig&, unsigned int) { return false; }
-bool SensorConfigExpertDialog::UseAccelConfig(const tavorin::TavorinConfig&) { return false; }
-bool SensorConfigExpertDialog::UseCompassConfig(const tavorin::TavorinConfig&) { return false; }
-bool SensorConfigExpertDialog::UseGyroConfig(const tavorin::TavorinConfig&) { return false; }
 bool SensorConfigExpertDialog::UseIEPEConfig(const tavorin::TavorinConfig&) { return false; }
 bool SensorConfigExpertDialog::UseRaskBoardConfig(const tavorin::TavorinConfig&, unsigned int) { return false; }
 bool SensorConfigExpertDialog::UseCustomChannel(int) { return false; }
@@ -183,11 +174,6 @@ bool SensorConfigExpertDialog::UseCustomChannel(int) { return false; }
 
 using BuiltConfig = SensorConfigExpertDialog::BuiltConfig;
 BuiltConfig SensorConfigExpertDialog::GetRadioConfig(const unsigned int&) { return {}; }
-BuiltConfig SensorConfigExpertDialog::GetTripleAxisConfig(const unsigned int&, unsigned int) { return {}; }
-BuiltConfig SensorConfigExpertDialog::GetAccelConfig(const unsigned int&) { return {}; }
-BuiltConfig SensorConfigExpertDialog::GetAccelConfigExt(const unsigned int&) { return {}; }
-BuiltConfig SensorConfigExpertDialog::GetCompassConfig(const unsigned int&) { return {}; }
-BuiltConfig SensorConfigExpertDialog::GetGyroConfig(const unsigned int&) { return {}; }
 BuiltConfig SensorConfigExpertDialog::GetIEPEConfig(const unsigned int&) { return {}; }
 BuiltConfig SensorConfigExpertDialog::GetRaskBoardConfig(unsigned int, int, wxString&, wxString&) { return {}; }
 bool SensorConfigExpertDialog::ApplyCustomChannel(const unsigned int&, int) { return false; }

@@ -19,9 +19,13 @@ namespace tavorin {
 class AbstractConfig;
 class SamplerConfig;
 class SamplingConfig;
-}  // namespace tavorin
-namespace tavorin {
 class ADCGroupDescriptor;
+class AccelConfig;
+class CompassConfig;
+class GyroConfig;
+class InertialConfig;
+enum AccelType : std::int32_t;
+enum CompassType : std::int32_t;
 }  // namespace tavorin
 class wxBookCtrlBase;
 class wxShowEvent;
@@ -200,6 +204,33 @@ public:
     // Shows a page build's collected text: an error yields no record; a
     // warning is kept on show; none hides the bar. True when the build may go on.
     bool ReportPageBuild(const wxString& message, bool failed);
+
+    // ---- Motion-sensor pages: accelerometer, compass, gyroscope and unknown
+    // three-axis sensors, with their scale/offset block and calibration results ----
+    // Show the controls of the fixed-length records (true) or of the
+    // three-axis descriptors on the three motion pages.
+    void LoadLegacyType(bool legacy);
+    // Refill the range and rate lists for a fixed-length record's chip,
+    // keeping the positions the lists had where the new ones are long enough.
+    void LoadAccelType(tavorin::AccelType type);
+    void LoadCompassType(tavorin::CompassType type);
+    void LoadGyroType();
+    // Refill prefix + "range" and "mode" for a descriptor's chip, entry 0 chosen.
+    void LoadTripleAxisType(unsigned int sensorID, const wxString& prefix);
+    // The scale/offset block and the sampling sub-panel under `prefix`.
+    bool UseInertialConfig(const tavorin::InertialConfig& config, const wxString& prefix);
+    bool GetInertialConfig(tavorin::InertialConfig& record, const unsigned int& nodeID, const wxString& prefix,
+                           wxString& messages, bool extended);
+    // The whole page read into `record`, messages appended; false on an error.
+    bool GetAccelConfig(tavorin::AccelConfig& record, const unsigned int& nodeID, wxString& messages, bool extended);
+    bool GetCompassConfig(tavorin::CompassConfig& record, const unsigned int& nodeID, wxString& messages,
+                          bool extended);
+    bool GetGyroConfig(tavorin::GyroConfig& record, const unsigned int& nodeID, wxString& messages, bool extended);
+    // Calibration results into the page's scale and offset fields.
+    void SetScaleOffset(const wxString& prefix, const tavorin::CalibrationResults& results);
+    // A motion page's messages after a build: an error when nothing was
+    // built, else a warning that stays up; none hides the bar.
+    void ShowMotionMessages(bool built, const wxString& messages);
 
     // ---- Read access for tests ----
     bool IsInitializing() const { return m_initializing; }
