@@ -88,8 +88,9 @@ TEST_F(DownloadOnSim, FormatSendsFat32AndTheAnswerAsksForTheStatusAgain)
     EXPECT_EQ(questions[0].text, "This will remove all files on Node 5. Are you sure you want to continue?");
     ASSERT_TRUE(Wait([this] { return Logged(LOGLEVEL_OK, "Formatting Node 5 successful."); })) << LogText();
     EXPECT_TRUE(Logged(LOGLEVEL_OK, "Formatting Node 5..."));
+    // The new status request is sent with the answer's handling; the sim has it a little later.
+    ASSERT_TRUE(Wait([&] { return FlashRequests().size() > before + 1; })) << FlashRequests().size();
     const std::vector<unsigned> types = FlashRequests();
-    ASSERT_GT(types.size(), before + 1);
     EXPECT_EQ(types[before], static_cast<unsigned>(tavorin::FlashFormat));
     for (const auto& record : device->FlashRecords()) {
         if (record.address == 5 && record.request.GetType() == tavorin::FlashFormat) {
@@ -195,33 +196,20 @@ TEST_F(DownloadOnSim, ExpertFormatOffersTheFileSystemsAndSendsFat16)
 class DownloadOnSimTwoNodes : public DownloadOnSim {
 protected:
     DownloadOnSimTwoNodes() { simNodes = {5, 6}; }
-    void SelectNode(unsigned node)
-    {
-        const std::vector<unsigned>& nodes = dialog->GetNodeIds();
-        const auto found = std::find(nodes.begin(), nodes.end(), node);
-        ASSERT_NE(found, nodes.end());
-        dynamic_cast<wxChoice*>(dialog->FindWindow("import_down_node"))
-            ->SetSelection(static_cast<int>(found - nodes.begin()));
-        wxCommandEvent select(wxEVT_CHOICE);
-        dialog->OnNodeSelect(select);
-    }
 };
 
 TEST_F(DownloadOnSimTwoNodes, TheFormatAnswerOfAnotherNodeLeavesTheSelectedNodesView)
 {
-    ASSERT_TRUE(Wait([this] {
-        const std::vector<unsigned>& nodes = dialog->GetNodeIds();
-        return std::find(nodes.begin(), nodes.end(), 6u) != nodes.end();
-    }));
+    ASSERT_TRUE(Wait([this] { return Listed(6); }));
     SelectNode(6);
     ASSERT_TRUE(Wait([this] { return !dialog->GetFlashInfo()[port][6].statusRequested; }));
-    device->Storage(6).Faults().delayMs[tavorin::FlashFormat] = 3600000;
+    device->Storage(6).Faults().delayMs[tavorin::FlashFormat] = kDownloadSimAnHour;
     answer = wxYES;
     PressButton(dialog, "import_down_format");
     EXPECT_TRUE(Wait([this] { return Logged(LOGLEVEL_OK, "Formatting Node 6..."); })) << LogText();
     SelectNode(5);
     ASSERT_TRUE(Wait([this] { return List().GetItemCount() == 4 && State() == "OK"; })) << State();
-    SimAhead(3600000);
+    SimAhead(kDownloadSimAnHour);
     ASSERT_TRUE(Wait([this] { return Logged(LOGLEVEL_OK, "Formatting Node 6 successful."); })) << LogText();
     EXPECT_EQ(dialog->GetInfoBarText(), "Formatting Node 6 successful.");
     EXPECT_EQ(dialog->GetDestID(), 5u);
