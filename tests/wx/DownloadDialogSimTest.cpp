@@ -88,8 +88,9 @@ TEST_F(DownloadOnSim, FormatSendsFat32AndTheAnswerAsksForTheStatusAgain)
     EXPECT_EQ(questions[0].text, "This will remove all files on Node 5. Are you sure you want to continue?");
     ASSERT_TRUE(Wait([this] { return Logged(LOGLEVEL_OK, "Formatting Node 5 successful."); })) << LogText();
     EXPECT_TRUE(Logged(LOGLEVEL_OK, "Formatting Node 5..."));
+    // The new status request is sent with the answer's handling; the sim has it a little later.
+    ASSERT_TRUE(Wait([&] { return FlashRequests().size() > before + 1; })) << FlashRequests().size();
     const std::vector<unsigned> types = FlashRequests();
-    ASSERT_GT(types.size(), before + 1);
     EXPECT_EQ(types[before], static_cast<unsigned>(tavorin::FlashFormat));
     for (const auto& record : device->FlashRecords()) {
         if (record.address == 5 && record.request.GetType() == tavorin::FlashFormat) {
@@ -161,6 +162,106 @@ TEST_F(DownloadOnSimStarts, StartLeavesAnActiveFileAloneAndStopAbortsItAfterASta
     ASSERT_TRUE(Wait([this] { return !dialog->IsDownloadActive(); }));
 }
 
+TEST_F(DownloadOnSim, DestinationErrorsStartNothing)
+{
+    struct Case {
+        wxString pattern;
+        wxString message;
+    };
+    const wxString missing = wxString(folder.Path().string()) + "/missing";
+    const std::vector<Case> cases{
+        {"abc.", "Empty filename!"},
+        {"a*b.tvlog", "Invalid character(s) in filename!"},
+        {missing + "/x.tvlog", "Directory does not exist!"},
+        {missing + "/a*b.", "Empty filename!\nInvalid character(s) in filename!\nDirectory does not exist!"},
+    };
+    auto* destination = dynamic_cast<wxTextCtrl*>(dialog->FindWindow("import_down_dest_textbox"));
+    const wxColour red(255, 0, 0);
+    const wxString stored = frame->GetConfig().downloadDest;
+    SelectFile("LOG00012.LOG");
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.pattern);
+        destination->ChangeValue(test.pattern);
+        PressButton(dialog, "import_down_start");
+        EXPECT_EQ(dialog->GetInfoBarText(), test.message);
+        EXPECT_EQ(dialog->GetInfoBarFlags(), wxICON_ERROR);
+        EXPECT_EQ(destination->GetBackgroundColour(), red);
+        EXPECT_FALSE(dialog->IsDownloadActive());
+    }
+    EXPECT_EQ(frame->GetConfig().downloadDest, stored) << "settings are stored only after the checks pass";
+
+    // A selected row whose file the node's record no longer holds.
+    destination->ChangeValue(wxString(folder.Path().string()) + "/{id}-{name}.tvlog");
+    dialog->GetFlashInfo()[port].erase(5);
+    PressButton(dialog, "import_down_start");
+    EXPECT_EQ(dialog->GetInfoBarText(), "No flash file selected!");
+    EXPECT_EQ(dialog->GetInfoBarFlags(), wxICON_ERROR);
+    EXPECT_NE(destination->GetBackgroundColour(), red);
+
+    // No row selected: Start shows nothing.
+    dialog->DismissInfoBar();
+    SelectFile(wxString());
+    PressButton(dialog, "import_down_start");
+    EXPECT_EQ(dialog->GetInfoBarText(), wxString());
+
+    // The link keeps the order: an open request would reach the sim before this status request.
+    RefreshNode();
+    EXPECT_TRUE(Requests(tavorin::FlashOpen).empty());
+    EXPECT_FALSE(dialog->IsDownloadActive());
+}
+
+TEST_F(DownloadOnSim, ControlsFollowTheListTheFormatAndTheLink)
+{
+    const auto enabled = [this](const char* name) { return dialog->FindWindow(name)->IsEnabled(); };
+    SelectFile("LOG00012.LOG");
+    EXPECT_TRUE(enabled("import_down_start"));
+    EXPECT_FALSE(enabled("import_down_stop"));
+    for (const char* name : {"import_down_dest_textbox", "import_down_dest_button", "import_down_exist_behaviour",
+                             "import_down_use_date"}) {
+        EXPECT_TRUE(enabled(name)) << name;
+    }
+
+    // The list in two answers an hour apart: Start waits for the second.
+    device->SetListEntries(5, 2);
+    device->Storage(5).Faults().spacingMs[tavorin::FlashListEx] = kDownloadSimAnHour;
+    RefreshNode();
+    dialog->FlushListRequests();
+    ASSERT_TRUE(Wait([this] { return Node5().listedCount == 2 && List().GetItemCount() == 2; }));
+    SelectFile(List().GetItemText(0, 0));
+    EXPECT_FALSE(enabled("import_down_start")) << "the list is transferring";
+    SimAhead(kDownloadSimAnHour);
+    ASSERT_TRUE(Wait([this] { return !Node5().listRequested && List().GetItemCount() == 4; }));
+    device->Storage(5).Faults().spacingMs.clear();
+    SelectFile("LOG00012.LOG");
+    EXPECT_TRUE(enabled("import_down_start"));
+
+    // A format the node answers an hour later.
+    device->Storage(5).Faults().delayMs[tavorin::FlashFormat] = kDownloadSimAnHour;
+    answer = wxYES;
+    PressButton(dialog, "import_down_format");
+    ASSERT_TRUE(Node5().formatting);
+    for (const char* name : {"import_down_refresh", "import_down_format", "import_down_start", "import_down_stop"}) {
+        EXPECT_FALSE(enabled(name)) << name << " while formatting";
+    }
+    // The delay counts from the sim's receipt of the request.
+    ASSERT_TRUE(Wait([this] { return !Requests(tavorin::FlashFormat).empty(); }));
+    SimAhead(kDownloadSimAnHour);
+    ASSERT_TRUE(Wait([this] { return Logged(LOGLEVEL_OK, "Formatting Node 5 successful."); })) << LogText();
+    EXPECT_TRUE(enabled("import_down_refresh"));
+    EXPECT_TRUE(enabled("import_down_format"));
+
+    // The user closes the link.
+    settings.portStates[port] = PORT_CLOSED_BY_USER;
+    CloseSimLink(port);
+    opened = false;
+    Pump();
+    for (const char* name : {"import_down_node", "import_down_refresh", "import_down_format", "import_down_start",
+                             "import_down_stop", "import_down_dest_textbox", "import_down_dest_button",
+                             "import_down_exist_behaviour", "import_down_use_date", "import_down_convert_after_dl"}) {
+        EXPECT_FALSE(enabled(name)) << name << " without a link";
+    }
+}
+
 TEST_F(DownloadOnSim, ARefusedFormatFailsAndResetsTheRecordAllTheSame)
 {
     device->Storage(5).Faults().refuseNth[tavorin::FlashFormat] = 1;
@@ -195,33 +296,20 @@ TEST_F(DownloadOnSim, ExpertFormatOffersTheFileSystemsAndSendsFat16)
 class DownloadOnSimTwoNodes : public DownloadOnSim {
 protected:
     DownloadOnSimTwoNodes() { simNodes = {5, 6}; }
-    void SelectNode(unsigned node)
-    {
-        const std::vector<unsigned>& nodes = dialog->GetNodeIds();
-        const auto found = std::find(nodes.begin(), nodes.end(), node);
-        ASSERT_NE(found, nodes.end());
-        dynamic_cast<wxChoice*>(dialog->FindWindow("import_down_node"))
-            ->SetSelection(static_cast<int>(found - nodes.begin()));
-        wxCommandEvent select(wxEVT_CHOICE);
-        dialog->OnNodeSelect(select);
-    }
 };
 
 TEST_F(DownloadOnSimTwoNodes, TheFormatAnswerOfAnotherNodeLeavesTheSelectedNodesView)
 {
-    ASSERT_TRUE(Wait([this] {
-        const std::vector<unsigned>& nodes = dialog->GetNodeIds();
-        return std::find(nodes.begin(), nodes.end(), 6u) != nodes.end();
-    }));
+    ASSERT_TRUE(Wait([this] { return Listed(6); }));
     SelectNode(6);
     ASSERT_TRUE(Wait([this] { return !dialog->GetFlashInfo()[port][6].statusRequested; }));
-    device->Storage(6).Faults().delayMs[tavorin::FlashFormat] = 3600000;
+    device->Storage(6).Faults().delayMs[tavorin::FlashFormat] = kDownloadSimAnHour;
     answer = wxYES;
     PressButton(dialog, "import_down_format");
     EXPECT_TRUE(Wait([this] { return Logged(LOGLEVEL_OK, "Formatting Node 6..."); })) << LogText();
     SelectNode(5);
     ASSERT_TRUE(Wait([this] { return List().GetItemCount() == 4 && State() == "OK"; })) << State();
-    SimAhead(3600000);
+    SimAhead(kDownloadSimAnHour);
     ASSERT_TRUE(Wait([this] { return Logged(LOGLEVEL_OK, "Formatting Node 6 successful."); })) << LogText();
     EXPECT_EQ(dialog->GetInfoBarText(), "Formatting Node 6 successful.");
     EXPECT_EQ(dialog->GetDestID(), 5u);

@@ -14,8 +14,6 @@
 namespace studio::test {
 namespace {
 
-constexpr std::uint64_t kDownloadViewAnHour = 3600000;
-
 class DownloadOnSimUnlisted : public DownloadOnSim {
 protected:
     DownloadOnSimUnlisted() { showWithNode = false; }
@@ -25,8 +23,11 @@ TEST_F(DownloadOnSimUnlisted, ShowingWithNoNodeAsksEveryNodeAndListsNode5WhenItA
 {
     dialog = frame->GetDownloadDialog(true).get();
     dialog->Show();
-    Pump();
+    // Read before the event loop runs again: the nodes' answers may be
+    // queued already, and they would fill the choice.
+    EXPECT_TRUE(dialog->GetNodeIds().empty());
     EXPECT_EQ(Label("import_down_sdcard_state"), "No node detected.");
+    Pump();
     const auto toEveryNode = [this] {
         for (const auto& sent : device->Frames()) {
             if (sent.direction != tavorin::sim::Direction::Receive || sent.kind != tavorin::sim::FrameKind::Config ||
@@ -41,20 +42,17 @@ TEST_F(DownloadOnSimUnlisted, ShowingWithNoNodeAsksEveryNodeAndListsNode5WhenItA
         return false;
     };
     EXPECT_TRUE(Wait(toEveryNode)) << "a configuration request to every node";
-    EXPECT_TRUE(Wait([this] {
-        const std::vector<unsigned>& nodes = dialog->GetNodeIds();
-        return std::find(nodes.begin(), nodes.end(), 5u) != nodes.end();
-    })) << "node 5 in the choice";
+    EXPECT_TRUE(Wait([this] { return Listed(5); })) << "node 5 in the choice";
 }
 
 TEST_F(DownloadOnSim, ADelayedStatusShowsRequestingInfoUntilItComes)
 {
-    device->Storage(5).Faults().delayMs[tavorin::FlashStatus] = kDownloadViewAnHour;
+    device->Storage(5).Faults().delayMs[tavorin::FlashStatus] = kDownloadSimAnHour;
     RefreshNode();
     Pump();
     EXPECT_EQ(Label("import_down_sdcard_state"), "Requesting info...");
     EXPECT_EQ(List().GetItemCount(), 0);
-    SimAhead(kDownloadViewAnHour);
+    SimAhead(kDownloadSimAnHour);
     EXPECT_TRUE(Wait([this] { return Label("import_down_sdcard_state") == "OK" && List().GetItemCount() == 4; }))
         << Label("import_down_sdcard_state");
 }
@@ -127,21 +125,21 @@ TEST_F(DownloadOnSim, AListInThreeAnswersDrawsOnTheTicksAndAShortOneEndsAfterASe
     device->Storage(5).Seed(SimFile("LOG00003.LOG", 10));
     device->Storage(5).Seed(SimFile("LOG00004.LOG", 10));
     device->SetListEntries(5, 2);
-    device->Storage(5).Faults().spacingMs[tavorin::FlashListEx] = kDownloadViewAnHour;
+    device->Storage(5).Faults().spacingMs[tavorin::FlashListEx] = kDownloadSimAnHour;
     RefreshNode();
     dialog->FlushListRequests();
     ASSERT_TRUE(Wait([this] { return !Requests(tavorin::FlashListEx).empty() && Node5().listedCount == 2; }));
     EXPECT_EQ(List().GetItemCount(), 2);
     EXPECT_EQ(Label("import_down_sdcard_state"), "Updating file list...");
 
-    SimAhead(kDownloadViewAnHour);
+    SimAhead(kDownloadSimAnHour);
     ASSERT_TRUE(Wait([this] { return Node5().listedCount == 4; }));
     EXPECT_EQ(List().GetItemCount(), 2) << "no row before the next tick";
     EXPECT_TRUE(dialog->IsListRefreshPending());
     dialog->RefreshFileList();
     EXPECT_EQ(List().GetItemCount(), 4);
 
-    SimAhead(kDownloadViewAnHour);
+    SimAhead(kDownloadSimAnHour);
     ASSERT_TRUE(Wait([this] { return Node5().listedCount == 6; }));
     EXPECT_EQ(List().GetItemCount(), 6);
     EXPECT_EQ(Label("import_down_sdcard_state"), "OK");

@@ -28,6 +28,8 @@ namespace studio::test {
 
 constexpr unsigned kDownloadGateway = 0x8001;
 constexpr std::uint32_t kDownloadSimCreated = 1700000000;
+// A delay the sim's answers wait out only when the test lets its clock run ahead.
+constexpr std::uint64_t kDownloadSimAnHour = 3600000;
 
 inline std::vector<std::uint8_t> DownloadSimBytes(std::size_t size)
 {
@@ -83,6 +85,14 @@ protected:
             << "node 5 known by its serial number";
         dialog = frame->GetDownloadDialog(true).get();
         dialog->Show();
+        // Gateways come first in the node choice, and the first entry is
+        // selected when nothing is: whether that is the gateway or node 5
+        // depends on whose identity the window had learned when the choice
+        // was first filled. The test picks node 5 as a user would.
+        ASSERT_TRUE(Wait([this] { return Listed(5); })) << "node 5 in the choice";
+        if (dialog->GetDestID() != 5) {
+            SelectNode(5);
+        }
         ASSERT_TRUE(Wait([this] { return List().GetItemCount() == 4; }))
             << "the node's four files; state " << State() << ", " << FlashRequests().size() << " flash requests";
     }
@@ -128,6 +138,24 @@ protected:
         ASSERT_TRUE(Wait([&] { return FlashRequests().size() > before; }));
     }
     FlashInfo& Node5() { return dialog->GetFlashInfo()[port][5]; }
+    bool Listed(unsigned node)
+    {
+        const std::vector<unsigned>& nodes = dialog->GetNodeIds();
+        return std::find(nodes.begin(), nodes.end(), node) != nodes.end();
+    }
+    // Picks the node in the node choice, as the user does.
+    void SelectNode(unsigned node)
+    {
+        const std::vector<unsigned>& nodes = dialog->GetNodeIds();
+        const auto found = std::find(nodes.begin(), nodes.end(), node);
+        ASSERT_NE(found, nodes.end());
+        auto* choice = dynamic_cast<wxChoice*>(dialog->FindWindow("import_down_node"));
+        choice->SetSelection(static_cast<int>(found - nodes.begin()));
+        wxCommandEvent select(wxEVT_CHOICE, choice->GetId());
+        select.SetEventObject(choice);
+        select.SetInt(choice->GetSelection());
+        choice->GetEventHandler()->ProcessEvent(select);
+    }
     wxString Label(const char* name) { return dynamic_cast<wxStaticText*>(dialog->FindWindow(name))->GetLabel(); }
     std::vector<wxString> Names() { return ColumnTexts(List(), 0); }
     unsigned LinesWith(LogLevels level, const wxString& text)
