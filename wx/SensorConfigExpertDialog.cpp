@@ -142,18 +142,8 @@ void SensorConfigExpertDialog::OnStoreConfigResponse(const wxString&, unsigned, 
 
 void SensorConfigExpertDialog::CalibrationUpdate(const wxString&, const unsigned&, const tavorin::CalibrationResults&) {}
 
-void SensorConfigExpertDialog::OnButtonGetAll(wxCommandEvent&) {}
-
-void SensorConfigExpertDialog::SetStoreConfigMessage(const wxString&) {}
-
 void SensorConfigExpertDialog::InitializeTooltips() {}
 
-void SensorConfigExpertDialog::OnButtonGet(wxCommandEvent&) {}
-void SensorConfigExpertDialog::OnButtonSet(wxCommandEvent&) {}
-void SensorConfigExpertDialog::OnButtonSetAll(wxCommandEvent&) {}
-void SensorConfigExpertDialog::OnButtonGetDefault(wxCommandEvent&) {}
-void SensorConfigExpertDialog::OnButtonSetDefault(wxCommandEvent&) {}
-void SensorConfigExpertDialog::OnCheckBroadcast(wxCommandEvent&) {}
 void SensorConfigExpertDialog::OnCheckScale(wxCommandEvent&) {}
 void SensorConfigExpertDialog::OnCheckOffset(wxCommandEvent&) {}
 void SensorConfigExpertDialog::OnSensorMode(wxCommandEvent&) {}
@@ -177,7 +167,6 @@ void SensorConfigExpertDialog::OnVyraTEDSCommand(wxCommandEvent&) {}
 
 // ---- Page fills the pages' own items complete; until then a page cannot be filled ----
 
-bool SensorConfigExpertDialog::UseRadioConfig(const tavorin::TavorinConfig&) { return false; }
 bool SensorConfigExpertDialog::UseLoggingConfig(const tavorin::TavorinConfig&) { return false; }
 bool SensorConfigExpertDialog::UseRTCConfig(const tavorin::TavorinConfig&) { return false; }
 bool SensorConfigExpertDialog::UseTripleAxisConfig(const tavorin::TavorinConfig&, unsigned int) { return false; }
@@ -211,7 +200,6 @@ bool SensorConfigExpertDialog::UseCustomChannel(int) { return false; }
 // ---- Page builds the pages' own items complete; until then nothing is built ----
 
 using BuiltConfig = SensorConfigExpertDialog::BuiltConfig;
-BuiltConfig SensorConfigExpertDialog::GetRadioConfig(const unsigned int&) { return {}; }
 BuiltConfig SensorConfigExpertDialog::GetLoggingConfig(const unsigned int&) { return {}; }
 BuiltConfig SensorConfigExpertDialog::GetRTCConfig(const unsigned int&) { return {}; }
 BuiltConfig SensorConfigExpertDialog::GetTripleAxisConfig(const unsigned int&, unsigned int) { return {}; }

@@ -171,6 +171,14 @@ public:
     // Stores the custom channel of the page for the node; true when stored.
     bool ApplyCustomChannel(const unsigned int& nodeID, int oldNumber);
 
+    // ---- Requesting, applying and the radio page ----
+    // Sends the request for the tree's selected item: its configuration,
+    // its defaults (`isDefault` and `isRequest`) or a reset to them.
+    void OnGetConfig(bool isDefault, bool isRequest);
+    // Builds the selected item's page per destination and sends it: the
+    // checked rows or all nodes (`all`), else the selected row.
+    void OnSetConfig(bool all);
+
     // ---- Read access for tests ----
     bool IsInitializing() const { return m_initializing; }
     const std::map<wxString, unsigned long>& GetPanelPages() const { return m_panelPages; }
