@@ -1,0 +1,162 @@
+// The expert dialog on simulated nodes, with what the nodes received since
+// a mark: every configuration item with the node that took it, and the
+// destination each item's frame was addressed to. "Nothing" is known to be
+// nothing by a fence: a request no node answers, sent to node 5 last.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "data/Encoding.h"
+#include "io/headers/APHeader.h"
+#include "io/headers/GeneralProtocolHeader.h"
+#include "wx/SensorConfigExpertLiveFixture.h"
+
+namespace studio::test {
+
+class SensorConfigExpertSends : public SensorConfigExpertLive {
+protected:
+    // A configuration item as it crossed the line, with the node its frame
+    // was addressed to (0xFFFF: all nodes).
+    struct SentItem {
+        unsigned destination;
+        std::vector<std::uint8_t> item;
+        bool operator==(const SentItem& other) const
+        {
+            return destination == other.destination && item == other.item;
+        }
+        friend void PrintTo(const SentItem& sent, std::ostream* out)
+        {
+            *out << "to " << sent.destination << ":";
+            for (const std::uint8_t byte : sent.item) {
+                static const char kDigits[] = "0123456789ABCDEF";
+                *out << ' ' << kDigits[byte >> 4] << kDigits[byte & 15];
+            }
+        }
+    };
+    using Sends = std::vector<SentItem>;
+
+    static std::vector<std::uint8_t> Bytes(const char* hex)
+    {
+        const std::string text(hex);
+        return tavorin::utils::fromHex(std::wstring(text.begin(), text.end()));
+    }
+    static SentItem To(unsigned destination, const char* hex) { return {destination, Bytes(hex)}; }
+
+    // From now on; StartLive's own traffic is left behind.
+    void MarkSent()
+    {
+        configMark = device->ConfigRecords().size();
+        frameMark = device->Frames().size();
+    }
+    // The configuration items that crossed the line since the mark, up to
+    // the fence, without the library's own polling of the nodes; marks anew.
+    Sends Sent()
+    {
+        tavorin::TavorinConfig fence;
+        fence.SetIsRequest(true);
+        fence.AddConfig(tavorin::CONFIG_HEARTBEAT, -1, tavorin::AXIS_CONFIGURATION);
+        const std::vector<std::uint8_t> fenceBytes = fence.GetBytes();
+        EXPECT_TRUE(dialog->SendConfig(kLiveLinkName, fence, kLiveNode, false, false));
+        std::size_t fenceAt = 0;
+        const auto fenceCame = [&] {
+            const std::vector<tavorin::sim::ConfigRecord> records = device->ConfigRecords();
+            for (fenceAt = configMark; fenceAt < records.size(); ++fenceAt) {
+                if (records[fenceAt].address == kLiveNode && records[fenceAt].item == fenceBytes) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        Sends sends;
+        if (!PumpUntil(fenceCame)) {
+            ADD_FAILURE() << "the fence never reached node " << kLiveNode;
+            return sends;
+        }
+        const std::vector<tavorin::sim::SimFrame> frames = device->Frames();
+        const std::vector<std::uint8_t> polling = Bytes(kLibraryPolling);
+        for (std::size_t index = frameMark; index < frames.size(); ++index) {
+            const tavorin::sim::SimFrame& frame = frames[index];
+            if (frame.direction != tavorin::sim::Direction::Receive || frame.kind != tavorin::sim::FrameKind::Config) {
+                continue;
+            }
+            const auto headers = std::make_shared<tavorin::HeaderMap>();
+            const auto end = static_cast<unsigned>(frame.payload.size());
+            const unsigned start = tavorin::GeneralProtocolHeader::parse(nullptr, frame.payload, 0, end, headers);
+            const auto* address = dynamic_cast<const tavorin::AddressingProtocolHeader*>(headers->at(tavorin::AP).get());
+            if (start >= end || address == nullptr) {
+                continue;
+            }
+            const unsigned length = std::min<unsigned>(frame.payload[start], end - start);
+            SentItem sent{address->dest, std::vector<std::uint8_t>(frame.payload.begin() + start,
+                                                                   frame.payload.begin() + start + length)};
+            if (sent.item != polling && sent.item != fenceBytes) {
+                sends.push_back(std::move(sent));
+            }
+        }
+        configMark = fenceAt + 1;
+        frameMark = frames.size();
+        return sends;
+    }
+
+    // A dialog of the noting class beside the main window's, holding copies
+    // of the live nodes' configurations and sending on the live link: its
+    // popup menus are answered without being shown. It hears no answers.
+    MarkerNotingExpertDialog* NotingBeside()
+    {
+        std::vector<std::pair<unsigned, tavorin::TavorinConfig>> held;
+        for (const LiveNode& live : liveNodes) {
+            if (const tavorin::TavorinConfig* config = WorkingConfig(live.address)) {
+                held.emplace_back(live.address, config->GetDeepCopy());
+            }
+        }
+        MakeNotingDialog();
+        for (const auto& [address, config] : held) {
+            own->OnConfigUpdate(kLiveLinkName, address, std::make_shared<tavorin::TavorinConfig>(config));
+        }
+        own->Show();
+        Idle();
+        return own;
+    }
+
+    // Chooses the node menu's item at `position` as the user would: a right
+    // click on the focused row (noting dialog only).
+    void ChooseFromRowMenu(int position)
+    {
+        own->popupChoice = position;
+        wxCheckedListCtrl* list = dialog->GetNodeList();
+        wxListEvent click(wxEVT_LIST_ITEM_RIGHT_CLICK, list->GetId());
+        click.SetEventObject(list);
+        list->GetEventHandler()->ProcessEvent(click);
+        Idle();
+    }
+    // The same from the column header's menu.
+    void ChooseFromHeaderMenu(int position)
+    {
+        own->popupChoice = position;
+        wxCheckedListCtrl* list = dialog->GetNodeList();
+        wxListEvent click(wxEVT_LIST_COL_RIGHT_CLICK, list->GetId());
+        click.SetEventObject(list);
+        list->GetEventHandler()->ProcessEvent(click);
+        Idle();
+    }
+
+    // The node menu's items, in order.
+    static constexpr int kRequestSelectedItem = 0;
+    static constexpr int kApplySelectedItem = 1;
+    static constexpr int kRequestDefaultItem = 2;
+    static constexpr int kApplyDefaultItem = 3;
+    static constexpr int kRequestAllItem = 4;
+
+    // What the library asks of every node whose configuration it validates.
+    static constexpr const char* kLibraryPolling = "05 A3 FF FF 7E";
+
+    std::size_t configMark = 0;
+    std::size_t frameMark = 0;
+};
+
+}  // namespace studio::test
