@@ -97,8 +97,11 @@ TEST_F(SensorConfigExpertRequest, EachItemAsksTheSelectedNodeForItsRecords)
         ChooseFromRowMenu(kRequestSelectedItem);
         EXPECT_EQ(Sent(), Sends{To(kLiveNode, c.bytes)});
     }
-    // The column header's menu would address all nodes, but without a row nothing goes.
+    // The column header's menu would address all nodes, but without a row
+    // nothing goes. (The list left alone keeps the tree and its item.)
+    own->nodeListActs = false;
     Unfocus();
+    ASSERT_EQ(SelectedPath(), "Custom Channels/Channel 3");
     ChooseFromHeaderMenu(kRequestSelectedItem);
     EXPECT_EQ(Sent(), Sends{});
     EXPECT_TRUE(questions.empty());
