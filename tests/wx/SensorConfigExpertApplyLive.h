@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <wx/checkbox.h>
+
 #include "data/Encoding.h"
 #include "io/headers/APHeader.h"
 #include "io/headers/GeneralProtocolHeader.h"
@@ -143,6 +145,59 @@ protected:
         click.SetEventObject(list);
         list->GetEventHandler()->ProcessEvent(click);
         Idle();
+    }
+
+    long Row(unsigned node) const
+    {
+        wxCheckedListCtrl* list = dialog->GetNodeList();
+        for (long row = 0; row < list->GetItemCount(); ++row) {
+            if (list->GetNodeID(row) == node) {
+                return row;
+            }
+        }
+        return -1;
+    }
+    // These rows checked, the others not.
+    void CheckNodes(const std::vector<unsigned>& nodes)
+    {
+        wxCheckedListCtrl* list = dialog->GetNodeList();
+        for (long row = 0; row < list->GetItemCount(); ++row) {
+            list->Check(row, std::find(nodes.begin(), nodes.end(), list->GetNodeID(row)) != nodes.end());
+        }
+    }
+    // A click on the broadcast box.
+    void SetBroadcast(bool on)
+    {
+        auto* box = dynamic_cast<wxCheckBox*>(Control("sensor_settings_node_list_broadcast"));
+        box->SetValue(on);
+        wxCommandEvent click(wxEVT_CHECKBOX, box->GetId());
+        click.SetEventObject(box);
+        click.SetInt(on ? 1 : 0);
+        box->GetEventHandler()->ProcessEvent(click);
+        Idle();
+    }
+    // No row selected or focused.
+    void Unfocus()
+    {
+        wxCheckedListCtrl* list = dialog->GetNodeList();
+        for (long row = 0; row < list->GetItemCount(); ++row) {
+            list->SetItemState(row, 0, wxLIST_STATE_FOCUSED | wxLIST_STATE_SELECTED);
+        }
+        Idle();
+    }
+    // Presses Apply answering `reply`; the questions it asked.
+    std::vector<std::string> Apply(int reply = wxYES)
+    {
+        questions.clear();
+        answer = reply;
+        Press("sensor_settings_apply");
+        std::vector<std::string> asked;
+        for (const Question& question : questions) {
+            EXPECT_EQ(question.caption, "Confirm");
+            EXPECT_EQ(question.style & wxYES_NO, wxYES_NO);
+            asked.push_back(question.text.ToStdString());
+        }
+        return asked;
     }
 
     // The node menu's items, in order.

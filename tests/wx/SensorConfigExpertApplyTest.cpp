@@ -49,56 +49,6 @@ protected:
             dynamic_cast<wxChoice*>(Control((std::string("sensor_settings_global_") + name).c_str()))->SetSelection(item);
         }
     }
-    long Row(unsigned node) const
-    {
-        wxCheckedListCtrl* list = dialog->GetNodeList();
-        for (long row = 0; row < list->GetItemCount(); ++row) {
-            if (list->GetNodeID(row) == node) {
-                return row;
-            }
-        }
-        return -1;
-    }
-    // These rows checked, the others not.
-    void CheckNodes(const std::vector<unsigned>& nodes)
-    {
-        wxCheckedListCtrl* list = dialog->GetNodeList();
-        for (long row = 0; row < list->GetItemCount(); ++row) {
-            list->Check(row, std::find(nodes.begin(), nodes.end(), list->GetNodeID(row)) != nodes.end());
-        }
-    }
-    void SetBroadcast(bool on)
-    {
-        auto* box = dynamic_cast<wxCheckBox*>(Control("sensor_settings_node_list_broadcast"));
-        box->SetValue(on);
-        wxCommandEvent click(wxEVT_CHECKBOX, box->GetId());
-        click.SetEventObject(box);
-        click.SetInt(on ? 1 : 0);
-        box->GetEventHandler()->ProcessEvent(click);
-        Idle();
-    }
-    void Unfocus()
-    {
-        wxCheckedListCtrl* list = dialog->GetNodeList();
-        for (long row = 0; row < list->GetItemCount(); ++row) {
-            list->SetItemState(row, 0, wxLIST_STATE_FOCUSED | wxLIST_STATE_SELECTED);
-        }
-        Idle();
-    }
-    // Presses Apply answering `reply`; the questions it asked.
-    std::vector<std::string> Apply(int reply = wxYES)
-    {
-        questions.clear();
-        answer = reply;
-        Press("sensor_settings_apply");
-        std::vector<std::string> asked;
-        for (const Question& question : questions) {
-            EXPECT_EQ(question.caption, "Confirm");
-            EXPECT_EQ(question.style & wxYES_NO, wxYES_NO);
-            asked.push_back(question.text.ToStdString());
-        }
-        return asked;
-    }
     std::string LastLog()
     {
         const auto lines = LogLines();

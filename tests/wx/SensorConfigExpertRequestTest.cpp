@@ -47,24 +47,6 @@ protected:
         tree->AppendItem(Item("Custom Channels"), "Channel 3");
         MarkSent();
     }
-    void SetBroadcast(bool on)
-    {
-        auto* box = dynamic_cast<wxCheckBox*>(Control("sensor_settings_node_list_broadcast"));
-        box->SetValue(on);
-        wxCommandEvent click(wxEVT_CHECKBOX, box->GetId());
-        click.SetEventObject(box);
-        click.SetInt(on ? 1 : 0);
-        box->GetEventHandler()->ProcessEvent(click);
-        Idle();
-    }
-    void Unfocus()
-    {
-        wxCheckedListCtrl* list = dialog->GetNodeList();
-        for (long row = 0; row < list->GetItemCount(); ++row) {
-            list->SetItemState(row, 0, wxLIST_STATE_FOCUSED | wxLIST_STATE_SELECTED);
-        }
-        Idle();
-    }
 };
 
 TEST_F(SensorConfigExpertRequest, EachItemAsksTheSelectedNodeForItsRecords)
