@@ -228,6 +228,69 @@ TEST_F(SensorConfigExpertApply, OneQuestionForEveryNodeThatHasTheRecordAndNoneWh
     EXPECT_EQ(Sent(), Sends{});
 }
 
+// The same page over a serial link: the simulated node on a pseudo-terminal.
+class SensorConfigExpertApplyOnTerminal : public SensorConfigExpertApply {
+protected:
+    void TearDown() override
+    {
+        if (frame != nullptr && onTerminal) {
+            ReleaseSimLink(terminalPort, opened, listener, *onTerminal);
+        }
+        SensorConfigExpertApply::TearDown();
+    }
+
+    const std::shared_ptr<tavorin::sim::PtyTransport> terminal = std::make_shared<tavorin::sim::PtyTransport>();
+    std::unique_ptr<tavorin::sim::SimDevice> onTerminal;
+    wxString terminalPort;
+    bool opened = false;
+};
+
+TEST_F(SensorConfigExpertApplyOnTerminal, TheGlobalPageReachesTheNodeOverASerialLink)
+{
+    onTerminal = std::make_unique<tavorin::sim::SimDevice>(tavorin::sim::SimDevice::Options{});
+    tavorin::sim::SimNodeSpec node;
+    node.address = kLiveNode;
+    node.identity = tavorin::sim::NodeIdentity::Node(1, kLiveNode);
+    node.config = DefaultNode().config;
+    onTerminal->AddNode(node);
+    onTerminal->Attach(terminal);
+    terminalPort = wxString::FromUTF8(terminal->SlavePath());
+    settings.portStates[terminalPort] = PORT_OPEN;
+    MakeFrame();
+    frame->SetUserMode(2);
+    listener = frame->GetGuiListener();
+    tavorin::ConnectionAddListener(listener, L"");
+    ASSERT_TRUE(OpenSimLink(terminalPort));
+    opened = true;
+    frame->SelectConnection({terminalPort, "", 0, 1}, false);
+    Idle();
+    MakeDialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->Show();
+    const auto known = [this] {
+        const auto& ports = dialog->GetWorkingConfigs();
+        const auto port = ports.find(terminalPort);
+        return port != ports.end() && port->second.count(kLiveNode) != 0;
+    };
+    ASSERT_TRUE(PumpUntil(known));
+    Idle();
+    FocusNode(kLiveNode);
+    ASSERT_EQ(SelectedPath(), "Global");
+    SetGlobalPage();
+    CheckNodes({kLiveNode});
+    EXPECT_EQ(Apply(), std::vector<std::string>{kApplyToChecked});
+    const std::vector<std::uint8_t> expected = Bytes(kApplyGlobalItem);
+    const auto received = [&] {
+        for (const tavorin::sim::ConfigRecord& record : onTerminal->ConfigRecords()) {
+            if (record.address == kLiveNode && !record.request && record.item == expected) {
+                return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(PumpUntil(received));
+}
+
 // One measurement, run by hand (--gtest_also_run_disabled_tests): the global
 // page sent to 50 checked nodes, from the Yes to the last item received.
 TEST_F(SensorConfigExpertApply, DISABLED_TimesTheGlobalPageToFiftyCheckedNodes)
