@@ -2,6 +2,7 @@
 // per destination node (checked rows, all nodes, or the selected row) and
 // each record leaves in a container of its own, after one question; the
 // broadcast box and the store countdown's message.
+#include <utility>
 #include <vector>
 
 #include <wx/checkbox.h>
@@ -60,7 +61,7 @@ struct ApplyRow {
     ApplyBuilt (*build)(const ApplyItem& item, wxString& name);
 };
 
-ApplyBuilt Built(Dialog::BuiltConfig record)
+ApplyBuilt ApplyBuiltOf(Dialog::BuiltConfig record)
 {
     ApplyBuilt built;
     built.first = std::move(record);
@@ -88,7 +89,7 @@ template <Dialog::BuiltConfig (Dialog::*Build)(const unsigned int&), ConfigType 
           unsigned Sensor = kApplyWholeRecord>
 ApplyBuilt ApplyRecord(const ApplyItem& item, wxString&)
 {
-    return ApplyHas(item, Kind, Sensor) ? Built((item.dialog.*Build)(item.node)) : ApplyBuilt();
+    return ApplyHas(item, Kind, Sensor) ? ApplyBuiltOf((item.dialog.*Build)(item.node)) : ApplyBuilt();
 }
 
 ApplyBuilt ApplyAccelerometer(const ApplyItem& item, wxString&)
@@ -96,13 +97,13 @@ ApplyBuilt ApplyAccelerometer(const ApplyItem& item, wxString&)
     const unsigned sensor = ApplySensorID(
         item, item.label.Contains("(High G)") ? tavorin::VALUE_ACCELERATION_HIGH_G : tavorin::VALUE_ACCELERATION);
     if (sensor <= kApplyLastTripleAxis) {
-        return Built(item.dialog.GetTripleAxisConfig(item.node, sensor));
+        return ApplyBuiltOf(item.dialog.GetTripleAxisConfig(item.node, sensor));
     }
     if (ApplyHas(item, tavorin::CONFIG_ACCEL_EXT)) {
-        return Built(item.dialog.GetAccelConfigExt(item.node));
+        return ApplyBuiltOf(item.dialog.GetAccelConfigExt(item.node));
     }
     if (ApplyHas(item, tavorin::CONFIG_ACCEL)) {
-        return Built(item.dialog.GetAccelConfig(item.node));
+        return ApplyBuiltOf(item.dialog.GetAccelConfig(item.node));
     }
     return {};
 }
@@ -113,27 +114,27 @@ ApplyBuilt ApplyMotion(const ApplyItem& item, wxString&)
 {
     const unsigned sensor = ApplySensorID(item, Quantity);
     if (sensor <= kApplyLastTripleAxis) {
-        return Built(item.dialog.GetTripleAxisConfig(item.node, sensor));
+        return ApplyBuiltOf(item.dialog.GetTripleAxisConfig(item.node, sensor));
     }
-    return ApplyHas(item, FixedKind) ? Built((item.dialog.*Fixed)(item.node)) : ApplyBuilt();
+    return ApplyHas(item, FixedKind) ? ApplyBuiltOf((item.dialog.*Fixed)(item.node)) : ApplyBuilt();
 }
 
 template <tavorin::ValueType Quantity>
 ApplyBuilt ApplySingleValue(const ApplyItem& item, wxString&)
 {
     const unsigned sensor = ApplySensorID(item, Quantity);
-    return sensor <= kApplyLastSingleAxis ? Built(item.dialog.GetSingleAxisConfig(item.node, sensor, -1))
+    return sensor <= kApplyLastSingleAxis ? ApplyBuiltOf(item.dialog.GetSingleAxisConfig(item.node, sensor, -1))
                                           : ApplyBuilt();
 }
 
 ApplyBuilt ApplyUnknownTriple(const ApplyItem& item, wxString&)
 {
-    return Built(item.dialog.GetTripleAxisConfig(item.node, item.number));
+    return ApplyBuiltOf(item.dialog.GetTripleAxisConfig(item.node, item.number));
 }
 
 ApplyBuilt ApplyUnknownSingle(const ApplyItem& item, wxString&)
 {
-    return Built(item.dialog.GetSingleAxisConfig(item.node, item.number, -1));
+    return ApplyBuiltOf(item.dialog.GetSingleAxisConfig(item.node, item.number, -1));
 }
 
 ApplyBuilt ApplyDAQ(const ApplyItem& item, wxString& name)
@@ -143,14 +144,14 @@ ApplyBuilt ApplyDAQ(const ApplyItem& item, wxString& name)
         return {};
     }
     const int channel = item.label == "vyraDAQ" ? 0 : static_cast<int>(item.number);
-    return Built(item.dialog.GetSingleAxisConfig(item.node, kApplyDAQSensor, channel));
+    return ApplyBuiltOf(item.dialog.GetSingleAxisConfig(item.node, kApplyDAQSensor, channel));
 }
 
-ApplyBuilt ApplyIEPE(const ApplyItem& item, wxString&) { return Built(item.dialog.GetIEPEConfig(item.node)); }
+ApplyBuilt ApplyIEPE(const ApplyItem& item, wxString&) { return ApplyBuiltOf(item.dialog.GetIEPEConfig(item.node)); }
 
 ApplyBuilt ApplyADC(const ApplyItem& item, wxString&)
 {
-    return ApplyHas(item, tavorin::CONFIG_ADC) ? Built(item.dialog.GetADCConfig(item.node)) : ApplyBuilt();
+    return ApplyHas(item, tavorin::CONFIG_ADC) ? ApplyBuiltOf(item.dialog.GetADCConfig(item.node)) : ApplyBuilt();
 }
 
 const tavorin::TavorinConfig* ApplyWorkingConfig(const ApplyItem& item)
@@ -212,10 +213,10 @@ ApplyBuilt ApplyPowerManagement(const ApplyItem& item, wxString& name)
     if (!ApplyHas(item, tavorin::CONFIG_OTHER_AXIS, kApplyPowerSensor)) {
         return {};
     }
-    return Built(item.dialog.GetPowerManagementSettings(item.node, kind, instance));
+    return ApplyBuiltOf(item.dialog.GetPowerManagementSettings(item.node, kind, instance));
 }
 
-ApplyBuilt ApplyCustomChannel(const ApplyItem& item, wxString& name)
+ApplyBuilt ApplyCustomChannelItem(const ApplyItem& item, wxString& name)
 {
     name = "Custom Channel";
     ApplyBuilt built;
@@ -253,7 +254,7 @@ const ApplyRow kApplyRows[] = {
     {{Match::Label, "Status"}, &ApplyRecord<&Dialog::GetStatusConfig, tavorin::CONFIG_STATUS>},
     {{Match::Label, "Scheduler"},
      &ApplyRecord<&Dialog::GetSchedulerConfig, tavorin::CONFIG_OTHER_AXIS, kApplySchedulerSensor>},
-    {{Match::LabelOrTop, "Custom Channels"}, &ApplyCustomChannel},
+    {{Match::LabelOrTop, "Custom Channels"}, &ApplyCustomChannelItem},
 };
 
 ApplyBuilt BuildForNode(const ApplyItem& item, wxString& name)

@@ -34,7 +34,8 @@ constexpr unsigned kRadioLevelTops[] = {6, 11, 255};
 template <class Control>
 Control* RadioControl(wxWindow& dialog, const char* name)
 {
-    return dynamic_cast<Control*>(dialog.FindWindow(wxXmlResource::GetXRCID(wxString("sensor_settings_radio_") + name)));
+    const int id = wxXmlResource::GetXRCID(wxString("sensor_settings_radio_") + name);
+    return dynamic_cast<Control*>(dialog.FindWindow(id));
 }
 
 struct RadioEditables {
@@ -145,7 +146,8 @@ bool SensorConfigExpertDialog::UseRadioConfig(const tavorin::TavorinConfig& conf
     controls.listenAll->SetValue(radio.listenAllSlots);
     controls.nodes->ChangeValue(wxString::Format("%d", static_cast<int>(radio.nSlots) - 1));
     // A channel without an item leaves the choice as it was.
-    const int channel = controls.channel->FindString(wxString::Format("%u", static_cast<unsigned>(radio.channel)), true);
+    const wxString channelText = wxString::Format("%u", static_cast<unsigned>(radio.channel));
+    const int channel = controls.channel->FindString(channelText, true);
     if (channel != wxNOT_FOUND) {
         controls.channel->SetSelection(channel);
     }

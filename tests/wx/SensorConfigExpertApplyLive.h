@@ -89,7 +89,8 @@ protected:
             const auto headers = std::make_shared<tavorin::HeaderMap>();
             const auto end = static_cast<unsigned>(frame.payload.size());
             const unsigned start = tavorin::GeneralProtocolHeader::parse(nullptr, frame.payload, 0, end, headers);
-            const auto* address = dynamic_cast<const tavorin::AddressingProtocolHeader*>(headers->at(tavorin::AP).get());
+            const auto* address =
+                dynamic_cast<const tavorin::AddressingProtocolHeader*>(headers->at(tavorin::AP).get());
             if (start >= end || address == nullptr) {
                 continue;
             }

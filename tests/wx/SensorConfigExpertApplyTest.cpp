@@ -46,7 +46,8 @@ protected:
         for (const auto& [name, item] : {std::pair<const char*, int>{"transmit_type", 3},
                                          {"trigger_source", 1},
                                          {"timer_source", 0}}) {
-            dynamic_cast<wxChoice*>(Control((std::string("sensor_settings_global_") + name).c_str()))->SetSelection(item);
+            auto* choice = dynamic_cast<wxChoice*>(Control((std::string("sensor_settings_global_") + name).c_str()));
+            choice->SetSelection(item);
         }
     }
     std::string LastLog()

@@ -58,9 +58,15 @@ protected:
         auto* entry = dynamic_cast<wxTextEntry*>(Control((std::string("sensor_settings_radio_") + name).c_str()));
         return entry != nullptr ? entry->GetValue().ToStdString() : "(none)";
     }
-    void Enter(const char* name, const wxString& text) { Type((std::string("sensor_settings_radio_") + name).c_str(), text); }
+    void Enter(const char* name, const wxString& text)
+    {
+        Type((std::string("sensor_settings_radio_") + name).c_str(), text);
+    }
     void ChooseChannel(const char* channel) { Choice("channel")->SetStringSelection(channel); }
-    bool Shown(const char* name) const { return Control((std::string("sensor_settings_radio_") + name).c_str())->IsShown(); }
+    bool Shown(const char* name) const
+    {
+        return Control((std::string("sensor_settings_radio_") + name).c_str())->IsShown();
+    }
     bool Red(const char* name) const
     {
         return Colour((std::string("sensor_settings_radio_") + name).c_str()) == wxColour(255, 0, 0);
