@@ -13,6 +13,7 @@
 
 #include <wx/checkbox.h>
 
+#include "data/DBF.h"
 #include "data/Encoding.h"
 #include "io/headers/APHeader.h"
 #include "io/headers/GeneralProtocolHeader.h"
@@ -80,7 +81,6 @@ protected:
             return sends;
         }
         const std::vector<tavorin::sim::SimFrame> frames = device->Frames();
-        const std::vector<std::uint8_t> polling = Bytes(kLibraryPolling);
         for (std::size_t index = frameMark; index < frames.size(); ++index) {
             const tavorin::sim::SimFrame& frame = frames[index];
             if (frame.direction != tavorin::sim::Direction::Receive || frame.kind != tavorin::sim::FrameKind::Config) {
@@ -97,7 +97,7 @@ protected:
             const unsigned length = std::min<unsigned>(frame.payload[start], end - start);
             SentItem sent{address->dest, std::vector<std::uint8_t>(frame.payload.begin() + start,
                                                                    frame.payload.begin() + start + length)};
-            if (sent.item != polling && sent.item != fenceBytes) {
+            if (sent.item != fenceBytes && !LibraryPolling(sent.item)) {
                 sends.push_back(std::move(sent));
             }
         }
@@ -208,8 +208,19 @@ protected:
     static constexpr int kApplyDefaultItem = 3;
     static constexpr int kRequestAllItem = 4;
 
-    // What the library asks of every node whose configuration it validates.
-    static constexpr const char* kLibraryPolling = "05 A3 FF FF 7E";
+    // The library asks every node, now and then, for each record kind it
+    // has not told yet: here 21 or 22 of the 23 kinds. The dialog asks for
+    // at most three, or for all of them.
+    static bool LibraryPolling(const std::vector<std::uint8_t>& item)
+    {
+        const tavorin::TavorinConfig decoded(item, 5);
+        unsigned kinds = 0;
+        for (unsigned kind = tavorin::CONFIG_RADIO; kind <= tavorin::CONFIG_OTHER_AXIS; ++kind) {
+            kinds += decoded.GetDBF().Get(kind + 2) ? 1 : 0;
+        }
+        return decoded.GetIsRequest() && !decoded.GetIsDefault() && decoded.GetRequestData().empty() && kinds > 3 &&
+               kinds <= tavorin::CONFIG_OTHER_AXIS;
+    }
 
     std::size_t configMark = 0;
     std::size_t frameMark = 0;

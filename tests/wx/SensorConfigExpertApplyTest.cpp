@@ -292,6 +292,42 @@ TEST_F(SensorConfigExpertApplyOnTerminal, TheGlobalPageReachesTheNodeOverASerial
     EXPECT_TRUE(PumpUntil(received));
 }
 
+TEST_F(SensorConfigExpert, RequestApplyAndRadioWithoutTheirControlsNameTheOperation)
+{
+    UseLayoutVariant([](std::string& text) {
+        for (const std::string name : {"sensor_settings_node_list_broadcast", "sensor_settings_autostore_message",
+                                       "sensor_settings_radio_wor_channel"}) {
+            Rename(name, name + "_elsewhere")(text);
+        }
+    });
+    ASSERT_NE(MakeDialog(), nullptr);
+    wxCommandEvent none;
+    dialog->OnSetConfig(true);
+    dialog->OnGetConfig(false, true);
+    dialog->OnButtonGetAll(none);
+    dialog->OnCheckBroadcast(none);
+    dialog->SetStoreConfigMessage("Storing settings permanently in 3s...");
+    tavorin::TavorinConfig radio;
+    radio.AddConfig(std::make_shared<tavorin::RadioConfig>());
+    EXPECT_FALSE(dialog->UseRadioConfig(radio));
+    EXPECT_EQ(dialog->GetRadioConfig(5), nullptr);
+    std::vector<std::string> reported;
+    for (const auto& [level, text] : LogLines()) {
+        EXPECT_EQ(level, LOGLEVEL_DEBUG) << text;
+        reported.push_back(text);
+    }
+    const std::vector<std::string> expected{
+        "SensorConfig: OnSetConfig resource unavailable",
+        "SensorConfig: OnGetConfig resource unavailable",
+        "SensorConfig: OnButtonGetAll resource unavailable",
+        "SensorConfig: OnCheckBroadcast resource unavailable",
+        "SensorConfig: SetStoreConfigMessage resource unavailable",
+        "SensorConfig: UseRadioConfig resource unavailable",
+        "SensorConfig: GetRadioConfig resource unavailable",
+    };
+    EXPECT_EQ(reported, expected);
+}
+
 // One measurement, run by hand (--gtest_also_run_disabled_tests): the global
 // page sent to 50 checked nodes, from the Yes to the last item received.
 TEST_F(SensorConfigExpertApply, DISABLED_TimesTheGlobalPageToFiftyCheckedNodes)

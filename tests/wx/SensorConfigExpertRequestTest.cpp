@@ -72,6 +72,7 @@ TEST_F(SensorConfigExpertRequest, EachItemAsksTheSelectedNodeForItsRecords)
         {"GNSS", "0A 83 01 01 40 00 05 40 03 02"},
         {"Scheduler", "0A 83 01 01 40 00 05 40 03 03"},
         {"Custom Channels/Channel 3", "02 82"},
+        {"Sensors", "02 82"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.item);
@@ -83,7 +84,7 @@ TEST_F(SensorConfigExpertRequest, EachItemAsksTheSelectedNodeForItsRecords)
     // nothing goes. (The list left alone keeps the tree and its item.)
     own->nodeListActs = false;
     Unfocus();
-    ASSERT_EQ(SelectedPath(), "Custom Channels/Channel 3");
+    ASSERT_EQ(SelectedPath(), "Sensors");
     ChooseFromHeaderMenu(kRequestSelectedItem);
     EXPECT_EQ(Sent(), Sends{});
     EXPECT_TRUE(questions.empty());
