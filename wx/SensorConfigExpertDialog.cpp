@@ -140,16 +140,6 @@ void SensorConfigExpertDialog::OnStoreConfigResponse(const wxString&, unsigned, 
 
 // ---- Completed by the node list, request, apply, tooltip and page items ----
 
-void SensorConfigExpertDialog::OnButtonGetAll(wxCommandEvent&) {}
-
-void SensorConfigExpertDialog::SetStoreConfigMessage(const wxString&) {}
-
-void SensorConfigExpertDialog::OnButtonGet(wxCommandEvent&) {}
-void SensorConfigExpertDialog::OnButtonSet(wxCommandEvent&) {}
-void SensorConfigExpertDialog::OnButtonSetAll(wxCommandEvent&) {}
-void SensorConfigExpertDialog::OnButtonGetDefault(wxCommandEvent&) {}
-void SensorConfigExpertDialog::OnButtonSetDefault(wxCommandEvent&) {}
-void SensorConfigExpertDialog::OnCheckBroadcast(wxCommandEvent&) {}
 void SensorConfigExpertDialog::OnCustomChannelRemoveAll(wxCommandEvent&) {}
 void SensorConfigExpertDialog::OnCustomChannelDataType(wxCommandEvent&) {}
 void SensorConfigExpertDialog::OnCheckIEPEEnable(wxCommandEvent&) {}
@@ -165,7 +155,6 @@ void SensorConfigExpertDialog::OnVyraTEDSCommand(wxCommandEvent&) {}
 
 // ---- Page fills the pages' own items complete; until then a page cannot be filled ----
 
-bool SensorConfigExpertDialog::UseRadioConfig(const tavorin::TavorinConfig&) { return false; }
 bool SensorConfigExpertDialog::UseIEPEConfig(const tavorin::TavorinConfig&) { return false; }
 bool SensorConfigExpertDialog::UseRaskBoardConfig(const tavorin::TavorinConfig&, unsigned int) { return false; }
 bool SensorConfigExpertDialog::UseCustomChannel(int) { return false; }
@@ -173,7 +162,6 @@ bool SensorConfigExpertDialog::UseCustomChannel(int) { return false; }
 // ---- Page builds the pages' own items complete; until then nothing is built ----
 
 using BuiltConfig = SensorConfigExpertDialog::BuiltConfig;
-BuiltConfig SensorConfigExpertDialog::GetRadioConfig(const unsigned int&) { return {}; }
 BuiltConfig SensorConfigExpertDialog::GetIEPEConfig(const unsigned int&) { return {}; }
 BuiltConfig SensorConfigExpertDialog::GetRaskBoardConfig(unsigned int, int, wxString&, wxString&) { return {}; }
 bool SensorConfigExpertDialog::ApplyCustomChannel(const unsigned int&, int) { return false; }

@@ -232,6 +232,14 @@ public:
     // built, else a warning that stays up; none hides the bar.
     void ShowMotionMessages(bool built, const wxString& messages);
 
+    // ---- Requesting, applying and the radio page ----
+    // Sends the request for the tree's selected item: its configuration,
+    // its defaults (`isDefault` and `isRequest`) or a reset to them.
+    void OnGetConfig(bool isDefault, bool isRequest);
+    // Builds the selected item's page per destination and sends it: the
+    // checked rows or all nodes (`all`), else the selected row.
+    void OnSetConfig(bool all);
+
     // ---- Read access for tests ----
     bool IsInitializing() const { return m_initializing; }
     const std::map<wxString, unsigned long>& GetPanelPages() const { return m_panelPages; }

@@ -1143,6 +1143,28 @@ const LayoutRow kRows[] = {
     {"ConfigExpert.xrc", "UnknownSensorPanel", "sensor_settings_unknown_offset_X", "wxComboBox", "in sensor_settings_unknown_calibration_panel"},
     {"ConfigExpert.xrc", "UnknownSensorPanel", "sensor_settings_unknown_offset_Y", "wxComboBox", "in sensor_settings_unknown_calibration_panel"},
     {"ConfigExpert.xrc", "UnknownSensorPanel", "sensor_settings_unknown_offset_Z", "wxComboBox", "in sensor_settings_unknown_calibration_panel"},
+    // The expert dialog's radio page.
+    {"ConfigExpert.xrc", "RadioPanel", "RadioPanel", "wxPanel", ""},
+    {"ConfigExpert.xrc", "RadioPanel", "sensor_settings_radio_chip", "wxChoice", "items cc2430|cc2530|A7130|A7131"},
+    {"ConfigExpert.xrc", "RadioPanel", "sensor_settings_radio_chip_text", "wxStaticText", ""},
+    {"ConfigExpert.xrc", "RadioPanel", "sensor_settings_radio_enable", "wxCheckBox", ""},
+    {"ConfigExpert.xrc", "RadioPanel", "sensor_settings_radio_enable_text", "wxStaticText", ""},
+    {"ConfigExpert.xrc", "RadioPanel", "sensor_settings_radio_enable_wor", "wxCheckBox", ""},
+    {"ConfigExpert.xrc", "RadioPanel", "sensor_settings_radio_enable_wor_text", "wxStaticText", ""},
+    {"ConfigExpert.xrc", "RadioPanel", "sensor_settings_radio_listen_all_slots", "wxCheckBox", ""},
+    {"ConfigExpert.xrc", "RadioPanel", "sensor_settings_radio_channel", "wxChoice", "items 11|12|13|14|15|16|17|18|19|20|21|22|23|24|25|26"},
+    {"ConfigExpert.xrc", "RadioPanel", "sensor_settings_radio_gain", "wxChoice", "items Low|High"},
+    {"ConfigExpert.xrc", "RadioPanel", "sensor_settings_radio_gain_text", "wxStaticText", ""},
+    {"ConfigExpert.xrc", "RadioPanel", "sensor_settings_radio_transmit_power", "wxChoice", "count 3"},
+    {"ConfigExpert.xrc", "RadioPanel", "sensor_settings_radio_transmit_power_text", "wxStaticText", ""},
+    {"ConfigExpert.xrc", "RadioPanel", "sensor_settings_radio_transmit_power_dbm", "wxComboBox", ""},
+    {"ConfigExpert.xrc", "RadioPanel", "sensor_settings_radio_transmit_power_dbm_text", "wxStaticText", ""},
+    {"ConfigExpert.xrc", "RadioPanel", "sensor_settings_radio_nodes", "wxComboBox", ""},
+    {"ConfigExpert.xrc", "RadioPanel", "sensor_settings_radio_slot_freq", "wxComboBox", ""},
+    {"ConfigExpert.xrc", "RadioPanel", "sensor_settings_radio_transmit_rate", "wxComboBox", ""},
+    {"ConfigExpert.xrc", "RadioPanel", "sensor_settings_radio_transmit_rate_text", "wxStaticText", ""},
+    {"ConfigExpert.xrc", "RadioPanel", "sensor_settings_radio_wor_channel", "wxTextCtrl", ""},
+    {"ConfigExpert.xrc", "RadioPanel", "sensor_settings_radio_wor_channel_text", "wxStaticText", ""},
 };
 
 wxString ArchivePath()
