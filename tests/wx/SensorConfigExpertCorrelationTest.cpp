@@ -31,12 +31,12 @@ std::string CorrelationHex(const tavorin::AbstractConfig& record)
 {
     std::vector<unsigned char> bytes;
     record.GetBytes(bytes);
-    return wxString(utils::toHex(bytes, 0, bytes.size())).ToStdString();
+    return wxString(tavorin::utils::toHex(bytes, 0, bytes.size())).ToStdString();
 }
 std::string CorrelationHex(const char* text)
 {
-    const std::vector<unsigned char> bytes = utils::fromHex(wxString(text).ToStdWstring());
-    return wxString(utils::toHex(bytes, 0, bytes.size())).ToStdString();
+    const std::vector<unsigned char> bytes = tavorin::utils::fromHex(wxString(text).ToStdWstring());
+    return wxString(tavorin::utils::toHex(bytes, 0, bytes.size())).ToStdString();
 }
 
 class SensorConfigExpertCorrelation : public SensorConfigExpert {
