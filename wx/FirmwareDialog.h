@@ -94,6 +94,8 @@ private:
     void ReportUnavailable(const char* handler) const;
     // Queues ValidateFile of the record selected when the call runs.
     void QueueValidation();
+    // A device's identity answer arrived: its record takes the name the main window now knows.
+    void FollowIdentity(const wxString& port, unsigned node);
 
     TavorinStudio* m_mainFrame;
     wxCheckedListCtrl* m_componentList = nullptr;

@@ -1,5 +1,6 @@
 // The firmware dialog's progress reports: each report of the library's
 // reprogramming runs changes one device record, which is then shown.
+#include <algorithm>
 #include <cstdlib>
 
 #include "data/ServiceMessage.h"
@@ -10,6 +11,9 @@ namespace {
 
 // User modes below it are the default (novice) mode.
 constexpr int kProgressExpertMode = 2;
+// The device answers that tell who a device is.
+constexpr unsigned kSerialNumberAnswer = 2;
+constexpr unsigned kVersionAnswer = 3;
 
 // The record's texts that a new run empties.
 wxString FirmwareDeviceInfo::*const kFirmwareRunTexts[] = {
@@ -47,6 +51,11 @@ void SplitDeviceVersion(const wxString& text, FirmwareDeviceInfo& record)
 void FirmwareDialog::OnServiceResponse(const wxString& port, unsigned node,
                                        const std::shared_ptr<tavorin::ServiceResponse>& response)
 {
+    if (response && response->GetGroup() == tavorin::SERVICE_DEVICE &&
+        (response->GetType() == kVersionAnswer || response->GetType() == kSerialNumberAnswer)) {
+        FollowIdentity(port, node);
+        return;
+    }
     if (!response || response->GetGroup() != tavorin::SERVICE_REPROGRAMMING || response->GetType() != 1) {
         return;
     }
@@ -160,4 +169,25 @@ void FirmwareDialog::OnServiceResponse(const wxString& port, unsigned node,
         ShowDeviceInfo(record, false);
     }
     UpdateControlsState();
+}
+
+void FirmwareDialog::FollowIdentity(const wxString& port, unsigned node)
+{
+    // The main window announces a device again when its identity arrives,
+    // but not one of hardware type 4 or 6 under a sub-address, as a gateway
+    // may be: its record, made before the identity was known, would keep its
+    // number-only name. Only a device still connected there is touched.
+    const auto record = std::find_if(m_devices.begin(), m_devices.end(), [node](const FirmwareDeviceInfo& device) {
+        return device.addrID == node;
+    });
+    if (record == m_devices.end()) {
+        return;
+    }
+    const bool connectedThere = std::any_of(record->ports.begin(), record->ports.end(),
+                                            [&port](const FirmwareDeviceInfo::FirmwarePortInfo& entry) {
+                                                return entry.port == port && entry.connected;
+                                            });
+    if (connectedThere) {
+        OnNodeUpdate(port, static_cast<int>(node), false);
+    }
 }
