@@ -29,7 +29,7 @@ constexpr const char* kApplyGlobalItem = "0C 90 13 00 00 64 00 01 0A 03 07 00";
 constexpr const char* kApplyToChecked =
     "Are you sure you want to send the (modified) Global configuration to all checked nodes?";
 
-class SensorConfigExpertApply : public SensorConfigExpertSends {
+class SensorConfigExpertApplyLive : public SensorConfigExpertSends {
 protected:
     void SetGlobalPage()
     {
@@ -61,7 +61,7 @@ protected:
     }
 };
 
-TEST_F(SensorConfigExpertApply, TheGlobalPageReachesCheckedNodesAllNodesOrNone)
+TEST_F(SensorConfigExpertApplyLive, TheGlobalPageReachesCheckedNodesAllNodesOrNone)
 {
     liveNodes = {DefaultNode(kLiveNode), DefaultNode(6), DefaultNode(7)};
     StartLive();
@@ -115,7 +115,7 @@ TEST_F(SensorConfigExpertApply, TheGlobalPageReachesCheckedNodesAllNodesOrNone)
     EXPECT_TRUE(PumpUntil([&] { return rate->GetValue() == "250"; })) << rate->GetValue();
 }
 
-TEST_F(SensorConfigExpertApply, ASentGlobalPageIsStoredAfterTheCountdown)
+TEST_F(SensorConfigExpertApplyLive, ASentGlobalPageIsStoredAfterTheCountdown)
 {
     settings.autoStoreSettings = true;
     settings.timeoutStoreConfig = 2;
@@ -162,7 +162,7 @@ TEST_F(SensorConfigExpertApply, ASentGlobalPageIsStoredAfterTheCountdown)
     EXPECT_TRUE(PumpUntil([&] { return stores() == 1; })) << stores();
 }
 
-TEST_F(SensorConfigExpertApply, OneQuestionForEveryNodeThatHasTheRecordAndNoneWhenNothingIsBuilt)
+TEST_F(SensorConfigExpertApplyLive, OneQuestionForEveryNodeThatHasTheRecordAndNoneWhenNothingIsBuilt)
 {
     // Node 5 holds no global record.
     LiveNode radioOnly{kLiveNode, 1, {}};
@@ -230,14 +230,14 @@ TEST_F(SensorConfigExpertApply, OneQuestionForEveryNodeThatHasTheRecordAndNoneWh
 }
 
 // The same page over a serial link: the simulated node on a pseudo-terminal.
-class SensorConfigExpertApplyOnTerminal : public SensorConfigExpertApply {
+class SensorConfigExpertApplyLiveOnTerminal : public SensorConfigExpertApplyLive {
 protected:
     void TearDown() override
     {
         if (frame != nullptr && onTerminal) {
             ReleaseSimLink(terminalPort, opened, listener, *onTerminal);
         }
-        SensorConfigExpertApply::TearDown();
+        SensorConfigExpertApplyLive::TearDown();
     }
 
     const std::shared_ptr<tavorin::sim::PtyTransport> terminal = std::make_shared<tavorin::sim::PtyTransport>();
@@ -246,7 +246,7 @@ protected:
     bool opened = false;
 };
 
-TEST_F(SensorConfigExpertApplyOnTerminal, TheGlobalPageReachesTheNodeOverASerialLink)
+TEST_F(SensorConfigExpertApplyLiveOnTerminal, TheGlobalPageReachesTheNodeOverASerialLink)
 {
     onTerminal = std::make_unique<tavorin::sim::SimDevice>(tavorin::sim::SimDevice::Options{});
     tavorin::sim::SimNodeSpec node;
@@ -330,7 +330,7 @@ TEST_F(SensorConfigExpert, RequestApplyAndRadioWithoutTheirControlsNameTheOperat
 
 // One measurement, run by hand (--gtest_also_run_disabled_tests): the global
 // page sent to 50 checked nodes, from the Yes to the last item received.
-TEST_F(SensorConfigExpertApply, DISABLED_TimesTheGlobalPageToFiftyCheckedNodes)
+TEST_F(SensorConfigExpertApplyLive, DISABLED_TimesTheGlobalPageToFiftyCheckedNodes)
 {
     liveNodes.clear();
     std::vector<unsigned> nodes;

@@ -34,7 +34,7 @@ tavorin::TavorinConfig RadioNode(const std::shared_ptr<tavorin::RadioConfig>& ra
     return config;
 }
 
-class SensorConfigExpertRadio : public SensorConfigExpertSends {
+class SensorConfigExpertRadioLive : public SensorConfigExpertSends {
 protected:
     void SetUp() override
     {
@@ -86,7 +86,7 @@ protected:
     }
 };
 
-TEST_F(SensorConfigExpertRadio, ThePageShowsChecksAndSendsBothVersions)
+TEST_F(SensorConfigExpertRadioLive, ThePageShowsChecksAndSendsBothVersions)
 {
     StartLive();
     ASSERT_FALSE(HasFatalFailure());

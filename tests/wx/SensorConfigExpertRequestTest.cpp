@@ -16,7 +16,7 @@
 namespace studio::test {
 namespace {
 
-class SensorConfigExpertRequest : public SensorConfigExpertSends {
+class SensorConfigExpertRequestLive : public SensorConfigExpertSends {
 protected:
     void SetUp() override
     {
@@ -49,7 +49,7 @@ protected:
     }
 };
 
-TEST_F(SensorConfigExpertRequest, EachItemAsksTheSelectedNodeForItsRecords)
+TEST_F(SensorConfigExpertRequestLive, EachItemAsksTheSelectedNodeForItsRecords)
 {
     StartRequests();
     ASSERT_FALSE(HasFatalFailure());
@@ -90,7 +90,7 @@ TEST_F(SensorConfigExpertRequest, EachItemAsksTheSelectedNodeForItsRecords)
     EXPECT_TRUE(questions.empty());
 }
 
-TEST_F(SensorConfigExpertRequest, ResetsAskFirstAndRequestAllGoesWhereItsCallerSays)
+TEST_F(SensorConfigExpertRequestLive, ResetsAskFirstAndRequestAllGoesWhereItsCallerSays)
 {
     StartRequests();
     ASSERT_FALSE(HasFatalFailure());
