@@ -208,7 +208,10 @@ bool SensorConfigExpertDialog::UseSingleAxisConfig(const tavorin::TavorinConfig&
         ReportUnavailable("UseSingleAxisConfig");
         return false;
     }
-    SetSingleTitle(*title, sensorID);
+    // A DAQ channel's title names the channel and the view; the page fill sets it.
+    if (kind != SingleKind::DAQ) {
+        SetSingleTitle(*title, sensorID);
+    }
     if (!HasSingleAxisInstance(config, sensorID, instance, false)) {
         return false;
     }

@@ -11,6 +11,7 @@
 #include <wx/bookctrl.h>
 #include <wx/checkbox.h>
 #include <wx/radiobut.h>
+#include <wx/stattext.h>
 #include <wx/choice.h>
 #include <wx/listctrl.h>
 #include <wx/textctrl.h>
@@ -18,6 +19,7 @@
 #include "data/TavorinCommands.h"
 #include "data/command/ServiceCommands.h"
 #include "data/config/GenericSensorConfig.h"
+#include "data/config/SingleAxisCapability.h"
 #include "data/config/SingleAxisConfig.h"
 #include "data/config/VyraDAQHardwareGain.h"
 #include "data/config/VyraDAQInputStage.h"
@@ -117,6 +119,16 @@ protected:
             channel->samplingChannel = static_cast<std::uint8_t>(28 + number);
             channel->specificSensorSettings = std::make_shared<VyraDAQSettings>(DaqTestSettings(DaqTestEntries()));
             channels.push_back(channel);
+        }
+        // Capabilities of channel 3, and of channel 4, which has no settings.
+        for (const int number : {kDaqTestChannel, 4}) {
+            auto capability = std::make_shared<tavorin::SingleAxisCapability>(kDaqTestSensor, 1, 0);
+            capability->instanceMask = static_cast<std::uint8_t>(1u << (number - 1));
+            auto list = std::make_shared<tavorin::VyraDAQCapabilities>();
+            list->descriptors = {std::make_shared<tavorin::VyraDAQChannelCapabilityHardwareGain>(),
+                                 std::make_shared<tavorin::VyraDAQChannelCapabilityTEDS>()};
+            capability->specificSensorSettings = list;
+            channels.push_back(capability);
         }
         Know(5);
         dialog->OnConfigUpdate("COM1", 5, Config({Global(100), Generic(tavorin::CONFIG_SINGLE_AXIS, channels)}));
@@ -431,6 +443,40 @@ TEST_F(SensorConfigExpertDaq, TedsButtonsAndResultsFollowTheSelectedChannel)
     const tavorin::TavorinCommands expected(
         std::make_shared<tavorin::ServiceSetOperatingModeRequest>(tavorin::ServiceOperatingModeActive));
     EXPECT_EQ(library->sentCommands.front().bytes, expected.GetBytes());
+}
+
+TEST_F(SensorConfigExpertDaq, TitleAndViewFollowTheChosenView)
+{
+    UseDaqNode();
+    dialog->Show();
+    Idle();
+    const auto title = [this] { return Daq<wxStaticText>("title")->GetLabel().ToStdString(); };
+    auto* book = Daq<wxBookCtrlBase>("book");
+    Select("vyraDAQ/Channel 3");
+    EXPECT_EQ(title(), "vyraDAQ Channel 3 Settings");
+    EXPECT_EQ(book->GetSelection(), 1);
+
+    auto* capabilities = Daq<wxRadioButton>("radio_capab");
+    capabilities->SetValue(true);
+    wxCommandEvent chosen(wxEVT_RADIOBUTTON, capabilities->GetId());
+    capabilities->GetEventHandler()->ProcessEvent(chosen);
+    Idle();
+    EXPECT_EQ(title(), "vyraDAQ Channel 3 Capabilities");
+    EXPECT_EQ(book->GetSelection(), 2);
+    const std::string text = Daq<wxTextCtrl>("capabilities_text")->GetValue().ToStdString();
+    EXPECT_NE(text.find("\n--channelCapability="), std::string::npos) << text;
+    EXPECT_EQ(text.find(" --channelCapability="), std::string::npos) << text;
+
+    Daq<wxRadioButton>("radio_config")->SetValue(true);
+    wxCommandEvent settings(wxEVT_RADIOBUTTON, capabilities->GetId());
+    capabilities->GetEventHandler()->ProcessEvent(settings);
+    const std::size_t logged = LogLines().size();
+    Select("vyraDAQ/Channel 4");
+    const auto lines = LogLines();
+    ASSERT_GT(lines.size(), logged);
+    EXPECT_EQ(lines.back().first, LOGLEVEL_WARNING);
+    EXPECT_NE(lines.back().second.find(" configuration not available!"), std::string::npos) << lines.back().second;
+    EXPECT_EQ(book->GetSelection(), 0);
 }
 
 }  // namespace
