@@ -147,11 +147,6 @@ void SensorConfigExpertDialog::OnChoiceAnalogMode(wxCommandEvent&) {}
 void SensorConfigExpertDialog::OnChangeSensorCapacity(wxCommandEvent&) {}
 void SensorConfigExpertDialog::OnChangeSensorChargegain(wxCommandEvent&) {}
 void SensorConfigExpertDialog::OnChangeSensorCoupling(wxCommandEvent&) {}
-void SensorConfigExpertDialog::OnVyraListClicked(wxListEvent&) {}
-void SensorConfigExpertDialog::OnVyraUserGPIOMode(wxCommandEvent&) {}
-void SensorConfigExpertDialog::OnVyraUserCalibrationCommandType(wxCommandEvent&) {}
-void SensorConfigExpertDialog::OnVyraUserCalibrationCommand(wxCommandEvent&) {}
-void SensorConfigExpertDialog::OnVyraTEDSCommand(wxCommandEvent&) {}
 
 // ---- Page fills the pages' own items complete; until then a page cannot be filled ----
 

@@ -26,6 +26,7 @@ class GyroConfig;
 class InertialConfig;
 enum AccelType : std::int32_t;
 enum CompassType : std::int32_t;
+class VyraDAQSettings;
 }  // namespace tavorin
 class wxBookCtrlBase;
 class wxShowEvent;
@@ -239,6 +240,25 @@ public:
     // Builds the selected item's page per destination and sends it: the
     // checked rows or all nodes (`all`), else the selected row.
     void OnSetConfig(bool all);
+
+    // ---- Data-acquisition channel pages (VyraDAQPanel) ----
+    // Fills the channel area; false only when a control is missing.
+    bool UseVyraDAQSettings(const tavorin::VyraDAQSettings& settings);
+    // Replaces the entries of `settings` by own copies and writes the page
+    // into them; false, with an "Invalid ..." line per entry in `messages`
+    // and the field red, when a field's text does not parse.
+    bool GetVyraDAQSettings(const unsigned int& nodeID, tavorin::VyraDAQSettings& settings, wxString& messages);
+    // The channel of the tree selection: the number after the last blank of
+    // its text; 0 for none or a text without one (the group item).
+    unsigned SelectedDaqChannel() const;
+    // Shows the stored TEDS texts of the selected node and tree channel; with
+    // `clear` it empties them first.
+    void FillTEDSResults(bool clear);
+    void OnTEDSResult(const wxString& port, unsigned nodeID, unsigned channel, TEDSResultType type,
+                      const wxString& text) override;
+    // The main window's TEDS handler, made when missing; a test may record instead.
+    virtual void QueryTEDS(const wxString& port, unsigned nodeID, unsigned channel, unsigned mode);
+    virtual void StopTEDS(const wxString& port, unsigned nodeID);
 
     // ---- Read access for tests ----
     bool IsInitializing() const { return m_initializing; }

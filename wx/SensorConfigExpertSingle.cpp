@@ -208,7 +208,10 @@ bool SensorConfigExpertDialog::UseSingleAxisConfig(const tavorin::TavorinConfig&
         ReportUnavailable("UseSingleAxisConfig");
         return false;
     }
-    SetSingleTitle(*title, sensorID);
+    // A DAQ channel's title names the channel and the view; the page fill sets it.
+    if (kind != SingleKind::DAQ) {
+        SetSingleTitle(*title, sensorID);
+    }
     if (!HasSingleAxisInstance(config, sensorID, instance, false)) {
         return false;
     }
@@ -259,9 +262,8 @@ bool SensorConfigExpertDialog::UseSingleAxisConfig(const tavorin::TavorinConfig&
         if (auto* book = SingleControl<wxBookCtrlBase>(*this, kSingleBookName)) {
             book->ChangeSelection(1);
         }
-        // The channel-settings area of the page is not part of this build:
-        // the page cannot be filled.
-        result = false;
+        const auto held = std::dynamic_pointer_cast<tavorin::VyraDAQSettings>(descriptor.specificSensorSettings);
+        result = UseVyraDAQSettings(held ? *held : tavorin::VyraDAQSettings());
     }
 
     extension->Show();
@@ -342,6 +344,10 @@ SensorConfigExpertDialog::BuiltConfig SensorConfigExpertDialog::GetSingleAxisCon
     edited->adoptScale = false;
     wxString messages;
     bool failed = false;
+    if (kind == SingleKind::DAQ) {
+        auto& settings = static_cast<tavorin::VyraDAQSettings&>(*edited->specificSensorSettings);
+        failed = !GetVyraDAQSettings(nodeID, settings, messages);
+    }
     if (fields.adjustScaling->GetValue()) {
         std::vector<float> scales;
         if (axis_fields::ReadScales(fields, axis_fields::DescriptorScale(edited->GetResolution()), scales, messages)) {

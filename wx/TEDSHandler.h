@@ -22,6 +22,10 @@ public:
     TEDSHandler& operator=(const TEDSHandler&) = delete;
 
     void OnCommandUpdate(const wxString& port, unsigned node, const std::shared_ptr<tavorin::TavorinCommands>& command);
+    // Starts reading the transducer data sheet of the node's channel (from 0).
+    void Query(const wxString& port, unsigned node, unsigned channel, unsigned mode);
+    // Returns the node to active operation; the result of the send is not looked at.
+    void Stop(const wxString& port, unsigned node);
 
 private:
     TavorinStudio* m_mainFrame;
