@@ -105,6 +105,14 @@ public:
         }
         return items;
     }
+    // The configuration items the node sent, answers and echoes alike.
+    std::size_t ConfigsSent() const
+    {
+        const std::vector<tavorin::sim::SimFrame> frames = m_device->Frames();
+        return static_cast<std::size_t>(std::count_if(frames.begin(), frames.end(), [](const auto& frame) {
+            return frame.direction == tavorin::sim::Direction::Send && frame.kind == tavorin::sim::FrameKind::Config;
+        }));
+    }
     std::vector<tavorin::sim::ConfigRecord> ConfigsSinceMark() const
     {
         std::vector<tavorin::sim::ConfigRecord> records = m_device->ConfigRecords();

@@ -4,6 +4,7 @@
 // and the configuration items the node received.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -74,6 +75,19 @@ protected:
         ASSERT_TRUE(PumpUntil([&] { return HasReceived() && Selected() == "Global" && HoldsAll(records); }))
             << Selected();
         Idle();
+        // The opened dialog asks all nodes once more; the node's answer to it
+        // (or to a repeated request of the library) would refill the page
+        // under a test's edit, or, still on its way past a write, pass for
+        // the answer after it. Until every item the node sent has arrived.
+        ASSERT_TRUE(PumpUntil([this] { return AskedAll() && noting->configUpdates[kSimNode] == sim->ConfigsSent(); }))
+            << noting->configUpdates[kSimNode] << " of " << sim->ConfigsSent();
+        Idle();
+    }
+    // Whether the dialog sent its request for every record.
+    bool AskedAll() const
+    {
+        return std::any_of(recording->calls.begin(), recording->calls.end(),
+                           [](const wxString& call) { return call.StartsWith("SendConfiguration"); });
     }
 
     bool HoldsAll(const std::vector<std::shared_ptr<tavorin::AbstractConfig>>& records) const

@@ -4,6 +4,7 @@
 // handles them. Configurations are built from the record classes.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -51,6 +52,12 @@ public:
         readBacks.push_back(force);
         SensorConfigNoviceDialog::UpdateModifiedConfig(force);
     }
+    void OnConfigUpdate(const wxString& port, unsigned nodeID,
+                        const std::shared_ptr<tavorin::TavorinConfig>& config) override
+    {
+        ++configUpdates[nodeID];
+        SensorConfigNoviceDialog::OnConfigUpdate(port, nodeID, config);
+    }
     void Forget()
     {
         treeMarkers.clear();
@@ -87,6 +94,8 @@ public:
     std::vector<unsigned> rebuilds;
     std::vector<bool> readBacks;
     std::vector<std::tuple<std::string, bool, unsigned>> selections;
+    // Per node, the configurations the library handed over.
+    std::map<unsigned, unsigned> configUpdates;
 };
 
 class NoviceTree : public SensorSettingsNovice {
