@@ -157,11 +157,6 @@ void SensorConfigExpertDialog::OnCheckOffset(wxCommandEvent&) {}
 void SensorConfigExpertDialog::OnSensorMode(wxCommandEvent&) {}
 void SensorConfigExpertDialog::OnCustomChannelRemoveAll(wxCommandEvent&) {}
 void SensorConfigExpertDialog::OnCustomChannelDataType(wxCommandEvent&) {}
-void SensorConfigExpertDialog::OnCheckIEPEEnable(wxCommandEvent&) {}
-void SensorConfigExpertDialog::OnChoiceAnalogMode(wxCommandEvent&) {}
-void SensorConfigExpertDialog::OnChangeSensorCapacity(wxCommandEvent&) {}
-void SensorConfigExpertDialog::OnChangeSensorChargegain(wxCommandEvent&) {}
-void SensorConfigExpertDialog::OnChangeSensorCoupling(wxCommandEvent&) {}
 void SensorConfigExpertDialog::OnVyraListClicked(wxListEvent&) {}
 void SensorConfigExpertDialog::OnVyraUserGPIOMode(wxCommandEvent&) {}
 void SensorConfigExpertDialog::OnVyraUserCalibrationCommandType(wxCommandEvent&) {}
@@ -175,8 +170,6 @@ bool SensorConfigExpertDialog::UseTripleAxisConfig(const tavorin::TavorinConfig&
 bool SensorConfigExpertDialog::UseAccelConfig(const tavorin::TavorinConfig&) { return false; }
 bool SensorConfigExpertDialog::UseCompassConfig(const tavorin::TavorinConfig&) { return false; }
 bool SensorConfigExpertDialog::UseGyroConfig(const tavorin::TavorinConfig&) { return false; }
-bool SensorConfigExpertDialog::UseIEPEConfig(const tavorin::TavorinConfig&) { return false; }
-bool SensorConfigExpertDialog::UseRaskBoardConfig(const tavorin::TavorinConfig&, unsigned int) { return false; }
 bool SensorConfigExpertDialog::UseGPSConfig(const tavorin::TavorinConfig&) { return false; }
 bool SensorConfigExpertDialog::UseTOFConfig(const tavorin::TavorinConfig&) { return false; }
 bool SensorConfigExpertDialog::UsePowerManagementSettings(const tavorin::TavorinConfig&,
@@ -201,8 +194,6 @@ BuiltConfig SensorConfigExpertDialog::GetAccelConfig(const unsigned int&) { retu
 BuiltConfig SensorConfigExpertDialog::GetAccelConfigExt(const unsigned int&) { return {}; }
 BuiltConfig SensorConfigExpertDialog::GetCompassConfig(const unsigned int&) { return {}; }
 BuiltConfig SensorConfigExpertDialog::GetGyroConfig(const unsigned int&) { return {}; }
-BuiltConfig SensorConfigExpertDialog::GetIEPEConfig(const unsigned int&) { return {}; }
-BuiltConfig SensorConfigExpertDialog::GetRaskBoardConfig(unsigned int, int, wxString&, wxString&) { return {}; }
 BuiltConfig SensorConfigExpertDialog::GetGPSConfig(const unsigned int&) { return {}; }
 BuiltConfig SensorConfigExpertDialog::GetTOFConfig(const unsigned int&) { return {}; }
 BuiltConfig SensorConfigExpertDialog::GetPowerManagementSettings(const unsigned int&,
