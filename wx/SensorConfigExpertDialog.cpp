@@ -155,8 +155,6 @@ void SensorConfigExpertDialog::OnCheckBroadcast(wxCommandEvent&) {}
 void SensorConfigExpertDialog::OnCheckScale(wxCommandEvent&) {}
 void SensorConfigExpertDialog::OnCheckOffset(wxCommandEvent&) {}
 void SensorConfigExpertDialog::OnSensorMode(wxCommandEvent&) {}
-void SensorConfigExpertDialog::OnCustomChannelRemoveAll(wxCommandEvent&) {}
-void SensorConfigExpertDialog::OnCustomChannelDataType(wxCommandEvent&) {}
 void SensorConfigExpertDialog::OnVyraListClicked(wxListEvent&) {}
 void SensorConfigExpertDialog::OnVyraUserGPIOMode(wxCommandEvent&) {}
 void SensorConfigExpertDialog::OnVyraUserCalibrationCommandType(wxCommandEvent&) {}
@@ -183,7 +181,6 @@ bool SensorConfigExpertDialog::UsePowerManagementCapabilities(const tavorin::Tav
     return false;
 }
 bool SensorConfigExpertDialog::UseSchedulerConfig(const tavorin::TavorinConfig&) { return false; }
-bool SensorConfigExpertDialog::UseCustomChannel(int) { return false; }
 
 // ---- Page builds the pages' own items complete; until then nothing is built ----
 
@@ -202,4 +199,3 @@ BuiltConfig SensorConfigExpertDialog::GetPowerManagementSettings(const unsigned 
     return {};
 }
 BuiltConfig SensorConfigExpertDialog::GetSchedulerConfig(const unsigned int&) { return {}; }
-bool SensorConfigExpertDialog::ApplyCustomChannel(const unsigned int&, int) { return false; }
