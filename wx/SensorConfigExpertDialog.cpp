@@ -137,26 +137,3 @@ void SensorConfigExpertDialog::OnConfigUpdate(const wxString& port, unsigned nod
 void SensorConfigExpertDialog::OnConfigType(wxCommandEvent&) { OnTreeUpdate(kMarkerPageRefill); }
 
 void SensorConfigExpertDialog::OnStoreConfigResponse(const wxString&, unsigned, bool) {}
-
-// ---- Completed by the node list, request, apply, tooltip and page items ----
-
-void SensorConfigExpertDialog::OnCustomChannelRemoveAll(wxCommandEvent&) {}
-void SensorConfigExpertDialog::OnCustomChannelDataType(wxCommandEvent&) {}
-void SensorConfigExpertDialog::OnCheckIEPEEnable(wxCommandEvent&) {}
-void SensorConfigExpertDialog::OnChoiceAnalogMode(wxCommandEvent&) {}
-void SensorConfigExpertDialog::OnChangeSensorCapacity(wxCommandEvent&) {}
-void SensorConfigExpertDialog::OnChangeSensorChargegain(wxCommandEvent&) {}
-void SensorConfigExpertDialog::OnChangeSensorCoupling(wxCommandEvent&) {}
-
-// ---- Page fills the pages' own items complete; until then a page cannot be filled ----
-
-bool SensorConfigExpertDialog::UseIEPEConfig(const tavorin::TavorinConfig&) { return false; }
-bool SensorConfigExpertDialog::UseRaskBoardConfig(const tavorin::TavorinConfig&, unsigned int) { return false; }
-bool SensorConfigExpertDialog::UseCustomChannel(int) { return false; }
-
-// ---- Page builds the pages' own items complete; until then nothing is built ----
-
-using BuiltConfig = SensorConfigExpertDialog::BuiltConfig;
-BuiltConfig SensorConfigExpertDialog::GetIEPEConfig(const unsigned int&) { return {}; }
-BuiltConfig SensorConfigExpertDialog::GetRaskBoardConfig(unsigned int, int, wxString&, wxString&) { return {}; }
-bool SensorConfigExpertDialog::ApplyCustomChannel(const unsigned int&, int) { return false; }

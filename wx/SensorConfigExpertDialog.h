@@ -10,10 +10,15 @@
 
 #include <wx/menu.h>
 
+#include <cstdint>
+#include <vector>
+
 #include "data/config/ConfigType.h"
+#include "data/config/RaskBoardConfig.h"
 #include "wx/SensorSettingsBase.h"
 
 class TavorinStudio;
+struct NodeInfo;
 class wxComboBox;
 namespace tavorin {
 class AbstractConfig;
@@ -259,6 +264,21 @@ public:
     // The main window's TEDS handler, made when missing; a test may record instead.
     virtual void QueryTEDS(const wxString& port, unsigned nodeID, unsigned channel, unsigned mode);
     virtual void StopTEDS(const wxString& port, unsigned nodeID);
+
+    // ---- Analog sensor-board part, IEPE page and custom channels page ----
+    // The node's GUI record (its sensor capacitances, custom channels) on the current connection.
+    NodeInfo& BoardNodeInfo(unsigned nodeID);
+    // One board input read from the page: the node's record where a Charge
+    // input's capacitance is kept (under each of `capacityIndexes`) and the
+    // node's own settings of the input, kept for a Custom input.
+    struct BoardChannelRead {
+        NodeInfo& node;
+        std::vector<std::uint32_t> capacityIndexes;
+        tavorin::ChannelConfig kept;
+    };
+    // False on an error; errors and warnings appended to the texts.
+    bool ReadBoardChannel(const BoardChannelRead& read, tavorin::ChannelConfig& settings, wxString& errors,
+                          wxString& notes);
 
     // ---- Read access for tests ----
     bool IsInitializing() const { return m_initializing; }

@@ -11,10 +11,12 @@
 
 namespace analog_controls {
 
+// The novice dialog's controls by default; the expert dialog names its own
+// without "novice_".
 template <class Control>
-Control* FindAnalogControl(const wxWindow& dialog, const char* name)
+Control* FindAnalogControl(const wxWindow& dialog, const char* name, const char* prefix = "sensor_settings_novice_")
 {
-    return dynamic_cast<Control*>(dialog.FindWindow(XRCID(wxString("sensor_settings_novice_") + name)));
+    return dynamic_cast<Control*>(dialog.FindWindow(XRCID(wxString(prefix) + name)));
 }
 
 // The upper half of the analog inputs page: the inputs' sampling record.
@@ -52,17 +54,17 @@ struct AdcControls {
 // The lower half of the analog inputs page and the IEPE page: the sensor
 // boards' front ends and the IEPE supply.
 struct BoardControls {
-    explicit BoardControls(const wxWindow& dialog)
-        : mode(FindAnalogControl<wxChoice>(dialog, "analog_mode")),
-          capacity(FindAnalogControl<wxComboBox>(dialog, "analog_sensor_capacity")),
-          chargeGain(FindAnalogControl<wxChoice>(dialog, "analog_charge_gain")),
-          cornerFrequency(FindAnalogControl<wxChoice>(dialog, "analog_corner_freq")),
-          current(FindAnalogControl<wxComboBox>(dialog, "analog_current_inject")),
-          coupling(FindAnalogControl<wxChoice>(dialog, "analog_coupling")),
-          gain(FindAnalogControl<wxComboBox>(dialog, "analog_gain")),
-          lowPass(FindAnalogControl<wxComboBox>(dialog, "analog_lpf")),
-          iepeEnabled(FindAnalogControl<wxCheckBox>(dialog, "iepe_enabled")),
-          iepeVoltage(FindAnalogControl<wxComboBox>(dialog, "iepe_voltage"))
+    explicit BoardControls(const wxWindow& dialog, const char* prefix = "sensor_settings_novice_")
+        : mode(FindAnalogControl<wxChoice>(dialog, "analog_mode", prefix)),
+          capacity(FindAnalogControl<wxComboBox>(dialog, "analog_sensor_capacity", prefix)),
+          chargeGain(FindAnalogControl<wxChoice>(dialog, "analog_charge_gain", prefix)),
+          cornerFrequency(FindAnalogControl<wxChoice>(dialog, "analog_corner_freq", prefix)),
+          current(FindAnalogControl<wxComboBox>(dialog, "analog_current_inject", prefix)),
+          coupling(FindAnalogControl<wxChoice>(dialog, "analog_coupling", prefix)),
+          gain(FindAnalogControl<wxComboBox>(dialog, "analog_gain", prefix)),
+          lowPass(FindAnalogControl<wxComboBox>(dialog, "analog_lpf", prefix)),
+          iepeEnabled(FindAnalogControl<wxCheckBox>(dialog, "iepe_enabled", prefix)),
+          iepeVoltage(FindAnalogControl<wxComboBox>(dialog, "iepe_voltage", prefix))
     {
     }
     // The nine controls of the mode handler.
