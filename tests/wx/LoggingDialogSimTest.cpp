@@ -245,7 +245,11 @@ TEST_F(LoggingOnSim, FillLossOnAnOwnLogStartsAndStopsTheNodesFlashLogging)
     Dialog().LoadLoggingSettings();
     ASSERT_TRUE(Dialog().SetLogging(simPort, true, LOGGING_UPDATE_USER));
     ASSERT_TRUE(StreamUntil([this] { return device->Logging(5) && device->Logging(7) && device->Logging(9); }));
-    ASSERT_TRUE(StreamUntil([this] { return Dialog().IsLoggingToFlash(simPort, 7); })) << "the answers come back";
+    // Every node's answer back first: the stop skips a node the page still takes for idle.
+    ASSERT_TRUE(StreamUntil([this] {
+        return Dialog().IsLoggingToFlash(simPort, 5) && Dialog().IsLoggingToFlash(simPort, 7) &&
+               Dialog().IsLoggingToFlash(simPort, 9);
+    })) << "the answers come back";
     EXPECT_EQ(Cell(7, 1), wxString::FromUTF8("\xE2\x96\xB6 "));
 
     ASSERT_TRUE(Dialog().SetLogging(simPort, false, LOGGING_UPDATE_USER));
