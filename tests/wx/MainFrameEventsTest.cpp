@@ -131,13 +131,21 @@ TEST_P(Progress, GoesToTheOneDialogOfItsJob)
     tavorin::test::LogCapture log(1);
     frame->ProgressUpdate("P", 3, given.type, 40, "step");
     Pump();
-    const std::vector<std::string> texts = log.Texts();
+    // Only the frame's own complaint counts: a line left over from an earlier
+    // test's worker may land in the capture too.
+    std::vector<std::string> complaints;
+    for (const std::string& text : log.Texts()) {
+        if (text.find("ProgressUpdate") != std::string::npos) {
+            complaints.push_back(text);
+        }
+    }
     if (given.entry.empty()) {
         EXPECT_TRUE(JournalEntries().empty());
-        EXPECT_EQ(texts, std::vector<std::string>{"Unhandled ProgressUpdate type=" + std::to_string(given.type)});
+        EXPECT_EQ(complaints,
+                  std::vector<std::string>{"Unhandled ProgressUpdate type=" + std::to_string(given.type)});
     } else {
         EXPECT_EQ(JournalEntries(), std::vector<std::string>{given.entry});
-        EXPECT_TRUE(texts.empty());
+        EXPECT_TRUE(complaints.empty()) << testing::PrintToString(complaints);
     }
 }
 
