@@ -12,6 +12,8 @@
 #include <vector>
 
 #include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/textentry.h>
 
 #include "data/DBF.h"
 #include "data/Encoding.h"
@@ -224,6 +226,26 @@ protected:
 
     std::size_t configMark = 0;
     std::size_t frameMark = 0;
+
+    // A choice's item picked, with the choice's event; the event loop does
+    // not run, so no node's answer refills the page before Set.
+    void Choose(const char* name, int index)
+    {
+        auto* choice = dynamic_cast<wxChoice*>(Control(name));
+        ASSERT_NE(choice, nullptr) << name;
+        choice->SetSelection(index);
+        wxCommandEvent chosen(wxEVT_CHOICE, choice->GetId());
+        chosen.SetEventObject(choice);
+        chosen.SetInt(index);
+        choice->GetEventHandler()->ProcessEvent(chosen);
+    }
+    // A field's text, the event loop not run either.
+    void Enter(const char* name, const char* text)
+    {
+        auto* field = dynamic_cast<wxTextEntry*>(Control(name));
+        ASSERT_NE(field, nullptr) << name;
+        field->ChangeValue(text);
+    }
 };
 
 }  // namespace studio::test
