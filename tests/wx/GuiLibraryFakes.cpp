@@ -138,7 +138,7 @@ bool ScriptedGuiLibrary::SendCommand(const std::wstring& port, const tavorin::Ta
 {
     calls.push_back(Call("SendCommand", Arguments(Quoted(port), command.ToString(), node)));
     sentCommands.push_back({port, node, command.ToString(), command.GetBytes()});
-    return sendResult;
+    return sendResult && refusedCommandNodes.count(node) == 0;
 }
 
 void ScriptedGuiLibrary::SetAutoUpdateSensorSamplingRate(bool on)

@@ -213,6 +213,10 @@ public:
     std::map<NodeKey, std::vector<std::wstring>> activeDownloads;
     bool downloadStartResult = true;
 
+    // Commands to these nodes are refused (SendCommand answers false) and
+    // noted all the same; the other nodes get `sendResult`.
+    std::set<unsigned> refusedCommandNodes;
+
 private:
     // Throws the failure scripted for the operation, if any.
     void FailIfScripted(const wxString& operation) const;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -379,20 +380,28 @@ TEST_F(SensorConfigExpertDaq, UserCalibrationSendsOneCommandPerDestination)
         }
     }
 
-    // A refused send is logged per destination; the others are still tried.
-    library->sendResult = false;
-    library->sentCommands.clear();
+    // A refused send is logged per failed destination; the later ones are still sent.
     Select(ch2);
     CheckOnly({5, 6});
     dynamic_cast<wxCheckBox*>(Control("sensor_settings_node_list_broadcast"))->SetValue(false);
     dynamic_cast<wxRadioButton*>(Control("m_radioButton11250"))->SetValue(true);
-    const std::size_t logged = LogLines().size();
-    Press("m_button11267");
-    EXPECT_EQ(library->sentCommands.size(), 2u);
-    const auto lines = LogLines();
-    ASSERT_EQ(lines.size(), logged + 2);
-    for (std::size_t line = logged; line < lines.size(); ++line) {
-        EXPECT_EQ(lines[line], std::make_pair(LOGLEVEL_ERROR, std::string("Unable to send command to COM1.")));
+    const std::vector<std::set<unsigned>> refusals = {{5}, {5, 6}};
+    for (const std::set<unsigned>& refused : refusals) {
+        SCOPED_TRACE(testing::PrintToString(refused));
+        library->refusedCommandNodes = refused;
+        library->sentCommands.clear();
+        const std::size_t logged = LogLines().size();
+        Press("m_button11267");
+        std::vector<unsigned> destinations;
+        for (const SentCommand& sent : library->sentCommands) {
+            destinations.push_back(sent.node);
+        }
+        EXPECT_EQ(destinations, (std::vector<unsigned>{5, 6}));
+        const auto lines = LogLines();
+        using Lines = std::vector<std::pair<LogLevels, std::string>>;
+        const Lines failures(refused.size(), {LOGLEVEL_ERROR, "Unable to send command to COM1."});
+        const Lines added(lines.begin() + static_cast<long>(logged), lines.end());
+        EXPECT_EQ(added, failures);
     }
 }
 
