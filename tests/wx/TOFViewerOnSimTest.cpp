@@ -110,7 +110,9 @@ TEST_F(TOFViewerOnSim, EachSampleOfTheInterlacedNodeFillsThePanelOfItsCounter)
     viewer = frame->GetTOFDialog(true).get();
     ASSERT_NE(viewer, nullptr);
     viewer->Show();
-    viewer->UpdateNodeID(-1);
+    // The nodes came before the link was chosen: the main window's event
+    // for the whole list rebuilds the viewer's choice.
+    viewer->OnNodeUpdate(port, -1, false);
     Pump();
     ASSERT_EQ(viewer->GetNodeIds(), std::vector<unsigned>{kTOFSimNode});
     ASSERT_EQ(viewer->GetDestID(), kTOFSimNode);
