@@ -6,6 +6,7 @@
 
 #include "data/Bytes.h"
 #include "data/DBF.h"
+#include "data/SensorInfo.h"
 #include "data/Strings.h"
 #include "data/TavorinCommands.h"
 #include "data/command/FlashCommands.h"
@@ -17,6 +18,7 @@
 #include "data/config/IOConfiguration.h"
 #include "data/config/OtherAxisConfig.h"
 #include "data/config/RadioConfig.h"
+#include "data/config/TOFConfiguration.h"
 #include "dll/DebugLog.h"
 #include "io/ConnectionHandler.h"
 #include "io/headers/APHeader.h"
@@ -1055,8 +1057,11 @@ std::vector<std::uint8_t> SimDevice::DataPayloadAt(const Node& node, std::uint32
                 if (masked && channel.configType != CONFIG_IMA) {
                     continue;
                 }
-                AppendWord(block, PatternValue(node.spec.address, number, value, sample, channel.wordSize),
-                           channel.wordSize);
+                const std::uint32_t word =
+                    IsTOFChannel(channel)
+                        ? static_cast<std::uint32_t>(TOFZoneReading(node.spec.address, value, sample, channel.wordSize))
+                        : PatternValue(node.spec.address, number, value, sample, channel.wordSize);
+                AppendWord(block, word, channel.wordSize);
             }
         }
     }
@@ -1364,6 +1369,44 @@ std::vector<std::uint8_t> SimDevice::FrameRecord(unsigned address, std::uint32_t
     const auto item = DataPayloadAt(node, index, &headers);
     const bool qdp2 = node.flashLog && node.flashLog->qdp2;
     return ConnectionHandler::CreateFlashDumpStr(address, frame, node.spec.routed, qdp2 ? QDP2 : QDP, item);
+}
+
+// The time-of-flight stream.
+
+bool IsTOFChannel(const Channel& channel)
+{
+    return channel.configType == CONFIG_OTHER_AXIS && channel.sensorID == OTHER_VL53L8CX;
+}
+
+std::int32_t TOFZoneReading(unsigned address, unsigned zone, std::uint32_t sample, unsigned wordSize)
+{
+    if (wordSize < 8 || wordSize > 32) {
+        return 0;
+    }
+    if ((zone + sample) % 16 == 15) {
+        return static_cast<std::int32_t>(-(std::int64_t{1} << (wordSize - 1)));
+    }
+    // Millimetres, kept inside the positive half of narrow words.
+    const std::uint64_t limit = std::min<std::uint64_t>(2200, (std::uint64_t{1} << (wordSize - 1)) - 2);
+    const std::uint64_t spread = std::uint64_t{address} * 97u + zone * 37u + std::uint64_t{sample} * 11u;
+    return static_cast<std::int32_t>(spread % limit);
+}
+
+std::shared_ptr<GenericSensorConfig> TOFRecord(const TOFStreamSettings& settings)
+{
+    auto tof = std::make_shared<TOFConfiguration>();
+    tof->samplingChannel = static_cast<std::uint8_t>(settings.samplingChannel);
+    tof->wordSize = static_cast<std::uint8_t>(settings.wordSize);
+    tof->adoptMod = true;
+    tof->mod = settings.mod;
+    tof->sensorCount = static_cast<std::uint8_t>(settings.sensorCount);
+    tof->interlacingFactor = static_cast<std::uint8_t>(settings.interlacingFactor);
+    tof->zones = static_cast<std::uint8_t>(settings.zones);
+    auto axis = std::make_shared<OtherAxisConfig>(OTHER_VL53L8CX, 1, 0);
+    axis->specificSensorSettings = tof;
+    auto record = std::make_shared<GenericSensorConfig>(CONFIG_OTHER_AXIS);
+    record->descriptors = {axis};
+    return record;
 }
 
 }  // namespace tavorin::sim

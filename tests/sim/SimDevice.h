@@ -18,6 +18,7 @@
 #include "data/TavorinCommands.h"
 #include "data/TavorinConfig.h"
 #include "data/config/ConfigChannel.h"
+#include "data/config/GenericSensorConfig.h"
 #include "io/headers/ProtocolVersion.h"
 #include "io/headers/SubProtocolHeader.h"
 #include "sim/SimFaults.h"
@@ -323,5 +324,24 @@ private:
     // In the order they fall due, the earliest first.
     std::vector<Delayed> delayed_;
 };
+
+// The time-of-flight stream: a node whose configuration holds a ToF
+// descriptor sends, per sample, the zone readings of one sensor group on the
+// descriptor's sampling channel. Readings lie on both sides of a viewer's
+// default range, and every 16th is the no-target code (the word's sign bit
+// alone); tests recompute them.
+bool IsTOFChannel(const Channel& channel);
+std::int32_t TOFZoneReading(unsigned address, unsigned zone, std::uint32_t sample, unsigned wordSize);
+struct TOFStreamSettings {
+    unsigned samplingChannel = 9;
+    unsigned wordSize = 16;
+    unsigned sensorCount = 4;
+    unsigned interlacingFactor = 4;
+    unsigned mod = 1;
+    // 0: 4 x 4 zones per sensor, 1: 8 x 8.
+    unsigned zones = 1;
+};
+// The other-axis record with one ToF descriptor (sensor 10) of these settings.
+std::shared_ptr<GenericSensorConfig> TOFRecord(const TOFStreamSettings& settings);
 
 }  // namespace tavorin::sim

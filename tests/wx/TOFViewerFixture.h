@@ -13,9 +13,7 @@
 
 #include "data/Sample.h"
 #include "data/SampleData.h"
-#include "data/config/GenericSensorConfig.h"
-#include "data/config/OtherAxisConfig.h"
-#include "data/config/TOFConfiguration.h"
+#include "sim/SimDevice.h"
 #include "wx/MainFrameFixture.h"
 #include "wx/NodeIdentity.h"
 #include "wx/SensorSettingsBase.h"
@@ -79,18 +77,14 @@ protected:
     void GiveTOFSettings(unsigned node, unsigned sensorCount, unsigned interlacingFactor, unsigned mod,
                          unsigned channel = 9, unsigned wordSize = 16, unsigned zones = 1)
     {
-        auto tof = std::make_shared<tavorin::TOFConfiguration>();
-        tof->samplingChannel = static_cast<std::uint8_t>(channel);
-        tof->wordSize = static_cast<std::uint8_t>(wordSize);
-        tof->adoptMod = true;
-        tof->mod = mod;
-        tof->sensorCount = static_cast<std::uint8_t>(sensorCount);
-        tof->interlacingFactor = static_cast<std::uint8_t>(interlacingFactor);
-        tof->zones = static_cast<std::uint8_t>(zones);
-        auto axis = std::make_shared<tavorin::OtherAxisConfig>(10, 1, 0);
-        axis->specificSensorSettings = tof;
-        auto record = std::make_shared<tavorin::GenericSensorConfig>(tavorin::CONFIG_OTHER_AXIS);
-        record->descriptors = {axis};
+        tavorin::sim::TOFStreamSettings tof;
+        tof.samplingChannel = channel;
+        tof.wordSize = wordSize;
+        tof.sensorCount = sensorCount;
+        tof.interlacingFactor = interlacingFactor;
+        tof.mod = mod;
+        tof.zones = zones;
+        const auto record = tavorin::sim::TOFRecord(tof);
         auto config = std::make_shared<tavorin::TavorinConfig>();
         config->AddConfig(record);
         frame->GetSensorConfigDialog(true)->ConfigUpdate("COM1", node, config);
