@@ -107,20 +107,36 @@ protected:
         RunPending();
     }
     // A real left click at a point of the window's client area; returns once
-    // the window has seen the button go down.
+    // the window has seen the button go down. On a busy display server a
+    // freshly shown window may not yet sit where the toolkit says, and a
+    // pointer sent there misses it; the click goes only once the window has
+    // seen the pointer arrive, so it is never sent twice.
     static void ClickAt(wxWindow* window, wxPoint point)
     {
         int downs = 0;
-        const auto count = [&downs](wxMouseEvent& event) {
+        int moves = 0;
+        const auto countDowns = [&downs](wxMouseEvent& event) {
             ++downs;
             event.Skip();
         };
-        window->Bind(wxEVT_LEFT_DOWN, count);
+        const auto countMoves = [&moves](wxMouseEvent& event) {
+            ++moves;
+            event.Skip();
+        };
+        window->Bind(wxEVT_LEFT_DOWN, countDowns);
+        window->Bind(wxEVT_MOTION, countMoves);
         wxUIActionSimulator hand;
-        hand.MouseMove(window->ClientToScreen(point));
+        for (int attempt = 0; attempt < 6 && moves == 0; ++attempt) {
+            // Off the window first, so that the move back is a real motion.
+            hand.MouseMove(window->ClientToScreen(wxPoint(-20, -20)));
+            hand.MouseMove(window->ClientToScreen(point));
+            PumpUntil([&moves] { return moves > 0; }, std::chrono::seconds(5));
+        }
+        EXPECT_GT(moves, 0) << "the pointer never reached the window";
         hand.MouseClick();
         EXPECT_TRUE(PumpUntil([&downs] { return downs > 0; }, std::chrono::seconds(30)));
-        window->Unbind(wxEVT_LEFT_DOWN, count);
+        window->Unbind(wxEVT_MOTION, countMoves);
+        window->Unbind(wxEVT_LEFT_DOWN, countDowns);
         RunPending();
     }
 
