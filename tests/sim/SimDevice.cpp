@@ -417,6 +417,7 @@ void SimDevice::ReceivePayload(const std::vector<std::uint8_t>& payload)
         return;
     }
     const auto& ap = static_cast<const AddressingProtocolHeader&>(*found->second);
+    servedDestination_ = ap.dest;
     std::vector<Node*> targets;
     if (ap.dest == kBroadcast) {
         for (auto& entry : nodes_) {
@@ -771,6 +772,7 @@ void SimDevice::ServeCommand(Node& node, const std::vector<std::uint8_t>& item)
     std::shared_ptr<TavorinCommand> response;
     const unsigned group = request.GetGroup();
     const unsigned type = request.GetType();
+    RecordStatusRequest(node, group, type);
     if (group == 2 && ServeFlash(node, request)) {
         return;
     }
@@ -1364,6 +1366,21 @@ std::vector<std::uint8_t> SimDevice::FrameRecord(unsigned address, std::uint32_t
     const auto item = DataPayloadAt(node, index, &headers);
     const bool qdp2 = node.flashLog && node.flashLog->qdp2;
     return ConnectionHandler::CreateFlashDumpStr(address, frame, node.spec.routed, qdp2 ? QDP2 : QDP, item);
+}
+
+// ---- Status requests ----
+
+std::vector<SimDevice::StatusRequest> SimDevice::StatusRequests() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return statusRequests_;
+}
+
+void SimDevice::RecordStatusRequest(const Node& node, unsigned group, unsigned type)
+{
+    if (group == 1 && (type == ServiceStatus || type == ServiceStatusV2)) {
+        statusRequests_.push_back({Now(), node.spec.address, servedDestination_});
+    }
 }
 
 }  // namespace tavorin::sim

@@ -252,6 +252,16 @@ public:
     // addressing and frame headers without RSSI, the data tag, the items.
     std::vector<std::uint8_t> FrameRecord(unsigned address, std::uint32_t frame);
 
+    // ---- Status requests ----
+    // A status request a node took, with the destination its frame carried:
+    // a request to every node is taken by each of them with 0xFFFF.
+    struct StatusRequest {
+        std::uint64_t time = 0;
+        unsigned address = 0;
+        unsigned destination = 0;
+    };
+    std::vector<StatusRequest> StatusRequests() const;
+
 private:
     struct Node;
     struct Inbound;
@@ -322,6 +332,12 @@ private:
     };
     // In the order they fall due, the earliest first.
     std::vector<Delayed> delayed_;
+
+    // ---- Status requests ----
+    void RecordStatusRequest(const Node& node, unsigned group, unsigned type);
+    // The destination of the payload being served.
+    unsigned servedDestination_ = 0;
+    std::vector<StatusRequest> statusRequests_;
 };
 
 }  // namespace tavorin::sim
