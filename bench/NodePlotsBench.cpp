@@ -120,6 +120,12 @@ void BM_MapReplayPlotSamples(benchmark::State& state)
         state.ResumeTiming();
         plotsMap->PlotSamples(replay);
     }
+    // Every sample plotted: the latitude line of each node holds its replay.
+    for (const mpFXYVector* line : plotsMap->GetGnssLayers()[0]) {
+        if (line->GetDataSize() != kPlotsBenchReplay) {
+            state.SkipWithError("a replayed sample was not plotted");
+        }
+    }
     state.counters["per_sample"] =
         benchmark::Counter(static_cast<double>(kPlotsBenchNodes * kPlotsBenchReplay),
                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
@@ -128,6 +134,8 @@ void BM_MapReplayPlotSamples(benchmark::State& state)
 void BM_StatusAddStatusSample(benchmark::State& state)
 {
     const tavorin::Sample sample = PlotsBenchStatus();
+    // The lines of node 1 (layer 0): a previous run's ClearLayers took them.
+    plotsStatus->AddLayer(0, 1);
     long second = kPlotsBenchStart;
     for (auto _ : state) {
         plotsStatus->AddStatusSample(1, ++second, sample);
@@ -136,6 +144,9 @@ void BM_StatusAddStatusSample(benchmark::State& state)
     std::size_t points = 0;
     for (const std::vector<mpFXYVector*>& lines : plotsStatus->GetLayers()) {
         points += lines.empty() ? 0 : lines[0]->GetDataSize();
+    }
+    if (points == 0) {
+        state.SkipWithError("no point plotted");
     }
     state.counters["points_per_sample"] = static_cast<double>(points) / static_cast<double>(state.iterations());
     // Outside the timed loop: the next benchmark starts from empty lines.
