@@ -1416,11 +1416,12 @@ bool SimDevice::AppendGnssFix(const Node& node, const Channel& channel, std::uin
         return false;
     }
     const GnssStream& fix = stream->second;
-    const double time = fix.start + fix.period * sample;
-    const auto whole = static_cast<std::time_t>(std::floor(time));
+    // Whole milliseconds first, so that a rounded-up fraction moves the second.
+    const auto time = static_cast<std::int64_t>(std::llround((fix.start + fix.period * sample) * 1000));
+    const auto whole = static_cast<std::time_t>(time / 1000);
     std::tm utc{};
     gmtime_r(&whole, &utc);
-    const auto millis = static_cast<std::uint32_t>(utc.tm_sec * 1000 + std::lround((time - whole) * 1000));
+    const auto millis = static_cast<std::uint32_t>(utc.tm_sec * 1000 + time % 1000);
     const std::size_t begin = block.size();
     const bool valid = sample >= fix.validFrom;
     block.push_back(static_cast<std::uint8_t>((valid ? 1U : 0U) | (valid ? 2U : 0U)));
