@@ -3,7 +3,8 @@
 // the GNSS column shown, with the fit after every sample (auto-update on)
 // and without it (another view); the status view's AddStatusSample of one
 // sample; its once-a-second FitLayers over 12 plots x 10 lines x 86,400
-// points, and the memory of that day. Its own main starts the toolkit: run
+// points, alone and with the redraw of the shown plots that follows it, and
+// the memory of that day. Its own main starts the toolkit: run
 // under xvfb-run.
 #include <benchmark/benchmark.h>
 
@@ -119,6 +120,12 @@ void BM_MapReplayPlotSamples(benchmark::State& state)
         state.ResumeTiming();
         plotsMap->PlotSamples(replay);
     }
+    // Every sample plotted: the latitude line of each node holds its replay.
+    for (const mpFXYVector* line : plotsMap->GetGnssLayers()[0]) {
+        if (line->GetDataSize() != kPlotsBenchReplay) {
+            state.SkipWithError("a replayed sample was not plotted");
+        }
+    }
     state.counters["per_sample"] =
         benchmark::Counter(static_cast<double>(kPlotsBenchNodes * kPlotsBenchReplay),
                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
@@ -127,10 +134,21 @@ void BM_MapReplayPlotSamples(benchmark::State& state)
 void BM_StatusAddStatusSample(benchmark::State& state)
 {
     const tavorin::Sample sample = PlotsBenchStatus();
+    // The lines of node 1 (layer 0): a previous run's ClearLayers took them.
+    plotsStatus->AddLayer(0, 1);
     long second = kPlotsBenchStart;
     for (auto _ : state) {
         plotsStatus->AddStatusSample(1, ++second, sample);
     }
+    // The points one sample left over the 12 lines of node 1.
+    std::size_t points = 0;
+    for (const std::vector<mpFXYVector*>& lines : plotsStatus->GetLayers()) {
+        points += lines.empty() ? 0 : lines[0]->GetDataSize();
+    }
+    if (points == 0) {
+        state.SkipWithError("no point plotted");
+    }
+    state.counters["points_per_sample"] = static_cast<double>(points) / static_cast<double>(state.iterations());
     // Outside the timed loop: the next benchmark starts from empty lines.
     plotsStatus->ClearLayers();
 }
@@ -152,8 +170,15 @@ void BM_StatusFitDay(benchmark::State& state)
         }
     }
     const double grown = PlotsBenchResident() - before;
+    const bool redraw = state.range(0) != 0;
     for (auto _ : state) {
         plotsStatus->FitLayers();
+        // The paint that follows the fit, drawn at once into each plot's bitmap.
+        for (mpWindow* plot : plotsStatus->GetPlots()) {
+            if (redraw && plot->IsShown()) {
+                plot->CreatePlotBitmap();
+            }
+        }
     }
     state.counters["day_MB"] = grown / 1e6;
     plotsStatus->ClearLayers();
@@ -161,7 +186,7 @@ void BM_StatusFitDay(benchmark::State& state)
 
 BENCHMARK(BM_MapReplayPlotSamples)->ArgName("fit")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_StatusAddStatusSample)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_StatusFitDay)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StatusFitDay)->ArgName("redraw")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <ctime>
 #include <set>
 
 #include "data/Bytes.h"
@@ -15,6 +17,7 @@
 #include "data/config/AbstractConfig.h"
 #include "data/config/GenericSensorConfig.h"
 #include "data/config/GlobalSamplingConfig.h"
+#include "data/config/GPSConfiguration.h"
 #include "data/config/IOConfiguration.h"
 #include "data/config/OtherAxisConfig.h"
 #include "data/config/RadioConfig.h"
@@ -419,6 +422,7 @@ void SimDevice::ReceivePayload(const std::vector<std::uint8_t>& payload)
         return;
     }
     const auto& ap = static_cast<const AddressingProtocolHeader&>(*found->second);
+    servedDestination_ = ap.dest;
     std::vector<Node*> targets;
     if (ap.dest == kBroadcast) {
         for (auto& entry : nodes_) {
@@ -773,6 +777,7 @@ void SimDevice::ServeCommand(Node& node, const std::vector<std::uint8_t>& item)
     std::shared_ptr<TavorinCommand> response;
     const unsigned group = request.GetGroup();
     const unsigned type = request.GetType();
+    RecordStatusRequest(node, group, type);
     if (group == 2 && ServeFlash(node, request)) {
         return;
     }
@@ -1048,6 +1053,9 @@ std::vector<std::uint8_t> SimDevice::DataPayloadAt(const Node& node, std::uint32
     for (unsigned k = 0; k < samplesPerFrame; ++k) {
         const std::uint32_t sample = firstSample + k;
         for (const auto& [number, channel] : channels) {
+            if (AppendGnssFix(node, channel, sample, block)) {
+                continue;
+            }
             // IMA channels lead with a byte of their own: the value count.
             if (channel.configType == CONFIG_IMA) {
                 block.push_back(static_cast<std::uint8_t>(channel.nValues));
@@ -1407,6 +1415,78 @@ std::shared_ptr<GenericSensorConfig> TOFRecord(const TOFStreamSettings& settings
     auto record = std::make_shared<GenericSensorConfig>(CONFIG_OTHER_AXIS);
     record->descriptors = {axis};
     return record;
+}
+
+// ---- Status requests ----
+
+std::vector<SimDevice::StatusRequest> SimDevice::StatusRequests() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return statusRequests_;
+}
+
+void SimDevice::RecordStatusRequest(const Node& node, unsigned group, unsigned type)
+{
+    if (group == 1 && (type == ServiceStatus || type == ServiceStatusV2)) {
+        statusRequests_.push_back({Now(), node.spec.address, servedDestination_});
+    }
+}
+
+// ---- GNSS stream ----
+
+void SimDevice::SetGnssStream(unsigned address, GnssStream stream)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    gnssStreams_[address] = stream;
+}
+
+bool SimDevice::AppendGnssFix(const Node& node, const Channel& channel, std::uint32_t sample,
+                              std::vector<std::uint8_t>& block) const
+{
+    constexpr unsigned kGnssSensor = 2;
+    const auto stream = gnssStreams_.find(node.spec.address);
+    if (stream == gnssStreams_.end() || channel.configType != CONFIG_OTHER_AXIS || channel.sensorID != kGnssSensor) {
+        return false;
+    }
+    std::shared_ptr<GPSConfiguration> receiver;
+    try {
+        receiver = std::dynamic_pointer_cast<GPSConfiguration>(
+            node.spec.config.GetOtherAxisConfig(kGnssSensor).specificSensorSettings);
+    } catch (const std::exception& error) {
+        TAVORIN_LOG(0, L"simulated device: GNSS stream without receiver settings: " << error.what());
+    }
+    if (!receiver) {
+        return false;
+    }
+    const GnssStream& fix = stream->second;
+    // Whole milliseconds first, so that a rounded-up fraction moves the second.
+    const auto time = static_cast<std::int64_t>(std::llround((fix.start + fix.period * sample) * 1000));
+    const auto whole = static_cast<std::time_t>(time / 1000);
+    std::tm utc{};
+    gmtime_r(&whole, &utc);
+    const auto millis = static_cast<std::uint32_t>(utc.tm_sec * 1000 + time % 1000);
+    const std::size_t begin = block.size();
+    const bool valid = sample >= fix.validFrom;
+    block.push_back(static_cast<std::uint8_t>((valid ? 1U : 0U) | (valid ? 2U : 0U)));
+    if (receiver->enableUTC) {
+        AppendWord(block, static_cast<std::uint32_t>(utc.tm_year + 1900), 16);
+        for (const int part : {utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min}) {
+            block.push_back(static_cast<std::uint8_t>(part));
+        }
+        AppendWord(block, millis, 16);
+    }
+    if (receiver->enableLatLon) {
+        AppendWord(block, static_cast<std::uint32_t>(fix.latitude + fix.latitudeStep * static_cast<std::int32_t>(sample)),
+                   32);
+        AppendWord(block, static_cast<std::uint32_t>(fix.longitude), 32);
+    }
+    // Both altitudes zero, then the speed; the fields after it are zero.
+    block.resize(block.size() + (receiver->enableAltEllipsoid ? 4 : 0) + (receiver->enableAltMSL ? 4 : 0), 0);
+    if (receiver->enableSOG) {
+        AppendWord(block, fix.speed, 16);
+    }
+    block.resize(begin + channel.Size(), 0);
+    return true;
 }
 
 }  // namespace tavorin::sim

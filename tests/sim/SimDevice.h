@@ -253,6 +253,34 @@ public:
     // addressing and frame headers without RSSI, the data tag, the items.
     std::vector<std::uint8_t> FrameRecord(unsigned address, std::uint32_t frame);
 
+    // ---- Status requests ----
+    // A status request a node took, with the destination its frame carried:
+    // a request to every node is taken by each of them with 0xFFFF.
+    struct StatusRequest {
+        std::uint64_t time = 0;
+        unsigned address = 0;
+        unsigned destination = 0;
+    };
+    std::vector<StatusRequest> StatusRequests() const;
+
+    // ---- GNSS stream ----
+    // The fixes a node's GNSS channel carries instead of the value pattern:
+    // fix k is dated `start` + k * `period` (Unix seconds, UTC, milliseconds
+    // kept), its latitude moves by `latitudeStep` per fix (1e-7 degrees) and
+    // its navigation is valid from fix `validFrom` on. The fields follow the
+    // node's receiver settings.
+    struct GnssStream {
+        double start = 1706778300.0;  // 2024-02-01 09:05:00
+        double period = 1.0;
+        std::int32_t latitude = 520000000;
+        std::int32_t latitudeStep = 100;
+        std::int32_t longitude = 69000000;
+        // Centimetres per second.
+        std::uint16_t speed = 140;
+        std::uint32_t validFrom = 0;
+    };
+    void SetGnssStream(unsigned address, GnssStream stream);
+
 private:
     struct Node;
     struct Inbound;
@@ -323,6 +351,19 @@ private:
     };
     // In the order they fall due, the earliest first.
     std::vector<Delayed> delayed_;
+
+    // ---- Status requests ----
+    void RecordStatusRequest(const Node& node, unsigned group, unsigned type);
+    // The destination of the payload being served.
+    unsigned servedDestination_ = 0;
+    std::vector<StatusRequest> statusRequests_;
+
+    // ---- GNSS stream ----
+    // Appends the node's fix for `sample` when the channel is its GNSS
+    // channel and it has a stream; false otherwise.
+    bool AppendGnssFix(const Node& node, const Channel& channel, std::uint32_t sample,
+                       std::vector<std::uint8_t>& block) const;
+    std::map<unsigned, GnssStream> gnssStreams_;
 };
 
 // The time-of-flight stream: a node whose configuration holds a ToF

@@ -26,9 +26,9 @@ const wxColour kAdcTestRed(255, 0, 0);
 
 std::string AdcTestHex(const std::vector<unsigned char>& bytes)
 {
-    return wxString(utils::toHex(bytes, 0, bytes.size())).ToStdString();
+    return wxString(tavorin::utils::toHex(bytes, 0, bytes.size())).ToStdString();
 }
-std::string AdcTestHex(const char* text) { return AdcTestHex(utils::fromHex(wxString(text).ToStdWstring())); }
+std::string AdcTestHex(const char* text) { return AdcTestHex(tavorin::utils::fromHex(wxString(text).ToStdWstring())); }
 
 std::shared_ptr<tavorin::ADCConfig> AdcRecord(tavorin::ADCChannel first, tavorin::ADCChannel second)
 {
