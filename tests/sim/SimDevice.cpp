@@ -704,6 +704,8 @@ void SimDevice::ServeItems(Node& node, const std::vector<std::uint8_t>& bytes, u
                 ServeConfig(node, item, std::vector<std::uint8_t>(bytes.begin() + pos, bytes.begin() + pos + length));
                 break;
             case FrameKind::Command:
+                commandItems_.push_back({Now(), node.spec.address,
+                                         std::vector<std::uint8_t>(bytes.begin() + pos, bytes.begin() + pos + length)});
                 ServeCommand(node, item);
                 break;
             default:
@@ -1364,6 +1366,12 @@ std::vector<std::uint8_t> SimDevice::FrameRecord(unsigned address, std::uint32_t
     const auto item = DataPayloadAt(node, index, &headers);
     const bool qdp2 = node.flashLog && node.flashLog->qdp2;
     return ConnectionHandler::CreateFlashDumpStr(address, frame, node.spec.routed, qdp2 ? QDP2 : QDP, item);
+}
+
+std::vector<CommandItemRecord> SimDevice::CommandItems() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return commandItems_;
 }
 
 }  // namespace tavorin::sim

@@ -123,6 +123,13 @@ struct ConfigRecord {
     bool request = false;
 };
 
+// A command item a node received, its length field first as it came.
+struct CommandItemRecord {
+    std::uint64_t time = 0;
+    unsigned address = 0;
+    std::vector<std::uint8_t> item;
+};
+
 // One frame as it crossed the line, with its decoded headers.
 struct SimFrame {
     Direction direction = Direction::Send;
@@ -252,6 +259,10 @@ public:
     // addressing and frame headers without RSSI, the data tag, the items.
     std::vector<std::uint8_t> FrameRecord(unsigned address, std::uint32_t frame);
 
+    // Every command item the nodes received, in order: what a sender put on
+    // the line, before the node decoded it.
+    std::vector<CommandItemRecord> CommandItems() const;
+
 private:
     struct Node;
     struct Inbound;
@@ -322,6 +333,7 @@ private:
     };
     // In the order they fall due, the earliest first.
     std::vector<Delayed> delayed_;
+    std::vector<CommandItemRecord> commandItems_;
 };
 
 }  // namespace tavorin::sim
