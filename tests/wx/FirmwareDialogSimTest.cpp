@@ -21,6 +21,7 @@
 #include "io/RRPHandler.h"
 #include "support/FirmwareFiles.h"
 #include "support/TempDir.h"
+#include "wx/ConnectionDialog.h"
 #include "wx/FirmwareDialog.h"
 #include "wx/FirmwareTree.h"
 #include "wx/SimGatewayKit.h"
@@ -121,6 +122,12 @@ protected:
         tavorin::ConnectionAddListener(answers, L"");
         settings.fwuFile = fwuPath;
         if (open) {
+            // The window's start-up pass forgets the open state of a port it
+            // does not find listed, as this one: the state is set after it.
+            ASSERT_TRUE(Run([this] {
+                const auto& connections = frame->GetConnectionDialog(false);
+                return connections && !connections->IsInitializing();
+            })) << "start-up pass";
             settings.portStates[port] = PORT_OPEN;
             ASSERT_TRUE(OpenSimLink(port));
             opened = true;
@@ -359,7 +366,10 @@ TEST_F(FirmwareOnSim, AFactoryResetIsSentAndReported)
     clicked.SetEventObject(resetBox);
     clicked.SetInt(1);
     resetBox->ProcessWindowEvent(clicked);
-    ASSERT_EQ(Reprogram().GetLabel(), "Reset");
+    ASSERT_EQ(Reprogram().GetLabel(), "Reset")
+        << "selected " << dialog->GetAddrID() << ", port '" << Node().GetPort() << "' state "
+        << static_cast<int>(settings.portStates[port]) << ", busy " << Node().busy << ", file '" << Node().fwuPath
+        << "'";
 
     MessageCapture messages;
     PressButton(dialog, "firmware_reprogram_button");
