@@ -710,6 +710,8 @@ void SimDevice::ServeItems(Node& node, const std::vector<std::uint8_t>& bytes, u
                 ServeConfig(node, item, std::vector<std::uint8_t>(bytes.begin() + pos, bytes.begin() + pos + length));
                 break;
             case FrameKind::Command:
+                commandItems_.push_back({Now(), node.spec.address,
+                                         std::vector<std::uint8_t>(bytes.begin() + pos, bytes.begin() + pos + length)});
                 ServeCommand(node, item);
                 break;
             default:
@@ -1487,6 +1489,12 @@ bool SimDevice::AppendGnssFix(const Node& node, const Channel& channel, std::uin
     }
     block.resize(begin + channel.Size(), 0);
     return true;
+}
+
+std::vector<CommandItemRecord> SimDevice::CommandItems() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return commandItems_;
 }
 
 }  // namespace tavorin::sim

@@ -124,6 +124,13 @@ struct ConfigRecord {
     bool request = false;
 };
 
+// A command item a node received, its length field first as it came.
+struct CommandItemRecord {
+    std::uint64_t time = 0;
+    unsigned address = 0;
+    std::vector<std::uint8_t> item;
+};
+
 // One frame as it crossed the line, with its decoded headers.
 struct SimFrame {
     Direction direction = Direction::Send;
@@ -280,6 +287,9 @@ public:
         std::uint32_t validFrom = 0;
     };
     void SetGnssStream(unsigned address, GnssStream stream);
+    // Every command item the nodes received, in order: what a sender put on
+    // the line, before the node decoded it.
+    std::vector<CommandItemRecord> CommandItems() const;
 
 private:
     struct Node;
@@ -364,6 +374,7 @@ private:
     bool AppendGnssFix(const Node& node, const Channel& channel, std::uint32_t sample,
                        std::vector<std::uint8_t>& block) const;
     std::map<unsigned, GnssStream> gnssStreams_;
+    std::vector<CommandItemRecord> commandItems_;
 };
 
 // The time-of-flight stream: a node whose configuration holds a ToF

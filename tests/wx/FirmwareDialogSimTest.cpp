@@ -21,6 +21,7 @@
 #include "io/RRPHandler.h"
 #include "support/FirmwareFiles.h"
 #include "support/TempDir.h"
+#include "wx/ConnectionDialog.h"
 #include "wx/FirmwareDialog.h"
 #include "wx/FirmwareTree.h"
 #include "wx/SimGatewayKit.h"
@@ -117,10 +118,16 @@ protected:
         node.identityAfterReboot = FirmwareSimIdentity(3, hardwareID);
         node.bootTimeMs = 2000;
         made->AddNode(node);
-        AttachAndMakeFrame(std::move(made), true);
+        AttachAndMakeFrame(std::move(made), true, linked);
         tavorin::ConnectionAddListener(answers, L"");
         settings.fwuFile = fwuPath;
         if (open) {
+            // The window's start-up pass forgets the open state of a port it
+            // does not find listed, as this one: the state is set after it.
+            ASSERT_TRUE(Run([this] {
+                const auto& connections = frame->GetConnectionDialog(false);
+                return connections && !connections->IsInitializing();
+            })) << "start-up pass";
             settings.portStates[port] = PORT_OPEN;
             ASSERT_TRUE(OpenSimLink(port));
             opened = true;
@@ -146,21 +153,37 @@ protected:
         if (!handler || handler->state.load() >= tavorin::RRPHandler::StateDisconnecting) {
             device->Tick();
         }
-        device->Step(1);
     }
     // Runs the event loop and both clocks until `done` holds; the clocks
-    // wait while an answer of the node is still on its way.
+    // wait while an answer of the node is still on its way. The node's data
+    // frames carry no time and flow meanwhile.
     bool Run(const std::function<bool()>& done)
     {
         return PumpUntil([&] {
             if (done()) {
                 return true;
             }
-            if (answers->count.load() >= Answered()) {
+            if (answers->count.load() >= Answered() && !LinkSettling()) {
                 Tick();
             }
+            device->Step(1);
             return done();
         });
+    }
+    // Closing and reopening the link and finding the node on it take real
+    // time, many ticks when the clocks run as fast as the test can go: the
+    // boot wait runs once the main window heard the link close, and the
+    // wait for the rebooted node once the window knows the node again (from
+    // the answers whose version the update waits for).
+    bool LinkSettling()
+    {
+        const auto handler = tavorin::RRPHandler::Find(port.ToStdWstring(), kFirmwareSimNode);
+        const std::uint32_t state = handler ? handler->state.load() : tavorin::RRPHandler::StateReady;
+        if (state == tavorin::RRPHandler::StateBooting) {
+            return Connected();
+        }
+        return state == tavorin::RRPHandler::StateReconnectWait &&
+               (!Connected() || frame->GetDeviceInfo(port, kFirmwareSimNode).GetNodeID() == 0);
     }
     std::size_t Answered() const
     {
@@ -210,6 +233,10 @@ protected:
     const std::shared_ptr<FirmwareLoaderAnswers> answers = std::make_shared<FirmwareLoaderAnswers>();
     std::atomic<std::uint64_t> deviceNow{1000};
     tavorin::test::TempDir folder;
+    // The node leaves its terminal while it reboots and comes back on a new
+    // one; the link's name is a fixed path that follows it.
+    const std::shared_ptr<tavorin::sim::PtyTransport> linked =
+        std::make_shared<tavorin::sim::PtyTransport>((folder.Path() / "node5").string());
     wxString fwuPath;
     FirmwareDialog* dialog = nullptr;
     bool opened = false;
@@ -265,10 +292,7 @@ TEST_F(FirmwareOnSim, AMatchingNodeIsValidated)
     SaveScreenshot(dialog, "FirmwareDialogValidated");
 }
 
-// Disabled: in some runs the reprogramming's own validation finds the link
-// closed ("Connection is closed.") right after a passing validation, and the
-// run ends there; the cause is not yet found.
-TEST_F(FirmwareOnSim, DISABLED_AMatchingNodeIsReprogrammed)
+TEST_F(FirmwareOnSim, AMatchingNodeIsReprogrammed)
 {
     Start(true);
     ASSERT_NO_FATAL_FAILURE(ShowValidated());
@@ -342,7 +366,10 @@ TEST_F(FirmwareOnSim, AFactoryResetIsSentAndReported)
     clicked.SetEventObject(resetBox);
     clicked.SetInt(1);
     resetBox->ProcessWindowEvent(clicked);
-    ASSERT_EQ(Reprogram().GetLabel(), "Reset");
+    ASSERT_EQ(Reprogram().GetLabel(), "Reset")
+        << "selected " << dialog->GetAddrID() << ", port '" << Node().GetPort() << "' state "
+        << static_cast<int>(settings.portStates[port]) << ", busy " << Node().busy << ", file '" << Node().fwuPath
+        << "'";
 
     MessageCapture messages;
     PressButton(dialog, "firmware_reprogram_button");
@@ -354,6 +381,15 @@ TEST_F(FirmwareOnSim, AFactoryResetIsSentAndReported)
     EXPECT_EQ(Label("firmware_progress_validate"), "Restart the device!");
     ASSERT_EQ(messages.shown.size(), 1U);
     EXPECT_EQ(messages.shown[0].text, "Please restart the device for the changes to take effect!");
+    // One format of the flash group, with only the configuration flag.
+    std::vector<std::vector<std::uint8_t>> formats;
+    for (const auto& record : device->CommandItems()) {
+        if (record.address == kFirmwareSimNode && record.item.size() > 2 && record.item[1] == 0xC2 &&
+            record.item[2] == 0x03) {
+            formats.push_back(record.item);
+        }
+    }
+    EXPECT_EQ(formats, (std::vector<std::vector<std::uint8_t>>{{0x04, 0xC2, 0x03, 0x02}}));
     EXPECT_EQ(device->ConfigFormats(kFirmwareSimNode), 1U) << "the node's configuration restored";
 }
 

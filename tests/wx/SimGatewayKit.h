@@ -134,9 +134,16 @@ protected:
     // has left its initialising phase, so that its timer runs.
     void AttachAndMakeFrame(std::unique_ptr<tavorin::sim::SimDevice> made, bool started)
     {
+        AttachAndMakeFrame(std::move(made), started, terminal);
+    }
+    // The same on a terminal of the test's own: one behind a fixed path
+    // keeps the link's name when a rebooting node comes back on a new one.
+    void AttachAndMakeFrame(std::unique_ptr<tavorin::sim::SimDevice> made, bool started,
+                            const std::shared_ptr<tavorin::sim::PtyTransport>& on)
+    {
         device = std::move(made);
-        device->Attach(terminal);
-        port = terminal->SlavePath();
+        device->Attach(on);
+        port = on->LinkPath();
         MakeFrame();
         if (started) {
             frame->SetOptions(ReadCommandLine({L"-m", L"0"}, 0).options);
