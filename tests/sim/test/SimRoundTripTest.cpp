@@ -57,18 +57,10 @@ protected:
 
     void DecodeWhatWasSent()
     {
-        for (const auto& payload : ParseFrames(transport->Take()).payloads) {
-            auto headers = std::make_shared<HeaderMap>();
-            const auto size = static_cast<unsigned>(payload.size());
-            const unsigned pos = GeneralProtocolHeader::parse(nullptr, payload, 0, size, headers);
-            std::vector<Sample> samples;
-            std::vector<TavorinConfig> configs;
-            std::vector<TavorinCommands> commands;
-            DataProtocolHeader::parse(payload, pos, size, *headers, ts, samples, configs, commands);
-            const unsigned source = AddressingProtocolHeader::getHeader(*headers)->source;
+        DecodeDataFrames(transport->Take(), ts, [this](unsigned source, const std::vector<Sample>& samples) {
             auto& out = decoded[source];
             out.insert(out.end(), samples.begin(), samples.end());
-        }
+        });
     }
 
     static double Expected(unsigned address, unsigned value, std::uint32_t sample)

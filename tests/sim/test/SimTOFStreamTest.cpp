@@ -45,16 +45,9 @@ protected:
     std::vector<Sample> Decode()
     {
         std::vector<Sample> decoded;
-        for (const auto& payload : ParseFrames(transport->Take()).payloads) {
-            auto headers = std::make_shared<HeaderMap>();
-            const auto size = static_cast<unsigned>(payload.size());
-            const unsigned pos = GeneralProtocolHeader::parse(nullptr, payload, 0, size, headers);
-            std::vector<Sample> samples;
-            std::vector<TavorinConfig> configs;
-            std::vector<TavorinCommands> commands;
-            DataProtocolHeader::parse(payload, pos, size, *headers, *ts, samples, configs, commands);
+        DecodeDataFrames(transport->Take(), *ts, [&decoded](unsigned, const std::vector<Sample>& samples) {
             decoded.insert(decoded.end(), samples.begin(), samples.end());
-        }
+        });
         return decoded;
     }
 };

@@ -109,6 +109,23 @@ inline ParsedStream ParseFrames(const std::vector<std::uint8_t>& stream)
     return parsed;
 }
 
+// The samples of every data frame in `stream`, decoded as the link decodes
+// them, each handed to `take` with the address of the node that sent it.
+template <typename Take>
+void DecodeDataFrames(const std::vector<std::uint8_t>& stream, TransformSample& ts, Take take)
+{
+    for (const auto& payload : ParseFrames(stream).payloads) {
+        auto headers = std::make_shared<HeaderMap>();
+        const auto size = static_cast<unsigned>(payload.size());
+        const unsigned pos = GeneralProtocolHeader::parse(nullptr, payload, 0, size, headers);
+        std::vector<Sample> samples;
+        std::vector<TavorinConfig> configs;
+        std::vector<TavorinCommands> commands;
+        DataProtocolHeader::parse(payload, pos, size, *headers, ts, samples, configs, commands);
+        take(AddressingProtocolHeader::getHeader(*headers)->source, samples);
+    }
+}
+
 // A device whose node 5 streams one three-value channel from the start.
 inline std::unique_ptr<SimDevice> StreamingDevice(SimDevice::Options options = {})
 {
