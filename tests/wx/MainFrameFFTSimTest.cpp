@@ -60,11 +60,7 @@ protected:
         tavorin::sim::SimDevice::Options options;
         options.record = false;
         auto sim = std::make_unique<tavorin::sim::SimDevice>(options);
-        tavorin::sim::SimNodeSpec gateway;
-        gateway.address = kSpectrumGateway;
-        gateway.identity = tavorin::sim::NodeIdentity::Gateway(1);
-        gateway.config.AddConfig(std::make_shared<tavorin::RadioConfig>());
-        sim->AddNode(gateway);
+        sim->AddNode(studio::test::RadioGatewaySpec(kSpectrumGateway));
 
         tavorin::sim::SimNodeSpec node;
         node.address = kSpectrumNode;

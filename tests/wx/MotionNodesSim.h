@@ -59,11 +59,7 @@ protected:
         tavorin::sim::SimDevice::Options options;
         options.record = false;
         auto sim = std::make_unique<tavorin::sim::SimDevice>(options);
-        tavorin::sim::SimNodeSpec gateway;
-        gateway.address = kGateway;
-        gateway.identity = tavorin::sim::NodeIdentity::Gateway(1);
-        gateway.config.AddConfig(std::make_shared<tavorin::RadioConfig>());
-        sim->AddNode(gateway);
+        sim->AddNode(RadioGatewaySpec(kGateway));
         for (const unsigned address : kRadioNodes) {
             tavorin::sim::SimNodeSpec node;
             node.address = address;

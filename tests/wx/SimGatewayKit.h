@@ -25,6 +25,16 @@
 
 namespace studio::test {
 
+// Gateway 1 at `address`, holding a radio record only.
+inline tavorin::sim::SimNodeSpec RadioGatewaySpec(unsigned address)
+{
+    tavorin::sim::SimNodeSpec gateway;
+    gateway.address = address;
+    gateway.identity = tavorin::sim::NodeIdentity::Gateway(1);
+    gateway.config.AddConfig(std::make_shared<tavorin::RadioConfig>());
+    return gateway;
+}
+
 // Every node (gateway included) holds a radio and a sampling record with
 // two samples per frame; the radio nodes are of the given hardware type.
 // Such samples carry no valid time: a node configuration with a sampling

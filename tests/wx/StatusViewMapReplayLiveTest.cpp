@@ -67,11 +67,7 @@ protected:
         options.streamAtOnce = true;
         options.record = false;
         device = std::make_unique<tavorin::sim::SimDevice>(options);
-        tavorin::sim::SimNodeSpec gateway;
-        gateway.address = kReplayOnSimGateway;
-        gateway.identity = tavorin::sim::NodeIdentity::Gateway(1);
-        gateway.config.AddConfig(std::make_shared<tavorin::RadioConfig>());
-        device->AddNode(gateway);
+        device->AddNode(RadioGatewaySpec(kReplayOnSimGateway));
         for (const unsigned address : kReplayOnSimNodes) {
             tavorin::sim::SimNodeSpec node;
             node.address = address;

@@ -43,11 +43,7 @@ protected:
         tavorin::sim::SimDevice::Options options;
         options.record = false;
         auto sim = std::make_unique<tavorin::sim::SimDevice>(options);
-        tavorin::sim::SimNodeSpec gateway;
-        gateway.address = kTOFSimGateway;
-        gateway.identity = tavorin::sim::NodeIdentity::Gateway(1);
-        gateway.config.AddConfig(std::make_shared<tavorin::RadioConfig>());
-        sim->AddNode(gateway);
+        sim->AddNode(RadioGatewaySpec(kTOFSimGateway));
         tavorin::sim::SimNodeSpec node;
         node.address = kTOFSimNode;
         node.identity = tavorin::sim::NodeIdentity::Node(32, kTOFSimNode);
