@@ -107,10 +107,12 @@ TEST_F(TOFViewerOnSim, EachSampleOfTheInterlacedNodeFillsThePanelOfItsCounter)
     ASSERT_NE(viewer, nullptr);
     viewer->Show();
     // The nodes came before the link was chosen: the main window's event
-    // for the whole list rebuilds the viewer's choice.
-    viewer->OnNodeUpdate(port, -1, false);
-    Pump();
-    ASSERT_EQ(viewer->GetNodeIds(), std::vector<unsigned>{kTOFSimNode});
+    // for the whole list rebuilds the viewer's choice. Node 5 is listed once
+    // the window knows it is no gateway; its identity may still be on its way.
+    ASSERT_TRUE(PumpUntil([this] {
+        viewer->OnNodeUpdate(port, -1, false);
+        return viewer->GetNodeIds() == std::vector<unsigned>{kTOFSimNode};
+    })) << testing::PrintToString(viewer->GetNodeIds());
     ASSERT_EQ(viewer->GetDestID(), kTOFSimNode);
     ASSERT_EQ(viewer->GetPanels().size(), 10u);
 
