@@ -157,12 +157,8 @@ TEST_F(MainFrameFFTOnSim, FiveHundredTwelveSamplesGiveASpectrumUpToHalfTheRate)
     }));
     ASSERT_TRUE(studio::test::OpenSimLink(port));
     ASSERT_TRUE(PumpUntil([&] { return Known(); }));
-    frame->AddConnection({port, "", tavorin::CONNECTION_SERIAL, 1}, false);
-    wxMenuItem* entry = studio::test::ConnectEntry(*frame, port);
-    ASSERT_NE(entry, nullptr);
-    studio::test::ChooseEntry(*frame, entry);
-    Pump();
-    ASSERT_EQ(frame->GetSerial(), port);
+    studio::test::ChooseSerialLink(*frame, port);
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(settings.portStates[port], PORT_OPEN);
 
     // The library transforms a window at most every 500 ms, when a value

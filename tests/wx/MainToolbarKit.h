@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include <wx/aui/auibar.h>
 #include <wx/filename.h>
 #include <wx/filesys.h>
@@ -14,6 +16,7 @@
 #include <wx/image.h>
 #include <wx/menu.h>
 
+#include "dll/ConnectionSettings.h"
 #include "support/TempDir.h"
 #include "wx/BuildPaths.h"
 #include "wx/CommandLine.h"
@@ -111,6 +114,20 @@ inline void ChooseEntry(TavorinStudio& frame, wxMenuItem* item)
         item->Check(true);
     }
     frame.GetConnectDropDownMenu()->SendEvent(item->GetId(), item->IsCheckable() ? item->IsChecked() : -1);
+}
+
+// The user's choice of a serial link in the connect drop-down, once the
+// window lists it; the window then works on that link.
+inline void ChooseSerialLink(TavorinStudio& frame, const wxString& port)
+{
+    frame.AddConnection({port, "", tavorin::CONNECTION_SERIAL, 1}, false);
+    wxMenuItem* entry = ConnectEntry(frame, port);
+    ASSERT_NE(entry, nullptr);
+    ChooseEntry(frame, entry);
+    for (int round = 0; round < 100 && wxTheApp->HasPendingEvents(); ++round) {
+        wxTheApp->ProcessPendingEvents();
+    }
+    ASSERT_EQ(frame.GetSerial(), port);
 }
 
 }  // namespace studio::test

@@ -83,12 +83,8 @@ protected:
         ASSERT_TRUE(PumpUntil([&] { return Noted("ConnectionDialog::Initialize()"); }));
         ASSERT_TRUE(OpenSimLink(port));
         ASSERT_TRUE(PumpUntil([&] { return Known(); })) << Identities();
-        frame->AddConnection({port, "", tavorin::CONNECTION_SERIAL, 1}, false);
-        wxMenuItem* entry = ConnectEntry(*frame, port);
-        ASSERT_NE(entry, nullptr);
-        ChooseEntry(*frame, entry);
-        Pump();
-        ASSERT_EQ(frame->GetSerial(), port);
+        ChooseSerialLink(*frame, port);
+        ASSERT_FALSE(HasFatalFailure());
         ASSERT_EQ(settings.portStates[port], PORT_OPEN);
     }
     bool Known()

@@ -48,12 +48,8 @@ protected:
                    std::all_of(kStatusLiveNodes.begin(), kStatusLiveNodes.end(),
                                [&](unsigned node) { return frame->GetDeviceInfo(port, node).hardwareID != 0; });
         })) << frame->GetAddrIDs(port).size() << " nodes known";
-        frame->AddConnection({port, "", tavorin::CONNECTION_SERIAL, 1}, false);
-        wxMenuItem* entry = studio::test::ConnectEntry(*frame, port);
-        ASSERT_NE(entry, nullptr);
-        studio::test::ChooseEntry(*frame, entry);
-        Pump();
-        ASSERT_EQ(frame->GetSerial(), port);
+        studio::test::ChooseSerialLink(*frame, port);
+        ASSERT_FALSE(HasFatalFailure());
         ASSERT_EQ(settings.portStates[port], PORT_OPEN);
     }
     void TearDown() override

@@ -72,12 +72,8 @@ protected:
             return frame->GetAddrIDs(port).size() == 2 && frame->GetDeviceInfo(port, kTOFSimGateway).hardwareID != 0 &&
                    tavorin::GetConfiguration(port.ToStdWstring(), kTOFSimNode).HasConfig(tavorin::CONFIG_OTHER_AXIS);
         }));
-        frame->AddConnection({port, "", tavorin::CONNECTION_SERIAL, 1}, false);
-        wxMenuItem* entry = ConnectEntry(*frame, port);
-        ASSERT_NE(entry, nullptr);
-        ChooseEntry(*frame, entry);
-        Pump();
-        ASSERT_EQ(frame->GetSerial(), port);
+        ChooseSerialLink(*frame, port);
+        ASSERT_FALSE(HasFatalFailure());
     }
 
     const std::vector<tavorin::Sample>& Delivered() { return recording->returnedSamples[kTOFSimNode]; }
