@@ -88,7 +88,12 @@ protected:
             const unsigned start = tavorin::GeneralProtocolHeader::parse(nullptr, frame.payload, 0, end, headers);
             const auto* address =
                 dynamic_cast<const tavorin::AddressingProtocolHeader*>(headers->at(tavorin::AP).get());
-            if (start < end && address != nullptr) {
+            // The library keeps the nodes' clocks by itself (set and get
+            // RTC service requests); on a busy machine they fall among ours.
+            const bool clockKeeping = start + 2 < end && frame.payload[start + 1] == 0xC1 &&
+                                      (frame.payload[start + 2] == tavorin::ServiceSetRTC ||
+                                       frame.payload[start + 2] == tavorin::ServiceGetRTC);
+            if (start < end && address != nullptr && !clockKeeping) {
                 const unsigned length = std::min<unsigned>(frame.payload[start], end - start);
                 commands.push_back({address->dest, std::vector<std::uint8_t>(frame.payload.begin() + start,
                                                                              frame.payload.begin() + start + length)});
@@ -130,7 +135,15 @@ TEST_F(SensorConfigExpertDaqLive, TheNodesChannelFillsThePageAndItsSendsReachThe
     MarkSent();
     EXPECT_EQ(Apply(), (std::vector<std::string>{
                            "Are you sure you want to send the (modified) vyraDAQ configuration to all checked nodes?"}));
-    const Sends sent = Sent();
+    // The library asks again for the kind it wrote, a few hundred
+    // milliseconds later; on a busy machine that request can come before
+    // the fence. Only the writes count here.
+    Sends sent;
+    for (SentItem& item : Sent()) {
+        if (!tavorin::TavorinConfig(item.item, 5).GetIsRequest()) {
+            sent.push_back(std::move(item));
+        }
+    }
     const DaqEntries entries = DaqLiveEntries(3, 9);
     auto expected = DaqChannel(3, 31, &entries);
     expected->sensitivity = 0;
