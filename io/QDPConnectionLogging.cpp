@@ -1,5 +1,7 @@
 // A link's log writer: created, replaced and dropped from log-writer
 // settings, and the name of the file it writes.
+#include <chrono>
+#include <future>
 #include <ios>
 
 #include <boost/asio/post.hpp>
@@ -18,6 +20,32 @@
 #include "io/logger/V3DLogWriter.h"
 
 namespace tavorin {
+
+namespace {
+
+// Far beyond any queue of writes; only a writer stuck on its disk gets here.
+constexpr std::chrono::seconds kQueuedWritingLimit{10};
+
+// Writes queued for a dropped writer still hold it on the Logging thread.
+// Once a marker queued behind them has run, they are done and the writer
+// closes its file with its last holder, so a caller that stops logging can
+// read the whole file right away. Not on the Logging thread itself, where
+// the marker could only run after the caller.
+void FinishQueuedWriting()
+{
+    boost::asio::io_context& context = AsyncThread::GetIOContext(ContextType::Logging);
+    if (context.get_executor().running_in_this_thread()) {
+        return;
+    }
+    const auto reached = std::make_shared<std::promise<void>>();
+    std::future<void> done = reached->get_future();
+    boost::asio::post(context, [reached] { reached->set_value(); });
+    if (done.wait_for(kQueuedWritingLimit) != std::future_status::ready) {
+        TAVORIN_LOG(0, L"log writer still busy; its file closes when it is done");
+    }
+}
+
+}  // namespace
 
 std::shared_ptr<LogWriter> QDPConnection::CreateLogWriter(const LogWriterSettings& settings, LogFileType type)
 {
@@ -39,10 +67,14 @@ std::shared_ptr<LogWriter> QDPConnection::CreateLogWriter(const LogWriterSetting
 
 bool QDPConnection::SetLoggingSettings(const LogWriterSettings& settings)
 {
+    // Held throughout: messages meanwhile wait and go to the next writer.
     const std::lock_guard<std::mutex> lock(logMutex);
     if (!settings.fileSettings.enableLogging) {
         const bool logging = logWriter != nullptr;
         logWriter.reset();
+        if (logging) {
+            FinishQueuedWriting();
+        }
         return logging;
     }
     if (settings.fileSettings.logfile.empty()) {
@@ -51,7 +83,10 @@ bool QDPConnection::SetLoggingSettings(const LogWriterSettings& settings)
     }
     // Dropped before the next one opens: with the same settings the first
     // file is complete before the second takes its name.
-    logWriter.reset();
+    if (logWriter) {
+        logWriter.reset();
+        FinishQueuedWriting();
+    }
     const LogFileType type = settings.fileSettings.GetLogFileTypeUsed();
     std::shared_ptr<LogWriter> writer;
     try {

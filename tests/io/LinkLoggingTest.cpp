@@ -7,9 +7,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
 #include <typeindex>
 #include <vector>
+
+#include <boost/asio/post.hpp>
 
 #include "LinkLoggingSupport.h"
 #include "calc/pdr/PDRHandler.h"
@@ -120,6 +123,44 @@ TEST_F(LinkLoggingTest, DisablingDropsTheWriterAndClosesItsFile)
     EXPECT_FALSE(link->SetLoggingSettings(Disabled()));
     EXPECT_EQ(std::system(("gzip -t '" + file.string() + "'").c_str()), 0);
 }
+
+// Stopping or replacing the writer while its writes still wait on the
+// Logging thread: the call returns with the first file whole, so it can be
+// read (or replayed) at once.
+class QueuedWritesFinish : public LinkLoggingTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(QueuedWritesFinish, BeforeTheWriterIsStoppedOrReplaced)
+{
+    const bool replaced = GetParam();
+    constexpr unsigned kMessages = 300;
+    const auto link = MakeLoggingLink(true);
+    const auto settings = Logging(dir.Path() / "queued.tvlog");
+    ASSERT_TRUE(link->SetLoggingSettings(settings));
+    const std::wstring file = link->LoggingCheckFileName(settings);
+    // Every write is still queued when logging changes.
+    std::promise<void> release;
+    boost::asio::post(AsyncThread::GetIOContext(ContextType::Logging),
+                      [gate = release.get_future().share()] { gate.wait(); });
+    for (unsigned sn = 1; sn <= kMessages; ++sn) {
+        ASSERT_TRUE(Feed(*link, dataMessage(sn)));
+    }
+    release.set_value();
+    EXPECT_TRUE(link->SetLoggingSettings(replaced ? settings : Disabled()));
+
+    const auto records = TvlogRecords(file);
+    ASSERT_EQ(records.size(), 1 + kMessages);
+    EXPECT_EQ(records.back(), ConnectionHandler::CreateFlashDumpStr(dataMessage(kMessages), FLASH_FILE_PROTOCOL_MESSAGE));
+    if (replaced) {
+        const auto created = link->CreatedWriters();
+        ASSERT_EQ(created.size(), 2u);
+        EXPECT_TRUE(created[1].previousGone);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, QueuedWritesFinish, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Replaced" : "Stopped");
+                         });
 
 TEST_F(LinkLoggingTest, WriterThatRefusesItsFormatIsDropped)
 {

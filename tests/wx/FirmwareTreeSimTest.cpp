@@ -66,11 +66,6 @@ protected:
         loneDevice = MakeLoneTreeNode();
         loneDevice->Attach(loneTerminal);
         lonePort = loneTerminal->SlavePath();
-        // Past the window's start-up pass, which forgets ports it did not find.
-        ASSERT_TRUE(PumpUntil([] {
-            const std::vector<std::string> entries = JournalEntries();
-            return std::find(entries.begin(), entries.end(), "ConnectionDialog::Initialize()") != entries.end();
-        }));
         Pump();
         settings.portStates[port] = PORT_OPEN;
         settings.portStates[lonePort] = PORT_OPEN;

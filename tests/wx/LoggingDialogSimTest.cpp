@@ -47,10 +47,7 @@ protected:
         // Started as the program starts, so that the window's timer runs;
         // its start-up call resets the port states.
         frame->SetOptions(ReadCommandLine({L"-m", L"0"}, 0).options);
-        ASSERT_TRUE(PumpUntil([] {
-            const std::vector<std::string> entries = JournalEntries();
-            return std::find(entries.begin(), entries.end(), "ConnectionDialog::Initialize()") != entries.end();
-        }));
+        ASSERT_TRUE(PumpPastStartUp());
         Pump();
         settings.portStates[simPort] = PORT_OPEN;
         listener = frame->GetGuiListener();

@@ -151,10 +151,6 @@ protected:
 
 TEST_F(MainFrameFFTOnSim, FiveHundredTwelveSamplesGiveASpectrumUpToHalfTheRate)
 {
-    ASSERT_TRUE(PumpUntil([&] {
-        const std::vector<std::string> entries = studio::test::JournalEntries();
-        return std::find(entries.begin(), entries.end(), "ConnectionDialog::Initialize()") != entries.end();
-    }));
     ASSERT_TRUE(studio::test::OpenSimLink(port));
     ASSERT_TRUE(PumpUntil([&] { return Known(); }));
     studio::test::ChooseSerialLink(*frame, port);

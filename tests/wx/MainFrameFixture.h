@@ -2,9 +2,10 @@
 // the event loop delivers.
 #pragma once
 
-#include <memory>
+#include <algorithm>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,17 @@ inline std::vector<std::string> JournalEntries()
         entries.push_back(entry.ToStdString());
     }
     return entries;
+}
+
+// Runs the event loop until a started window's start-up pass has run: it
+// forgets the open state of every port it does not find among the serial
+// ports (a pseudo-terminal is none), so links open after it.
+inline bool PumpPastStartUp()
+{
+    return PumpUntil([] {
+        const std::vector<std::string> entries = JournalEntries();
+        return std::find(entries.begin(), entries.end(), "ConnectionDialog::Initialize()") != entries.end();
+    });
 }
 
 // The layouts the program loads: the main window's, the sensor settings

@@ -157,6 +157,7 @@ protected:
         MakeFrame();
         if (started) {
             frame->SetOptions(ReadCommandLine({L"-m", L"0"}, 0).options);
+            EXPECT_TRUE(PumpPastStartUp()) << "the window's start-up pass";
         }
         listener = frame->GetGuiListener();
         GetGuiLibrary().ConnectionAddListener(listener, L"");

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -34,7 +37,9 @@ protected:
     {
         SimBackedFrame::SetUp();
         if (!IsSkipped()) {
-            AttachAndMakeFrame(studio::test::MakeStreamingGateway(kStatusLiveGateway, kStatusLiveNodes), true);
+            AttachAndMakeFrame(studio::test::MakeStreamingGateway(kStatusLiveGateway, kStatusLiveNodes, 32, nullptr,
+                                                                  [this] { return simClockMs.load(); }),
+                               true);
         }
     }
     // Opens the link, waits until the window knows every node and chooses
@@ -50,7 +55,8 @@ protected:
         })) << frame->GetAddrIDs(port).size() << " nodes known";
         studio::test::ChooseSerialLink(*frame, port);
         ASSERT_FALSE(HasFatalFailure());
-        ASSERT_EQ(settings.portStates[port], PORT_OPEN);
+        // The link's open state reaches the window through its event queue.
+        ASSERT_TRUE(PumpUntil([&] { return settings.portStates[port] == PORT_OPEN; }));
     }
     void TearDown() override
     {
@@ -88,6 +94,11 @@ protected:
         mutable std::map<unsigned, std::vector<Readings>> m_answers;
     };
     const std::shared_ptr<StatusAnswers> answers = std::make_shared<StatusAnswers>();
+    // The nodes' clock (milliseconds), from the computer's time so that the
+    // library finds their clocks right.
+    std::atomic<std::uint64_t> simClockMs{static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count())};
 
     void Click(wxWindow& dialog, const wxString& label)
     {
@@ -115,50 +126,76 @@ TEST_F(StatusViewOnSim, SendRequestAsksEveryNodeOnceAndPlotsTheAnswers)
         ASSERT_GE(frame->GetLayerIndex(node), 0) << node;
     }
     ASSERT_LT(frame->GetLayerIndex(kStatusLiveGateway), 0);
-    ASSERT_TRUE(device->StatusRequests().empty());
+    const auto line = [&](unsigned channel, unsigned node) -> const mpFXYVector& {
+        return *status->GetLayers()[channel][static_cast<std::size_t>(frame->GetLayerIndex(node))];
+    };
+    const auto broadcasts = [&] {
+        std::vector<unsigned> takenBy;
+        for (const tavorin::sim::SimDevice::StatusRequest& request : device->StatusRequests()) {
+            if (request.destination == 0xFFFFu) {
+                takenBy.push_back(request.address);
+            }
+        }
+        std::sort(takenBy.begin(), takenBy.end());
+        return takenBy;
+    };
+    // The library asks each new node for its status by itself; that answer
+    // is plotted too. Waited for, so that it cannot cross the button's.
+    ASSERT_TRUE(PumpUntil([&] {
+        const auto taken = answers->Taken();
+        return std::all_of(kStatusLiveNodes.begin(), kStatusLiveNodes.end(), [&](unsigned node) {
+            return taken.count(node) != 0 && line(0, node).GetDataSize() != 0;
+        });
+    })) << "the library's own status check";
+    ASSERT_TRUE(broadcasts().empty());
+    const auto before = answers->Taken();
+    std::map<unsigned, std::vector<std::size_t>> pointsBefore;
+    for (const unsigned node : kStatusLiveNodes) {
+        for (unsigned channel = 0; channel < status->GetLayers().size(); ++channel) {
+            pointsBefore[node].push_back(line(channel, node).GetDataSize());
+        }
+    }
+    // The window's clock stands still: the button's answer falls in the
+    // second of the library's, whose point moves back a second, and no new
+    // second plots the nodes' radio figures meanwhile.
+    // A node takes a message with the sequence number of the one it took
+    // last from the computer as a repeat, for two seconds; the button's
+    // broadcast may carry the number of the library's own request.
+    simClockMs += 2001;
 
     Click(*status, "Send Request");
     // Every node took the request, the library handed out both answers and
     // the view plotted them.
+    const double second = static_cast<double>(clock->Seconds());
     const auto answered = [&] {
         const auto taken = answers->Taken();
-        return device->StatusRequests().size() >= kStatusLiveNodes.size() + 1 &&
+        return broadcasts().size() >= kStatusLiveNodes.size() + 1 &&
                std::all_of(kStatusLiveNodes.begin(), kStatusLiveNodes.end(), [&](unsigned node) {
-                   const auto layer = static_cast<std::size_t>(frame->GetLayerIndex(node));
-                   return taken.count(node) != 0 && status->GetLayers()[0][layer]->GetDataSize() != 0;
+                   return taken.at(node).size() > before.at(node).size() &&
+                          line(0, node).GetDataSize() > pointsBefore.at(node)[0];
                });
     };
     ASSERT_TRUE(PumpUntil(answered));
-
-    std::vector<unsigned> takenBy;
-    for (const tavorin::sim::SimDevice::StatusRequest& request : device->StatusRequests()) {
-        EXPECT_EQ(request.destination, 0xFFFFu) << request.address;
-        takenBy.push_back(request.address);
-    }
-    std::sort(takenBy.begin(), takenBy.end());
-    EXPECT_EQ(takenBy, (std::vector<unsigned>{5, 7, kStatusLiveGateway})) << "one request, taken by every node";
+    EXPECT_EQ(broadcasts(), (std::vector<unsigned>{5, 7, kStatusLiveGateway})) << "one request, taken by every node";
 
     const auto taken = answers->Taken();
-    const double second = static_cast<double>(clock->Seconds());
     for (const unsigned node : kStatusLiveNodes) {
-        ASSERT_EQ(taken.count(node), 1u) << node;
-        ASSERT_EQ(taken.at(node).size(), 1u) << node;
         tavorin::Sample answer;
-        answer.status = taken.at(node).front();
-        const auto layer = static_cast<std::size_t>(frame->GetLayerIndex(node));
+        answer.status = taken.at(node).back();
         for (unsigned channel = 0; channel < status->GetLayers().size(); ++channel) {
             SCOPED_TRACE(testing::Message() << "node " << node << ", channel " << channel);
-            const mpFXYVector& line = *status->GetLayers()[channel][layer];
-            EXPECT_EQ(line.name, wxString::Format("%u", node));
+            const mpFXYVector& plotted = line(channel, node);
+            EXPECT_EQ(plotted.name, wxString::Format("%u", node));
             double value = 0;
             const bool carried = tavorin::DataGetValue(
                 answer,
                 tavorin::ChannelSpec(tavorin::VALUE_STATUS, channel, 0, tavorin::GROUP_NONE, tavorin::FUNCTION_NONE),
                 value);
-            ASSERT_EQ(line.GetDataSize(), carried ? 1u : 0u);
+            const std::size_t earlier = pointsBefore.at(node)[channel];
+            ASSERT_EQ(plotted.GetDataSize(), carried ? earlier + 1 : earlier);
             if (carried) {
-                EXPECT_EQ(line.GetX(0), second);
-                EXPECT_EQ(line.GetY(0), value);
+                EXPECT_EQ(plotted.GetX(earlier), second);
+                EXPECT_EQ(plotted.GetY(earlier), value);
             }
         }
     }

@@ -167,10 +167,7 @@ double ReplayOnSimFixTime(const tavorin::GPSsample& fix)
     return static_cast<double>(timegm(&utc)) + (fix.second - whole);
 }
 
-// Off for now: on a busy machine (eight test processes at once) the replay
-// once gave fewer samples than the link took within the guard; the cause is
-// not found yet.
-TEST_F(MapStatusReplayOnSim, DISABLED_TheLinksOwnLogReplayedReachesTheMapAndTheStatusView)
+TEST_F(MapStatusReplayOnSim, TheLinksOwnLogReplayedReachesTheMapAndTheStatusView)
 {
     settings.mapSelection = 0;
     settings.mapShowGPStracks = true;

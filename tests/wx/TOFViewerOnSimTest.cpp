@@ -63,10 +63,6 @@ protected:
     // and chooses the link in the connect drop-down.
     void OpenAndSelect()
     {
-        ASSERT_TRUE(PumpUntil([] {
-            const std::vector<std::string> entries = JournalEntries();
-            return std::find(entries.begin(), entries.end(), "ConnectionDialog::Initialize()") != entries.end();
-        }));
         ASSERT_TRUE(OpenSimLink(port));
         ASSERT_TRUE(PumpUntil([&] {
             return frame->GetAddrIDs(port).size() == 2 && frame->GetDeviceInfo(port, kTOFSimGateway).hardwareID != 0 &&
