@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs the tests.
+# Installs what is missing, builds the libraries and the program with
+# AddressSanitizer and UndefinedBehaviorSanitizer (the tests' own sources with
+# AddressSanitizer only), and runs the tests.
 #   TAVORIN_SANITIZE=OFF scripts/test.sh   builds without the sanitizers
 # Line tables (-g1) are all the sanitizers' reports need and compile a
 # quarter faster than full debug information.
