@@ -132,6 +132,16 @@ TEST_F(Program, AFatalSignalLeavesAZipWithTheVersionInfoAndShowsThePreview)
         if (preview.empty()) {
             wxKill(pid, wxSIGKILL);
             ASSERT_TRUE(PumpUntil([&] { return program->ended; }));
+            // The ended run may have left a report half written.
+            std::vector<fs::path> unfinished;
+            for (const auto& entry : fs::recursive_directory_iterator(home.Path())) {
+                if (entry.path().extension() == ".zip") {
+                    unfinished.push_back(entry.path());
+                }
+            }
+            for (const fs::path& file : unfinished) {
+                fs::remove(file);
+            }
         }
     }
     // Ends a program the test leaves running: ctest waits for its output.
@@ -161,7 +171,8 @@ TEST_F(Program, AFatalSignalLeavesAZipWithTheVersionInfoAndShowsThePreview)
     wxArrayString errors;
     const wxString readInfo = "python3 -c \"import sys, zipfile; "
                               "sys.stdout.write(zipfile.ZipFile(sys.argv[1]).read('info.txt').decode())\" ";
-    ASSERT_EQ(wxExecute(readInfo + report.string(), lines, errors, wxEXEC_SYNC), 0);
+    ASSERT_EQ(wxExecute(readInfo + report.string(), lines, errors, wxEXEC_SYNC), 0)
+        << report << ": " << wxJoin(errors, '\n');
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_TRUE(wxRegEx("^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}$").Matches(lines[0])) << lines[0];
     EXPECT_EQ(lines[1], "Tavorin Studio v" + wxString(tavorin::GetLibraryVersionFull()));
