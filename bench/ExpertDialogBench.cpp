@@ -11,7 +11,7 @@
 #include <wx/treectrl.h>
 #include <wx/xrc/xmlres.h>
 
-#include "MainFrameBenchStart.h"
+#include "SensorDialogBenchStart.h"
 #include "data/DeviceInfo.h"
 #include "data/TavorinConfig.h"
 #include "data/config/DualAxisConfig.h"
@@ -197,14 +197,5 @@ BENCHMARK(BM_ExpertConfigUpdateToGlobalPage)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    return tavorin::bench::RunOnMainFrame(
-        argc, argv,
-        [](TavorinStudioConfig& settings) {
-            settings.sensorSettingsExWidth = -1;
-            settings.sensorSettingsExHeight = -1;
-        },
-        [](TavorinStudio& frame) {
-            wxXmlResource::Get()->Load(TAVORIN_SOURCE_DIR "/resources/ConfigExpert.xrc");
-            mainFrame = &frame;
-        });
+    return tavorin::bench::RunForSensorDialog(argc, argv, tavorin::bench::SensorDialogKind::Expert, mainFrame);
 }

@@ -9,31 +9,20 @@
 #include <cmath>
 #include <memory>
 
-#include <wx/panel.h>
 #include <wx/webview.h>
 
-#include "MainFrameBenchStart.h"
+#include "MapBenchKit.h"
 #include "calc/pdr/PDR_API.h"
 #include "data/Sample.h"
-#include "dll/DebugLog.h"
 #include "wx/MapDialog.h"
-#include "wx/MapWebView.h"
 
 namespace {
 
 std::size_t mapScriptBytes = 0;
 
-class SizingWebView : public MapWebView {
+class SizingWebView : public tavorin::bench::IdleMapWebView {
 public:
-    wxWindow* Create(wxWindow* panel) override { return new wxPanel(panel, wxID_ANY); }
-    void RegisterArchiveHandler(const wxString&, PathCheck) override {}
-    void LoadURL(const wxString&) override {}
-    void EnableContextMenu(bool) override {}
-    wxString GetUserAgent() override { return "bench"; }
-    void SetUserAgent(const wxString&) override {}
-    void AddScriptMessageHandler(const wxString&) override {}
     void RunScriptAsync(const wxString& script) override { mapScriptBytes += script.utf8_str().length(); }
-    void OpenInBrowser(const wxString&) override {}
 };
 
 MapDialog* mapWindow = nullptr;
@@ -41,22 +30,10 @@ TavorinStudio* mapFrame = nullptr;
 
 tavorin::Sample MapBenchSample(std::size_t index)
 {
-    auto gps = std::make_shared<tavorin::GPSsample>();
-    gps->navigationValid = gps->velocityValid = gps->utcValid = gps->positionValid = true;
-    gps->altitudeMSLValid = gps->speedOverGroundValid = gps->courseOverGroundValid = gps->numberSvsInFixValid = true;
-    gps->year = 2024;
-    gps->month = 2;
-    gps->day = 1;
-    gps->hour = 9;
-    gps->second = 0.1 * static_cast<double>(index % 600);
-    gps->latitude = 52.1 + 1e-6 * static_cast<double>(index);
-    gps->longitude = 6.9 + 1e-6 * static_cast<double>(index);
-    gps->altitudeMSL = 12.5;
-    gps->speedOverGround = 1.4;
-    gps->courseOverGround = 45.5;
-    gps->numberSvsInFix = 8;
+    const double offset = 1e-6 * static_cast<double>(index);
     tavorin::Sample sample;
-    sample.gps = gps;
+    sample.gps =
+        tavorin::bench::FullGnssRecord(9, 0, 0.1 * static_cast<double>(index % 600), 52.1 + offset, 6.9 + offset);
     return sample;
 }
 
@@ -127,7 +104,7 @@ BENCHMARK(BM_MapAppendPDRTrack)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    return tavorin::bench::RunOnMainFrame(
+    return tavorin::bench::RunOnMapFrame<SizingWebView>(
         argc, argv,
         [](TavorinStudioConfig& settings) {
             settings.mapSelection = 0;
@@ -139,8 +116,6 @@ int main(int argc, char** argv)
             settings.pdrEnabled = false;
         },
         [](TavorinStudio& frame) {
-            tavorin::debug::SetLevel(-100);
-            SetMapWebViewFactory([] { return std::make_unique<SizingWebView>(); });
             frame.SetUserMode(2);
             mapFrame = &frame;
             mapWindow = frame.GetMapDialog(true).get();
@@ -159,6 +134,5 @@ int main(int argc, char** argv)
                 mapWindow->Hide();
             }
             mapWindow = nullptr;
-            SetMapWebViewFactory({});
         });
 }

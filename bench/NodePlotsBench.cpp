@@ -13,14 +13,10 @@
 #include <memory>
 #include <vector>
 
-#include <wx/panel.h>
-
-#include "MainFrameBenchStart.h"
+#include "MapBenchKit.h"
 #include "data/DeviceInfo.h"
 #include "data/Sample.h"
-#include "dll/DebugLog.h"
 #include "wx/MapDialog.h"
-#include "wx/MapWebView.h"
 #include "wx/StatusDialog.h"
 #include "wx/controls/MathPlot.h"
 
@@ -32,19 +28,6 @@ constexpr std::size_t kPlotsBenchReplay = 36000;
 constexpr long kPlotsBenchDay = 86400;
 constexpr long kPlotsBenchStart = 1706745600;  // 2024-02-01 00:00 UTC
 
-class PlotsBenchWebView : public MapWebView {
-public:
-    wxWindow* Create(wxWindow* panel) override { return new wxPanel(panel, wxID_ANY); }
-    void RegisterArchiveHandler(const wxString&, PathCheck) override {}
-    void LoadURL(const wxString&) override {}
-    void EnableContextMenu(bool) override {}
-    wxString GetUserAgent() override { return "bench"; }
-    void SetUserAgent(const wxString&) override {}
-    void AddScriptMessageHandler(const wxString&) override {}
-    void RunScriptAsync(const wxString&) override {}
-    void OpenInBrowser(const wxString&) override {}
-};
-
 TavorinStudio* plotsFrame = nullptr;
 MapDialog* plotsMap = nullptr;
 StatusDialog* plotsStatus = nullptr;
@@ -52,23 +35,11 @@ StatusDialog* plotsStatus = nullptr;
 // Sample `index` of a 1 Hz GNSS stream from midnight on.
 tavorin::Sample PlotsBenchGnss(std::size_t index)
 {
-    auto gps = std::make_shared<tavorin::GPSsample>();
-    gps->navigationValid = gps->velocityValid = gps->utcValid = gps->positionValid = true;
-    gps->altitudeMSLValid = gps->speedOverGroundValid = gps->courseOverGroundValid = gps->numberSvsInFixValid = true;
-    gps->year = 2024;
-    gps->month = 2;
-    gps->day = 1;
-    gps->hour = static_cast<int>(index / 3600);
-    gps->minute = static_cast<int>(index / 60 % 60);
-    gps->second = static_cast<double>(index % 60);
-    gps->latitude = 52.1 + 1e-6 * static_cast<double>(index);
-    gps->longitude = 6.9;
-    gps->altitudeMSL = 12.5;
-    gps->speedOverGround = 1.4;
-    gps->courseOverGround = 45.5;
-    gps->numberSvsInFix = 8;
     tavorin::Sample sample;
-    sample.gps = gps;
+    const int hour = static_cast<int>(index / 3600);
+    const int minute = static_cast<int>(index / 60 % 60);
+    sample.gps = tavorin::bench::FullGnssRecord(hour, minute, static_cast<double>(index % 60),
+                                                52.1 + 1e-6 * static_cast<double>(index), 6.9);
     return sample;
 }
 
@@ -192,7 +163,7 @@ BENCHMARK(BM_StatusFitDay)->ArgName("redraw")->Arg(0)->Arg(1)->Unit(benchmark::k
 
 int main(int argc, char** argv)
 {
-    return tavorin::bench::RunOnMainFrame(
+    return tavorin::bench::RunOnMapFrame<tavorin::bench::IdleMapWebView>(
         argc, argv,
         [](TavorinStudioConfig& settings) {
             settings.mapSelection = 2;
@@ -202,8 +173,6 @@ int main(int argc, char** argv)
             settings.statusShowPlots = 0xFFF;
         },
         [](TavorinStudio& frame) {
-            tavorin::debug::SetLevel(-100);
-            SetMapWebViewFactory([] { return std::make_unique<PlotsBenchWebView>(); });
             plotsFrame = &frame;
             ConnectionInfo connection;
             connection.portName = "COM1";
@@ -231,6 +200,5 @@ int main(int argc, char** argv)
             plotsStatus->Hide();
             plotsMap = nullptr;
             plotsStatus = nullptr;
-            SetMapWebViewFactory({});
         });
 }

@@ -8,9 +8,8 @@
 #include <memory>
 
 #include <wx/app.h>
-#include <wx/xrc/xmlres.h>
 
-#include "MainFrameBenchStart.h"
+#include "SensorDialogBenchStart.h"
 #include "data/DeviceInfo.h"
 #include "data/ServiceResponseGetSerialNr.h"
 #include "data/ServiceResponseGetVersion.h"
@@ -135,14 +134,5 @@ BENCHMARK(BM_ConversionOf8ChannelsWithFactors)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    return tavorin::bench::RunOnMainFrame(
-        argc, argv,
-        [](TavorinStudioConfig& settings) {
-            settings.sensorSettingsNvWidth = -1;
-            settings.sensorSettingsNvHeight = -1;
-        },
-        [](TavorinStudio& frame) {
-            wxXmlResource::Get()->Load(TAVORIN_SOURCE_DIR "/resources/ConfigNovice.xrc");
-            mainFrame = &frame;
-        });
+    return tavorin::bench::RunForSensorDialog(argc, argv, tavorin::bench::SensorDialogKind::Novice, mainFrame);
 }

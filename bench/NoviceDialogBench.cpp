@@ -11,9 +11,8 @@
 
 #include <functional>
 #include <string>
-#include <wx/xrc/xmlres.h>
 
-#include "MainFrameBenchStart.h"
+#include "SensorDialogBenchStart.h"
 #include "data/TavorinConfig.h"
 #include "data/config/ADC2Config.h"
 #include "data/config/ADCConfig.h"
@@ -227,14 +226,5 @@ BENCHMARK(BM_NoviceScaleKeystroke)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    return tavorin::bench::RunOnMainFrame(
-        argc, argv,
-        [](TavorinStudioConfig& settings) {
-            settings.sensorSettingsNvWidth = -1;
-            settings.sensorSettingsNvHeight = -1;
-        },
-        [](TavorinStudio& frame) {
-            wxXmlResource::Get()->Load(TAVORIN_SOURCE_DIR "/resources/ConfigNovice.xrc");
-            mainFrame = &frame;
-        });
+    return tavorin::bench::RunForSensorDialog(argc, argv, tavorin::bench::SensorDialogKind::Novice, mainFrame);
 }

@@ -10,6 +10,7 @@
 
 #include <wx/fileconf.h>
 
+#include "wx/GnssSampleKit.h"
 #include "wx/MapDialogFixture.h"
 #include "wx/NodeIdentity.h"
 #include "wx/TavorinStudioConfig.h"
@@ -34,23 +35,10 @@ struct PlotFix {
 
 tavorin::Sample PlotGnssSample(const PlotFix& fix)
 {
-    tavorin::GPSsample gps;
+    tavorin::GPSsample gps = GnssFixRecord({fix.year, fix.hour, fix.minute, fix.second}, 52.1, 6.9, 2.0);
     gps.navigationValid = fix.navigationValid;
     gps.utcValid = fix.utcValid;
-    gps.year = fix.year;
-    gps.month = 2;
-    gps.day = 1;
-    gps.hour = fix.hour;
-    gps.minute = fix.minute;
-    gps.second = fix.second;
-    gps.positionValid = true;
-    gps.latitude = 52.1;
-    gps.longitude = 6.9;
-    gps.speedOverGroundValid = true;
-    gps.speedOverGround = 2.0;
-    tavorin::Sample sample;
-    sample.gps = std::make_shared<tavorin::GPSsample>(gps);
-    return sample;
+    return GnssSampleOf(gps);
 }
 
 Points PointsOf(const mpFXYVector& series)

@@ -8,6 +8,7 @@
 #include <limits>
 #include <thread>
 
+#include "wx/GnssSampleKit.h"
 #include "wx/MapDialogFixture.h"
 #include "wx/NodeIdentity.h"
 #include "wx/TavorinStudioConfig.h"
@@ -37,30 +38,16 @@ struct Fix {
 
 tavorin::Sample GnssSample(const Fix& fix)
 {
-    tavorin::GPSsample gps;
+    tavorin::GPSsample gps = GnssFixRecord({2024, 9, 5, fix.second}, fix.latitude, fix.longitude, fix.speed);
     gps.navigationValid = fix.navigationValid;
     gps.velocityValid = fix.velocityValid;
-    gps.utcValid = true;
-    gps.year = 2024;
-    gps.month = 2;
-    gps.day = 1;
-    gps.hour = 9;
-    gps.minute = 5;
-    gps.second = fix.second;
-    gps.positionValid = true;
-    gps.latitude = fix.latitude;
-    gps.longitude = fix.longitude;
     gps.altitudeMSLValid = true;
     gps.altitudeMSL = fix.altitude;
-    gps.speedOverGroundValid = true;
-    gps.speedOverGround = fix.speed;
     gps.courseOverGroundValid = true;
     gps.courseOverGround = fix.course;
     gps.numberSvsInFixValid = true;
     gps.numberSvsInFix = fix.satellites;
-    tavorin::Sample sample;
-    sample.gps = std::make_shared<tavorin::GPSsample>(gps);
-    return sample;
+    return GnssSampleOf(gps);
 }
 
 const Fix kP1{3.5, 52.1, 6.9, 12.5, 2, 90, 7, true};

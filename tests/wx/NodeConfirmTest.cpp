@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,8 +72,29 @@ protected:
         Pump();
     }
     void PressYes() { PressButton(confirm, "node_confirm_button_yes"); }
+    // Yes on the shown window only hides it.
+    void ExpectYesHidesAndSendsNothing()
+    {
+        confirm->Show();
+        PressYes();
+        EXPECT_FALSE(confirm->IsShown());
+        EXPECT_TRUE(library->sentCommands.empty());
+    }
+    // A window of the test's own, on a layout without the control `name`,
+    // with P selected; the log is marked before it is made.
+    NodeConfirm* MakeWithout(const char* name)
+    {
+        Make();
+        Select(kPort);
+        layoutFolder.emplace();
+        MarkLog();
+        NodeConfirm* made = nullptr;
+        WithLayoutWithout(name, wxString(layoutFolder->Path().string()), [&] { made = new NodeConfirm(frame); });
+        return made;
+    }
 
     NodeConfirm* confirm = nullptr;
+    std::optional<tavorin::test::TempDir> layoutFolder;
 };
 
 using MarkList = std::vector<std::pair<unsigned, bool>>;
@@ -159,10 +181,7 @@ TEST_F(ConfirmTest, AReplayKeepsThePreviousRowsAndYesSendsNothing)
     confirm->SetConfirmAction(NODE_CONFIRM_STORE);
     EXPECT_EQ(Marks(), before);
     MarkLog();
-    confirm->Show();
-    PressYes();
-    EXPECT_FALSE(confirm->IsShown());
-    EXPECT_TRUE(library->sentCommands.empty());
+    ExpectYesHidesAndSendsNothing();
     EXPECT_TRUE(NewLines().empty());
 }
 
@@ -175,17 +194,11 @@ TEST_F(ConfirmTest, YesWithoutACheckedRowOrACommandHidesAndSendsNothing)
     confirm->UpdateNodeID(-1);
     ASSERT_EQ(List()->GetItemCount(), 1);
     MarkLog();
-    confirm->Show();
-    PressYes();
-    EXPECT_FALSE(confirm->IsShown());
-    EXPECT_TRUE(library->sentCommands.empty());
+    ExpectYesHidesAndSendsNothing();
 
     confirm->SetConfirmAction(NODE_CONFIRM_POWER_DOWN);
     List()->Check(0, false);
-    confirm->Show();
-    PressYes();
-    EXPECT_FALSE(confirm->IsShown());
-    EXPECT_TRUE(library->sentCommands.empty());
+    ExpectYesHidesAndSendsNothing();
     EXPECT_TRUE(NewLines().empty());
 }
 
@@ -194,10 +207,7 @@ TEST_F(ConfirmTest, YesSendsNothingOnAConnectionNotRememberedOpen)
     Open();
     const auto pressYes = [this] {
         MarkLog();
-        confirm->Show();
-        PressYes();
-        EXPECT_FALSE(confirm->IsShown());
-        EXPECT_TRUE(library->sentCommands.empty());
+        ExpectYesHidesAndSendsNothing();
         EXPECT_TRUE(NewLines().empty());
     };
     for (const PortState state : {PORT_NOT_CONNECTED, PORT_CLOSED_BY_USER, PORT_CONNECTING}) {
@@ -228,13 +238,7 @@ TEST_F(ConfirmTest, TheControlsCarryTheirHelpTexts)
 
 TEST_F(ConfirmTest, WithoutThePlaceholderOnlyTheConstructorReportsAndNoListExists)
 {
-    Make();
-    Select(kPort);
-    tavorin::test::TempDir folder;
-    MarkLog();
-    NodeConfirm* made = nullptr;
-    WithLayoutWithout("node_confirm_node_list_placeholder", wxString(folder.Path().string()),
-                      [&] { made = new NodeConfirm(frame); });
+    NodeConfirm* const made = MakeWithout("node_confirm_node_list_placeholder");
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(NewLines(), (Lines{{LOGLEVEL_DEBUG, "NodeConfirm: Constructor resource unavailable"}}));
     EXPECT_EQ(made->GetNodeList(), nullptr);
@@ -252,13 +256,7 @@ TEST_F(ConfirmTest, WithoutThePlaceholderOnlyTheConstructorReportsAndNoListExist
 
 TEST_F(ConfirmTest, WithoutTheBroadcastBoxNoReceiverIsChosen)
 {
-    Make();
-    Select(kPort);
-    tavorin::test::TempDir folder;
-    MarkLog();
-    NodeConfirm* made = nullptr;
-    WithLayoutWithout("node_confirm_broadcast", wxString(folder.Path().string()),
-                      [&] { made = new NodeConfirm(frame); });
+    NodeConfirm* const made = MakeWithout("node_confirm_broadcast");
     ASSERT_NE(made, nullptr);
     made->SetConfirmAction(NODE_CONFIRM_STORE);
     ASSERT_EQ(made->GetNodeList()->GetItemCount(), 1);

@@ -35,6 +35,7 @@
 #include "wx/MainFrameFixture.h"
 #include "wx/SensorConfigExpertDialog.h"
 #include "wx/controls/CheckedListCtrl.h"
+#include "wx/SensorDialogPagesKit.h"
 #include "wx/SensorSettingsFixture.h"
 
 namespace studio::test {
@@ -192,30 +193,12 @@ protected:
     wxButton* Button(const char* name) const { return dynamic_cast<wxButton*>(Control(name)); }
 
     // The panel names of the book's pages, in page order.
-    std::vector<std::string> PageNames() const
-    {
-        std::vector<std::string> names;
-        if (wxBookCtrlBase* book = Book()) {
-            for (std::size_t page = 0; page < book->GetPageCount(); ++page) {
-                names.push_back(book->GetPage(page)->GetName().ToStdString());
-            }
-        }
-        return names;
-    }
+    std::vector<std::string> PageNames() const { return BookPageNames(Book()); }
     std::vector<std::pair<std::string, unsigned long>> RecordedPages() const
     {
-        std::vector<std::pair<std::string, unsigned long>> pages;
-        for (const auto& [panel, index] : dialog->GetPanelPages()) {
-            pages.emplace_back(panel.ToStdString(), index);
-        }
-        return pages;
+        return PanelPageList(dialog->GetPanelPages());
     }
-    std::string ShownPage() const
-    {
-        wxBookCtrlBase* book = Book();
-        return book != nullptr && book->GetCurrentPage() != nullptr ? book->GetCurrentPage()->GetName().ToStdString()
-                                                                     : "";
-    }
+    std::string ShownPage() const { return ShownBookPage(Book()); }
 
     // The tree as paths below the root ("Sensors/Accelerometer 1"), depth first.
     std::vector<std::string> TreeItems() const
@@ -333,12 +316,7 @@ protected:
     std::vector<std::pair<LogLevels, std::string>> LogLines()
     {
         Idle();
-        std::vector<std::pair<LogLevels, std::string>> lines;
-        const auto& all = frame->GetLogLines();
-        for (std::size_t index = logMark; index < all.size(); ++index) {
-            lines.emplace_back(all[index].first, all[index].second.ToStdString());
-        }
-        return lines;
+        return LogLinesFrom(*frame, logMark);
     }
 
     std::optional<tavorin::test::TempDir> working;

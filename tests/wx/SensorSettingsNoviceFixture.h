@@ -25,6 +25,7 @@
 #include "wx/LayoutVariant.h"
 #include "wx/MainFrameFixture.h"
 #include "wx/SensorSettingsDialog.h"
+#include "wx/SensorDialogPagesKit.h"
 
 namespace studio::test {
 
@@ -85,41 +86,18 @@ protected:
         return dynamic_cast<wxBookCtrlBase*>(dialog->FindWindow("sensor_settings_novice_sensors"));
     }
     // The panel names of the book's pages, in page order.
-    std::vector<std::string> PageNames() const
-    {
-        std::vector<std::string> names;
-        if (wxBookCtrlBase* book = Book()) {
-            for (std::size_t page = 0; page < book->GetPageCount(); ++page) {
-                names.push_back(book->GetPage(page)->GetName().ToStdString());
-            }
-        }
-        return names;
-    }
+    std::vector<std::string> PageNames() const { return BookPageNames(Book()); }
     std::vector<std::pair<std::string, unsigned long>> RecordedPages() const
     {
-        std::vector<std::pair<std::string, unsigned long>> pages;
-        for (const auto& [panel, index] : dialog->GetPanelPages()) {
-            pages.emplace_back(panel.ToStdString(), index);
-        }
-        return pages;
+        return PanelPageList(dialog->GetPanelPages());
     }
-    std::string ShownPage() const
-    {
-        wxBookCtrlBase* book = Book();
-        return book != nullptr && book->GetCurrentPage() != nullptr ? book->GetCurrentPage()->GetName().ToStdString()
-                                                                     : "";
-    }
+    std::string ShownPage() const { return ShownBookPage(Book()); }
 
     // The log pane's lines since the dialog was asked for.
     std::vector<std::pair<LogLevels, std::string>> LogLines()
     {
         Pump();
-        std::vector<std::pair<LogLevels, std::string>> lines;
-        const auto& all = frame->GetLogLines();
-        for (std::size_t index = logMark; index < all.size(); ++index) {
-            lines.emplace_back(all[index].first, all[index].second.ToStdString());
-        }
-        return lines;
+        return LogLinesFrom(*frame, logMark);
     }
 
     std::optional<tavorin::test::TempDir> working;

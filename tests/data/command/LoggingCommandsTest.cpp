@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "CommandGroupKit.h"
 #include "data/Strings.h"
 #include "data/command/LoggingCommands.h"
 #include "support/CommandCases.h"
@@ -15,7 +16,6 @@ namespace {
 
 using test::Bytes;
 using test::CaptionOf;
-using test::ErrorOf;
 using test::Item;
 using test::OptionsOf;
 using test::PayloadOf;
@@ -23,20 +23,14 @@ using test::TextOf;
 
 TEST(LoggingCommandTest, Names)
 {
-    EXPECT_EQ(LoggingCommand::GetName(LoggingStart), L"LoggingStart");
-    EXPECT_EQ(LoggingCommand::GetName(LoggingReadRange), L"LoggingReadRange");
-    EXPECT_EQ(LoggingCommand::GetName(LoggingMonMode), L"LoggingMonMode");
-    EXPECT_EQ(LoggingCommand::GetName(static_cast<LoggingCommands>(0)), L"");
-    EXPECT_EQ(LoggingCommand::GetName(static_cast<LoggingCommands>(9)), L"");
-    EXPECT_EQ(LoggingCommand::GetName(static_cast<LoggingCommands>(255)), L"");
+    test::ExpectTypeNames(&LoggingCommand::GetName,
+                          {{LoggingStart, L"LoggingStart"}, {LoggingReadRange, L"LoggingReadRange"},
+                           {LoggingMonMode, L"LoggingMonMode"}, {0, L""}, {9, L""}, {255, L""}});
 }
 
 const char* const kLoggingCommandsSource = "data/command/LoggingCommands";
 
-Bytes loggingCommandsItem(std::uint8_t type, bool response, const Bytes& payload)
-{
-    return test::ItemOf(3, type, response, payload);
-}
+const test::GroupItems loggingCommandsItem{3};
 
 const Bytes kStateOn{0x01, 0, 0, 0, 0, 0, 0, 0};
 
@@ -207,7 +201,7 @@ TEST(LoggingCommandTest, TextErrorsAreLoggedFromTheGroupsSource)
     test::ExpectTextRefused([] { LoggingGetFirstRequest(L"X --condition=two"); }, "LoggingGetFirstRequest exception: ",
                             kLoggingCommandsSource);
     test::LogCapture log(-1);
-    EXPECT_EQ(ErrorOf([] { LoggingStopResponse(L"X --result=maybe"); }).rfind("BoolValue exception: ", 0), 0u);
+    EXPECT_EQ(test::ErrorOf([] { LoggingStopResponse(L"X --result=maybe"); }).rfind("BoolValue exception: ", 0), 0u);
 }
 
 TEST(LoggingCommandTest, EnvelopeTexts)
@@ -225,14 +219,9 @@ TEST(LoggingCommandTest, EnvelopeTexts)
     ASSERT_NE(dynamic_cast<LoggingOpenRequest*>(open.get()), nullptr);
     EXPECT_TRUE(log.Texts().empty());
 
-    test::LogCapture unknown(0);
-    EXPECT_EQ(LoggingCommand::Parse(L"TavorinCommands --group=3 --type=9"), nullptr);
-    EXPECT_EQ(unknown.Texts(), std::vector<std::string>{"unknown logging command, type=9"});
-
-    test::LogCapture failed(0);
-    const std::string error = ErrorOf([] { LoggingCommand::Parse(L"TavorinCommands --group=three"); });
-    EXPECT_EQ(error.rfind("LoggingCommand::Parse exception: ", 0), 0u) << error;
-    EXPECT_EQ(failed.Texts(), std::vector<std::string>{error});
+    test::ExpectUnreadEnvelopes(&LoggingCommand::Parse, L"TavorinCommands --group=3 --type=9",
+                                "unknown logging command, type=9", L"TavorinCommands --group=three",
+                                "LoggingCommand::Parse exception: ");
 }
 
 TEST(LoggingCommandTest, OptionDescriptions)

@@ -8,6 +8,7 @@
 
 #include "data/Strings.h"
 #include "data/TavorinCommands.h"
+#include "CommandGroupKit.h"
 #include "data/command/ServiceCommands.h"
 #include "support/CommandCases.h"
 #include "support/LogCapture.h"
@@ -25,20 +26,14 @@ using test::TextOf;
 
 TEST(ServiceCommandTest, Names)
 {
-    EXPECT_EQ(ServiceCommand::GetName(ServiceSetRTC), L"ServiceSetRTC");
-    EXPECT_EQ(ServiceCommand::GetName(ServiceStatusV2), L"ServiceStatusV2");
-    EXPECT_EQ(ServiceCommand::GetName(ServiceSendWOR), L"ServiceSendWOR");
-    EXPECT_EQ(ServiceCommand::GetName(static_cast<ServiceCommands>(0)), L"");
-    EXPECT_EQ(ServiceCommand::GetName(static_cast<ServiceCommands>(17)), L"");
-    EXPECT_EQ(ServiceCommand::GetName(static_cast<ServiceCommands>(255)), L"");
+    test::ExpectTypeNames(&ServiceCommand::GetName,
+                          {{ServiceSetRTC, L"ServiceSetRTC"}, {ServiceStatusV2, L"ServiceStatusV2"},
+                           {ServiceSendWOR, L"ServiceSendWOR"}, {0, L""}, {17, L""}, {255, L""}});
 }
 
 const char* const kServiceCommandsSource = "data/command/ServiceCommands";
 
-Bytes serviceCommandsItem(std::uint8_t type, bool response, const Bytes& payload)
-{
-    return test::ItemOf(1, type, response, payload);
-}
+const test::GroupItems serviceCommandsItem{1};
 
 const char* const kEmptyV0 = "ServiceStatusResponse --bat=0 --temp=0 --extIn=0";
 
@@ -313,14 +308,9 @@ TEST(ServiceCommandTest, EnvelopeTexts)
     EXPECT_EQ(ServiceCommand::Parse(L"TavorinCommands --type=10"), nullptr);
     EXPECT_TRUE(log.Texts().empty());
 
-    test::LogCapture unknown(0);
-    EXPECT_EQ(ServiceCommand::Parse(L"TavorinCommands --group=1 --type=17"), nullptr);
-    EXPECT_EQ(unknown.Texts(), std::vector<std::string>{"unknown service command, type=17"});
-
-    test::LogCapture failed(0);
-    const std::string error = ErrorOf([] { ServiceCommand::Parse(L"TavorinCommands --group=1 --response=perhaps"); });
-    EXPECT_EQ(error.rfind("ServiceCommand::Parse exception: ", 0), 0u) << error;
-    EXPECT_EQ(failed.Texts(), std::vector<std::string>{error});
+    test::ExpectUnreadEnvelopes(&ServiceCommand::Parse, L"TavorinCommands --group=1 --type=17",
+                                "unknown service command, type=17", L"TavorinCommands --group=1 --response=perhaps",
+                                "ServiceCommand::Parse exception: ");
 }
 
 TEST(ServiceCommandTest, OptionDescriptions)
