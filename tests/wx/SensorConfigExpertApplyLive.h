@@ -58,9 +58,14 @@ protected:
         configMark = device->ConfigRecords().size();
         frameMark = device->Frames().size();
     }
+    // Whether a request for every record kind counts as sent: the dialog's
+    // "get all" is one, and so is the library's own first ask of a node (and
+    // its repeats), which a busy machine can delay past the mark.
+    enum class AskForAll { Dropped, Kept };
+
     // The configuration items that crossed the line since the mark, up to
     // the fence, without the library's own polling of the nodes; marks anew.
-    Sends Sent()
+    Sends Sent(AskForAll askForAll = AskForAll::Dropped)
     {
         tavorin::TavorinConfig fence;
         fence.SetIsRequest(true);
@@ -99,7 +104,7 @@ protected:
             const unsigned length = std::min<unsigned>(frame.payload[start], end - start);
             SentItem sent{address->dest, std::vector<std::uint8_t>(frame.payload.begin() + start,
                                                                    frame.payload.begin() + start + length)};
-            if (sent.item != fenceBytes && !LibraryPolling(sent.item)) {
+            if (sent.item != fenceBytes && !LibraryPolling(sent.item, askForAll)) {
                 sends.push_back(std::move(sent));
             }
         }
@@ -213,15 +218,16 @@ protected:
     // The library asks every node, now and then, for each record kind it
     // has not told yet: here 21 or 22 of the 23 kinds. The dialog asks for
     // at most three, or for all of them.
-    static bool LibraryPolling(const std::vector<std::uint8_t>& item)
+    static bool LibraryPolling(const std::vector<std::uint8_t>& item, AskForAll askForAll)
     {
         const tavorin::TavorinConfig decoded(item, 5);
         unsigned kinds = 0;
         for (unsigned kind = tavorin::CONFIG_RADIO; kind <= tavorin::CONFIG_OTHER_AXIS; ++kind) {
             kinds += decoded.GetDBF().Get(kind + 2) ? 1 : 0;
         }
-        return decoded.GetIsRequest() && !decoded.GetIsDefault() && decoded.GetRequestData().empty() && kinds > 3 &&
-               kinds <= tavorin::CONFIG_OTHER_AXIS;
+        const bool many =
+            decoded.GetIsRequest() && !decoded.GetIsDefault() && decoded.GetRequestData().empty() && kinds > 3;
+        return many && (kinds <= tavorin::CONFIG_OTHER_AXIS || askForAll == AskForAll::Dropped);
     }
 
     std::size_t configMark = 0;

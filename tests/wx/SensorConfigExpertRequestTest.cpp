@@ -158,7 +158,7 @@ TEST_F(SensorConfigExpertRequestLive, ResetsAskFirstAndRequestAllGoesWhereItsCal
     for (const AllCase& c : all) {
         SCOPED_TRACE(c.what);
         c.ask();
-        EXPECT_EQ(Sent(), Sends{To(c.destination, "05 BB FF FF 7E")});
+        EXPECT_EQ(Sent(AskForAll::Kept), Sends{To(c.destination, "05 BB FF FF 7E")});
     }
     // A link not remembered open takes nothing, silently.
     settings.portStates[kLiveLinkName] = PORT_CLOSED_BY_USER;
