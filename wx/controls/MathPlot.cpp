@@ -416,36 +416,24 @@ void mpWindow::UpdateLockMarks(bool xAxis)
     }
 }
 
-void mpWindow::LockXAspectMin(bool lock)
-{
-    ViewLock viewGuard(viewMutex_);
-    view_.locks.xMin = lock;
-    UpdateLockMarks(true);
-    FitX();
-}
+void mpWindow::LockXAspectMin(bool lock) { SetAxisLock(&plot::AxisLocks::xMin, lock, true); }
 
-void mpWindow::LockXAspectMax(bool lock)
-{
-    ViewLock viewGuard(viewMutex_);
-    view_.locks.xMax = lock;
-    UpdateLockMarks(true);
-    FitX();
-}
+void mpWindow::LockXAspectMax(bool lock) { SetAxisLock(&plot::AxisLocks::xMax, lock, true); }
 
-void mpWindow::LockYAspectMin(bool lock)
-{
-    ViewLock viewGuard(viewMutex_);
-    view_.locks.yMin = lock;
-    UpdateLockMarks(false);
-    FitY();
-}
+void mpWindow::LockYAspectMin(bool lock) { SetAxisLock(&plot::AxisLocks::yMin, lock, false); }
 
-void mpWindow::LockYAspectMax(bool lock)
+void mpWindow::LockYAspectMax(bool lock) { SetAxisLock(&plot::AxisLocks::yMax, lock, false); }
+
+void mpWindow::SetAxisLock(bool plot::AxisLocks::*end, bool lock, bool xAxis)
 {
     ViewLock viewGuard(viewMutex_);
-    view_.locks.yMax = lock;
-    UpdateLockMarks(false);
-    FitY();
+    view_.locks.*end = lock;
+    UpdateLockMarks(xAxis);
+    if (xAxis) {
+        FitX();
+    } else {
+        FitY();
+    }
 }
 
 void mpWindow::SetAutoScaleY(bool autoScale)
