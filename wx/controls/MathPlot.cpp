@@ -169,23 +169,16 @@ mpLayer* mpWindow::GetLayerByName(const wxString& name) const
     return nullptr;
 }
 
-mpScaleX* mpWindow::GetLayerXAxis() const
-{
-    LayerLock guard(layerMutex_);
-    for (mpLayer* layer : layers_) {
-        if (layer->kind == LAYER_X_AXIS) {
-            return dynamic_cast<mpScaleX*>(layer);
-        }
-    }
-    return nullptr;
-}
+mpScaleX* mpWindow::GetLayerXAxis() const { return dynamic_cast<mpScaleX*>(FirstLayerOf(LAYER_X_AXIS)); }
 
-mpScaleY* mpWindow::GetLayerYAxis() const
+mpScaleY* mpWindow::GetLayerYAxis() const { return dynamic_cast<mpScaleY*>(FirstLayerOf(LAYER_Y_AXIS)); }
+
+mpLayer* mpWindow::FirstLayerOf(mpLayerKind kind) const
 {
     LayerLock guard(layerMutex_);
     for (mpLayer* layer : layers_) {
-        if (layer->kind == LAYER_Y_AXIS) {
-            return dynamic_cast<mpScaleY*>(layer);
+        if (layer->kind == kind) {
+            return layer;
         }
     }
     return nullptr;
