@@ -23,6 +23,10 @@ class TavorinCommand;
 class TavorinConfig;
 }  // namespace tavorin
 
+namespace ioconfig {
+struct OutputControls;
+}  // namespace ioconfig
+
 class TavorinStudio;
 class wxAuiToolBar;
 class wxChoice;
@@ -153,6 +157,18 @@ private:
     // the handler in the missing-control line.
     void ValidateSideVoltage(const char* fiftyOhmName, const char* voltageName, const char* operation);
     void EnableSideImpedance(const char* fiftyOhmName, const char* voltageName, const char* operation);
+    // Fills an output side from the received output, gated by the
+    // capability, and checks its range.
+    void ShowOutput(const ioconfig::OutputControls& controls, const tavorin::IOModeDescriptorOutput& output,
+                    const tavorin::IOCapabilityDescriptor& capability, bool expert);
+    // The output the side describes; a range without two levels appends
+    // its line to `errors`.
+    std::shared_ptr<tavorin::IOModeDescriptorOutput> ReadOutput(const ioconfig::OutputControls& controls,
+                                                                 wxString& errors);
+    // Shows the errors and sends nothing when there are any; otherwise the
+    // port's entry, with the gateway entry an output needs.
+    Settings Conclude(const wxString& errors, std::shared_ptr<tavorin::IOConfigurationDescriptorSpecific> port,
+                      const tavorin::IOModeDescriptorOutput* output);
     // The toggled port tool's number minus 1 (-1 for other tools).
     int PortIndex() const;
     bool ExpertMode() const;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/combobox.h>
 #include <wx/window.h>
@@ -20,8 +21,81 @@ const wxString kNotSupported = "This mode is not supported.";
 
 void Gate(wxWindow* control, bool capable, bool expert)
 {
-    control->Enable(capable);
-    control->Show(capable || expert);
+    Reveal(control, capable, capable, expert);
+}
+
+void Reveal(wxWindow* control, bool enabled, bool offered, bool expert)
+{
+    control->Enable(enabled);
+    control->Show(offered || expert);
+}
+
+bool OffersPlainOutput(const tavorin::IOCapabilityDescriptor& capability)
+{
+    return capability.capOutput3v3 || capability.capOutput5v || capability.capOutput6v6 || capability.capOutput10v ||
+           capability.capOutputNeg10v;
+}
+
+bool OffersFiftyOhmOutput(const tavorin::IOCapabilityDescriptor& capability)
+{
+    return capability.capOutput3v350imp || capability.capOutput5v50imp || capability.capOutputNeg5v50imp;
+}
+
+InputControls::InputControls(const wxWindow* dialog, const wxString& prefix)
+    : invert(Find<wxCheckBox>(dialog, prefix + "invert_polarity")),
+      fiftyOhm(Find<wxCheckBox>(dialog, prefix + "50ohm_imp")),
+      lowEnable(Find<wxCheckBox>(dialog, prefix + "lowthreshold_enable")),
+      low(Find<wxComboBox>(dialog, prefix + "lowthreshold")),
+      highEnable(Find<wxCheckBox>(dialog, prefix + "highthreshold_enable")),
+      high(Find<wxComboBox>(dialog, prefix + "highthreshold"))
+{
+}
+
+bool InputControls::Complete() const
+{
+    return AllFound(invert, fiftyOhm, lowEnable, low, highEnable, high);
+}
+
+OutputControls::OutputControls(const wxWindow* dialog, const wxString& prefix)
+    : invert(Find<wxCheckBox>(dialog, prefix + "invert_polarity")),
+      fiftyOhm(Find<wxCheckBox>(dialog, prefix + "50ohm_imp")),
+      voltage(Find<wxChoice>(dialog, prefix + "voltage"))
+{
+}
+
+bool OutputControls::Complete() const
+{
+    return AllFound(invert, fiftyOhm, voltage);
+}
+
+void ShowInput(const InputControls& controls, const tavorin::IOModeDescriptorInput& input,
+               const tavorin::IOCapabilityDescriptor& capability, bool expert)
+{
+    Gate(controls.invert, capability.capInputPolarityInverse, expert);
+    controls.invert->SetValue(input.invertPolarity);
+    Gate(controls.fiftyOhm, capability.capInput50imp, expert);
+    controls.fiftyOhm->SetValue(input.enable50OhmImp);
+    Gate(controls.lowEnable, capability.capInputLowThreshold, expert);
+    controls.lowEnable->SetValue(input.setLowLevelThreshold);
+    Gate(controls.highEnable, capability.capInputHighThreshold, expert);
+    controls.highEnable->SetValue(input.setHighLevelThreshold);
+    ShowValue(controls.low, wxString::Format("%d", input.lowLevelThreshold));
+    Gate(controls.low, capability.capInputLowThreshold, expert);
+    ShowValue(controls.high, wxString::Format("%d", input.highLevelThreshold));
+    Gate(controls.high, capability.capInputHighThreshold, expert);
+}
+
+std::shared_ptr<tavorin::IOModeDescriptorInput> ReadInput(const InputControls& controls, wxString& errors)
+{
+    auto input = std::make_shared<tavorin::IOModeDescriptorInput>();
+    input->enable50OhmImp = controls.fiftyOhm->GetValue();
+    input->invertPolarity = controls.invert->GetValue();
+    input->setLowLevelThreshold = controls.lowEnable->GetValue();
+    input->setHighLevelThreshold = controls.highEnable->GetValue();
+    // Checked whatever the enable boxes say: the node receives both values.
+    CheckThreshold(controls.low, input->lowLevelThreshold, "Invalid low threshold.", errors);
+    CheckThreshold(controls.high, input->highLevelThreshold, "Invalid high threshold.", errors);
+    return input;
 }
 
 void ShowValue(wxComboBox* box, const wxString& text)

@@ -12,12 +12,14 @@
 
 #include "data/config/IOCapability.h"
 
+class wxCheckBox;
 class wxChoice;
 class wxComboBox;
 class wxWindow;
 
 namespace tavorin {
 class IOConfigurationDescriptorCommon;
+class IOModeDescriptorInput;
 class IOModeDescriptorOutput;
 }  // namespace tavorin
 
@@ -25,7 +27,7 @@ namespace ioconfig {
 
 // The control of the dialog by its layout name, when it has that class.
 template <class Control, class Parent>
-Control* Find(const Parent* parent, const char* name)
+Control* Find(const Parent* parent, const wxString& name)
 {
     return dynamic_cast<Control*>(parent->FindWindow(name));
 }
@@ -67,6 +69,45 @@ extern const wxString kNotSupported;
 
 // Enabled by the capability; shown with it, or always in expert mode.
 void Gate(wxWindow* control, bool capable, bool expert);
+
+// Enabled by `enabled`; shown when the port offers it, or always in expert mode.
+void Reveal(wxWindow* control, bool enabled, bool offered, bool expert);
+
+// The port offers an output range without, or with, 50-ohm termination.
+bool OffersPlainOutput(const tavorin::IOCapabilityDescriptor& capability);
+bool OffersFiftyOhmOutput(const tavorin::IOCapabilityDescriptor& capability);
+
+// The digital input controls of a page side; their layout names are
+// `prefix` followed by the same endings on every page.
+struct InputControls {
+    wxCheckBox* invert;
+    wxCheckBox* fiftyOhm;
+    wxCheckBox* lowEnable;
+    wxComboBox* low;
+    wxCheckBox* highEnable;
+    wxComboBox* high;
+
+    InputControls(const wxWindow* dialog, const wxString& prefix);
+    bool Complete() const;
+};
+
+// The digital output controls of a page side, named like InputControls.
+struct OutputControls {
+    wxCheckBox* invert;
+    wxCheckBox* fiftyOhm;
+    wxChoice* voltage;
+
+    OutputControls(const wxWindow* dialog, const wxString& prefix);
+    bool Complete() const;
+};
+
+// Fills the input controls from the received input, gated by the capability.
+void ShowInput(const InputControls& controls, const tavorin::IOModeDescriptorInput& input,
+               const tavorin::IOCapabilityDescriptor& capability, bool expert);
+
+// The input the controls describe; rejected thresholds turn their boxes red
+// and append their lines to `errors`.
+std::shared_ptr<tavorin::IOModeDescriptorInput> ReadInput(const InputControls& controls, wxString& errors);
 
 // Shows the text in the value box, appending it as an item when no item
 // matches it (ignoring case).

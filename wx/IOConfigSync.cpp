@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <utility>
 
 #include <wx/bookctrl.h>
 #include <wx/checkbox.h>
@@ -24,41 +25,27 @@ constexpr wchar_t kOhm = 0x03A9;
 
 struct SyncControls {
     wxRadioBox* side;
-    wxCheckBox* inInvert;
-    wxCheckBox* inFiftyOhm;
-    wxCheckBox* lowEnable;
-    wxComboBox* low;
-    wxCheckBox* highEnable;
-    wxComboBox* high;
+    InputControls in;
     wxComboBox* inFrequency;
     wxComboBox* inPhase;
-    wxCheckBox* outInvert;
-    wxCheckBox* outFiftyOhm;
-    wxChoice* voltage;
+    OutputControls out;
     wxComboBox* outFrequency;
     wxComboBox* outPhase;
 
     explicit SyncControls(const wxWindow* dialog)
         : side(Find<wxRadioBox>(dialog, "ioconfig_sync_in_out")),
-          inInvert(Find<wxCheckBox>(dialog, "ioconfig_sync_in_invert_polarity")),
-          inFiftyOhm(Find<wxCheckBox>(dialog, "ioconfig_sync_in_50ohm_imp")),
-          lowEnable(Find<wxCheckBox>(dialog, "ioconfig_sync_in_lowthreshold_enable")),
-          low(Find<wxComboBox>(dialog, "ioconfig_sync_in_lowthreshold")),
-          highEnable(Find<wxCheckBox>(dialog, "ioconfig_sync_in_highthreshold_enable")),
-          high(Find<wxComboBox>(dialog, "ioconfig_sync_in_highthreshold")),
+          in(dialog, "ioconfig_sync_in_"),
           inFrequency(Find<wxComboBox>(dialog, "ioconfig_sync_in_freq")),
           inPhase(Find<wxComboBox>(dialog, "ioconfig_sync_in_phaseshift")),
-          outInvert(Find<wxCheckBox>(dialog, "ioconfig_sync_out_invert_polarity")),
-          outFiftyOhm(Find<wxCheckBox>(dialog, "ioconfig_sync_out_50ohm_imp")),
-          voltage(Find<wxChoice>(dialog, "ioconfig_sync_out_voltage")),
+          out(dialog, "ioconfig_sync_out_"),
           outFrequency(Find<wxComboBox>(dialog, "ioconfig_sync_out_freq")),
           outPhase(Find<wxComboBox>(dialog, "ioconfig_sync_out_phaseshift"))
     {
     }
     bool Complete() const
     {
-        return AllFound(side, inInvert, inFiftyOhm, lowEnable, low, highEnable, high, inFrequency, inPhase, outInvert,
-                        outFiftyOhm, voltage, outFrequency, outPhase);
+        return side != nullptr && in.Complete() && AllFound(inFrequency, inPhase) && out.Complete() &&
+               AllFound(outFrequency, outPhase);
     }
 };
 
@@ -120,29 +107,8 @@ bool IOConfigDialog::LoadIOModeSync()
         book->SetSelection(static_cast<std::size_t>(c.side->GetSelection()));
     }
 
-    Gate(c.inInvert, cap.capInputPolarityInverse, expert);
-    c.inInvert->SetValue(input.invertPolarity);
-    Gate(c.inFiftyOhm, cap.capInput50imp, expert);
-    c.inFiftyOhm->SetValue(input.enable50OhmImp);
-    Gate(c.lowEnable, cap.capInputLowThreshold, expert);
-    c.lowEnable->SetValue(input.setLowLevelThreshold);
-    Gate(c.highEnable, cap.capInputHighThreshold, expert);
-    c.highEnable->SetValue(input.setHighLevelThreshold);
-    ShowValue(c.low, wxString::Format("%d", input.lowLevelThreshold));
-    Gate(c.low, cap.capInputLowThreshold, expert);
-    ShowValue(c.high, wxString::Format("%d", input.highLevelThreshold));
-    Gate(c.high, cap.capInputHighThreshold, expert);
-
-    Gate(c.outInvert, cap.capOutputPolarityInverse, expert);
-    c.outInvert->SetValue(output.invertPolarity);
-    const bool normal =
-        cap.capOutput3v3 || cap.capOutput5v || cap.capOutput6v6 || cap.capOutput10v || cap.capOutputNeg10v;
-    const bool fifty = cap.capOutput3v350imp || cap.capOutput5v50imp || cap.capOutputNeg5v50imp;
-    Gate(c.outFiftyOhm, fifty, expert);
-    c.outFiftyOhm->SetValue(output.enable50OhmImp);
-    FillRangeChoice(c.voltage, OutputRanges(cap, output.enable50OhmImp),
-                    RangeText(output.lowLevelVoltage, output.highlevelVoltage), expert);
-    OnValidateVoltage(static_cast<unsigned>(PortIndex()), c.voltage->GetStringSelection(), output.enable50OhmImp);
+    ShowInput(c.in, input, cap, expert);
+    ShowOutput(c.out, output, cap, expert);
 
     const wxString frequency = wxString::Format("%g", sync.syncFreq);
     const wxString phase = wxString::Format("%g", sync.phaseShift);
@@ -155,7 +121,8 @@ bool IOConfigDialog::LoadIOModeSync()
     ShowValue(c.outPhase, phase);
     Gate(c.outPhase, cap.capSyncOutput, expert);
 
-    const bool supported = cap.capSyncInput || (cap.capSyncOutput && (normal || fifty));
+    const bool supported =
+        cap.capSyncInput || (cap.capSyncOutput && (OffersPlainOutput(cap) || OffersFiftyOhmOutput(cap)));
     if (!supported) {
         ShowInfoBar(kNotSupported, wxICON_WARNING);
     }
@@ -175,25 +142,9 @@ IOConfigDialog::Settings IOConfigDialog::GetIOModeSync()
     auto port = std::make_shared<tavorin::IOConfigurationDescriptorSpecific>(static_cast<std::uint8_t>(portIndex));
     std::shared_ptr<tavorin::IOModeDescriptorOutput> output;
     if (inputSide) {
-        auto input = std::make_shared<tavorin::IOModeDescriptorInput>();
-        input->enable50OhmImp = c.inFiftyOhm->GetValue();
-        input->invertPolarity = c.inInvert->GetValue();
-        input->setLowLevelThreshold = c.lowEnable->GetValue();
-        input->setHighLevelThreshold = c.highEnable->GetValue();
-        CheckThreshold(c.low, input->lowLevelThreshold, "Invalid low threshold.", errors);
-        CheckThreshold(c.high, input->highLevelThreshold, "Invalid high threshold.", errors);
-        port->modeDescriptors.push_back(input);
+        port->modeDescriptors.push_back(ReadInput(c.in, errors));
     } else {
-        output = std::make_shared<tavorin::IOModeDescriptorOutput>();
-        output->enable50OhmImp = c.outFiftyOhm->GetValue();
-        output->invertPolarity = c.outInvert->GetValue();
-        const wxString range = c.voltage->GetStringSelection();
-        if (!ParseRange(range, output->lowLevelVoltage, output->highlevelVoltage)) {
-            errors += "Invalid output voltage.\n";
-        }
-        output->setLowLevelVoltage = true;
-        output->setHighLevelVoltage = true;
-        OnValidateVoltage(static_cast<unsigned>(portIndex), range, output->enable50OhmImp);
+        output = ReadOutput(c.out, errors);
         port->modeDescriptors.push_back(output);
     }
 
@@ -235,19 +186,7 @@ IOConfigDialog::Settings IOConfigDialog::GetIOModeSync()
     }
     // Last, so that a port sent as Sync reads back as Sync.
     port->modeDescriptors.push_back(sync);
-    Refresh();
-    if (!errors.empty()) {
-        ShowInfoBar(errors, wxICON_ERROR);
-        return nullptr;
-    }
-    wxCommandEvent none;
-    OnHideInfoBar(none);
-    auto configuration = std::make_shared<tavorin::IOConfiguration>();
-    configuration->descriptors.push_back(port);
-    if (output) {
-        configuration->descriptors.push_back(GatewayEntryFor(*output));
-    }
-    return configuration;
+    return Conclude(errors, port, output.get());
 }
 
 void IOConfigDialog::OnSyncVoltageSelect(wxCommandEvent&)
@@ -280,6 +219,56 @@ void IOConfigDialog::EnableSideImpedance(const char* fiftyOhmName, const char* v
         return;
     }
     OnImpedanceEnable(fiftyOhm->GetValue(), voltage);
+}
+
+void IOConfigDialog::ShowOutput(const OutputControls& controls, const tavorin::IOModeDescriptorOutput& output,
+                                const tavorin::IOCapabilityDescriptor& capability, bool expert)
+{
+    Gate(controls.invert, capability.capOutputPolarityInverse, expert);
+    controls.invert->SetValue(output.invertPolarity);
+    Gate(controls.fiftyOhm, OffersFiftyOhmOutput(capability), expert);
+    controls.fiftyOhm->SetValue(output.enable50OhmImp);
+    FillRangeChoice(controls.voltage, OutputRanges(capability, output.enable50OhmImp),
+                    RangeText(output.lowLevelVoltage, output.highlevelVoltage), expert);
+    OnValidateVoltage(static_cast<unsigned>(PortIndex()), controls.voltage->GetStringSelection(),
+                      output.enable50OhmImp);
+}
+
+std::shared_ptr<tavorin::IOModeDescriptorOutput> IOConfigDialog::ReadOutput(const OutputControls& controls,
+                                                                             wxString& errors)
+{
+    auto output = std::make_shared<tavorin::IOModeDescriptorOutput>();
+    output->enable50OhmImp = controls.fiftyOhm->GetValue();
+    output->invertPolarity = controls.invert->GetValue();
+    const wxString range = controls.voltage->GetStringSelection();
+    // A text without two levels (an emptied list) must not reach the node.
+    if (!ParseRange(range, output->lowLevelVoltage, output->highlevelVoltage)) {
+        errors += "Invalid output voltage.\n";
+    }
+    output->setLowLevelVoltage = true;
+    output->setHighLevelVoltage = true;
+    OnValidateVoltage(static_cast<unsigned>(PortIndex()), range, output->enable50OhmImp);
+    return output;
+}
+
+IOConfigDialog::Settings IOConfigDialog::Conclude(const wxString& errors,
+                                                  std::shared_ptr<tavorin::IOConfigurationDescriptorSpecific> port,
+                                                  const tavorin::IOModeDescriptorOutput* output)
+{
+    Refresh();
+    if (!errors.empty()) {
+        ShowInfoBar(errors, wxICON_ERROR);
+        return nullptr;
+    }
+    wxCommandEvent none;
+    OnHideInfoBar(none);
+    auto configuration = std::make_shared<tavorin::IOConfiguration>();
+    configuration->descriptors.push_back(std::move(port));
+    // The outputs of a node share one supply: this port's range decides it.
+    if (output != nullptr) {
+        configuration->descriptors.push_back(GatewayEntryFor(*output));
+    }
+    return configuration;
 }
 
 void IOConfigDialog::OnValidateVoltage(unsigned port, const wxString& range, bool fiftyOhm)

@@ -3,7 +3,6 @@
 // toggle trigger. Loaders fill a side from the received entries and the
 // capability entry, handlers enable and show its controls, and builders
 // check the controls and return the configuration to send.
-#include <iterator>
 #include <memory>
 
 #include <wx/bookctrl.h>
@@ -22,66 +21,51 @@ using namespace ioconfig;
 
 namespace {
 
-struct InputSide {
-    wxCheckBox* invert;
-    wxCheckBox* fiftyOhm;
-    wxCheckBox* lowEnable;
-    wxComboBox* low;
-    wxCheckBox* highEnable;
-    wxComboBox* high;
+// What the two trigger sides share; `prefix` starts their layout names.
+struct TriggerControls {
     wxCheckBox* trigger;
     wxChoice* type;
     wxCheckBox* startLog;
     wxCheckBox* stopLog;
     wxCheckBox* resetFrame;
+
+    TriggerControls(const wxWindow* dialog, const wxString& prefix, const wxString& resetFrameName)
+        : trigger(Find<wxCheckBox>(dialog, prefix + "trigger_enable")),
+          type(Find<wxChoice>(dialog, prefix + "trigger_type")),
+          startLog(Find<wxCheckBox>(dialog, prefix + "trigger_action_startlog")),
+          stopLog(Find<wxCheckBox>(dialog, prefix + "trigger_action_stoplog")),
+          resetFrame(Find<wxCheckBox>(dialog, prefix + resetFrameName))
+    {
+    }
+    bool Complete() const { return AllFound(trigger, type, startLog, stopLog, resetFrame); }
+};
+
+struct InputSide {
+    InputControls port;
+    TriggerControls actions;
     wxCheckBox* timestamp;
     wxComboBox* holdOff;
 
     explicit InputSide(const wxWindow* dialog)
-        : invert(Find<wxCheckBox>(dialog, "ioconfig_input_invert_polarity")),
-          fiftyOhm(Find<wxCheckBox>(dialog, "ioconfig_input_50ohm_imp")),
-          lowEnable(Find<wxCheckBox>(dialog, "ioconfig_input_lowthreshold_enable")),
-          low(Find<wxComboBox>(dialog, "ioconfig_input_lowthreshold")),
-          highEnable(Find<wxCheckBox>(dialog, "ioconfig_input_highthreshold_enable")),
-          high(Find<wxComboBox>(dialog, "ioconfig_input_highthreshold")),
-          trigger(Find<wxCheckBox>(dialog, "ioconfig_input_trigger_enable")),
-          type(Find<wxChoice>(dialog, "ioconfig_input_trigger_type")),
-          startLog(Find<wxCheckBox>(dialog, "ioconfig_input_trigger_action_startlog")),
-          stopLog(Find<wxCheckBox>(dialog, "ioconfig_input_trigger_action_stoplog")),
-          resetFrame(Find<wxCheckBox>(dialog, "ioconfig_input_trigger_action_resetframe")),
+        : port(dialog, "ioconfig_input_"),
+          actions(dialog, "ioconfig_input_", "trigger_action_resetframe"),
           timestamp(Find<wxCheckBox>(dialog, "ioconfig_input_trigger_action_sendtimestamp")),
           holdOff(Find<wxComboBox>(dialog, "ioconfig_input_trigger_holdoff"))
     {
     }
-    bool Complete() const
-    {
-        return AllFound(invert, fiftyOhm, lowEnable, low, highEnable, high, trigger, type, startLog, stopLog,
-                        resetFrame, timestamp, holdOff);
-    }
+    bool Complete() const { return port.Complete() && actions.Complete() && AllFound(timestamp, holdOff); }
 };
 
 struct OutputSide {
-    wxCheckBox* invert;
-    wxCheckBox* fiftyOhm;
-    wxChoice* voltage;
-    wxCheckBox* trigger;
-    wxChoice* type;
-    wxCheckBox* startLog;
-    wxCheckBox* stopLog;
-    wxCheckBox* resetFrame;
+    OutputControls port;
+    TriggerControls actions;
     wxComboBox* pulse;
     wxCheckBox* resetStopLog;
     wxCheckBox* resetGPIO;
 
     explicit OutputSide(const wxWindow* dialog)
-        : invert(Find<wxCheckBox>(dialog, "ioconfig_output_invert_polarity")),
-          fiftyOhm(Find<wxCheckBox>(dialog, "ioconfig_output_50ohm_imp")),
-          voltage(Find<wxChoice>(dialog, "ioconfig_output_voltage")),
-          trigger(Find<wxCheckBox>(dialog, "ioconfig_output_trigger_enable")),
-          type(Find<wxChoice>(dialog, "ioconfig_output_trigger_type")),
-          startLog(Find<wxCheckBox>(dialog, "ioconfig_output_trigger_action_startlog")),
-          stopLog(Find<wxCheckBox>(dialog, "ioconfig_output_trigger_action_stoplog")),
-          resetFrame(Find<wxCheckBox>(dialog, "ioconfig_output_trigger_resetframe")),
+        : port(dialog, "ioconfig_output_"),
+          actions(dialog, "ioconfig_output_", "trigger_resetframe"),
           pulse(Find<wxComboBox>(dialog, "ioconfig_output_trigger_pulse")),
           resetStopLog(Find<wxCheckBox>(dialog, "ioconfig_output_trigger_reset_stoplog")),
           resetGPIO(Find<wxCheckBox>(dialog, "ioconfig_output_trigger_reset_gpioreset"))
@@ -89,8 +73,7 @@ struct OutputSide {
     }
     bool Complete() const
     {
-        return AllFound(invert, fiftyOhm, voltage, trigger, type, startLog, stopLog, resetFrame, pulse, resetStopLog,
-                        resetGPIO);
+        return port.Complete() && actions.Complete() && AllFound(pulse, resetStopLog, resetGPIO);
     }
 };
 
@@ -152,6 +135,63 @@ std::uint32_t SelectedType(const wxChoice* choice, const wxString (&names)[Count
     return fallback;
 }
 
+// Lists the types the port offers, and a received one even when the port
+// no longer claims it, then fills the actions from the received trigger.
+template <class Trigger, std::size_t Count>
+void ShowTrigger(const TriggerControls& c, const wxString (&names)[Count], const bool (&offered)[Count],
+                 bool hasTrigger, const Trigger& trigger)
+{
+    c.type->Clear();
+    for (std::uint32_t type = 0; type < Count; ++type) {
+        if (offered[type] || (hasTrigger && trigger.triggerType == type)) {
+            c.type->Append(names[type]);
+        }
+    }
+    if (hasTrigger) {
+        SelectType(c.type, names, trigger.triggerType);
+    } else if (c.type->GetCount() > 0) {
+        c.type->SetSelection(0);
+    }
+    c.trigger->SetValue(hasTrigger);
+    c.startLog->SetValue(trigger.startLogging);
+    c.stopLog->SetValue(trigger.stopLogging);
+    c.resetFrame->SetValue(trigger.resetFrameCounter);
+}
+
+template <class Trigger, std::size_t Count>
+std::shared_ptr<Trigger> ReadTrigger(const TriggerControls& c, const wxString (&names)[Count], std::uint32_t fallback)
+{
+    auto trigger = std::make_shared<Trigger>();
+    trigger->triggerType = SelectedType(c.type, names, fallback);
+    trigger->startLogging = c.startLog->GetValue();
+    trigger->stopLogging = c.stopLog->GetValue();
+    trigger->resetFrameCounter = c.resetFrame->GetValue();
+    return trigger;
+}
+
+// What the port offers of a side's trigger.
+struct TriggerOffer {
+    bool types;
+    bool actions;
+    bool startLog;
+    bool stopLog;
+    bool resetFrame;
+};
+
+// Enables the shared trigger controls by the trigger's state and shows them
+// by the offer (always in expert mode).
+void RevealTrigger(const TriggerControls& c, wxWindow* typeLabel, wxWindow* actionLabel, bool active,
+                   const TriggerOffer& offer, bool expert)
+{
+    Reveal(c.trigger, offer.types, offer.types, expert);
+    Reveal(typeLabel, active, offer.types, expert);
+    Reveal(c.type, active, offer.types, expert);
+    Reveal(actionLabel, active && offer.actions, offer.actions, expert);
+    Reveal(c.startLog, active && offer.startLog, offer.startLog, expert);
+    Reveal(c.stopLog, active && offer.stopLog, offer.stopLog, expert);
+    Reveal(c.resetFrame, active && offer.resetFrame, offer.resetFrame, expert);
+}
+
 }  // namespace
 
 // ---- Side choice and loaders ----
@@ -191,37 +231,9 @@ bool IOConfigDialog::LoadIOModeTriggerInput()
     const tavorin::IOCapabilityDescriptor cap = CapabilityEntry();
     const bool expert = ExpertMode();
 
-    Gate(c.invert, cap.capInputPolarityInverse, expert);
-    c.invert->SetValue(input.invertPolarity);
-    Gate(c.fiftyOhm, cap.capInput50imp, expert);
-    c.fiftyOhm->SetValue(input.enable50OhmImp);
-    Gate(c.lowEnable, cap.capInputLowThreshold, expert);
-    c.lowEnable->SetValue(input.setLowLevelThreshold);
-    Gate(c.highEnable, cap.capInputHighThreshold, expert);
-    c.highEnable->SetValue(input.setHighLevelThreshold);
-    ShowValue(c.low, wxString::Format("%d", input.lowLevelThreshold));
-    Gate(c.low, cap.capInputLowThreshold, expert);
-    ShowValue(c.high, wxString::Format("%d", input.highLevelThreshold));
-    Gate(c.high, cap.capInputHighThreshold, expert);
-
-    // A received type stays listed even when the port no longer claims it.
-    c.type->Clear();
-    if (cap.capTriggerInputEdge || (hasTrigger && trigger.triggerType == 0)) {
-        c.type->Append(kTriggerInputTypes[0]);
-    }
-    if (cap.capTriggerInputLevel || (hasTrigger && trigger.triggerType == 1)) {
-        c.type->Append(kTriggerInputTypes[1]);
-    }
-    if (hasTrigger) {
-        SelectType(c.type, kTriggerInputTypes, trigger.triggerType);
-    } else if (c.type->GetCount() > 0) {
-        c.type->SetSelection(0);
-    }
-
-    c.trigger->SetValue(hasTrigger);
-    c.startLog->SetValue(trigger.startLogging);
-    c.stopLog->SetValue(trigger.stopLogging);
-    c.resetFrame->SetValue(trigger.resetFrameCounter);
+    ShowInput(c.port, input, cap, expert);
+    const bool offered[] = {cap.capTriggerInputEdge, cap.capTriggerInputLevel};
+    ShowTrigger(c.actions, kTriggerInputTypes, offered, hasTrigger, trigger);
     c.timestamp->SetValue(trigger.sendTimestampMessage);
     ShowValue(c.holdOff, wxString::Format("%g", trigger.holdOffTime));
 
@@ -256,35 +268,9 @@ bool IOConfigDialog::LoadIOModeTriggerOutput()
     const tavorin::IOCapabilityDescriptor cap = CapabilityEntry();
     const bool expert = ExpertMode();
 
-    Gate(c.invert, cap.capOutputPolarityInverse, expert);
-    c.invert->SetValue(output.invertPolarity);
-    const bool normal =
-        cap.capOutput3v3 || cap.capOutput5v || cap.capOutput6v6 || cap.capOutput10v || cap.capOutputNeg10v;
-    const bool fifty = cap.capOutput3v350imp || cap.capOutput5v50imp || cap.capOutputNeg5v50imp;
-    Gate(c.fiftyOhm, fifty, expert);
-    c.fiftyOhm->SetValue(output.enable50OhmImp);
-
-    FillRangeChoice(c.voltage, OutputRanges(cap, output.enable50OhmImp),
-                    RangeText(output.lowLevelVoltage, output.highlevelVoltage), expert);
-    OnValidateVoltage(static_cast<unsigned>(PortIndex()), c.voltage->GetStringSelection(), output.enable50OhmImp);
-
-    c.type->Clear();
-    const bool listed[] = {cap.capTriggerOutputPulse, cap.capTriggerOutputLevel, cap.capTriggerOutputToggle};
-    for (std::uint32_t type = 0; type < std::size(kTriggerOutputTypes); ++type) {
-        if (listed[type] || (hasTrigger && trigger.triggerType == type)) {
-            c.type->Append(kTriggerOutputTypes[type]);
-        }
-    }
-    if (hasTrigger) {
-        SelectType(c.type, kTriggerOutputTypes, trigger.triggerType);
-    } else if (c.type->GetCount() > 0) {
-        c.type->SetSelection(0);
-    }
-
-    c.trigger->SetValue(hasTrigger);
-    c.startLog->SetValue(trigger.startLogging);
-    c.stopLog->SetValue(trigger.stopLogging);
-    c.resetFrame->SetValue(trigger.resetFrameCounter);
+    ShowOutput(c.port, output, cap, expert);
+    const bool offered[] = {cap.capTriggerOutputPulse, cap.capTriggerOutputLevel, cap.capTriggerOutputToggle};
+    ShowTrigger(c.actions, kTriggerOutputTypes, offered, hasTrigger, trigger);
     ShowValue(c.pulse, wxString::Format("%g", trigger.pulseDuration));
     c.resetStopLog->SetValue(trigger.levelResetStopLogging);
     c.resetGPIO->SetValue(trigger.levelResetGPIOReset);
@@ -296,7 +282,7 @@ bool IOConfigDialog::LoadIOModeTriggerOutput()
     wxCommandEvent none;
     OnTriggerOutput(none);
 
-    const bool supported = cap.capOutputPolarityInverse || normal || fifty;
+    const bool supported = cap.capOutputPolarityInverse || OffersPlainOutput(cap) || OffersFiftyOhmOutput(cap);
     if (!supported) {
         ShowInfoBar(kNotSupported, wxICON_WARNING);
     }
@@ -311,36 +297,27 @@ void IOConfigDialog::OnTriggerInput(wxCommandEvent&)
     auto* typeLabel = Find<wxStaticText>(this, "ioconfig_input_trigger_type_text");
     auto* actionLabel = Find<wxStaticText>(this, "ioconfig_input_trigger_action_text");
     auto* holdOffLabel = Find<wxStaticText>(this, "ioconfig_input_trigger_holdoff_text");
-    if (!AllFound(c.trigger, c.type, c.startLog, c.stopLog, c.resetFrame, c.timestamp, c.holdOff, typeLabel,
-                  actionLabel, holdOffLabel)) {
+    if (!c.actions.Complete() || !AllFound(c.timestamp, c.holdOff, typeLabel, actionLabel, holdOffLabel)) {
         LogMissing("OnTriggerInput");
         return;
     }
     const tavorin::IOCapabilityDescriptor cap = CapabilityEntry();
     const bool expert = ExpertMode();
-    const wxString type = c.type->GetStringSelection();
-    const bool active = c.trigger->GetValue() && (type == kTriggerInputTypes[0] || type == kTriggerInputTypes[1]);
-    const bool typeAvailable = cap.capTriggerInputEdge || cap.capTriggerInputLevel;
-    const bool actionAvailable = cap.capTriggerInputStartLog || cap.capTriggerInputStopLog ||
-                                 cap.capTriggerInputResetFrameCounter || cap.capTriggerInputSendTimestamp;
+    const wxString type = c.actions.type->GetStringSelection();
+    const bool active =
+        c.actions.trigger->GetValue() && (type == kTriggerInputTypes[0] || type == kTriggerInputTypes[1]);
+    const TriggerOffer offer{cap.capTriggerInputEdge || cap.capTriggerInputLevel,
+                             cap.capTriggerInputStartLog || cap.capTriggerInputStopLog ||
+                                 cap.capTriggerInputResetFrameCounter || cap.capTriggerInputSendTimestamp,
+                             cap.capTriggerInputStartLog, cap.capTriggerInputStopLog,
+                             cap.capTriggerInputResetFrameCounter};
 
-    // Enabled by the trigger's state, shown by the capability (always in expert mode).
-    const auto set = [expert](wxWindow* control, bool enabled, bool available) {
-        control->Enable(enabled);
-        control->Show(available || expert);
-    };
-    set(c.trigger, typeAvailable, typeAvailable);
-    set(typeLabel, active, typeAvailable);
-    set(c.type, active, typeAvailable);
-    set(actionLabel, active && actionAvailable, actionAvailable);
-    set(c.startLog, active && cap.capTriggerInputStartLog, cap.capTriggerInputStartLog);
-    set(c.stopLog, active && cap.capTriggerInputStopLog, cap.capTriggerInputStopLog);
-    set(c.resetFrame, active && cap.capTriggerInputResetFrameCounter, cap.capTriggerInputResetFrameCounter);
-    set(c.timestamp, active && cap.capTriggerInputSendTimestamp, cap.capTriggerInputSendTimestamp);
-    set(holdOffLabel, active && cap.capTriggerInputHoldOff, cap.capTriggerInputHoldOff);
-    set(c.holdOff, active && cap.capTriggerInputHoldOff, cap.capTriggerInputHoldOff);
-    if (c.trigger->GetParent() != nullptr) {
-        c.trigger->GetParent()->Layout();
+    RevealTrigger(c.actions, typeLabel, actionLabel, active, offer, expert);
+    Reveal(c.timestamp, active && cap.capTriggerInputSendTimestamp, cap.capTriggerInputSendTimestamp, expert);
+    Reveal(holdOffLabel, active && cap.capTriggerInputHoldOff, cap.capTriggerInputHoldOff, expert);
+    Reveal(c.holdOff, active && cap.capTriggerInputHoldOff, cap.capTriggerInputHoldOff, expert);
+    if (c.actions.trigger->GetParent() != nullptr) {
+        c.actions.trigger->GetParent()->Layout();
     }
 }
 
@@ -351,41 +328,32 @@ void IOConfigDialog::OnTriggerOutput(wxCommandEvent&)
     auto* actionLabel = Find<wxStaticText>(this, "ioconfig_output_trigger_action_text");
     auto* pulseLabel = Find<wxStaticText>(this, "ioconfig_output_trigger_pulse_text");
     auto* resetLabel = Find<wxStaticText>(this, "ioconfig_output_trigger_reset_text");
-    if (!AllFound(c.trigger, c.type, c.startLog, c.stopLog, c.resetFrame, c.pulse, c.resetStopLog, c.resetGPIO,
-                  typeLabel, actionLabel, pulseLabel, resetLabel)) {
+    if (!c.actions.Complete() ||
+        !AllFound(c.pulse, c.resetStopLog, c.resetGPIO, typeLabel, actionLabel, pulseLabel, resetLabel)) {
         LogMissing("OnTriggerOutput");
         return;
     }
     const tavorin::IOCapabilityDescriptor cap = CapabilityEntry();
     const bool expert = ExpertMode();
-    const bool ticked = c.trigger->GetValue();
-    const wxString type = c.type->GetStringSelection();
+    const bool ticked = c.actions.trigger->GetValue();
+    const wxString type = c.actions.type->GetStringSelection();
     const bool active = ticked && (type == kTriggerOutputTypes[0] || type == kTriggerOutputTypes[1] ||
                                    type == kTriggerOutputTypes[2]);
     const bool pulse = ticked && type == kTriggerOutputTypes[0];
     const bool level = ticked && type == kTriggerOutputTypes[1];
-    const bool typeAvailable = cap.capTriggerOutputPulse || cap.capTriggerOutputLevel || cap.capTriggerOutputToggle;
-    const bool actionAvailable =
-        cap.capTriggerOutputStartLog || cap.capTriggerOutputStopLog || cap.capTriggerOutputResetFrameCounter;
+    const TriggerOffer offer{
+        cap.capTriggerOutputPulse || cap.capTriggerOutputLevel || cap.capTriggerOutputToggle,
+        cap.capTriggerOutputStartLog || cap.capTriggerOutputStopLog || cap.capTriggerOutputResetFrameCounter,
+        cap.capTriggerOutputStartLog, cap.capTriggerOutputStopLog, cap.capTriggerOutputResetFrameCounter};
 
-    const auto set = [expert](wxWindow* control, bool enabled, bool available) {
-        control->Enable(enabled);
-        control->Show(available || expert);
-    };
-    set(c.trigger, typeAvailable, typeAvailable);
-    set(typeLabel, active, typeAvailable);
-    set(c.type, active, typeAvailable);
-    set(actionLabel, active && actionAvailable, actionAvailable);
-    set(c.startLog, active && cap.capTriggerOutputStartLog, cap.capTriggerOutputStartLog);
-    set(c.stopLog, active && cap.capTriggerOutputStopLog, cap.capTriggerOutputStopLog);
-    set(c.resetFrame, active && cap.capTriggerOutputResetFrameCounter, cap.capTriggerOutputResetFrameCounter);
-    set(pulseLabel, pulse, cap.capTriggerOutputPulse);
-    set(c.pulse, pulse, cap.capTriggerOutputPulse);
-    set(resetLabel, level, cap.capTriggerOutputLevel);
-    set(c.resetStopLog, level, cap.capTriggerOutputLevel);
-    set(c.resetGPIO, level, cap.capTriggerOutputLevel);
-    if (c.trigger->GetParent() != nullptr) {
-        c.trigger->GetParent()->Layout();
+    RevealTrigger(c.actions, typeLabel, actionLabel, active, offer, expert);
+    Reveal(pulseLabel, pulse, cap.capTriggerOutputPulse, expert);
+    Reveal(c.pulse, pulse, cap.capTriggerOutputPulse, expert);
+    Reveal(resetLabel, level, cap.capTriggerOutputLevel, expert);
+    Reveal(c.resetStopLog, level, cap.capTriggerOutputLevel, expert);
+    Reveal(c.resetGPIO, level, cap.capTriggerOutputLevel, expert);
+    if (c.actions.trigger->GetParent() != nullptr) {
+        c.actions.trigger->GetParent()->Layout();
     }
 }
 
@@ -419,23 +387,11 @@ IOConfigDialog::Settings IOConfigDialog::GetIOModeTriggerInput()
         return nullptr;
     }
     wxString errors;
-    auto input = std::make_shared<tavorin::IOModeDescriptorInput>();
-    input->enable50OhmImp = c.fiftyOhm->GetValue();
-    input->invertPolarity = c.invert->GetValue();
-    input->setLowLevelThreshold = c.lowEnable->GetValue();
-    input->setHighLevelThreshold = c.highEnable->GetValue();
-    // Checked whatever the enable boxes say: the node receives both values.
-    CheckThreshold(c.low, input->lowLevelThreshold, "Invalid low threshold.", errors);
-    CheckThreshold(c.high, input->highLevelThreshold, "Invalid high threshold.", errors);
-
+    auto input = ReadInput(c.port, errors);
     auto port = std::make_shared<tavorin::IOConfigurationDescriptorSpecific>(static_cast<std::uint8_t>(PortIndex()));
     port->modeDescriptors.push_back(input);
-    if (c.trigger->GetValue()) {
-        auto trigger = std::make_shared<tavorin::IOModeDescriptorTriggerInput>();
-        trigger->triggerType = SelectedType(c.type, kTriggerInputTypes, 0);
-        trigger->startLogging = c.startLog->GetValue();
-        trigger->stopLogging = c.stopLog->GetValue();
-        trigger->resetFrameCounter = c.resetFrame->GetValue();
+    if (c.actions.trigger->GetValue()) {
+        auto trigger = ReadTrigger<tavorin::IOModeDescriptorTriggerInput>(c.actions, kTriggerInputTypes, 0);
         trigger->sendTimestampMessage = c.timestamp->GetValue();
         double holdOff = 0.0;
         const bool holdOffPasses = c.holdOff->GetValue().ToCDouble(&holdOff);
@@ -446,16 +402,7 @@ IOConfigDialog::Settings IOConfigDialog::GetIOModeTriggerInput()
         trigger->holdOffTime = static_cast<float>(holdOff);
         port->modeDescriptors.push_back(trigger);
     }
-    Refresh();
-    if (!errors.empty()) {
-        ShowInfoBar(errors, wxICON_ERROR);
-        return nullptr;
-    }
-    wxCommandEvent none;
-    OnHideInfoBar(none);
-    auto configuration = std::make_shared<tavorin::IOConfiguration>();
-    configuration->descriptors.push_back(port);
-    return configuration;
+    return Conclude(errors, port, nullptr);
 }
 
 IOConfigDialog::Settings IOConfigDialog::GetIOModeTriggerOutput()
@@ -466,26 +413,11 @@ IOConfigDialog::Settings IOConfigDialog::GetIOModeTriggerOutput()
         return nullptr;
     }
     wxString errors;
-    auto output = std::make_shared<tavorin::IOModeDescriptorOutput>();
-    output->enable50OhmImp = c.fiftyOhm->GetValue();
-    output->invertPolarity = c.invert->GetValue();
-    const wxString range = c.voltage->GetStringSelection();
-    // A text without two levels (an emptied list) must not reach the node.
-    if (!ParseRange(range, output->lowLevelVoltage, output->highlevelVoltage)) {
-        errors += "Invalid output voltage.\n";
-    }
-    output->setLowLevelVoltage = true;
-    output->setHighLevelVoltage = true;
-    OnValidateVoltage(static_cast<unsigned>(PortIndex()), range, output->enable50OhmImp);
-
+    auto output = ReadOutput(c.port, errors);
     auto port = std::make_shared<tavorin::IOConfigurationDescriptorSpecific>(static_cast<std::uint8_t>(PortIndex()));
     port->modeDescriptors.push_back(output);
-    if (c.trigger->GetValue()) {
-        auto trigger = std::make_shared<tavorin::IOModeDescriptorTriggerOutput>();
-        trigger->triggerType = SelectedType(c.type, kTriggerOutputTypes, 1);
-        trigger->startLogging = c.startLog->GetValue();
-        trigger->stopLogging = c.stopLog->GetValue();
-        trigger->resetFrameCounter = c.resetFrame->GetValue();
+    if (c.actions.trigger->GetValue()) {
+        auto trigger = ReadTrigger<tavorin::IOModeDescriptorTriggerOutput>(c.actions, kTriggerOutputTypes, 1);
         if (trigger->triggerType == 0) {
             double pulse = 0.0;
             const bool pulsePasses = c.pulse->GetValue().ToCDouble(&pulse);
@@ -500,17 +432,5 @@ IOConfigDialog::Settings IOConfigDialog::GetIOModeTriggerOutput()
         }
         port->modeDescriptors.push_back(trigger);
     }
-
-    Refresh();
-    if (!errors.empty()) {
-        ShowInfoBar(errors, wxICON_ERROR);
-        return nullptr;
-    }
-    wxCommandEvent none;
-    OnHideInfoBar(none);
-    auto configuration = std::make_shared<tavorin::IOConfiguration>();
-    configuration->descriptors.push_back(port);
-    // The outputs of a node share one supply: this port's range decides it.
-    configuration->descriptors.push_back(GatewayEntryFor(*output));
-    return configuration;
+    return Conclude(errors, port, output.get());
 }

@@ -126,6 +126,18 @@ const tavorin::InertialConfig& MotionRecordOf(const tavorin::TavorinConfig& conf
     }
 }
 
+// The sampling block and the scale-and-offset block every motion page shows.
+void ShowMotionSampling(SensorConfigNoviceDialog& dialog, const MotionControls& controls,
+                        const tavorin::InertialConfig& record, unsigned global, tavorin::ConfigType kind)
+{
+    controls.enableSampling->SetValue(record.enableSampling);
+    controls.transmit->SetValue(record.enableTransmit);
+    controls.log->SetValue(record.enableLogging);
+    dialog.FillSamplingRateSensorBox(controls.samplingRate, record.GetMaxRate(), global,
+                                     static_cast<double>(global) / record.mod);
+    dialog.UseInertialConfig(record, MotionPrefix(kind));
+}
+
 }  // namespace
 
 bool SensorConfigNoviceDialog::FindBothCopies(unsigned nodeID, const tavorin::TavorinConfig*& working,
@@ -168,12 +180,7 @@ bool SensorConfigNoviceDialog::UseAccelConfig(const tavorin::TavorinConfig& conf
     }
     const auto& record = static_cast<const tavorin::AccelConfig&>(MotionRecordOf(config, kind));
     wxEventBlocker blocker(this);
-    controls.enableSampling->SetValue(record.enableSampling);
-    controls.transmit->SetValue(record.enableTransmit);
-    controls.log->SetValue(record.enableLogging);
-    FillSamplingRateSensorBox(controls.samplingRate, record.GetMaxRate(), global,
-                              static_cast<double>(global) / record.mod);
-    UseInertialConfig(record, MotionPrefix(kind));
+    ShowMotionSampling(*this, controls, record, global, kind);
     LoadAccelType(record.hardwareType);
     if (record.hardwareType == tavorin::ACCEL_TYPE_LIS3LV02) {
         controls.range->SetSelection(record.hardwareScale0 ? 1 : 0);
@@ -206,12 +213,7 @@ bool SensorConfigNoviceDialog::UseCompassConfig(const tavorin::TavorinConfig& co
         return false;
     }
     wxEventBlocker blocker(this);
-    controls.enableSampling->SetValue(record.enableSampling);
-    controls.transmit->SetValue(record.enableTransmit);
-    controls.log->SetValue(record.enableLogging);
-    FillSamplingRateSensorBox(controls.samplingRate, record.GetMaxRate(), global,
-                              static_cast<double>(global) / record.mod);
-    UseInertialConfig(record, MotionPrefix(tavorin::CONFIG_COMPASS));
+    ShowMotionSampling(*this, controls, record, global, tavorin::CONFIG_COMPASS);
     LoadCompassType(record.hardwareType);
     SelectMotionCode(*controls.range, record.hardwareGain);
     return true;
@@ -237,12 +239,7 @@ bool SensorConfigNoviceDialog::UseGyroConfig(const tavorin::TavorinConfig& confi
     }
     const tavorin::GyroConfig& record = config.GetGyroConfig();
     wxEventBlocker blocker(this);
-    controls.enableSampling->SetValue(record.enableSampling);
-    controls.transmit->SetValue(record.enableTransmit);
-    controls.log->SetValue(record.enableLogging);
-    FillSamplingRateSensorBox(controls.samplingRate, record.GetMaxRate(), global,
-                              static_cast<double>(global) / record.mod);
-    UseInertialConfig(record, MotionPrefix(tavorin::CONFIG_GYRO));
+    ShowMotionSampling(*this, controls, record, global, tavorin::CONFIG_GYRO);
     LoadGyroType();
     controls.range->SetSelection(record.fullscale ? 0 : wxNOT_FOUND);
     return true;

@@ -169,23 +169,16 @@ mpLayer* mpWindow::GetLayerByName(const wxString& name) const
     return nullptr;
 }
 
-mpScaleX* mpWindow::GetLayerXAxis() const
-{
-    LayerLock guard(layerMutex_);
-    for (mpLayer* layer : layers_) {
-        if (layer->kind == LAYER_X_AXIS) {
-            return dynamic_cast<mpScaleX*>(layer);
-        }
-    }
-    return nullptr;
-}
+mpScaleX* mpWindow::GetLayerXAxis() const { return dynamic_cast<mpScaleX*>(FirstLayerOf(LAYER_X_AXIS)); }
 
-mpScaleY* mpWindow::GetLayerYAxis() const
+mpScaleY* mpWindow::GetLayerYAxis() const { return dynamic_cast<mpScaleY*>(FirstLayerOf(LAYER_Y_AXIS)); }
+
+mpLayer* mpWindow::FirstLayerOf(mpLayerKind kind) const
 {
     LayerLock guard(layerMutex_);
     for (mpLayer* layer : layers_) {
-        if (layer->kind == LAYER_Y_AXIS) {
-            return dynamic_cast<mpScaleY*>(layer);
+        if (layer->kind == kind) {
+            return layer;
         }
     }
     return nullptr;
@@ -416,36 +409,24 @@ void mpWindow::UpdateLockMarks(bool xAxis)
     }
 }
 
-void mpWindow::LockXAspectMin(bool lock)
-{
-    ViewLock viewGuard(viewMutex_);
-    view_.locks.xMin = lock;
-    UpdateLockMarks(true);
-    FitX();
-}
+void mpWindow::LockXAspectMin(bool lock) { SetAxisLock(&plot::AxisLocks::xMin, lock, true); }
 
-void mpWindow::LockXAspectMax(bool lock)
-{
-    ViewLock viewGuard(viewMutex_);
-    view_.locks.xMax = lock;
-    UpdateLockMarks(true);
-    FitX();
-}
+void mpWindow::LockXAspectMax(bool lock) { SetAxisLock(&plot::AxisLocks::xMax, lock, true); }
 
-void mpWindow::LockYAspectMin(bool lock)
-{
-    ViewLock viewGuard(viewMutex_);
-    view_.locks.yMin = lock;
-    UpdateLockMarks(false);
-    FitY();
-}
+void mpWindow::LockYAspectMin(bool lock) { SetAxisLock(&plot::AxisLocks::yMin, lock, false); }
 
-void mpWindow::LockYAspectMax(bool lock)
+void mpWindow::LockYAspectMax(bool lock) { SetAxisLock(&plot::AxisLocks::yMax, lock, false); }
+
+void mpWindow::SetAxisLock(bool plot::AxisLocks::*end, bool lock, bool xAxis)
 {
     ViewLock viewGuard(viewMutex_);
-    view_.locks.yMax = lock;
-    UpdateLockMarks(false);
-    FitY();
+    view_.locks.*end = lock;
+    UpdateLockMarks(xAxis);
+    if (xAxis) {
+        FitX();
+    } else {
+        FitY();
+    }
 }
 
 void mpWindow::SetAutoScaleY(bool autoScale)

@@ -466,6 +466,9 @@ private:
     bool RenderToPixels(wxSize size);
     void DrawWithExportFont(wxDC& dc);
     void UpdateLockMarks(bool xAxis);
+    mpLayer* FirstLayerOf(mpLayerKind kind) const;
+    // Sets one end's lock of the axis, then marks and fits that axis.
+    void SetAxisLock(bool plot::AxisLocks::*end, bool lock, bool xAxis);
     void ZoomAt(const wxPoint& point, bool zoomIn);
     void UnlockAll();
     void ShowMinMaxPopup(bool xAxis);
