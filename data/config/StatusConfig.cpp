@@ -9,7 +9,8 @@
 namespace tavorin {
 namespace {
 
-// The flag bits are not in field order. Bytes 4-5 are reserved.
+// Bytes 4-5 are reserved. The flags from bit 0, not in the order the fields
+// are declared.
 constexpr unsigned kStatusFlagsByte = 0;
 constexpr unsigned kStatusChannelByte = 1;
 constexpr unsigned kIntervalByte = 2;
