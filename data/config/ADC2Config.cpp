@@ -7,6 +7,7 @@
 #include "data/Bytes.h"
 #include "data/TextForm.h"
 #include "data/config/BoundedBytes.h"
+#include "data/config/RecordFields.h"
 #include "data/config/SamplerConfig.h"
 
 namespace tavorin {
@@ -187,16 +188,8 @@ boost::program_options::options_description ADCInputDescriptor::GetOptionDescrip
 ADC2Config::ADC2Config(const unsigned char* bytes, unsigned inputLength)
     : GenericConfig(BoundedBytes(bytes, inputLength, "ADC2Config", TAVORIN_HERE).At(0, GetHeaderSize(), "header"))
 {
-    if (configRevision != kSupportedRevision) {
-        TAVORIN_LOG(0, L"Unsupported adc2 configuration version: " << unsigned{configRevision} << L", max="
-                                                                   << kSupportedRevision);
-        throw std::runtime_error("Unsupported adc2 configuration version");
-    }
-    const unsigned total = GetLength(bytes);
-    if (inputLength < total) {
-        TAVORIN_LOG(0, L"ADC2Config totalLength > input: " << total << L" > " << inputLength);
-        throw std::runtime_error("ADC2Config totalLength > input");
-    }
+    checkRecordVersion("adc2", configRevision, kSupportedRevision, TAVORIN_HERE);
+    const unsigned total = TotalLengthWithin(bytes, inputLength, "ADC2Config", TAVORIN_HERE);
     const BoundedBytes record(bytes, total, "ADC2Config", TAVORIN_HERE);
     unsigned position = GetHeaderSize();
     while (position < total) {

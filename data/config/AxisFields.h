@@ -45,4 +45,15 @@ std::vector<text::Field<Descriptor>> TextFields(const Layout<Descriptor>& layout
     return fields;
 }
 
+// The `specificSensorSettings` key of a descriptor that holds no such
+// settings: a value given is accepted and logged, none is written.
+template <class Descriptor>
+text::Field<Descriptor> IgnoredSpecificSettings()
+{
+    return text::Custom<Descriptor, std::string>(
+               "specificSensorSettings", "", "specificSensorSettings", nullptr,
+               [](Descriptor&, const std::string& value) { TAVORIN_LOG(-1, utils::str2wstr(value)); })
+        .WrittenWhen([](const Descriptor&) { return false; });
+}
+
 }  // namespace tavorin::axis

@@ -13,8 +13,6 @@ constexpr std::uint16_t kEnable1Bit = 0x0040;
 constexpr std::uint16_t kEnable2Bit = 0x0080;
 constexpr std::uint16_t kWakeupBit = 0x0100;
 
-void logSettings(DualAxisConfig&, const std::string& value) { TAVORIN_LOG(-1, utils::str2wstr(value)); }
-
 const axis::Layout<DualAxisConfig>& layout()
 {
     using D = DualAxisConfig;
@@ -29,9 +27,7 @@ const text::Form<DualAxisConfig>& dualAxisForm()
 {
     using D = DualAxisConfig;
     static const text::Form<D> form{"DualAxisConfig", axis::TextFields(layout(), {
-        // Accepted and logged; this descriptor holds no specific settings.
-        text::Custom<D, std::string>("specificSensorSettings", "", "specificSensorSettings", nullptr, logSettings)
-            .WrittenWhen([](const D&) { return false; }),
+        axis::IgnoredSpecificSettings<D>(),
     }), &AxisConfig::GetSamplingOptionDescription};
     return form;
 }

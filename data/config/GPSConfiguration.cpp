@@ -1,17 +1,17 @@
 #include "data/config/GPSConfiguration.h"
 
-#include <stdexcept>
 
 #include "data/Bytes.h"
 #include "data/SensorInfo.h"
 #include "data/TextForm.h"
 #include "data/config/FlagBits.h"
+#include "data/config/RecordFields.h"
 
 namespace tavorin {
 namespace {
 
 constexpr std::uint8_t kSensorID = 2;
-constexpr int kMaxVersion = 1;
+constexpr unsigned kGPSMaxVersion = 1;
 
 // Sampling block; with adoptMod a 32-bit modulus follows it.
 constexpr unsigned kGPSWordSizeByte = 4;
@@ -117,10 +117,7 @@ GPSConfiguration::GPSConfiguration(const unsigned char* data, unsigned offset, u
         mod = utils::getUnsigned(block + kGPSModulusByte, 32);
     }
     gpsVersion = settings[kVersionByte];
-    if (gpsVersion > kMaxVersion) {
-        TAVORIN_LOG(0, L"Unsupported GPS configuration version: " << gpsVersion << L", max=" << kMaxVersion);
-        throw std::runtime_error("Unsupported GPS configuration version");
-    }
+    checkRecordVersion("GPS", static_cast<unsigned>(gpsVersion), kGPSMaxVersion, TAVORIN_HERE);
     gpsType = settings[kTypeByte];
     onTime = utils::getSigned(settings + kOnTimeByte, 32);
     maxOffTime = utils::getUnsigned(settings + kMaxOffTimeByte, 32);

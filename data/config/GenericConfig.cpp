@@ -1,8 +1,10 @@
 #include "data/config/GenericConfig.h"
 
 #include <stdexcept>
+#include <string>
 
 #include "data/Bytes.h"
+#include "data/Strings.h"
 #include "data/TextForm.h"
 
 namespace tavorin {
@@ -40,6 +42,18 @@ void GenericConfig::GetBytes(std::vector<unsigned char>& bytes) const
 std::wstring GenericConfig::ToString() const { return genericForm().Items(*this); }
 
 boost::program_options::options_description GenericConfig::GetOptionDescription() { return genericForm().Describe(); }
+
+unsigned GenericConfig::TotalLengthWithin(const unsigned char* bytes, unsigned inputLength, const char* owner,
+                                         const debug::Source& source)
+{
+    const unsigned total = GetLength(bytes);
+    if (inputLength < total) {
+        const std::string message = std::string(owner) + " totalLength > input";
+        TAVORIN_LOG_FROM(0, source, utils::str2wstr(message) << L": " << total << L" > " << inputLength);
+        throw std::runtime_error(message);
+    }
+    return total;
+}
 
 void GenericConfig::SetTotalLength(std::vector<unsigned char>& bytes, std::size_t start, const char* owner)
 {

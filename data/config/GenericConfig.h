@@ -8,6 +8,7 @@
 
 #include "data/TextFormFwd.h"
 #include "data/config/AbstractConfig.h"
+#include "dll/DebugLog.h"
 
 namespace tavorin {
 
@@ -42,6 +43,11 @@ protected:
     // taken back out of `bytes` and refused with a level-0 line naming
     // `owner` and a std::runtime_error.
     static void SetTotalLength(std::vector<unsigned char>& bytes, std::size_t start, const char* owner);
+    // The total length in the header at `bytes`. One beyond `inputLength` is
+    // refused from `source`: "<owner> totalLength > input: <total> > <input>"
+    // at level 0 and a std::runtime_error "<owner> totalLength > input".
+    static unsigned TotalLengthWithin(const unsigned char* bytes, unsigned inputLength, const char* owner,
+                                      const debug::Source& source);
 };
 
 }  // namespace tavorin

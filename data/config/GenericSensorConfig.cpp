@@ -11,6 +11,7 @@
 #include "data/config/DualAxisConfig.h"
 #include "data/config/OtherAxisConfig.h"
 #include "data/config/QuadAxisConfig.h"
+#include "data/config/RecordFields.h"
 #include "data/config/SingleAxisCapability.h"
 #include "data/config/SingleAxisConfig.h"
 #include "data/config/TripleAxisConfig.h"
@@ -99,11 +100,7 @@ GenericSensorConfig::GenericSensorConfig(const unsigned char* bytes, ConfigType 
                         .At(0, GetHeaderSize(), "generic header")),
       configType(configType)
 {
-    if (configRevision != kSupportedRevision) {
-        TAVORIN_LOG(0, L"Unsupported generic chainable configuration version: " << unsigned{configRevision}
-                                                                                  << L", max=" << kSupportedRevision);
-        throw std::runtime_error("Unsupported generic chainable configuration version");
-    }
+    checkRecordVersion("generic chainable", configRevision, kSupportedRevision, TAVORIN_HERE);
     const unsigned total = GetLength(bytes);
     if (inputLength < total) {
         TAVORIN_LOG(0, L"GenericSensorConfig totalLength > input: " << total << L" > " << inputLength);

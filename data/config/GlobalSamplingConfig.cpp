@@ -2,6 +2,7 @@
 
 #include "data/Bytes.h"
 #include "data/TextForm.h"
+#include "data/config/FlagBits.h"
 
 namespace tavorin {
 namespace {
@@ -15,11 +16,11 @@ constexpr unsigned kFrameSizeByte = 6;
 constexpr unsigned kTransmitTypesByte = 7;
 constexpr unsigned kBootEventChannelByte = 8;
 
-constexpr unsigned char kGlobalEnableBit = 0x01;
-constexpr unsigned char kTransmitEnableBit = 0x02;
-constexpr unsigned char kZeroPacketsBit = 0x04;
-constexpr unsigned char kDisableAutoStartBit = 0x08;
-constexpr unsigned char kBootEventChannelBit = 0x10;
+constexpr bool GlobalSamplingConfig::*kGlobalSamplingFlags[] = {
+    &GlobalSamplingConfig::globalEnable,     &GlobalSamplingConfig::transmitEnable,
+    &GlobalSamplingConfig::zeroPackets,      &GlobalSamplingConfig::disableAutoStart,
+    &GlobalSamplingConfig::bootEventChannelEnabled,
+};
 
 const text::Form<GlobalSamplingConfig>& globalSamplingForm()
 {
@@ -46,12 +47,7 @@ const text::Form<GlobalSamplingConfig>& globalSamplingForm()
 
 GlobalSamplingConfig::GlobalSamplingConfig(const unsigned char* bytes) : LegacyConfig(bytes)
 {
-    const unsigned char flags = bytes[kGlobalSamplingFlagsByte];
-    globalEnable = (flags & kGlobalEnableBit) != 0;
-    transmitEnable = (flags & kTransmitEnableBit) != 0;
-    zeroPackets = (flags & kZeroPacketsBit) != 0;
-    disableAutoStart = (flags & kDisableAutoStartBit) != 0;
-    bootEventChannelEnabled = (flags & kBootEventChannelBit) != 0;
+    flags::Unpack(bytes[kGlobalSamplingFlagsByte], *this, kGlobalSamplingFlags);
     freq = static_cast<std::uint16_t>(utils::getUnsigned(bytes + kFrequencyByte, 16));
     timerSource = bytes[kTimerSourceByte];
     triggerSource = bytes[kTriggerSourceByte];
@@ -71,11 +67,7 @@ void GlobalSamplingConfig::GetBytes(std::vector<unsigned char>& bytes) const
     bytes.resize(start + GetLength(), 0);
     unsigned char* out = bytes.data() + start;
 
-    out[kGlobalSamplingFlagsByte] = static_cast<unsigned char>((globalEnable ? kGlobalEnableBit : 0) |
-                                                 (transmitEnable ? kTransmitEnableBit : 0) |
-                                                 (zeroPackets ? kZeroPacketsBit : 0) |
-                                                 (disableAutoStart ? kDisableAutoStartBit : 0) |
-                                                 (bootEventChannelEnabled ? kBootEventChannelBit : 0));
+    out[kGlobalSamplingFlagsByte] = flags::Pack(*this, kGlobalSamplingFlags);
     utils::setUnsigned(out + kFrequencyByte, freq, 16);
     out[kTimerSourceByte] = static_cast<unsigned char>(timerSource);
     out[kTriggerSourceByte] = static_cast<unsigned char>(triggerSource);

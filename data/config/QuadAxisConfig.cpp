@@ -14,8 +14,6 @@ constexpr std::uint16_t kEnable3Bit = 0x0100;
 constexpr std::uint16_t kEnable4Bit = 0x0200;
 constexpr std::uint16_t kWakeupBit = 0x0400;
 
-void dropSettings(QuadAxisConfig&, const std::string& value) { TAVORIN_LOG(-1, utils::str2wstr(value)); }
-
 const axis::Layout<QuadAxisConfig>& layout()
 {
     using Q = QuadAxisConfig;
@@ -32,9 +30,7 @@ const text::Form<QuadAxisConfig>& quadAxisForm()
 {
     using Q = QuadAxisConfig;
     static const text::Form<Q> form{"QuadAxisConfig", axis::TextFields(layout(), {
-        // Accepted and logged; no settings are built.
-        text::Custom<Q, std::string>("specificSensorSettings", "", "specificSensorSettings", nullptr, dropSettings)
-            .WrittenWhen([](const Q&) { return false; }),
+        axis::IgnoredSpecificSettings<Q>(),
     }), &AxisConfig::GetSamplingOptionDescription};
     return form;
 }

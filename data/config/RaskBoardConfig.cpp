@@ -10,6 +10,7 @@
 #include "data/config/BoundedBytes.h"
 #include "data/config/FlagBits.h"
 #include "data/config/NestedTexts.h"
+#include "data/config/RecordFields.h"
 
 namespace tavorin {
 namespace {
@@ -289,16 +290,8 @@ po::options_description IEPE_voltage::GetOptionDescription()
 RaskBoardConfig::RaskBoardConfig(const unsigned char* bytes, unsigned inputLength)
     : GenericConfig(BoundedBytes(bytes, inputLength, "RaskBoardConfig", TAVORIN_HERE).At(0, GetHeaderSize(), "header"))
 {
-    if (configRevision != kSupportedRevision) {
-        TAVORIN_LOG(0, L"Unsupported RaskBoard configuration version: " << unsigned{configRevision} << L", max="
-                                                                         << kSupportedRevision);
-        throw std::runtime_error("Unsupported RaskBoard configuration version");
-    }
-    const unsigned total = GetLength(bytes);
-    if (inputLength < total) {
-        TAVORIN_LOG(0, L"RaskBoardConfig totalLength > input: " << total << L" > " << inputLength);
-        throw std::runtime_error("RaskBoardConfig totalLength > input");
-    }
+    checkRecordVersion("RaskBoard", configRevision, kSupportedRevision, TAVORIN_HERE);
+    const unsigned total = TotalLengthWithin(bytes, inputLength, "RaskBoardConfig", TAVORIN_HERE);
     unsigned position = GetHeaderSize();
     while (position < total) {
         const std::uint8_t type = bytes[position];

@@ -5,6 +5,7 @@
 #include "data/Bytes.h"
 #include "data/TextForm.h"
 #include "data/config/BoundedBytes.h"
+#include "data/config/FlagBits.h"
 
 namespace tavorin {
 namespace {
@@ -18,9 +19,12 @@ constexpr unsigned kSamplerModulusByte = 5;
 constexpr unsigned kSizeWithoutModulus = 5;
 constexpr unsigned kModulusSize = 2;
 
-constexpr std::uint8_t kSamplerEnableSamplingBit = 0x01;
-constexpr std::uint8_t kSamplerEnableTransmitBit = 0x02;
-constexpr std::uint8_t kSamplerEnableLoggingBit = 0x04;
+constexpr bool SamplerConfig::*kSamplerFlags[] = {
+    &SamplerConfig::enableSampling,
+    &SamplerConfig::enableTransmit,
+    &SamplerConfig::enableLogging,
+    &SamplerConfig::adoptMod,
+};
 constexpr std::uint8_t kSamplerAdoptModBit = 0x08;
 // Bits of bytes 2 and 4 that belong to the embedding class; byte 3 is all its.
 constexpr std::uint8_t kFreeFlagBits = 0xF0;
@@ -53,10 +57,7 @@ SamplerConfig::SamplerConfig(const unsigned char* data, unsigned length)
     flagByte_ = block[kSamplerFlagByte];
     secondFlagByte_ = block[kSecondFlagByte];
     wordSizeByte_ = block[kSamplerWordSizeByte];
-    enableSampling = (flagByte_ & kSamplerEnableSamplingBit) != 0;
-    enableTransmit = (flagByte_ & kSamplerEnableTransmitBit) != 0;
-    enableLogging = (flagByte_ & kSamplerEnableLoggingBit) != 0;
-    adoptMod = (flagByte_ & kSamplerAdoptModBit) != 0;
+    flags::Unpack(flagByte_, *this, kSamplerFlags);
     wordSize = static_cast<std::uint8_t>((wordSizeByte_ >> kWordSizeShift) + 1);
     mod = adoptMod ? utils::getUnsigned(in.At(kSamplerModulusByte, kModulusSize, "mod"), 16) : 1;
 }
@@ -70,10 +71,7 @@ void SamplerConfig::GetBytes(std::vector<unsigned char>& bytes) const
     unsigned char* block = bytes.data() + start;
     block[kInstanceMaskByte] = instanceMask;
     block[kSamplerChannelByte] = samplingChannel;
-    block[kSamplerFlagByte] = static_cast<unsigned char>((enableSampling ? kSamplerEnableSamplingBit : 0) |
-                                                  (enableTransmit ? kSamplerEnableTransmitBit : 0) |
-                                                  (enableLogging ? kSamplerEnableLoggingBit : 0) |
-                                                  (adoptMod ? kSamplerAdoptModBit : 0));
+    block[kSamplerFlagByte] = flags::Pack(*this, kSamplerFlags);
     block[kSamplerWordSizeByte] = static_cast<unsigned char>((wordSize - 1u) << kWordSizeShift);
     if (adoptMod) {
         utils::setUnsigned(block + kSamplerModulusByte, mod, 16);

@@ -2,6 +2,7 @@
 
 #include "data/Bytes.h"
 #include "data/TextForm.h"
+#include "data/config/FlagBits.h"
 
 namespace tavorin {
 namespace {
@@ -9,10 +10,12 @@ namespace {
 // Byte 0 holds the flags; byte 1 is reserved; bytes 2-3 the modulus.
 constexpr unsigned kSamplingFlagsByte = 0;
 constexpr unsigned kSamplingModulusByte = 2;
-constexpr unsigned char kSamplingEnableSamplingBit = 0x01;
-constexpr unsigned char kSamplingEnableTransmitBit = 0x02;
-constexpr unsigned char kSamplingEnableLoggingBit = 0x04;
-constexpr unsigned char kSamplingAdoptModBit = 0x08;
+constexpr bool SamplingConfig::*kSamplingFlags[] = {
+    &SamplingConfig::enableSampling,
+    &SamplingConfig::enableTransmit,
+    &SamplingConfig::enableLogging,
+    &SamplingConfig::adoptMod,
+};
 
 const text::Form<SamplingConfig>& samplingForm()
 {
@@ -32,11 +35,7 @@ SamplingConfig::SamplingConfig(const unsigned char* bytes) : SamplingConfig(byte
 
 SamplingConfig::SamplingConfig(const unsigned char* bytes, Form form) : LegacyConfig(bytes)
 {
-    const unsigned char flags = bytes[kSamplingFlagsByte];
-    enableSampling = (flags & kSamplingEnableSamplingBit) != 0;
-    enableTransmit = (flags & kSamplingEnableTransmitBit) != 0;
-    enableLogging = (flags & kSamplingEnableLoggingBit) != 0;
-    adoptMod = (flags & kSamplingAdoptModBit) != 0;
+    flags::Unpack(bytes[kSamplingFlagsByte], *this, kSamplingFlags);
     if (form == Form::WithModulus) {
         mod = utils::getUnsigned(bytes + kSamplingModulusByte, 16);
     }
@@ -55,10 +54,7 @@ void SamplingConfig::GetBytes(std::vector<unsigned char>& bytes) const
     bytes.resize(start + (flagsOnly ? 2 : 4), 0);
     unsigned char* out = bytes.data() + start;
 
-    out[kSamplingFlagsByte] = static_cast<unsigned char>((enableSampling ? kSamplingEnableSamplingBit : 0) |
-                                                 (enableTransmit ? kSamplingEnableTransmitBit : 0) |
-                                                 (enableLogging ? kSamplingEnableLoggingBit : 0) |
-                                                 (adoptMod ? kSamplingAdoptModBit : 0));
+    out[kSamplingFlagsByte] = flags::Pack(*this, kSamplingFlags);
     if (!flagsOnly) {
         utils::setUnsigned(out + kSamplingModulusByte, mod, 16);
     }

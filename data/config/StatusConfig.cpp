@@ -3,19 +3,23 @@
 #include "data/Bytes.h"
 #include "data/TextForm.h"
 #include "data/TransformSample.h"
+#include "data/config/FlagBits.h"
 #include "data/config/RecordFields.h"
 
 namespace tavorin {
 namespace {
 
-// The flag bits are not in field order. Bytes 4-5 are reserved.
+// Bytes 4-5 are reserved. The flags from bit 0, not in the order the fields
+// are declared.
 constexpr unsigned kStatusFlagsByte = 0;
 constexpr unsigned kStatusChannelByte = 1;
 constexpr unsigned kIntervalByte = 2;
-constexpr unsigned char kBatteryBit = 0x01;
-constexpr unsigned char kPowerInputBit = 0x02;
-constexpr unsigned char kTemperatureBit = 0x04;
-constexpr unsigned char kPowerConsumptionBit = 0x08;
+constexpr bool StatusConfig::*kStatusFlags[] = {
+    &StatusConfig::enableBattery,
+    &StatusConfig::enablePowerInput,
+    &StatusConfig::enableTemperature,
+    &StatusConfig::enablePowerConsumption,
+};
 constexpr unsigned kVersionShift = 5;
 constexpr unsigned kVersionMask = 0x07;
 constexpr unsigned kHighestVersion = STATUS_CONFIG_V1;
@@ -43,12 +47,8 @@ const text::Form<StatusConfig>& statusForm()
 
 StatusConfig::StatusConfig(const unsigned char* bytes) : LegacyConfig(bytes)
 {
-    const unsigned char flags = bytes[kStatusFlagsByte];
-    enableBattery = (flags & kBatteryBit) != 0;
-    enablePowerInput = (flags & kPowerInputBit) != 0;
-    enableTemperature = (flags & kTemperatureBit) != 0;
-    enablePowerConsumption = (flags & kPowerConsumptionBit) != 0;
-    statusVersion = static_cast<StatusConfigVersion>(flags >> kVersionShift);
+    flags::Unpack(bytes[kStatusFlagsByte], *this, kStatusFlags);
+    statusVersion = static_cast<StatusConfigVersion>(bytes[kStatusFlagsByte] >> kVersionShift);
     checkRecordVersion("status", statusVersion, kHighestVersion, TAVORIN_HERE);
     samplingChannel = bytes[kStatusChannelByte];
     interval = static_cast<std::uint16_t>(utils::getUnsigned(bytes + kIntervalByte, 16));
@@ -62,11 +62,8 @@ void StatusConfig::GetBytes(std::vector<unsigned char>& bytes) const
     bytes.resize(start + GetLength(), 0);
     unsigned char* out = bytes.data() + start;
 
-    out[kStatusFlagsByte] = static_cast<unsigned char>((enableBattery ? kBatteryBit : 0) |
-                                                 (enablePowerInput ? kPowerInputBit : 0) |
-                                                 (enableTemperature ? kTemperatureBit : 0) |
-                                                 (enablePowerConsumption ? kPowerConsumptionBit : 0) |
-                                                 (statusVersion & kVersionMask) << kVersionShift);
+    out[kStatusFlagsByte] =
+        static_cast<unsigned char>(flags::Pack(*this, kStatusFlags) | (statusVersion & kVersionMask) << kVersionShift);
     out[kStatusChannelByte] = samplingChannel;
     utils::setUnsigned(out + kIntervalByte, interval, 16);
 }

@@ -1,15 +1,15 @@
 #include "data/config/TOFConfiguration.h"
 
-#include <stdexcept>
 
 #include "data/SensorInfo.h"
 #include "data/TextForm.h"
 #include "data/config/AxisConfig.h"
+#include "data/config/RecordFields.h"
 
 namespace tavorin {
 namespace {
 
-constexpr unsigned kMaxVersion = 1;
+constexpr unsigned kTOFMaxVersion = 1;
 
 // Sampling block; with adoptMod its 16-bit modulus follows it.
 constexpr unsigned kBlockSize = 5;
@@ -47,10 +47,7 @@ TOFConfiguration::TOFConfiguration(const unsigned char* data, unsigned offset, u
 {
     const unsigned char* settings = data + offset + (adoptMod ? kBlockSizeWithModulus : kBlockSize);
     tofVersion = settings[kVersionByte];
-    if (tofVersion > kMaxVersion) {
-        TAVORIN_LOG(0, L"Unsupported ToF configuration version: " << unsigned{tofVersion} << L", max=" << kMaxVersion);
-        throw std::runtime_error("Unsupported ToF configuration version");
-    }
+    checkRecordVersion("ToF", tofVersion, kTOFMaxVersion, TAVORIN_HERE);
     sensorCount = settings[kSensorCountByte];
     interlacingFactor = settings[kInterlacingByte];
     zones = settings[kZonesByte];
