@@ -33,4 +33,38 @@ void DropUnusedAndRenumber(tavorin::ADC2Config& record)
     }
 }
 
+bool KeepGroupsMovingInput(const std::vector<tavorin::ADCGroupDescriptor>& groups, int channel,
+                           const tavorin::ADCGroupDescriptor& like, std::uint8_t inputIndex,
+                           const std::function<int()>& newChannel, tavorin::ADC2Config& record)
+{
+    for (const tavorin::ADCGroupDescriptor& group : groups) {
+        if (group.samplingChannel == channel && !SameSampling(group, like)) {
+            const int moved = newChannel();
+            if (moved < 0) {
+                return false;
+            }
+            for (tavorin::ADCInputDescriptor& entry : record.inputs) {
+                if (entry.inputADCIndex == inputIndex) {
+                    entry.samplingChannel = static_cast<std::uint8_t>(moved);
+                }
+            }
+        }
+        record.groups.push_back(group);
+    }
+    return true;
+}
+
+void AdoptGroupOnChannel(const std::vector<tavorin::ADCGroupDescriptor>& groups, int channel,
+                         tavorin::ADC2Config& record)
+{
+    if (!record.groups.empty()) {
+        return;
+    }
+    const auto matching = std::find_if(groups.begin(), groups.end(),
+                                       [channel](const auto& group) { return group.samplingChannel == channel; });
+    if (matching != groups.end()) {
+        record.groups.push_back(*matching);
+    }
+}
+
 }  // namespace analog_groups

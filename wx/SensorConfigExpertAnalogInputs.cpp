@@ -422,20 +422,9 @@ SensorConfigExpertDialog::BuiltConfig SensorConfigExpertDialog::GetADC2Config(un
             }
             result->inputs.push_back(entered.Input(static_cast<std::uint8_t>(edited), adcIndex, 1.0f, 0));
         }
-        for (const ADCGroupDescriptor& group : existing.groups) {
-            if (group.samplingChannel == edited && !analog_groups::SameSampling(group, page)) {
-                // The edited input leaves a group that samples otherwise.
-                const int channel = groupChannel();
-                if (channel < 0) {
-                    return {};
-                }
-                for (ADCInputDescriptor& entry : result->inputs) {
-                    if (unsigned{entry.inputADCIndex} + 1 == static_cast<unsigned>(input)) {
-                        entry.samplingChannel = static_cast<std::uint8_t>(channel);
-                    }
-                }
-            }
-            result->groups.push_back(group);
+        // The edited input leaves a group that samples otherwise.
+        if (!analog_groups::KeepGroupsMovingInput(existing.groups, edited, page, adcIndex, groupChannel, *result)) {
+            return {};
         }
         analog_groups::DropUnusedAndRenumber(*result);
         return result;
@@ -445,14 +434,8 @@ SensorConfigExpertDialog::BuiltConfig SensorConfigExpertDialog::GetADC2Config(un
     if (channel < 0) {
         return {};
     }
-    if (result->groups.empty()) {
-        // The channel is a working group's of these very settings.
-        const auto same = std::find_if(existing.groups.begin(), existing.groups.end(),
-                                       [channel](const auto& group) { return group.samplingChannel == channel; });
-        if (same != existing.groups.end()) {
-            result->groups.push_back(*same);
-        }
-    }
+    // The channel is a working group's of these very settings.
+    analog_groups::AdoptGroupOnChannel(existing.groups, channel, *result);
     const auto onChannel = static_cast<std::uint8_t>(channel);
     for (std::size_t position = 0; position < existing.inputs.size(); ++position) {
         const ADCInputDescriptor& old = existing.inputs[position];

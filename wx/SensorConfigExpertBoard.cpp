@@ -18,11 +18,11 @@
 #include "data/DeviceInfo.h"
 #include "data/config/RaskBoardConfig.h"
 #include "wx/NodeInfo.h"
+#include "wx/SensorBoardInputs.h"
 #include "wx/SensorConfigExpertDialog.h"
 #include "wx/SensorQueries.h"
 #include "wx/SensorSettingsAnalogCoding.h"
 #include "wx/SensorSettingsAnalogControls.h"
-#include "wx/SensorSettingsAxisFields.h"
 #include "wx/TavorinStudio.h"
 #include "wx/TavorinStudioConfig.h"
 
@@ -32,18 +32,8 @@ using analog_coding::FrontEndMode;
 using analog_controls::BoardControls;
 
 constexpr const char* kExpertBoardPrefix = "sensor_settings_";
-const wxColour kExpertBoardInvalid(255, 0, 0);
-const wxColour kExpertBoardNote(255, 128, 0);
-const wxString kExpertBoardUndefined = "<undefined>";
 constexpr int kExpertBoardCustomIndex = 4;
 constexpr unsigned kExpertBoardInputs = tavorin::IndustrialBoardNonDiff::kChannels;
-
-bool ExpertBoardWhole(const wxString& text, long& value)
-{
-    wxString trimmed = text;
-    trimmed.Trim(true).Trim(false);
-    return trimmed.ToLong(&value, 10);
-}
 
 int ExpertBoardSelection(const wxChoice& choice, long code)
 {
@@ -90,113 +80,42 @@ bool SensorConfigExpertDialog::UseRaskBoardConfig(const tavorin::TavorinConfig& 
     wxEventBlocker blocker(this);
     const tavorin::RaskBoardConfig& record = config.GetRaskBoardConfig();
     const NodeInfo& node = BoardNodeInfo(nodeID);
-    const unsigned position = input > 0 ? (input - 1) / kExpertBoardInputs + 1 : 0;
-    const unsigned target = input > 0 ? (input - 1) % kExpertBoardInputs : 0;
-
-    wxString coupling, gain, current, lowPass, capacity;
-    bool modeDiffers = false, couplingDiffers = false, gainDiffers = false, currentDiffers = false,
-         lowPassDiffers = false, capacityDiffers = false;
-    long chargeGain = -1;
-    long corner = -1;
+    board_inputs::InputTexts texts;
     bool visited = false;
-    FrontEndMode mode = FrontEndMode::Custom;
-    FrontEndMode previous = FrontEndMode::Custom;
-    for (const tavorin::IndustrialBoardNonDiff& board : record.nonDiffBoard) {
-        if (input > 0 && board.stackPosition != position) {
-            continue;
-        }
-        for (unsigned channel = 0; channel < kExpertBoardInputs; ++channel) {
-            if (input > 0 && channel != target) {
-                continue;
-            }
-            const bool compare = input == 0 && visited;
+    board_inputs::ForEachNamedInput(
+        record, input, node.capacities,
+        [&](unsigned, const tavorin::ChannelConfig& settings, std::optional<std::uint32_t> inputCapacity) {
+            texts.Add(settings, inputCapacity, input == 0 && visited);
             visited = true;
-            const tavorin::ChannelConfig& settings = board.channelConfig[channel];
-            mode = analog_coding::RecogniseMode(settings);
-            modeDiffers = modeDiffers || (compare && mode != previous);
-            wxString newCoupling = coupling;
-            if (mode == FrontEndMode::Voltage) {
-                newCoupling = analog_coding::VoltageCoupledAC(settings) ? "AC" : "DC";
-            }
-            if (compare) {
-                const bool fromFixed =
-                    (previous == FrontEndMode::IEPE || previous == FrontEndMode::Charge) && mode != previous;
-                const bool voltageChange =
-                    previous == FrontEndMode::Voltage && mode == FrontEndMode::Voltage && newCoupling != coupling;
-                const bool fromOther = (previous == FrontEndMode::Resistive || previous == FrontEndMode::Custom) &&
-                                       (mode == FrontEndMode::IEPE || mode == FrontEndMode::Charge ||
-                                        mode == FrontEndMode::Voltage);
-                couplingDiffers = couplingDiffers || fromFixed || voltageChange || fromOther;
-            }
-            coupling = newCoupling;
-            const std::uint32_t index = (board.stackPosition - 1u) * kExpertBoardInputs + channel;
-            const auto stored = node.capacities.find(index);
-            const std::optional<std::uint32_t> inputCapacity =
-                stored != node.capacities.end() ? std::optional<std::uint32_t>(stored->second) : std::nullopt;
-            const auto update = [compare](wxString& kept, const wxString& text, bool& differs) {
-                differs = differs || (compare && text != kept);
-                kept = text;
-            };
-            update(lowPass, wxString::Format("%u", static_cast<unsigned>(settings.lowPassCutoffFrequency)),
-                   lowPassDiffers);
-            update(gain, analog_coding::GainText(settings, mode, inputCapacity).value_or(gain), gainDiffers);
-            update(current, wxString::Format("%.1f", settings.injectCurrent / 10.0), currentDiffers);
-            update(capacity, inputCapacity ? wxString::Format("%u", *inputCapacity) : wxString(), capacityDiffers);
             if (inputCapacity) {
-                chargeGain = static_cast<long>(settings.capacitiveFeedback);
-                corner = static_cast<long>(settings.resistiveFeedback) - 1;
+                texts.chargeGain = static_cast<long>(settings.capacitiveFeedback);
+                texts.corner = static_cast<long>(settings.resistiveFeedback) - 1;
             }
-            const int custom = controls.mode->FindString("custom", false);
-            if (mode == FrontEndMode::Custom && custom == wxNOT_FOUND) {
-                controls.mode->Insert("Custom",
-                                      std::min<unsigned>(kExpertBoardCustomIndex, controls.mode->GetCount()));
-            } else if (mode != FrontEndMode::Custom && custom != wxNOT_FOUND) {
-                controls.mode->Delete(static_cast<unsigned>(custom));
-            }
-            previous = mode;
-        }
-    }
+            board_inputs::MatchCustomItem(*controls.mode, texts.mode);
+        });
     if (input == 0) {
-        for (auto [differs, text] : {std::pair{gainDiffers, &gain}, std::pair{capacityDiffers, &capacity},
-                                      std::pair{currentDiffers, &current}, std::pair{lowPassDiffers, &lowPass},
-                                      std::pair{couplingDiffers, &coupling}}) {
-            if (differs) {
-                *text = kExpertBoardUndefined;
-            }
-        }
-        if (capacityDiffers) {
-            chargeGain = -1;
-            corner = -1;
-        }
+        texts.MarkDiffering();
     }
-    if (input == 0 && modeDiffers) {
-        ExpertBoardAddOnce(*controls.mode, kExpertBoardUndefined);
-        controls.mode->SetStringSelection(kExpertBoardUndefined);
+    if (input == 0 && texts.modeDiffers) {
+        ExpertBoardAddOnce(*controls.mode, board_inputs::kUndefined);
+        controls.mode->SetStringSelection(board_inputs::kUndefined);
     } else if (!visited) {
         // No board carries the input: no mode, so every board control ends disabled.
         controls.mode->SetSelection(wxNOT_FOUND);
     } else {
-        controls.mode->SetSelection(ExpertBoardSelection(*controls.mode, static_cast<long>(mode)));
+        controls.mode->SetSelection(ExpertBoardSelection(*controls.mode, static_cast<long>(texts.mode)));
     }
     wxCommandEvent plain;
     OnChoiceAnalogMode(plain);
-    controls.capacity->SetValue(capacity);
+    controls.capacity->SetValue(texts.capacity);
     OnChangeSensorCapacity(plain);
-    controls.chargeGain->SetSelection(ExpertBoardSelection(*controls.chargeGain, chargeGain));
-    if (chargeGain >= 0 && chargeGain <= 3) {
+    controls.chargeGain->SetSelection(ExpertBoardSelection(*controls.chargeGain, texts.chargeGain));
+    if (texts.chargeGain >= 0 && texts.chargeGain <= 3) {
         controls.cornerFrequency->Clear();
-        controls.cornerFrequency->Append(analog_coding::CornerFrequencyItems(static_cast<int>(chargeGain)));
+        controls.cornerFrequency->Append(analog_coding::CornerFrequencyItems(static_cast<int>(texts.chargeGain)));
     }
-    controls.cornerFrequency->SetSelection(ExpertBoardSelection(*controls.cornerFrequency, corner));
-    controls.current->SetValue(current);
-    controls.gain->SetValue(gain);
-    controls.lowPass->SetValue(lowPass);
-    if (!coupling.empty()) {
-        if (coupling == kExpertBoardUndefined) {
-            ExpertBoardAddOnce(*controls.coupling, kExpertBoardUndefined);
-        }
-        controls.coupling->SetStringSelection(coupling);
-    }
+    controls.cornerFrequency->SetSelection(ExpertBoardSelection(*controls.cornerFrequency, texts.corner));
+    board_inputs::ShowTexts(controls, texts);
     return true;
 }
 
@@ -210,56 +129,7 @@ void SensorConfigExpertDialog::OnChoiceAnalogMode(wxCommandEvent& event)
     const wxString mode = controls.mode->GetStringSelection();
     {
         wxEventBlocker blocker(this);
-        controls.coupling->Clear();
-        if (mode == "Voltage") {
-            controls.coupling->Append(std::vector<wxString>{"AC", "DC"});
-        } else {
-            controls.coupling->Append(std::vector<wxString>{"dQ", "AC", "DC"});
-        }
-        struct Enables {
-            bool capacity, charge, current, coupling, gainAndLowPass;
-            wxString couplingText;
-        };
-        Enables enables{false, false, false, false, false, wxEmptyString};
-        if (mode == "IEPE") {
-            enables = {false, false, true, false, true, "AC"};
-        } else if (mode == "Charge") {
-            enables = {true, true, false, false, true, "dQ"};
-        } else if (mode == "Voltage") {
-            enables = {false, false, false, true, true, m_couplingAC ? "AC" : "DC"};
-        } else if (mode == "Resistive") {
-            enables = {false, false, true, false, true, "DC"};
-        }
-        controls.capacity->Enable(enables.capacity);
-        controls.chargeGain->Enable(enables.charge);
-        controls.cornerFrequency->Enable(enables.charge);
-        controls.current->Enable(enables.current);
-        controls.coupling->Enable(enables.coupling);
-        controls.gain->Enable(enables.gainAndLowPass);
-        controls.lowPass->Enable(enables.gainAndLowPass);
-        if (enables.couplingText.empty()) {
-            controls.coupling->SetSelection(wxNOT_FOUND);
-        } else {
-            controls.coupling->SetStringSelection(enables.couplingText);
-        }
-        if (mode == "Charge" && controls.capacity->GetValue().empty()) {
-            for (wxChoice* choice : {controls.chargeGain, controls.cornerFrequency}) {
-                choice->Clear();
-                choice->SetSelection(wxNOT_FOUND);
-                choice->Disable();
-            }
-        }
-        const bool named =
-            mode == "IEPE" || mode == "Charge" || mode == "Voltage" || mode == "Resistive" || mode == "Custom";
-        if (const int undefined = controls.mode->FindString(kExpertBoardUndefined, true);
-            named && undefined != wxNOT_FOUND) {
-            controls.mode->Delete(static_cast<unsigned>(undefined));
-            controls.mode->SetStringSelection(mode);
-        }
-        if (const int undefined = controls.coupling->FindString(kExpertBoardUndefined, true);
-            undefined != wxNOT_FOUND) {
-            controls.coupling->Delete(static_cast<unsigned>(undefined));
-        }
+        board_inputs::ShowMode(controls, mode, m_couplingAC);
     }
     for (wxWindow* box :
          std::initializer_list<wxWindow*>{controls.gain, controls.lowPass, controls.current, controls.capacity}) {
@@ -277,24 +147,11 @@ void SensorConfigExpertDialog::OnChangeSensorCapacity(wxCommandEvent& event)
         ReportUnavailable("OnChangeSensorCapacity");
         return;
     }
-    const wxString text = controls.capacity->GetValue();
-    if (controls.capacity->IsEnabled() && text != kExpertBoardUndefined) {
-        long capacitance = 0;
-        const bool valid = ExpertBoardWhole(text, capacitance) && capacitance >= 1;
-        controls.capacity->SetBackgroundColour(valid ? wxNullColour : kExpertBoardInvalid);
-        Refresh(true);
-        if (!valid) {
-            ShowInfoBar("Invalid sensor capacitance!\n", wxICON_ERROR);
-        } else {
-            OnHideInfoBar(event);
-            wxEventBlocker blocker(this);
-            const wxString remembered = controls.chargeGain->GetStringSelection();
-            controls.chargeGain->Enable();
-            controls.chargeGain->Clear();
-            controls.chargeGain->Append(analog_coding::ChargeGainItems(static_cast<unsigned long>(capacitance)));
-            const int again = controls.chargeGain->FindString(remembered, true);
-            controls.chargeGain->SetSelection(again != wxNOT_FOUND ? again : 0);
-        }
+    if (const std::optional<long> capacitance = board_inputs::CheckCapacity(*this, controls)) {
+        OnHideInfoBar(event);
+        wxEventBlocker blocker(this);
+        board_inputs::RefillKeepingSelection(
+            *controls.chargeGain, analog_coding::ChargeGainItems(static_cast<unsigned long>(*capacitance)), true);
     }
     OnChangeSensorChargegain(event);
 }
@@ -316,12 +173,8 @@ void SensorConfigExpertDialog::OnChangeSensorChargegain(wxCommandEvent&)
         }
         return;
     }
-    const wxString remembered = controls.cornerFrequency->GetStringSelection();
-    controls.cornerFrequency->Enable();
-    controls.cornerFrequency->Clear();
-    controls.cornerFrequency->Append(analog_coding::CornerFrequencyItems(chargeGain));
-    const int again = controls.cornerFrequency->FindString(remembered, true);
-    controls.cornerFrequency->SetSelection(again != wxNOT_FOUND ? again : 0);
+    board_inputs::RefillKeepingSelection(*controls.cornerFrequency, analog_coding::CornerFrequencyItems(chargeGain),
+                                         true);
 }
 
 void SensorConfigExpertDialog::OnChangeSensorCoupling(wxCommandEvent&)
@@ -340,7 +193,7 @@ bool SensorConfigExpertDialog::ReadBoardChannel(const BoardChannelRead& read, ta
     const BoardControls controls(*this, kExpertBoardPrefix);
     const int modeIndex = controls.mode->GetSelection();
     const bool known = modeIndex >= 0 && modeIndex <= kExpertBoardCustomIndex &&
-                       controls.mode->GetString(static_cast<unsigned>(modeIndex)) != kExpertBoardUndefined;
+                       controls.mode->GetString(static_cast<unsigned>(modeIndex)) != board_inputs::kUndefined;
     const auto mode = known ? static_cast<FrontEndMode>(modeIndex) : FrontEndMode::Custom;
     if (known && mode == FrontEndMode::Custom) {
         // Nothing of a Custom input is on the page: the node's own settings stay.
@@ -348,48 +201,11 @@ bool SensorConfigExpertDialog::ReadBoardChannel(const BoardChannelRead& read, ta
         return true;
     }
     const bool coupledAC = controls.coupling->GetStringSelection() == "AC";
-    double factor = 1.0;
-    long count = -1;
-    bool gainError = !known;
-    bool failed = !known;
-    const auto fail = [&](wxWindow* control, const char* text) {
-        if (control != nullptr) {
-            control->SetBackgroundColour(kExpertBoardInvalid);
-        }
-        errors += text;
-        failed = true;
-    };
-    const auto note = [&](const std::vector<wxString>& added) {
-        for (const wxString& text : added) {
-            notes += text;
-            controls.gain->SetBackgroundColour(kExpertBoardNote);
-        }
-    };
-    const auto wholeGain = [&] {
-        if (ExpertBoardWhole(controls.gain->GetValue(), count)) {
-            controls.gain->SetBackgroundColour(wxNullColour);
-        } else {
-            fail(controls.gain, "Invalid gain value! (1 <= gain <= 1000)\n");
-            gainError = true;
-        }
-    };
+    board_inputs::ChannelReader reader(*this, controls, errors, notes);
+    reader.gainError = !known;
+    reader.failed = !known;
     if (known) {
-        if (mode == FrontEndMode::IEPE || (mode == FrontEndMode::Voltage && coupledAC)) {
-            double value = 0;
-            if (axis_fields::ParseNumber(controls.gain->GetValue(), value)) {
-                controls.gain->SetBackgroundColour(wxNullColour);
-                const analog_coding::DecimalGain decimal = analog_coding::ChooseDecimalGain(value);
-                settings.inputSelect = decimal.inputSelect;
-                settings.resistiveFeedback = decimal.resistiveFeedback;
-                factor = decimal.factor;
-                count = decimal.count;
-                note(decimal.notes);
-            } else {
-                fail(controls.gain, "Invalid gain value! (0.1 <= gain <=1.0, 1 <= gain <= 40000)\n");
-                gainError = true;
-            }
-        }
-        analog_coding::SetModeFlags(settings, mode, coupledAC);
+        reader.ReadModeGain(settings, mode, coupledAC);
     }
     bool chargeRounding = false;
     double chargeValue = 0;
@@ -398,70 +214,34 @@ bool SensorConfigExpertDialog::ReadBoardChannel(const BoardChannelRead& read, ta
         settings.resistiveFeedback = static_cast<std::uint32_t>(controls.cornerFrequency->GetSelection() + 1);
         const int chargeGain = controls.chargeGain->GetSelection();
         settings.capacitiveFeedback = static_cast<std::uint32_t>(std::max(chargeGain, 0));
-        if (!axis_fields::ParseNumber(controls.gain->GetValue(), chargeValue) || chargeValue <= 0) {
-            fail(controls.gain, "Invalid gain value! (1 <= gain <= ?" "??)\n");
-            gainError = true;
-        } else {
-            controls.gain->SetBackgroundColour(wxNullColour);
-        }
+        reader.ReadChargeValue(chargeValue);
         long capacitance = 0;
-        if (!ExpertBoardWhole(controls.capacity->GetValue(), capacitance) || capacitance <= 0) {
-            fail(controls.capacity, "Invalid sensor capacitance!\n");
-            gainError = true;
-        } else {
-            controls.capacity->SetBackgroundColour(wxNullColour);
-            if (!gainError) {
-                factor = static_cast<double>(capacitance) / analog_coding::FeedbackCapacitance(chargeGain);
-                count = static_cast<long>(std::trunc(chargeValue / factor));
-                chargeRounding = true;
-                // Kept beside the record even when a later check refuses it.
-                for (const std::uint32_t index : read.capacityIndexes) {
-                    read.node.capacities[index] = static_cast<std::uint32_t>(capacitance);
-                }
+        if (!reader.ReadCapacitance(capacitance)) {
+            reader.gainError = true;
+        } else if (!reader.gainError) {
+            reader.factor = static_cast<double>(capacitance) / analog_coding::FeedbackCapacitance(chargeGain);
+            reader.count = static_cast<long>(std::trunc(chargeValue / reader.factor));
+            chargeRounding = true;
+            // Kept beside the record even when a later check refuses it.
+            for (const std::uint32_t index : read.capacityIndexes) {
+                read.node.capacities[index] = static_cast<std::uint32_t>(capacitance);
             }
         }
-    } else if (known && mode == FrontEndMode::Voltage) {
-        if (!coupledAC) {
-            settings.inputSelect = 0;
-            wholeGain();
-        }
-        const wxString couplingText = controls.coupling->GetStringSelection();
-        if (couplingText != "AC" && couplingText != "DC") {
-            fail(nullptr, "Invalid coupling method!\n");
-        }
-        Refresh(true);
-    } else if (known && mode == FrontEndMode::Resistive) {
-        settings.inputSelect = 0;
-        wholeGain();
     }
-    double lowPass = 0;
-    if (!axis_fields::ParseNumber(controls.lowPass->GetValue(), lowPass) || lowPass < 100 || lowPass > 10000) {
-        fail(controls.lowPass, "Invalid low-pass filter value! (100Hz <= frequency <= 10kHz)\n");
-    } else {
-        controls.lowPass->SetBackgroundColour(wxNullColour);
-        settings.lowPassCutoffFrequency = static_cast<std::uint16_t>(std::trunc(lowPass));
-    }
+    reader.ReadLowPass(settings);
     if (known && (mode == FrontEndMode::IEPE || mode == FrontEndMode::Resistive)) {
-        double current = 0;
-        if (!axis_fields::ParseNumber(controls.current->GetValue(), current) || current < 0 || current > 5.4) {
-            fail(controls.current, "Invalid current value! (0mA <= current <= 5.4mA)\n");
-        } else {
-            controls.current->SetBackgroundColour(wxNullColour);
-            settings.injectCurrent = static_cast<std::uint8_t>(std::trunc(current * 10));
-        }
+        reader.ReadCurrent(settings);
     }
-    if (!gainError) {
-        const analog_coding::AmplifierGain amplifier = analog_coding::EncodeAmplifierGain(count, factor);
-        settings.amplifierGain = amplifier.code;
-        note(amplifier.notes);
+    if (const auto amplifier = reader.EncodeGain(settings)) {
         // A charge gain the step cannot reach exactly is rounded down like the others, and said so.
-        const long reached = static_cast<long>(std::trunc(analog_coding::AmplifierValue(amplifier.code) * factor));
-        if (chargeRounding && amplifier.notes.empty() && static_cast<double>(reached) != chargeValue) {
-            note({analog_coding::LowerNote(wxString::Format("%d\n", static_cast<int>(reached)))});
+        const long reached =
+            static_cast<long>(std::trunc(analog_coding::AmplifierValue(amplifier->code) * reader.factor));
+        if (chargeRounding && amplifier->notes.empty() && static_cast<double>(reached) != chargeValue) {
+            reader.Note({analog_coding::LowerNote(wxString::Format("%d\n", static_cast<int>(reached)))});
         }
     }
     Refresh(true);
-    return !failed;
+    return !reader.failed;
 }
 
 SensorConfigExpertDialog::BuiltConfig SensorConfigExpertDialog::GetRaskBoardConfig(unsigned int nodeID, int input,
@@ -481,8 +261,6 @@ SensorConfigExpertDialog::BuiltConfig SensorConfigExpertDialog::GetRaskBoardConf
     auto result = std::make_shared<tavorin::RaskBoardConfig>();
     result->voltageIEPE = existing.voltageIEPE;
     wxString notes = warnings;
-    const unsigned position = input > 0 ? static_cast<unsigned>(input - 1) / kExpertBoardInputs + 1 : 0;
-    const unsigned target = input > 0 ? static_cast<unsigned>(input - 1) % kExpertBoardInputs : 0;
     BoardChannelRead read{BoardNodeInfo(nodeID), {}, {}};
     if (input > 0) {
         read.capacityIndexes.push_back(static_cast<std::uint32_t>(input - 1));
@@ -491,31 +269,18 @@ SensorConfigExpertDialog::BuiltConfig SensorConfigExpertDialog::GetRaskBoardConf
             read.capacityIndexes.push_back(index);
         }
     }
-    for (const tavorin::IndustrialBoardNonDiff& board : existing.nonDiffBoard) {
-        if (input > 0 && board.stackPosition != position) {
-            result->nonDiffBoard.push_back(board);
-            continue;
-        }
-        tavorin::IndustrialBoardNonDiff built;
-        built.boardType = 0;
-        built.stackPosition = board.stackPosition;
-        built.ibndRevision = board.ibndRevision;
-        for (unsigned channel = 0; channel < kExpertBoardInputs; ++channel) {
-            if (input > 0 && channel != target) {
-                built.channelConfig[channel] = board.channelConfig[channel];
-                continue;
-            }
+    const bool built = board_inputs::RebuildBoards(
+        existing, input, *result, [&](const tavorin::ChannelConfig& kept, tavorin::ChannelConfig& settings) {
             if (input == 0) {
                 // Every input gets the same page values: the last one's warnings stand for all.
                 notes = warnings;
             }
-            read.kept = board.channelConfig[channel];
-            if (!ReadBoardChannel(read, built.channelConfig[channel], errors, notes)) {
-                warnings = notes;
-                return {};
-            }
-        }
-        result->nonDiffBoard.push_back(built);
+            read.kept = kept;
+            return ReadBoardChannel(read, settings, errors, notes);
+        });
+    if (!built) {
+        warnings = notes;
+        return {};
     }
     warnings = notes;
     return result;
@@ -562,23 +327,14 @@ SensorConfigExpertDialog::BuiltConfig SensorConfigExpertDialog::GetIEPEConfig(co
     if (working == nullptr || !working->HasConfig(tavorin::CONFIG_RASK_BOARD)) {
         return {};
     }
-    double voltage = 0;
-    const bool valid =
-        axis_fields::ParseNumber(controls.iepeVoltage->GetValue(), voltage) && voltage >= 9.0 && voltage <= 23.0;
-    controls.iepeVoltage->SetBackgroundColour(valid ? wxNullColour : kExpertBoardInvalid);
-    Refresh(true);
-    if (!valid) {
-        ShowInfoBar("Invalid IEPE voltage! (9.0V <= voltage <= 23.0V)\n", wxICON_ERROR);
+    const std::optional<double> voltage = board_inputs::ReadIEPEVoltage(*this, controls);
+    if (!voltage) {
         return {};
     }
     wxCommandEvent plain;
     OnHideInfoBar(plain);
     auto result = std::make_shared<tavorin::RaskBoardConfig>();
-    result->voltageIEPE.boardType = 1;
-    result->voltageIEPE.enable = controls.iepeEnabled->GetValue();
-    result->voltageIEPE.potEnable = controls.iepeEnabled->GetValue();
-    result->voltageIEPE.voltage = static_cast<std::uint8_t>(std::trunc(voltage * 10));
-    result->voltageIEPE.reserved = 0;
+    board_inputs::FillIEPESupply(result->voltageIEPE, controls.iepeEnabled->GetValue(), *voltage);
     result->nonDiffBoard = working->GetRaskBoardConfig().nonDiffBoard;
     return result;
 }

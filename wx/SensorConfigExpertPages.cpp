@@ -5,7 +5,6 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/listctrl.h>
-#include <wx/log.h>
 #include <wx/panel.h>
 #include <wx/radiobut.h>
 #include <wx/statbmp.h>
@@ -140,17 +139,9 @@ void SensorConfigExpertDialog::SelectPanel(const wxString& label, const wxString
 
 bool SensorConfigExpertDialog::LoadPage(wxBookCtrlBase& book, const wxString& panel)
 {
-    wxPanel* loaded = nullptr;
-    {
-        // A missing panel is reported by the caller, not in a toolkit box.
-        wxLogNull quiet;
-        loaded = wxXmlResource::Get()->LoadPanel(&book, panel);
-    }
-    if (loaded == nullptr) {
+    if (AddPanelPage(book, panel) == nullptr) {
         return false;
     }
-    m_panelPages[panel] = book.GetPageCount();
-    book.AddPage(loaded, wxEmptyString, false);
     BindPage(panel);
     SetUpPage(panel);
     return true;
@@ -219,22 +210,5 @@ void SensorConfigExpertDialog::OnTreeSelect(wxTreeEvent& event)
         request->Disable();
         m_shownNodes[port] = 0;
     }
-    if (!IsShown()) {
-        return;
-    }
-    Layout();
-    switch (event.GetInt()) {
-    case kMarkerFullRefresh:
-        CallAfter([this] { OnNodeListUpdate(kMarkerFullRefresh); });
-        break;
-    case kMarkerPageLayout:
-        if (wxWindow* page = book->GetCurrentPage()) {
-            page->Layout();
-        }
-        Refresh();
-        break;
-    default:
-        CallAfter([this] { OnNodeListUpdate(kMarkerPageRefill); });
-        break;
-    }
+    SettleAfterTreeSelect(event.GetInt(), book->GetCurrentPage());
 }

@@ -10,10 +10,12 @@
 #include "data/config/ADC2Config.h"
 #include "data/config/RaskBoardConfig.h"
 #include "wx/SensorAnalogGroups.h"
+#include "wx/SensorBoardInputs.h"
 #include "wx/SensorSettingsAnalogControls.h"
 #include "wx/SensorSettingsAxisFields.h"
 #include "wx/SensorSettingsDialog.h"
 #include "wx/SensorSettingsDialogRates.h"
+#include "wx/SensorSettingsSamplingFields.h"
 
 namespace {
 
@@ -25,7 +27,6 @@ const wxColour kAdcPageNote(255, 128, 0);
 constexpr double kAdcScaleLimit = 24;
 constexpr long kAdcOffsetLowest = -8388608;
 constexpr long kAdcOffsetHighest = 8388607;
-constexpr double kAdcLargestDivider = 65535;
 constexpr int kAdcInputModes = 3;
 const wxString kAdcUndefined = "<undefined>";
 
@@ -251,9 +252,7 @@ std::shared_ptr<tavorin::AbstractConfig> SensorConfigNoviceDialog::GetADC2Config
 
     double rate = 0;
     const unsigned global = GetGlobalSamplingRate(CurrentPort(), nodeID);
-    // The divider travels in 16 bits: a slower rate cannot be set.
-    if (!axis_fields::ParseNumber(controls.samplingRate->GetValue(), rate) || rate <= 0 ||
-        std::trunc(global / rate) > kAdcLargestDivider) {
+    if (!sampling_fields::ReadSixteenBitRate(controls.samplingRate->GetValue(), global, rate)) {
         controls.samplingRate->SetBackgroundColour(kAdcPageInvalid);
         Refresh(true);
         ShowInfoBar("Invalid sampling rate!\n", wxICON_ERROR);
@@ -301,19 +300,9 @@ std::shared_ptr<tavorin::AbstractConfig> SensorConfigNoviceDialog::GetADC2Config
             fresh.adjustOffset = entered.adjustOffset == wxCHK_CHECKED ? wxCHK_CHECKED : wxCHK_UNCHECKED;
             result->inputs.push_back(fresh.NewInput(static_cast<std::uint8_t>(channel), index));
         }
-        for (const tavorin::ADCGroupDescriptor& group : existing.groups) {
-            if (oldChannel && group.samplingChannel == *oldChannel && !analog_groups::SameSampling(group, settings)) {
-                const int channel = groupChannel();
-                if (channel < 0) {
-                    return nullptr;
-                }
-                for (tavorin::ADCInputDescriptor& entry : result->inputs) {
-                    if (entry.inputADCIndex == index) {
-                        entry.samplingChannel = static_cast<std::uint8_t>(channel);
-                    }
-                }
-            }
-            result->groups.push_back(group);
+        if (!analog_groups::KeepGroupsMovingInput(existing.groups, oldChannel ? *oldChannel : -1, settings, index,
+                                                  groupChannel, *result)) {
+            return nullptr;
         }
         analog_groups::DropUnusedAndRenumber(*result);
         return result;
@@ -323,13 +312,7 @@ std::shared_ptr<tavorin::AbstractConfig> SensorConfigNoviceDialog::GetADC2Config
     if (channel < 0) {
         return nullptr;
     }
-    if (result->groups.empty()) {
-        const auto matching = std::find_if(existing.groups.begin(), existing.groups.end(),
-                                           [channel](const auto& group) { return group.samplingChannel == channel; });
-        if (matching != existing.groups.end()) {
-            result->groups.push_back(*matching);
-        }
-    }
+    analog_groups::AdoptGroupOnChannel(existing.groups, channel, *result);
     const auto onChannel = static_cast<std::uint8_t>(channel);
     for (std::size_t position = 0; position < existing.inputs.size(); ++position) {
         tavorin::ADCInputDescriptor entry = existing.inputs[position];
@@ -364,55 +347,7 @@ void SensorConfigNoviceDialog::OnChoiceAnalogMode(wxCommandEvent& event)
     const wxString mode = controls.mode->GetStringSelection();
     {
         wxEventBlocker blocker(this);
-        controls.coupling->Clear();
-        if (mode == "Voltage") {
-            controls.coupling->Append(std::vector<wxString>{"AC", "DC"});
-        } else {
-            controls.coupling->Append(std::vector<wxString>{"dQ", "AC", "DC"});
-        }
-        // Capacity, charge gain, corner, current, coupling, gain, low-pass.
-        struct Enables {
-            bool capacity, charge, current, coupling, gainAndLowPass;
-            wxString couplingText;
-        };
-        Enables enables{false, false, false, false, false, wxEmptyString};
-        if (mode == "IEPE") {
-            enables = {false, false, true, false, true, "AC"};
-        } else if (mode == "Charge") {
-            enables = {true, true, false, false, true, "dQ"};
-        } else if (mode == "Voltage") {
-            enables = {false, false, false, true, true, m_analogCouplingAC ? "AC" : "DC"};
-        } else if (mode == "Resistive") {
-            enables = {false, false, true, false, true, "DC"};
-        }
-        controls.capacity->Enable(enables.capacity);
-        controls.chargeGain->Enable(enables.charge);
-        controls.cornerFrequency->Enable(enables.charge);
-        controls.current->Enable(enables.current);
-        controls.coupling->Enable(enables.coupling);
-        controls.gain->Enable(enables.gainAndLowPass);
-        controls.lowPass->Enable(enables.gainAndLowPass);
-        if (enables.couplingText.empty()) {
-            controls.coupling->SetSelection(wxNOT_FOUND);
-        } else {
-            controls.coupling->SetStringSelection(enables.couplingText);
-        }
-        if (mode == "Charge" && controls.capacity->GetValue().empty()) {
-            for (wxChoice* choice : {controls.chargeGain, controls.cornerFrequency}) {
-                choice->Clear();
-                choice->SetSelection(wxNOT_FOUND);
-                choice->Disable();
-            }
-        }
-        const bool named = mode == "IEPE" || mode == "Charge" || mode == "Voltage" || mode == "Resistive" ||
-                           mode == "Custom";
-        if (const int undefined = controls.mode->FindString(kAdcUndefined, true); named && undefined != wxNOT_FOUND) {
-            controls.mode->Delete(static_cast<unsigned>(undefined));
-            controls.mode->SetStringSelection(mode);
-        }
-        if (const int undefined = controls.coupling->FindString(kAdcUndefined, true); undefined != wxNOT_FOUND) {
-            controls.coupling->Delete(static_cast<unsigned>(undefined));
-        }
+        board_inputs::ShowMode(controls, mode, m_analogCouplingAC);
     }
     for (wxWindow* box : std::initializer_list<wxWindow*>{controls.iepeVoltage, controls.gain, controls.lowPass,
                                                           controls.current, controls.capacity}) {

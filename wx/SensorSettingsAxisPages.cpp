@@ -24,13 +24,13 @@
 #include "wx/SensorSettingsAxisFields.h"
 #include "wx/SensorSettingsDialog.h"
 #include "wx/SensorSettingsDialogRates.h"
+#include "wx/SensorSettingsSamplingFields.h"
 
 namespace {
 
 using tavorin::SingleAxisConfig;
 using tavorin::TripleAxisConfig;
 
-constexpr double kAxisPageLargestDivider = 65535;
 constexpr unsigned kThreeAxisGyroscope = 1;
 const wxColour kAxisPageInvalid(255, 0, 0);
 const wxColour kAxisPageNote(255, 128, 0);
@@ -431,9 +431,7 @@ std::shared_ptr<tavorin::AbstractConfig> SensorConfigNoviceDialog::GetAxisDescri
 
     double rate = 0;
     const unsigned global = GetGlobalSamplingRate(CurrentPort(), nodeID);
-    // The divider travels in 16 bits: a slower rate cannot be set.
-    if (!axis_fields::ParseNumber(controls.samplingRate->GetValue(), rate) || rate <= 0 ||
-        std::trunc(global / rate) > kAxisPageLargestDivider) {
+    if (!sampling_fields::ReadSixteenBitRate(controls.samplingRate->GetValue(), global, rate)) {
         controls.samplingRate->SetBackgroundColour(kAxisPageInvalid);
         message += "Invalid sampling rate!\n";
         failed = true;

@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <exception>
 
+#include <wx/bookctrl.h>
+#include <wx/log.h>
+#include <wx/panel.h>
+#include <wx/xrc/xmlres.h>
+
 #include "data/DeviceInfo.h"
 #include "data/Sample.h"
 #include "data/config/ChipSpecificSettings.h"
@@ -90,6 +95,21 @@ bool HasDescriptor(const tavorin::TavorinConfig& config, tavorin::ConfigType typ
 }  // namespace
 
 SensorConfigDialog::SensorConfigDialog(TavorinStudio* mainFrame) : m_mainFrame(mainFrame) {}
+
+wxPanel* SensorConfigDialog::AddPanelPage(wxBookCtrlBase& book, const wxString& panel)
+{
+    wxPanel* loaded = nullptr;
+    {
+        // A missing panel is reported by the caller, not in a toolkit box.
+        wxLogNull quiet;
+        loaded = wxXmlResource::Get()->LoadPanel(&book, panel);
+    }
+    if (loaded != nullptr) {
+        m_panelPages[panel] = book.GetPageCount();
+        book.AddPage(loaded, wxEmptyString, false);
+    }
+    return loaded;
+}
 
 SensorConfigDialog::~SensorConfigDialog() = default;
 

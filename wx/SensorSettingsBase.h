@@ -31,6 +31,7 @@ enum class VyraDAQDescriptorID : std::uint8_t;
 
 class TavorinStudio;
 class wxCheckedListCtrl;
+class wxBookCtrlBase;
 class wxCommandEvent;
 class wxInfoBar;
 class wxListEvent;
@@ -213,6 +214,12 @@ protected:
     void ForwardToIODialog(const wxString& port, unsigned nodeID,
                            const std::shared_ptr<tavorin::TavorinConfig>& config);
     void SaveCheckStates();
+    // Loads the layout's panel `panel` as the book's last page and notes its
+    // page index; none when the layout lacks it (the caller reports that).
+    wxPanel* AddPanelPage(wxBookCtrlBase& book, const wxString& panel);
+    // The end of a tree selection on a shown dialog: lays it out, then the
+    // page shown is laid out or refilled as the event's `marker` asks.
+    void SettleAfterTreeSelect(int marker, wxWindow* shownPage);
     void FillNodeRow(long row, unsigned nodeID);
     long FindNodeRow(unsigned nodeID) const;
     wxString CurrentPort() const;

@@ -31,6 +31,7 @@
 #include "wx/SensorSettingsAxisFields.h"
 #include "wx/SensorSettingsDialog.h"
 #include "wx/SensorSettingsDialogRates.h"
+#include "wx/SensorSettingsSamplingFields.h"
 #include "wx/TavorinStudio.h"
 #include "wx/TavorinStudioConfig.h"
 
@@ -39,7 +40,6 @@ namespace {
 using tavorin::VyraDAQDescriptorID;
 
 constexpr unsigned kDaqPageSensor = 2;
-constexpr double kDaqPageLargestDivider = 65535;
 constexpr unsigned long kDaqPageLargestGain = 65535;
 // The current a source of hardware ID 0 can drive, in mA.
 constexpr double kDaqPageLargestCurrentOfSource0 = 16.4992;
@@ -333,9 +333,7 @@ std::shared_ptr<tavorin::AbstractConfig> SensorConfigNoviceDialog::GetVyraDAQSet
     descriptor->enableLogging = controls.log->GetValue();
     const unsigned global = GetGlobalSamplingRate(port, nodeID);
     double rate = 0;
-    // The divider travels in 16 bits: a slower rate cannot be set.
-    if (!axis_fields::ParseNumber(controls.samplingRate->GetValue(), rate) || rate <= 0 ||
-        std::trunc(global / rate) > kDaqPageLargestDivider) {
+    if (!sampling_fields::ReadSixteenBitRate(controls.samplingRate->GetValue(), global, rate)) {
         controls.samplingRate->SetBackgroundColour(kDaqPageInvalid);
         errors += "Invalid sampling rate!\n";
         failed = true;

@@ -6,7 +6,6 @@
 #include <wx/bookctrl.h>
 #include <wx/collpane.h>
 #include <wx/infobar.h>
-#include <wx/log.h>
 #include <wx/panel.h>
 #include <wx/stattext.h>
 #include <wx/treectrl.h>
@@ -224,17 +223,10 @@ wxString SensorConfigNoviceDialog::PanelName(const wxString& page)
 
 bool SensorConfigNoviceDialog::CreatePanel(wxBookCtrlBase& book, const wxString& panel)
 {
-    wxPanel* loaded = nullptr;
-    {
-        // A missing panel is reported by the caller, not in a toolkit box.
-        wxLogNull quiet;
-        loaded = wxXmlResource::Get()->LoadPanel(&book, panel);
-    }
+    wxPanel* loaded = AddPanelPage(book, panel);
     if (loaded == nullptr) {
         return false;
     }
-    m_panelPages[panel] = book.GetPageCount();
-    book.AddPage(loaded, wxEmptyString, false);
     BindPanelHandlers(panel, *loaded);
     return true;
 }

@@ -225,24 +225,7 @@ void SensorConfigNoviceDialog::OnTreeSelect(wxTreeEvent& event)
         title->Hide();
         m_shownNodes[port] = 0;
     }
-    if (!IsShown()) {
-        return;
-    }
-    Layout();
-    switch (event.GetInt()) {
-    case kMarkerFullRefresh:
-        CallAfter([this] { OnNodeListUpdate(kMarkerFullRefresh); });
-        break;
-    case kMarkerPageLayout:
-        if (wxWindow* page = book->GetCurrentPage()) {
-            page->Layout();
-        }
-        Refresh(true);
-        break;
-    default:
-        CallAfter([this] { OnNodeListUpdate(kMarkerPageRefill); });
-        break;
-    }
+    SettleAfterTreeSelect(event.GetInt(), book->GetCurrentPage());
 }
 
 // ---- Change handlers; the page items give them their work ----

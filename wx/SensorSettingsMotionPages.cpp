@@ -21,12 +21,12 @@
 #include "wx/SensorSettingsAxisFields.h"
 #include "wx/SensorSettingsDialog.h"
 #include "wx/SensorSettingsDialogRates.h"
+#include "wx/SensorSettingsSamplingFields.h"
 #include "wx/TavorinStudio.h"
 
 namespace {
 
 constexpr unsigned kMotionRecordBits = 16;
-constexpr double kMotionLargestDivider = 65535;
 const wxColour kMotionInvalid(255, 0, 0);
 const wxColour kMotionNote(255, 128, 0);
 
@@ -426,9 +426,7 @@ std::shared_ptr<tavorin::AbstractConfig> SensorConfigNoviceDialog::GetMotionReco
         }
         double rate = 0;
         const unsigned global = GetGlobalSamplingRate(CurrentPort(), nodeID);
-        // The divider is a 16-bit field: a slower rate cannot be set.
-        const bool validRate = axis_fields::ParseNumber(controls.samplingRate->GetValue(), rate) && rate > 0 &&
-                               std::trunc(global / rate) <= kMotionLargestDivider;
+        const bool validRate = sampling_fields::ReadSixteenBitRate(controls.samplingRate->GetValue(), global, rate);
         controls.samplingRate->SetBackgroundColour(validRate ? wxNullColour : kMotionInvalid);
         Refresh(true);
         if (!validRate) {

@@ -202,6 +202,28 @@ std::vector<unsigned> SensorConfigDialog::GetDestIDs() const
     return nodes;
 }
 
+void SensorConfigDialog::SettleAfterTreeSelect(int marker, wxWindow* shownPage)
+{
+    if (!IsShown()) {
+        return;
+    }
+    Layout();
+    switch (marker) {
+    case kMarkerFullRefresh:
+        CallAfter([this] { OnNodeListUpdate(kMarkerFullRefresh); });
+        break;
+    case kMarkerPageLayout:
+        if (shownPage != nullptr) {
+            shownPage->Layout();
+        }
+        Refresh(true);
+        break;
+    default:
+        CallAfter([this] { OnNodeListUpdate(kMarkerPageRefill); });
+        break;
+    }
+}
+
 void SensorConfigDialog::OnNodeListUpdate(int marker)
 {
     wxListEvent event(wxEVT_NULL, 0);

@@ -6,6 +6,7 @@
 #include <wx/combobox.h>
 #include <wx/icon.h>
 
+#include "wx/SensorSettingsAxisFields.h"
 #include "wx/SensorSettingsBase.h"
 #include "wx/SensorSettingsDialogRates.h"
 
@@ -45,6 +46,11 @@ bool ReadWholeNumber(const wxString& text, unsigned long low, unsigned long high
 bool DividerFits(unsigned globalRate, double rate, double largestDivider)
 {
     return rate > 0 && std::trunc(globalRate / rate) <= largestDivider;
+}
+
+bool ReadSixteenBitRate(const wxString& text, unsigned globalRate, double& rate)
+{
+    return axis_fields::ParseNumber(text, rate) && DividerFits(globalRate, rate, kLargest16BitDivider);
 }
 
 std::uint32_t SettleDivider(SensorConfigDialog& dialog, wxComboBox& box, double maxRate, unsigned globalRate,

@@ -29,6 +29,10 @@ bool ReadWholeNumber(const wxString& text, unsigned long low, unsigned long high
 // field, a different rate than the one shown).
 bool DividerFits(unsigned globalRate, double rate, double largestDivider);
 
+// The rate typed into `text`, read when it is a number whose divider of
+// `globalRate` travels in 16 bits.
+bool ReadSixteenBitRate(const wxString& text, unsigned globalRate, double& rate);
+
 // Checks `rate` against `maxRate` and the global rate (it may be lowered):
 // the box turns orange with the warning, or back to its default colour.
 // The divider of the rate left, 0 when there is none.

@@ -20,7 +20,7 @@
 #include "data/config/ADC2Config.h"
 #include "data/config/IMAConfig.h"
 #include "data/config/RaskBoardConfig.h"
-#include "wx/SensorConfigExpertFixture.h"
+#include "wx/SensorConfigExpertAnalogPageFixture.h"
 
 namespace studio::test {
 namespace {
@@ -80,41 +80,10 @@ std::vector<unsigned char> InputsBytes(const tavorin::AbstractConfig& record)
     return bytes;
 }
 
-class SensorConfigExpertAnalogInputs : public SensorConfigExpert {
+class SensorConfigExpertAnalogInputs : public SensorConfigExpertAnalogPage {
 protected:
-    // The node's configuration on COM1 becomes `records`; the analog page is loaded.
-    void UseNode(unsigned node, const Records& records)
-    {
-        if (dialog == nullptr) {
-            ASSERT_NE(MakeDialog(), nullptr);
-            dialog->SelectPanel("Analog Inputs (All)", wxEmptyString, true);
-        }
-        Know(node);
-        dialog->RemoveNodeID(node);
-        const auto config = Config(records);
-        // A new row takes the library's configuration as the received one.
-        library->configurations.insert_or_assign({L"COM1", node}, *config);
-        dialog->OnConfigUpdate("COM1", node, config);
-        Idle();
-    }
-    const tavorin::TavorinConfig& Working(unsigned node) const { return dialog->GetWorkingConfigs().at("COM1").at(node); }
-    template <class Kind>
-    Kind* Find(const std::string& suffix) const
-    {
-        auto* control = dynamic_cast<Kind*>(Control(("sensor_settings_analog_adc_" + suffix).c_str()));
-        EXPECT_NE(control, nullptr) << suffix;
-        return control;
-    }
-    std::string Text(const std::string& suffix) const { return Find<wxComboBox>(suffix)->GetValue().ToStdString(); }
-    Texts Items(const std::string& suffix) const
-    {
-        Texts items;
-        auto* choice = Find<wxChoice>(suffix);
-        for (unsigned index = 0; index < choice->GetCount(); ++index) {
-            items.push_back(choice->GetString(index).ToStdString());
-        }
-        return items;
-    }
+    SensorConfigExpertAnalogInputs() : SensorConfigExpertAnalogPage("sensor_settings_analog_adc_") {}
+
     wxCheckBoxState Box(const std::string& suffix) const { return Find<wxCheckBox>(suffix)->Get3StateValue(); }
     void SetBox(const std::string& suffix, wxCheckBoxState state) { Find<wxCheckBox>(suffix)->Set3StateValue(state); }
     void CheckOnly(const std::vector<unsigned>& nodes)

@@ -16,7 +16,7 @@
 #include "data/config/ADC2Config.h"
 #include "data/config/RaskBoardConfig.h"
 #include "wx/NodeInfo.h"
-#include "wx/SensorConfigExpertFixture.h"
+#include "wx/SensorConfigExpertAnalogPageFixture.h"
 #include "wx/TavorinStudioConfig.h"
 
 namespace studio::test {
@@ -63,47 +63,15 @@ BoardBytes BoardChannelBytes(const ChannelConfig& channel)
     return bytes;
 }
 
-class SensorConfigExpertBoard : public SensorConfigExpert {
+class SensorConfigExpertBoard : public SensorConfigExpertAnalogPage {
 protected:
-    void UseNode(unsigned node, const BoardRecords& records)
-    {
-        if (dialog == nullptr) {
-            ASSERT_NE(MakeDialog(), nullptr);
-            dialog->SelectPanel("Analog Inputs (All)", wxEmptyString, true);
-        }
-        Know(node);
-        dialog->RemoveNodeID(node);
-        const auto config = Config(records);
-        library->configurations.insert_or_assign({L"COM1", node}, *config);
-        dialog->OnConfigUpdate("COM1", node, config);
-        Idle();
-    }
-    const tavorin::TavorinConfig& Working(unsigned node) const
-    {
-        return dialog->GetWorkingConfigs().at("COM1").at(node);
-    }
+    SensorConfigExpertBoard() : SensorConfigExpertAnalogPage("sensor_settings_") {}
+
     NodeInfo& Info(unsigned node) { return frame->GetConfig().GetNodeInfo(node, SerialOf(node)); }
-    template <class Kind>
-    Kind* Find(const std::string& suffix) const
-    {
-        auto* control = dynamic_cast<Kind*>(Control(("sensor_settings_" + suffix).c_str()));
-        EXPECT_NE(control, nullptr) << suffix;
-        return control;
-    }
-    std::string Text(const std::string& suffix) const { return Find<wxComboBox>(suffix)->GetValue().ToStdString(); }
     void Set(const std::string& suffix, const char* text) { Find<wxComboBox>(suffix)->ChangeValue(text); }
     std::string Chosen(const std::string& suffix) const
     {
         return Find<wxChoice>(suffix)->GetStringSelection().ToStdString();
-    }
-    BoardTexts Items(const std::string& suffix) const
-    {
-        BoardTexts items;
-        auto* choice = Find<wxChoice>(suffix);
-        for (unsigned index = 0; index < choice->GetCount(); ++index) {
-            items.push_back(choice->GetString(index).ToStdString());
-        }
-        return items;
     }
     void Mode(const char* mode)
     {

@@ -15,7 +15,7 @@
 #include "data/config/GenericSensorConfig.h"
 #include "data/config/OtherAxisConfig.h"
 #include "data/config/SchedulerSettings.h"
-#include "wx/SensorConfigExpertFixture.h"
+#include "wx/SensorConfigExpertNodeFixture.h"
 
 namespace studio::test {
 namespace {
@@ -35,19 +35,7 @@ std::shared_ptr<tavorin::GenericSensorConfig> SchedulerTestRecord()
     return Generic(tavorin::CONFIG_OTHER_AXIS, {descriptor});
 }
 
-class SensorConfigExpertScheduler : public SensorConfigExpert {
-protected:
-    void UseNode(unsigned node, const std::vector<std::shared_ptr<tavorin::AbstractConfig>>& records)
-    {
-        Know(node);
-        dialog->OnConfigUpdate("COM1", node, Config(records));
-        Idle();
-    }
-    const tavorin::TavorinConfig& Working(unsigned node) const
-    {
-        return dialog->GetWorkingConfigs().at("COM1").at(node);
-    }
-};
+class SensorConfigExpertScheduler : public SensorConfigExpertOnNodes {};
 
 TEST_F(SensorConfigExpertScheduler, IntervalAndDurationFitTheirBitsAndTheRestComesFromTheWorkingCopy)
 {

@@ -15,7 +15,7 @@
 #include "data/config/GenericSensorConfig.h"
 #include "data/config/OtherAxisConfig.h"
 #include "data/config/TOFConfiguration.h"
-#include "wx/SensorConfigExpertFixture.h"
+#include "wx/SensorConfigExpertNodeFixture.h"
 
 namespace studio::test {
 namespace {
@@ -37,18 +37,8 @@ std::shared_ptr<tavorin::GenericSensorConfig> TofTestRecord(std::uint8_t zones)
     return Generic(tavorin::CONFIG_OTHER_AXIS, {descriptor});
 }
 
-class SensorConfigExpertTof : public SensorConfigExpert {
+class SensorConfigExpertTof : public SensorConfigExpertOnNodes {
 protected:
-    void UseNode(unsigned node, const std::vector<std::shared_ptr<tavorin::AbstractConfig>>& records)
-    {
-        Know(node);
-        dialog->OnConfigUpdate("COM1", node, Config(records));
-        Idle();
-    }
-    const tavorin::TavorinConfig& Working(unsigned node) const
-    {
-        return dialog->GetWorkingConfigs().at("COM1").at(node);
-    }
     std::shared_ptr<tavorin::TOFConfiguration> Built(unsigned node)
     {
         const auto record = std::dynamic_pointer_cast<tavorin::GenericSensorConfig>(dialog->GetTOFConfig(node));
