@@ -22,11 +22,11 @@
 #include "data/TavorinCommands.h"
 #include "data/TavorinConfig.h"
 #include "data/command/FlashCommands.h"
-#include "wx/CommandLine.h"
-#include "wx/DownloadDialog.h"
-#include "wx/DownloadRules.h"
-#include "wx/GuiClock.h"
-#include "wx/GuiLibrary.h"
+#include "wx/app/CommandLine.h"
+#include "wx/app/GuiClock.h"
+#include "wx/app/GuiLibrary.h"
+#include "wx/transfers/DownloadDialog.h"
+#include "wx/transfers/DownloadRules.h"
 
 namespace {
 

@@ -24,10 +24,10 @@
 #include "data/config/SingleAxisCapability.h"
 #include "data/config/SingleAxisConfig.h"
 #include "data/config/TripleAxisConfig.h"
-#include "wx/GuiLibrary.h"
-#include "wx/SensorConfigExpertDialog.h"
-#include "wx/TavorinStudio.h"
-#include "wx/TavorinStudioConfig.h"
+#include "wx/app/GuiLibrary.h"
+#include "wx/frame/TavorinStudio.h"
+#include "wx/sensors/expert/SensorConfigExpertDialog.h"
+#include "wx/settings/TavorinStudioConfig.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 
 #include "MainFrameBenchStart.h"
 #include "data/DeviceInfo.h"
-#include "wx/CommandLine.h"
-#include "wx/FirmwareDialog.h"
-#include "wx/GuiLibrary.h"
+#include "wx/app/CommandLine.h"
+#include "wx/app/GuiLibrary.h"
+#include "wx/transfers/FirmwareDialog.h"
 
 namespace {
 

@@ -28,9 +28,9 @@
 #include "data/DeviceInfo.h"
 #include "data/Sample.h"
 #include "dll/DebugLog.h"
-#include "wx/TavorinStudio.h"
 #include "wx/controls/GlPane.h"
 #include "wx/controls/ModelObj.h"
+#include "wx/frame/TavorinStudio.h"
 
 namespace {
 

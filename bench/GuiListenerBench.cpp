@@ -22,10 +22,10 @@
 #include "MainFrameBenchStart.h"
 #include "AllocationCount.h"
 #include "data/DeviceInfo.h"
-#include "wx/GuiLibrary.h"
-#include "wx/GuiListener.h"
-#include "wx/TavorinStudio.h"
-#include "wx/TavorinStudioConfig.h"
+#include "wx/app/GuiLibrary.h"
+#include "wx/app/GuiListener.h"
+#include "wx/frame/TavorinStudio.h"
+#include "wx/settings/TavorinStudioConfig.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "AllocationCount.h"
-#include "wx/TavorinStudioConfig.h"
+#include "wx/settings/TavorinStudioConfig.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "data/DeviceInfo.h"
 #include "data/TavorinCommands.h"
 #include "data/command/IOConfigCommands.h"
-#include "wx/GuiClock.h"
+#include "wx/app/GuiClock.h"
 
 namespace {
 

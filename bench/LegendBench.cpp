@@ -10,9 +10,9 @@
 
 #include "MainFrameBenchStart.h"
 #include "data/DeviceInfo.h"
-#include "wx/TavorinStudio.h"
-#include "wx/TavorinStudioConfig.h"
 #include "wx/controls/LegendListCtrl.h"
+#include "wx/frame/TavorinStudio.h"
+#include "wx/settings/TavorinStudioConfig.h"
 
 namespace {
 

@@ -14,11 +14,11 @@
 #include <wx/xrc/xmlres.h>
 
 #include "MainFrameBenchStart.h"
-#include "wx/TavorinStudio.h"
-#include "wx/TavorinStudioConfig.h"
 #include "wx/controls/CheckedListCtrl.h"
 #include "wx/controls/PiecesBar.h"
 #include "wx/controls/StatusListCtrl.h"
+#include "wx/frame/TavorinStudio.h"
+#include "wx/settings/TavorinStudioConfig.h"
 
 namespace {
 

@@ -19,13 +19,13 @@
 #include "sim/SimDevice.h"
 #include "sim/SimTransport.h"
 #include "support/TempDir.h"
-#include "wx/GuiListener.h"
-#include "wx/LoggingDialog.h"
-#include "wx/MessageBox.h"
-#include "wx/SimGatewayKit.h"
-#include "wx/TavorinStudio.h"
-#include "wx/TavorinStudioConfig.h"
+#include "wx/app/GuiListener.h"
+#include "wx/app/MessageBox.h"
 #include "wx/controls/CheckedListCtrl.h"
+#include "wx/frame/TavorinStudio.h"
+#include "wx/settings/TavorinStudioConfig.h"
+#include "wx/support/SimGatewayKit.h"
+#include "wx/transfers/LoggingDialog.h"
 
 namespace {
 

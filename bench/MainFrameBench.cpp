@@ -20,9 +20,9 @@
 
 #include "MainFrameBenchStart.h"
 #include "AllocationCount.h"
-#include "wx/TavorinStudio.h"
-#include "wx/TavorinStudioConfig.h"
-#include "wx/ToolState.h"
+#include "wx/frame/TavorinStudio.h"
+#include "wx/settings/TavorinStudioConfig.h"
+#include "wx/frame/ToolState.h"
 
 namespace {
 

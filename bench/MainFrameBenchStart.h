@@ -7,8 +7,8 @@
 #include <wx/app.h>
 
 #include "GuiBenchStart.h"
-#include "wx/TavorinStudio.h"
-#include "wx/TavorinStudioConfig.h"
+#include "wx/frame/TavorinStudio.h"
+#include "wx/settings/TavorinStudioConfig.h"
 
 namespace tavorin::bench {
 

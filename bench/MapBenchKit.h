@@ -10,7 +10,7 @@
 #include "MainFrameBenchStart.h"
 #include "data/Sample.h"
 #include "dll/DebugLog.h"
-#include "wx/MapWebView.h"
+#include "wx/tracking/MapWebView.h"
 
 namespace tavorin::bench {
 

@@ -14,7 +14,7 @@
 #include "MapBenchKit.h"
 #include "calc/pdr/PDR_API.h"
 #include "data/Sample.h"
-#include "wx/MapDialog.h"
+#include "wx/tracking/MapDialog.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include "MapBenchKit.h"
 #include "data/DeviceInfo.h"
 #include "data/Sample.h"
-#include "wx/MapDialog.h"
-#include "wx/StatusDialog.h"
 #include "wx/controls/MathPlot.h"
+#include "wx/tracking/MapDialog.h"
+#include "wx/tracking/StatusDialog.h"
 
 namespace {
 

@@ -19,10 +19,10 @@
 #include "data/config/SingleAxisConfig.h"
 #include "data/config/TripleAxisConfig.h"
 #include "data/config/VyraDAQSettings.h"
-#include "wx/GuiLibrary.h"
-#include "wx/SensorSettingsDialog.h"
-#include "wx/TavorinStudio.h"
-#include "wx/TavorinStudioConfig.h"
+#include "wx/app/GuiLibrary.h"
+#include "wx/frame/TavorinStudio.h"
+#include "wx/sensors/novice/SensorSettingsDialog.h"
+#include "wx/settings/TavorinStudioConfig.h"
 
 namespace {
 

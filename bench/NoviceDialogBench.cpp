@@ -33,9 +33,9 @@
 #include "data/config/SingleAxisConfig.h"
 #include "data/config/StatusConfig.h"
 #include "data/config/TripleAxisConfig.h"
-#include "wx/SensorSettingsDialog.h"
-#include "wx/TavorinStudio.h"
-#include "wx/TavorinStudioConfig.h"
+#include "wx/frame/TavorinStudio.h"
+#include "wx/sensors/novice/SensorSettingsDialog.h"
+#include "wx/settings/TavorinStudioConfig.h"
 
 namespace {
 

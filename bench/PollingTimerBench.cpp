@@ -31,9 +31,9 @@
 #include "data/DeviceInfo.h"
 #include "data/Sample.h"
 #include "data/TavorinConfig.h"
-#include "wx/CommandLine.h"
-#include "wx/GuiClock.h"
-#include "wx/GuiLibrary.h"
+#include "wx/app/CommandLine.h"
+#include "wx/app/GuiClock.h"
+#include "wx/app/GuiLibrary.h"
 #include "wx/controls/MathPlot.h"
 
 namespace {

@@ -31,7 +31,7 @@
 #include "data/config/StatusConfig.h"
 #include "data/config/TOFConfiguration.h"
 #include "data/config/TripleAxisConfig.h"
-#include "wx/SensorQueries.h"
+#include "wx/sensors/SensorQueries.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <wx/init.h>
 
 #include "support/TempDir.h"
-#include "wx/TavorinStudioConfig.h"
+#include "wx/settings/TavorinStudioConfig.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include "data/Sample.h"
 #include "data/SampleData.h"
 #include "dll/DebugLog.h"
-#include "wx/TOFDialog.h"
-#include "wx/TOFPanel.h"
+#include "wx/tracking/TOFDialog.h"
+#include "wx/tracking/TOFPanel.h"
 
 namespace {
 

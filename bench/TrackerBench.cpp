@@ -15,8 +15,8 @@
 #include "MainFrameBenchStart.h"
 #include "data/Sample.h"
 #include "dll/DebugLog.h"
-#include "wx/TrackerDialog.h"
 #include "wx/controls/GlPane.h"
+#include "wx/tracking/TrackerDialog.h"
 
 namespace {
 

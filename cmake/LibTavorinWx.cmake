@@ -15,15 +15,14 @@ if(NOT TARGET tavorin_wx_toolkit)
   target_link_libraries(tavorin_wx_toolkit INTERFACE ${wxWidgets_LIBRARIES})
 endif()
 
-file(GLOB tavorin_wx_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/wx/*.cpp")
+# Every window family's folder and the shared controls; wx/main/ is the
+# program's entry alone.
+file(GLOB_RECURSE tavorin_wx_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/wx/*.cpp")
+list(FILTER tavorin_wx_sources EXCLUDE REGEX "/wx/main/")
 add_library(tavorin_wx STATIC ${tavorin_wx_sources})
 target_include_directories(tavorin_wx PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(tavorin_wx PUBLIC tavorin tavorin_wx_toolkit)
 target_precompile_headers(tavorin_wx PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch/WxPch.h)
-
-# The GUI's controls (plot control, list widgets).
-file(GLOB tavorin_wx_control_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/wx/controls/*.cpp")
-target_sources(tavorin_wx PRIVATE ${tavorin_wx_control_sources})
 
 # The update check's request (the toolkit's web request is not built on Debian).
 find_package(CURL REQUIRED)
@@ -33,7 +32,7 @@ find_library(TAVORIN_WX_AUI_LIBRARY NAMES wx_gtk3u_aui-3.2 REQUIRED)
 target_link_libraries(tavorin_wx PUBLIC ${TAVORIN_WX_AUI_LIBRARY})
 # The maker's web site: home page, downloads page and update address.
 set(TAVORIN_WEBSITE "https://www.tavorin.example" CACHE STRING "The maker's web site (scheme and host)")
-set_property(SOURCE "${CMAKE_SOURCE_DIR}/wx/AboutDialog.cpp" APPEND PROPERTY
+set_property(SOURCE "${CMAKE_SOURCE_DIR}/wx/app/AboutDialog.cpp" APPEND PROPERTY
              COMPILE_DEFINITIONS "TAVORIN_WEBSITE=\"${TAVORIN_WEBSITE}\"")
 # The plot's pixels shared with the display: only that file sees cairo's
 # header, so the other sources keep their flags.

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "data/Strings.h"
-#include "wx/BodySettings.h"
-#include "wx/GraphSpec.h"
+#include "wx/files/BodySettings.h"
+#include "wx/tracking/GraphSpec.h"
 
 namespace {
 

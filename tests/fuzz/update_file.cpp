@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "wx/UpdateFile.h"
+#include "wx/app/UpdateFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

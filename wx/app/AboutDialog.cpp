@@ -1,4 +1,4 @@
-#include "wx/AboutDialog.h"
+#include "wx/app/AboutDialog.h"
 
 #include <cstdlib>
 #include <memory>
@@ -23,11 +23,11 @@
 #include "dll/DebugLog.h"
 #include "dll/TavorinAPI.h"
 #include "dll/Version.h"
-#include "wx/MessageBox.h"
-#include "wx/TavorinStudio.h"
-#include "wx/TavorinStudioConfig.h"
-#include "wx/UpdateCheck.h"
-#include "wx/UpdateFile.h"
+#include "wx/app/MessageBox.h"
+#include "wx/app/UpdateCheck.h"
+#include "wx/app/UpdateFile.h"
+#include "wx/frame/TavorinStudio.h"
+#include "wx/settings/TavorinStudioConfig.h"
 
 #ifndef TAVORIN_WEBSITE
 #define TAVORIN_WEBSITE "https://www.tavorin.example"

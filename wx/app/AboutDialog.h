@@ -10,7 +10,7 @@
 
 #include <wx/dialog.h>
 
-#include "wx/UpdateRequest.h"
+#include "wx/app/UpdateRequest.h"
 
 namespace tavorin {
 class DeviceInfo;

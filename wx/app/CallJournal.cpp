@@ -1,4 +1,4 @@
-#include "wx/CallJournal.h"
+#include "wx/app/CallJournal.h"
 
 CallJournal& CallJournal::Get()
 {

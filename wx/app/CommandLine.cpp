@@ -1,11 +1,11 @@
-#include "wx/CommandLine.h"
+#include "wx/app/CommandLine.h"
 
 #include <sstream>
 
 #include <boost/program_options/parsers.hpp>
 #include <boost/program_options/value_semantic.hpp>
 
-#include "wx/SocketDialog.h"
+#include "wx/devices/SocketDialog.h"
 
 namespace po = boost::program_options;
 

@@ -1,4 +1,4 @@
-#include "wx/GuiClock.h"
+#include "wx/app/GuiClock.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "wx/GuiLibrary.h"
+#include "wx/app/GuiLibrary.h"
 
 #include "calc/FFT.h"
 #include "calc/pdr/PDR_API.h"

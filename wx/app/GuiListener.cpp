@@ -1,4 +1,4 @@
-#include "wx/GuiListener.h"
+#include "wx/app/GuiListener.h"
 
 #include <algorithm>
 
@@ -7,8 +7,8 @@
 #include "data/TavorinCommands.h"
 #include "data/TavorinConfig.h"
 #include "dll/DebugLog.h"
-#include "wx/CallJournal.h"
-#include "wx/TavorinStudio.h"
+#include "wx/app/CallJournal.h"
+#include "wx/frame/TavorinStudio.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "wx/InstanceService.h"
+#include "wx/app/InstanceService.h"
 
 #include <memory>
 
 #include <wx/log.h>
 
-#include "wx/TavorinStudio.h"
+#include "wx/frame/TavorinStudio.h"
 
 CConnection::~CConnection() = default;
 

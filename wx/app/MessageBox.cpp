@@ -1,4 +1,4 @@
-#include "wx/MessageBox.h"
+#include "wx/app/MessageBox.h"
 
 #include <utility>
 

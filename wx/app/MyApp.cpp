@@ -1,4 +1,4 @@
-#include "wx/MyApp.h"
+#include "wx/app/MyApp.h"
 
 #include <cstdlib>
 #include <iostream>
@@ -23,12 +23,12 @@
 
 #include "dll/DebugLog.h"
 #include "dll/TavorinAPI.h"
-#include "wx/CommandLine.h"
-#include "wx/InstanceService.h"
-#include "wx/MessageBox.h"
-#include "wx/ProjectManagerDialog.h"
-#include "wx/StudioStart.h"
-#include "wx/TavorinStudio.h"
+#include "wx/app/CommandLine.h"
+#include "wx/app/InstanceService.h"
+#include "wx/app/MessageBox.h"
+#include "wx/app/StudioStart.h"
+#include "wx/frame/TavorinStudio.h"
+#include "wx/layouts/ProjectManagerDialog.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <wx/app.h>
 #include <wx/string.h>
 
-#include "wx/TavorinStudioConfig.h"
+#include "wx/settings/TavorinStudioConfig.h"
 
 class CServer;
 class TavorinStudio;

@@ -1,4 +1,4 @@
-#include "wx/MyDockArtProvider.h"
+#include "wx/app/MyDockArtProvider.h"
 
 #include <wx/aui/framemanager.h>
 #include <wx/settings.h>

@@ -1,4 +1,4 @@
-#include "wx/MyToolBarArtProvider.h"
+#include "wx/app/MyToolBarArtProvider.h"
 
 #include <wx/dc.h>
 #include <wx/settings.h>

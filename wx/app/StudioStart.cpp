@@ -1,4 +1,4 @@
-#include "wx/StudioStart.h"
+#include "wx/app/StudioStart.h"
 
 #include <cerrno>
 #include <cstring>
@@ -15,7 +15,7 @@
 
 #include "dll/TavorinAPI.h"
 #include "dll/Version.h"
-#include "wx/TavorinStudioConfig.h"
+#include "wx/settings/TavorinStudioConfig.h"
 
 namespace studio {
 

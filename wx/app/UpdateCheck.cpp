@@ -1,4 +1,4 @@
-#include "wx/UpdateCheck.h"
+#include "wx/app/UpdateCheck.h"
 
 namespace {
 

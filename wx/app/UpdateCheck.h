@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "wx/UpdateFile.h"
-#include "wx/VersionNumber.h"
+#include "wx/app/UpdateFile.h"
+#include "wx/app/VersionNumber.h"
 
 // Signed: a last check in the future (clock set back) is not due either.
 bool AutomaticCheckDue(std::int64_t lastCheck, std::int64_t now);

@@ -1,4 +1,4 @@
-#include "wx/UpdateFile.h"
+#include "wx/app/UpdateFile.h"
 
 #include <cmath>
 #include <tuple>

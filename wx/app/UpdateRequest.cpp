@@ -1,4 +1,4 @@
-#include "wx/UpdateRequest.h"
+#include "wx/app/UpdateRequest.h"
 
 #include <memory>
 #include <mutex>

@@ -1,4 +1,4 @@
-#include "wx/VersionNumber.h"
+#include "wx/app/VersionNumber.h"
 
 #include <cwchar>
 #include <tuple>

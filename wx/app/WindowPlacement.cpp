@@ -1,4 +1,4 @@
-#include "wx/WindowPlacement.h"
+#include "wx/app/WindowPlacement.h"
 
 #include <wx/display.h>
 #include <wx/toplevel.h>

@@ -12,10 +12,10 @@
 #include "data/DeviceInfo.h"
 #include "data/Sample.h"
 #include "dll/DebugLog.h"
-#include "wx/GuiLibrary.h"
-#include "wx/TavorinStudio.h"
+#include "wx/app/GuiLibrary.h"
 #include "wx/controls/GlHelpers.h"
 #include "wx/controls/ModelObj.h"
+#include "wx/frame/TavorinStudio.h"
 
 namespace {
 

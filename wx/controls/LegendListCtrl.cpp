@@ -8,11 +8,11 @@
 
 #include "data/DeviceInfo.h"
 #include "dll/LogSettings.h"
-#include "wx/GuiClock.h"
-#include "wx/SensorSettingsBase.h"
-#include "wx/TavorinStudio.h"
-#include "wx/TavorinStudioConfig.h"
+#include "wx/app/GuiClock.h"
 #include "wx/controls/CheckedListCtrl.h"
+#include "wx/frame/TavorinStudio.h"
+#include "wx/sensors/SensorSettingsBase.h"
+#include "wx/settings/TavorinStudioConfig.h"
 
 const char* const LegendListCtrl::ColNames[COL_COUNT] = {"NodeID", "Connection", "Battery", "Loss", "Flash", "GNSS"};
 const int LegendListCtrl::ColWidth[COL_COUNT] = {15, 12, 12, 10, 8, 8};

@@ -7,7 +7,7 @@
 #include <wx/dcclient.h>
 #include <wx/event.h>
 
-#include "wx/MinMaxPopup.h"
+#include "wx/layouts/MinMaxPopup.h"
 
 std::vector<mpWindow*> mpHandler::m_windows;
 

@@ -18,9 +18,9 @@
 
 #include "data/Threads.h"
 #include "dll/DebugLog.h"
-#include "wx/TavorinStudio.h"
 #include "wx/controls/BitmapThread.h"
 #include "wx/controls/MathPlot.h"
+#include "wx/frame/TavorinStudio.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <wx/sizer.h>
 #include <wx/toplevel.h>
 
-#include "wx/TavorinStudio.h"
+#include "wx/frame/TavorinStudio.h"
 
 namespace {
 

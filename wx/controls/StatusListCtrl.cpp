@@ -7,9 +7,9 @@
 #include <wx/menu.h>
 #include <wx/settings.h>
 
-#include "wx/TavorinStudio.h"
-#include "wx/TavorinStudioConfig.h"
 #include "wx/controls/CheckedListCtrl.h"
+#include "wx/frame/TavorinStudio.h"
+#include "wx/settings/TavorinStudioConfig.h"
 
 int StatusListCtrl::emptyTimeColWidth = 0;
 

@@ -1,6 +1,6 @@
 // The calibration dialog: its settings and their checks, the runs of the
 // library's calibration, the results view, the plot and the transfer.
-#include "wx/CalibrationDialog.h"
+#include "wx/devices/CalibrationDialog.h"
 
 #include <array>
 #include <set>
@@ -22,14 +22,14 @@
 #include <wx/wupdlock.h>
 #include <wx/xrc/xmlres.h>
 
-#include "wx/CalibrationRules.h"
-#include "wx/GraphDialog.h"
-#include "wx/GraphSpec.h"
-#include "wx/GuiLibrary.h"
-#include "wx/MessageBox.h"
-#include "wx/SensorSettingsBase.h"
-#include "wx/TavorinStudio.h"
-#include "wx/TavorinStudioConfig.h"
+#include "wx/app/GuiLibrary.h"
+#include "wx/app/MessageBox.h"
+#include "wx/devices/CalibrationRules.h"
+#include "wx/frame/TavorinStudio.h"
+#include "wx/sensors/SensorSettingsBase.h"
+#include "wx/settings/TavorinStudioConfig.h"
+#include "wx/tracking/GraphDialog.h"
+#include "wx/tracking/GraphSpec.h"
 
 namespace {
 

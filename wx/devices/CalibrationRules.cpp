@@ -1,4 +1,4 @@
-#include "wx/CalibrationRules.h"
+#include "wx/devices/CalibrationRules.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "wx/ConnectionDialog.h"
+#include "wx/devices/ConnectionDialog.h"
 
 #include <algorithm>
 #include <array>
@@ -14,11 +14,11 @@
 #include <wx/xrc/xmlres.h>
 
 #include "dll/ConnectionSettings.h"
-#include "wx/ConnectionRules.h"
-#include "wx/GuiLibrary.h"
-#include "wx/MessageBox.h"
-#include "wx/TavorinStudioConfig.h"
+#include "wx/app/GuiLibrary.h"
+#include "wx/app/MessageBox.h"
 #include "wx/controls/CheckedListCtrl.h"
+#include "wx/devices/ConnectionRules.h"
+#include "wx/settings/TavorinStudioConfig.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <wx/dialog.h>
 #include <wx/string.h>
 
-#include "wx/TavorinStudio.h"
+#include "wx/frame/TavorinStudio.h"
 
 namespace tavorin {
 class ConnectionSettings;

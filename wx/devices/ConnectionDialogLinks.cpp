@@ -7,12 +7,12 @@
 
 #include "data/Times.h"
 #include "dll/ConnectionSettings.h"
-#include "wx/CallJournal.h"
-#include "wx/ConnectionDialog.h"
-#include "wx/ConnectionRules.h"
-#include "wx/GuiClock.h"
-#include "wx/GuiLibrary.h"
-#include "wx/TavorinStudioConfig.h"
+#include "wx/app/CallJournal.h"
+#include "wx/app/GuiClock.h"
+#include "wx/app/GuiLibrary.h"
+#include "wx/devices/ConnectionDialog.h"
+#include "wx/devices/ConnectionRules.h"
+#include "wx/settings/TavorinStudioConfig.h"
 
 void ConnectionDialog::Initialize()
 {

@@ -9,9 +9,9 @@
 #include <wx/textctrl.h>
 
 #include "dll/ConnectionSettings.h"
-#include "wx/ConnectionDialog.h"
-#include "wx/ConnectionRules.h"
-#include "wx/TavorinStudioConfig.h"
+#include "wx/devices/ConnectionDialog.h"
+#include "wx/devices/ConnectionRules.h"
+#include "wx/settings/TavorinStudioConfig.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "wx/ConnectionRules.h"
+#include "wx/devices/ConnectionRules.h"
 
 #include <algorithm>
 #include <set>
 #include <utility>
 
-#include "wx/TavorinStudio.h"
+#include "wx/frame/TavorinStudio.h"
 
 namespace connection_rules {
 

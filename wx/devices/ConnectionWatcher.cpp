@@ -1,4 +1,4 @@
-#include "wx/ConnectionWatcher.h"
+#include "wx/devices/ConnectionWatcher.h"
 
 ConnectionWatcher::ConnectionWatcher(TavorinStudio* mainFrame) : m_mainFrame(mainFrame) {}
 

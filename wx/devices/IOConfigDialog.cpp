@@ -1,8 +1,8 @@
 // The IO port dialog's frame: construction with every binding, the info
 // bar, the node choice kept in step with connection and node events, the
 // stored IO data of every node, and the capabilities page.
-#include "wx/FindControl.h"
-#include "wx/IOConfigDialog.h"
+#include "wx/app/FindControl.h"
+#include "wx/devices/IOConfigDialog.h"
 
 #include <array>
 #include <exception>
@@ -19,11 +19,11 @@
 #include "data/TavorinConfig.h"
 #include "data/config/OtherAxisConfig.h"
 #include "data/config/SingleAxisConfig.h"
-#include "wx/CallJournal.h"
-#include "wx/NodeUpdateRoute.h"
-#include "wx/SensorSettingsBase.h"
-#include "wx/TavorinStudio.h"
-#include "wx/TavorinStudioConfig.h"
+#include "wx/app/CallJournal.h"
+#include "wx/frame/NodeUpdateRoute.h"
+#include "wx/frame/TavorinStudio.h"
+#include "wx/sensors/SensorSettingsBase.h"
+#include "wx/settings/TavorinStudioConfig.h"
 
 namespace {
 

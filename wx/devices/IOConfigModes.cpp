@@ -13,11 +13,11 @@
 
 #include "data/config/VyraDAQAutoRail.h"
 #include "data/config/VyraDAQUserGPIO.h"
-#include "wx/CallJournal.h"
-#include "wx/IOConfigDialog.h"
-#include "wx/IOConfigPageKit.h"
-#include "wx/SensorSettingsBase.h"
-#include "wx/TavorinStudio.h"
+#include "wx/app/CallJournal.h"
+#include "wx/devices/IOConfigDialog.h"
+#include "wx/devices/IOConfigPageKit.h"
+#include "wx/frame/TavorinStudio.h"
+#include "wx/sensors/SensorSettingsBase.h"
 
 using namespace ioconfig;
 

@@ -1,4 +1,4 @@
-#include "wx/IOConfigPageKit.h"
+#include "wx/devices/IOConfigPageKit.h"
 
 #include <cmath>
 #include <limits>

@@ -5,11 +5,11 @@
 #include <wx/msgdlg.h>
 
 #include "data/TavorinConfig.h"
-#include "wx/CallJournal.h"
-#include "wx/IOConfigDialog.h"
-#include "wx/MessageBox.h"
-#include "wx/SensorSettingsBase.h"
-#include "wx/TavorinStudio.h"
+#include "wx/app/CallJournal.h"
+#include "wx/app/MessageBox.h"
+#include "wx/devices/IOConfigDialog.h"
+#include "wx/frame/TavorinStudio.h"
+#include "wx/sensors/SensorSettingsBase.h"
 
 namespace {
 

@@ -18,12 +18,12 @@
 #include "data/TavorinCommands.h"
 #include "data/command/GccCommands.h"
 #include "data/command/IOConfigCommands.h"
-#include "wx/CallJournal.h"
-#include "wx/FindControl.h"
-#include "wx/GuiLibrary.h"
-#include "wx/IOConfigDialog.h"
-#include "wx/TavorinStudio.h"
-#include "wx/TavorinStudioConfig.h"
+#include "wx/app/CallJournal.h"
+#include "wx/app/FindControl.h"
+#include "wx/app/GuiLibrary.h"
+#include "wx/devices/IOConfigDialog.h"
+#include "wx/frame/TavorinStudio.h"
+#include "wx/settings/TavorinStudioConfig.h"
 
 namespace {
 

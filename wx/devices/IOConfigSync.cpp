@@ -13,9 +13,9 @@
 #include <wx/combobox.h>
 #include <wx/radiobox.h>
 
-#include "wx/IOConfigDialog.h"
-#include "wx/IOConfigPageKit.h"
-#include "wx/TavorinStudio.h"
+#include "wx/devices/IOConfigDialog.h"
+#include "wx/devices/IOConfigPageKit.h"
+#include "wx/frame/TavorinStudio.h"
 
 using namespace ioconfig;
 

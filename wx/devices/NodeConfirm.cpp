@@ -1,4 +1,4 @@
-#include "wx/NodeConfirm.h"
+#include "wx/devices/NodeConfirm.h"
 
 #include <iterator>
 
@@ -11,10 +11,10 @@
 #include <wx/xrc/xmlres.h>
 
 #include "data/DeviceInfo.h"
-#include "wx/NodeUpdateRoute.h"
-#include "wx/TavorinStudio.h"
-#include "wx/TavorinStudioConfig.h"
 #include "wx/controls/CheckedListCtrl.h"
+#include "wx/frame/NodeUpdateRoute.h"
+#include "wx/frame/TavorinStudio.h"
+#include "wx/settings/TavorinStudioConfig.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "wx/SchedulerDialog.h"
+#include "wx/devices/SchedulerDialog.h"
 
 #include <cstdlib>
 #include <exception>
@@ -18,9 +18,9 @@
 #include "data/command/GccCommands.h"
 #include "data/command/SchedulerCommands.h"
 #include "data/command/ServiceCommands.h"
-#include "wx/NodeUpdateRoute.h"
-#include "wx/TavorinStudio.h"
-#include "wx/TavorinStudioConfig.h"
+#include "wx/frame/NodeUpdateRoute.h"
+#include "wx/frame/TavorinStudio.h"
+#include "wx/settings/TavorinStudioConfig.h"
 
 namespace {
 

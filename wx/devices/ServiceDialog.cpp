@@ -1,4 +1,4 @@
-#include "wx/ServiceDialog.h"
+#include "wx/devices/ServiceDialog.h"
 
 #include <iterator>
 
@@ -15,10 +15,10 @@
 #include "data/ServiceResponseGetSerialNr.h"
 #include "data/ServiceResponseGetVersion.h"
 #include "data/ServiceResponseLists.h"
-#include "wx/GuiLibrary.h"
-#include "wx/NodeUpdateRoute.h"
-#include "wx/TavorinStudio.h"
-#include "wx/TavorinStudioConfig.h"
+#include "wx/app/GuiLibrary.h"
+#include "wx/frame/NodeUpdateRoute.h"
+#include "wx/frame/TavorinStudio.h"
+#include "wx/settings/TavorinStudioConfig.h"
 
 namespace {
 

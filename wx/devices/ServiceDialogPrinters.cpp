@@ -7,8 +7,8 @@
 #include "data/ServiceResponseGetSerialNr.h"
 #include "data/ServiceResponseGetVersion.h"
 #include "data/ServiceResponseLists.h"
-#include "wx/ServiceDialog.h"
-#include "wx/TavorinStudio.h"
+#include "wx/devices/ServiceDialog.h"
+#include "wx/frame/TavorinStudio.h"
 
 namespace {
 

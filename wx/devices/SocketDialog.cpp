@@ -1,4 +1,4 @@
-#include "wx/SocketDialog.h"
+#include "wx/devices/SocketDialog.h"
 
 #include <cwchar>
 #include <exception>
@@ -13,9 +13,9 @@
 
 #include "dll/SocketSettings.h"
 #include "dll/StreamListener.h"
-#include "wx/FindControl.h"
-#include "wx/GuiLibrary.h"
-#include "wx/TavorinStudio.h"
+#include "wx/app/FindControl.h"
+#include "wx/app/GuiLibrary.h"
+#include "wx/frame/TavorinStudio.h"
 
 namespace po = boost::program_options;
 

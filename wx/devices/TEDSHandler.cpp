@@ -1,8 +1,8 @@
-#include "wx/TEDSHandler.h"
+#include "wx/devices/TEDSHandler.h"
 
 #include "data/TavorinCommands.h"
 #include "data/command/ServiceCommands.h"
-#include "wx/GuiLibrary.h"
+#include "wx/app/GuiLibrary.h"
 
 TEDSHandler::TEDSHandler(TavorinStudio* mainFrame) : m_mainFrame(mainFrame) {}
 

@@ -1,6 +1,6 @@
-#include "wx/BVHSettings.h"
+#include "wx/files/BVHSettings.h"
 
-#include "wx/TavorinStudio.h"
+#include "wx/frame/TavorinStudio.h"
 
 BVHSettings::BVHSettings(TavorinStudio* mainFrame)
     : wxDialog(mainFrame, wxID_ANY, "BVHSettings"), m_mainFrame(mainFrame)

@@ -1,4 +1,4 @@
-#include "wx/BodySettings.h"
+#include "wx/files/BodySettings.h"
 
 #include <utility>
 

@@ -1,6 +1,6 @@
-#include "wx/CSVSettings.h"
+#include "wx/files/CSVSettings.h"
 
-#include "wx/TavorinStudio.h"
+#include "wx/frame/TavorinStudio.h"
 
 CSVSettings::CSVSettings(TavorinStudio* mainFrame)
     : wxDialog(mainFrame, wxID_ANY, "CSVSettings"), m_mainFrame(mainFrame)

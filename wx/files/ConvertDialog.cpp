@@ -1,6 +1,6 @@
-#include "wx/ConvertDialog.h"
+#include "wx/files/ConvertDialog.h"
 
-#include "wx/TavorinStudio.h"
+#include "wx/frame/TavorinStudio.h"
 
 ConvertDialog::ConvertDialog(TavorinStudio* mainFrame)
     : wxDialog(mainFrame, wxID_ANY, "ConvertDialog"), m_mainFrame(mainFrame)

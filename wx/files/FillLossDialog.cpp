@@ -1,6 +1,6 @@
-#include "wx/FillLossDialog.h"
+#include "wx/files/FillLossDialog.h"
 
-#include "wx/TavorinStudio.h"
+#include "wx/frame/TavorinStudio.h"
 
 FillLossDialog::FillLossDialog(TavorinStudio* mainFrame)
     : wxDialog(mainFrame, wxID_ANY, "FillLossDialog"), m_mainFrame(mainFrame)

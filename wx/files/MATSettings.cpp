@@ -1,6 +1,6 @@
-#include "wx/MATSettings.h"
+#include "wx/files/MATSettings.h"
 
-#include "wx/TavorinStudio.h"
+#include "wx/frame/TavorinStudio.h"
 
 MATSettings::MATSettings(TavorinStudio* mainFrame)
     : wxDialog(mainFrame, wxID_ANY, "MATSettings"), m_mainFrame(mainFrame)

@@ -1,8 +1,8 @@
-#include "wx/ReplayDialog.h"
+#include "wx/files/ReplayDialog.h"
 
 #include "data/DeviceInfo.h"
-#include "wx/TavorinStudio.h"
-#include "wx/TavorinStudioConfig.h"
+#include "wx/frame/TavorinStudio.h"
+#include "wx/settings/TavorinStudioConfig.h"
 
 ReplayDialog::ReplayDialog(TavorinStudio* mainFrame)
     : wxDialog(mainFrame, wxID_ANY, "ReplayDialog"), m_mainFrame(mainFrame)

@@ -1,6 +1,6 @@
-#include "wx/TvlogSettings.h"
+#include "wx/files/TvlogSettings.h"
 
-#include "wx/TavorinStudio.h"
+#include "wx/frame/TavorinStudio.h"
 
 TvlogSettings::TvlogSettings(TavorinStudio* mainFrame)
     : wxDialog(mainFrame, wxID_ANY, "TvlogSettings"), m_mainFrame(mainFrame)

@@ -1,4 +1,4 @@
-#include "wx/PollingSchedule.h"
+#include "wx/frame/PollingSchedule.h"
 
 #include <algorithm>
 

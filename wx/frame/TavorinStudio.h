@@ -21,7 +21,7 @@
 #include <wx/frame.h>
 #include <wx/string.h>
 
-#include "wx/ToolState.h"
+#include "wx/frame/ToolState.h"
 
 namespace boost::program_options {
 class variables_map;

@@ -11,13 +11,13 @@
 #include <wx/textctrl.h>
 
 #include "data/DeviceInfo.h"
-#include "wx/CallJournal.h"
-#include "wx/GuiClock.h"
-#include "wx/LoggingDialog.h"
-#include "wx/LoggingDialogRules.h"
-#include "wx/MyToolBarArtProvider.h"
-#include "wx/TavorinStudio.h"
-#include "wx/TavorinStudioConfig.h"
+#include "wx/app/CallJournal.h"
+#include "wx/app/GuiClock.h"
+#include "wx/app/MyToolBarArtProvider.h"
+#include "wx/frame/TavorinStudio.h"
+#include "wx/settings/TavorinStudioConfig.h"
+#include "wx/transfers/LoggingDialog.h"
+#include "wx/transfers/LoggingDialogRules.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "wx/CallJournal.h"
-#include "wx/TavorinStudio.h"
+#include "wx/app/CallJournal.h"
+#include "wx/frame/TavorinStudio.h"
 
 namespace studio {
 

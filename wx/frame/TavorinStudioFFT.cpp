@@ -8,12 +8,12 @@
 #include "data/Sample.h"
 #include "data/TavorinConfig.h"
 #include "data/config/ADC2Config.h"
-#include "wx/CallJournal.h"
-#include "wx/GuiLibrary.h"
-#include "wx/SensorSettingsBase.h"
-#include "wx/TavorinStudio.h"
-#include "wx/TavorinStudioConfig.h"
+#include "wx/app/CallJournal.h"
+#include "wx/app/GuiLibrary.h"
 #include "wx/controls/MathPlot.h"
+#include "wx/frame/TavorinStudio.h"
+#include "wx/sensors/SensorSettingsBase.h"
+#include "wx/settings/TavorinStudioConfig.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <wx/tokenzr.h>
 
 #include "dll/LogSettings.h"
-#include "wx/TavorinStudio.h"
+#include "wx/frame/TavorinStudio.h"
 
 namespace {
 

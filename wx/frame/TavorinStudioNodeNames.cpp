@@ -9,15 +9,15 @@
 #include <wx/xrc/xmlres.h>
 
 #include "data/DeviceInfo.h"
-#include "wx/CallJournal.h"
-#include "wx/MapDialog.h"
-#include "wx/PreferencesDialog.h"
-#include "wx/StatusDialog.h"
-#include "wx/TavorinStudio.h"
-#include "wx/TavorinStudioConfig.h"
-#include "wx/TrackerDialog.h"
+#include "wx/app/CallJournal.h"
 #include "wx/controls/LegendListCtrl.h"
 #include "wx/controls/MathPlot.h"
+#include "wx/frame/TavorinStudio.h"
+#include "wx/layouts/PreferencesDialog.h"
+#include "wx/settings/TavorinStudioConfig.h"
+#include "wx/tracking/MapDialog.h"
+#include "wx/tracking/StatusDialog.h"
+#include "wx/tracking/TrackerDialog.h"
 
 namespace {
 

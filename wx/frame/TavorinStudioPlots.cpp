@@ -15,14 +15,14 @@
 #include "data/TavorinConfig.h"
 #include "data/config/IMAConfig.h"
 #include "data/config/StatusConfig.h"
-#include "wx/CallJournal.h"
-#include "wx/GuiLibrary.h"
-#include "wx/MapDialog.h"
-#include "wx/StatusDialog.h"
-#include "wx/TavorinStudio.h"
-#include "wx/TavorinStudioConfig.h"
+#include "wx/app/CallJournal.h"
+#include "wx/app/GuiLibrary.h"
 #include "wx/controls/LegendListCtrl.h"
 #include "wx/controls/MathPlot.h"
+#include "wx/frame/TavorinStudio.h"
+#include "wx/settings/TavorinStudioConfig.h"
+#include "wx/tracking/MapDialog.h"
+#include "wx/tracking/StatusDialog.h"
 
 namespace {
 

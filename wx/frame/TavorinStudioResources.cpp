@@ -18,10 +18,10 @@
 #include <wx/xrc/xmlres.h>
 
 #include "dll/DebugLog.h"
-#include "wx/GuiClock.h"
-#include "wx/TavorinStudio.h"
-#include "wx/TavorinStudioConfig.h"
+#include "wx/app/GuiClock.h"
 #include "wx/controls/StatusListCtrl.h"
+#include "wx/frame/TavorinStudio.h"
+#include "wx/settings/TavorinStudioConfig.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // What the main window does for the sensor dialogs, in its least form.
 #include "data/Sample.h"
-#include "wx/CallJournal.h"
-#include "wx/SensorSettingsBase.h"
-#include "wx/TavorinStudio.h"
-#include "wx/TavorinStudioConfig.h"
+#include "wx/app/CallJournal.h"
+#include "wx/frame/TavorinStudio.h"
+#include "wx/sensors/SensorSettingsBase.h"
+#include "wx/settings/TavorinStudioConfig.h"
 

@@ -6,11 +6,11 @@
 
 #include "data/DeviceInfo.h"
 #include "data/Sample.h"
-#include "wx/CallJournal.h"
-#include "wx/GuiClock.h"
-#include "wx/StatusDialog.h"
-#include "wx/TavorinStudio.h"
+#include "wx/app/CallJournal.h"
+#include "wx/app/GuiClock.h"
 #include "wx/controls/LegendListCtrl.h"
+#include "wx/frame/TavorinStudio.h"
+#include "wx/tracking/StatusDialog.h"
 
 namespace {
 

@@ -11,14 +11,14 @@
 #include <wx/menu.h>
 #include <wx/xrc/xmlres.h>
 
-#include "wx/CallJournal.h"
-#include "wx/IOConfigDialog.h"
-#include "wx/LoggingDialog.h"
-#include "wx/MyToolBarArtProvider.h"
-#include "wx/ProjectManagerDialog.h"
-#include "wx/ReplayDialog.h"
-#include "wx/TavorinStudio.h"
-#include "wx/TavorinStudioConfig.h"
+#include "wx/app/CallJournal.h"
+#include "wx/app/MyToolBarArtProvider.h"
+#include "wx/devices/IOConfigDialog.h"
+#include "wx/files/ReplayDialog.h"
+#include "wx/frame/TavorinStudio.h"
+#include "wx/layouts/ProjectManagerDialog.h"
+#include "wx/settings/TavorinStudioConfig.h"
+#include "wx/transfers/LoggingDialog.h"
 
 namespace {
 

@@ -8,14 +8,14 @@
 #include <wx/menu.h>
 #include <wx/settings.h>
 
-#include "wx/CallJournal.h"
-#include "wx/LayoutWizardDialog.h"
-#include "wx/MapDialog.h"
-#include "wx/ReplayDialog.h"
-#include "wx/StatusDialog.h"
-#include "wx/TOFDialog.h"
-#include "wx/TavorinStudio.h"
-#include "wx/TavorinStudioConfig.h"
+#include "wx/app/CallJournal.h"
+#include "wx/layouts/LayoutWizardDialog.h"
+#include "wx/tracking/MapDialog.h"
+#include "wx/files/ReplayDialog.h"
+#include "wx/tracking/StatusDialog.h"
+#include "wx/tracking/TOFDialog.h"
+#include "wx/frame/TavorinStudio.h"
+#include "wx/settings/TavorinStudioConfig.h"
 #include "wx/controls/LegendListCtrl.h"
 #include "wx/controls/StatusListCtrl.h"
 #include "wx/controls/MathPlot.h"

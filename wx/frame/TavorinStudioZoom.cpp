@@ -7,10 +7,10 @@
 #include <wx/slider.h>
 #include <wx/stattext.h>
 
-#include "wx/ReplayDialog.h"
-#include "wx/TavorinStudio.h"
-#include "wx/TavorinStudioConfig.h"
 #include "wx/controls/MathPlot.h"
+#include "wx/files/ReplayDialog.h"
+#include "wx/frame/TavorinStudio.h"
+#include "wx/settings/TavorinStudioConfig.h"
 
 namespace {
 

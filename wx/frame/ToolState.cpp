@@ -1,8 +1,8 @@
-#include "wx/ToolState.h"
+#include "wx/frame/ToolState.h"
 
 #include "dll/LogSettings.h"
-#include "wx/TavorinStudio.h"
-#include "wx/TavorinStudioConfig.h"
+#include "wx/frame/TavorinStudio.h"
+#include "wx/settings/TavorinStudioConfig.h"
 
 namespace {
 

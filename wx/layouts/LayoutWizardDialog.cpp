@@ -1,6 +1,6 @@
-#include "wx/LayoutWizardDialog.h"
+#include "wx/layouts/LayoutWizardDialog.h"
 
-#include "wx/TavorinStudio.h"
+#include "wx/frame/TavorinStudio.h"
 
 LayoutWizardDialog::LayoutWizardDialog(TavorinStudio* mainFrame)
     : wxDialog(mainFrame, wxID_ANY, "LayoutWizardDialog"), m_mainFrame(mainFrame)

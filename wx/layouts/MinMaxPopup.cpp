@@ -1,4 +1,4 @@
-#include "wx/MinMaxPopup.h"
+#include "wx/layouts/MinMaxPopup.h"
 
 #include "wx/controls/MathPlot.h"
 

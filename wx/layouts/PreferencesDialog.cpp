@@ -1,6 +1,6 @@
-#include "wx/PreferencesDialog.h"
+#include "wx/layouts/PreferencesDialog.h"
 
-#include "wx/TavorinStudio.h"
+#include "wx/frame/TavorinStudio.h"
 
 PreferencesDialog::PreferencesDialog(TavorinStudio* mainFrame)
     : wxDialog(mainFrame, wxID_ANY, "PreferencesDialog"), m_mainFrame(mainFrame)

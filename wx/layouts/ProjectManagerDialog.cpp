@@ -1,6 +1,6 @@
-#include "wx/ProjectManagerDialog.h"
+#include "wx/layouts/ProjectManagerDialog.h"
 
-#include "wx/TavorinStudio.h"
+#include "wx/frame/TavorinStudio.h"
 
 ProjectManagerDialog::ProjectManagerDialog(TavorinStudio* mainFrame)
     : wxDialog(mainFrame, wxID_ANY, "ProjectManagerDialog"), m_mainFrame(mainFrame)

@@ -3,7 +3,7 @@
 #include <wx/app.h>
 #include <wx/log.h>
 
-#include "wx/MyApp.h"
+#include "wx/app/MyApp.h"
 
 wxIMPLEMENT_APP_NO_MAIN(MyApp);
 

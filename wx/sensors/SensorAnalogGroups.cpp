@@ -1,4 +1,4 @@
-#include "wx/SensorAnalogGroups.h"
+#include "wx/sensors/SensorAnalogGroups.h"
 
 #include <algorithm>
 #include <cstdint>

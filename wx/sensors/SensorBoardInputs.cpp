@@ -1,4 +1,4 @@
-#include "wx/SensorBoardInputs.h"
+#include "wx/sensors/SensorBoardInputs.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,9 +6,9 @@
 #include <wx/icon.h>
 
 #include "data/config/RaskBoardConfig.h"
-#include "wx/SensorSettingsAnalogControls.h"
-#include "wx/SensorSettingsAxisFields.h"
-#include "wx/SensorSettingsBase.h"
+#include "wx/sensors/SensorSettingsAnalogControls.h"
+#include "wx/sensors/SensorSettingsAxisFields.h"
+#include "wx/sensors/SensorSettingsBase.h"
 
 namespace board_inputs {
 

@@ -12,7 +12,7 @@
 
 #include <wx/string.h>
 
-#include "wx/SensorSettingsAnalogCoding.h"
+#include "wx/sensors/SensorSettingsAnalogCoding.h"
 
 namespace analog_controls {
 struct BoardControls;

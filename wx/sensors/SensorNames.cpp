@@ -1,4 +1,4 @@
-#include "wx/SensorNames.h"
+#include "wx/sensors/SensorNames.h"
 
 #include <algorithm>
 #include <climits>

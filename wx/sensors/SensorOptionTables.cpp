@@ -1,6 +1,6 @@
 // Wide literals: the strings are made before main, when no narrow-text
 // conversion of the toolkit may be ready yet.
-#include "wx/SensorOptionTables.h"
+#include "wx/sensors/SensorOptionTables.h"
 
 namespace sensor_options {
 

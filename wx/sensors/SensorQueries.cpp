@@ -1,4 +1,4 @@
-#include "wx/SensorQueries.h"
+#include "wx/sensors/SensorQueries.h"
 
 #include <algorithm>
 #include <iterator>

@@ -1,5 +1,5 @@
 // The hardware codes of a sensor board's input front end and their texts.
-#include "wx/SensorSettingsAnalogCoding.h"
+#include "wx/sensors/SensorSettingsAnalogCoding.h"
 
 #include <array>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "wx/SensorSettingsAxisFields.h"
+#include "wx/sensors/SensorSettingsAxisFields.h"
 
 #include <algorithm>
 #include <cmath>

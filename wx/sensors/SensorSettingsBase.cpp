@@ -1,4 +1,4 @@
-#include "wx/SensorSettingsBase.h"
+#include "wx/sensors/SensorSettingsBase.h"
 
 #include <algorithm>
 #include <exception>
@@ -17,11 +17,11 @@
 #include "data/config/RadioConfig.h"
 #include "data/config/TripleAxisConfig.h"
 #include "dll/DebugLog.h"
-#include "wx/CallJournal.h"
-#include "wx/GuiLibrary.h"
-#include "wx/IOConfigDialog.h"
-#include "wx/TavorinStudio.h"
-#include "wx/TavorinStudioConfig.h"
+#include "wx/app/CallJournal.h"
+#include "wx/app/GuiLibrary.h"
+#include "wx/devices/IOConfigDialog.h"
+#include "wx/frame/TavorinStudio.h"
+#include "wx/settings/TavorinStudioConfig.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include <wx/dialog.h>
 
 #include "data/TavorinConfig.h"
-#include "wx/SensorNames.h"
-#include "wx/SensorQueries.h"
+#include "wx/sensors/SensorNames.h"
+#include "wx/sensors/SensorQueries.h"
 
 namespace tavorin {
 class ADC2Config;

@@ -1,4 +1,4 @@
-#include "wx/SensorSettingsDialogRates.h"
+#include "wx/sensors/SensorSettingsDialogRates.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,7 @@
 #include "data/DeviceInfo.h"
 #include "data/config/GlobalSamplingConfig.h"
 #include "data/config/RadioConfig.h"
-#include "wx/SensorOptionTables.h"
+#include "wx/sensors/SensorOptionTables.h"
 
 namespace sampling_rates {
 namespace {

@@ -1,4 +1,4 @@
-#include "wx/PlotLayoutInfo.h"
+#include "wx/settings/PlotLayoutInfo.h"
 
 #include <utility>
 

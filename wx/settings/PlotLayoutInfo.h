@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "wx/GraphSpec.h"
+#include "wx/tracking/GraphSpec.h"
 
 class PlotLayoutInfo {
 public:

@@ -1,4 +1,4 @@
-#include "wx/SettingsFileSections.h"
+#include "wx/settings/SettingsFileSections.h"
 
 #include <cmath>
 #include <limits>
@@ -7,8 +7,8 @@
 
 #include "data/config/SingleAxisConfig.h"
 #include "dll/TavorinAPI.h"
-#include "wx/SettingsFileValues.h"
-#include "wx/TavorinStudioConfig.h"
+#include "wx/settings/SettingsFileValues.h"
+#include "wx/settings/TavorinStudioConfig.h"
 
 namespace settingsfile {
 namespace {

@@ -1,9 +1,9 @@
-#include "wx/SettingsFileValues.h"
+#include "wx/settings/SettingsFileValues.h"
 
 #include <limits>
 
-#include "wx/GraphSpec.h"
-#include "wx/TavorinStudioConfig.h"
+#include "wx/settings/TavorinStudioConfig.h"
+#include "wx/tracking/GraphSpec.h"
 
 namespace settingsfile {
 

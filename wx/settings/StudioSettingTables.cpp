@@ -1,8 +1,8 @@
-#include "wx/StudioSettingTables.h"
+#include "wx/settings/StudioSettingTables.h"
 
 #include <type_traits>
 
-#include "wx/TavorinStudioConfig.h"
+#include "wx/settings/TavorinStudioConfig.h"
 
 namespace {
 

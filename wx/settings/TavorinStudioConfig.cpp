@@ -1,4 +1,4 @@
-#include "wx/TavorinStudioConfig.h"
+#include "wx/settings/TavorinStudioConfig.h"
 
 #include <wx/confbase.h>
 #include <wx/tokenzr.h>
@@ -7,7 +7,7 @@
 #include "data/Encoding.h"
 #include "data/Strings.h"
 #include "dll/Version.h"
-#include "wx/StudioSettingTables.h"
+#include "wx/settings/StudioSettingTables.h"
 
 namespace {
 

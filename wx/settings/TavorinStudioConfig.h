@@ -17,10 +17,10 @@
 #include "dll/ConnectionSettings.h"
 #include "dll/LogSettings.h"
 #include "dll/OrientationSettings.h"
-#include "wx/BodySettings.h"
-#include "wx/GraphSpec.h"
-#include "wx/NodeInfo.h"
-#include "wx/PlotLayoutInfo.h"
+#include "wx/files/BodySettings.h"
+#include "wx/frame/NodeInfo.h"
+#include "wx/settings/PlotLayoutInfo.h"
+#include "wx/tracking/GraphSpec.h"
 
 class wxConfigBase;
 

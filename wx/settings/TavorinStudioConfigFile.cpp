@@ -5,10 +5,10 @@
 
 #include <wx/confbase.h>
 
-#include "wx/SettingsFileSections.h"
-#include "wx/SettingsFileValues.h"
-#include "wx/StudioSettingTables.h"
-#include "wx/TavorinStudioConfig.h"
+#include "wx/settings/SettingsFileSections.h"
+#include "wx/settings/SettingsFileValues.h"
+#include "wx/settings/StudioSettingTables.h"
+#include "wx/settings/TavorinStudioConfig.h"
 
 using namespace settingsfile;
 

@@ -1,7 +1,7 @@
 #include <map>
 #include <string>
 
-#include "wx/TavorinStudioConfig.h"
+#include "wx/settings/TavorinStudioConfig.h"
 
 namespace {
 

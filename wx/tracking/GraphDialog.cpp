@@ -1,6 +1,6 @@
-#include "wx/GraphDialog.h"
+#include "wx/tracking/GraphDialog.h"
 
-#include "wx/TavorinStudio.h"
+#include "wx/frame/TavorinStudio.h"
 
 GraphDialog::GraphDialog(TavorinStudio*, wxWindow* parent, const wxString& title, const wxString& yLabel)
     : wxDialog(parent, wxID_ANY, title, wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),

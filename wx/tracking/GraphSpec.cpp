@@ -1,4 +1,4 @@
-#include "wx/GraphSpec.h"
+#include "wx/tracking/GraphSpec.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "wx/MapDialog.h"
+#include "wx/tracking/MapDialog.h"
 
 #include <wx/bmpbuttn.h>
 #include <wx/checkbox.h>
@@ -10,12 +10,12 @@
 #include <wx/xrc/xmlres.h>
 
 #include "calc/pdr/PDR_API.h"
-#include "wx/FindControl.h"
-#include "wx/GuiLibrary.h"
-#include "wx/MapPageText.h"
-#include "wx/TavorinStudio.h"
-#include "wx/TavorinStudioConfig.h"
-#include "wx/WindowPlacement.h"
+#include "wx/app/FindControl.h"
+#include "wx/app/GuiLibrary.h"
+#include "wx/app/WindowPlacement.h"
+#include "wx/frame/TavorinStudio.h"
+#include "wx/settings/TavorinStudioConfig.h"
+#include "wx/tracking/MapPageText.h"
 
 namespace {
 

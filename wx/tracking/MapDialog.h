@@ -20,8 +20,8 @@
 
 #include "calc/pdr/PDR_API.h"
 #include "data/Sample.h"
-#include "wx/GraphSpec.h"
-#include "wx/MapWebView.h"
+#include "wx/tracking/GraphSpec.h"
+#include "wx/tracking/MapWebView.h"
 
 class MapDialog;
 class TavorinStudio;

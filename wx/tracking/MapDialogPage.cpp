@@ -12,12 +12,12 @@
 #include <wx/webview.h>
 
 #include "dll/DebugLog.h"
-#include "wx/FindControl.h"
-#include "wx/GuiLibrary.h"
-#include "wx/MapDialog.h"
-#include "wx/MapPageText.h"
-#include "wx/TavorinStudio.h"
-#include "wx/TavorinStudioConfig.h"
+#include "wx/app/FindControl.h"
+#include "wx/app/GuiLibrary.h"
+#include "wx/frame/TavorinStudio.h"
+#include "wx/settings/TavorinStudioConfig.h"
+#include "wx/tracking/MapDialog.h"
+#include "wx/tracking/MapPageText.h"
 
 namespace {
 

@@ -10,12 +10,12 @@
 #include <wx/sizer.h>
 #include <wx/xrc/xmlres.h>
 
-#include "wx/FindControl.h"
-#include "wx/MapDialog.h"
-#include "wx/NodePlotColumn.h"
-#include "wx/TavorinStudio.h"
-#include "wx/TavorinStudioConfig.h"
+#include "wx/app/FindControl.h"
 #include "wx/controls/MathPlot.h"
+#include "wx/frame/TavorinStudio.h"
+#include "wx/settings/TavorinStudioConfig.h"
+#include "wx/tracking/MapDialog.h"
+#include "wx/tracking/NodePlotColumn.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 
 #include "data/DeviceInfo.h"
 #include "dll/Quaternion.h"
-#include "wx/GuiClock.h"
-#include "wx/MapDialog.h"
-#include "wx/MapPageText.h"
-#include "wx/TavorinStudio.h"
-#include "wx/TavorinStudioConfig.h"
+#include "wx/app/GuiClock.h"
+#include "wx/frame/TavorinStudio.h"
+#include "wx/settings/TavorinStudioConfig.h"
+#include "wx/tracking/MapDialog.h"
+#include "wx/tracking/MapPageText.h"
 
 namespace {
 

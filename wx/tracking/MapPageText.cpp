@@ -1,4 +1,4 @@
-#include "wx/MapPageText.h"
+#include "wx/tracking/MapPageText.h"
 
 #include <clocale>
 #include <cmath>
@@ -6,7 +6,7 @@
 
 #include <wx/tokenzr.h>
 
-#include "wx/GraphSpec.h"
+#include "wx/tracking/GraphSpec.h"
 
 namespace studio::map {
 

@@ -1,4 +1,4 @@
-#include "wx/MapWebView.h"
+#include "wx/tracking/MapWebView.h"
 
 #include <cstdlib>
 #include <limits.h>

@@ -1,12 +1,12 @@
-#include "wx/NodePlotColumn.h"
+#include "wx/tracking/NodePlotColumn.h"
 
 #include <algorithm>
 
 #include <wx/sizer.h>
 
-#include "wx/TavorinStudio.h"
-#include "wx/TavorinStudioConfig.h"
 #include "wx/controls/MathPlot.h"
+#include "wx/frame/TavorinStudio.h"
+#include "wx/settings/TavorinStudioConfig.h"
 
 namespace studio::plots {
 namespace {

@@ -8,7 +8,7 @@
 
 #include <wx/string.h>
 
-#include "wx/GraphSpec.h"
+#include "wx/tracking/GraphSpec.h"
 
 class mpFXYVector;
 class mpWindow;

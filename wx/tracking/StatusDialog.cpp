@@ -1,4 +1,4 @@
-#include "wx/StatusDialog.h"
+#include "wx/tracking/StatusDialog.h"
 
 #include <cmath>
 #include <limits>
@@ -10,10 +10,10 @@
 
 #include "data/ChannelSpec.h"
 #include "data/Sample.h"
-#include "wx/NodePlotColumn.h"
-#include "wx/TavorinStudio.h"
-#include "wx/TavorinStudioConfig.h"
 #include "wx/controls/MathPlot.h"
+#include "wx/frame/TavorinStudio.h"
+#include "wx/settings/TavorinStudioConfig.h"
+#include "wx/tracking/NodePlotColumn.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <wx/dialog.h>
 #include <wx/menu.h>
 
-#include "wx/GraphSpec.h"
+#include "wx/tracking/GraphSpec.h"
 
 namespace tavorin {
 struct Sample;

@@ -1,4 +1,4 @@
-#include "wx/TOFDialog.h"
+#include "wx/tracking/TOFDialog.h"
 
 #include <algorithm>
 #include <limits>
@@ -13,12 +13,12 @@
 #include "data/DeviceInfo.h"
 #include "data/Sample.h"
 #include "data/config/TOFConfiguration.h"
-#include "wx/NodeUpdateRoute.h"
-#include "wx/SensorSettingsBase.h"
-#include "wx/TOFPanel.h"
-#include "wx/TavorinStudio.h"
-#include "wx/TavorinStudioConfig.h"
-#include "wx/WindowPlacement.h"
+#include "wx/app/WindowPlacement.h"
+#include "wx/frame/NodeUpdateRoute.h"
+#include "wx/frame/TavorinStudio.h"
+#include "wx/sensors/SensorSettingsBase.h"
+#include "wx/settings/TavorinStudioConfig.h"
+#include "wx/tracking/TOFPanel.h"
 
 namespace {
 

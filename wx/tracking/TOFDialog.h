@@ -9,7 +9,7 @@
 
 #include <wx/dialog.h>
 
-#include "wx/TOFZones.h"
+#include "wx/tracking/TOFZones.h"
 
 namespace tavorin {
 struct Sample;

@@ -1,4 +1,4 @@
-#include "wx/TOFPanel.h"
+#include "wx/tracking/TOFPanel.h"
 
 #include <cmath>
 #include <memory>
@@ -8,8 +8,8 @@
 #include <wx/dcmemory.h>
 #include <wx/graphics.h>
 
-#include "wx/TOFDialog.h"
-#include "wx/TOFZones.h"
+#include "wx/tracking/TOFDialog.h"
+#include "wx/tracking/TOFZones.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "wx/TOFZones.h"
+#include "wx/tracking/TOFZones.h"
 
 #include <algorithm>
 #include <cmath>

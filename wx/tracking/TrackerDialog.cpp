@@ -1,4 +1,4 @@
-#include "wx/TrackerDialog.h"
+#include "wx/tracking/TrackerDialog.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,12 +16,12 @@
 
 #include "data/DeviceInfo.h"
 #include "data/Sample.h"
-#include "wx/FindControl.h"
-#include "wx/GuiLibrary.h"
-#include "wx/TavorinStudio.h"
-#include "wx/TavorinStudioConfig.h"
-#include "wx/WindowPlacement.h"
+#include "wx/app/FindControl.h"
+#include "wx/app/GuiLibrary.h"
+#include "wx/app/WindowPlacement.h"
 #include "wx/controls/GlPane.h"
+#include "wx/frame/TavorinStudio.h"
+#include "wx/settings/TavorinStudioConfig.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The download dialog's shell: construction, showing and closing, the info
 // bar, the node choice, connection and node updates, and the rules that
 // enable the controls.
-#include "wx/DownloadDialog.h"
+#include "wx/transfers/DownloadDialog.h"
 
 #include <algorithm>
 #include <array>
@@ -17,13 +17,13 @@
 #include <wx/textctrl.h>
 #include <wx/xrc/xmlres.h>
 
-#include "wx/CallJournal.h"
-#include "wx/DownloadRules.h"
-#include "wx/GuiLibrary.h"
-#include "wx/NodeUpdateRoute.h"
-#include "wx/SensorSettingsBase.h"
-#include "wx/TavorinStudio.h"
-#include "wx/TavorinStudioConfig.h"
+#include "wx/app/CallJournal.h"
+#include "wx/app/GuiLibrary.h"
+#include "wx/frame/NodeUpdateRoute.h"
+#include "wx/frame/TavorinStudio.h"
+#include "wx/sensors/SensorSettingsBase.h"
+#include "wx/settings/TavorinStudioConfig.h"
+#include "wx/transfers/DownloadRules.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <wx/dialog.h>
 #include <wx/timer.h>
 
-#include "wx/DownloadFlashInfo.h"
+#include "wx/transfers/DownloadFlashInfo.h"
 
 namespace tavorin {
 class TavorinCommands;

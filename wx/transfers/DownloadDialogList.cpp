@@ -13,12 +13,12 @@
 #include "data/TavorinCommands.h"
 #include "data/Times.h"
 #include "dll/DebugLog.h"
-#include "wx/DownloadDialog.h"
-#include "wx/DownloadRules.h"
-#include "wx/GuiClock.h"
-#include "wx/TavorinStudio.h"
-#include "wx/TavorinStudioConfig.h"
+#include "wx/app/GuiClock.h"
 #include "wx/controls/CheckedListCtrl.h"
+#include "wx/frame/TavorinStudio.h"
+#include "wx/settings/TavorinStudioConfig.h"
+#include "wx/transfers/DownloadDialog.h"
+#include "wx/transfers/DownloadRules.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "wx/DownloadFlashInfo.h"
+#include "wx/transfers/DownloadFlashInfo.h"
 
 #include <algorithm>
 #include <cmath>

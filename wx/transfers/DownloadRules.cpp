@@ -1,4 +1,4 @@
-#include "wx/DownloadRules.h"
+#include "wx/transfers/DownloadRules.h"
 
 #include <limits>
 

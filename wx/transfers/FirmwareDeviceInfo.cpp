@@ -1,4 +1,4 @@
-#include "wx/FirmwareDeviceInfo.h"
+#include "wx/transfers/FirmwareDeviceInfo.h"
 
 namespace {
 constexpr std::uint32_t kRadioLink = 2;

@@ -1,8 +1,8 @@
 // The firmware dialog's shell and file side: construction, showing and
 // closing, the details pane, the validation switches, the rules that enable
 // the controls, the firmware file and the library requests.
-#include "wx/FindControl.h"
-#include "wx/FirmwareDialog.h"
+#include "wx/app/FindControl.h"
+#include "wx/transfers/FirmwareDialog.h"
 
 #include <algorithm>
 
@@ -19,12 +19,12 @@
 #include <wx/xrc/xmlres.h>
 
 #include "dll/FirmwareSettings.h"
-#include "wx/FirmwareTree.h"
-#include "wx/GuiLibrary.h"
-#include "wx/MessageBox.h"
-#include "wx/TavorinStudio.h"
-#include "wx/TavorinStudioConfig.h"
+#include "wx/app/GuiLibrary.h"
+#include "wx/app/MessageBox.h"
 #include "wx/controls/CheckedListCtrl.h"
+#include "wx/frame/TavorinStudio.h"
+#include "wx/settings/TavorinStudioConfig.h"
+#include "wx/transfers/FirmwareTree.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <wx/bmpbndl.h>
 #include <wx/dialog.h>
 
-#include "wx/FirmwareDeviceInfo.h"
+#include "wx/transfers/FirmwareDeviceInfo.h"
 
 namespace tavorin {
 class ServiceResponse;

@@ -4,8 +4,8 @@
 #include <cstdlib>
 
 #include "data/ServiceMessage.h"
-#include "wx/FirmwareDialog.h"
-#include "wx/TavorinStudio.h"
+#include "wx/frame/TavorinStudio.h"
+#include "wx/transfers/FirmwareDialog.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <wx/stattext.h>
 
 #include "data/DeviceInfo.h"
-#include "wx/FirmwareDialog.h"
-#include "wx/FirmwareTree.h"
-#include "wx/TavorinStudio.h"
-#include "wx/TavorinStudioConfig.h"
+#include "wx/frame/TavorinStudio.h"
+#include "wx/settings/TavorinStudioConfig.h"
+#include "wx/transfers/FirmwareDialog.h"
+#include "wx/transfers/FirmwareTree.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(MyTreeCtrl, wxTreeCtrl);
 

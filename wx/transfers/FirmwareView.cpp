@@ -9,10 +9,10 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-#include "wx/FirmwareDialog.h"
-#include "wx/MessageBox.h"
-#include "wx/TavorinStudio.h"
+#include "wx/app/MessageBox.h"
 #include "wx/controls/CheckedListCtrl.h"
+#include "wx/frame/TavorinStudio.h"
+#include "wx/transfers/FirmwareDialog.h"
 
 namespace {
 

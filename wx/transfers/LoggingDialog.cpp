@@ -1,7 +1,7 @@
 // The logging dialog's shell: construction, the page tool bar, the info
 // bar, showing and closing, help texts and connection updates.
-#include "wx/FindControl.h"
-#include "wx/LoggingDialog.h"
+#include "wx/app/FindControl.h"
+#include "wx/transfers/LoggingDialog.h"
 
 #include <algorithm>
 #include <array>
@@ -20,10 +20,10 @@
 #include <wx/stattext.h>
 #include <wx/xrc/xmlres.h>
 
-#include "wx/LoggingDialogRules.h"
-#include "wx/TavorinStudio.h"
-#include "wx/TavorinStudioConfig.h"
 #include "wx/controls/CheckedListCtrl.h"
+#include "wx/frame/TavorinStudio.h"
+#include "wx/settings/TavorinStudioConfig.h"
+#include "wx/transfers/LoggingDialogRules.h"
 
 namespace {
 

@@ -13,13 +13,13 @@
 #include <wx/textctrl.h>
 
 #include "dll/LogSettings.h"
-#include "wx/CallJournal.h"
-#include "wx/FindControl.h"
-#include "wx/GuiLibrary.h"
-#include "wx/LoggingDialog.h"
-#include "wx/LoggingDialogRules.h"
-#include "wx/TavorinStudio.h"
-#include "wx/TavorinStudioConfig.h"
+#include "wx/app/CallJournal.h"
+#include "wx/app/FindControl.h"
+#include "wx/app/GuiLibrary.h"
+#include "wx/frame/TavorinStudio.h"
+#include "wx/settings/TavorinStudioConfig.h"
+#include "wx/transfers/LoggingDialog.h"
+#include "wx/transfers/LoggingDialogRules.h"
 
 namespace {
 

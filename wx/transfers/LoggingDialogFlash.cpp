@@ -13,15 +13,15 @@
 #include <wx/xrc/xmlres.h>
 
 #include "data/DeviceInfo.h"
-#include "wx/CallJournal.h"
-#include "wx/FindControl.h"
-#include "wx/LoggingDialog.h"
-#include "wx/LoggingDialogRules.h"
-#include "wx/NodeUpdateRoute.h"
-#include "wx/SensorSettingsBase.h"
-#include "wx/TavorinStudio.h"
-#include "wx/TavorinStudioConfig.h"
+#include "wx/app/CallJournal.h"
+#include "wx/app/FindControl.h"
 #include "wx/controls/CheckedListCtrl.h"
+#include "wx/frame/NodeUpdateRoute.h"
+#include "wx/frame/TavorinStudio.h"
+#include "wx/sensors/SensorSettingsBase.h"
+#include "wx/settings/TavorinStudioConfig.h"
+#include "wx/transfers/LoggingDialog.h"
+#include "wx/transfers/LoggingDialogRules.h"
 
 namespace {
 

@@ -7,18 +7,18 @@
 #include <wx/msgdlg.h>
 #include <wx/xrc/xmlres.h>
 
-#include "wx/CallJournal.h"
-#include "wx/ConnectionDialog.h"
-#include "wx/ConvertDialog.h"
-#include "wx/FillLossDialog.h"
-#include "wx/GuiClock.h"
-#include "wx/GuiLibrary.h"
-#include "wx/LoggingDialog.h"
-#include "wx/LoggingDialogRules.h"
-#include "wx/MessageBox.h"
-#include "wx/SensorSettingsBase.h"
-#include "wx/TavorinStudio.h"
-#include "wx/TavorinStudioConfig.h"
+#include "wx/app/CallJournal.h"
+#include "wx/app/GuiClock.h"
+#include "wx/app/GuiLibrary.h"
+#include "wx/app/MessageBox.h"
+#include "wx/devices/ConnectionDialog.h"
+#include "wx/files/ConvertDialog.h"
+#include "wx/files/FillLossDialog.h"
+#include "wx/frame/TavorinStudio.h"
+#include "wx/sensors/SensorSettingsBase.h"
+#include "wx/settings/TavorinStudioConfig.h"
+#include "wx/transfers/LoggingDialog.h"
+#include "wx/transfers/LoggingDialogRules.h"
 
 namespace {
 

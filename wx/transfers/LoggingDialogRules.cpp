@@ -1,4 +1,4 @@
-#include "wx/LoggingDialogRules.h"
+#include "wx/transfers/LoggingDialogRules.h"
 
 #include <unistd.h>
 

@@ -1,6 +1,6 @@
-#include "wx/UploadDialog.h"
+#include "wx/transfers/UploadDialog.h"
 
-#include "wx/TavorinStudio.h"
+#include "wx/frame/TavorinStudio.h"
 
 UploadDialog::UploadDialog(TavorinStudio* mainFrame)
     : wxDialog(mainFrame, wxID_ANY, "UploadDialog"), m_mainFrame(mainFrame)

@@ -12,13 +12,13 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "LocalUpdateServer.h"
-#include "MainFrameFixture.h"
 #include "data/DeviceInfo.h"
 #include "support/LogCapture.h"
-#include "wx/AboutDialog.h"
-#include "wx/BuildPaths.h"
-#include "wx/MessageBox.h"
+#include "wx/app/AboutDialog.h"
+#include "wx/app/LocalUpdateServer.h"
+#include "wx/app/MessageBox.h"
+#include "wx/support/BuildPaths.h"
+#include "wx/support/MainFrameFixture.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "wx/CommandLine.h"
+#include "wx/app/CommandLine.h"
 
 namespace {
 

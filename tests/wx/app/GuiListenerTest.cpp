@@ -22,9 +22,9 @@
 #include "data/config/GlobalSamplingConfig.h"
 #include "data/config/RadioConfig.h"
 #include "support/LogCapture.h"
-#include "wx/GuiListener.h"
-#include "wx/MainFrameFixture.h"
-#include "wx/SocketDialog.h"
+#include "wx/app/GuiListener.h"
+#include "wx/devices/SocketDialog.h"
+#include "wx/support/MainFrameFixture.h"
 
 namespace {
 

@@ -28,7 +28,7 @@
 #include <wx/xml/xml.h>
 #include <wx/xrc/xmlres.h>
 
-#include "wx/BuildPaths.h"
+#include "wx/support/BuildPaths.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "dll/TavorinAPI.h"
-#include "wx/CommandLine.h"
-#include "wx/ConnectionDialog.h"
-#include "wx/MainFrameFixture.h"
-#include "wx/ReplayDialog.h"
+#include "wx/app/CommandLine.h"
+#include "wx/devices/ConnectionDialog.h"
+#include "wx/files/ReplayDialog.h"
+#include "wx/support/MainFrameFixture.h"
 
 namespace {
 

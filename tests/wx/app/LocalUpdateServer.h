@@ -1,4 +1,4 @@
-// Runs tests/wx/update_server.py on a loopback port, over TLS with a
+// Runs tests/wx/app/update_server.py on a loopback port, over TLS with a
 // throwaway self-signed certificate for 127.0.0.1, and reports the requests
 // it sees.
 #pragma once
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "wx/BuildPaths.h"
+#include "wx/support/BuildPaths.h"
 #include "io/logger/ProgramRun.h"
 #include "support/TempDir.h"
 
@@ -41,7 +41,7 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
         posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
-        const std::string script = studio::test::SourcePath("/tests/wx/update_server.py");
+        const std::string script = studio::test::SourcePath("/tests/wx/app/update_server.py");
         std::vector<std::string> arguments = {"/usr/bin/python3", script, std::to_string(status), dir + "/body",
                                               tls ? m_ca : "-", tls ? key : "-"};
         std::vector<char*> argv;

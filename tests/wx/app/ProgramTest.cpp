@@ -16,9 +16,9 @@
 
 #include "dll/Version.h"
 #include "support/TempDir.h"
-#include "wx/BuildPaths.h"
-#include "wx/InstanceService.h"
-#include "wx/MainFrameFixture.h"
+#include "wx/app/InstanceService.h"
+#include "wx/support/BuildPaths.h"
+#include "wx/support/MainFrameFixture.h"
 
 namespace fs = std::filesystem;
 

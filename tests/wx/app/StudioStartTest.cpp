@@ -22,8 +22,8 @@
 
 #include "dll/Version.h"
 #include "support/TempDir.h"
-#include "wx/StudioStart.h"
-#include "wx/TavorinStudioConfig.h"
+#include "wx/app/StudioStart.h"
+#include "wx/settings/TavorinStudioConfig.h"
 
 namespace fs = std::filesystem;
 

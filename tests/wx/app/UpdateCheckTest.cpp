@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "wx/UpdateCheck.h"
+#include "wx/app/UpdateCheck.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "wx/UpdateFile.h"
+#include "wx/app/UpdateFile.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <mutex>
 #include <vector>
 
-#include "LocalUpdateServer.h"
-#include "wx/UpdateRequest.h"
+#include "wx/app/LocalUpdateServer.h"
+#include "wx/app/UpdateRequest.h"
 
 namespace {
 

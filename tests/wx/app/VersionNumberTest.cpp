@@ -2,7 +2,7 @@
 
 #include <tuple>
 
-#include "wx/VersionNumber.h"
+#include "wx/app/VersionNumber.h"
 
 namespace {
 

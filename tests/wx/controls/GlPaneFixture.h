@@ -15,10 +15,10 @@
 #include <wx/image.h>
 
 #include "data/Sample.h"
-#include "wx/BuildPaths.h"
-#include "wx/MainFrameFixture.h"
-#include "wx/NodeIdentity.h"
 #include "wx/controls/GlPane.h"
+#include "wx/support/BuildPaths.h"
+#include "wx/support/MainFrameFixture.h"
+#include "wx/support/NodeIdentity.h"
 
 namespace studio::test {
 

@@ -15,9 +15,9 @@
 
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
-#include "wx/BuildPaths.h"
-#include "wx/TavorinStudio.h"
 #include "wx/controls/ModelObj.h"
+#include "wx/frame/TavorinStudio.h"
+#include "wx/support/BuildPaths.h"
 
 namespace {
 

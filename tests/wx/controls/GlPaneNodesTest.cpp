@@ -4,8 +4,8 @@
 
 #include <gmock/gmock.h>
 
-#include "wx/GuiLibrary.h"
-#include "wx/GuiLibraryFakes.h"
+#include "wx/app/GuiLibrary.h"
+#include "wx/support/GuiLibraryFakes.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <map>
 
-#include "wx/NodeIdentity.h"
 #include "wx/controls/GlPlacement.h"
+#include "wx/support/NodeIdentity.h"
 
 namespace {
 

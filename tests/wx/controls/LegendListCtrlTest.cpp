@@ -15,15 +15,15 @@
 #include "data/DeviceInfo.h"
 #include "data/config/GPSConfiguration.h"
 #include "data/config/OtherAxisConfig.h"
-#include "wx/DialogTestKit.h"
-#include "wx/MainFrameFixture.h"
-#include "wx/NodeIdentity.h"
-#include "wx/SensorSettingsBase.h"
-#include "wx/SensorSettingsFixture.h"
-#include "wx/StatusDialog.h"
-#include "wx/TavorinStudioConfig.h"
 #include "wx/controls/LegendListCtrl.h"
 #include "wx/controls/ListWidgetFixture.h"
+#include "wx/sensors/SensorSettingsBase.h"
+#include "wx/settings/TavorinStudioConfig.h"
+#include "wx/support/DialogTestKit.h"
+#include "wx/support/MainFrameFixture.h"
+#include "wx/support/NodeIdentity.h"
+#include "wx/support/SensorSettingsFixture.h"
+#include "wx/tracking/StatusDialog.h"
 
 namespace {
 

@@ -17,9 +17,9 @@
 #include <wx/uiaction.h>
 
 #include "support/TempDir.h"
-#include "wx/BuildPaths.h"
-#include "wx/DialogTestKit.h"
-#include "wx/MainFrameFixture.h"
+#include "wx/support/BuildPaths.h"
+#include "wx/support/DialogTestKit.h"
+#include "wx/support/MainFrameFixture.h"
 
 namespace studio::test {
 

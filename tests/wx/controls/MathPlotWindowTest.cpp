@@ -10,7 +10,7 @@
 #include <wx/uiaction.h>
 
 #include "PlotWindowFixture.h"
-#include "wx/MinMaxPopup.h"
+#include "wx/layouts/MinMaxPopup.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <wx/image.h>
 #include <wx/panel.h>
 
-#include "wx/BuildPaths.h"
 #include "wx/controls/ListWidgetFixture.h"
 #include "wx/controls/PiecesBar.h"
+#include "wx/support/BuildPaths.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 
 #include "PlotWindowFixture.h"
 #include "support/TempDir.h"
-#include "wx/BuildPaths.h"
-#include "wx/TavorinStudio.h"
+#include "wx/frame/TavorinStudio.h"
+#include "wx/support/BuildPaths.h"
 
 extern char** environ;
 

@@ -16,7 +16,7 @@
 
 #include "PlotWindowFixture.h"
 #include "support/TempDir.h"
-#include "wx/BuildPaths.h"
+#include "wx/support/BuildPaths.h"
 
 namespace {
 

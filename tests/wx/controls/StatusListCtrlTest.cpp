@@ -12,12 +12,12 @@
 #include <wx/menu.h>
 
 #include "support/TempDir.h"
-#include "wx/DialogTestKit.h"
-#include "wx/MainFrameFixture.h"
-#include "wx/TavorinStudio.h"
-#include "wx/TavorinStudioConfig.h"
 #include "wx/controls/ListWidgetFixture.h"
 #include "wx/controls/StatusListCtrl.h"
+#include "wx/frame/TavorinStudio.h"
+#include "wx/settings/TavorinStudioConfig.h"
+#include "wx/support/DialogTestKit.h"
+#include "wx/support/MainFrameFixture.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "FrameDialogFixture.h"
-#include "NodeIdentity.h"
-#include "wx/CalibrationDialog.h"
+#include "wx/devices/CalibrationDialog.h"
+#include "wx/support/FrameDialogFixture.h"
+#include "wx/support/NodeIdentity.h"
 
 namespace studio::test {
 

@@ -3,11 +3,11 @@
 #include <cmath>
 #include <cstdint>
 
-#include "CalibrationDialogFixture.h"
 #include "data/config/AccelConfig.h"
 #include "data/config/GyroConfig.h"
 #include "tests/calc/SphereSamples.h"
 #include "tests/io/logger/ReplaySupport.h"
+#include "wx/devices/CalibrationDialogFixture.h"
 
 namespace studio::test {
 namespace {

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "CalibrationDialogFixture.h"
 #include "data/config/AccelConfig.h"
 #include "data/config/GyroConfig.h"
-#include "wx/GraphDialog.h"
-#include "wx/SensorSettingsBase.h"
-#include "wx/SensorSettingsFixture.h"
+#include "wx/devices/CalibrationDialogFixture.h"
+#include "wx/sensors/SensorSettingsBase.h"
+#include "wx/support/SensorSettingsFixture.h"
+#include "wx/tracking/GraphDialog.h"
 
 namespace studio::test {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <wx/utils.h>
 
-#include "CalibrationDialogFixture.h"
+#include "wx/devices/CalibrationDialogFixture.h"
 
 namespace studio::test {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <wx/filedlg.h>
 
-#include "CalibrationDialogFixture.h"
+#include "wx/devices/CalibrationDialogFixture.h"
 
 namespace studio::test {
 namespace {

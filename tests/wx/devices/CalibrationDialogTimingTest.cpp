@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <iostream>
 
-#include "CalibrationDialogFixture.h"
 #include "tests/io/logger/ReplaySupport.h"
-#include "wx/GraphDialog.h"
+#include "wx/devices/CalibrationDialogFixture.h"
+#include "wx/tracking/GraphDialog.h"
 
 namespace studio::test {
 namespace {

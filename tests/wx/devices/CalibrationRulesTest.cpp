@@ -6,7 +6,7 @@
 #include <string>
 #include <limits>
 
-#include "wx/CalibrationRules.h"
+#include "wx/devices/CalibrationRules.h"
 
 namespace {
 

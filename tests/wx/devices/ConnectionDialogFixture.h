@@ -8,11 +8,11 @@
 #include <wx/menu.h>
 #include <wx/xrc/xmlres.h>
 
-#include "DialogTestKit.h"
-#include "GuiLibraryFakes.h"
-#include "MainFrameFixture.h"
 #include "support/TempDir.h"
-#include "wx/ConnectionDialog.h"
+#include "wx/devices/ConnectionDialog.h"
+#include "wx/support/DialogTestKit.h"
+#include "wx/support/GuiLibraryFakes.h"
+#include "wx/support/MainFrameFixture.h"
 
 namespace studio::test {
 

@@ -13,8 +13,8 @@
 #include <wx/fileconf.h>
 #include <wx/filename.h>
 
-#include "ConnectionDialogFixture.h"
 #include "support/TempDir.h"
+#include "wx/devices/ConnectionDialogFixture.h"
 
 namespace studio::test {
 namespace {

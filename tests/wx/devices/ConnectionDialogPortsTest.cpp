@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "ConnectionDialogFixture.h"
 #include "dll/ConnectionSettings.h"
+#include "wx/devices/ConnectionDialogFixture.h"
 
 namespace studio::test {
 namespace {

@@ -10,7 +10,7 @@
 #include <wx/simplebook.h>
 #include <wx/textctrl.h>
 
-#include "ConnectionDialogFixture.h"
+#include "wx/devices/ConnectionDialogFixture.h"
 
 namespace studio::test {
 namespace {

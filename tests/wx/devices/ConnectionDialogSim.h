@@ -15,7 +15,6 @@
 #include <wx/choice.h>
 #include <wx/textctrl.h>
 
-#include "ConnectionDialogFixture.h"
 #include "data/TavorinConfig.h"
 #include "data/config/GlobalSamplingConfig.h"
 #include "data/config/RadioConfig.h"
@@ -27,8 +26,9 @@
 #include "io/SerialHandler.h"
 #include "sim/SimDevice.h"
 #include "sim/SimTransport.h"
-#include "wx/GuiListener.h"
-#include "wx/SimGatewayKit.h"
+#include "wx/app/GuiListener.h"
+#include "wx/devices/ConnectionDialogFixture.h"
+#include "wx/support/SimGatewayKit.h"
 
 namespace studio::test {
 

@@ -9,9 +9,9 @@
 #include <wx/button.h>
 #include <wx/collpane.h>
 
-#include "ConnectionDialogSim.h"
 #include "dll/StreamListener.h"
 #include "support/TempDir.h"
+#include "wx/devices/ConnectionDialogSim.h"
 
 namespace studio::test {
 namespace {

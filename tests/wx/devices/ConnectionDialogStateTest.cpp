@@ -6,8 +6,8 @@
 #include <wx/button.h>
 #include <wx/fileconf.h>
 
-#include "ConnectionDialogFixture.h"
 #include "data/Times.h"
+#include "wx/devices/ConnectionDialogFixture.h"
 
 namespace studio::test {
 namespace {

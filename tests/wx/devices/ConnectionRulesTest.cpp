@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "wx/ConnectionRules.h"
-#include "wx/TavorinStudio.h"
+#include "wx/devices/ConnectionRules.h"
+#include "wx/frame/TavorinStudio.h"
 
 namespace {
 

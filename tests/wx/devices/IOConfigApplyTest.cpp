@@ -5,8 +5,8 @@
 
 #include <wx/choice.h>
 
-#include "IOConfigFixture.h"
-#include "wx/SensorSettingsBase.h"
+#include "wx/devices/IOConfigFixture.h"
+#include "wx/sensors/SensorSettingsBase.h"
 
 namespace studio::test {
 namespace {

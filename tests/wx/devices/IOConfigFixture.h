@@ -18,9 +18,9 @@
 #include <wx/fs_zip.h>
 #include <wx/xrc/xmlres.h>
 
-#include "wx/BuildPaths.h"
-#include "wx/BuiltArchive.h"
-#include "MainFrameFixture.h"
+#include "wx/support/BuildPaths.h"
+#include "wx/support/BuiltArchive.h"
+#include "wx/support/MainFrameFixture.h"
 #include "data/TavorinConfig.h"
 #include "data/config/GenericSensorConfig.h"
 #include "data/config/IOCapability.h"
@@ -30,7 +30,7 @@
 #include "data/config/VyraDAQSettings.h"
 #include "data/DeviceInfo.h"
 #include "support/TempDir.h"
-#include "wx/IOConfigDialog.h"
+#include "wx/devices/IOConfigDialog.h"
 
 namespace studio::test {
 

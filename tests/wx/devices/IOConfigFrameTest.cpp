@@ -8,8 +8,8 @@
 #include <wx/infobar.h>
 #include <wx/sizer.h>
 
-#include "DialogTestKit.h"
-#include "IOConfigFixture.h"
+#include "wx/devices/IOConfigFixture.h"
+#include "wx/support/DialogTestKit.h"
 
 namespace studio::test {
 namespace {

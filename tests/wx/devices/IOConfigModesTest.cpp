@@ -8,10 +8,10 @@
 #include <wx/choice.h>
 #include <wx/radiobox.h>
 
-#include "DialogTestKit.h"
-#include "IOConfigFixture.h"
 #include "data/config/VyraDAQAutoRail.h"
 #include "data/config/VyraDAQUserGPIO.h"
+#include "wx/devices/IOConfigFixture.h"
+#include "wx/support/DialogTestKit.h"
 
 namespace studio::test {
 namespace {

@@ -17,9 +17,9 @@
 #include "data/command/ServiceCommands.h"
 #include "data/config/IOCommonDescriptor.h"
 #include "data/config/IOModeDescriptor.h"
-#include "wx/DialogTestKit.h"
-#include "wx/ExternalSimNode.h"
-#include "wx/IOConfigFixture.h"
+#include "wx/devices/IOConfigFixture.h"
+#include "wx/support/DialogTestKit.h"
+#include "wx/support/ExternalSimNode.h"
 
 namespace studio::test {
 namespace {

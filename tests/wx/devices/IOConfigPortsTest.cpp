@@ -9,10 +9,10 @@
 #include <wx/choice.h>
 #include <wx/stattext.h>
 
-#include "IOConfigFixture.h"
 #include "data/TavorinCommands.h"
 #include "data/command/GccCommands.h"
 #include "data/command/IOConfigCommands.h"
+#include "wx/devices/IOConfigFixture.h"
 
 namespace studio::test {
 namespace {

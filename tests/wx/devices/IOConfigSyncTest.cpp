@@ -8,8 +8,8 @@
 #include <wx/combobox.h>
 #include <wx/radiobox.h>
 
-#include "DialogTestKit.h"
-#include "IOConfigFixture.h"
+#include "wx/devices/IOConfigFixture.h"
+#include "wx/support/DialogTestKit.h"
 
 namespace studio::test {
 namespace {

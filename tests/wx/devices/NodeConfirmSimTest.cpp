@@ -12,9 +12,9 @@
 #include <wx/checkbox.h>
 #include <wx/stattext.h>
 
-#include "DialogTestKit.h"
-#include "NodeDialogsSimFixture.h"
-#include "wx/NodeConfirm.h"
+#include "wx/devices/NodeConfirm.h"
+#include "wx/devices/NodeDialogsSimFixture.h"
+#include "wx/support/DialogTestKit.h"
 
 namespace studio::test {
 namespace {

@@ -11,10 +11,10 @@
 
 #include <wx/checkbox.h>
 
-#include "DialogTestKit.h"
-#include "NodeDialogsSimFixture.h"
 #include "support/TempDir.h"
-#include "wx/NodeConfirm.h"
+#include "wx/devices/NodeConfirm.h"
+#include "wx/devices/NodeDialogsSimFixture.h"
+#include "wx/support/DialogTestKit.h"
 
 namespace studio::test {
 namespace {

@@ -10,14 +10,14 @@
 
 #include <wx/listctrl.h>
 
-#include "NodeCommandsFixture.h"
 #include "dll/TavorinAPI.h"
 #include "sim/SimDevice.h"
 #include "sim/SimTransport.h"
-#include "wx/DialogTestKit.h"
-#include "wx/GuiListener.h"
-#include "wx/SimGatewayKit.h"
+#include "wx/app/GuiListener.h"
 #include "wx/controls/CheckedListCtrl.h"
+#include "wx/support/DialogTestKit.h"
+#include "wx/support/NodeCommandsFixture.h"
+#include "wx/support/SimGatewayKit.h"
 
 namespace studio::test {
 

@@ -11,8 +11,8 @@
 #include <wx/simplebook.h>
 #include <wx/textctrl.h>
 
-#include "DialogTestKit.h"
-#include "wx/SchedulerDialog.h"
+#include "wx/devices/SchedulerDialog.h"
+#include "wx/support/DialogTestKit.h"
 
 namespace studio::test {
 

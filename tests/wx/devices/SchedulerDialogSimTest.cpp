@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "NodeDialogsSimFixture.h"
-#include "SchedulerConsoleFixture.h"
 #include "data/Encoding.h"
+#include "wx/devices/NodeDialogsSimFixture.h"
+#include "wx/devices/SchedulerConsoleFixture.h"
 
 namespace studio::test {
 namespace {

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "NodeCommandsFixture.h"
-#include "SchedulerConsoleFixture.h"
 #include "data/command/GccCommands.h"
 #include "data/command/SchedulerCommands.h"
 #include "data/command/ServiceCommands.h"
 #include "support/TempDir.h"
+#include "wx/devices/SchedulerConsoleFixture.h"
+#include "wx/support/NodeCommandsFixture.h"
 
 namespace studio::test {
 namespace {

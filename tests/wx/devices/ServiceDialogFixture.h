@@ -9,10 +9,10 @@
 #include <wx/choice.h>
 #include <wx/textctrl.h>
 
-#include "wx/DialogTestKit.h"
-#include "wx/MainFrameFixture.h"
-#include "wx/NodeIdentity.h"
-#include "wx/ServiceDialog.h"
+#include "wx/devices/ServiceDialog.h"
+#include "wx/support/DialogTestKit.h"
+#include "wx/support/MainFrameFixture.h"
+#include "wx/support/NodeIdentity.h"
 
 namespace studio::test {
 

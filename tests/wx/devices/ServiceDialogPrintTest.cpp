@@ -16,8 +16,8 @@
 #include "data/ServiceResponseGetSerialNr.h"
 #include "data/ServiceResponseGetVersion.h"
 #include "data/ServiceResponseLists.h"
-#include "wx/BuildPaths.h"
-#include "wx/ServiceDialogFixture.h"
+#include "wx/devices/ServiceDialogFixture.h"
+#include "wx/support/BuildPaths.h"
 
 namespace {
 

@@ -28,11 +28,11 @@
 #include "dll/TavorinAPI.h"
 #include "sim/SimDevice.h"
 #include "sim/SimTransport.h"
-#include "wx/GuiListener.h"
-#include "wx/LoopbackPort.h"
-#include "wx/ServiceDialogFixture.h"
-#include "wx/SimGatewayKit.h"
-#include "wx/SocketDialog.h"
+#include "wx/app/GuiListener.h"
+#include "wx/devices/ServiceDialogFixture.h"
+#include "wx/devices/SocketDialog.h"
+#include "wx/support/LoopbackPort.h"
+#include "wx/support/SimGatewayKit.h"
 
 namespace {
 

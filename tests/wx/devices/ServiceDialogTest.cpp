@@ -13,7 +13,7 @@
 #include "data/ServiceMessage.h"
 #include "data/ServiceResponseGetVersion.h"
 #include "data/ServiceResponseLists.h"
-#include "wx/ServiceDialogFixture.h"
+#include "wx/devices/ServiceDialogFixture.h"
 
 namespace {
 

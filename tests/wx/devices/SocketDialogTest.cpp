@@ -12,10 +12,10 @@
 #include <wx/textctrl.h>
 
 #include "dll/SocketSettings.h"
-#include "wx/CommandLine.h"
-#include "wx/DialogTestKit.h"
-#include "wx/MainFrameFixture.h"
-#include "wx/SocketDialog.h"
+#include "wx/app/CommandLine.h"
+#include "wx/devices/SocketDialog.h"
+#include "wx/support/DialogTestKit.h"
+#include "wx/support/MainFrameFixture.h"
 
 namespace {
 

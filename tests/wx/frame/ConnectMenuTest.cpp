@@ -9,11 +9,11 @@
 #include <wx/menu.h>
 
 #include "data/DeviceInfo.h"
-#include "wx/ConnectionDialog.h"
-#include "wx/IOConfigDialog.h"
-#include "wx/MainFrameFixture.h"
-#include "wx/MainToolbarKit.h"
-#include "wx/ReplayDialog.h"
+#include "wx/devices/ConnectionDialog.h"
+#include "wx/devices/IOConfigDialog.h"
+#include "wx/files/ReplayDialog.h"
+#include "wx/support/MainFrameFixture.h"
+#include "wx/support/MainToolbarKit.h"
 
 namespace {
 

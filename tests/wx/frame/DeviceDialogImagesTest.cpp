@@ -11,8 +11,8 @@
 #include <wx/image.h>
 
 #include "support/TempDir.h"
-#include "wx/BuildPaths.h"
-#include "wx/TavorinStudio.h"
+#include "wx/frame/TavorinStudio.h"
+#include "wx/support/BuildPaths.h"
 
 namespace {
 

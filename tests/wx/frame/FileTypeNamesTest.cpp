@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "dll/LogSettings.h"
-#include "wx/TavorinStudio.h"
+#include "wx/frame/TavorinStudio.h"
 
 namespace {
 

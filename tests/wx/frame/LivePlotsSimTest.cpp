@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "data/Sample.h"
-#include "wx/GraphSpec.h"
-#include "wx/MotionNodesSim.h"
 #include "wx/controls/LegendListCtrl.h"
 #include "wx/controls/MathPlot.h"
+#include "wx/support/MotionNodesSim.h"
+#include "wx/tracking/GraphSpec.h"
 
 namespace {
 

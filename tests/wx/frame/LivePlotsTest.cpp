@@ -16,8 +16,8 @@
 
 #include "data/config/IMAConfig.h"
 #include "data/config/StatusConfig.h"
-#include "wx/PollingFixture.h"
 #include "wx/controls/LegendListCtrl.h"
+#include "wx/frame/PollingFixture.h"
 
 namespace {
 

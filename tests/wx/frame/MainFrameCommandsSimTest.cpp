@@ -10,7 +10,6 @@
 #include <optional>
 #include <string>
 
-#include "NodeCommandsFixture.h"
 #include "data/command/FlashCommands.h"
 #include "data/command/ServiceCommands.h"
 #include "dll/ConnectionSettings.h"
@@ -18,8 +17,9 @@
 #include "sim/SimDevice.h"
 #include "sim/SimTransport.h"
 #include "teds/LocalZone.h"
-#include "wx/GuiListener.h"
-#include "wx/SimGatewayKit.h"
+#include "wx/app/GuiListener.h"
+#include "wx/support/NodeCommandsFixture.h"
+#include "wx/support/SimGatewayKit.h"
 
 namespace studio::test {
 namespace {

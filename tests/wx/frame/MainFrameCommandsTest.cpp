@@ -9,13 +9,13 @@
 
 #include <wx/menu.h>
 
-#include "NodeCommandsFixture.h"
 #include "data/command/FlashCommands.h"
 #include "data/command/LoggingCommands.h"
 #include "data/command/ServiceCommands.h"
 #include "support/LogCapture.h"
-#include "wx/LoggingDialog.h"
-#include "wx/NodeConfirm.h"
+#include "wx/devices/NodeConfirm.h"
+#include "wx/support/NodeCommandsFixture.h"
+#include "wx/transfers/LoggingDialog.h"
 
 namespace studio::test {
 namespace {

@@ -15,12 +15,12 @@
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 
-#include "NodeCommandsFixture.h"
 #include "data/command/LoggingCommands.h"
 #include "data/command/ServiceCommands.h"
-#include "wx/CommandLine.h"
-#include "wx/DownloadDialog.h"
-#include "wx/ToolState.h"
+#include "wx/app/CommandLine.h"
+#include "wx/frame/ToolState.h"
+#include "wx/support/NodeCommandsFixture.h"
+#include "wx/transfers/DownloadDialog.h"
 
 namespace studio::test {
 namespace {

@@ -10,9 +10,9 @@
 #include "data/DeviceInfo.h"
 #include "dll/StreamListener.h"
 #include "support/LogCapture.h"
-#include "wx/ConvertDialog.h"
-#include "wx/IOConfigDialog.h"
-#include "wx/MainFrameFixture.h"
+#include "wx/devices/IOConfigDialog.h"
+#include "wx/files/ConvertDialog.h"
+#include "wx/support/MainFrameFixture.h"
 
 namespace {
 

@@ -17,10 +17,10 @@
 #include "data/config/GlobalSamplingConfig.h"
 #include "data/config/RadioConfig.h"
 #include "sim/SimDevice.h"
-#include "wx/BuildPaths.h"
-#include "wx/MainToolbarKit.h"
-#include "wx/SimGatewayKit.h"
 #include "wx/controls/MathPlot.h"
+#include "wx/support/BuildPaths.h"
+#include "wx/support/MainToolbarKit.h"
+#include "wx/support/SimGatewayKit.h"
 
 namespace {
 

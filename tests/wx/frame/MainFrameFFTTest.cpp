@@ -12,9 +12,9 @@
 #include "data/config/AccelConfig.h"
 #include "data/config/SingleAxisConfig.h"
 #include "data/config/TripleAxisConfig.h"
-#include "wx/PollingFixture.h"
-#include "wx/SensorSettingsBase.h"
-#include "wx/SensorSettingsFixture.h"
+#include "wx/frame/PollingFixture.h"
+#include "wx/sensors/SensorSettingsBase.h"
+#include "wx/support/SensorSettingsFixture.h"
 
 namespace {
 

@@ -12,12 +12,12 @@
 #include <wx/xrc/xmlres.h>
 
 #include "data/DeviceInfo.h"
-#include "wx/MainFrameFixture.h"
-#include "wx/NodeIdentity.h"
-#include "wx/PreferencesDialog.h"
-#include "wx/SensorSettingsBase.h"
 #include "wx/controls/LegendListCtrl.h"
 #include "wx/controls/MathPlot.h"
+#include "wx/layouts/PreferencesDialog.h"
+#include "wx/sensors/SensorSettingsBase.h"
+#include "wx/support/MainFrameFixture.h"
+#include "wx/support/NodeIdentity.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include "data/TavorinConfig.h"
 #include "data/config/AccelConfig.h"
 #include "data/config/GlobalSamplingConfig.h"
-#include "wx/AboutDialog.h"
-#include "wx/DownloadDialog.h"
-#include "wx/MainFrameFixture.h"
-#include "wx/NodeIdentity.h"
-#include "wx/SensorSettingsBase.h"
+#include "wx/app/AboutDialog.h"
+#include "wx/sensors/SensorSettingsBase.h"
+#include "wx/support/MainFrameFixture.h"
+#include "wx/support/NodeIdentity.h"
+#include "wx/transfers/DownloadDialog.h"
 
 namespace {
 

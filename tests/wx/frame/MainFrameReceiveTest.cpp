@@ -11,7 +11,7 @@
 #include <thread>
 #include <typeinfo>
 
-#include "NodeCommandsFixture.h"
+#include "wx/support/NodeCommandsFixture.h"
 #include "data/ServiceResponseEcho.h"
 #include "data/ServiceResponseGetSerialNr.h"
 #include "data/ServiceResponseGetVersion.h"
@@ -28,9 +28,9 @@
 #include "dll/StreamListener.h"
 #include "support/LogCapture.h"
 #include "teds/LocalZone.h"
-#include "wx/GuiListener.h"
-#include "wx/IOConfigDialog.h"
-#include "wx/StudioStart.h"
+#include "wx/app/GuiListener.h"
+#include "wx/devices/IOConfigDialog.h"
+#include "wx/app/StudioStart.h"
 #include "wx/controls/LegendListCtrl.h"
 
 namespace studio::test {

@@ -21,8 +21,8 @@
 
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
-#include "wx/MainFrameFixture.h"
 #include "wx/controls/StatusListCtrl.h"
+#include "wx/support/MainFrameFixture.h"
 
 namespace fs = std::filesystem;
 

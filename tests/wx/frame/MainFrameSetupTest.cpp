@@ -21,12 +21,12 @@
 #include "dll/OrientationSettings.h"
 #include "dll/Version.h"
 #include "support/TempDir.h"
-#include "wx/BuildPaths.h"
-#include "wx/CommandLine.h"
-#include "wx/GuiListener.h"
-#include "wx/MainFrameFixture.h"
-#include "wx/MyDockArtProvider.h"
-#include "wx/SocketDialog.h"
+#include "wx/app/CommandLine.h"
+#include "wx/app/GuiListener.h"
+#include "wx/app/MyDockArtProvider.h"
+#include "wx/devices/SocketDialog.h"
+#include "wx/support/BuildPaths.h"
+#include "wx/support/MainFrameFixture.h"
 
 namespace {
 

@@ -23,9 +23,9 @@
 #include "dll/TavorinAPI.h"
 #include "sim/SimDevice.h"
 #include "sim/SimTransport.h"
-#include "wx/GuiListener.h"
-#include "wx/MainFrameFixture.h"
-#include "wx/SimGatewayKit.h"
+#include "wx/app/GuiListener.h"
+#include "wx/support/MainFrameFixture.h"
+#include "wx/support/SimGatewayKit.h"
 
 namespace {
 

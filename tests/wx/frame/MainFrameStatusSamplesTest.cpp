@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "wx/PollingFixture.h"
+#include "wx/frame/PollingFixture.h"
 
 namespace {
 

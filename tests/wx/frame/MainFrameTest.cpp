@@ -17,13 +17,13 @@
 
 #include "dll/TavorinAPI.h"
 #include "support/TempDir.h"
-#include "wx/BuildPaths.h"
-#include "wx/CommandLine.h"
-#include "wx/InstanceService.h"
-#include "wx/MainFrameFixture.h"
-#include "wx/LoopbackPort.h"
-#include "wx/SocketDialog.h"
-#include "wx/TavorinStudio.h"
+#include "wx/support/BuildPaths.h"
+#include "wx/app/CommandLine.h"
+#include "wx/app/InstanceService.h"
+#include "wx/support/MainFrameFixture.h"
+#include "wx/support/LoopbackPort.h"
+#include "wx/devices/SocketDialog.h"
+#include "wx/frame/TavorinStudio.h"
 #include "wx/controls/StatusListCtrl.h"
 
 namespace fs = std::filesystem;

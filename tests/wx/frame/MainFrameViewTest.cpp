@@ -8,10 +8,10 @@
 
 #include <wx/menu.h>
 
-#include "wx/PollingFixture.h"
-#include "wx/ReplayDialog.h"
 #include "wx/controls/LegendListCtrl.h"
 #include "wx/controls/StatusListCtrl.h"
+#include "wx/files/ReplayDialog.h"
+#include "wx/frame/PollingFixture.h"
 
 namespace {
 

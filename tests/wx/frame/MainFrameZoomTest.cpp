@@ -9,9 +9,9 @@
 #include <wx/slider.h>
 #include <wx/stattext.h>
 
-#include "wx/PollingFixture.h"
-#include "wx/ReplayDialog.h"
-#include "wx/ToolState.h"
+#include "wx/files/ReplayDialog.h"
+#include "wx/frame/PollingFixture.h"
+#include "wx/frame/ToolState.h"
 
 namespace {
 

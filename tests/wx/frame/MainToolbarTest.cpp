@@ -16,11 +16,11 @@
 #include <wx/settings.h>
 #include <wx/xrc/xmlres.h>
 
-#include "wx/LoggingDialog.h"
-#include "wx/MainFrameFixture.h"
-#include "wx/MainToolbarKit.h"
-#include "wx/MyToolBarArtProvider.h"
-#include "wx/ReplayDialog.h"
+#include "wx/app/MyToolBarArtProvider.h"
+#include "wx/files/ReplayDialog.h"
+#include "wx/support/MainFrameFixture.h"
+#include "wx/support/MainToolbarKit.h"
+#include "wx/transfers/LoggingDialog.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <wx/timer.h>
 
 #include "data/Sample.h"
-#include "wx/CommandLine.h"
-#include "wx/MainFrameFixture.h"
-#include "wx/NodeIdentity.h"
+#include "wx/app/CommandLine.h"
 #include "wx/controls/MathPlot.h"
+#include "wx/support/MainFrameFixture.h"
+#include "wx/support/NodeIdentity.h"
 
 namespace studio::test {
 

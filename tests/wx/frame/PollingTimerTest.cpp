@@ -19,12 +19,12 @@
 
 #include "data/config/AccelConfig.h"
 #include "data/config/GlobalSamplingConfig.h"
-#include "wx/MapDialog.h"
-#include "wx/PollingFixture.h"
-#include "wx/PollingSchedule.h"
-#include "wx/ReplayDialog.h"
-#include "wx/StatusDialog.h"
 #include "wx/controls/LegendListCtrl.h"
+#include "wx/files/ReplayDialog.h"
+#include "wx/frame/PollingFixture.h"
+#include "wx/frame/PollingSchedule.h"
+#include "wx/tracking/MapDialog.h"
+#include "wx/tracking/StatusDialog.h"
 
 namespace {
 

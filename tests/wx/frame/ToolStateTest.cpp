@@ -5,7 +5,7 @@
 #include <optional>
 #include <ostream>
 
-#include "wx/ToolState.h"
+#include "wx/frame/ToolState.h"
 
 // Found by the test framework's printer beside the type.
 static void PrintTo(const ToolLook& look, std::ostream* out)

@@ -11,12 +11,12 @@
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
-#include "wx/BuildPaths.h"
-#include "wx/ConnectionDialog.h"
-#include "wx/ConnectionWatcher.h"
-#include "wx/DialogTestKit.h"
-#include "wx/MainFrameFixture.h"
-#include "wx/MainToolbarKit.h"
+#include "wx/devices/ConnectionDialog.h"
+#include "wx/devices/ConnectionWatcher.h"
+#include "wx/support/BuildPaths.h"
+#include "wx/support/DialogTestKit.h"
+#include "wx/support/MainFrameFixture.h"
+#include "wx/support/MainToolbarKit.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <wx/bookctrl.h>
 #include <wx/string.h>
 
-#include "wx/TavorinStudio.h"
+#include "wx/frame/TavorinStudio.h"
 
 namespace studio::test {
 

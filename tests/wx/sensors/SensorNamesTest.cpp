@@ -14,7 +14,7 @@
 #include "data/config/PowerManagementSettings.h"
 #include "data/config/SingleAxisConfig.h"
 #include "data/config/TripleAxisConfig.h"
-#include "wx/SensorNames.h"
+#include "wx/sensors/SensorNames.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "wx/SensorOptionTables.h"
+#include "wx/sensors/SensorOptionTables.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "data/config/StatusConfig.h"
 #include "data/config/TOFConfiguration.h"
 #include "data/config/TripleAxisConfig.h"
-#include "wx/SensorSettingsFixture.h"
+#include "wx/support/SensorSettingsFixture.h"
 
 namespace studio::test {
 namespace {

@@ -16,8 +16,8 @@
 #include "data/config/SingleAxisCapability.h"
 #include "data/config/VyraDAQHardwareGain.h"
 #include "data/config/VyraDAQInputStage.h"
-#include "wx/SensorSettingsNoviceSensorFixture.h"
-#include "wx/TavorinStudioConfig.h"
+#include "wx/sensors/SensorSettingsNoviceSensorFixture.h"
+#include "wx/settings/TavorinStudioConfig.h"
 
 namespace studio::test {
 

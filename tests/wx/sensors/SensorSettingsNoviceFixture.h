@@ -21,11 +21,11 @@
 #include <wx/xrc/xmlres.h>
 
 #include "support/TempDir.h"
-#include "wx/BuiltArchive.h"
-#include "wx/LayoutVariant.h"
-#include "wx/MainFrameFixture.h"
-#include "wx/SensorSettingsDialog.h"
-#include "wx/SensorDialogPagesKit.h"
+#include "wx/support/BuiltArchive.h"
+#include "wx/sensors/LayoutVariant.h"
+#include "wx/support/MainFrameFixture.h"
+#include "wx/sensors/novice/SensorSettingsDialog.h"
+#include "wx/sensors/SensorDialogPagesKit.h"
 
 namespace studio::test {
 

@@ -16,7 +16,7 @@
 #include "data/DeviceInfo.h"
 #include "data/config/GlobalSamplingConfig.h"
 #include "data/config/RadioConfig.h"
-#include "wx/SensorSettingsNoviceTreeFixture.h"
+#include "wx/sensors/SensorSettingsNoviceTreeFixture.h"
 
 namespace studio::test {
 

@@ -19,7 +19,7 @@
 #include "data/config/GyroConfig.h"
 #include "data/config/SingleAxisConfig.h"
 #include "data/config/TripleAxisConfig.h"
-#include "wx/SensorSettingsNoviceGlobalFixture.h"
+#include "wx/sensors/SensorSettingsNoviceGlobalFixture.h"
 
 namespace studio::test {
 

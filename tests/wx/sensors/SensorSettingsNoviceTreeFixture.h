@@ -15,9 +15,9 @@
 #include <wx/stattext.h>
 #include <wx/treectrl.h>
 
-#include "wx/SensorSettingsFixture.h"
-#include "wx/SensorSettingsNoviceFixture.h"
 #include "wx/controls/CheckedListCtrl.h"
+#include "wx/sensors/SensorSettingsNoviceFixture.h"
+#include "wx/support/SensorSettingsFixture.h"
 
 namespace studio::test {
 

@@ -11,7 +11,7 @@
 #include "data/DeviceInfo.h"
 #include "data/config/GlobalSamplingConfig.h"
 #include "data/config/RadioConfig.h"
-#include "wx/SensorSettingsDialogRates.h"
+#include "wx/sensors/SensorSettingsDialogRates.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "support/LogCapture.h"
-#include "wx/BodySettings.h"
-#include "wx/PlotLayoutInfo.h"
-#include "wx/TavorinStudioConfig.h"
+#include "wx/files/BodySettings.h"
+#include "wx/settings/PlotLayoutInfo.h"
+#include "wx/settings/TavorinStudioConfig.h"
 
 namespace {
 

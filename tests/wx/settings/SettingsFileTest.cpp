@@ -16,8 +16,8 @@
 #include "data/config/SingleAxisConfig.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
-#include "wx/StudioSettingTables.h"
-#include "wx/TavorinStudioConfig.h"
+#include "wx/settings/StudioSettingTables.h"
+#include "wx/settings/TavorinStudioConfig.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "data/Strings.h"
-#include "SelectorSupport.h"
-#include "wx/TavorinStudioConfig.h"
+#include "wx/support/SelectorSupport.h"
+#include "wx/settings/TavorinStudioConfig.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <wx/fileconf.h>
 
 #include "support/TempDir.h"
-#include "wx/StudioSettingTables.h"
-#include "wx/TavorinStudioConfig.h"
+#include "wx/settings/StudioSettingTables.h"
+#include "wx/settings/TavorinStudioConfig.h"
 
 namespace {
 

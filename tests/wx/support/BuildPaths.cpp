@@ -1,4 +1,4 @@
-#include "BuildPaths.h"
+#include "wx/support/BuildPaths.h"
 
 #include <filesystem>
 

@@ -10,8 +10,8 @@
 #include <wx/fs_zip.h>
 #include <wx/image.h>
 
-#include "wx/BuildPaths.h"
-#include "wx/TavorinStudio.h"
+#include "wx/frame/TavorinStudio.h"
+#include "wx/support/BuildPaths.h"
 
 namespace studio::test {
 

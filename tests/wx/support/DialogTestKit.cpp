@@ -1,7 +1,7 @@
-#include "wx/BuildPaths.h"
-#include "DialogTestKit.h"
+#include "wx/support/BuildPaths.h"
+#include "wx/support/DialogTestKit.h"
 
-#include "MainFrameFixture.h"
+#include "wx/support/MainFrameFixture.h"
 
 #include <wx/app.h>
 #include <wx/dcclient.h>

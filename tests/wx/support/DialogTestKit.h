@@ -15,7 +15,7 @@
 #include <wx/testing.h>
 #include <wx/textdlg.h>
 
-#include "wx/MessageBox.h"
+#include "wx/app/MessageBox.h"
 #include "wx/controls/CheckedListCtrl.h"
 
 // The text-entry box: its answer and the button pressed.

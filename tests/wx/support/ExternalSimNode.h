@@ -17,8 +17,8 @@
 #include "dll/TavorinAPI.h"
 #include "sim/SimDevice.h"
 #include "sim/SimTransport.h"
-#include "wx/SimGatewayKit.h"
-#include "wx/TavorinStudio.h"
+#include "wx/frame/TavorinStudio.h"
+#include "wx/support/SimGatewayKit.h"
 
 namespace studio::test {
 

@@ -10,9 +10,9 @@
 
 #include <wx/checkbox.h>
 
-#include "DialogTestKit.h"
-#include "MainFrameFixture.h"
 #include "support/TempDir.h"
+#include "wx/support/DialogTestKit.h"
+#include "wx/support/MainFrameFixture.h"
 
 namespace studio::test {
 

@@ -1,4 +1,4 @@
-#include "wx/GuiLibraryFakes.h"
+#include "wx/support/GuiLibraryFakes.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -10,7 +10,7 @@
 #include "data/TavorinCommands.h"
 #include "dll/OrientationSettings.h"
 #include "dll/StreamListener.h"
-#include "wx/CallJournal.h"
+#include "wx/app/CallJournal.h"
 
 namespace studio::test {
 

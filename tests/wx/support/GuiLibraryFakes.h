@@ -27,7 +27,7 @@
 #include "dll/LogSettings.h"
 #include "dll/SocketSettings.h"
 #include "dll/StreamListener.h"
-#include "wx/GuiLibrary.h"
+#include "wx/app/GuiLibrary.h"
 
 namespace studio::test {
 

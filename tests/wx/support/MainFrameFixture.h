@@ -15,13 +15,13 @@
 #include <wx/evtloop.h>
 #include <wx/xrc/xmlres.h>
 
-#include "wx/BuildPaths.h"
-#include "wx/CallJournal.h"
-#include "wx/GuiClock.h"
-#include "wx/GuiLibraryFakes.h"
-#include "wx/MessageBox.h"
-#include "wx/TavorinStudio.h"
-#include "wx/TavorinStudioConfig.h"
+#include "wx/app/CallJournal.h"
+#include "wx/app/GuiClock.h"
+#include "wx/app/MessageBox.h"
+#include "wx/frame/TavorinStudio.h"
+#include "wx/settings/TavorinStudioConfig.h"
+#include "wx/support/BuildPaths.h"
+#include "wx/support/GuiLibraryFakes.h"
 
 namespace studio::test {
 

@@ -18,9 +18,9 @@
 
 #include "dll/ConnectionSettings.h"
 #include "support/TempDir.h"
-#include "wx/BuildPaths.h"
-#include "wx/CommandLine.h"
-#include "wx/TavorinStudio.h"
+#include "wx/app/CommandLine.h"
+#include "wx/frame/TavorinStudio.h"
+#include "wx/support/BuildPaths.h"
 
 namespace studio::test {
 

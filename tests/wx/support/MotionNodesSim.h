@@ -19,11 +19,11 @@
 #include "dll/TavorinAPI.h"
 #include "sim/SimDevice.h"
 #include "sim/SimTransport.h"
-#include "wx/CommandLine.h"
-#include "wx/GuiListener.h"
-#include "wx/MainFrameFixture.h"
-#include "wx/MainToolbarKit.h"
-#include "wx/SimGatewayKit.h"
+#include "wx/app/CommandLine.h"
+#include "wx/app/GuiListener.h"
+#include "wx/support/MainFrameFixture.h"
+#include "wx/support/MainToolbarKit.h"
+#include "wx/support/SimGatewayKit.h"
 
 namespace studio::test {
 

@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "NodeIdentity.h"
 #include "data/TavorinCommands.h"
-#include "wx/MainFrameFixture.h"
+#include "wx/support/MainFrameFixture.h"
+#include "wx/support/NodeIdentity.h"
 
 namespace studio::test {
 

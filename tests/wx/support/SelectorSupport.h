@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "wx/GraphSpec.h"
+#include "wx/tracking/GraphSpec.h"
 
 namespace tavorin::test {
 

@@ -21,9 +21,9 @@
 #include "data/config/GenericSensorConfig.h"
 #include "data/config/GlobalSamplingConfig.h"
 #include "dll/CalibrationSettings.h"
-#include "wx/MainFrameFixture.h"
-#include "wx/SensorSettingsBase.h"
 #include "wx/controls/CheckedListCtrl.h"
+#include "wx/sensors/SensorSettingsBase.h"
+#include "wx/support/MainFrameFixture.h"
 
 namespace studio::test {
 

@@ -18,10 +18,10 @@
 #include "dll/TavorinAPI.h"
 #include "sim/SimDevice.h"
 #include "sim/SimTransport.h"
-#include "wx/CommandLine.h"
-#include "wx/GuiListener.h"
-#include "wx/CallJournal.h"
-#include "wx/MainFrameFixture.h"
+#include "wx/app/CommandLine.h"
+#include "wx/app/GuiListener.h"
+#include "wx/app/CallJournal.h"
+#include "wx/support/MainFrameFixture.h"
 
 namespace studio::test {
 

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "data/Strings.h"
-#include "SelectorSupport.h"
+#include "wx/support/SelectorSupport.h"
 #include "support/LogCapture.h"
-#include "wx/GraphSpec.h"
+#include "wx/tracking/GraphSpec.h"
 
 namespace {
 

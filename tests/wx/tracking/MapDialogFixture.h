@@ -19,11 +19,11 @@
 #include <wx/webview.h>
 
 #include "support/TempDir.h"
-#include "wx/BuiltArchive.h"
-#include "wx/DialogTestKit.h"
-#include "wx/MainFrameFixture.h"
-#include "wx/MapDialog.h"
-#include "wx/MapWebView.h"
+#include "wx/support/BuiltArchive.h"
+#include "wx/support/DialogTestKit.h"
+#include "wx/support/MainFrameFixture.h"
+#include "wx/tracking/MapDialog.h"
+#include "wx/tracking/MapWebView.h"
 
 namespace studio::test {
 

@@ -11,7 +11,7 @@
 #include <wx/filedlg.h>
 
 #include "support/LogCapture.h"
-#include "wx/MapDialogFixture.h"
+#include "wx/tracking/MapDialogFixture.h"
 
 namespace studio::test {
 namespace {

@@ -10,11 +10,11 @@
 
 #include <wx/fileconf.h>
 
-#include "wx/GnssSampleKit.h"
-#include "wx/MapDialogFixture.h"
-#include "wx/NodeIdentity.h"
-#include "wx/TavorinStudioConfig.h"
 #include "wx/controls/MathPlot.h"
+#include "wx/settings/TavorinStudioConfig.h"
+#include "wx/support/NodeIdentity.h"
+#include "wx/tracking/GnssSampleKit.h"
+#include "wx/tracking/MapDialogFixture.h"
 
 namespace studio::test {
 namespace {

@@ -12,10 +12,10 @@
 #include <wx/webview.h>
 
 #include "support/LogCapture.h"
-#include "wx/DialogTestKit.h"
-#include "wx/MapDialogFixture.h"
-#include "wx/NodeIdentity.h"
-#include "wx/TavorinStudioConfig.h"
+#include "wx/settings/TavorinStudioConfig.h"
+#include "wx/support/DialogTestKit.h"
+#include "wx/support/NodeIdentity.h"
+#include "wx/tracking/MapDialogFixture.h"
 
 namespace studio::test {
 namespace {

@@ -7,7 +7,7 @@
 #include <wx/sizer.h>
 
 #include "calc/pdr/PDR_API.h"
-#include "wx/MapDialogFixture.h"
+#include "wx/tracking/MapDialogFixture.h"
 
 namespace studio::test {
 namespace {

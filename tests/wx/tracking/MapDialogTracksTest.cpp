@@ -8,10 +8,10 @@
 #include <limits>
 #include <thread>
 
-#include "wx/GnssSampleKit.h"
-#include "wx/MapDialogFixture.h"
-#include "wx/NodeIdentity.h"
-#include "wx/TavorinStudioConfig.h"
+#include "wx/settings/TavorinStudioConfig.h"
+#include "wx/support/NodeIdentity.h"
+#include "wx/tracking/GnssSampleKit.h"
+#include "wx/tracking/MapDialogFixture.h"
 
 namespace studio::test {
 namespace {

@@ -9,7 +9,7 @@
 
 #include <wx/filesys.h>
 
-#include "wx/MapDialogFixture.h"
+#include "wx/tracking/MapDialogFixture.h"
 
 namespace studio::test {
 namespace {

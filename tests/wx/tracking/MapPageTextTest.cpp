@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-#include "wx/MapPageText.h"
+#include "wx/tracking/MapPageText.h"
 
 namespace studio::map {
 namespace {

@@ -11,12 +11,12 @@
 #include <wx/dcmemory.h>
 #include <wx/filename.h>
 
-#include "wx/BuildPaths.h"
-#include "wx/MapDialogFixture.h"
-#include "wx/NodeIdentity.h"
-#include "wx/StatusDialog.h"
-#include "wx/TavorinStudioConfig.h"
 #include "wx/controls/MathPlot.h"
+#include "wx/settings/TavorinStudioConfig.h"
+#include "wx/support/BuildPaths.h"
+#include "wx/support/NodeIdentity.h"
+#include "wx/tracking/MapDialogFixture.h"
+#include "wx/tracking/StatusDialog.h"
 
 namespace studio::test {
 namespace {

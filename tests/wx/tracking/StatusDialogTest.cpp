@@ -15,11 +15,11 @@
 #include <wx/sizer.h>
 
 #include "data/Sample.h"
-#include "wx/MapDialogFixture.h"
-#include "wx/NodeIdentity.h"
-#include "wx/StatusDialog.h"
-#include "wx/TavorinStudioConfig.h"
 #include "wx/controls/MathPlot.h"
+#include "wx/settings/TavorinStudioConfig.h"
+#include "wx/support/NodeIdentity.h"
+#include "wx/tracking/MapDialogFixture.h"
+#include "wx/tracking/StatusDialog.h"
 
 namespace studio::test {
 namespace {

@@ -19,10 +19,10 @@
 #include "data/TavorinCommands.h"
 #include "data/command/ServiceCommands.h"
 #include "dll/StreamListener.h"
-#include "wx/MainToolbarKit.h"
-#include "wx/SimGatewayKit.h"
-#include "wx/StatusDialog.h"
 #include "wx/controls/MathPlot.h"
+#include "wx/support/MainToolbarKit.h"
+#include "wx/support/SimGatewayKit.h"
+#include "wx/tracking/StatusDialog.h"
 
 namespace {
 

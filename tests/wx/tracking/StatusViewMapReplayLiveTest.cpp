@@ -22,11 +22,11 @@
 #include "sim/SimDevice.h"
 #include "sim/SimTransport.h"
 #include "support/TempDir.h"
-#include "wx/MapDialogFixture.h"
-#include "wx/NodeIdentity.h"
-#include "wx/SimGatewayKit.h"
-#include "wx/StatusDialog.h"
 #include "wx/controls/MathPlot.h"
+#include "wx/support/NodeIdentity.h"
+#include "wx/support/SimGatewayKit.h"
+#include "wx/tracking/MapDialogFixture.h"
+#include "wx/tracking/StatusDialog.h"
 
 namespace studio::test {
 namespace {

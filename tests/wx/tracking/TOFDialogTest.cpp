@@ -3,8 +3,8 @@
 #include <wx/display.h>
 #include <wx/graphics.h>
 
-#include "wx/DialogTestKit.h"
-#include "wx/TOFViewerFixture.h"
+#include "wx/support/DialogTestKit.h"
+#include "wx/tracking/TOFViewerFixture.h"
 
 namespace studio::test {
 namespace {

@@ -4,7 +4,7 @@
 #include <wx/filename.h>
 #include <wx/imagpng.h>
 
-#include "wx/TOFViewerFixture.h"
+#include "wx/tracking/TOFViewerFixture.h"
 
 namespace studio::test {
 namespace {

@@ -14,11 +14,11 @@
 #include "data/Sample.h"
 #include "data/SampleData.h"
 #include "sim/SimDevice.h"
-#include "wx/MainFrameFixture.h"
-#include "wx/NodeIdentity.h"
-#include "wx/SensorSettingsBase.h"
-#include "wx/TOFDialog.h"
-#include "wx/TOFPanel.h"
+#include "wx/sensors/SensorSettingsBase.h"
+#include "wx/support/MainFrameFixture.h"
+#include "wx/support/NodeIdentity.h"
+#include "wx/tracking/TOFDialog.h"
+#include "wx/tracking/TOFPanel.h"
 
 namespace studio::test {
 

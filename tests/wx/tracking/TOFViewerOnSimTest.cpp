@@ -15,12 +15,12 @@
 #include "data/config/RadioConfig.h"
 #include "dll/TavorinAPI.h"
 #include "sim/SimDevice.h"
-#include "wx/CommandLine.h"
-#include "wx/MainToolbarKit.h"
-#include "wx/SimGatewayKit.h"
-#include "wx/TOFDialog.h"
-#include "wx/TOFPanel.h"
-#include "wx/TOFZones.h"
+#include "wx/app/CommandLine.h"
+#include "wx/support/MainToolbarKit.h"
+#include "wx/support/SimGatewayKit.h"
+#include "wx/tracking/TOFDialog.h"
+#include "wx/tracking/TOFPanel.h"
+#include "wx/tracking/TOFZones.h"
 
 namespace studio::test {
 namespace {

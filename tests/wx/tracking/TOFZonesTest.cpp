@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "wx/TOFZones.h"
+#include "wx/tracking/TOFZones.h"
 
 namespace {
 

@@ -13,11 +13,11 @@
 #include <wx/stattext.h>
 
 #include "data/Sample.h"
-#include "wx/DialogTestKit.h"
-#include "wx/MainFrameFixture.h"
-#include "wx/NodeIdentity.h"
-#include "wx/TrackerDialog.h"
 #include "wx/controls/GlPane.h"
+#include "wx/support/DialogTestKit.h"
+#include "wx/support/MainFrameFixture.h"
+#include "wx/support/NodeIdentity.h"
+#include "wx/tracking/TrackerDialog.h"
 
 namespace studio::test {
 

@@ -12,9 +12,9 @@
 #include <wx/stattext.h>
 
 #include "dll/TavorinAPI.h"
-#include "wx/MotionNodesSim.h"
-#include "wx/TrackerDialog.h"
 #include "wx/controls/GlPane.h"
+#include "wx/support/MotionNodesSim.h"
+#include "wx/tracking/TrackerDialog.h"
 
 namespace {
 

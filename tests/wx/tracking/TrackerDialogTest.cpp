@@ -7,7 +7,7 @@
 
 #include "support/TempDir.h"
 
-#include "wx/TrackerDialogFixture.h"
+#include "wx/tracking/TrackerDialogFixture.h"
 
 namespace {
 

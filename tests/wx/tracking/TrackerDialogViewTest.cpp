@@ -8,8 +8,8 @@
 #include <wx/filename.h>
 #include <wx/rearrangectrl.h>
 
-#include "wx/BuildPaths.h"
-#include "wx/TrackerDialogFixture.h"
+#include "wx/support/BuildPaths.h"
+#include "wx/tracking/TrackerDialogFixture.h"
 
 namespace {
 

@@ -13,14 +13,14 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "DialogTestKit.h"
 #include "data/FlashAPI.h"
 #include "data/command/FlashCommands.h"
 #include "support/TempDir.h"
 #include "teds/LocalZone.h"
-#include "wx/ConvertDialog.h"
-#include "wx/DownloadDialog.h"
-#include "wx/DownloadOnSimFixture.h"
+#include "wx/files/ConvertDialog.h"
+#include "wx/support/DialogTestKit.h"
+#include "wx/transfers/DownloadDialog.h"
+#include "wx/transfers/DownloadOnSimFixture.h"
 
 namespace studio::test {
 namespace {

@@ -8,8 +8,8 @@
 #include <wx/gauge.h>
 
 #include "io/headers/APHeader.h"
-#include "wx/DownloadOnSimFixture.h"
-#include "wx/TavorinStudioConfig.h"
+#include "wx/settings/TavorinStudioConfig.h"
+#include "wx/transfers/DownloadOnSimFixture.h"
 
 namespace studio::test {
 namespace {

@@ -14,13 +14,13 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "DialogTestKit.h"
-#include "NodeCommandsFixture.h"
 #include "data/command/FlashCommands.h"
 #include "support/TempDir.h"
 #include "teds/LocalZone.h"
-#include "wx/ConvertDialog.h"
-#include "wx/DownloadDialog.h"
+#include "wx/files/ConvertDialog.h"
+#include "wx/support/DialogTestKit.h"
+#include "wx/support/NodeCommandsFixture.h"
+#include "wx/transfers/DownloadDialog.h"
 
 namespace studio::test {
 namespace {

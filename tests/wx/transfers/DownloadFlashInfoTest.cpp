@@ -3,7 +3,7 @@
 // list transfer is complete, pending or stalled.
 #include <gtest/gtest.h>
 
-#include "wx/DownloadFlashInfo.h"
+#include "wx/transfers/DownloadFlashInfo.h"
 
 namespace {
 

@@ -16,13 +16,13 @@
 #include <wx/listctrl.h>
 #include <wx/stattext.h>
 
-#include "DialogTestKit.h"
 #include "data/FlashAPI.h"
 #include "data/command/FlashCommands.h"
 #include "support/TempDir.h"
 #include "teds/LocalZone.h"
-#include "wx/DownloadDialog.h"
-#include "wx/SimGatewayKit.h"
+#include "wx/support/DialogTestKit.h"
+#include "wx/support/SimGatewayKit.h"
+#include "wx/transfers/DownloadDialog.h"
 
 namespace studio::test {
 

@@ -8,7 +8,7 @@
 #include <wx/filename.h>
 
 #include "teds/LocalZone.h"
-#include "wx/DownloadRules.h"
+#include "wx/transfers/DownloadRules.h"
 
 namespace {
 

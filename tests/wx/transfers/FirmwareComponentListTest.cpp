@@ -3,8 +3,8 @@
 // reprogramming request, and the rows' check boxes in either user mode.
 #include <gtest/gtest.h>
 
-#include "FirmwareDialogFixture.h"
 #include "wx/controls/CheckedListCtrl.h"
+#include "wx/transfers/FirmwareDialogFixture.h"
 
 namespace studio::test {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "wx/FirmwareDeviceInfo.h"
+#include "wx/transfers/FirmwareDeviceInfo.h"
 
 namespace {
 

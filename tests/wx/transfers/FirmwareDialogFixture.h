@@ -13,11 +13,11 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "FrameDialogFixture.h"
-#include "NodeIdentity.h"
 #include "data/ServiceMessage.h"
-#include "wx/FirmwareDialog.h"
-#include "wx/FirmwareTree.h"
+#include "wx/support/FrameDialogFixture.h"
+#include "wx/support/NodeIdentity.h"
+#include "wx/transfers/FirmwareDialog.h"
+#include "wx/transfers/FirmwareTree.h"
 
 namespace studio::test {
 

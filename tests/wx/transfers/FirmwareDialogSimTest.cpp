@@ -14,18 +14,18 @@
 #include <wx/checkbox.h>
 #include <wx/stattext.h>
 
-#include "DialogTestKit.h"
 #include "data/ServiceMessage.h"
 #include "io/AsyncThread.h"
 #include "io/ManualTimerQueue.h"
 #include "io/RRPHandler.h"
 #include "support/FirmwareFiles.h"
 #include "support/TempDir.h"
-#include "wx/ConnectionDialog.h"
-#include "wx/FirmwareDialog.h"
-#include "wx/FirmwareTree.h"
-#include "wx/SimGatewayKit.h"
 #include "wx/controls/CheckedListCtrl.h"
+#include "wx/devices/ConnectionDialog.h"
+#include "wx/support/DialogTestKit.h"
+#include "wx/support/SimGatewayKit.h"
+#include "wx/transfers/FirmwareDialog.h"
+#include "wx/transfers/FirmwareTree.h"
 
 namespace studio::test {
 namespace {

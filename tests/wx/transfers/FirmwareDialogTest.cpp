@@ -7,8 +7,8 @@
 #include <wx/file.h>
 #include <wx/filedlg.h>
 
-#include "FirmwareDialogFixture.h"
 #include "wx/controls/CheckedListCtrl.h"
+#include "wx/transfers/FirmwareDialogFixture.h"
 
 namespace studio::test {
 namespace {

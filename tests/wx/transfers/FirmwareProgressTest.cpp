@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "FirmwareDialogFixture.h"
+#include "wx/transfers/FirmwareDialogFixture.h"
 
 namespace studio::test {
 namespace {

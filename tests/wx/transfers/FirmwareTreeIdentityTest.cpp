@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "FirmwareDialogFixture.h"
 #include "data/ServiceResponseGetSerialNr.h"
+#include "wx/transfers/FirmwareDialogFixture.h"
 
 namespace studio::test {
 namespace {

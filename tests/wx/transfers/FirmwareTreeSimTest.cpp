@@ -11,13 +11,13 @@
 #include <utility>
 #include <vector>
 
-#include "DialogTestKit.h"
 #include "data/DeviceInfo.h"
 #include "io/ManualTimerQueue.h"
 #include "io/RRPHandler.h"
-#include "wx/FirmwareDialog.h"
-#include "wx/FirmwareTree.h"
-#include "wx/SimGatewayKit.h"
+#include "wx/support/DialogTestKit.h"
+#include "wx/support/SimGatewayKit.h"
+#include "wx/transfers/FirmwareDialog.h"
+#include "wx/transfers/FirmwareTree.h"
 
 namespace studio::test {
 namespace {

@@ -3,7 +3,7 @@
 // window announces.
 #include <gtest/gtest.h>
 
-#include "FirmwareDialogFixture.h"
+#include "wx/transfers/FirmwareDialogFixture.h"
 
 namespace studio::test {
 namespace {

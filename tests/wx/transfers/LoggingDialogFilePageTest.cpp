@@ -9,8 +9,8 @@
 #include <wx/filedlg.h>
 #include <wx/infobar.h>
 
-#include "LoggingDialogFixture.h"
 #include "dll/LogSettings.h"
+#include "wx/transfers/LoggingDialogFixture.h"
 
 namespace studio::test {
 namespace {

@@ -12,8 +12,8 @@
 #include <wx/spinctrl.h>
 #include <wx/textctrl.h>
 
-#include "FrameDialogFixture.h"
-#include "wx/LoggingDialog.h"
+#include "wx/support/FrameDialogFixture.h"
+#include "wx/transfers/LoggingDialog.h"
 
 namespace studio::test {
 

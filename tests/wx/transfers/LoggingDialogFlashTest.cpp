@@ -5,8 +5,8 @@
 
 #include <wx/button.h>
 
-#include "LoggingRecordingFixture.h"
-#include "wx/DialogTestKit.h"
+#include "wx/transfers/LoggingRecordingFixture.h"
+#include "wx/support/DialogTestKit.h"
 #include "data/config/AccelConfig.h"
 
 namespace studio::test {

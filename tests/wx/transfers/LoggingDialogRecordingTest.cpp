@@ -6,8 +6,8 @@
 
 #include <wx/button.h>
 
-#include "LoggingRecordingFixture.h"
 #include "data/config/GlobalSamplingConfig.h"
+#include "wx/transfers/LoggingRecordingFixture.h"
 
 namespace studio::test {
 namespace {

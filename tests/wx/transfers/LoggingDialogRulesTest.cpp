@@ -10,7 +10,7 @@
 #include <filesystem>
 
 #include "support/TempDir.h"
-#include "wx/LoggingDialogRules.h"
+#include "wx/transfers/LoggingDialogRules.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <wx/infobar.h>
 #include <wx/sizer.h>
 
-#include "LoggingDialogFixture.h"
-#include "MainToolbarKit.h"
 #include "wx/controls/CheckedListCtrl.h"
+#include "wx/support/MainToolbarKit.h"
+#include "wx/transfers/LoggingDialogFixture.h"
 
 namespace studio::test {
 namespace {

@@ -11,17 +11,17 @@
 #include <wx/button.h>
 #include <wx/timer.h>
 
-#include "LoggingRecordingFixture.h"
+#include "wx/transfers/LoggingRecordingFixture.h"
 #include "data/TransformSampleNodes.h"
 #include "dll/ConnectionSettings.h"
 #include "io/logger/ProgramRun.h"
 #include "dll/TavorinAPI.h"
 #include "sim/SimDevice.h"
 #include "sim/SimTransport.h"
-#include "wx/BuildPaths.h"
-#include "wx/CommandLine.h"
-#include "wx/GuiListener.h"
-#include "wx/SimGatewayKit.h"
+#include "wx/support/BuildPaths.h"
+#include "wx/app/CommandLine.h"
+#include "wx/app/GuiListener.h"
+#include "wx/support/SimGatewayKit.h"
 
 namespace studio::test {
 namespace {

@@ -8,15 +8,15 @@
 #include <utility>
 #include <vector>
 
-#include "LoggingDialogFixture.h"
-#include "NodeIdentity.h"
 #include "data/TavorinCommands.h"
 #include "data/command/LoggingCommands.h"
-#include "wx/BuildPaths.h"
-#include "wx/ConvertDialog.h"
-#include "wx/FillLossDialog.h"
-#include "wx/SensorSettingsBase.h"
 #include "wx/controls/CheckedListCtrl.h"
+#include "wx/files/ConvertDialog.h"
+#include "wx/files/FillLossDialog.h"
+#include "wx/sensors/SensorSettingsBase.h"
+#include "wx/support/BuildPaths.h"
+#include "wx/support/NodeIdentity.h"
+#include "wx/transfers/LoggingDialogFixture.h"
 
 namespace studio::test {
 

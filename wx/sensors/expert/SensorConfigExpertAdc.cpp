@@ -10,8 +10,8 @@
 #include <wx/xrc/xmlres.h>
 
 #include "data/config/ADCConfig.h"
-#include "wx/SensorConfigExpertDialog.h"
-#include "wx/SensorSettingsAxisFields.h"
+#include "wx/sensors/SensorSettingsAxisFields.h"
+#include "wx/sensors/expert/SensorConfigExpertDialog.h"
 
 namespace {
 

@@ -18,11 +18,11 @@
 #include "data/config/ADC2Config.h"
 #include "data/config/RaskBoardConfig.h"
 #include "data/config/SamplingConfig.h"
-#include "wx/GraphSpec.h"
-#include "wx/SensorAnalogGroups.h"
-#include "wx/SensorConfigExpertDialog.h"
-#include "wx/SensorSettingsAxisFields.h"
-#include "wx/TavorinStudio.h"
+#include "wx/frame/TavorinStudio.h"
+#include "wx/sensors/SensorAnalogGroups.h"
+#include "wx/sensors/SensorSettingsAxisFields.h"
+#include "wx/sensors/expert/SensorConfigExpertDialog.h"
+#include "wx/tracking/GraphSpec.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include <wx/xrc/xmlres.h>
 
 #include "data/ValueType.h"
-#include "wx/MessageBox.h"
-#include "wx/SensorConfigExpertDialog.h"
-#include "wx/SensorConfigExpertRules.h"
-#include "wx/TavorinStudio.h"
+#include "wx/app/MessageBox.h"
 #include "wx/controls/CheckedListCtrl.h"
+#include "wx/frame/TavorinStudio.h"
+#include "wx/sensors/expert/SensorConfigExpertDialog.h"
+#include "wx/sensors/expert/SensorConfigExpertRules.h"
 
 namespace {
 

@@ -17,14 +17,14 @@
 
 #include "data/DeviceInfo.h"
 #include "data/config/RaskBoardConfig.h"
-#include "wx/NodeInfo.h"
-#include "wx/SensorBoardInputs.h"
-#include "wx/SensorConfigExpertDialog.h"
-#include "wx/SensorQueries.h"
-#include "wx/SensorSettingsAnalogCoding.h"
-#include "wx/SensorSettingsAnalogControls.h"
-#include "wx/TavorinStudio.h"
-#include "wx/TavorinStudioConfig.h"
+#include "wx/frame/NodeInfo.h"
+#include "wx/frame/TavorinStudio.h"
+#include "wx/sensors/SensorBoardInputs.h"
+#include "wx/sensors/SensorQueries.h"
+#include "wx/sensors/SensorSettingsAnalogCoding.h"
+#include "wx/sensors/SensorSettingsAnalogControls.h"
+#include "wx/sensors/expert/SensorConfigExpertDialog.h"
+#include "wx/settings/TavorinStudioConfig.h"
 
 namespace {
 

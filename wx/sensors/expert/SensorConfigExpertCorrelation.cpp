@@ -6,7 +6,7 @@
 #include <wx/xrc/xmlres.h>
 
 #include "data/config/CorrelationConfig.h"
-#include "wx/SensorConfigExpertDialog.h"
+#include "wx/sensors/expert/SensorConfigExpertDialog.h"
 
 namespace {
 

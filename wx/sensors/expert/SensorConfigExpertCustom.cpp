@@ -14,8 +14,8 @@
 #include <wx/xrc/xmlres.h>
 
 #include "data/config/ConfigChannel.h"
-#include "wx/SensorConfigExpertDialog.h"
-#include "wx/SensorSettingsAxisFields.h"
+#include "wx/sensors/SensorSettingsAxisFields.h"
+#include "wx/sensors/expert/SensorConfigExpertDialog.h"
 
 namespace {
 

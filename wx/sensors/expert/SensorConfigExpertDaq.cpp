@@ -22,8 +22,8 @@
 #include "data/config/VyraDAQMetadata.h"
 #include "data/config/VyraDAQSettings.h"
 #include "data/config/VyraDAQUserGPIO.h"
-#include "wx/SensorConfigExpertDialog.h"
-#include "wx/SensorSettingsAxisFields.h"
+#include "wx/sensors/SensorSettingsAxisFields.h"
+#include "wx/sensors/expert/SensorConfigExpertDialog.h"
 
 namespace {
 

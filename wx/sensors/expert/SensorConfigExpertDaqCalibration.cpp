@@ -14,11 +14,11 @@
 
 #include "data/command/GccCommands.h"
 #include "data/TavorinCommands.h"
-#include "wx/GuiLibrary.h"
-#include "wx/MessageBox.h"
-#include "wx/SensorConfigExpertDialog.h"
-#include "wx/SensorSettingsAxisFields.h"
-#include "wx/TavorinStudio.h"
+#include "wx/app/GuiLibrary.h"
+#include "wx/app/MessageBox.h"
+#include "wx/sensors/expert/SensorConfigExpertDialog.h"
+#include "wx/sensors/SensorSettingsAxisFields.h"
+#include "wx/frame/TavorinStudio.h"
 
 namespace {
 

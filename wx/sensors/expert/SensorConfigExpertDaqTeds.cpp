@@ -6,9 +6,9 @@
 #include <wx/treectrl.h>
 #include <wx/xrc/xmlres.h>
 
-#include "wx/SensorConfigExpertDialog.h"
-#include "wx/TEDSHandler.h"
-#include "wx/TavorinStudio.h"
+#include "wx/devices/TEDSHandler.h"
+#include "wx/frame/TavorinStudio.h"
+#include "wx/sensors/expert/SensorConfigExpertDialog.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 
 #include "data/config/ConfigType.h"
 #include "data/config/RaskBoardConfig.h"
-#include "wx/SensorSettingsBase.h"
+#include "wx/sensors/SensorSettingsBase.h"
 
 class TavorinStudio;
 struct NodeInfo;

@@ -18,9 +18,9 @@
 #include "data/config/GlobalSamplingConfig.h"
 #include "data/config/RadioConfig.h"
 #include "dll/DebugLog.h"
-#include "wx/SensorConfigExpertDialog.h"
-#include "wx/SensorSettingsDialogRates.h"
-#include "wx/TavorinStudio.h"
+#include "wx/frame/TavorinStudio.h"
+#include "wx/sensors/SensorSettingsDialogRates.h"
+#include "wx/sensors/expert/SensorConfigExpertDialog.h"
 
 namespace {
 

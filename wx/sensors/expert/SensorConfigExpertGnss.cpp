@@ -15,8 +15,8 @@
 
 #include "data/config/GPSConfiguration.h"
 #include "data/config/OtherAxisConfig.h"
-#include "wx/SensorConfigExpertDialog.h"
-#include "wx/SensorConfigExpertOtherAxis.h"
+#include "wx/sensors/expert/SensorConfigExpertDialog.h"
+#include "wx/sensors/expert/SensorConfigExpertOtherAxis.h"
 
 namespace {
 

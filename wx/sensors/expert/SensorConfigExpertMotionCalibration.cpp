@@ -10,9 +10,9 @@
 
 #include "dll/CalibrationSettings.h"
 #include "data/config/SpecificSensorSettings.h"
-#include "wx/SensorConfigExpertDialog.h"
-#include "wx/SensorConfigExpertMotionFields.h"
-#include "wx/SensorSettingsAxisFields.h"
+#include "wx/sensors/expert/SensorConfigExpertDialog.h"
+#include "wx/sensors/expert/SensorConfigExpertMotionFields.h"
+#include "wx/sensors/SensorSettingsAxisFields.h"
 
 namespace {
 

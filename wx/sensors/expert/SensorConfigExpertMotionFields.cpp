@@ -1,4 +1,4 @@
-#include "wx/SensorConfigExpertMotionFields.h"
+#include "wx/sensors/expert/SensorConfigExpertMotionFields.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,7 @@
 #include <wx/choice.h>
 #include <wx/combobox.h>
 
-#include "wx/SensorConfigExpertDialog.h"
+#include "wx/sensors/expert/SensorConfigExpertDialog.h"
 
 namespace expert_motion {
 namespace {

@@ -8,7 +8,7 @@
 
 #include <wx/string.h>
 
-#include "wx/SensorSettingsAxisFields.h"
+#include "wx/sensors/SensorSettingsAxisFields.h"
 
 class SensorConfigExpertDialog;
 class wxChoice;

@@ -10,9 +10,9 @@
 #include "data/config/AccelConfig.h"
 #include "data/config/CompassConfig.h"
 #include "dll/DebugLog.h"
-#include "wx/SensorConfigExpertDialog.h"
-#include "wx/SensorOptionTables.h"
-#include "wx/SensorSettingsAxisFields.h"
+#include "wx/sensors/SensorOptionTables.h"
+#include "wx/sensors/SensorSettingsAxisFields.h"
+#include "wx/sensors/expert/SensorConfigExpertDialog.h"
 
 namespace {
 

@@ -18,9 +18,9 @@
 #include "data/config/ConfigChannel.h"
 #include "data/config/GyroConfig.h"
 #include "dll/DebugLog.h"
-#include "wx/SensorConfigExpertDialog.h"
-#include "wx/SensorConfigExpertMotionFields.h"
-#include "wx/SensorSettingsAxisFields.h"
+#include "wx/sensors/SensorSettingsAxisFields.h"
+#include "wx/sensors/expert/SensorConfigExpertDialog.h"
+#include "wx/sensors/expert/SensorConfigExpertMotionFields.h"
 
 namespace {
 

@@ -17,10 +17,10 @@
 #include "data/config/GenericSensorConfig.h"
 #include "data/config/SpecificSensorSettings.h"
 #include "data/config/TripleAxisConfig.h"
-#include "wx/MessageBox.h"
-#include "wx/SensorConfigExpertDialog.h"
-#include "wx/SensorConfigExpertMotionFields.h"
-#include "wx/SensorSettingsAxisFields.h"
+#include "wx/app/MessageBox.h"
+#include "wx/sensors/SensorSettingsAxisFields.h"
+#include "wx/sensors/expert/SensorConfigExpertDialog.h"
+#include "wx/sensors/expert/SensorConfigExpertMotionFields.h"
 
 namespace {
 

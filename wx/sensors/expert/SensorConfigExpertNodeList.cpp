@@ -11,10 +11,10 @@
 #include "data/ServiceMessage.h"
 #include "data/ValueType.h"
 #include "dll/DebugLog.h"
-#include "wx/SensorConfigExpertDialog.h"
-#include "wx/SensorConfigExpertRules.h"
-#include "wx/TavorinStudio.h"
 #include "wx/controls/CheckedListCtrl.h"
+#include "wx/frame/TavorinStudio.h"
+#include "wx/sensors/expert/SensorConfigExpertDialog.h"
+#include "wx/sensors/expert/SensorConfigExpertRules.h"
 
 namespace {
 

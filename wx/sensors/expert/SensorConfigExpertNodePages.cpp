@@ -20,8 +20,8 @@
 #include "data/config/LoggingConfig.h"
 #include "data/config/RTCConfig.h"
 #include "data/config/StatusConfig.h"
-#include "wx/GraphSpec.h"
-#include "wx/SensorConfigExpertDialog.h"
+#include "wx/sensors/expert/SensorConfigExpertDialog.h"
+#include "wx/tracking/GraphSpec.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "wx/SensorConfigExpertOtherAxis.h"
+#include "wx/sensors/expert/SensorConfigExpertOtherAxis.h"
 
 #include <wx/choice.h>
 #include <wx/stattext.h>
 
 #include "data/config/GenericSensorConfig.h"
 #include "data/config/OtherAxisConfig.h"
-#include "wx/SensorConfigExpertDialog.h"
+#include "wx/sensors/expert/SensorConfigExpertDialog.h"
 
 namespace other_axis_pages {
 

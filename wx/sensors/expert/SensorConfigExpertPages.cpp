@@ -12,9 +12,9 @@
 #include <wx/treectrl.h>
 #include <wx/xrc/xmlres.h>
 
-#include "wx/SensorConfigExpertDialog.h"
-#include "wx/SensorConfigExpertRules.h"
-#include "wx/TavorinStudio.h"
+#include "wx/frame/TavorinStudio.h"
+#include "wx/sensors/expert/SensorConfigExpertDialog.h"
+#include "wx/sensors/expert/SensorConfigExpertRules.h"
 
 namespace {
 

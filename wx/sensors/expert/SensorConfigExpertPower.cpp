@@ -17,8 +17,8 @@
 #include "data/Encoding.h"
 #include "data/config/OtherAxisConfig.h"
 #include "data/config/PowerManagementSettings.h"
-#include "wx/SensorConfigExpertDialog.h"
-#include "wx/SensorConfigExpertOtherAxis.h"
+#include "wx/sensors/expert/SensorConfigExpertDialog.h"
+#include "wx/sensors/expert/SensorConfigExpertOtherAxis.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <wx/xrc/xmlres.h>
 
 #include "data/config/RadioConfig.h"
-#include "wx/SensorConfigExpertDialog.h"
+#include "wx/sensors/expert/SensorConfigExpertDialog.h"
 
 namespace {
 

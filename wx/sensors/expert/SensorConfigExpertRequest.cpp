@@ -7,11 +7,11 @@
 #include <wx/xrc/xmlres.h>
 
 #include "data/config/SpecificSensorSettings.h"
-#include "wx/MessageBox.h"
-#include "wx/SensorConfigExpertDialog.h"
-#include "wx/SensorConfigExpertRules.h"
-#include "wx/TavorinStudio.h"
-#include "wx/TavorinStudioConfig.h"
+#include "wx/app/MessageBox.h"
+#include "wx/frame/TavorinStudio.h"
+#include "wx/sensors/expert/SensorConfigExpertDialog.h"
+#include "wx/sensors/expert/SensorConfigExpertRules.h"
+#include "wx/settings/TavorinStudioConfig.h"
 
 namespace {
 

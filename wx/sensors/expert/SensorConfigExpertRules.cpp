@@ -1,4 +1,4 @@
-#include "wx/SensorConfigExpertRules.h"
+#include "wx/sensors/expert/SensorConfigExpertRules.h"
 
 #include <climits>
 

@@ -25,10 +25,10 @@
 #include "data/config/SingleAxisConfig.h"
 #include "data/config/TOFConfiguration.h"
 #include "data/config/TripleAxisConfig.h"
-#include "wx/GraphSpec.h"
-#include "wx/SensorConfigExpertDialog.h"
-#include "wx/TavorinStudio.h"
-#include "wx/TavorinStudioConfig.h"
+#include "wx/tracking/GraphSpec.h"
+#include "wx/sensors/expert/SensorConfigExpertDialog.h"
+#include "wx/frame/TavorinStudio.h"
+#include "wx/settings/TavorinStudioConfig.h"
 
 namespace {
 

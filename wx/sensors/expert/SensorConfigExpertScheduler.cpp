@@ -11,8 +11,8 @@
 
 #include "data/config/OtherAxisConfig.h"
 #include "data/config/SchedulerSettings.h"
-#include "wx/SensorConfigExpertDialog.h"
-#include "wx/SensorConfigExpertOtherAxis.h"
+#include "wx/sensors/expert/SensorConfigExpertDialog.h"
+#include "wx/sensors/expert/SensorConfigExpertOtherAxis.h"
 
 namespace {
 

@@ -24,10 +24,10 @@
 #include "data/config/SpecificSensorSettings.h"
 #include "data/config/VyraDAQSettings.h"
 #include "dll/DebugLog.h"
-#include "wx/SensorConfigExpertDialog.h"
-#include "wx/SensorOptionTables.h"
-#include "wx/SensorSettingsAxisFields.h"
-#include "wx/TavorinStudio.h"
+#include "wx/frame/TavorinStudio.h"
+#include "wx/sensors/SensorOptionTables.h"
+#include "wx/sensors/SensorSettingsAxisFields.h"
+#include "wx/sensors/expert/SensorConfigExpertDialog.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 
 #include "data/config/OtherAxisConfig.h"
 #include "data/config/TOFConfiguration.h"
-#include "wx/SensorConfigExpertDialog.h"
-#include "wx/SensorConfigExpertOtherAxis.h"
+#include "wx/sensors/expert/SensorConfigExpertDialog.h"
+#include "wx/sensors/expert/SensorConfigExpertOtherAxis.h"
 
 namespace {
 

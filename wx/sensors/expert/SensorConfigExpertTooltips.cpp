@@ -1,12 +1,12 @@
 // The help texts of the expert sensor configuration dialog. They are set
 // at construction and again after each page load, so that a page built on
 // first use gets its texts too; a control that does not exist is skipped.
-#include "wx/SensorConfigExpertTooltips.h"
+#include "wx/sensors/expert/SensorConfigExpertTooltips.h"
 
 #include <iterator>
 
-#include "wx/SensorConfigExpertDialog.h"
 #include "wx/controls/CheckedListCtrl.h"
+#include "wx/sensors/expert/SensorConfigExpertDialog.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include "data/config/OtherAxisConfig.h"
 #include "data/config/PowerManagementSettings.h"
 #include "data/config/RaskBoardConfig.h"
-#include "wx/SensorConfigExpertDialog.h"
-#include "wx/SensorConfigExpertRules.h"
-#include "wx/TavorinStudio.h"
+#include "wx/frame/TavorinStudio.h"
+#include "wx/sensors/expert/SensorConfigExpertDialog.h"
+#include "wx/sensors/expert/SensorConfigExpertRules.h"
 
 namespace {
 

@@ -11,13 +11,13 @@
 
 #include "data/DeviceInfo.h"
 #include "data/config/RaskBoardConfig.h"
-#include "wx/NodeInfo.h"
-#include "wx/SensorBoardInputs.h"
-#include "wx/SensorSettingsAnalogCoding.h"
-#include "wx/SensorSettingsAnalogControls.h"
-#include "wx/SensorSettingsDialog.h"
-#include "wx/TavorinStudio.h"
-#include "wx/TavorinStudioConfig.h"
+#include "wx/frame/NodeInfo.h"
+#include "wx/frame/TavorinStudio.h"
+#include "wx/sensors/SensorBoardInputs.h"
+#include "wx/sensors/SensorSettingsAnalogCoding.h"
+#include "wx/sensors/SensorSettingsAnalogControls.h"
+#include "wx/sensors/novice/SensorSettingsDialog.h"
+#include "wx/settings/TavorinStudioConfig.h"
 
 namespace {
 

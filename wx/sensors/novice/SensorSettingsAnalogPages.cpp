@@ -9,13 +9,13 @@
 
 #include "data/config/ADC2Config.h"
 #include "data/config/RaskBoardConfig.h"
-#include "wx/SensorAnalogGroups.h"
-#include "wx/SensorBoardInputs.h"
-#include "wx/SensorSettingsAnalogControls.h"
-#include "wx/SensorSettingsAxisFields.h"
-#include "wx/SensorSettingsDialog.h"
-#include "wx/SensorSettingsDialogRates.h"
-#include "wx/SensorSettingsSamplingFields.h"
+#include "wx/sensors/SensorAnalogGroups.h"
+#include "wx/sensors/SensorBoardInputs.h"
+#include "wx/sensors/SensorSettingsAnalogControls.h"
+#include "wx/sensors/SensorSettingsAxisFields.h"
+#include "wx/sensors/SensorSettingsDialogRates.h"
+#include "wx/sensors/novice/SensorSettingsDialog.h"
+#include "wx/sensors/novice/SensorSettingsSamplingFields.h"
 
 namespace {
 

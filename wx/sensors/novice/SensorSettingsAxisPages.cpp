@@ -20,11 +20,11 @@
 #include "data/config/SpecificSensorSettings.h"
 #include "data/config/TripleAxisConfig.h"
 #include "dll/DebugLog.h"
-#include "wx/SensorOptionTables.h"
-#include "wx/SensorSettingsAxisFields.h"
-#include "wx/SensorSettingsDialog.h"
-#include "wx/SensorSettingsDialogRates.h"
-#include "wx/SensorSettingsSamplingFields.h"
+#include "wx/sensors/SensorOptionTables.h"
+#include "wx/sensors/SensorSettingsAxisFields.h"
+#include "wx/sensors/SensorSettingsDialogRates.h"
+#include "wx/sensors/novice/SensorSettingsDialog.h"
+#include "wx/sensors/novice/SensorSettingsSamplingFields.h"
 
 namespace {
 

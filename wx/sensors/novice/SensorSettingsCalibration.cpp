@@ -1,10 +1,10 @@
 // Results other windows bring to the sensor dialog: the calibration dialog's
 // results for one sensor, shown on that sensor's page.
-#include "wx/SensorSettingsBase.h"
+#include "wx/sensors/SensorSettingsBase.h"
 
 #include "data/config/ConfigChannel.h"
 #include "dll/CalibrationSettings.h"
-#include "wx/TavorinStudio.h"
+#include "wx/frame/TavorinStudio.h"
 
 namespace {
 

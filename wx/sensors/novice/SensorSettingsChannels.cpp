@@ -1,7 +1,7 @@
 // Sampling-channel services of the pages: the library's custom channels of a
 // node, the channel of an analog-input group, and the data-acquisition
 // channel entries found or made in order.
-#include "wx/SensorSettingsBase.h"
+#include "wx/sensors/SensorSettingsBase.h"
 
 #include <algorithm>
 #include <bitset>
@@ -12,9 +12,9 @@
 #include "data/DeviceInfo.h"
 #include "data/config/ADC2Config.h"
 #include "dll/VyraChannelEdit.h"
-#include "wx/GuiLibrary.h"
-#include "wx/MessageBox.h"
-#include "wx/TavorinStudio.h"
+#include "wx/app/GuiLibrary.h"
+#include "wx/app/MessageBox.h"
+#include "wx/frame/TavorinStudio.h"
 
 namespace {
 

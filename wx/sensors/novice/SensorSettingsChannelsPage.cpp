@@ -11,7 +11,7 @@
 #include <wx/xrc/xmlres.h>
 
 #include "data/config/ConfigChannel.h"
-#include "wx/SensorSettingsDialog.h"
+#include "wx/sensors/novice/SensorSettingsDialog.h"
 
 namespace {
 

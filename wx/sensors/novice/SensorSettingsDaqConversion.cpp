@@ -5,10 +5,10 @@
 
 #include "data/DeviceInfo.h"
 #include "data/config/ConfigChannel.h"
-#include "wx/GuiLibrary.h"
-#include "wx/SensorSettingsDialog.h"
-#include "wx/TavorinStudio.h"
-#include "wx/TavorinStudioConfig.h"
+#include "wx/app/GuiLibrary.h"
+#include "wx/frame/TavorinStudio.h"
+#include "wx/sensors/novice/SensorSettingsDialog.h"
+#include "wx/settings/TavorinStudioConfig.h"
 
 namespace {
 

@@ -28,12 +28,12 @@
 #include "data/config/VyraDAQInputStage.h"
 #include "dll/DebugLog.h"
 #include "dll/VyraChannelEdit.h"
-#include "wx/SensorSettingsAxisFields.h"
-#include "wx/SensorSettingsDialog.h"
-#include "wx/SensorSettingsDialogRates.h"
-#include "wx/SensorSettingsSamplingFields.h"
-#include "wx/TavorinStudio.h"
-#include "wx/TavorinStudioConfig.h"
+#include "wx/frame/TavorinStudio.h"
+#include "wx/sensors/SensorSettingsAxisFields.h"
+#include "wx/sensors/SensorSettingsDialogRates.h"
+#include "wx/sensors/novice/SensorSettingsDialog.h"
+#include "wx/sensors/novice/SensorSettingsSamplingFields.h"
+#include "wx/settings/TavorinStudioConfig.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "wx/SensorSettingsDialog.h"
+#include "wx/sensors/novice/SensorSettingsDialog.h"
 
 #include <iterator>
 
@@ -11,10 +11,10 @@
 #include <wx/treectrl.h>
 #include <wx/xrc/xmlres.h>
 
-#include "wx/FindControl.h"
-#include "wx/TavorinStudio.h"
-#include "wx/TavorinStudioConfig.h"
+#include "wx/app/FindControl.h"
 #include "wx/controls/CheckedListCtrl.h"
+#include "wx/frame/TavorinStudio.h"
+#include "wx/settings/TavorinStudioConfig.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <set>
 
-#include "wx/SensorSettingsBase.h"
+#include "wx/sensors/SensorSettingsBase.h"
 
 class TavorinStudio;
 struct NodeInfo;

@@ -14,13 +14,13 @@
 #include <wx/xrc/xmlres.h>
 
 #include "data/config/SpecificSensorSettings.h"
-#include "wx/CallJournal.h"
-#include "wx/LoggingDialog.h"
-#include "wx/MessageBox.h"
-#include "wx/SensorSettingsDialog.h"
-#include "wx/SensorSettingsDialogPageNames.h"
-#include "wx/TavorinStudio.h"
-#include "wx/TavorinStudioConfig.h"
+#include "wx/app/CallJournal.h"
+#include "wx/app/MessageBox.h"
+#include "wx/frame/TavorinStudio.h"
+#include "wx/sensors/novice/SensorSettingsDialog.h"
+#include "wx/sensors/novice/SensorSettingsDialogPageNames.h"
+#include "wx/settings/TavorinStudioConfig.h"
+#include "wx/transfers/LoggingDialog.h"
 
 namespace {
 

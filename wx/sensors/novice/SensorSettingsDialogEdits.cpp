@@ -15,10 +15,10 @@
 #include "data/config/GlobalSamplingConfig.h"
 #include "data/config/RadioConfig.h"
 #include "dll/DebugLog.h"
-#include "wx/SensorSettingsDialog.h"
-#include "wx/SensorSettingsDialogPageNames.h"
-#include "wx/SensorSettingsDialogRates.h"
-#include "wx/TavorinStudio.h"
+#include "wx/frame/TavorinStudio.h"
+#include "wx/sensors/SensorSettingsDialogRates.h"
+#include "wx/sensors/novice/SensorSettingsDialog.h"
+#include "wx/sensors/novice/SensorSettingsDialogPageNames.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <wx/xrc/xmlres.h>
 
 #include "data/ServiceMessage.h"
-#include "wx/SensorSettingsDialog.h"
-#include "wx/TavorinStudio.h"
+#include "wx/frame/TavorinStudio.h"
+#include "wx/sensors/novice/SensorSettingsDialog.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include "data/DeviceInfo.h"
 #include "data/config/GlobalSamplingConfig.h"
 #include "data/config/RadioConfig.h"
-#include "wx/SensorOptionTables.h"
-#include "wx/SensorSettingsDialog.h"
-#include "wx/SensorSettingsDialogRates.h"
-#include "wx/TavorinStudio.h"
+#include "wx/frame/TavorinStudio.h"
+#include "wx/sensors/SensorOptionTables.h"
+#include "wx/sensors/SensorSettingsDialogRates.h"
+#include "wx/sensors/novice/SensorSettingsDialog.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <wx/treectrl.h>
 #include <wx/xrc/xmlres.h>
 
-#include "wx/FindControl.h"
-#include "wx/SensorSettingsDialog.h"
-#include "wx/SensorSettingsDialogPageNames.h"
-#include "wx/TavorinStudio.h"
+#include "wx/app/FindControl.h"
+#include "wx/frame/TavorinStudio.h"
+#include "wx/sensors/novice/SensorSettingsDialog.h"
+#include "wx/sensors/novice/SensorSettingsDialogPageNames.h"
 
 namespace {
 

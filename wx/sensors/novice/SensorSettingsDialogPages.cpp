@@ -14,8 +14,8 @@
 #include <wx/treectrl.h>
 #include <wx/xrc/xmlres.h>
 
-#include "wx/SensorSettingsDialog.h"
-#include "wx/TavorinStudio.h"
+#include "wx/frame/TavorinStudio.h"
+#include "wx/sensors/novice/SensorSettingsDialog.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "data/DeviceInfo.h"
 #include "data/config/GlobalSamplingConfig.h"
 #include "data/config/RadioConfig.h"
-#include "wx/SensorSettingsDialog.h"
-#include "wx/SensorSettingsDialogRates.h"
-#include "wx/TavorinStudio.h"
+#include "wx/frame/TavorinStudio.h"
+#include "wx/sensors/SensorSettingsDialogRates.h"
+#include "wx/sensors/novice/SensorSettingsDialog.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "wx/SensorSettingsDialog.h"
 #include "wx/controls/CheckedListCtrl.h"
+#include "wx/sensors/novice/SensorSettingsDialog.h"
 
 namespace {
 

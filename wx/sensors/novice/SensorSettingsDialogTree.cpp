@@ -11,8 +11,8 @@
 #include "data/config/GenericSensorConfig.h"
 #include "data/config/RaskBoardConfig.h"
 #include "data/config/SpecificSensorSettings.h"
-#include "wx/SensorSettingsDialog.h"
-#include "wx/TavorinStudio.h"
+#include "wx/frame/TavorinStudio.h"
+#include "wx/sensors/novice/SensorSettingsDialog.h"
 
 namespace {
 

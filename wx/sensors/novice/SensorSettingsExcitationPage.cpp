@@ -8,8 +8,8 @@
 #include "data/config/GenericSensorConfig.h"
 #include "data/config/OtherAxisConfig.h"
 #include "data/config/PowerManagementSettings.h"
-#include "wx/SensorSettingsAxisFields.h"
-#include "wx/SensorSettingsDialog.h"
+#include "wx/sensors/SensorSettingsAxisFields.h"
+#include "wx/sensors/novice/SensorSettingsDialog.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The sensor dialogs' information bar and the helpers that find controls and
 // tree items by name.
-#include "wx/SensorSettingsBase.h"
+#include "wx/sensors/SensorSettingsBase.h"
 
 #include <wx/infobar.h>
 #include <wx/sizer.h>
@@ -8,7 +8,7 @@
 #include <wx/treectrl.h>
 #include <wx/xrc/xmlres.h>
 
-#include "wx/TavorinStudio.h"
+#include "wx/frame/TavorinStudio.h"
 
 void SensorConfigDialog::InitializeInfoBar(wxStaticText* placeholder)
 {

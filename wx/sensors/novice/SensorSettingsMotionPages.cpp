@@ -17,12 +17,12 @@
 #include "data/config/ConfigChannel.h"
 #include "data/config/GyroConfig.h"
 #include "dll/DebugLog.h"
-#include "wx/SensorOptionTables.h"
-#include "wx/SensorSettingsAxisFields.h"
-#include "wx/SensorSettingsDialog.h"
-#include "wx/SensorSettingsDialogRates.h"
-#include "wx/SensorSettingsSamplingFields.h"
-#include "wx/TavorinStudio.h"
+#include "wx/frame/TavorinStudio.h"
+#include "wx/sensors/SensorOptionTables.h"
+#include "wx/sensors/SensorSettingsAxisFields.h"
+#include "wx/sensors/SensorSettingsDialogRates.h"
+#include "wx/sensors/novice/SensorSettingsDialog.h"
+#include "wx/sensors/novice/SensorSettingsSamplingFields.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The node list of the sensor dialogs: the nodes of the selected connection,
 // the focused row naming the shown node, the checked rows receiving.
-#include "wx/SensorSettingsBase.h"
+#include "wx/sensors/SensorSettingsBase.h"
 
 #include <algorithm>
 
@@ -11,9 +11,9 @@
 #include <wx/treectrl.h>
 
 #include "data/DeviceInfo.h"
-#include "wx/GuiLibrary.h"
-#include "wx/TavorinStudio.h"
+#include "wx/app/GuiLibrary.h"
 #include "wx/controls/CheckedListCtrl.h"
+#include "wx/frame/TavorinStudio.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // What other windows ask the sensor dialog about the nodes, and the names it
 // gives sensors and channels. Each query reads one fixed store on a fixed
 // port and has a fixed answer where there is no configuration.
-#include "wx/SensorSettingsBase.h"
+#include "wx/sensors/SensorSettingsBase.h"
 
 #include <algorithm>
 
@@ -10,7 +10,7 @@
 #include "data/DeviceInfo.h"
 #include "data/config/GlobalSamplingConfig.h"
 #include "data/config/PowerManagementSettings.h"
-#include "wx/TavorinStudio.h"
+#include "wx/frame/TavorinStudio.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "wx/SensorSettingsSamplingFields.h"
+#include "wx/sensors/novice/SensorSettingsSamplingFields.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,9 +6,9 @@
 #include <wx/combobox.h>
 #include <wx/icon.h>
 
-#include "wx/SensorSettingsAxisFields.h"
-#include "wx/SensorSettingsBase.h"
-#include "wx/SensorSettingsDialogRates.h"
+#include "wx/sensors/SensorSettingsAxisFields.h"
+#include "wx/sensors/SensorSettingsBase.h"
+#include "wx/sensors/SensorSettingsDialogRates.h"
 
 namespace sampling_fields {
 namespace {

@@ -9,8 +9,8 @@
 
 #include "data/config/SpecificSensorSettings.h"
 #include "dll/CalibrationSettings.h"
-#include "wx/SensorSettingsAxisFields.h"
-#include "wx/SensorSettingsDialog.h"
+#include "wx/sensors/SensorSettingsAxisFields.h"
+#include "wx/sensors/novice/SensorSettingsDialog.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 // The one door through which the GUI sends node configurations, and the IO
 // operations of the IO port dialog built on it.
-#include "wx/SensorSettingsBase.h"
+#include "wx/sensors/SensorSettingsBase.h"
 
 #include <algorithm>
 
 #include "data/config/GenericSensorConfig.h"
 #include "data/config/OtherAxisConfig.h"
-#include "wx/GuiLibrary.h"
-#include "wx/TavorinStudio.h"
-#include "wx/TavorinStudioConfig.h"
+#include "wx/app/GuiLibrary.h"
+#include "wx/frame/TavorinStudio.h"
+#include "wx/settings/TavorinStudioConfig.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include "data/config/IMAConfig.h"
 #include "data/config/RTCConfig.h"
 #include "data/config/StatusConfig.h"
-#include "wx/SensorSettingsAxisFields.h"
-#include "wx/SensorSettingsDialog.h"
-#include "wx/SensorSettingsSamplingFields.h"
+#include "wx/sensors/SensorSettingsAxisFields.h"
+#include "wx/sensors/novice/SensorSettingsDialog.h"
+#include "wx/sensors/novice/SensorSettingsSamplingFields.h"
 
 namespace {
 

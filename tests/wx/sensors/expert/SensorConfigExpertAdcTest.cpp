@@ -17,7 +17,7 @@
 #include "data/Encoding.h"
 #include "data/config/ADCConfig.h"
 #include "data/config/CorrelationConfig.h"
-#include "wx/SensorConfigExpertLiveFixture.h"
+#include "wx/sensors/expert/SensorConfigExpertLiveFixture.h"
 
 namespace studio::test {
 namespace {

@@ -10,7 +10,7 @@
 #include <wx/combobox.h>
 
 #include "data/config/ADC2Config.h"
-#include "wx/SensorConfigExpertLiveFixture.h"
+#include "wx/sensors/expert/SensorConfigExpertLiveFixture.h"
 
 namespace studio::test {
 namespace {

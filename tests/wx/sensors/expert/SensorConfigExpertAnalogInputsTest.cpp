@@ -20,7 +20,7 @@
 #include "data/config/ADC2Config.h"
 #include "data/config/IMAConfig.h"
 #include "data/config/RaskBoardConfig.h"
-#include "wx/SensorConfigExpertAnalogPageFixture.h"
+#include "wx/sensors/expert/SensorConfigExpertAnalogPageFixture.h"
 
 namespace studio::test {
 namespace {

@@ -11,7 +11,7 @@
 #include <wx/choice.h>
 #include <wx/combobox.h>
 
-#include "wx/SensorConfigExpertFixture.h"
+#include "wx/sensors/expert/SensorConfigExpertFixture.h"
 
 namespace studio::test {
 

@@ -12,7 +12,7 @@
 #include <wx/combobox.h>
 
 #include "data/config/ADC2Config.h"
-#include "wx/SensorConfigExpertApplyLive.h"
+#include "wx/sensors/expert/SensorConfigExpertApplyLive.h"
 
 namespace studio::test {
 namespace {

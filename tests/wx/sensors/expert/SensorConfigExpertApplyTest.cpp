@@ -18,8 +18,8 @@
 #include <wx/treectrl.h>
 
 #include "data/command/ServiceCommands.h"
-#include "wx/CommandLine.h"
-#include "wx/SensorConfigExpertApplyLive.h"
+#include "wx/app/CommandLine.h"
+#include "wx/sensors/expert/SensorConfigExpertApplyLive.h"
 
 namespace studio::test {
 namespace {

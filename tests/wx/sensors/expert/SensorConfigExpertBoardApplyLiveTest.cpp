@@ -13,7 +13,7 @@
 
 #include "data/config/ADC2Config.h"
 #include "data/config/RaskBoardConfig.h"
-#include "wx/SensorConfigExpertApplyLive.h"
+#include "wx/sensors/expert/SensorConfigExpertApplyLive.h"
 
 namespace studio::test {
 namespace {

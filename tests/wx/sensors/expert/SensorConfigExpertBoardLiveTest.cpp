@@ -12,7 +12,7 @@
 
 #include "data/Encoding.h"
 #include "data/config/RaskBoardConfig.h"
-#include "wx/SensorConfigExpertLiveFixture.h"
+#include "wx/sensors/expert/SensorConfigExpertLiveFixture.h"
 
 namespace studio::test {
 namespace {

@@ -15,9 +15,9 @@
 
 #include "data/config/ADC2Config.h"
 #include "data/config/RaskBoardConfig.h"
-#include "wx/NodeInfo.h"
-#include "wx/SensorConfigExpertAnalogPageFixture.h"
-#include "wx/TavorinStudioConfig.h"
+#include "wx/frame/NodeInfo.h"
+#include "wx/sensors/expert/SensorConfigExpertAnalogPageFixture.h"
+#include "wx/settings/TavorinStudioConfig.h"
 
 namespace studio::test {
 namespace {

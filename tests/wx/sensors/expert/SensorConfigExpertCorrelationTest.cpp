@@ -11,7 +11,7 @@
 
 #include "data/Encoding.h"
 #include "data/config/CorrelationConfig.h"
-#include "wx/SensorConfigExpertFixture.h"
+#include "wx/sensors/expert/SensorConfigExpertFixture.h"
 
 namespace studio::test {
 namespace {

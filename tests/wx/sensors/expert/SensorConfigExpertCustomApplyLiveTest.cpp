@@ -13,9 +13,9 @@
 
 #include "data/config/ConfigChannel.h"
 #include "dll/TavorinAPI.h"
-#include "wx/NodeInfo.h"
-#include "wx/SensorConfigExpertApplyLive.h"
-#include "wx/TavorinStudioConfig.h"
+#include "wx/frame/NodeInfo.h"
+#include "wx/sensors/expert/SensorConfigExpertApplyLive.h"
+#include "wx/settings/TavorinStudioConfig.h"
 
 namespace studio::test {
 namespace {

@@ -13,9 +13,9 @@
 #include <wx/stattext.h>
 
 #include "data/config/ConfigChannel.h"
-#include "wx/NodeInfo.h"
-#include "wx/SensorConfigExpertFixture.h"
-#include "wx/TavorinStudioConfig.h"
+#include "wx/frame/NodeInfo.h"
+#include "wx/sensors/expert/SensorConfigExpertFixture.h"
+#include "wx/settings/TavorinStudioConfig.h"
 
 namespace studio::test {
 namespace {

@@ -16,8 +16,8 @@
 #include "data/command/ServiceCommands.h"
 #include "data/config/VyraDAQMetadata.h"
 #include "data/config/VyraDAQUserGPIO.h"
-#include "wx/SensorConfigExpertApplyLive.h"
-#include "wx/SensorSettingsNoviceDaqFixture.h"
+#include "wx/sensors/SensorSettingsNoviceDaqFixture.h"
+#include "wx/sensors/expert/SensorConfigExpertApplyLive.h"
 
 namespace studio::test {
 namespace {

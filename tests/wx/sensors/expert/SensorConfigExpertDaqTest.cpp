@@ -27,9 +27,9 @@
 #include "data/config/VyraDAQMetadata.h"
 #include "data/config/VyraDAQSettings.h"
 #include "data/config/VyraDAQUserGPIO.h"
-#include "wx/DialogTestKit.h"
-#include "wx/SensorConfigExpertFixture.h"
 #include "wx/controls/CheckedListCtrl.h"
+#include "wx/sensors/expert/SensorConfigExpertFixture.h"
+#include "wx/support/DialogTestKit.h"
 
 namespace studio::test {
 namespace {

@@ -29,14 +29,14 @@
 
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
-#include "wx/BuiltArchive.h"
-#include "wx/DialogTestKit.h"
-#include "wx/LayoutVariant.h"
-#include "wx/MainFrameFixture.h"
-#include "wx/SensorConfigExpertDialog.h"
+#include "wx/support/BuiltArchive.h"
+#include "wx/support/DialogTestKit.h"
+#include "wx/sensors/LayoutVariant.h"
+#include "wx/support/MainFrameFixture.h"
+#include "wx/sensors/expert/SensorConfigExpertDialog.h"
 #include "wx/controls/CheckedListCtrl.h"
-#include "wx/SensorDialogPagesKit.h"
-#include "wx/SensorSettingsFixture.h"
+#include "wx/sensors/SensorDialogPagesKit.h"
+#include "wx/support/SensorSettingsFixture.h"
 
 namespace studio::test {
 

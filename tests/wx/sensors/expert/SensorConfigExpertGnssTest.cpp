@@ -15,7 +15,7 @@
 #include "data/config/GPSConfiguration.h"
 #include "data/config/GenericSensorConfig.h"
 #include "data/config/OtherAxisConfig.h"
-#include "wx/SensorConfigExpertFixture.h"
+#include "wx/sensors/expert/SensorConfigExpertFixture.h"
 
 namespace studio::test {
 namespace {

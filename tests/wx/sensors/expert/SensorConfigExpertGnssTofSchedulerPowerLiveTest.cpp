@@ -19,7 +19,7 @@
 #include "data/config/PowerManagementSettings.h"
 #include "data/config/SchedulerSettings.h"
 #include "data/config/TOFConfiguration.h"
-#include "wx/SensorConfigExpertLiveFixture.h"
+#include "wx/sensors/expert/SensorConfigExpertLiveFixture.h"
 
 namespace studio::test {
 namespace {

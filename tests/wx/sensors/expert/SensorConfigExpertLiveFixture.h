@@ -14,10 +14,10 @@
 #include "dll/TavorinAPI.h"
 #include "sim/SimDevice.h"
 #include "sim/SimTransport.h"
-#include "wx/CallJournal.h"
-#include "wx/GuiListener.h"
-#include "wx/SensorConfigExpertFixture.h"
-#include "wx/SimGatewayKit.h"
+#include "wx/app/CallJournal.h"
+#include "wx/app/GuiListener.h"
+#include "wx/sensors/expert/SensorConfigExpertFixture.h"
+#include "wx/support/SimGatewayKit.h"
 
 namespace studio::test {
 

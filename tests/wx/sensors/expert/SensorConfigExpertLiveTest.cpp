@@ -8,7 +8,7 @@
 
 #include <wx/combobox.h>
 
-#include "wx/SensorConfigExpertLiveFixture.h"
+#include "wx/sensors/expert/SensorConfigExpertLiveFixture.h"
 
 namespace studio::test {
 namespace {

@@ -15,7 +15,7 @@
 #include "data/config/SingleAxisConfig.h"
 #include "data/config/TripleAxisConfig.h"
 #include "dll/CalibrationSettings.h"
-#include "wx/SensorConfigExpertFixture.h"
+#include "wx/sensors/expert/SensorConfigExpertFixture.h"
 
 namespace studio::test {
 namespace {

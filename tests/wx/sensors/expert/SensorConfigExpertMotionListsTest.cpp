@@ -11,7 +11,7 @@
 
 #include "data/config/AccelConfig.h"
 #include "data/config/CompassConfig.h"
-#include "wx/SensorConfigExpertFixture.h"
+#include "wx/sensors/expert/SensorConfigExpertFixture.h"
 
 namespace studio::test {
 namespace {

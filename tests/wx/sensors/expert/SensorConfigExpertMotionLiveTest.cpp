@@ -18,7 +18,7 @@
 #include "data/config/GenericSensorConfig.h"
 #include "data/config/GyroConfig.h"
 #include "data/config/TripleAxisConfig.h"
-#include "wx/SensorConfigExpertLiveFixture.h"
+#include "wx/sensors/expert/SensorConfigExpertLiveFixture.h"
 
 namespace studio::test {
 namespace {

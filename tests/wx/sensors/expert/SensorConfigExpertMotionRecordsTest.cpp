@@ -17,7 +17,7 @@
 #include "data/config/CompassConfig.h"
 #include "data/config/GyroConfig.h"
 #include "data/config/TripleAxisConfig.h"
-#include "wx/SensorConfigExpertFixture.h"
+#include "wx/sensors/expert/SensorConfigExpertFixture.h"
 
 namespace studio::test {
 namespace {

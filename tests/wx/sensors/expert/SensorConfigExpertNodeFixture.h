@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "wx/SensorConfigExpertFixture.h"
+#include "wx/sensors/expert/SensorConfigExpertFixture.h"
 
 namespace studio::test {
 

@@ -17,8 +17,8 @@
 #include "data/ServiceResponseGetVersion.h"
 #include "data/config/DualAxisConfig.h"
 #include "data/config/RadioConfig.h"
-#include "wx/SensorConfigExpertFixture.h"
 #include "wx/controls/CheckedListCtrl.h"
+#include "wx/sensors/expert/SensorConfigExpertFixture.h"
 
 namespace studio::test {
 namespace {

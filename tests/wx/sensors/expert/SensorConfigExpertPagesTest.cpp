@@ -15,9 +15,9 @@
 #include "data/config/PowerManagementSettings.h"
 #include "data/config/RadioConfig.h"
 #include "data/config/RaskBoardConfig.h"
-#include "wx/DialogTestKit.h"
-#include "wx/SensorConfigExpertFixture.h"
-#include "wx/SensorConfigExpertRules.h"
+#include "wx/sensors/expert/SensorConfigExpertFixture.h"
+#include "wx/sensors/expert/SensorConfigExpertRules.h"
+#include "wx/support/DialogTestKit.h"
 
 namespace studio::test {
 namespace {

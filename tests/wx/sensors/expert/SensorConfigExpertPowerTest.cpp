@@ -16,7 +16,7 @@
 #include "data/config/GenericSensorConfig.h"
 #include "data/config/OtherAxisConfig.h"
 #include "data/config/PowerManagementSettings.h"
-#include "wx/SensorConfigExpertFixture.h"
+#include "wx/sensors/expert/SensorConfigExpertFixture.h"
 
 namespace studio::test {
 namespace {

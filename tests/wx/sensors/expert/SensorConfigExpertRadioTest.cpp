@@ -12,7 +12,7 @@
 #include <wx/textctrl.h>
 
 #include "data/config/RadioConfig.h"
-#include "wx/SensorConfigExpertApplyLive.h"
+#include "wx/sensors/expert/SensorConfigExpertApplyLive.h"
 
 namespace studio::test {
 namespace {

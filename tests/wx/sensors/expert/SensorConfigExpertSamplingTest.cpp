@@ -14,7 +14,7 @@
 #include "data/config/AccelConfig.h"
 #include "data/config/GPSConfiguration.h"
 #include "data/config/TripleAxisConfig.h"
-#include "wx/SensorConfigExpertFixture.h"
+#include "wx/sensors/expert/SensorConfigExpertFixture.h"
 
 namespace studio::test {
 namespace {

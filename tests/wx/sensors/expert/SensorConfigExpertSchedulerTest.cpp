@@ -15,7 +15,7 @@
 #include "data/config/GenericSensorConfig.h"
 #include "data/config/OtherAxisConfig.h"
 #include "data/config/SchedulerSettings.h"
-#include "wx/SensorConfigExpertNodeFixture.h"
+#include "wx/sensors/expert/SensorConfigExpertNodeFixture.h"
 
 namespace studio::test {
 namespace {

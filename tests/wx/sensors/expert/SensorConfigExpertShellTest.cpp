@@ -15,8 +15,8 @@
 #include <wx/menu.h>
 #include <wx/panel.h>
 
-#include "wx/DialogTestKit.h"
-#include "wx/SensorConfigExpertFixture.h"
+#include "wx/sensors/expert/SensorConfigExpertFixture.h"
+#include "wx/support/DialogTestKit.h"
 
 namespace studio::test {
 namespace {

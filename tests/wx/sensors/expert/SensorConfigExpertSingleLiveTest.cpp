@@ -13,7 +13,7 @@
 #include "data/config/ChipSpecificSettings.h"
 #include "data/config/GenericSensorConfig.h"
 #include "data/config/SingleAxisConfig.h"
-#include "wx/SensorConfigExpertLiveFixture.h"
+#include "wx/sensors/expert/SensorConfigExpertLiveFixture.h"
 
 namespace studio::test {
 namespace {

@@ -19,7 +19,7 @@
 #include "data/config/ChipSpecificSettings.h"
 #include "data/config/GenericSensorConfig.h"
 #include "data/config/SingleAxisConfig.h"
-#include "wx/SensorConfigExpertFixture.h"
+#include "wx/sensors/expert/SensorConfigExpertFixture.h"
 
 namespace studio::test {
 namespace {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "data/config/ADCConfig.h"
-#include "wx/SensorConfigExpertFixture.h"
-#include "wx/SensorConfigExpertTooltips.h"
+#include "wx/sensors/expert/SensorConfigExpertFixture.h"
+#include "wx/sensors/expert/SensorConfigExpertTooltips.h"
 
 namespace studio::test {
 namespace {

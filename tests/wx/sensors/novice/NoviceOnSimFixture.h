@@ -11,9 +11,9 @@
 
 #include "data/TavorinConfig.h"
 #include "data/config/GenericSensorConfig.h"
-#include "wx/ExternalSimNode.h"
-#include "wx/DialogTestKit.h"
-#include "wx/SensorSettingsNoviceGlobalFixture.h"
+#include "wx/support/ExternalSimNode.h"
+#include "wx/support/DialogTestKit.h"
+#include "wx/sensors/SensorSettingsNoviceGlobalFixture.h"
 
 namespace studio::test {
 

@@ -2,7 +2,7 @@
 // channel, and calibration results shown on the calibrated sensor's page.
 #include "data/config/AccelConfig.h"
 #include "data/config/TripleAxisConfig.h"
-#include "wx/SensorSettingsFixture.h"
+#include "wx/support/SensorSettingsFixture.h"
 
 namespace studio::test {
 namespace {

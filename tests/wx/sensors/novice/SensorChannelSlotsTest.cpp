@@ -13,8 +13,8 @@
 #include "data/config/VyraDAQInputStage.h"
 #include "data/config/VyraDAQMetadata.h"
 #include "data/config/VyraDAQUserGPIO.h"
-#include "wx/SensorSettingsFixture.h"
-#include "wx/TavorinStudioConfig.h"
+#include "wx/settings/TavorinStudioConfig.h"
+#include "wx/support/SensorSettingsFixture.h"
 
 namespace studio::test {
 namespace {

@@ -1,7 +1,7 @@
 // The way back from a power-management item of the expert dialog's tree to
 // its entry, read from a real tree.
 #include "data/config/PowerManagementSettings.h"
-#include "wx/SensorSettingsFixture.h"
+#include "wx/support/SensorSettingsFixture.h"
 
 namespace studio::test {
 namespace {

@@ -1,6 +1,6 @@
 // The sensor dialogs' node list, information bar and control helpers.
 #include "data/config/StatusConfig.h"
-#include "wx/SensorSettingsFixture.h"
+#include "wx/support/SensorSettingsFixture.h"
 
 namespace studio::test {
 namespace {

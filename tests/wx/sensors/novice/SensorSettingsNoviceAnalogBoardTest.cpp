@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "wx/DialogTestKit.h"
-#include "wx/SensorSettingsNoviceAnalogFixture.h"
+#include "wx/sensors/novice/SensorSettingsNoviceAnalogFixture.h"
+#include "wx/support/DialogTestKit.h"
 
 namespace studio::test {
 namespace {

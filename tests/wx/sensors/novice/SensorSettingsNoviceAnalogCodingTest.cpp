@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "data/config/RaskBoardConfig.h"
-#include "wx/SensorSettingsAnalogCoding.h"
+#include "wx/sensors/SensorSettingsAnalogCoding.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 
 #include "data/config/ADC2Config.h"
 #include "data/config/RaskBoardConfig.h"
-#include "wx/NodeInfo.h"
-#include "wx/SensorSettingsAnalogCoding.h"
-#include "wx/SensorSettingsNoviceSensorFixture.h"
-#include "wx/TavorinStudioConfig.h"
+#include "wx/frame/NodeInfo.h"
+#include "wx/sensors/SensorSettingsAnalogCoding.h"
+#include "wx/sensors/SensorSettingsNoviceSensorFixture.h"
+#include "wx/settings/TavorinStudioConfig.h"
 
 namespace studio::test {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "data/config/IMAConfig.h"
-#include "wx/SensorSettingsNoviceAnalogFixture.h"
+#include "wx/sensors/novice/SensorSettingsNoviceAnalogFixture.h"
 
 namespace studio::test {
 namespace {

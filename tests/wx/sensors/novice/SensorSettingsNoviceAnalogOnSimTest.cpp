@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "data/Encoding.h"
-#include "wx/NoviceOnSimFixture.h"
-#include "wx/SensorSettingsNoviceAnalogFixture.h"
+#include "wx/sensors/novice/NoviceOnSimFixture.h"
+#include "wx/sensors/novice/SensorSettingsNoviceAnalogFixture.h"
 
 namespace studio::test {
 namespace {

@@ -9,9 +9,9 @@
 #include <wx/infobar.h>
 
 #include "data/Encoding.h"
-#include "wx/DialogTestKit.h"
-#include "wx/LoggingDialog.h"
-#include "wx/SensorSettingsNoviceGlobalFixture.h"
+#include "wx/sensors/SensorSettingsNoviceGlobalFixture.h"
+#include "wx/support/DialogTestKit.h"
+#include "wx/transfers/LoggingDialog.h"
 
 namespace studio::test {
 namespace {

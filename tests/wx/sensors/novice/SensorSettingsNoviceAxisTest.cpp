@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "support/LogCapture.h"
-#include "wx/DialogTestKit.h"
-#include "wx/SensorSettingsNoviceSensorFixture.h"
+#include "wx/sensors/SensorSettingsNoviceSensorFixture.h"
+#include "wx/support/DialogTestKit.h"
 
 namespace studio::test {
 namespace {

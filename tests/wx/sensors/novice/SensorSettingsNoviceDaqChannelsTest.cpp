@@ -7,7 +7,7 @@
 
 #include "data/config/IMAConfig.h"
 #include "data/config/StatusConfig.h"
-#include "wx/SensorSettingsNoviceDaqFixture.h"
+#include "wx/sensors/SensorSettingsNoviceDaqFixture.h"
 
 namespace studio::test {
 namespace {

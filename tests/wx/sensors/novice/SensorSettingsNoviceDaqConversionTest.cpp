@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "wx/SensorSettingsNoviceDaqFixture.h"
+#include "wx/sensors/SensorSettingsNoviceDaqFixture.h"
 
 namespace studio::test {
 namespace {

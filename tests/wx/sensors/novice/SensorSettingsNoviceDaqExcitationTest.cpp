@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "wx/DialogTestKit.h"
-#include "wx/SensorSettingsNoviceDaqFixture.h"
+#include "wx/sensors/SensorSettingsNoviceDaqFixture.h"
+#include "wx/support/DialogTestKit.h"
 
 namespace studio::test {
 namespace {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "data/Encoding.h"
-#include "wx/NoviceOnSimFixture.h"
-#include "wx/SensorSettingsNoviceDaqFixture.h"
+#include "wx/sensors/SensorSettingsNoviceDaqFixture.h"
+#include "wx/sensors/novice/NoviceOnSimFixture.h"
 
 namespace studio::test {
 namespace {

@@ -9,8 +9,8 @@
 
 #include <wx/hyperlink.h>
 
-#include "wx/DialogTestKit.h"
-#include "wx/SensorSettingsNoviceDaqFixture.h"
+#include "wx/sensors/SensorSettingsNoviceDaqFixture.h"
+#include "wx/support/DialogTestKit.h"
 
 namespace studio::test {
 namespace {

@@ -9,7 +9,7 @@
 #include "data/ServiceResponseGetSerialNr.h"
 #include "data/ServiceResponseGetVersion.h"
 #include "data/config/StatusConfig.h"
-#include "wx/SensorSettingsNoviceGlobalFixture.h"
+#include "wx/sensors/SensorSettingsNoviceGlobalFixture.h"
 
 namespace studio::test {
 namespace {

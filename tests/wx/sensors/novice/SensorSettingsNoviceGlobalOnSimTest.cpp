@@ -13,7 +13,7 @@
 #include <wx/uiaction.h>
 
 #include "data/Encoding.h"
-#include "wx/NoviceOnSimFixture.h"
+#include "wx/sensors/novice/NoviceOnSimFixture.h"
 
 namespace studio::test {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "wx/SensorSettingsNoviceGlobalFixture.h"
+#include "wx/sensors/SensorSettingsNoviceGlobalFixture.h"
 
 namespace studio::test {
 namespace {

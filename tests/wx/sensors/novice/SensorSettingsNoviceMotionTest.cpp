@@ -10,7 +10,7 @@
 #include <wx/collpane.h>
 
 #include "support/LogCapture.h"
-#include "wx/SensorSettingsNoviceSensorFixture.h"
+#include "wx/sensors/SensorSettingsNoviceSensorFixture.h"
 
 namespace studio::test {
 namespace {

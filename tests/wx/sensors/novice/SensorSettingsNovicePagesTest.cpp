@@ -21,8 +21,8 @@
 #include "data/config/SingleAxisConfig.h"
 #include "data/config/StatusConfig.h"
 #include "data/config/TripleAxisConfig.h"
-#include "wx/DialogTestKit.h"
-#include "wx/SensorSettingsNoviceTreeFixture.h"
+#include "wx/sensors/SensorSettingsNoviceTreeFixture.h"
+#include "wx/support/DialogTestKit.h"
 
 namespace studio::test {
 namespace {

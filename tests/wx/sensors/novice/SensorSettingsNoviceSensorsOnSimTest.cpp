@@ -10,8 +10,8 @@
 
 #include "data/Encoding.h"
 #include "data/config/AccelConfig.h"
-#include "wx/NoviceOnSimFixture.h"
-#include "wx/SensorSettingsNoviceSensorFixture.h"
+#include "wx/sensors/SensorSettingsNoviceSensorFixture.h"
+#include "wx/sensors/novice/NoviceOnSimFixture.h"
 
 namespace studio::test {
 namespace {

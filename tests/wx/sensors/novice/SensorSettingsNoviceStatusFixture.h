@@ -10,8 +10,8 @@
 
 #include "data/config/GPSConfiguration.h"
 #include "data/config/OtherAxisConfig.h"
-#include "wx/DialogTestKit.h"
-#include "wx/SensorSettingsNoviceSensorFixture.h"
+#include "wx/sensors/SensorSettingsNoviceSensorFixture.h"
+#include "wx/support/DialogTestKit.h"
 
 namespace studio::test {
 

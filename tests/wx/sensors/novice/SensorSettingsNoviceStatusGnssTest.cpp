@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "wx/SensorSettingsNoviceStatusFixture.h"
+#include "wx/sensors/novice/SensorSettingsNoviceStatusFixture.h"
 
 namespace studio::test {
 namespace {

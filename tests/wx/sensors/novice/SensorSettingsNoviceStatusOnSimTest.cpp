@@ -13,8 +13,8 @@
 #include "data/config/IMAConfig.h"
 #include "data/config/RTCConfig.h"
 #include "data/config/StatusConfig.h"
-#include "wx/NoviceOnSimFixture.h"
-#include "wx/SensorSettingsNoviceStatusFixture.h"
+#include "wx/sensors/novice/NoviceOnSimFixture.h"
+#include "wx/sensors/novice/SensorSettingsNoviceStatusFixture.h"
 
 namespace studio::test {
 namespace {

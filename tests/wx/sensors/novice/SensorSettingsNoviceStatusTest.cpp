@@ -11,7 +11,7 @@
 #include "data/config/IMAConfig.h"
 #include "data/config/RTCConfig.h"
 #include "data/config/StatusConfig.h"
-#include "wx/SensorSettingsNoviceStatusFixture.h"
+#include "wx/sensors/novice/SensorSettingsNoviceStatusFixture.h"
 
 namespace studio::test {
 namespace {

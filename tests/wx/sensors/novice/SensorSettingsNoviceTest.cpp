@@ -17,8 +17,8 @@
 #include <wx/sizer.h>
 #include <wx/treectrl.h>
 
-#include "wx/DialogTestKit.h"
-#include "wx/SensorSettingsNoviceFixture.h"
+#include "wx/sensors/SensorSettingsNoviceFixture.h"
+#include "wx/support/DialogTestKit.h"
 
 namespace studio::test {
 namespace {

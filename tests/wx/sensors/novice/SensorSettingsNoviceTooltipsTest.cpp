@@ -9,8 +9,8 @@
 
 #include <wx/tooltip.h>
 
-#include "wx/SensorSettingsNoviceFixture.h"
 #include "wx/controls/CheckedListCtrl.h"
+#include "wx/sensors/SensorSettingsNoviceFixture.h"
 
 namespace studio::test {
 namespace {

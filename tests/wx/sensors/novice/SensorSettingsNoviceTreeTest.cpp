@@ -21,7 +21,7 @@
 #include "data/config/SingleAxisConfig.h"
 #include "data/config/StatusConfig.h"
 #include "data/config/TripleAxisConfig.h"
-#include "wx/SensorSettingsNoviceTreeFixture.h"
+#include "wx/sensors/SensorSettingsNoviceTreeFixture.h"
 
 namespace studio::test {
 namespace {

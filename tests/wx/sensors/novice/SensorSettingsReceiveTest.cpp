@@ -12,8 +12,8 @@
 #include "data/config/StatusConfig.h"
 #include "data/config/TripleAxisConfig.h"
 #include "support/LogCapture.h"
-#include "wx/SensorSettingsFixture.h"
-#include "wx/TavorinStudioConfig.h"
+#include "wx/settings/TavorinStudioConfig.h"
+#include "wx/support/SensorSettingsFixture.h"
 
 namespace studio::test {
 namespace {

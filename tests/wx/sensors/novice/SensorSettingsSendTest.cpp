@@ -6,8 +6,8 @@
 #include "data/config/IOConfiguration.h"
 #include "data/config/OtherAxisConfig.h"
 #include "data/config/StatusConfig.h"
-#include "wx/SensorSettingsFixture.h"
-#include "wx/TavorinStudioConfig.h"
+#include "wx/settings/TavorinStudioConfig.h"
+#include "wx/support/SensorSettingsFixture.h"
 
 namespace studio::test {
 namespace {
