@@ -51,8 +51,6 @@ tavorin::TavorinCommands FormatEnvelope(bool data, bool config, bool fat16)
     return tavorin::TavorinCommands(request);
 }
 
-bool IsReplay(const wxString& port) { return port.StartsWith("log:"); }
-
 }  // namespace
 
 wxString TavorinStudio::SendTavorinCommand(const tavorin::TavorinCommands& command, unsigned addressingID,
@@ -61,7 +59,7 @@ wxString TavorinStudio::SendTavorinCommand(const tavorin::TavorinCommands& comma
     if (port.empty()) {
         return "Unable to send command: no serial port selected.";
     }
-    if (IsReplay(port)) {
+    if (IsReplayConnection(port)) {
         return "Unable to send command: replay selected.";
     }
     if (!IsPortOpen(port)) {
@@ -185,7 +183,7 @@ void TavorinStudio::SendIOTriggerCommand(bool high, unsigned node, unsigned ioPo
     wxString error;
     if (port.empty()) {
         error = "Unable to send command: no serial port selected.";
-    } else if (IsReplay(port)) {
+    } else if (IsReplayConnection(port)) {
         error = "Unable to send command: replay selected.";
     } else if (!IsPortOpen(port)) {
         error = "Unable to send command: " + port + " is not opened.";
@@ -245,7 +243,7 @@ void TavorinStudio::OnButtonToggleLogging(wxCommandEvent&)
 
 void TavorinStudio::OnButtonPauseLogging(wxCommandEvent&)
 {
-    if (IsReplay(GetSerial())) {
+    if (IsReplayConnection(GetSerial())) {
         if (const std::shared_ptr<ReplayDialog>& replay = GetReplayDialog(true)) {
             JournalCall("ReplayDialog", "OnButtonStart");
             wxCommandEvent none;

@@ -48,8 +48,6 @@ const Message& As(const tavorin::TavorinCommand& command)
     return dynamic_cast<const Message&>(command);
 }
 
-bool IsReplay(const wxString& port) { return port.StartsWith("log:"); }
-
 // Only status, reboot and later service types, and the scheduler, mean
 // anything for a replayed log.
 bool PassesReplayFilter(unsigned group, unsigned type)
@@ -115,7 +113,7 @@ void TavorinStudio::ReceivedCommand(const wxString& port, unsigned node,
     }
     const unsigned group = commands->GetGroup();
     const unsigned type = commands->GetType();
-    if (IsReplay(port) && !PassesReplayFilter(group, type)) {
+    if (IsReplayConnection(port) && !PassesReplayFilter(group, type)) {
         return;
     }
     const wxString nodeText = NodeToStr(node, port, 0);

@@ -48,8 +48,6 @@ int DeviceImage(const FirmwareDeviceInfo::FirmwarePortInfo& entry)
     return entry.connected ? image : image + 1;
 }
 
-bool IsReplay(const wxString& port) { return port.StartsWith("log:"); }
-
 }  // namespace
 
 wxSize MyTreeCtrl::DoGetBestSize() const { return wxDefaultSize; }
@@ -119,7 +117,7 @@ void FirmwareDialog::OnNodeSelect(wxTreeEvent&) { ValidateFile(GetDevice(0)); }
 void FirmwareDialog::OnNodeUpdate(const wxString& port, int node, bool removed)
 {
     const auto& portStates = m_mainFrame->GetConfig().portStates;
-    if (port.empty() || IsReplay(port) || portStates.find(port) == portStates.end()) {
+    if (port.empty() || IsReplayConnection(port) || portStates.find(port) == portStates.end()) {
         return;
     }
     if (node >= 1) {
