@@ -117,10 +117,13 @@ private:
     std::uint64_t reads = 0;
 };
 
-// Short waits everywhere, the watch thread included.
+// Short waits everywhere, the watch thread included, except for the answer
+// to a step: the queue's node always answers, and an answer that a loaded
+// machine delays past a short wait would be sent for again.
 inline FlashTimings QueueTimings(const std::shared_ptr<ManualSystemClock>& clock)
 {
     FlashTimings timings = ShortTimings();
+    timings.stepWait = kHangGuard;
     timings.watchPass = std::chrono::milliseconds(1);
     timings.transmitSlice = std::chrono::milliseconds(1);
     timings.transmitRecheck = std::chrono::milliseconds(2);
