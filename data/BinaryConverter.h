@@ -85,6 +85,8 @@ private:
 
     std::wstring sourceFile;
     std::atomic<bool> stopRequested{false};
+    // Set on the worker when the source could not be read to its end.
+    std::wstring damageText;
     std::shared_ptr<LogWriter> writer;
     std::shared_ptr<ConvertFileSettings> settings;
     LogFileType targetType;

@@ -40,6 +40,7 @@ TvlogReader::TvlogReader(const LogReaderSettings& settings, const ReplayEnvironm
         throw std::runtime_error("Log filename is empty");
     }
     binaryReader = std::make_shared<BinaryReader>(logfile, validateSettings.validateHeader);
+    inputDamage = binaryReader->DamageText();
 }
 
 TvlogReader::~TvlogReader()

@@ -249,6 +249,30 @@ TEST_F(ConversionRunTest, MatConvertsInTwoPassesOverTheWholeFile)
     EXPECT_EQ(reports.back().percent, 100);
 }
 
+TEST_F(ConversionRunTest, DamagedSourceIsConvertedAsFarAsReadAndNotFinished)
+{
+    const NodeLog log = NodeLog().Records(300, 2);
+    const Bytes intact = test::fileBytes(log.Write(dir.Path() / "intact.tvlog"));
+    const std::wstring source = log.Write(dir.Path() / "source.tvlog.gz");
+    test::damageCompressed(dir.Path() / "source.tvlog.gz", test::CompressedDamage::ChecksumFlipped);
+    const BinaryReader reader(source, true);
+    ASSERT_TRUE(reader.IsDamaged());
+
+    std::wstring fileName;
+    const std::vector<ConversionReport> reports =
+        Convert(source, convertTo(dir.Path() / "copy.tvlog", LOG_FILE_TVLOG), &fileName);
+    const std::vector<std::wstring> said = texts(reports);
+    EXPECT_EQ(std::count(said.begin(), said.end(), reader.DamageText()), 1);
+    EXPECT_EQ(said.back(), L"Finished with errors.");
+    EXPECT_EQ(std::count(said.begin(), said.end(), L"Finished."), 0);
+    // Every whole record read is written; at most the decompressor's last
+    // buffer before the fault is missing.
+    const Bytes copy = test::fileBytes(fileName);
+    ASSERT_LE(copy.size(), intact.size());
+    EXPECT_GE(copy.size() + 4096, intact.size());
+    EXPECT_TRUE(std::equal(copy.begin(), copy.end(), intact.begin()));
+}
+
 struct FailureCase {
     std::string name;
     Bytes content;  // empty: no file at all
