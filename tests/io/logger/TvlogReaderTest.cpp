@@ -248,6 +248,28 @@ TEST_F(Delivery, OnRequestSamplesGoToTheCallerOnly)
     EXPECT_EQ(events[1].text, L"stopped");
 }
 
+TEST_F(Replay, LogCutInsideALengthFieldEndsTheRequestedReadWithItsSamples)
+{
+    const std::wstring file = NodeLog().Records(5, 7).Raw({0x00, 0x00}).Write(dir.Path() / "cut.tvlog");
+    const auto listener = std::make_shared<RecordingListener>();
+    LogReader::AddListener(file, listener);
+    ASSERT_TRUE(LogReader::UpdateLogReader(Settings(file, 0, false), {clock, nullptr}));
+    LogReader::SamplesByNode read;
+    std::vector<std::string> lines;
+    {
+        LogCapture log(0);
+        ASSERT_NO_THROW(read = LogReader::getSamples(file, 1000));
+        lines = log.Texts();
+    }
+    ASSERT_EQ(read.count(NodeLog::kNode), 1u);
+    EXPECT_EQ(read.at(NodeLog::kNode).size(), 35u) << "every sample of the whole records";
+    EXPECT_TRUE(logged(lines, "read error=Reading out-of-bounds."));
+    EXPECT_FALSE(LogReader::HasLogReader(file, true));
+    EXPECT_EQ(LogReader::GetProgress(file), 100u);
+    EXPECT_TRUE(LogReader::getSamples(file, 1000).empty());
+    EXPECT_EQ(countStopped(listener->Take()), 1);
+}
+
 TEST_F(Replay, ReadingOnRequestIsRefusedWhileReadingOnTheTimer)
 {
     const std::wstring file = NodeLog().Records(2, 4).Write(dir.Path() / "timed.tvlog");
