@@ -106,7 +106,7 @@ void BinaryConverter::StartConvertFile(unsigned passes)
     std::wstring text = kAborted;
     if (!stopRequested) {
         // A target written from a damaged source is not a clean finish.
-        text = damageText.empty() ? kFinished : kFinishedWithErrors;
+        text = damageText.empty() && writeFailure.empty() ? kFinished : kFinishedWithErrors;
         const std::shared_lock<std::shared_mutex> teardown(destructMutex, std::try_to_lock);
         if (teardown.owns_lock()) {
             StopConvertFile(false, true);
@@ -217,8 +217,12 @@ void BinaryConverter::CloseWriter(int percent)
     if (writer) {
         try {
             writer->Close();
+            writeFailure = writer->GetWriteFailure();
         } catch (const std::exception& error) {
-            report(sourceFile, percent, utils::str2wstr(error.what()));
+            writeFailure = utils::str2wstr(error.what());
+        }
+        if (!writeFailure.empty()) {
+            report(sourceFile, percent, writeFailure);
         }
     }
     writer.reset();

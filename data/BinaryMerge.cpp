@@ -245,6 +245,7 @@ void BinaryMerge::StartMerge()
 {
     Run run;
     std::wstring failure;
+    bool inputDamaged = false;
     try {
         run.referenceIndex = GetFileWithFrameCounterIndex();
         run.inputs = OpenInputs();
@@ -254,7 +255,8 @@ void BinaryMerge::StartMerge()
                 failure = input.reader->DamageText() + L" (" + input.inputFile + L")";
             }
         }
-        if (!failure.empty()) {
+        inputDamaged = !failure.empty();
+        if (inputDamaged) {
             // A merge of a damaged input would pass for the whole recording.
             TAVORIN_LOG(0, L"merge stopped: " << failure);
             report(m_name, 0, failure);
@@ -272,13 +274,20 @@ void BinaryMerge::StartMerge()
         report(m_name, 100, L"Finalizing merge...");
     }
     WritePending(run);
+    if (m_writer && failure.empty()) {
+        m_writer->Close();
+        failure = m_writer->GetWriteFailure();
+        if (!failure.empty()) {
+            report(m_name, 100, failure);
+        }
+    }
     m_writer.reset();
     run.inputs.clear();
 
     const std::wstring name = m_name;
     std::wstring text = L"Aborted.";
     if (!m_stop) {
-        text = failure.empty() ? L"Finished." : L"Aborted.";
+        text = inputDamaged ? L"Aborted." : failure.empty() ? L"Finished." : L"Finished with errors.";
         RemoveSelf();
         // The job object may be gone from here on.
     }

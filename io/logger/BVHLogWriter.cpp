@@ -234,6 +234,7 @@ void BVHLogWriter::ProcessBuffer(bool flush)
         ++frameCount;
         pendingFrames.erase(frame);
     }
+    CheckWritten(*file);
 }
 
 void BVHLogWriter::CreateFile()
@@ -291,7 +292,7 @@ void BVHLogWriter::Close()
     try {
         AssembleFile(name);
     } catch (const std::exception& error) {
-        TAVORIN_LOG(0, L"Writing the BVH file " << name << L" failed: " << error.what());
+        NoteWriteFailure(L"Writing the BVH file " + name + L" failed: " + utils::str2wstr(error.what()));
     }
 }
 

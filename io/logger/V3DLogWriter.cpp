@@ -376,6 +376,7 @@ void V3DLogWriter::ProcessBuffer(bool flush)
     }
     if (!output.empty()) {
         *file << output;
+        CheckWritten(*file);
     }
 }
 

@@ -15,6 +15,7 @@
 #include "data/DeviceInfo.h"
 #include "data/ServiceResponseGetSerialNr.h"
 #include "data/ServiceResponseGetVersion.h"
+#include "data/Strings.h"
 #include "data/TransformSample.h"
 #include "dll/ConvertSettings.h"
 #include "dll/TavorinAPI.h"
@@ -271,6 +272,24 @@ TEST_F(ConversionRunTest, DamagedSourceIsConvertedAsFarAsReadAndNotFinished)
     ASSERT_LE(copy.size(), intact.size());
     EXPECT_GE(copy.size() + 4096, intact.size());
     EXPECT_TRUE(std::equal(copy.begin(), copy.end(), intact.begin()));
+}
+
+TEST_F(ConversionRunTest, TargetThatFailsItsWritesEndsWithErrors)
+{
+    const std::wstring source = ManyRecords(L"source.tvlog");
+    for (const std::string target : {"full.tvlog", "full.tvlog.gz"}) {
+        SCOPED_TRACE(target);
+        fs::create_symlink("/dev/full", dir.Path() / target);
+        progress->Clear();
+        const std::vector<std::wstring> said =
+            texts(Convert(source, convertTo(dir.Path() / target, LOG_FILE_TVLOG)));
+        EXPECT_EQ(said.back(), L"Finished with errors.");
+        EXPECT_EQ(std::count(said.begin(), said.end(), L"Finished."), 0);
+        const std::wstring failed = utils::str2wstr(target) + L" failed";
+        EXPECT_EQ(std::count_if(said.begin(), said.end(),
+                                [&failed](const std::wstring& text) { return text.find(failed) != std::wstring::npos; }),
+                  1);
+    }
 }
 
 struct FailureCase {
