@@ -85,6 +85,10 @@ private:
 
     std::wstring sourceFile;
     std::atomic<bool> stopRequested{false};
+    // Set on the worker when the source could not be read to its end, and
+    // when the target could not be written whole.
+    std::wstring damageText;
+    std::wstring writeFailure;
     std::shared_ptr<LogWriter> writer;
     std::shared_ptr<ConvertFileSettings> settings;
     LogFileType targetType;

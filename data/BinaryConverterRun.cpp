@@ -36,6 +36,8 @@ const std::wstring kUnsupported = L"Error: Unsupported file format.";
 const std::wstring kConvertFailed = L"Error converting file: ";
 const std::wstring kWriting = L"Writing file...";
 const std::wstring kFinished = L"Finished.";
+// The end of a run that reported an error line before.
+const std::wstring kFinishedWithErrors = L"Finished with errors.";
 const std::wstring kAborted = L"Aborted.";
 
 void report(const std::wstring& source, int percent, const std::wstring& text)
@@ -103,7 +105,8 @@ void BinaryConverter::StartConvertFile(unsigned passes)
     const std::wstring source = sourceFile;
     std::wstring text = kAborted;
     if (!stopRequested) {
-        text = kFinished;
+        // A target written from a damaged source is not a clean finish.
+        text = damageText.empty() && writeFailure.empty() ? kFinished : kFinishedWithErrors;
         const std::shared_lock<std::shared_mutex> teardown(destructMutex, std::try_to_lock);
         if (teardown.owns_lock()) {
             StopConvertFile(false, true);
@@ -136,6 +139,9 @@ void BinaryConverter::RunPass(Pass& pass)
         TAVORIN_LOG(0, text);
         report(sourceFile, pass.percent, text);
     }
+    if (pass.index == 0 && !damageText.empty()) {
+        report(sourceFile, pass.percent, damageText);
+    }
     OrientationAlgorithmImpl::remove(sourceFile, 0);
 }
 
@@ -143,6 +149,9 @@ void BinaryConverter::ReadRecords(Pass& pass)
 {
     // Every pass reads the file anew.
     BinaryReader reader(sourceFile, settings->validateSettings.validateHeader);
+    if (pass.index == 0) {
+        damageText = reader.DamageText();
+    }
     const bool empty = reader.GetFileSize() == 0;
     std::vector<std::uint8_t> buffer;
     std::uint64_t skipped = 0;
@@ -208,8 +217,12 @@ void BinaryConverter::CloseWriter(int percent)
     if (writer) {
         try {
             writer->Close();
+            writeFailure = writer->GetWriteFailure();
         } catch (const std::exception& error) {
-            report(sourceFile, percent, utils::str2wstr(error.what()));
+            writeFailure = utils::str2wstr(error.what());
+        }
+        if (!writeFailure.empty()) {
+            report(sourceFile, percent, writeFailure);
         }
     }
     writer.reset();

@@ -129,6 +129,12 @@ void BinaryFiller::AnalyzeFile()
                 TAVORIN_LOG(0, L"FillLoss analysis interrupted");
             }
         }
+        if (reader->IsDamaged()) {
+            // Replacing the log would throw away what the reader could not reach.
+            TAVORIN_LOG(0, L"FillLoss leaves " << fileName << L" untouched: " << reader->DamageText());
+            Report(PROGRESS_FILL_LOSS_ANALYSIS, 0, 0, reader->DamageText());
+            stopRequested = true;
+        }
         if (!stopRequested) {
             analysis.AddTail();
             analysis.ShowLoss(100);

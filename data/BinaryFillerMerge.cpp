@@ -351,6 +351,11 @@ void BinaryFiller::MergeData(bool merge)
         }
     }
     OrientationAlgorithmImpl::remove(fileName, 0);
+    std::wstring writeFailure;
+    if (writer) {
+        writer->Close();
+        writeFailure = writer->GetWriteFailure();
+    }
     writer.reset();
 
     for (const auto& node : progress) {
@@ -360,6 +365,14 @@ void BinaryFiller::MergeData(bool merge)
     if (!openError.empty()) {
         if (!removing) {
             Report(PROGRESS_FILL_LOSS_MERGE, 0, 0, L"Merging failed: " + openError);
+        }
+        return;
+    }
+    if (!writeFailure.empty()) {
+        // The log stays as it was; the incomplete merge goes.
+        utils::removeFile(tempName);
+        if (!removing) {
+            Report(PROGRESS_FILL_LOSS_MERGE, 0, 0, L"Merging failed: " + writeFailure);
         }
         return;
     }

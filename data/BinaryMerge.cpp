@@ -244,30 +244,50 @@ int BinaryMerge::GetFileWithFrameCounterIndex()
 void BinaryMerge::StartMerge()
 {
     Run run;
+    std::wstring failure;
+    bool inputDamaged = false;
     try {
         run.referenceIndex = GetFileWithFrameCounterIndex();
         run.inputs = OpenInputs();
         for (const MergeInfo& input : run.inputs) {
             run.totalSize += input.reader->GetFileSize();
+            if (input.reader->IsDamaged() && failure.empty()) {
+                failure = input.reader->DamageText() + L" (" + input.inputFile + L")";
+            }
         }
-        report(m_name, 0, L"Merging...");
-        if (!m_stop) {
+        inputDamaged = !failure.empty();
+        if (inputDamaged) {
+            // A merge of a damaged input would pass for the whole recording.
+            TAVORIN_LOG(0, L"merge stopped: " << failure);
+            report(m_name, 0, failure);
+            run.inputs.clear();
+        } else {
+            report(m_name, 0, L"Merging...");
+        }
+        if (!m_stop && failure.empty()) {
             RunPasses(run);
         }
     } catch (const boost::thread_interrupted&) {
         TAVORIN_LOG(0, L"Thread interrupt, aborting merge");
     }
-    if (!m_stop) {
+    if (!m_stop && failure.empty()) {
         report(m_name, 100, L"Finalizing merge...");
     }
     WritePending(run);
+    if (m_writer && failure.empty()) {
+        m_writer->Close();
+        failure = m_writer->GetWriteFailure();
+        if (!failure.empty()) {
+            report(m_name, 100, failure);
+        }
+    }
     m_writer.reset();
     run.inputs.clear();
 
     const std::wstring name = m_name;
     std::wstring text = L"Aborted.";
     if (!m_stop) {
-        text = L"Finished.";
+        text = inputDamaged ? L"Aborted." : failure.empty() ? L"Finished." : L"Finished with errors.";
         RemoveSelf();
         // The job object may be gone from here on.
     }

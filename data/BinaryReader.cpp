@@ -1,6 +1,8 @@
 #include "data/BinaryReader.h"
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 
 #include <boost/thread/thread.hpp>
@@ -15,7 +17,6 @@ namespace tavorin {
 
 namespace {
 
-constexpr std::size_t kReadBlock = 1048576;
 constexpr std::uint64_t kMaxRecord = 8192;
 constexpr std::uint64_t kBinaryReaderWindow = 10;
 constexpr std::uint32_t kMaxResyncLength = 2047;
@@ -37,21 +38,28 @@ void appendLength(std::vector<std::uint8_t>& segment, std::uint32_t length)
 
 FileReader::FileReader(const std::wstring& path)
 {
+    std::unique_ptr<DecompressedReader> input;
     try {
-        DecompressedReader input(path, std::ios_base::binary);
-        std::size_t used = 0;
-        while (input) {
-            bytes_.resize(used + kReadBlock);
-            input.read(reinterpret_cast<char*>(bytes_.data() + used), static_cast<std::streamsize>(kReadBlock));
-            used += static_cast<std::size_t>(input.gcount());
+        input = std::make_unique<DecompressedReader>(path, std::ios_base::binary);
+    } catch (const std::exception&) {
+        // An unopenable file stays empty.
+        return;
+    }
+    // Taken from the stream buffer one refill at a time, so a decompression
+    // fault loses at most the refill it happened in, not a whole block.
+    std::streambuf& buffer = *input->rdbuf();
+    try {
+        while (buffer.sgetc() != std::char_traits<char>::eof()) {
+            const std::streamsize ready = std::max<std::streamsize>(buffer.in_avail(), 1);
+            const std::size_t used = bytes_.size();
+            bytes_.resize(used + static_cast<std::size_t>(ready));
+            bytes_.resize(used + static_cast<std::size_t>(
+                                     buffer.sgetn(reinterpret_cast<char*>(bytes_.data() + used), ready)));
         }
-        bytes_.resize(used);
     } catch (const std::exception& error) {
-        // An unopenable file stays empty; a corrupt compressed one keeps
-        // what came out before the fault.
-        if (!bytes_.empty()) {
-            TAVORIN_LOG(0, L"reading \"" << path << L"\" stopped: " << error.what());
-        }
+        damaged_ = true;
+        TAVORIN_LOG(0, L"reading \"" << path << L"\" stopped after " << bytes_.size()
+                                     << L" bytes: " << error.what());
     }
     bytes_.shrink_to_fit();
 }
@@ -82,6 +90,14 @@ BinaryReader::BinaryReader(const std::wstring& path, bool expectMagic) : m_file(
         throw std::runtime_error("No TVLOG file format.");
     }
     m_file.setPointer(0);
+}
+
+std::wstring BinaryReader::DamageText() const
+{
+    if (!IsDamaged()) {
+        return std::wstring();
+    }
+    return L"Error: damaged input, " + std::to_wstring(m_file.size()) + L" bytes read before the fault.";
 }
 
 bool BinaryReader::ReadSegment(std::vector<std::uint8_t>& segment, bool withLengthPrefix,

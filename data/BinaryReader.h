@@ -12,7 +12,8 @@ namespace tavorin {
 // A whole file in memory, after decompression, with a read position.
 class FileReader {
 public:
-    // An unopenable or empty file gives an empty reader.
+    // An unopenable or empty file gives an empty reader. A compressed file
+    // damaged on the way keeps the bytes decompressed before the fault.
     explicit FileReader(const std::wstring& path);
 
     // The address of `count` bytes at the position, which then advances.
@@ -23,9 +24,12 @@ public:
     std::uint64_t size() const { return bytes_.size(); }
     std::uint64_t pointer() const { return position_; }
     bool good() const { return !bytes_.empty() && position_ < bytes_.size(); }
+    // Whether decompression stopped at a fault before the file's end.
+    bool damaged() const { return damaged_; }
 
 private:
     std::vector<std::uint8_t> bytes_;
+    bool damaged_ = false;
     std::uint64_t position_ = 0;
 };
 
@@ -44,6 +48,11 @@ public:
     unsigned GetLengthBytes() const { return m_lengthBytes == 0 ? 4 : m_lengthBytes; }
     std::uint64_t GetFilePointer() const { return m_file.pointer(); }
     std::uint64_t GetFileSize() const { return m_file.size(); }
+    // The file could not be read to its end: GetFileSize bytes came out
+    // before the fault.
+    bool IsDamaged() const { return m_file.damaged(); }
+    // What callers report for a damaged file; empty for an intact one.
+    std::wstring DamageText() const;
 
 private:
     bool ReadSegmentFlash(std::vector<std::uint8_t>& segment, bool withLengthPrefix, std::uint64_t& skippedBytes);

@@ -4,7 +4,9 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <memory>
 #include <system_error>
+#include <utility>
 
 #include <boost/iostreams/device/file_descriptor.hpp>
 #include <boost/iostreams/filter/bzip2.hpp>
@@ -59,6 +61,52 @@ io::file_descriptor_sink openSink(const std::wstring& name, std::ios_base::openm
     return io::file_descriptor_sink(descriptor, io::close_handle);
 }
 
+// The file device, keeping its first failure: the chain swallows failures
+// of the device while it closes, which is when a compressor writes its
+// trailer.
+class CheckedSink {
+public:
+    using char_type = char;
+    struct category : io::output_seekable, io::device_tag, io::closable_tag {};
+
+    CheckedSink(io::file_descriptor_sink sink, std::shared_ptr<std::string> failure)
+        : sink(std::move(sink)), failure(std::move(failure))
+    {
+    }
+    std::streamsize write(const char* bytes, std::streamsize count)
+    {
+        return Checked([&] { return sink.write(bytes, count); });
+    }
+    std::streampos seek(io::stream_offset offset, std::ios_base::seekdir way)
+    {
+        return Checked([&] { return sink.seek(offset, way); });
+    }
+    void close()
+    {
+        Checked([&] {
+            sink.close();
+            return 0;
+        });
+    }
+
+private:
+    template <class Call>
+    auto Checked(Call call) -> decltype(call())
+    {
+        try {
+            return call();
+        } catch (const std::exception& error) {
+            if (failure->empty()) {
+                *failure = error.what();
+            }
+            throw;
+        }
+    }
+
+    io::file_descriptor_sink sink;
+    std::shared_ptr<std::string> failure;
+};
+
 }  // namespace
 
 CompressionScheme CompressedStream::GetCompressionScheme(const std::wstring& fileName)
@@ -109,7 +157,7 @@ CompressedWriter::CompressedWriter(const std::wstring& name, CompressionScheme s
     : name(name)
 {
     CompressedStream::AddCompressor(*this, scheme);
-    push(openSink(name, mode, creation));
+    push(CheckedSink(openSink(name, mode, creation), deviceFailure));
 }
 
 CompressedWriter::CompressedWriter(const std::wstring& name, std::ios_base::openmode mode, FileCreation creation)
@@ -137,9 +185,29 @@ void CompressedWriter::Close()
         return;
     }
     flush();
-    // With automatic closing, removing the device first closes the chain:
-    // the compressor writes its remaining data and trailer.
-    pop();
+    // A failed write leaves the stream failed for good, so this one look
+    // covers every write before it.
+    std::string failure = fail() ? "a write failed" : "";
+    try {
+        // With automatic closing, removing the device first closes the chain:
+        // the compressor writes its remaining data and trailer.
+        pop();
+        if (!deviceFailure->empty()) {
+            failure = *deviceFailure;
+        }
+    } catch (const std::exception& error) {
+        failure = deviceFailure->empty() ? error.what() : *deviceFailure;
+        try {
+            // The chain is closed by now; this only takes the device away.
+            if (is_complete()) {
+                pop();
+            }
+        } catch (const std::exception&) {
+        }
+    }
+    if (!failure.empty()) {
+        throw std::ios_base::failure("writing " + fileSystemName(name) + " failed: " + failure);
+    }
 }
 
 DecompressedReader::DecompressedReader(const std::wstring& name, CompressionScheme scheme,

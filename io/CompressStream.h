@@ -3,6 +3,7 @@
 #pragma once
 
 #include <ios>
+#include <memory>
 #include <string>
 
 #include <boost/iostreams/filtering_stream.hpp>
@@ -53,11 +54,15 @@ public:
     CompressedWriter& operator=(const CompressedWriter&) = delete;
 
     std::wstring GetName() const;
-    // Writes the compressor's trailer and closes the file; later calls do nothing.
+    // Writes the compressor's trailer and closes the file; later calls do
+    // nothing. Throws std::ios_base::failure when any write, the flush or
+    // the close failed; the file then keeps what reached it.
     void Close();
 
 private:
     std::wstring name;
+    // The file device's first failure, also one the chain does not pass on.
+    std::shared_ptr<std::string> deviceFailure = std::make_shared<std::string>();
 };
 
 // An input file behind the decompressor of its scheme. Corrupt data shows

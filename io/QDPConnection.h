@@ -153,6 +153,10 @@ public:
     // The file the running writer has open, else the name these settings
     // would give; creates nothing.
     std::wstring LoggingCheckFileName(const LogWriterSettings& settings);
+    // A writer that failed to write stops the recording, and the listeners
+    // get "Error: recording stopped: " and the failure (the link stays open);
+    // nothing happens when that writer was replaced or stopped meanwhile.
+    void StopFailedLogging(const std::shared_ptr<LogWriter>& failed, const std::wstring& failure);
 
     // ---- Forwarding to every listener ----
     void StatusUpdate(const std::wstring& source, bool isOpen, const std::wstring& text) const override;

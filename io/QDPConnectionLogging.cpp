@@ -102,6 +102,19 @@ bool QDPConnection::SetLoggingSettings(const LogWriterSettings& settings)
     if (!writer->IsFormatSupported()) {
         return false;
     }
+    // Posted, because a failure comes while the writer or this link holds
+    // its locks.
+    writer->SetFailureHandler(
+        [link = std::weak_ptr<QDPConnection>(shared()), failed = std::weak_ptr<LogWriter>(writer)](
+            const std::wstring& failure) {
+            boost::asio::post(AsyncThread::GetIOContext(ContextType::Logging), [link, failed, failure] {
+                const auto self = link.lock();
+                const auto writer = failed.lock();
+                if (self && writer) {
+                    self->StopFailedLogging(writer, failure);
+                }
+            });
+        });
     logWriter = writer;
     logWriterType = type;
     // The writer's first work (the own binary log's node records) happens
@@ -109,6 +122,18 @@ bool QDPConnection::SetLoggingSettings(const LogWriterSettings& settings)
     boost::asio::post(AsyncThread::GetIOContext(ContextType::Logging),
                       [writer = std::move(writer), source = name] { writer->Received(source, {}); });
     return true;
+}
+
+void QDPConnection::StopFailedLogging(const std::shared_ptr<LogWriter>& failed, const std::wstring& failure)
+{
+    {
+        const std::lock_guard<std::mutex> lock(logMutex);
+        if (logWriter != failed) {
+            return;
+        }
+        logWriter.reset();
+    }
+    SendStatusUpdate(true, L"Error: recording stopped: " + failure);
 }
 
 std::wstring QDPConnection::LoggingCheckFileName(const LogWriterSettings& settings)

@@ -49,7 +49,9 @@ std::map<std::uint32_t, const BVHJoint*> childrenOf(const std::vector<BVHJoint>&
 std::string writeTriplet(const double& x, const double& y, const double& z,
                          LogWriterBVHSettings::BVHAngleSeparator separator)
 {
-    const char* format = separator == LogWriterBVHSettings::SEPARATOR_BLANK ? " %.3f" : "%9.3f";
+    // The aligned form keeps a blank in front of a value too wide for its
+    // nine characters, so that values never run together.
+    const char* format = separator == LogWriterBVHSettings::SEPARATOR_BLANK ? " %.3f" : " %8.3f";
     return fixed3(format, x) + fixed3(format, y) + fixed3(format, z);
 }
 
@@ -234,6 +236,7 @@ void BVHLogWriter::ProcessBuffer(bool flush)
         ++frameCount;
         pendingFrames.erase(frame);
     }
+    CheckWritten(*file);
 }
 
 void BVHLogWriter::CreateFile()
@@ -291,7 +294,7 @@ void BVHLogWriter::Close()
     try {
         AssembleFile(name);
     } catch (const std::exception& error) {
-        TAVORIN_LOG(0, L"Writing the BVH file " << name << L" failed: " << error.what());
+        NoteWriteFailure(L"Writing the BVH file " + name + L" failed: " + utils::str2wstr(error.what()));
     }
 }
 
@@ -318,7 +321,7 @@ void BVHLogWriter::AssembleFile(const std::wstring& name)
     DecompressedReader in(name, std::ios_base::in);
     *out << createHierarchy() << "MOTION\n"
          << "Frames: " << frameCount << '\n'
-         << "Frame Time: " << fixed3("%.3f", 1.0 / frameRate) << '\n';
+         << "Frame Time: " << fixed3("%.7g", 1.0 / frameRate) << '\n';
     std::string line;
     while (std::getline(in, line)) {
         *out << line;

@@ -362,7 +362,7 @@ void CSVLogWriter::ReceivedConfig(unsigned node, const TavorinConfig& config)
     TavorinConfig merged = configurationOf(sourceName, node);
     merged.Merge(config);
     *file->second << CreateConfigString(node, merged) << '\n';
-    if (file->second->fail() || file->second->bad()) {
+    if (!CheckWritten(*file->second)) {
         TAVORIN_LOG(0, L"Problem logging config, nodeID=" << node);
     }
 }

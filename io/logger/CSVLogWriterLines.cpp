@@ -166,11 +166,6 @@ std::string lineStart(const DeviceInfo& device, const Sample& sample)
     return line;
 }
 
-bool failed(const CompressedWriter& file)
-{
-    return file.fail() || file.bad();
-}
-
 }  // namespace
 
 std::string CSVLogWriter::SampleToCSV(const DeviceInfo& device, const Sample& sample, const LogColumns& columns,
@@ -329,7 +324,7 @@ void CSVLogWriter::ReceivedSample(unsigned node, const Sample& sample)
             shown = &merged;
         }
         *main->second << SampleToCSV(device, *shown, csvSettings.columns, channels) << '\n';
-        if (failed(*main->second)) {
+        if (!CheckWritten(*main->second)) {
             TAVORIN_LOG(0, L"Problem logging sample with timestamp=" << sample.timestamp << L", nodeID=" << node);
         }
     }
@@ -362,7 +357,7 @@ void CSVLogWriter::WriteCompanionLine(CompanionFiles& companions, unsigned fileI
         *entry->second << legend() << '\n';
     }
     *entry->second << line << '\n';
-    if (failed(*entry->second)) {
+    if (!CheckWritten(*entry->second)) {
         TAVORIN_LOG(0, L"Problem logging sample with timestamp=" << sample.timestamp << L", nodeID=" << node);
     }
 }
@@ -381,7 +376,7 @@ void CSVLogWriter::ReceivedString(unsigned node, const std::string& line)
     if (!csvSettings.usePrevious) {
         *main->second << line << '\n';
     }
-    if (failed(*main->second)) {
+    if (!CheckWritten(*main->second)) {
         TAVORIN_LOG(0, L"Problem logging string, nodeID=" << node);
     }
 }

@@ -146,6 +146,11 @@ void LogReader::SetNodeIdentity(unsigned node)
 void LogReader::Start()
 {
     const std::lock_guard<std::mutex> lock(readMutex);
+    const std::wstring damage = InputDamage();
+    if (!damage.empty()) {
+        // Reported once, then what could be read plays.
+        ProgressUpdate(progress, damage);
+    }
     AsyncRead();
 }
 
@@ -209,10 +214,10 @@ void LogReader::StatusUpdate(bool connected, const std::wstring& text)
     });
 }
 
-void LogReader::ProgressUpdate(unsigned int percent)
+void LogReader::ProgressUpdate(unsigned int percent, const std::wstring& text)
 {
-    Notify([source = SourceName(), percent](const StreamListener& listener) {
-        listener.ProgressUpdate(source, 0, PROGRESS_REPLAY, static_cast<int>(percent), std::wstring());
+    Notify([source = SourceName(), percent, text](const StreamListener& listener) {
+        listener.ProgressUpdate(source, 0, PROGRESS_REPLAY, static_cast<int>(percent), text);
     });
 }
 

@@ -120,7 +120,10 @@ protected:
     // Notifications to this replay's listeners, in the order issued, on the
     // Listen thread; they arrive also after the replay is gone.
     void StatusUpdate(bool connected, const std::wstring& text);
-    void ProgressUpdate(unsigned int percent);
+    // A text other than empty is an error line for the user.
+    void ProgressUpdate(unsigned int percent, const std::wstring& text = std::wstring());
+    // Why the file could not be read to its end; empty when it could.
+    virtual std::wstring InputDamage() const { return std::wstring(); }
     void ServiceUpdate(unsigned int node, const std::shared_ptr<ServiceResponse>& response);
     void Received(unsigned int node, const std::shared_ptr<std::vector<TavorinConfig>>& configurations,
                   const std::shared_ptr<std::vector<TavorinCommands>>& commands,

@@ -4,6 +4,7 @@
 #include <system_error>
 #include <utility>
 
+#include "data/Strings.h"
 #include "data/TavorinConfig.h"
 #include "dll/DebugLog.h"
 #include "io/CompressStream.h"
@@ -87,11 +88,49 @@ void LogWriter::CloseWriters(std::map<std::uint32_t, std::shared_ptr<CompressedW
         try {
             entry.second->Close();
         } catch (const std::exception& error) {
-            TAVORIN_LOG(0, L"closing " << entry.second->GetName() << L" failed: " << error.what());
+            NoteWriteFailure(utils::str2wstr(error.what()));
         }
         entry.second.reset();
     }
     writers.clear();
+}
+
+bool LogWriter::CheckWritten(const CompressedWriter& file)
+{
+    if (!file.fail()) {
+        return true;
+    }
+    NoteWriteFailure(L"writing " + file.GetName() + L" failed");
+    return false;
+}
+
+void LogWriter::NoteWriteFailure(const std::wstring& failure)
+{
+    std::function<void(const std::wstring&)> handler;
+    {
+        const std::lock_guard<std::mutex> lock(failureMutex);
+        if (!writeFailure.empty()) {
+            return;
+        }
+        writeFailure = failure;
+        handler = std::move(failureHandler);
+    }
+    TAVORIN_LOG(0, failure);
+    if (handler) {
+        handler(failure);
+    }
+}
+
+std::wstring LogWriter::GetWriteFailure() const
+{
+    const std::lock_guard<std::mutex> lock(failureMutex);
+    return writeFailure;
+}
+
+void LogWriter::SetFailureHandler(std::function<void(const std::wstring&)> handler)
+{
+    const std::lock_guard<std::mutex> lock(failureMutex);
+    failureHandler = std::move(handler);
 }
 
 void LogWriter::WriteToFile(const std::vector<std::uint8_t>& /*bytes*/, std::size_t /*offset*/) {}

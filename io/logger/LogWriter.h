@@ -57,6 +57,13 @@ public:
     // offset: AppendOffset, or the byte position inside a file being downloaded.
     virtual void WriteToFile(const std::vector<std::uint8_t>& bytes, std::size_t offset);
 
+    // The first write, flush or close that failed, as a text for the user;
+    // empty while everything reached the files. Safe from any thread.
+    std::wstring GetWriteFailure() const;
+    // Called once, with the text, on the thread of the first failure, which
+    // may hold the writer's locks: the handler must not call the writer.
+    void SetFailureHandler(std::function<void(const std::wstring&)> handler);
+
     // Safe from any thread; empty when the index has no open file.
     std::wstring GetActiveFileName(unsigned fileIndex);
     // In ascending file index.
@@ -90,8 +97,12 @@ protected:
     virtual void NameChosen(const std::wstring& name);
 
     // Completes and closes every writer of the table, then empties it; one
-    // that fails to complete is logged and does not keep the others open.
-    static void CloseWriters(std::map<std::uint32_t, std::shared_ptr<CompressedWriter>>& writers);
+    // that fails to complete is noted and does not keep the others open.
+    void CloseWriters(std::map<std::uint32_t, std::shared_ptr<CompressedWriter>>& writers);
+    // False, with the failure noted, when a write to the file has failed.
+    bool CheckWritten(const CompressedWriter& file);
+    // Keeps and logs the first failure and tells the handler of it.
+    void NoteWriteFailure(const std::wstring& failure);
 
     // Creates the first free auto-numbered name exclusively, going on past
     // names taken meanwhile; chosen hears each name before it is tried.
@@ -107,6 +118,10 @@ protected:
 
 private:
     void CloseFiles();
+
+    mutable std::mutex failureMutex;
+    std::wstring writeFailure;
+    std::function<void(const std::wstring&)> failureHandler;
 };
 
 }  // namespace tavorin

@@ -40,6 +40,7 @@ TvlogReader::TvlogReader(const LogReaderSettings& settings, const ReplayEnvironm
         throw std::runtime_error("Log filename is empty");
     }
     binaryReader = std::make_shared<BinaryReader>(logfile, validateSettings.validateHeader);
+    inputDamage = binaryReader->DamageText();
 }
 
 TvlogReader::~TvlogReader()
@@ -178,7 +179,16 @@ LogReader::SamplesByNode TvlogReader::getSamples(unsigned int count)
     SamplesByNode result;
     std::uint64_t total = 0;
     while (total < count) {
-        const auto record = ReadRecord();
+        std::unique_ptr<FlashFile> record;
+        try {
+            record = ReadRecord();
+        } catch (const std::exception& failure) {
+            // As on the timer: a damaged record is the end of the file, and
+            // what this call read so far still goes to the caller.
+            TAVORIN_LOG(0, L"read error=" << failure.what());
+            Stop(false);
+            return result;
+        }
         if (!record) {
             TAVORIN_LOG(0, L"End of file");
             Stop(false);

@@ -33,6 +33,9 @@ public:
     bool IsFinished() override { return finished; }
     void InterruptAsyncRead() override { interruptRead.Set(); }
 
+protected:
+    std::wstring InputDamage() const override { return inputDamage; }
+
 private:
     void OnTick(const boost::system::error_code& error);
     // Reads and delivers one tick's records; false when the replay ended.
@@ -52,6 +55,7 @@ private:
     std::mutex sourceInfoMutex;
     LogWriterSourceInfo sourceInfo;
     std::vector<std::uint8_t> segment;
+    std::wstring inputDamage;
 };
 
 }  // namespace tavorin

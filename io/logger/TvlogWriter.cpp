@@ -95,7 +95,7 @@ TvlogWriter::TvlogWriter(const LogWriterSettings& settings, const std::wstring& 
     if (IsDownload()) {
         initialized = true;
     }
-    std::ostream* out = Output();
+    CompressedWriter* out = Output();
     if (out == nullptr || sameFormat) {
         return;
     }
@@ -257,13 +257,15 @@ void TvlogWriter::WriteLocked(const std::vector<std::uint8_t>& bytes, std::size_
         TAVORIN_LOG(0, L"no output");
         return;
     }
-    std::ostream& out = *Output();
+    CompressedWriter& out = *Output();
     if (offset == AppendOffset) {
         write(out, bytes);
+        CheckWritten(out);
         return;
     }
     out.seekp(static_cast<std::streamoff>(rawFileInfo.headerBytes + offset));
     write(out, bytes);
+    CheckWritten(out);
     rawFileInfo.received = offset + bytes.size();
     // Of unknown size, the file stays open for every block until the close.
     if (rawFileInfo.expectedSize != 0 && rawFileInfo.received >= rawFileInfo.expectedSize) {
@@ -272,7 +274,7 @@ void TvlogWriter::WriteLocked(const std::vector<std::uint8_t>& bytes, std::size_
     }
 }
 
-std::ostream* TvlogWriter::Output()
+CompressedWriter* TvlogWriter::Output()
 {
     if (downloadContent) {
         return downloadContent.get();
@@ -322,7 +324,7 @@ void TvlogWriter::OpenTvlogFile(bool split)
         initialized = true;
         return;
     }
-    std::ostream* out = Output();
+    CompressedWriter* out = Output();
     if (out == nullptr) {
         return;
     }
@@ -385,7 +387,7 @@ void TvlogWriter::CloseTvlogFile()
                 FinishCompressedDownload();
                 entry->second->Close();
             } catch (const std::exception& error) {
-                TAVORIN_LOG(0, L"closing " << entry->second->GetName() << L" failed: " << error.what());
+                NoteWriteFailure(utils::str2wstr(error.what()));
             }
         }
         files.erase(entry);

@@ -62,7 +62,7 @@ private:
     bool SplitDue();
     std::vector<std::uint8_t> SourceInfoRecord() const;
     // Where the bytes go: the download's temporary, else file index 0.
-    std::ostream* Output();
+    CompressedWriter* Output();
     void FinishCompressedDownload();
     void SetModificationTime() const;
     bool IsDownload() const { return !flashFile.filename.empty(); }

@@ -56,6 +56,16 @@ void appendGeneral(std::string& line, const std::string& separator, double value
     line.append(text, static_cast<std::size_t>(length));
 }
 
+// Microseconds: consecutive samples at any node rate stay apart over days,
+// which six significant digits do not.
+void appendTime(std::string& line, const std::string& separator, double seconds)
+{
+    char text[48];
+    const int length = std::snprintf(text, sizeof text, "%.6f", seconds);
+    line += separator;
+    line.append(text, static_cast<std::size_t>(length));
+}
+
 void appendUnsigned(std::string& line, const std::string& separator, std::uint32_t value)
 {
     line += separator;
@@ -348,12 +358,12 @@ void V3DLogWriter::ProcessBuffer(bool flush)
         const auto row = pendingRows.begin();
         output += std::to_string(frameNumber);
         if (v3dSettings.enablePointRate) {
-            appendGeneral(output, fieldSeparator, frameNumber / pointRate + v3dSettings.pointRateStartTime);
+            appendTime(output, fieldSeparator, frameNumber / pointRate + v3dSettings.pointRateStartTime);
         }
         if (v3dSettings.enableAnalogRate) {
-            appendGeneral(output, fieldSeparator, frameNumber / pointRate + v3dSettings.analogRateStartTime);
+            appendTime(output, fieldSeparator, frameNumber / pointRate + v3dSettings.analogRateStartTime);
         }
-        appendGeneral(output, fieldSeparator, row->first);
+        appendTime(output, fieldSeparator, row->first);
         for (const auto& [number, nodeID] : columnNodes) {
             const Sample* sample = nullptr;
             const auto own = row->second.find(number);
@@ -376,6 +386,7 @@ void V3DLogWriter::ProcessBuffer(bool flush)
     }
     if (!output.empty()) {
         *file << output;
+        CheckWritten(*file);
     }
 }
 

@@ -15,6 +15,7 @@
 #include "data/DeviceInfo.h"
 #include "data/ServiceResponseGetSerialNr.h"
 #include "data/ServiceResponseGetVersion.h"
+#include "data/Strings.h"
 #include "data/TransformSample.h"
 #include "dll/ConvertSettings.h"
 #include "dll/TavorinAPI.h"
@@ -247,6 +248,48 @@ TEST_F(ConversionRunTest, MatConvertsInTwoPassesOverTheWholeFile)
     EXPECT_EQ(passOne[36], 68) << "q = 37";
     EXPECT_EQ(reports.back().text, L"Finished.");
     EXPECT_EQ(reports.back().percent, 100);
+}
+
+TEST_F(ConversionRunTest, DamagedSourceIsConvertedAsFarAsReadAndNotFinished)
+{
+    const NodeLog log = NodeLog().Records(300, 2);
+    const Bytes intact = test::fileBytes(log.Write(dir.Path() / "intact.tvlog"));
+    const std::wstring source = log.Write(dir.Path() / "source.tvlog.gz");
+    test::damageCompressed(dir.Path() / "source.tvlog.gz", test::CompressedDamage::ChecksumFlipped);
+    const BinaryReader reader(source, true);
+    ASSERT_TRUE(reader.IsDamaged());
+
+    std::wstring fileName;
+    const std::vector<ConversionReport> reports =
+        Convert(source, convertTo(dir.Path() / "copy.tvlog", LOG_FILE_TVLOG), &fileName);
+    const std::vector<std::wstring> said = texts(reports);
+    EXPECT_EQ(std::count(said.begin(), said.end(), reader.DamageText()), 1);
+    EXPECT_EQ(said.back(), L"Finished with errors.");
+    EXPECT_EQ(std::count(said.begin(), said.end(), L"Finished."), 0);
+    // Every whole record read is written; at most the decompressor's last
+    // buffer before the fault is missing.
+    const Bytes copy = test::fileBytes(fileName);
+    ASSERT_LE(copy.size(), intact.size());
+    EXPECT_GE(copy.size() + 4096, intact.size());
+    EXPECT_TRUE(std::equal(copy.begin(), copy.end(), intact.begin()));
+}
+
+TEST_F(ConversionRunTest, TargetThatFailsItsWritesEndsWithErrors)
+{
+    const std::wstring source = ManyRecords(L"source.tvlog");
+    for (const std::string target : {"full.tvlog", "full.tvlog.gz"}) {
+        SCOPED_TRACE(target);
+        fs::create_symlink("/dev/full", dir.Path() / target);
+        progress->Clear();
+        const std::vector<std::wstring> said =
+            texts(Convert(source, convertTo(dir.Path() / target, LOG_FILE_TVLOG)));
+        EXPECT_EQ(said.back(), L"Finished with errors.");
+        EXPECT_EQ(std::count(said.begin(), said.end(), L"Finished."), 0);
+        const std::wstring failed = utils::str2wstr(target) + L" failed";
+        EXPECT_EQ(std::count_if(said.begin(), said.end(),
+                                [&failed](const std::wstring& text) { return text.find(failed) != std::wstring::npos; }),
+                  1);
+    }
 }
 
 struct FailureCase {

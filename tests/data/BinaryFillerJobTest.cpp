@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 #include <boost/thread/condition_variable.hpp>
@@ -206,6 +207,41 @@ TEST_F(FillJob, WhatIsNoLogEndsTheJob)
     const auto names = AsyncThread::GivenNames();
     EXPECT_NE(std::find(names.begin(), names.end(), L"FillLoss"), names.end());
     EXPECT_NE(std::find(names.begin(), names.end(), L"FillLoss analyzer"), names.end());
+}
+
+TEST_F(FillJob, DamagedCompressedLogIsLeftUntouched)
+{
+    struct Case {
+        test::CompressedDamage damage;
+        bool keepBackup;
+    };
+    const Case cases[] = {{test::CompressedDamage::ChecksumFlipped, false},
+                          {test::CompressedDamage::CutInHalf, true}};
+    for (const Case& c : cases) {
+        BinaryFiller::setKeepBackup(c.keepBackup);
+        const fs::path path = dir.Path() / (c.keepBackup ? "kept.tvlog.gz" : "walk.tvlog.gz");
+        NodeTwelve().Write(path);
+        test::damageCompressed(path, c.damage);
+        const auto contents = [&path] {
+            std::ifstream in(path, std::ios_base::binary);
+            return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        };
+        const std::string before = contents();
+
+        const auto reports = RunToEnd(path.wstring());
+        const auto damageReport = std::find_if(reports.begin(), reports.end(), [](const FillReport& report) {
+            return report.type == PROGRESS_FILL_LOSS_ANALYSIS &&
+                   report.text.rfind(L"Error: damaged input, ", 0) == 0;
+        });
+        EXPECT_NE(damageReport, reports.end());
+        EXPECT_TRUE(test::Has(reports, {PROGRESS_FILL_LOSS_ANALYSIS, 0, 0, L"Analyzing aborted."}));
+        EXPECT_EQ(reports.back(), (FillReport{PROGRESS_FILL_LOSS_MERGE, 0, 0, L"Aborted."}));
+        EXPECT_EQ(contents(), before);
+    }
+    const auto names = Files();
+    EXPECT_EQ(std::count_if(names.begin(), names.end(),
+                            [](const std::string& name) { return name.find("filling") != std::string::npos; }),
+              0);
 }
 
 TEST_F(FillJob, RemoveAllWaitsForEveryWorker)

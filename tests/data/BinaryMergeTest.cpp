@@ -320,6 +320,22 @@ TEST_F(Merge, InputCutInsideALengthFieldEndsAloneWithItsLine)
     EXPECT_TRUE(found);
 }
 
+TEST_F(Merge, DamagedCompressedInputStopsTheMergeWithItsError)
+{
+    const LogWriterSettings settings = Settings("out.tvlog");
+    const std::wstring damaged = Input("a.tvlog.gz", join({record(5, 100), record(5, 102)}));
+    test::damageCompressed(dir.Path() / "a.tvlog.gz", test::CompressedDamage::ChecksumFlipped);
+    const Bytes before = readFile(dir.Path() / "a.tvlog.gz");
+    std::wstring active;
+    ASSERT_TRUE(BinaryMerge::StartMergeFiles(settings, {damaged, Input("b.tvlog", record(5, 101))}, active));
+    const auto ends = reports->WaitEnd(settings.fileSettings.logfile);
+    ASSERT_EQ(ends.size(), 2u);
+    EXPECT_EQ(ends[0].second, BinaryReader(damaged, true).DamageText() + L" (" + damaged + L")");
+    EXPECT_EQ(ends[1].second, L"Aborted.");
+    EXPECT_EQ(readFile(active), kBinaryMergeMagic) << "no record of either input";
+    EXPECT_EQ(readFile(dir.Path() / "a.tvlog.gz"), before);
+}
+
 TEST_F(Merge, StopAbortsWritesNothingMoreAndFreesTheName)
 {
     const LogWriterSettings settings = Settings("out.tvlog");

@@ -242,5 +242,81 @@ TEST(Reader, ScanAcceptsA2047ByteRecord)
     EXPECT_EQ(outcome.skipped.front(), 14u);
 }
 
+// Items partly repetitive like real samples, so that the compressors build
+// real codes.
+test::LogFixture longRecording(unsigned records)
+{
+    test::LogFixture log;
+    std::uint32_t noise = 12345;
+    Bytes items(120);
+    for (unsigned frame = 1; frame <= records; ++frame) {
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            noise = noise * 1103515245u + 12345u;
+            items[i] = static_cast<std::uint8_t>(i % 4 == 0 ? noise >> 24 : (frame + i) % 13);
+        }
+        log.Data(1, frame, items);
+    }
+    return log;
+}
+
+struct DamageCase {
+    const char* suffix;
+    test::CompressedDamage damage;
+    // Records before the fault, as a share of all; -1 is all but the last.
+    double leastShare;
+};
+
+// A decompressor may check its sum in the call that gives the last bytes,
+// which then go with the fault: at most the one record they hold.
+constexpr double kAllButTheLast = -1;
+
+class DamagedLog : public testing::TestWithParam<DamageCase> {};
+
+TEST_P(DamagedLog, KeepsEveryRecordBeforeTheFault)
+{
+    const DamageCase& row = GetParam();
+    const test::TempDir dir;
+    // bzip2 needs several of its 900 kB blocks.
+    const unsigned records = std::string(row.suffix) == ".bz2" ? 25000 : 4000;
+    const test::LogFixture log = longRecording(records);
+    const fs::path intact = dir.Path() / "a.tvlog";
+    const fs::path damaged = dir.Path() / (std::string("a.tvlog") + row.suffix);
+    log.Write(intact);
+    log.Write(damaged);
+    test::damageCompressed(damaged, row.damage);
+
+    const Outcome originals = readAll(intact, true, true);
+    ASSERT_EQ(originals.segments.size(), records);
+    const Outcome outcome = readAll(damaged, true, true);
+    std::size_t same = 0;
+    while (same < outcome.segments.size() && same < originals.segments.size() &&
+           outcome.segments[same] == originals.segments[same]) {
+        ++same;
+    }
+    const double least = row.leastShare < 0 ? records - 1 : row.leastShare * records;
+    EXPECT_GE(static_cast<double>(same), least) << same << " records before the fault";
+    EXPECT_TRUE(logged(outcome.log, "reading \"" + damaged.string() + "\" stopped after "));
+
+    BinaryReader reader(damaged.wstring(), true);
+    EXPECT_TRUE(reader.IsDamaged());
+    EXPECT_EQ(reader.DamageText(), L"Error: damaged input, " + std::to_wstring(reader.GetFileSize()) +
+                                       L" bytes read before the fault.");
+    EXPECT_FALSE(BinaryReader(intact.wstring(), true).IsDamaged());
+}
+
+// A bzip2 block is all or nothing: of a cut stream only whole blocks come
+// back, and a block holds about a third of the recording.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DamagedLog,
+    testing::Values(DamageCase{".gz", test::CompressedDamage::CutInHalf, 0.45},
+                    DamageCase{".gz", test::CompressedDamage::ChecksumFlipped, kAllButTheLast},
+                    DamageCase{".gz", test::CompressedDamage::BytesFlippedMidStream, 0.45},
+                    DamageCase{".z", test::CompressedDamage::CutInHalf, 0.45},
+                    DamageCase{".z", test::CompressedDamage::ChecksumFlipped, kAllButTheLast},
+                    DamageCase{".z", test::CompressedDamage::BytesFlippedMidStream, 0.45},
+                    DamageCase{".bz2", test::CompressedDamage::CutInHalf, 0.25},
+                    DamageCase{".bz2", test::CompressedDamage::ChecksumFlipped, kAllButTheLast},
+                    DamageCase{".bz2", test::CompressedDamage::BytesFlippedMidStream, 0.25}));
+
 }  // namespace
 }  // namespace tavorin

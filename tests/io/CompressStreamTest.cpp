@@ -195,6 +195,23 @@ TEST(CompressedWriter, OpenFailureLeavesTheConstructor)
     EXPECT_THROW(DecompressedReader(missingFolder, std::ios_base::in), std::ios_base::failure);
 }
 
+// A full disk, whether it shows at a write, the flush or the trailer.
+TEST(CompressedWriter, FailedWritesAreReportedByClose)
+{
+    for (const CompressionScheme scheme : {None, Zlib, Gzip, Bzip2}) {
+        SCOPED_TRACE(scheme);
+        CompressedWriter writer(L"/dev/full", scheme, std::ios_base::out | std::ios_base::binary);
+        writer << "a few bytes";
+        try {
+            writer.Close();
+            ADD_FAILURE() << "no failure";
+        } catch (const std::ios_base::failure& failure) {
+            EXPECT_EQ(std::string(failure.what()).rfind("writing /dev/full failed: ", 0), 0u) << failure.what();
+        }
+        EXPECT_NO_THROW(writer.Close()) << "closed after all";
+    }
+}
+
 TEST(CompressedStream, InputChainCompressesWhatItReads)
 {
     const TempDir dir;

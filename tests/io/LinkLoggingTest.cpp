@@ -162,6 +162,28 @@ INSTANTIATE_TEST_SUITE_P(Cases, QueuedWritesFinish, testing::Bool(),
                              return std::string(info.param ? "Replaced" : "Stopped");
                          });
 
+TEST_F(LinkLoggingTest, FailedWriteStopsTheRecordingAndTellsTheListeners)
+{
+    const auto link = MakeLoggingLink(false);
+    const auto listener = std::make_shared<RecordingListener>();
+    link->AddListener(listener);
+    const fs::path file = dir.Path() / "full.tvlog";
+    fs::create_symlink("/dev/full", file);
+    ASSERT_TRUE(link->SetLoggingSettings(Logging(file, LOG_FILE_TVLOG, EXIST_OVERWRITE)));
+    // More than the stream buffers, so that a write reaches the disk.
+    for (unsigned sn = 1; sn <= 400; ++sn) {
+        ASSERT_TRUE(Feed(*link, dataMessage(sn)));
+    }
+    FlushLogging();
+    RunOn(AsyncThread::GetIOContext(ContextType::Listen));
+    EXPECT_FALSE(link->LastWriter()) << "the recording stopped";
+    const auto statuses = listener->Statuses();
+    ASSERT_EQ(statuses.size(), 1u);
+    EXPECT_TRUE(statuses[0].open) << "the link itself goes on";
+    EXPECT_EQ(statuses[0].text, L"Error: recording stopped: writing " + file.wstring() + L" failed");
+    EXPECT_FALSE(link->SetLoggingSettings(Disabled())) << "nothing left to stop";
+}
+
 TEST_F(LinkLoggingTest, WriterThatRefusesItsFormatIsDropped)
 {
     class Refusing : public CSVLogWriter {

@@ -131,7 +131,8 @@ public:
         onEachReport = std::move(call);
     }
 
-    // Waits for the source's last report ("Finished." or "Aborted.").
+    // Waits for the source's last report ("Finished.", "Finished with
+    // errors." or "Aborted.").
     bool WaitForEnd(const std::wstring& source) const
     {
         std::unique_lock<std::mutex> lock(mutex);
@@ -163,7 +164,8 @@ private:
     bool EndedUnlocked(const std::wstring& source) const
     {
         for (const ConversionReport& report : reports) {
-            if (report.source == source && (report.text == L"Finished." || report.text == L"Aborted.")) {
+            if (report.source == source && (report.text == L"Finished." || report.text == L"Finished with errors." ||
+                                            report.text == L"Aborted.")) {
                 return true;
             }
         }

@@ -1,7 +1,10 @@
 #include "support/LogFixture.h"
 
+#include <fstream>
+#include <iterator>
 #include <memory>
 
+#include "data/Strings.h"
 #include "io/CompressStream.h"
 #include "io/ConnectionHandler.h"
 #include "io/headers/APHeader.h"
@@ -101,6 +104,37 @@ void LogFixture::Write(const std::filesystem::path& path) const
     CompressedWriter out(path.wstring(), std::ios_base::out | std::ios_base::binary | std::ios_base::trunc);
     out.write(reinterpret_cast<const char*>(bytes_.data()), static_cast<std::streamsize>(bytes_.size()));
     out.Close();
+}
+
+void damageCompressed(const std::filesystem::path& path, CompressedDamage damage)
+{
+    std::vector<char> bytes;
+    {
+        std::ifstream in(path, std::ios_base::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    switch (damage) {
+    case CompressedDamage::CutInHalf:
+        bytes.resize(bytes.size() / 2);
+        break;
+    case CompressedDamage::ChecksumFlipped: {
+        // gzip ends with its CRC and the length (8 bytes), zlib with its
+        // Adler sum, bzip2 with the stream CRC and a partial byte.
+        const std::string name = path.string();
+        const std::size_t fromEnd = utils::hasSuffix(name, std::string(".gz"))  ? 8
+                                    : utils::hasSuffix(name, std::string(".z")) ? 1
+                                                                                : 2;
+        bytes[bytes.size() - fromEnd] = static_cast<char>(~bytes[bytes.size() - fromEnd]);
+        break;
+    }
+    case CompressedDamage::BytesFlippedMidStream:
+        for (std::size_t i = bytes.size() / 2; i < bytes.size() / 2 + 4; ++i) {
+            bytes[i] = static_cast<char>(~bytes[i]);
+        }
+        break;
+    }
+    std::ofstream out(path, std::ios_base::binary | std::ios_base::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 }  // namespace tavorin::test

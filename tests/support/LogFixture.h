@@ -59,4 +59,16 @@ private:
     std::vector<std::uint8_t> bytes_;
 };
 
+// What a crash or a bad medium does to a compressed log.
+enum class CompressedDamage {
+    // Only the first half of the file is there.
+    CutInHalf,
+    // The checksum at the end no longer matches.
+    ChecksumFlipped,
+    // A few bytes in the middle of the file are inverted.
+    BytesFlippedMidStream,
+};
+// Damages the compressed file in place; its suffix says where the checksum lies.
+void damageCompressed(const std::filesystem::path& path, CompressedDamage damage);
+
 }  // namespace tavorin::test

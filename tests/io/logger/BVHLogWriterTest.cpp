@@ -17,6 +17,8 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <cstring>
+#include <cstdio>
 #include <vector>
 
 #include "ProgramRun.h"
@@ -188,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(Values, BVHTriplet,
                                          TripletCase{-2, static_cast<LogWriterBVHSettings::BVHAngleSeparator>(7),
                                                      "   -2.000"},
                                          TripletCase{123456.789, LogWriterBVHSettings::SEPARATOR_ALIGNED,
-                                                     "123456.789"}));
+                                                     " 123456.789"}));
 
 TEST_F(BVHWriterFile, SiblingsInChildIndexOrderAndClosedBeforeCalibration)
 {
@@ -208,7 +210,7 @@ TEST_F(BVHWriterFile, SiblingsInChildIndexOrderAndClosedBeforeCalibration)
     const auto second = std::find(lines.begin(), lines.end(), "  JOINT second");
     ASSERT_NE(first, lines.end());
     EXPECT_LT(first, second);
-    const std::vector<std::string> tail = {"MOTION", "Frames: 0", "Frame Time: 0.010"};
+    const std::vector<std::string> tail = {"MOTION", "Frames: 0", "Frame Time: 0.01"};
     EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()), tail);
 }
 
@@ -241,7 +243,59 @@ TEST_F(BVHWriterFile, CalibratesAfterInitialPositionTimeAndHoldsTwentyFrames)
     const std::vector<std::string> lines = Lines();
     EXPECT_EQ(motionLines(lines).size(), 100u);
     EXPECT_NE(std::find(lines.begin(), lines.end(), "Frames: 100"), lines.end());
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "Frame Time: 0.010"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Frame Time: 0.01"), lines.end());
+}
+
+TEST_F(BVHWriterFile, FrameTimeKeepsTheRateToSevenDigits)
+{
+    for (const double rate : {120.0, 400.0}) {
+        SCOPED_TRACE(rate);
+        {
+            test::SourceNodeTable nodes(kBVHLogWriterSource, {{kRootNode, 1, false, rate}});
+            BVHLogWriter writer(Settings([](LogWriterBVHSettings& s) { s.joints = {joint(L"root", 1, 0)}; }),
+                                kBVHLogWriterSource);
+            writer.ReceivedSample(kRootNode, frame(1));
+        }
+        const std::string last = Lines().back();
+        ASSERT_EQ(last.rfind("Frame Time: ", 0), 0u) << last;
+        const std::string written = last.substr(std::strlen("Frame Time: "));
+        char expected[32];
+        std::snprintf(expected, sizeof expected, "%.7g", 1.0 / rate);
+        EXPECT_EQ(written, expected);
+        EXPECT_NEAR(1.0 / std::stod(written), rate, rate * 1e-7) << "plays at its own rate";
+        fs::remove(path);
+    }
+}
+
+TEST_F(BVHWriterFile, WideRootPositionKeepsItsBlankInAlignedColumns)
+{
+    test::SourceNodeTable nodes(kBVHLogWriterSource, {{kRootNode, 1, false, 100}, {kChildNode, 2, false, 100}});
+    {
+        BVHLogWriter writer(Settings([](LogWriterBVHSettings& s) {
+                                s.separator = LogWriterBVHSettings::SEPARATOR_ALIGNED;
+                                s.joints[0].SetPosition(12345.678, -1000, 0);
+                            }),
+                            kBVHLogWriterSource);
+        for (std::uint32_t counter = 1; counter <= 100; ++counter) {
+            writer.ReceivedSample(kRootNode, frame(counter));
+            writer.ReceivedSample(kChildNode, frame(counter));
+        }
+    }
+    const std::vector<std::string> motion = motionLines(Lines());
+    ASSERT_EQ(motion.size(), 100u);
+    for (const std::string& line : motion) {
+        // Blank-separated fields, each a whole number text.
+        std::istringstream fields(line);
+        std::vector<double> values;
+        for (std::string field; fields >> field;) {
+            std::size_t used = 0;
+            values.push_back(std::stod(field, &used));
+            EXPECT_EQ(used, field.size()) << line;
+        }
+        ASSERT_EQ(values.size(), 9u) << line;
+        EXPECT_EQ(values[0], 12345.678) << line;
+        EXPECT_EQ(values[1], -1000) << line;
+    }
 }
 
 TEST_F(BVHWriterFile, FillsSmallGapsWithThePreviousLine)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <stdexcept>
 #include <thread>
 
@@ -247,6 +248,28 @@ TEST_F(Delivery, OnRequestSamplesGoToTheCallerOnly)
     EXPECT_EQ(events[1].text, L"stopped");
 }
 
+TEST_F(Replay, LogCutInsideALengthFieldEndsTheRequestedReadWithItsSamples)
+{
+    const std::wstring file = NodeLog().Records(5, 7).Raw({0x00, 0x00}).Write(dir.Path() / "cut.tvlog");
+    const auto listener = std::make_shared<RecordingListener>();
+    LogReader::AddListener(file, listener);
+    ASSERT_TRUE(LogReader::UpdateLogReader(Settings(file, 0, false), {clock, nullptr}));
+    LogReader::SamplesByNode read;
+    std::vector<std::string> lines;
+    {
+        LogCapture log(0);
+        ASSERT_NO_THROW(read = LogReader::getSamples(file, 1000));
+        lines = log.Texts();
+    }
+    ASSERT_EQ(read.count(NodeLog::kNode), 1u);
+    EXPECT_EQ(read.at(NodeLog::kNode).size(), 35u) << "every sample of the whole records";
+    EXPECT_TRUE(logged(lines, "read error=Reading out-of-bounds."));
+    EXPECT_FALSE(LogReader::HasLogReader(file, true));
+    EXPECT_EQ(LogReader::GetProgress(file), 100u);
+    EXPECT_TRUE(LogReader::getSamples(file, 1000).empty());
+    EXPECT_EQ(countStopped(listener->Take()), 1);
+}
+
 TEST_F(Replay, ReadingOnRequestIsRefusedWhileReadingOnTheTimer)
 {
     const std::wstring file = NodeLog().Records(2, 4).Write(dir.Path() / "timed.tvlog");
@@ -284,6 +307,31 @@ TEST_F(Replay, CompressedLogReplaysLikeThePlainOne)
         EXPECT_EQ(actual[i].accel[0], expected[i].accel[0]) << i;
         EXPECT_EQ(actual[i].timestamp, expected[i].timestamp) << i;
     }
+}
+
+TEST_F(Replay, DamagedCompressedLogReportsTheFaultThenPlaysWhatWasRead)
+{
+    NodeLog log;
+    log.Records(5, 7);
+    const std::wstring plain = log.Write(dir.Path() / "whole.tvlog");
+    const std::wstring file = log.Write(dir.Path() / "damaged.tvlog.gz");
+    damageCompressed(dir.Path() / "damaged.tvlog.gz", CompressedDamage::ChecksumFlipped);
+    const auto listener = std::make_shared<RecordingListener>();
+    LogReader::AddListener(file, listener);
+    ASSERT_TRUE(LogReader::UpdateLogReader(Settings(file, 0), {clock, nullptr}));
+    clock->Advance(Ms(0));
+
+    const auto events = listener->Take();
+    ASSERT_GE(events.size(), 3u);
+    EXPECT_EQ(events[0].text, L"opening");
+    EXPECT_EQ(events[1].kind, ReplayEvent::Progress);
+    EXPECT_TRUE(events[1].text.empty());
+    EXPECT_EQ(events[2].kind, ReplayEvent::Progress);
+    EXPECT_EQ(events[2].type, PROGRESS_REPLAY);
+    EXPECT_EQ(events[2].text, L"Error: damaged input, " + std::to_wstring(std::filesystem::file_size(plain)) +
+                                  L" bytes read before the fault.");
+    EXPECT_EQ(countStopped(events), 1);
+    EXPECT_EQ(Received(L"log:" + file), 35u);
 }
 
 TEST_F(Paced, PausedWhileATickSleepsThenResumed)

@@ -195,23 +195,23 @@ Sample nanTimestamp()
 INSTANTIATE_TEST_SUITE_P(
     Cases, V3DWriterFiles,
     testing::Values(
-        FileCase{"OnlyTimeColumns", {}, {}, {{3, at(0.5)}}, withHeader(kTimeOnlyHeader, {"1\t1\t0.5"})},
+        FileCase{"OnlyTimeColumns", {}, {}, {{3, at(0.5)}}, withHeader(kTimeOnlyHeader, {"1\t1.000000\t0.500000"})},
         FileCase{"AccelerometerOfOneNode",
                  [](LogWriterV3DSettings& s) { s.columns.accelerometer = true; },
                  {{3, 5, false, 100}},
                  {{3, accelAt(0.5, 1, 2.5, -3)}},
-                 withHeader(header({"ax_5", "ay_5", "az_5"}), {"1\t0.01\t0.5\t1\t2.5\t-3"})},
+                 withHeader(header({"ax_5", "ay_5", "az_5"}), {"1\t0.010000\t0.500000\t1\t2.5\t-3"})},
         FileCase{"GatewayGetsNoColumns",
                  [](LogWriterV3DSettings& s) { s.columns.accelerometer = true; },
                  {{1, 9, true, 100}, {3, 5, false, 100}},
                  {{3, accelAt(0.5, 1, 2, 3)}, {1, accelAt(0.5, 7, 7, 7)}},
-                 withHeader(header({"ax_5", "ay_5", "az_5"}), {"1\t0.01\t0.5\t1\t2\t3"})},
+                 withHeader(header({"ax_5", "ay_5", "az_5"}), {"1\t0.010000\t0.500000\t1\t2\t3"})},
         FileCase{"QuaternionAndEuler",
                  [](LogWriterV3DSettings& s) { s.columns.quaternionEuler = 3; },
                  {{3, 5, false, 100}},
                  {{3, withOrientation()}},
                  withHeader(header({"quat1_5", "quat2_5", "quat3_5", "quat4_5", "roll_5", "pitch_5", "yaw_5"}),
-                            {"1\t0.01\t1\t0.5\t-0.5\t0.25\t1\t10\t-20\t30.5"})},
+                            {"1\t0.010000\t1.000000\t0.5\t-0.5\t0.25\t1\t10\t-20\t30.5"})},
         FileCase{"CountedColumnsByKey",
                  [](LogWriterV3DSettings& s) {
                      s.columns.adc = 3;
@@ -223,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {{3, withMaps()}},
                  withHeader(header({"adc1_5", "adc2_5", "adc3_5", "cpuTemp_5", "bat_5", "extIn_5", "ima1_5",
                                     "ima2_5", "io1_5", "io2_5"}),
-                            {"1\t0.01\t1\t0.5\t\t1.5\t31.5\t3.7\t\t0.25\t\t7\t"})},
+                            {"1\t0.010000\t1.000000\t0.5\t\t1.5\t31.5\t3.7\t\t0.25\t\t7\t"})},
         FileCase{"CountersAndUnsignedValues",
                  [](LogWriterV3DSettings& s) {
                      s.columns.sampleNumber = s.columns.seqNrSlotIndex = s.columns.lostSamples = true;
@@ -233,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {{3, withCounters()}},
                  withHeader(header({"sampleNr_5", "seqNr_5", "slot_5", "index_5", "lostSamples_5", "rtc_5",
                                     "pressure_5"}),
-                            {"1\t0.01\t2\t4000000000\t12\t3\t1\t2\t1234567\t1013.25"})},
+                            {"1\t0.010000\t2.000000\t4000000000\t12\t3\t1\t2\t1234567\t1013.25"})},
         FileCase{"EmptyValueForEveryMissingValue",
                  [](LogWriterV3DSettings& s) {
                      s.columns.accelerometer = s.columns.rssi = true;
@@ -242,13 +242,13 @@ INSTANTIATE_TEST_SUITE_P(
                  {{3, 5, false, 100}, {4, 6, false, 100}},
                  {{3, accelAt(1, 1, 2, 3)}},
                  withHeader(header({"ax_5", "ay_5", "az_5", "rssi_5", "ax_6", "ay_6", "az_6", "rssi_6"}),
-                            {"1\t0.01\t1\t1\t2\t3\tNaN\tNaN\tNaN\tNaN\tNaN"})},
+                            {"1\t0.010000\t1.000000\t1\t2\t3\tNaN\tNaN\tNaN\tNaN\tNaN"})},
         FileCase{"NodeIdShownWithoutSample",
                  [](LogWriterV3DSettings& s) { s.columns.nodeID = s.columns.accelerometer = true; },
                  {{3, 5, false, 100}, {4, 6, false, 100}},
                  {{3, accelAt(1, 1, 2, 3)}},
                  withHeader(header({"node-id_5", "ax_5", "ay_5", "az_5", "node-id_6", "ax_6", "ay_6", "az_6"}),
-                            {"1\t0.01\t1\t5\t1\t2\t3\t6\t\t\t"})},
+                            {"1\t0.010000\t1.000000\t5\t1\t2\t3\t6\t\t\t"})},
         FileCase{"UsePreviousRepeatsLastWrittenSample",
                  [](LogWriterV3DSettings& s) {
                      s.columns.accelerometer = true;
@@ -258,19 +258,19 @@ INSTANTIATE_TEST_SUITE_P(
                  {{3, accelAt(1, 1, 1, 1)}, {3, accelAt(2, 2, 2, 2)}, {4, accelAt(2, 4, 4, 4)},
                   {3, accelAt(3, 3, 3, 3)}},
                  withHeader(header({"ax_5", "ay_5", "az_5", "ax_6", "ay_6", "az_6"}),
-                            {"1\t0.01\t1\t1\t1\t1\t\t\t", "2\t0.02\t2\t2\t2\t2\t4\t4\t4",
-                             "3\t0.03\t3\t3\t3\t3\t4\t4\t4"})},
+                            {"1\t0.010000\t1.000000\t1\t1\t1\t\t\t", "2\t0.020000\t2.000000\t2\t2\t2\t4\t4\t4",
+                             "3\t0.030000\t3.000000\t3\t3\t3\t4\t4\t4"})},
         FileCase{"LateNodeGetsNoColumns",
                  [](LogWriterV3DSettings& s) { s.columns.nodeID = s.columns.accelerometer = true; },
                  {{3, 5, false, 100}},
                  {{3, accelAt(1, 1, 2, 3)}, {4, accelAt(2, 9, 9, 9)}},
                  withHeader(header({"node-id_5", "ax_5", "ay_5", "az_5"}),
-                            {"1\t0.01\t1\t5\t1\t2\t3", "2\t0.02\t2\t5\t\t\t"}),
+                            {"1\t0.010000\t1.000000\t5\t1\t2\t3", "2\t0.020000\t2.000000\t5\t\t\t"}),
                  {{4, 6, false, 100}}},
         FileCase{"FirstSampleWithoutTimestampWritesHeaderOnly", {}, {}, {{3, Sample()}}, kTimeOnlyHeader},
         // A NaN cannot order the rows; such a sample is left out.
         FileCase{"NaNTimestampLeftOut", {}, {}, {{3, nanTimestamp()}, {3, at(1)}},
-                 withHeader(kTimeOnlyHeader, {"1\t1\t1"})}),
+                 withHeader(kTimeOnlyHeader, {"1\t1.000000\t1.000000"})}),
     [](const testing::TestParamInfo<FileCase>& info) { return info.param.name; });
 
 struct TimeCase {
@@ -323,13 +323,44 @@ TEST_P(V3DWriterTimes, TurnFrameNumbersIntoTimes)
 
 INSTANTIATE_TEST_SUITE_P(
     Rates, V3DWriterTimes,
-    testing::Values(TimeCase{"At100Hz", {100}, false, {"0.01", "0.02", "0.03"}},
-                    TimeCase{"AnalogFromStart5", {100}, true, {"0.01 5.01", "0.02 5.02", "0.03 5.03"}},
-                    TimeCase{"FirstRateAbove1Wins", {0.5, 100, 50}, false, {"0.01", "0.02", "0.03"}},
-                    TimeCase{"UnknownAndZeroRatesLeaveOne", {-1, 0}, false, {"1", "2", "3"}},
-                    TimeCase{"RateBelowOneTaken", {0.5}, false, {"2", "4", "6"}},
-                    TimeCase{"NoNode", {}, false, {"1", "2", "3"}}),
+    testing::Values(TimeCase{"At100Hz", {100}, false, {"0.010000", "0.020000", "0.030000"}},
+                    TimeCase{"AnalogFromStart5",
+                             {100},
+                             true,
+                             {"0.010000 5.010000", "0.020000 5.020000", "0.030000 5.030000"}},
+                    TimeCase{"FirstRateAbove1Wins", {0.5, 100, 50}, false, {"0.010000", "0.020000", "0.030000"}},
+                    TimeCase{"UnknownAndZeroRatesLeaveOne", {-1, 0}, false, {"1.000000", "2.000000", "3.000000"}},
+                    TimeCase{"RateBelowOneTaken", {0.5}, false, {"2.000000", "4.000000", "6.000000"}},
+                    TimeCase{"NoNode", {}, false, {"1.000000", "2.000000", "3.000000"}}),
     [](const testing::TestParamInfo<TimeCase>& info) { return info.param.name; });
+
+TEST_F(V3DWriterFile, DayLongTimesAt2kHzStayDistinctAndReadBack)
+{
+    test::SourceNodeTable nodes(kV3DLogWriterSource, {{3, 5, false, 2000}});
+    // The last samples of a day's recording, every half millisecond.
+    const double start = 86400.0 - 0.002;
+    std::vector<double> written;
+    {
+        V3DLogWriter writer(Settings(), kV3DLogWriterSource);
+        for (int i = 0; i < 5; ++i) {
+            written.push_back(start + i * 0.0005);
+            writer.ReceivedSample(3, at(written.back()));
+        }
+    }
+    const std::vector<std::string> lines = Lines();
+    ASSERT_EQ(lines.size(), 5u + written.size());
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        std::istringstream fields(lines[5 + i]);
+        std::string frame;
+        std::string time;
+        std::string timestamp;
+        std::getline(fields, frame, '\t');
+        std::getline(fields, time, '\t');
+        std::getline(fields, timestamp, '\t');
+        EXPECT_NEAR(std::stod(timestamp), written[i], 1e-6) << lines[5 + i];
+        EXPECT_NEAR(std::stod(time), (i + 1) / 2000.0, 1e-6) << lines[5 + i];
+    }
+}
 
 // Reaches the base's lock, and pushes what was written so far to the disk.
 class LockableWriter : public V3DLogWriter {
@@ -362,9 +393,9 @@ TEST_F(V3DWriterFile, HoldsBackThousandRowsAndNumbersInFlushOrder)
     for (std::size_t i = 5; i < lines.size(); ++i) {
         EXPECT_EQ(fieldCount(lines[i]), fieldCount(lines[1])) << lines[i];
     }
-    EXPECT_EQ(lines[5], "1\t0.005\t1\t1\t0\t0\t0\t1\t0");
+    EXPECT_EQ(lines[5], "1\t0.005000\t1.000000\t1\t0\t0\t0\t1\t0");
     EXPECT_EQ(lines[5 + 499].substr(0, 4), "500\t");
-    EXPECT_EQ(lines[5 + 500], "501\t2.505\t0.5\t7\t7\t7\t\t\t");
+    EXPECT_EQ(lines[5 + 500], "501\t2.505000\t0.500000\t7\t7\t7\t\t\t");
     EXPECT_EQ(lines.back().substr(0, 5), "1501\t");
 }
 
@@ -417,7 +448,7 @@ TEST_F(V3DWriterFile, WithoutColumnNodesLinesHoldFrameTimeAndTimestamp)
                         kV3DLogWriterSource);
     writer.ReceivedSample(1, accelAt(2.5, 1, 1, 1));
     writer.Close();
-    EXPECT_EQ(Lines().back(), "1\t1\t1\t2.5");
+    EXPECT_EQ(Lines().back(), "1\t1.000000\t1.000000\t2.500000");
 }
 
 TEST_F(V3DWriterFile, SampleMeetingTheLockIsDropped)
@@ -473,9 +504,9 @@ TEST_F(V3DWriterFile, CustomValuesLaidOutByChannelMap)
     const std::vector<std::string> lines = Lines();
     ASSERT_EQ(lines.size(), 8u);
     EXPECT_EQ(lines[1], "\tTIME\ttimestamp\tcustom1_5\tcustom2_5\tcustom3_5\tcustom4_5\tcustom5_5\tcustom6_5");
-    EXPECT_EQ(lines[5], "1\t0.01\t1\t1.5\t\t2\t3\t4\t5");
-    EXPECT_EQ(lines[6], "2\t0.02\t2\t\t\t6\t\t\t");
-    EXPECT_EQ(lines[7], "3\t0.03\t3\t\t\t\t\t\t");
+    EXPECT_EQ(lines[5], "1\t0.010000\t1.000000\t1.5\t\t2\t3\t4\t5");
+    EXPECT_EQ(lines[6], "2\t0.020000\t2.000000\t\t\t6\t\t\t");
+    EXPECT_EQ(lines[7], "3\t0.030000\t3.000000\t\t\t\t\t\t");
 }
 
 TEST_F(V3DWriterFile, GenericReadersSeeEveryRowWithTheSameFields)
