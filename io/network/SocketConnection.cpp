@@ -1,5 +1,8 @@
 #include "io/network/SocketConnection.h"
 
+#include <unistd.h>
+
+#include <boost/asio/write.hpp>
 #include <boost/system/error_code.hpp>
 
 #include <stdexcept>
@@ -11,9 +14,11 @@
 #include "io/AsyncStream.h"
 #include "io/AsyncThread.h"
 #include "io/network/FileBuffer.h"
+#include "io/network/PeerOwner.h"
 #include "io/network/StreamReader.h"
 #include "io/network/TcpClient.h"
 #include "io/network/TcpServer.h"
+#include "io/network/TcpStream.h"
 
 namespace tavorin {
 
@@ -34,6 +39,23 @@ bool closed(const std::shared_ptr<AsyncStream>& stream)
     } catch (const std::exception&) {
         return true;
     }
+}
+
+// Only TCP streams have a peer that can be checked; any other is refused.
+PeerKind peerKindOf(const std::shared_ptr<AsyncStream>& stream)
+{
+    const auto tcp = std::dynamic_pointer_cast<tcp_AsyncStream>(stream);
+    if (!tcp) {
+        return PeerKind::Stranger;
+    }
+    boost::system::error_code peerError;
+    boost::system::error_code ourError;
+    const auto peer = tcp->socket().remote_endpoint(peerError);
+    const auto ours = tcp->socket().local_endpoint(ourError);
+    if (peerError || ourError) {
+        return PeerKind::Stranger;
+    }
+    return ClassifyPeer(peer, ours, ::geteuid());
 }
 
 }  // namespace
@@ -143,11 +165,19 @@ void SocketConnection::OnConnection(const std::shared_ptr<AsyncStream>& stream)
         ArmCheck();
         return;
     }
+    const PeerKind kind = peerKindOf(stream);
+    if (kind == PeerKind::Stranger) {
+        Refuse(stream, "Refused: this program serves only the user who runs it\n");
+        return;
+    }
     // Built before the lock: its link base takes the I/O context registry's
     // lock, which tear-down holds while it ends endpoints.
     std::shared_ptr<StreamReader> console;
     try {
         console = std::make_shared<StreamReader>(self(), stream, L"");
+        if (kind == PeerKind::Remote) {
+            console->RequireToken();
+        }
     } catch (const std::exception& exception) {
         TAVORIN_LOG(-1, L"Unable to create reader: " << utils::str2wstr(exception.what()));
     }
@@ -168,6 +198,25 @@ void SocketConnection::OnConnection(const std::shared_ptr<AsyncStream>& stream)
         if (outgoing->Size() == 0) {
             outgoing.reset();
         }
+    }
+}
+
+void SocketConnection::Refuse(const std::shared_ptr<AsyncStream>& stream, const std::string& line)
+{
+    TAVORIN_LOG(-1, L"Refused peer=" << stream->peer() << L": " << utils::str2wstr(line));
+    if (const auto tcp = std::dynamic_pointer_cast<tcp_AsyncStream>(stream)) {
+        // One short line on a fresh socket: the kernel's buffer takes it.
+        boost::system::error_code ignored;
+        boost::asio::write(tcp->socket(), boost::asio::buffer(line), ignored);
+    }
+    try {
+        stream->stop();
+    } catch (const std::exception& exception) {
+        TAVORIN_LOG(1, L"stop of refused peer failed: " << utils::str2wstr(exception.what()));
+    }
+    // A client tries again later or removes itself.
+    if (!settings.hostname.empty()) {
+        ArmCheck();
     }
 }
 

@@ -100,6 +100,8 @@ private:
     void CheckConnections(const boost::system::error_code& error);
     void ReConnect(const boost::system::error_code& error);
     void ArmCheck() const;
+    // Tells the peer why in one line and closes its stream.
+    void Refuse(const std::shared_ptr<AsyncStream>& stream, const std::string& line);
     void StartClient();
     std::shared_ptr<SocketConnection> self() const;
     // The column set for the current forwardSamples, rebuilt on change.

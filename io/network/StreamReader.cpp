@@ -3,6 +3,7 @@
 #include <boost/system/error_code.hpp>
 
 #include "data/Strings.h"
+#include "data/TextEscape.h"
 #include "dll/DebugLog.h"
 #include "io/AsyncStream.h"
 #include "io/network/ConsoleLibrary.h"
@@ -102,7 +103,7 @@ void StreamReader::TakeBytes(const std::vector<std::uint8_t>& bytes)
             try {
                 ParseLine(line);
             } catch (const std::exception& exception) {
-                TAVORIN_LOG(0, L"StreamReader: command failed: " << utils::str2wstr(exception.what()));
+                TAVORIN_LOG(0, L"StreamReader: command failed: " << utils::escapeControls(utils::str2wstr(exception.what())));
             }
             continue;
         }
