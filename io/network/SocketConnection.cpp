@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/system/error_code.hpp>
 
@@ -181,6 +182,7 @@ void SocketConnection::OnConnection(const std::shared_ptr<AsyncStream>& stream)
     } catch (const std::exception& exception) {
         TAVORIN_LOG(-1, L"Unable to create reader: " << utils::str2wstr(exception.what()));
     }
+    auto& network = AsyncThread::GetIOContext(ContextType::Network);
     const std::lock_guard<std::mutex> lock(mutex);
     const std::uint32_t id = nextId;
     peers[id] = stream;
@@ -198,6 +200,9 @@ void SocketConnection::OnConnection(const std::shared_ptr<AsyncStream>& stream)
         if (outgoing->Size() == 0) {
             outgoing.reset();
         }
+    }
+    if (outgoing && StartReplay(id)) {
+        boost::asio::post(network, [endpoint = self(), id] { endpoint->ReplayStep(id); });
     }
 }
 
@@ -291,6 +296,14 @@ void SocketConnection::ClearStoppedConnections(bool abortAll)
             }
         }
         consoles.erase(id);
+        if (replay && replay->peer == id) {
+            // Its pending text is still in the file, after what it got.
+            if (outgoing) {
+                outgoing->DropFront(replay->confirmed);
+            }
+            replay.reset();
+            pending.erase(id);
+        }
         const auto text = pending.find(id);
         if (text != pending.end()) {
             if (settings.reconnectDelay != 0 && !stopped && !text->second.empty()) {
@@ -334,6 +347,7 @@ void SocketConnection::Stop(bool abortAll)
     oldClient.reset();
     oldServer.reset();
     const std::lock_guard<std::mutex> lock(mutex);
+    replay.reset();
     if (outgoing) {
         outgoing->Clear();
         outgoing.reset();

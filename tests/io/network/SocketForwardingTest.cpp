@@ -186,7 +186,31 @@ TEST_F(SocketForwardingTest, TextForAbsentPeersWaitsInTheBufferFile)
     EXPECT_EQ(peer.ReadLine(), "b:state=open,feedback=\n");
     EXPECT_EQ(peer.ReadLine(), "c:state=open,feedback=\n");
     EXPECT_EQ(peer.ReadLine(), "d:state=closed,feedback=\n");
-    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_TRUE(test::WaitUntil([&] { return !std::filesystem::exists(file); }))
+        << "deleted once its last byte was written";
+}
+
+TEST_F(SocketForwardingTest, AReturningPeerGetsAMegabyteBufferWholeAndThenNewLines)
+{
+    const unsigned short port = test::FreePort();
+    const std::string file = "." + std::to_string(port) + ".buf";
+    std::string buffered;
+    for (int line = 0; buffered.size() < 1000000; ++line) {
+        buffered += "sample:s:" + std::to_string(line) + "," + std::string(static_cast<std::size_t>(line % 61), 'v') +
+                    "\n";
+    }
+    std::ofstream(file, std::ios::binary) << buffered;
+    LogCapture log(0);
+    const auto endpoint = Server(port, MESSAGE_TEXT, 1);
+    Peer peer(port);
+    ASSERT_TRUE(HasPeer(*endpoint, 0));
+    endpoint->StatusUpdate(L"late", true, L"");
+    const std::string got = peer.ReadBytes(buffered.size());
+    EXPECT_EQ(got.size(), buffered.size());
+    EXPECT_TRUE(got == buffered) << "not byte for byte";
+    EXPECT_EQ(peer.ReadLine(), "late:state=open,feedback=\n");
+    EXPECT_TRUE(test::WaitUntil([&] { return !std::filesystem::exists(file); }));
+    EXPECT_EQ(countStartingWith(log.Texts(), "Size="), 0u);
 }
 
 TEST_F(SocketForwardingTest, WithoutDelayTextForAbsentPeersIsLost)
