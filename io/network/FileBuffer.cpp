@@ -41,6 +41,26 @@ private:
     int fd;
 };
 
+// Never follows a link and never waits for a FIFO's other end; anything but
+// a regular file is closed again and refused.
+int openRegular(const std::string& path, int flags, const std::wstring& fileName)
+{
+    const int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return fd;
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        TAVORIN_LOG(0, L"FileBuffer " << fileName << L" is not a regular file");
+        errno = EINVAL;
+        return -1;
+    }
+    // Reads and writes of a regular file do not block anyway.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
 bool writeAll(int fd, const char* data, std::size_t size)
 {
     while (size > 0) {
@@ -98,7 +118,7 @@ void FileBuffer::Append(const std::wstring& text)
 {
     std::uint64_t size = 0;
     {
-        const Fd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644));
+        const Fd fd(openRegular(path, O_WRONLY | O_APPEND | O_CREAT, fileName));
         if (!fd) {
             TAVORIN_LOG(0, L"FileBuffer " << fileName << L" cannot be opened: " << utils::str2wstr(std::strerror(errno))
                                           << L", lost bytes=" << text.size());
@@ -117,7 +137,7 @@ void FileBuffer::Append(const std::wstring& text)
     if (size > trimAbove) {
         std::string bytes;
         {
-            const Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+            const Fd fd(openRegular(path, O_RDONLY, fileName));
             if (!fd || !readFrom(fd.get(), size - trimAbove / 2, bytes)) {
                 return;
             }
@@ -135,16 +155,20 @@ void FileBuffer::KeepFrom(std::uint64_t offset)
 {
     std::string bytes;
     {
-        const Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        const Fd fd(openRegular(path, O_RDONLY, fileName));
         if (!fd || !readFrom(fd.get(), offset, bytes)) {
             return;
         }
     }
-    const std::string temporary = path + ".tmp";
+    // A new name of our own (O_EXCL, mode 0600): nothing planted there is
+    // written through.
+    std::string temporary = path + ".XXXXXX";
     {
-        const Fd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
+        const Fd fd(::mkostemp(temporary.data(), O_CLOEXEC));
         if (!fd || !writeAll(fd.get(), bytes.data(), bytes.size())) {
-            ::unlink(temporary.c_str());
+            if (fd) {
+                ::unlink(temporary.c_str());
+            }
             return;
         }
     }
@@ -179,7 +203,7 @@ std::uint64_t FileBuffer::ReadChunk(std::uint64_t offset, std::size_t most, std:
     if (most == 0 || Size() <= offset) {
         return 0;
     }
-    const Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    const Fd fd(openRegular(path, O_RDONLY, fileName));
     if (!fd) {
         return 0;
     }

@@ -2,6 +2,10 @@
 // back in, its name, its bound, and files that are not what they seem.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -9,11 +13,13 @@
 
 #include "io/network/FileBuffer.h"
 #include "support/LogCapture.h"
+#include "support/TextShape.h"
 #include "support/TempDir.h"
 
 namespace tavorin {
 namespace {
 
+using test::countStartingWith;
 using test::LogCapture;
 
 void writeFile(const std::string& name, const std::string& bytes)
@@ -137,6 +143,29 @@ TEST_F(FileBufferTest, DirectoryOrSymbolicLinkIsNotARegularFile)
         EXPECT_EQ(log.Texts().at(0), "FileBuffer .7.buf is not a regular file");
     }
     EXPECT_EQ(fileBufferReadFile("target"), "secret\n");
+}
+
+TEST_F(FileBufferTest, AFifoInPlaceOfTheFileNeitherBlocksNorTakesText)
+{
+    ASSERT_EQ(::mkfifo(".7.buf", 0600), 0);
+    // A reader at the other end: an open for writing would succeed.
+    const int reader = ::open(".7.buf", O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    FileBuffer buffer(L"", 7);
+    LogCapture log(0);
+    buffer.Append(L"text\n");
+    std::wstring text;
+    EXPECT_EQ(buffer.ReadChunk(0, 100, text), 0u);
+    char got[8];
+    EXPECT_EQ(::read(reader, got, sizeof got), 0) << "nothing went into the FIFO";
+    ::close(reader);
+    EXPECT_GE(countStartingWith(log.Texts(), "FileBuffer .7.buf is not a regular file"), 1u);
+
+    std::filesystem::remove(".7.buf");
+    buffer.Append(L"text\n");
+    struct stat status {};
+    ASSERT_EQ(::stat(".7.buf", &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u) << "the file is the user's alone";
 }
 
 TEST_F(FileBufferTest, AppendStaysBoundedAndKeepsTheNewestWholeLines)
