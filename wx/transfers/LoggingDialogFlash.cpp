@@ -33,7 +33,7 @@ const int kSensorsColumn = 4;
 
 wxString Marker(bool logging) { return logging ? wxString::FromUTF8("\xE2\x96\xB6 ") : wxString(" "); }
 
-bool IsReplay(const wxString& port) { return port.StartsWith("log:"); }
+bool IsReplayedLogPort(const wxString& port) { return port.StartsWith("log:"); }
 
 // Whether the map marks the node as logging (true), not logging (false), or not at all.
 const bool* FlashState(const std::map<wxString, std::map<unsigned, bool>>& states, const wxString& port,
@@ -136,7 +136,7 @@ void LoggingDialog::OnPageChange(wxBookCtrlEvent& event)
 {
     event.Skip();
     const wxString port = m_mainFrame->GetSerial();
-    if (event.GetSelection() != 1 || port.empty() || IsReplay(port) || !IsPortOpen(port)) {
+    if (event.GetSelection() != 1 || port.empty() || IsReplayedLogPort(port) || !IsPortOpen(port)) {
         return;
     }
     if (m_nodeList != nullptr) {
@@ -280,7 +280,7 @@ void LoggingDialog::UpdateNodeID(int addressingID)
         return;
     }
     const wxString port = m_mainFrame->GetSerial();
-    if (IsReplay(port)) {
+    if (IsReplayedLogPort(port)) {
         m_nodeList->DeleteAllItems();
         m_listPort = port;
         UpdateFlashStartStopButtons();
