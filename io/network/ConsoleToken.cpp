@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -35,6 +37,14 @@ bool randomBytes(std::uint8_t* data, std::size_t size)
         size -= static_cast<std::size_t>(got);
     }
     return true;
+}
+
+// Owned by the user and closed to everyone else.
+bool privateFolder(const std::string& path, unsigned uid)
+{
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == uid &&
+           (status.st_mode & 077) == 0;
 }
 
 bool failed(const std::string& path, const char* what)
@@ -91,6 +101,36 @@ bool ConsoleToken::Matches(const std::wstring& line)
         difference |= static_cast<unsigned>(line[at]) ^ static_cast<unsigned char>(currentToken[at]);
     }
     return difference == 0;
+}
+
+std::string ConsoleToken::DefaultPlace(const char* runtimeDir, unsigned uid, const std::string& tmpRoot)
+{
+    if (runtimeDir != nullptr && *runtimeDir == '/' && privateFolder(runtimeDir, uid)) {
+        return std::string(runtimeDir) + "/tavorin-console-token";
+    }
+    const std::string folder = tmpRoot + "/tavorin-" + std::to_string(uid);
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        failed(folder, "cannot create");
+        return {};
+    }
+    if (!privateFolder(folder, uid)) {
+        TAVORIN_LOG(0, L"Console token: " << utils::str2wstr(folder) << L" is not a folder of this user alone");
+        return {};
+    }
+    return folder + "/console-token";
+}
+
+bool ConsoleToken::EnsureCreated()
+{
+    static const bool created = [] {
+        const std::string place = DefaultPlace(std::getenv("XDG_RUNTIME_DIR"), ::geteuid());
+        if (place.empty() || !Create(place)) {
+            return false;
+        }
+        TAVORIN_LOG(-1, L"Console token written to " << utils::str2wstr(place));
+        return true;
+    }();
+    return created;
 }
 
 }  // namespace tavorin

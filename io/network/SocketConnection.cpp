@@ -14,6 +14,7 @@
 #include "dll/TavorinAPI.h"
 #include "io/AsyncStream.h"
 #include "io/AsyncThread.h"
+#include "io/network/ConsoleToken.h"
 #include "io/network/FileBuffer.h"
 #include "io/network/PeerOwner.h"
 #include "io/network/StreamReader.h"
@@ -95,6 +96,10 @@ void SocketConnection::Start()
         TAVORIN_LOG(0, L"tcp client connection to host=\"" << settings.hostname << L"\", port=" << settings.port);
         StartClient();
         return;
+    }
+    // Peers from other hosts need the token before their console obeys.
+    if (tcp_server::ListenOnAnyAddress() && !ConsoleToken::EnsureCreated()) {
+        throw std::runtime_error("no console token could be written: not listening on every address");
     }
     TAVORIN_LOG(0, L"tcp server listening on port=" << settings.port);
     auto made = std::make_unique<tcp_server>(this, &SocketConnectionHandler::OnConnection,

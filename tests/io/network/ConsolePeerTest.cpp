@@ -1,7 +1,7 @@
 // Who may drive the console: a loopback peer of another user is refused by
 // the kernel's socket table, a peer from another host needs the token file's
-// secret first, and what a peer types reaches the log only with its control
-// characters escaped.
+// secret first (and the any-address option writes that file), and what a
+// peer types reaches the log only with its control characters escaped.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -14,14 +14,23 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include <boost/asio/read_until.hpp>
+#include <boost/asio/streambuf.hpp>
+#include <boost/asio/write.hpp>
 
 #include "RemoteConsoleSupport.h"
 #include "io/network/ConsoleToken.h"
 #include "io/network/PeerOwner.h"
 #include "io/network/StreamReader.h"
+#include "io/network/TcpServer.h"
 #include "support/LogCapture.h"
 #include "support/RecordingConsoleLibrary.h"
 
@@ -160,6 +169,74 @@ TEST_F(ConsolePeerTest, PeerTextIsLoggedWithControlCharactersEscaped)
         seen = seen || line.find("Remote input line: use \\x1b[2J\\x07\\\\x") != std::string::npos;
     }
     EXPECT_TRUE(seen);
+}
+
+TEST_F(ConsolePeerTest, APeerFromAnotherHostMustSendTheTokenFirst)
+{
+    std::optional<boost::asio::ip::address> outside;
+    for (const auto& address : test::OtherLocalAddresses()) {
+        if (!IsLoopback(address) && address.is_v4()) {
+            outside = address;
+        }
+    }
+    if (!outside) {
+        GTEST_SKIP() << "no address but loopback";
+    }
+    const test::TempDir runtime;
+    const char* saved = std::getenv("XDG_RUNTIME_DIR");
+    const std::string savedRuntime = saved != nullptr ? saved : "";
+    ::setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
+    const test::AnyAddressOption any(true);
+    const unsigned short anyPort = test::FreePort();
+    const auto server = SocketHandler::UpdateSocket(SocketSettings(L"", anyPort, MESSAGE_TEXT, 0), StreamFilter());
+    saved != nullptr ? ::setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1) : ::unsetenv("XDG_RUNTIME_DIR");
+
+    const std::string place = (runtime.Path() / "tavorin-console-token").string();
+    struct stat status {};
+    ASSERT_EQ(::stat(place.c_str(), &status), 0) << "written when the server started";
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+    std::string token;
+    std::getline(std::ifstream(place), token);
+
+    boost::asio::io_context context;
+    tcp::socket socket(context);
+    socket.connect({*outside, anyPort});
+    boost::asio::streambuf buffer;
+    const auto reply = [&](const std::string& line) {
+        boost::asio::write(socket, boost::asio::buffer(line + "\n"));
+        const std::size_t length = boost::asio::read_until(socket, buffer, '\n');
+        std::string got(length, '\0');
+        buffer.sgetn(&got[0], static_cast<std::streamsize>(length));
+        return got;
+    };
+    EXPECT_EQ(reply("use -s"), "Console locked: send the token first\n");
+    EXPECT_EQ(reply(token + "x"), "Console locked: send the token first\n");
+    boost::asio::write(socket, boost::asio::buffer(token + "\n"));
+    EXPECT_EQ(reply("use -s"), "Current serial=\n");
+}
+
+TEST(ConsoleTokenTest, TheEnvironmentAndThePlaceOfTheToken)
+{
+    for (const auto& [value, any] : std::vector<std::pair<const char*, bool>>{
+             {nullptr, false}, {"", false}, {"0", false}, {"1", true}, {"yes", true}}) {
+        EXPECT_EQ(tcp_server::AnyAddressRequested(value), any) << (value != nullptr ? value : "unset");
+    }
+    const test::TempDir root;
+    const std::string tmpRoot = root.Path().string();
+    const unsigned uid = ::geteuid();
+    const std::string privateRuntime = tmpRoot + "/run";
+    const std::string openRuntime = tmpRoot + "/open";
+    ASSERT_EQ(::mkdir(privateRuntime.c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(openRuntime.c_str(), 0755), 0);
+    const std::string fallback = tmpRoot + "/tavorin-" + std::to_string(uid) + "/console-token";
+    EXPECT_EQ(ConsoleToken::DefaultPlace(privateRuntime.c_str(), uid, tmpRoot),
+              privateRuntime + "/tavorin-console-token");
+    EXPECT_EQ(ConsoleToken::DefaultPlace(openRuntime.c_str(), uid, tmpRoot), fallback);
+    EXPECT_EQ(ConsoleToken::DefaultPlace("relative", uid, tmpRoot), fallback);
+    EXPECT_EQ(ConsoleToken::DefaultPlace(nullptr, uid, tmpRoot), fallback);
+    // A folder someone else could enter is no place for a secret.
+    ASSERT_EQ(::chmod((tmpRoot + "/tavorin-" + std::to_string(uid)).c_str(), 0755), 0);
+    EXPECT_EQ(ConsoleToken::DefaultPlace(nullptr, uid, tmpRoot), "");
 }
 
 TEST(ConsoleTokenTest, ALockedConsoleRunsNothingBeforeTheToken)
