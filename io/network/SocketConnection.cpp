@@ -92,6 +92,11 @@ void SocketConnection::Start()
         TAVORIN_LOG(1, L"Refusing to start TCP/IP socket on port 0");
         return;
     }
+    if (settings.port > 65535) {
+        // Its low 16 bits would pass for another port, 65536 for a random one.
+        TAVORIN_LOG(0, L"Refusing to start TCP/IP socket: port=" << settings.port << L" out of range[1,65535]");
+        return;
+    }
     if (!settings.hostname.empty()) {
         TAVORIN_LOG(0, L"tcp client connection to host=\"" << settings.hostname << L"\", port=" << settings.port);
         StartClient();
@@ -169,6 +174,15 @@ void SocketConnection::OnConnection(const std::shared_ptr<AsyncStream>& stream)
     }
     if (!open) {
         ArmCheck();
+        return;
+    }
+    bool full = false;
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        full = peers.size() >= kMaxPeers;
+    }
+    if (full) {
+        Refuse(stream, "Refused: too many peers at once\n");
         return;
     }
     const PeerKind kind = peerKindOf(stream);

@@ -38,6 +38,8 @@ class SocketConnection : public StreamListener, public SocketConnectionHandler {
 public:
     static constexpr std::chrono::milliseconds kCheckDelay{500};
     static constexpr std::size_t kMaxPending = 100000;
+    // Peers at once; the next is refused with a line.
+    static constexpr std::size_t kMaxPeers = 64;
     // A returning peer gets the buffer file in pieces of at most this many
     // bytes, each once the one before is written.
     static constexpr std::size_t kReplayChunk = 65536;

@@ -2,6 +2,7 @@
 
 #include <boost/system/error_code.hpp>
 
+#include "data/DataBuffer.h"
 #include "data/Strings.h"
 #include "data/TextEscape.h"
 #include "dll/DebugLog.h"
@@ -41,7 +42,13 @@ StreamReader::StreamReader(const std::shared_ptr<SocketConnection>& owner, const
 {
 }
 
-StreamReader::~StreamReader() { QDPConnection::Disconnect(false, false); }
+StreamReader::~StreamReader()
+{
+    QDPConnection::Disconnect(false, false);
+    // Its link base noted a buffer limit under the peer's name, as every
+    // link does; one per connection would pile up.
+    DataBuffer::ForgetBufferSize(GetName());
+}
 
 bool StreamReader::UpdateSettings(const ConnectionSettings& settings)
 {
