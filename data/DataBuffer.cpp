@@ -179,6 +179,20 @@ void DataBuffer::UpdateBufferSize(const std::wstring& source, unsigned size)
     registry.SetSize(source, size == 0 ? kDefaultSize : size);
 }
 
+void DataBuffer::ForgetBufferSize(const std::wstring& source)
+{
+    auto& registry = DataBufferRegistry::Get();
+    std::lock_guard<std::mutex> lock(registry.mutex);
+    registry.bufferSizes.erase(source);
+}
+
+bool DataBuffer::HasBufferSize(const std::wstring& source)
+{
+    auto& registry = DataBufferRegistry::Get();
+    std::lock_guard<std::mutex> lock(registry.mutex);
+    return registry.bufferSizes.count(source) != 0;
+}
+
 void DataBuffer::CleanUp(const std::wstring& source)
 {
     std::vector<std::shared_ptr<DataBuffer>> removed;

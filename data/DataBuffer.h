@@ -34,6 +34,9 @@ public:
     // The source's limit for its existing and future queues; 0 means the
     // default. Applied when the next sample arrives. An empty name is ignored.
     static void UpdateBufferSize(const std::wstring& source, unsigned size);
+    // Forgets the source's limit, for a link that has ended; its queues stay.
+    static void ForgetBufferSize(const std::wstring& source);
+    static bool HasBufferSize(const std::wstring& source);
     // Removes the source's queues of all nodes; an empty name removes every
     // queue. The limits stay.
     static void CleanUp(const std::wstring& source);

@@ -4,9 +4,11 @@
 #include <cfloat>
 #include <cstdio>
 #include <limits>
+#include <stdexcept>
 
 #include "data/Bytes.h"
 #include "data/Encoding.h"
+#include "data/Strings.h"
 #include "data/Sample.h"
 #include "data/ServiceMessage.h"
 #include "data/TavorinCommands.h"
@@ -86,7 +88,15 @@ FlashFile::FlashFile(const std::vector<std::uint8_t>& bytes, unsigned pos, Trans
         break;
     case FLASH_FILE_SOURCE_INFO:
         sourceInfo = std::make_shared<LogWriterSourceInfo>();
-        readPos = DataProtocolHeader::decodeInfo(bytes, pos + 1, static_cast<unsigned>(bytes.size()), *sourceInfo);
+        try {
+            readPos =
+                DataProtocolHeader::decodeInfo(bytes, pos + 1, static_cast<unsigned>(bytes.size()), *sourceInfo);
+        } catch (const std::exception& error) {
+            // One damaged text must not end the reading of the whole file.
+            TAVORIN_LOG(-1, L"Skipping source information record: " << utils::str2wstr(error.what()));
+            sourceInfo.reset();
+            readPos = bytes.size();
+        }
         break;
     case FLASH_FILE_NODE_CONFIG:
         readPos = ParseConfigFile(bytes, pos, ts);

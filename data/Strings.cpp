@@ -1,4 +1,5 @@
 #include "data/Strings.h"
+#include "data/TextEscape.h"
 
 #include <cstdint>
 #include <cwchar>
@@ -228,6 +229,25 @@ std::wstring escapeVmString(const std::wstring& value)
     }
     quoted.push_back(L'\'');
     return quoted;
+}
+
+std::wstring escapeControls(const std::wstring& value)
+{
+    static const wchar_t kHexDigits[] = L"0123456789abcdef";
+    std::wstring safe;
+    safe.reserve(value.size());
+    for (const wchar_t c : value) {
+        if (c == L'\\') {
+            safe += L"\\\\";
+        } else if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
+            safe += L"\\x";
+            safe.push_back(kHexDigits[(c >> 4) & 0xF]);
+            safe.push_back(kHexDigits[c & 0xF]);
+        } else {
+            safe.push_back(c);
+        }
+    }
+    return safe;
 }
 
 }  // namespace tavorin::utils

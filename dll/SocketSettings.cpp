@@ -17,7 +17,7 @@ const settings::Form<SocketSettings>& socketForm()
     using S = SocketSettings;
     static const settings::Form<S> form{"SocketSettings", {
         text::Text("hostname", &S::hostname, L"", "hostname for remote communication, \"\" for listening socket)"),
-        text::Unsigned("port", &S::port, 0,
+        text::Unsigned("port", &S::port, 0, text::Range<unsigned>{0, 65535},
                        "port for communication, either local listening port when hostname=\"\", "
                        "else remote host port"),
         settings::Clamped<unsigned>("messageType", &S::messageType, MESSAGE_TEXT,

@@ -106,7 +106,8 @@ extern "C" {
 int32_t setConnection(const char* port, bool connect)
 {
     return Guarded(L"setConnection", 0, [&]() -> int32_t {
-        if (port == nullptr) {
+        // No link has an empty name: nothing can open or close.
+        if (port == nullptr || *port == '\0') {
             return 0;
         }
         const std::wstring name = tavorin::utils::str2wstr(port);

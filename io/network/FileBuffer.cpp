@@ -41,6 +41,26 @@ private:
     int fd;
 };
 
+// Never follows a link and never waits for a FIFO's other end; anything but
+// a regular file is closed again and refused.
+int openRegular(const std::string& path, int flags, const std::wstring& fileName)
+{
+    const int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return fd;
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        TAVORIN_LOG(0, L"FileBuffer " << fileName << L" is not a regular file");
+        errno = EINVAL;
+        return -1;
+    }
+    // Reads and writes of a regular file do not block anyway.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
 bool writeAll(int fd, const char* data, std::size_t size)
 {
     while (size > 0) {
@@ -81,7 +101,8 @@ bool readFrom(int fd, std::uint64_t offset, std::string& bytes)
 
 }  // namespace
 
-FileBuffer::FileBuffer(const std::wstring& host, std::uint32_t port)
+FileBuffer::FileBuffer(const std::wstring& host, std::uint32_t port, std::uint64_t trimAbove)
+    : trimAbove(trimAbove)
 {
     std::wstring safeHost = host;
     for (auto& c : safeHost) {
@@ -97,8 +118,10 @@ void FileBuffer::Append(const std::wstring& text)
 {
     std::uint64_t size = 0;
     {
-        const Fd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644));
+        const Fd fd(openRegular(path, O_WRONLY | O_APPEND | O_CREAT, fileName));
         if (!fd) {
+            TAVORIN_LOG(0, L"FileBuffer " << fileName << L" cannot be opened: " << utils::str2wstr(std::strerror(errno))
+                                          << L", lost bytes=" << text.size());
             return;
         }
         std::string bytes(text.size(), '\0');
@@ -111,39 +134,53 @@ void FileBuffer::Append(const std::wstring& text)
             size = static_cast<std::uint64_t>(status.st_size);
         }
     }
-    if (size > kTrimAbove) {
-        Trim(size);
+    if (size > trimAbove) {
+        std::string bytes;
+        {
+            const Fd fd(openRegular(path, O_RDONLY, fileName));
+            if (!fd || !readFrom(fd.get(), size - trimAbove / 2, bytes)) {
+                return;
+            }
+        }
+        // The first whole line of the kept half.
+        const std::size_t feed = bytes.find('\n');
+        const std::uint64_t start = size - trimAbove / 2 + (feed == std::string::npos ? 0 : feed + 1);
+        TAVORIN_LOG(-1, L"FileBuffer " << fileName << L" above " << trimAbove << L" bytes, dropped the oldest="
+                                       << start);
+        KeepFrom(start);
     }
 }
 
-void FileBuffer::Trim(std::uint64_t size)
+void FileBuffer::KeepFrom(std::uint64_t offset)
 {
     std::string bytes;
     {
-        const Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-        if (!fd || !readFrom(fd.get(), 0, bytes)) {
+        const Fd fd(openRegular(path, O_RDONLY, fileName));
+        if (!fd || !readFrom(fd.get(), offset, bytes)) {
             return;
         }
     }
-    size = bytes.size();
-    if (size <= kTrimAbove) {
-        return;
-    }
-    // Read keeps what follows the first line feed at or after size - 100000,
-    // so the line holding the byte before that offset must stay whole.
-    const std::size_t held = static_cast<std::size_t>(size - kReplayBytes - 1);
-    const std::size_t lastFeed = held == 0 ? std::string::npos : bytes.rfind('\n', held - 1);
-    const std::size_t start = lastFeed == std::string::npos ? 0 : lastFeed + 1;
-    const std::string temporary = path + ".tmp";
+    // A new name of our own (O_EXCL, mode 0600): nothing planted there is
+    // written through.
+    std::string temporary = path + ".XXXXXX";
     {
-        const Fd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
-        if (!fd || !writeAll(fd.get(), bytes.data() + start, bytes.size() - start)) {
-            ::unlink(temporary.c_str());
+        const Fd fd(::mkostemp(temporary.data(), O_CLOEXEC));
+        if (!fd || !writeAll(fd.get(), bytes.data(), bytes.size())) {
+            if (fd) {
+                ::unlink(temporary.c_str());
+            }
             return;
         }
     }
     if (::rename(temporary.c_str(), path.c_str()) != 0) {
         ::unlink(temporary.c_str());
+    }
+}
+
+void FileBuffer::DropFront(std::uint64_t bytes)
+{
+    if (bytes > 0) {
+        KeepFrom(bytes);
     }
 }
 
@@ -161,41 +198,36 @@ std::uint64_t FileBuffer::Size() const
     return static_cast<std::uint64_t>(status.st_size);
 }
 
-void FileBuffer::Read(std::wstring& text) const
+std::uint64_t FileBuffer::ReadChunk(std::uint64_t offset, std::size_t most, std::wstring& text) const
 {
-    const std::uint64_t size = Size();
-    if (size == 0) {
-        return;
+    if (most == 0 || Size() <= offset) {
+        return 0;
     }
-    const Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    const Fd fd(openRegular(path, O_RDONLY, fileName));
     if (!fd) {
-        return;
+        return 0;
     }
-    std::uint64_t skip = 0;
-    if (size > kReplayBytes) {
-        skip = size - kReplayBytes;
-        TAVORIN_LOG(1, L"FileBuffer skipping front bytes of buffer=" << skip);
-    }
-    std::string bytes;
-    readFrom(fd.get(), skip, bytes);
-    std::size_t position = 0;
-    if (skip > 0) {
-        const std::size_t feed = bytes.find('\n');
-        position = feed == std::string::npos ? bytes.size() : feed + 1;
-    }
-    while (position < bytes.size()) {
-        std::size_t end = bytes.find('\n', position);
-        if (end == std::string::npos) {
-            end = bytes.size();
+    std::string bytes(most, '\0');
+    std::size_t got = 0;
+    while (got < most) {
+        const ssize_t done = ::pread(fd.get(), &bytes[got], most - got, static_cast<off_t>(offset + got));
+        if (done < 0 && errno == EINTR) {
+            continue;
         }
-        if (end > position) {
-            for (std::size_t i = position; i < end; ++i) {
-                text.push_back(static_cast<wchar_t>(static_cast<unsigned char>(bytes[i])));
-            }
-            text.push_back(L'\n');
+        if (done <= 0) {
+            break;
         }
-        position = end + 1;
+        got += static_cast<std::size_t>(done);
     }
+    bytes.resize(got);
+    const std::size_t feed = bytes.rfind('\n');
+    if (got == most && feed != std::string::npos) {
+        bytes.resize(feed + 1);
+    }
+    for (const char byte : bytes) {
+        text.push_back(static_cast<wchar_t>(static_cast<unsigned char>(byte)));
+    }
+    return bytes.size();
 }
 
 void FileBuffer::Clear()

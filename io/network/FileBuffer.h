@@ -1,7 +1,7 @@
 // Text a forwarding endpoint keeps on disk while no peer can take it: the
-// file "<host>.<port>.buf" in the current directory. Only its last 100000
-// bytes are ever given back, so an append that leaves it above 200000 bytes
-// trims its front to whole lines.
+// file "<host>.<port>.buf" in the current directory. A returning peer gets
+// all of it, chunk by chunk; only a file that grows past its bound loses
+// its oldest lines, so that an absent peer cannot fill the disk.
 #pragma once
 
 #include <cstdint>
@@ -11,31 +11,35 @@ namespace tavorin {
 
 class FileBuffer {
 public:
-    static constexpr std::uint64_t kReplayBytes = 100000;
-    static constexpr std::uint64_t kTrimAbove = 200000;
+    static constexpr std::uint64_t kTrimAbove = 64ULL << 20;
 
     // Touches no file. Host characters other than ASCII letters, digits,
-    // ".", "-", "_" and ":" become "_" in the name.
-    FileBuffer(const std::wstring& host, std::uint32_t port);
+    // ".", "-", "_" and ":" become "_" in the name. Above `trimAbove` bytes
+    // an append keeps the whole lines of the last half.
+    FileBuffer(const std::wstring& host, std::uint32_t port, std::uint64_t trimAbove = kTrimAbove);
 
     // Appends the text's characters as bytes (low 8 bits); a file that
-    // cannot be opened loses the text silently.
+    // cannot be opened loses the text with a log line.
     void Append(const std::wstring& text);
     // 0 when missing or not a regular file (a symbolic link is not one).
     std::uint64_t Size() const;
-    // Appends the kept lines, each with a line feed, empty lines dropped.
-    void Read(std::wstring& text) const;
+    // Appends to `text` at most `most` bytes from `offset`, ending after a
+    // line feed when one is among them; returns the bytes taken, 0 at the end.
+    std::uint64_t ReadChunk(std::uint64_t offset, std::size_t most, std::wstring& text) const;
+    // Forgets the first `bytes` bytes (those a peer has already got).
+    void DropFront(std::uint64_t bytes);
     // Deletes the file.
     void Clear();
 
     const std::wstring& FileName() const { return fileName; }
 
 private:
-    // Rewrites the file from the first whole line within its last bytes.
-    void Trim(std::uint64_t size);
+    // Rewrites the file with what follows its first `offset` bytes.
+    void KeepFrom(std::uint64_t offset);
 
     std::wstring fileName;
     std::string path;
+    std::uint64_t trimAbove;
 };
 
 }  // namespace tavorin

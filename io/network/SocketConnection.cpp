@@ -1,5 +1,9 @@
 #include "io/network/SocketConnection.h"
 
+#include <unistd.h>
+
+#include <boost/asio/post.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/system/error_code.hpp>
 
 #include <stdexcept>
@@ -10,10 +14,13 @@
 #include "dll/TavorinAPI.h"
 #include "io/AsyncStream.h"
 #include "io/AsyncThread.h"
+#include "io/network/ConsoleToken.h"
 #include "io/network/FileBuffer.h"
+#include "io/network/PeerOwner.h"
 #include "io/network/StreamReader.h"
 #include "io/network/TcpClient.h"
 #include "io/network/TcpServer.h"
+#include "io/network/TcpStream.h"
 
 namespace tavorin {
 
@@ -34,6 +41,23 @@ bool closed(const std::shared_ptr<AsyncStream>& stream)
     } catch (const std::exception&) {
         return true;
     }
+}
+
+// Only TCP streams have a peer that can be checked; any other is refused.
+PeerKind peerKindOf(const std::shared_ptr<AsyncStream>& stream)
+{
+    const auto tcp = std::dynamic_pointer_cast<tcp_AsyncStream>(stream);
+    if (!tcp) {
+        return PeerKind::Stranger;
+    }
+    boost::system::error_code peerError;
+    boost::system::error_code ourError;
+    const auto peer = tcp->socket().remote_endpoint(peerError);
+    const auto ours = tcp->socket().local_endpoint(ourError);
+    if (peerError || ourError) {
+        return PeerKind::Stranger;
+    }
+    return ClassifyPeer(peer, ours, ::geteuid());
 }
 
 }  // namespace
@@ -68,10 +92,19 @@ void SocketConnection::Start()
         TAVORIN_LOG(1, L"Refusing to start TCP/IP socket on port 0");
         return;
     }
+    if (settings.port > 65535) {
+        // Its low 16 bits would pass for another port, 65536 for a random one.
+        TAVORIN_LOG(0, L"Refusing to start TCP/IP socket: port=" << settings.port << L" out of range[1,65535]");
+        return;
+    }
     if (!settings.hostname.empty()) {
         TAVORIN_LOG(0, L"tcp client connection to host=\"" << settings.hostname << L"\", port=" << settings.port);
         StartClient();
         return;
+    }
+    // Peers from other hosts need the token before their console obeys.
+    if (tcp_server::ListenOnAnyAddress() && !ConsoleToken::EnsureCreated()) {
+        throw std::runtime_error("no console token could be written: not listening on every address");
     }
     TAVORIN_LOG(0, L"tcp server listening on port=" << settings.port);
     auto made = std::make_unique<tcp_server>(this, &SocketConnectionHandler::OnConnection,
@@ -143,14 +176,32 @@ void SocketConnection::OnConnection(const std::shared_ptr<AsyncStream>& stream)
         ArmCheck();
         return;
     }
+    bool full = false;
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        full = peers.size() >= kMaxPeers;
+    }
+    if (full) {
+        Refuse(stream, "Refused: too many peers at once\n");
+        return;
+    }
+    const PeerKind kind = peerKindOf(stream);
+    if (kind == PeerKind::Stranger) {
+        Refuse(stream, "Refused: this program serves only the user who runs it\n");
+        return;
+    }
     // Built before the lock: its link base takes the I/O context registry's
     // lock, which tear-down holds while it ends endpoints.
     std::shared_ptr<StreamReader> console;
     try {
         console = std::make_shared<StreamReader>(self(), stream, L"");
+        if (kind == PeerKind::Remote) {
+            console->RequireToken();
+        }
     } catch (const std::exception& exception) {
         TAVORIN_LOG(-1, L"Unable to create reader: " << utils::str2wstr(exception.what()));
     }
+    auto& network = AsyncThread::GetIOContext(ContextType::Network);
     const std::lock_guard<std::mutex> lock(mutex);
     const std::uint32_t id = nextId;
     peers[id] = stream;
@@ -168,6 +219,28 @@ void SocketConnection::OnConnection(const std::shared_ptr<AsyncStream>& stream)
         if (outgoing->Size() == 0) {
             outgoing.reset();
         }
+    }
+    if (outgoing && StartReplay(id)) {
+        boost::asio::post(network, [endpoint = self(), id] { endpoint->ReplayStep(id); });
+    }
+}
+
+void SocketConnection::Refuse(const std::shared_ptr<AsyncStream>& stream, const std::string& line)
+{
+    TAVORIN_LOG(-1, L"Refused peer=" << stream->peer() << L": " << utils::str2wstr(line));
+    if (const auto tcp = std::dynamic_pointer_cast<tcp_AsyncStream>(stream)) {
+        // One short line on a fresh socket: the kernel's buffer takes it.
+        boost::system::error_code ignored;
+        boost::asio::write(tcp->socket(), boost::asio::buffer(line), ignored);
+    }
+    try {
+        stream->stop();
+    } catch (const std::exception& exception) {
+        TAVORIN_LOG(1, L"stop of refused peer failed: " << utils::str2wstr(exception.what()));
+    }
+    // A client tries again later or removes itself.
+    if (!settings.hostname.empty()) {
+        ArmCheck();
     }
 }
 
@@ -242,6 +315,14 @@ void SocketConnection::ClearStoppedConnections(bool abortAll)
             }
         }
         consoles.erase(id);
+        if (replay && replay->peer == id) {
+            // Its pending text is still in the file, after what it got.
+            if (outgoing) {
+                outgoing->DropFront(replay->confirmed);
+            }
+            replay.reset();
+            pending.erase(id);
+        }
         const auto text = pending.find(id);
         if (text != pending.end()) {
             if (settings.reconnectDelay != 0 && !stopped && !text->second.empty()) {
@@ -285,6 +366,7 @@ void SocketConnection::Stop(bool abortAll)
     oldClient.reset();
     oldServer.reset();
     const std::lock_guard<std::mutex> lock(mutex);
+    replay.reset();
     if (outgoing) {
         outgoing->Clear();
         outgoing.reset();

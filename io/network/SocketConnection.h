@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -37,6 +38,11 @@ class SocketConnection : public StreamListener, public SocketConnectionHandler {
 public:
     static constexpr std::chrono::milliseconds kCheckDelay{500};
     static constexpr std::size_t kMaxPending = 100000;
+    // Peers at once; the next is refused with a line.
+    static constexpr std::size_t kMaxPeers = 64;
+    // A returning peer gets the buffer file in pieces of at most this many
+    // bytes, each once the one before is written.
+    static constexpr std::size_t kReplayChunk = 65536;
 
     // Copies both; nothing starts before Start. `timers` carries the check
     // and the reconnect delay: the Network context's clock when empty.
@@ -83,6 +89,9 @@ public:
     bool SendString(std::uint32_t id, const std::wstring& source, const std::wstring& text) const;
     // The write step of one peer, on the Network thread.
     void TimedWrite(std::uint32_t id, const std::wstring& source, const std::wstring& text) const;
+    // The next piece of the buffer file for the peer it is replayed to, on
+    // the Network thread; deletes the file after its last byte was written.
+    void ReplayStep(std::uint32_t id) const;
 
     // ---- Filter, changed by consoles while the Listen thread reads it ----
     StreamFilter GetFilter() const;
@@ -100,6 +109,8 @@ private:
     void CheckConnections(const boost::system::error_code& error);
     void ReConnect(const boost::system::error_code& error);
     void ArmCheck() const;
+    // Tells the peer why in one line and closes its stream.
+    void Refuse(const std::shared_ptr<AsyncStream>& stream, const std::string& line);
     void StartClient();
     std::shared_ptr<SocketConnection> self() const;
     // The column set for the current forwardSamples, rebuilt on change.
@@ -127,6 +138,16 @@ private:
     std::map<std::uint32_t, std::shared_ptr<StreamReader>> consoles;
     mutable std::map<std::uint32_t, std::wstring> pending;
     mutable std::unique_ptr<FileBuffer> outgoing;
+    // While the buffer file goes to one peer, that peer's new lines are
+    // appended to the file, so they follow it.
+    struct Replay {
+        std::uint32_t peer = 0;
+        std::uint64_t offset = 0;     // read so far
+        std::uint64_t confirmed = 0;  // written so far
+    };
+    mutable std::optional<Replay> replay;
+    // Under the mutex: starts the replay for this peer; false when one runs.
+    bool StartReplay(std::uint32_t id) const;
     std::uint32_t nextId = 0;
     std::atomic<bool> stopped{false};
 

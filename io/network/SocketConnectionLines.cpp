@@ -158,33 +158,88 @@ void SocketConnection::SendString(const std::wstring& source, const std::wstring
         return;
     }
     const auto endpoint = self();
+    if (outgoing && !replay) {
+        for (const auto& peer : peers) {
+            if (peer.second && StartReplay(peer.first)) {
+                boost::asio::post(network, [endpoint, id = peer.first] { endpoint->ReplayStep(id); });
+                break;
+            }
+        }
+    }
     bool served = false;
     for (const auto& peer : peers) {
         if (!peer.second) {
             continue;
         }
-        std::wstring forPeer;
-        if (outgoing) {
-            outgoing->Read(forPeer);
-        }
-        forPeer += text;
-        boost::asio::post(network, [endpoint, id = peer.first, source, forPeer = std::move(forPeer)] {
-            endpoint->TimedWrite(id, source, forPeer);
-        });
         served = true;
+        if (replay && replay->peer == peer.first) {
+            outgoing->Append(text);
+            continue;
+        }
+        boost::asio::post(network,
+                          [endpoint, id = peer.first, source, text] { endpoint->TimedWrite(id, source, text); });
     }
-    if (settings.reconnectDelay == 0) {
+    if (settings.reconnectDelay == 0 || served) {
         return;
     }
-    if (!served) {
-        if (!outgoing) {
-            outgoing = std::make_unique<FileBuffer>(settings.hostname, settings.port);
-        }
-        outgoing->Append(text);
-    } else if (outgoing) {
-        outgoing->Clear();
-        outgoing.reset();
+    if (!outgoing) {
+        outgoing = std::make_unique<FileBuffer>(settings.hostname, settings.port);
     }
+    outgoing->Append(text);
+}
+
+bool SocketConnection::StartReplay(std::uint32_t id) const
+{
+    if (replay) {
+        return false;
+    }
+    replay = Replay{id, 0, 0};
+    TAVORIN_LOG(1, L"Replaying buffer file to ConnectionID=" << id << L", bytes=" << outgoing->Size());
+    return true;
+}
+
+void SocketConnection::ReplayStep(std::uint32_t id) const
+{
+    auto& network = AsyncThread::GetIOContext(ContextType::Network);
+    std::wstring chunk;
+    std::wstring serial;
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (stopped || !replay || replay->peer != id || !outgoing) {
+            return;
+        }
+        const auto peer = peers.find(id);
+        if (peer == peers.end() || !peer->second || !peer->second->isOpen()) {
+            return;  // the check ends the replay and keeps the file
+        }
+        const auto gathered = pending.find(id);
+        const bool busy = peer->second->isWriting() || (gathered != pending.end() && !gathered->second.empty());
+        if (!busy) {
+            // Nothing of this peer is under way: all read so far was written.
+            replay->confirmed = replay->offset;
+            const std::uint64_t taken = outgoing->ReadChunk(replay->offset, kReplayChunk, chunk);
+            if (taken == 0) {
+                TAVORIN_LOG(1, L"Buffer file replayed to ConnectionID=" << id << L", bytes=" << replay->offset);
+                outgoing->Clear();
+                outgoing.reset();
+                replay.reset();
+                return;
+            }
+            replay->offset += taken;
+            const auto console = consoles.find(id);
+            if (console != consoles.end() && console->second) {
+                serial = console->second->GetSerial();
+            }
+        }
+    }
+    const auto endpoint = self();
+    if (!chunk.empty()) {
+        // The peer's own selection as source, so that all of it goes out.
+        boost::asio::post(network, [endpoint, id, serial, chunk = std::move(chunk)] {
+            endpoint->TimedWrite(id, serial, chunk);
+        });
+    }
+    boost::asio::post(network, [endpoint, id] { endpoint->ReplayStep(id); });
 }
 
 void SocketConnection::TimedWrite(std::uint32_t id, const std::wstring& source, const std::wstring& text) const

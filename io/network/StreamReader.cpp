@@ -2,7 +2,9 @@
 
 #include <boost/system/error_code.hpp>
 
+#include "data/DataBuffer.h"
 #include "data/Strings.h"
+#include "data/TextEscape.h"
 #include "dll/DebugLog.h"
 #include "io/AsyncStream.h"
 #include "io/network/ConsoleLibrary.h"
@@ -40,7 +42,13 @@ StreamReader::StreamReader(const std::shared_ptr<SocketConnection>& owner, const
 {
 }
 
-StreamReader::~StreamReader() { QDPConnection::Disconnect(false, false); }
+StreamReader::~StreamReader()
+{
+    QDPConnection::Disconnect(false, false);
+    // Its link base noted a buffer limit under the peer's name, as every
+    // link does; one per connection would pile up.
+    DataBuffer::ForgetBufferSize(GetName());
+}
 
 bool StreamReader::UpdateSettings(const ConnectionSettings& settings)
 {
@@ -102,7 +110,7 @@ void StreamReader::TakeBytes(const std::vector<std::uint8_t>& bytes)
             try {
                 ParseLine(line);
             } catch (const std::exception& exception) {
-                TAVORIN_LOG(0, L"StreamReader: command failed: " << utils::str2wstr(exception.what()));
+                TAVORIN_LOG(0, L"StreamReader: command failed: " << utils::escapeControls(utils::str2wstr(exception.what())));
             }
             continue;
         }

@@ -61,6 +61,9 @@ public:
     std::wstring GetSerial() const;
     std::uint32_t GetNodeID() const { return nodeID; }
     void Abort() { aborted = true; }
+    // From now on lines run no command until one is the console token.
+    void RequireToken() { locked = true; }
+    bool Locked() const { return locked; }
 
     // Empty for numbers without a name.
     static std::wstring GetCommandTypeName(CommandType type);
@@ -86,6 +89,7 @@ public:
 private:
     void SetSerial(const std::wstring& device);
     void Open(const std::wstring& arguments);
+    std::wstring CouldNotOpen() const;
     void SwitchForwarding(CommandType command, const std::wstring& arguments);
     void SendItem(CommandType command, const std::wstring& arguments);
     void StartEndpoint(const std::wstring& arguments);
@@ -101,6 +105,7 @@ private:
     std::atomic<std::uint32_t> nodeID{0xFFFF};
     std::wstring lineBuffer;
     std::atomic<bool> aborted{false};
+    std::atomic<bool> locked{false};
 };
 
 }  // namespace tavorin

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "data/Strings.h"
+#include "data/TextEscape.h"
 #include "data/TavorinCommands.h"
 #include "data/TavorinConfig.h"
 #include "dll/ConnectionSettings.h"
@@ -13,6 +14,7 @@
 #include "dll/LogSettings.h"
 #include "dll/SerialSettings.h"
 #include "io/network/ConsoleLibrary.h"
+#include "io/network/ConsoleToken.h"
 #include "io/network/SocketConnection.h"
 #include "io/network/StreamReader.h"
 
@@ -23,6 +25,10 @@ namespace {
 const wchar_t* const kBlanks = L" \t";
 
 std::wstring textOf(const std::exception& exception) { return utils::str2wstr(exception.what()); }
+
+// Peer text as it may go into the log.
+std::wstring shown(const std::wstring& text) { return utils::escapeControls(text); }
+std::wstring shown(const std::exception& exception) { return shown(textOf(exception)); }
 
 // Leading blanks, an optional sign and the digits; reading stops at the
 // first other character and no number gives 0. Out of range: the nearest end.
@@ -67,7 +73,17 @@ std::wstring afterFirstWord(const std::wstring& arguments)
 
 void StreamReader::ParseLine(const std::wstring& line)
 {
-    TAVORIN_LOG(1, L"Remote input line: " << line);
+    TAVORIN_LOG(1, L"Remote input line: " << shown(line));
+    if (locked) {
+        if (ConsoleToken::Matches(line)) {
+            locked = false;
+            TAVORIN_LOG(-1, L"Console unlocked by its token");
+        } else {
+            TAVORIN_LOG(-1, L"Console line refused: the token was not sent first");
+            SendString(L"Console locked: send the token first\n");
+        }
+        return;
+    }
     const std::size_t keywordStart = line.find_first_not_of(kBlanks);
     if (keywordStart == std::wstring::npos) {
         return;
@@ -77,7 +93,7 @@ void StreamReader::ParseLine(const std::wstring& line)
     const std::size_t argumentStart = std::min(line.find_first_not_of(kBlanks, keywordEnd), line.size());
     std::wstring arguments = line.substr(argumentStart);
     const std::wstring first = firstWord(arguments);
-    TAVORIN_LOG(1, L"keyword=\"" << keyword << L"\", args=\"" << arguments << L"\"");
+    TAVORIN_LOG(1, L"keyword=\"" << shown(keyword) << L"\", args=\"" << shown(arguments) << L"\"");
 
     std::uint32_t number = 0;
     while (number <= COMMAND_TCP_STOP && GetCommandTypeName(static_cast<CommandType>(number)) != keyword) {
@@ -126,7 +142,7 @@ void StreamReader::ParseLine(const std::wstring& line)
         SendString(Help(arguments) + L"\n");
         break;
     case COMMAND_DEBUG:
-        TAVORIN_LOG(1, L"Debug command, args=" << arguments);
+        TAVORIN_LOG(1, L"Debug command, args=" << shown(arguments));
         library->SetDebugLevel(decimal(arguments));
         break;
     case COMMAND_TCP_START:
@@ -147,14 +163,15 @@ void StreamReader::Open(const std::wstring& arguments)
     try {
         const LogWriterSettings unused(arguments);
     } catch (const std::exception& exception) {
-        TAVORIN_LOG(1, L"SocketSettings exception: " << textOf(exception));
+        TAVORIN_LOG(1, L"SocketSettings exception: " << shown(exception));
         SendString(textOf(exception) + L"\n");
     }
     try {
         ConnectionSettings settings;
         settings.serialSettings = SerialSettings(arguments);
         if (!library->ConnectionUpdate(settings)) {
-            SendString(L"Could not open serial=" + GetSerial() + L"\n");
+            TAVORIN_LOG(1, L"Connection open failed: " << shown(GetSerial()));
+            SendString(CouldNotOpen());
             return;
         }
         // An empty name would register the endpoint for every link.
@@ -164,10 +181,14 @@ void StreamReader::Open(const std::wstring& arguments)
             library->ConnectionAddListener(endpoint, name);
         }
     } catch (const std::exception& exception) {
-        TAVORIN_LOG(1, L"Connection open exception: " << textOf(exception));
-        SendString(L"Could not open serial: " + textOf(exception) + L"\n");
+        TAVORIN_LOG(1, L"Connection open exception: " << shown(exception));
+        // One answer whatever the reason: the reason could tell the peer
+        // which paths exist.
+        SendString(CouldNotOpen());
     }
 }
+
+std::wstring StreamReader::CouldNotOpen() const { return L"Could not open serial=" + GetSerial() + L"\n"; }
 
 void StreamReader::SwitchForwarding(CommandType command, const std::wstring& arguments)
 {
@@ -208,8 +229,8 @@ void StreamReader::SendItem(CommandType command, const std::wstring& arguments)
 {
     const std::wstring name = firstWord(arguments);
     const std::wstring rest = afterFirstWord(arguments);
-    TAVORIN_LOG(1, GetCommandTypeName(command) << L" config/command name=\"" << name << L"\", arguments=\"" << rest
-                                               << L"\"");
+    TAVORIN_LOG(1, GetCommandTypeName(command) << L" config/command name=\"" << shown(name) << L"\", arguments=\""
+                                               << shown(rest) << L"\"");
     const std::wstring port = L"serial port=\"" + GetSerial() + L"\"";
     if ((command == COMMAND_GET || command == COMMAND_DEFAULT) && !rest.empty()) {
         SendString(L"Commands \"get\" and \"default\" do not support arguments\n");
@@ -218,11 +239,11 @@ void StreamReader::SendItem(CommandType command, const std::wstring& arguments)
     if (command == COMMAND_CMD) {
         try {
             if (!library->SendCommand(GetSerial(), TavorinCommands(rest), nodeID)) {
-                TAVORIN_LOG(1, L"Writing command to " << port << L" failed");
+                TAVORIN_LOG(1, L"Writing command to " << shown(port) << L" failed");
                 SendString(L"Writing command to " + port + L" failed\n");
             }
         } catch (const std::exception& exception) {
-            TAVORIN_LOG(1, L"Writing command to " << port << L" failed, exception=" << textOf(exception));
+            TAVORIN_LOG(1, L"Writing command to " << shown(port) << L" failed, exception=" << shown(exception));
             SendString(L"Writing command to " + port + L" failed, exception=" + textOf(exception) + L"\n");
         }
         return;
@@ -238,37 +259,37 @@ void StreamReader::SendItem(CommandType command, const std::wstring& arguments)
         configuration.SetIsRequest(command == COMMAND_GET);
         configuration.SetIsDefault(command == COMMAND_DEFAULT);
         if (!library->SendConfiguration(GetSerial(), configuration, nodeID)) {
-            TAVORIN_LOG(0, L"Writing configuration to " << port << L" failed");
+            TAVORIN_LOG(0, L"Writing configuration to " << shown(port) << L" failed");
             SendString(L"Writing configuration to " + port + L" failed\n");
         }
     } catch (const std::exception& exception) {
-        TAVORIN_LOG(1, L"Writing configuration to " << port << L" failed, exception=" << textOf(exception));
+        TAVORIN_LOG(1, L"Writing configuration to " << shown(port) << L" failed, exception=" << shown(exception));
         SendString(L"Writing configuration to " + port + L" failed, exception=" + textOf(exception) + L"\n");
     }
 }
 
 void StreamReader::StartEndpoint(const std::wstring& arguments)
 {
-    TAVORIN_LOG(1, L"tcp-start command, args=" << arguments);
+    TAVORIN_LOG(1, L"tcp-start command, args=" << shown(arguments));
     StreamFilter filter;
     try {
         filter = StreamFilter(arguments);
     } catch (const std::exception& exception) {
-        TAVORIN_LOG(0, L"tcp-start StreamFilter exception: " << textOf(exception));
+        TAVORIN_LOG(0, L"tcp-start StreamFilter exception: " << shown(exception));
         SendString(textOf(exception) + L"\n");
         return;
     }
     try {
         library->StartEndpoint(SocketSettings(arguments), filter);
     } catch (const std::exception& exception) {
-        TAVORIN_LOG(0, L"tcp-start exception: " << textOf(exception));
+        TAVORIN_LOG(0, L"tcp-start exception: " << shown(exception));
         SendString(textOf(exception) + L"\n");
     }
 }
 
 void StreamReader::StopEndpoint(const std::wstring& arguments)
 {
-    TAVORIN_LOG(1, L"tcp-stop command, args=" << arguments);
+    TAVORIN_LOG(1, L"tcp-stop command, args=" << shown(arguments));
     if (arguments.empty()) {
         return;
     }
@@ -277,7 +298,7 @@ void StreamReader::StopEndpoint(const std::wstring& arguments)
     try {
         library->StopEndpoint(host, static_cast<std::uint32_t>(decimal(firstWord(arguments))));
     } catch (const std::exception& exception) {
-        TAVORIN_LOG(0, L"tcp-stop exception: " << textOf(exception));
+        TAVORIN_LOG(0, L"tcp-stop exception: " << shown(exception));
         SendString(textOf(exception) + L"\n");
     }
 }

@@ -1,6 +1,8 @@
 #include "io/network/TcpServer.h"
 
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <mutex>
 
@@ -20,7 +22,8 @@ namespace {
 
 using boost::asio::ip::tcp;
 
-std::atomic<bool> listenOnAnyAddress{false};
+std::atomic<bool> listenOnAnyAddress{
+    tcp_server::AnyAddressRequested(std::getenv("TAVORIN_TCP_LISTEN_ANY"))};
 
 // The host lacks this address or its family: another may still listen.
 bool missingOnHost(const boost::system::error_code& error)
@@ -169,6 +172,11 @@ void tcp_server::State::HandleAccept(const std::weak_ptr<State>& weak, std::size
     } else {
         state->StartAccept(index);
     }
+}
+
+bool tcp_server::AnyAddressRequested(const char* value)
+{
+    return value != nullptr && *value != '\0' && std::strcmp(value, "0") != 0;
 }
 
 void tcp_server::SetListenOnAnyAddress(bool any) { listenOnAnyAddress = any; }

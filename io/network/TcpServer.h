@@ -25,11 +25,14 @@ public:
     // is retried after this, not at once.
     static constexpr std::chrono::milliseconds kAcceptRetry{200};
 
-    // Process-wide, off by default: listen on the any-address (IPv6 dual
-    // stack, or IPv4 where the host has no IPv6) instead of ::1 and
-    // 127.0.0.1. Servers made afterwards follow it.
+    // Process-wide: listen on the any-address (IPv6 dual stack, or IPv4
+    // where the host has no IPv6) instead of ::1 and 127.0.0.1. Off unless
+    // the environment variable TAVORIN_TCP_LISTEN_ANY is set (and not "0");
+    // servers made afterwards follow it.
     static void SetListenOnAnyAddress(bool any);
     static bool ListenOnAnyAddress();
+    // Whether a value of TAVORIN_TCP_LISTEN_ANY asks for it (unset: null).
+    static bool AnyAddressRequested(const char* value);
 
     // Port 0 picks a free one (see port()). Throws
     // boost::system::system_error when no address can listen. `timers`

@@ -106,6 +106,8 @@ TEST(CInterfaceControl, SendsWithoutAPortAreRefused)
     EXPECT_FALSE(updateVyraSettings("", 1, 2, 0, 1, 3, 0.5f, 5, 12, 4000, 0, 2));
     EXPECT_FALSE(updateVyraSettings("c-no-link", 1, 2, 0, 1, 3, 0.5f, 5, 12, 4000, 0, 2));
     EXPECT_EQ(setConnection(nullptr, true), 0);
+    EXPECT_EQ(setConnection("", true), 0);
+    EXPECT_EQ(setConnection("", false), 0) << "nothing can close either";
 }
 
 std::vector<std::shared_ptr<VyraDAQChannelConfig>> entries(std::initializer_list<VyraDAQDescriptorID> ids)

@@ -1,18 +1,25 @@
-// The buffer file of an endpoint for absent peers: which lines come back,
-// its name, its bound, and files that are not what they seem.
+// The buffer file of an endpoint for absent peers: the pieces it is read
+// back in, its name, its bound, and files that are not what they seem.
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "io/network/FileBuffer.h"
 #include "support/LogCapture.h"
+#include "support/TextShape.h"
 #include "support/TempDir.h"
 
 namespace tavorin {
 namespace {
 
+using test::countStartingWith;
 using test::LogCapture;
 
 void writeFile(const std::string& name, const std::string& bytes)
@@ -36,24 +43,21 @@ std::string fileBufferNarrow(const std::wstring& text)
     return bytes;
 }
 
-// What Read returns for a file of these bytes, worked out on its own.
-std::string replayed(const std::string& bytes)
+// Every piece of at most `most` bytes from the start, as ReadChunk cuts them.
+std::vector<std::string> pieces(const FileBuffer& buffer, std::size_t most)
 {
-    std::size_t position = 0;
-    if (bytes.size() > FileBuffer::kReplayBytes) {
-        const std::size_t feed = bytes.find('\n', bytes.size() - FileBuffer::kReplayBytes);
-        position = feed == std::string::npos ? bytes.size() : feed + 1;
-    }
-    std::string lines;
-    while (position < bytes.size()) {
-        std::size_t end = bytes.find('\n', position);
-        end = end == std::string::npos ? bytes.size() : end;
-        if (end > position) {
-            lines += bytes.substr(position, end - position) + "\n";
+    std::vector<std::string> got;
+    std::uint64_t offset = 0;
+    for (;;) {
+        std::wstring text;
+        const std::uint64_t taken = buffer.ReadChunk(offset, most, text);
+        if (taken == 0) {
+            return got;
         }
-        position = end + 1;
+        EXPECT_EQ(taken, text.size());
+        got.push_back(fileBufferNarrow(text));
+        offset += taken;
     }
-    return lines;
 }
 
 class FileBufferTest : public ::testing::Test {
@@ -74,27 +78,36 @@ TEST_F(FileBufferTest, NamesFromHostAndPort)
     }
 }
 
-TEST_F(FileBufferTest, ReadKeepsWholeLinesOfTheLastBytes)
+TEST_F(FileBufferTest, PiecesEndAfterALineFeedAndGiveEveryByteBack)
 {
-    std::string big;
-    for (int line = 0; big.size() < 250000; ++line) {
-        big += "line " + std::to_string(line) + " " + std::string(line % 37, 'x') + "\n";
+    const struct {
+        std::string file;
+        std::size_t most;
+        std::vector<std::string> pieces;
+    } cases[] = {
+        {"a\nbb\nccc\n", 4, {"a\n", "bb\n", "ccc\n"}},
+        {"a\nbb\nccc\n", 5, {"a\nbb\n", "ccc\n"}},
+        {"a\nbb\nccc\n", 100, {"a\nbb\nccc\n"}},
+        // A line longer than a piece is cut; the last piece needs no feed.
+        {"abcdefg\nh", 3, {"abc", "def", "g\n", "h"}},
+        {"a\n\n\r\n\xff", 2, {"a\n", "\n", "\r\n", "\xff"}},
+        {"", 4, {}},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.file);
+        writeFile(".7.buf", row.file);
+        EXPECT_EQ(pieces(FileBuffer(L"", 7), row.most), row.pieces);
     }
-    big.resize(250000);
-    writeFile(".7.buf", big);
-    std::wstring text = L"before:";
-    FileBuffer(L"", 7).Read(text);
-    const std::size_t feed = big.find('\n', 150000);
-    std::string expected = big.substr(feed + 1);
-    if (expected.back() != '\n') {
-        expected += "\n";
-    }
-    EXPECT_EQ(fileBufferNarrow(text), "before:" + expected);
+}
 
-    writeFile(".7.buf", "a\n\nb");
-    text.clear();
-    FileBuffer(L"", 7).Read(text);
-    EXPECT_EQ(fileBufferNarrow(text), "a\nb\n");
+TEST_F(FileBufferTest, DropFrontForgetsWhatWasSent)
+{
+    writeFile(".7.buf", "one\ntwo\nthree\n");
+    FileBuffer buffer(L"", 7);
+    buffer.DropFront(4);
+    EXPECT_EQ(fileBufferReadFile(".7.buf"), "two\nthree\n");
+    buffer.DropFront(0);
+    EXPECT_EQ(fileBufferReadFile(".7.buf"), "two\nthree\n");
 }
 
 TEST_F(FileBufferTest, MissingFileReadsAsNothing)
@@ -102,7 +115,7 @@ TEST_F(FileBufferTest, MissingFileReadsAsNothing)
     LogCapture log(1);
     std::wstring text;
     FileBuffer buffer(L"", 7);
-    buffer.Read(text);
+    EXPECT_EQ(buffer.ReadChunk(0, 100, text), 0u);
     EXPECT_EQ(buffer.Size(), 0u);
     EXPECT_TRUE(text.empty());
     EXPECT_EQ(log.Texts().at(0), "FileBuffer .7.buf does not exist");
@@ -124,7 +137,7 @@ TEST_F(FileBufferTest, DirectoryOrSymbolicLinkIsNotARegularFile)
         LogCapture log(0);
         std::wstring text;
         EXPECT_EQ(buffer.Size(), 0u);
-        buffer.Read(text);
+        EXPECT_EQ(buffer.ReadChunk(0, 100, text), 0u);
         buffer.Append(L"more\n");
         EXPECT_TRUE(text.empty());
         EXPECT_EQ(log.Texts().at(0), "FileBuffer .7.buf is not a regular file");
@@ -132,9 +145,33 @@ TEST_F(FileBufferTest, DirectoryOrSymbolicLinkIsNotARegularFile)
     EXPECT_EQ(fileBufferReadFile("target"), "secret\n");
 }
 
-TEST_F(FileBufferTest, AppendStaysBoundedAndReadsAsUntrimmed)
+TEST_F(FileBufferTest, AFifoInPlaceOfTheFileNeitherBlocksNorTakesText)
 {
-    FileBuffer buffer(L"h", 9);
+    ASSERT_EQ(::mkfifo(".7.buf", 0600), 0);
+    // A reader at the other end: an open for writing would succeed.
+    const int reader = ::open(".7.buf", O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    FileBuffer buffer(L"", 7);
+    LogCapture log(0);
+    buffer.Append(L"text\n");
+    std::wstring text;
+    EXPECT_EQ(buffer.ReadChunk(0, 100, text), 0u);
+    char got[8];
+    EXPECT_EQ(::read(reader, got, sizeof got), 0) << "nothing went into the FIFO";
+    ::close(reader);
+    EXPECT_GE(countStartingWith(log.Texts(), "FileBuffer .7.buf is not a regular file"), 1u);
+
+    std::filesystem::remove(".7.buf");
+    buffer.Append(L"text\n");
+    struct stat status {};
+    ASSERT_EQ(::stat(".7.buf", &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u) << "the file is the user's alone";
+}
+
+TEST_F(FileBufferTest, AppendStaysBoundedAndKeepsTheNewestWholeLines)
+{
+    const std::uint64_t bound = 200000;
+    FileBuffer buffer(L"h", 9, bound);
     std::string reference;
     std::size_t longest = 0;
     for (int line = 0; reference.size() < 300000; ++line) {
@@ -143,11 +180,12 @@ TEST_F(FileBufferTest, AppendStaysBoundedAndReadsAsUntrimmed)
         longest = std::max(longest, withFeed.size());
         reference += withFeed;
         buffer.Append(std::wstring(withFeed.begin(), withFeed.end()));
-        ASSERT_LE(buffer.Size(), FileBuffer::kTrimAbove + longest);
+        ASSERT_LE(buffer.Size(), bound + longest);
     }
-    std::wstring text;
-    buffer.Read(text);
-    EXPECT_EQ(fileBufferNarrow(text), replayed(reference));
+    const std::string kept = fileBufferReadFile("h.9.buf");
+    ASSERT_LT(kept.size(), reference.size());
+    EXPECT_EQ(kept, reference.substr(reference.size() - kept.size()));
+    EXPECT_EQ(reference[reference.size() - kept.size() - 1], '\n') << "the oldest kept line is whole";
     buffer.Clear();
     EXPECT_FALSE(std::filesystem::exists("h.9.buf"));
 }

@@ -96,7 +96,8 @@ TEST_F(ConsoleLinkTest, OpenWithSettingsTheLinkRefuses)
 {
     const auto peer = Connect(0);
     const std::string refused = Reply(*peer, "open " + tty + " --baudrate=x");
-    EXPECT_NE(refused.find("Could not open serial: "), std::string::npos) << refused;
+    EXPECT_NE(refused.find("Could not open serial=" + tty + "\n"), std::string::npos) << refused;
+    EXPECT_EQ(refused.find("Could not open serial: "), std::string::npos) << "the same text for every reason";
     EXPECT_FALSE(ConnectionFind(Link()));
 }
 

@@ -274,6 +274,10 @@ TEST_F(ConsoleRepliesTest, TcpStartAndStopFurtherEndpoints)
     const std::string refused = Reply(*peer, "tcp-start --port=abc");
     EXPECT_FALSE(refused.empty());
     EXPECT_EQ(refused.find('\n'), refused.size() - 1) << refused;
+    // Its low 16 bits would be port 0, a random port.
+    const std::string outOfRange = Reply(*peer, "tcp-start --port=65536");
+    EXPECT_NE(outOfRange.find("65536 out of range[0,65535]"), std::string::npos) << outOfRange;
+    EXPECT_FALSE(SocketHandler::FindSocket(L"", 65536));
 
     // A client endpoint, to a port the test holds open.
     boost::asio::io_context context;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ForwardingSupport.h"
+#include "data/DataBuffer.h"
 #include "data/Strings.h"
 #include "dll/TavorinAPI.h"
 #include "io/ConnectionHandler.h"
@@ -78,6 +79,42 @@ TEST_F(SocketForwardingTest, BusyPortThrowsAndRegistersNothing)
     EXPECT_THROW(Server(port), std::exception);
     EXPECT_FALSE(SocketHandler::FindSocket(L"", port));
     SocketHandler::RemoveAll();
+}
+
+TEST_F(SocketForwardingTest, APortAboveTheRangeStartsNothing)
+{
+    LogCapture log(0);
+    const auto endpoint = Server(0);
+    const auto wide = SocketHandler::UpdateSocket(SocketSettings(L"", 65536 + 80, MESSAGE_TEXT, 0), {}, clock);
+    EXPECT_EQ(wide->ListeningPort(), 0) << "not port 80";
+    EXPECT_EQ(countStartingWith(log.Texts(), "Refusing to start TCP/IP socket: port=65616 out of range[1,65535]"), 1u);
+}
+
+TEST_F(SocketForwardingTest, PeersAreBoundedAndEachLeavesNothingBehind)
+{
+    const unsigned short port = test::FreePort();
+    const auto endpoint = Server(port);
+    std::vector<std::unique_ptr<Peer>> peers;
+    for (std::uint32_t id = 0; id < SocketConnection::kMaxPeers; ++id) {
+        peers.push_back(std::make_unique<Peer>(port));
+        ASSERT_TRUE(HasPeer(*endpoint, id));
+    }
+    const std::wstring name = endpoint->GetReader(0)->GetName();
+    EXPECT_TRUE(DataBuffer::HasBufferSize(name));
+    Peer extra(port);
+    EXPECT_EQ(extra.ReadLine(), "Refused: too many peers at once\n");
+    EXPECT_TRUE(extra.ReadsEnd());
+    for (const auto& peer : peers) {
+        peer->Close();
+    }
+    for (std::uint32_t id = 0; id < SocketConnection::kMaxPeers; ++id) {
+        ASSERT_TRUE(PeerClosed(*endpoint, id));
+    }
+    clock->Advance(SocketConnection::kCheckDelay);
+    EXPECT_TRUE(test::WaitUntil([&] { return !DataBuffer::HasBufferSize(name); }))
+        << "the size noted for the peer's name is freed with it";
+    Peer again(port);
+    EXPECT_TRUE(HasPeer(*endpoint, 0));
 }
 
 TEST_F(SocketForwardingTest, PeerIdsRestartOnlyWhenACheckFindsNoPeer)
@@ -186,7 +223,31 @@ TEST_F(SocketForwardingTest, TextForAbsentPeersWaitsInTheBufferFile)
     EXPECT_EQ(peer.ReadLine(), "b:state=open,feedback=\n");
     EXPECT_EQ(peer.ReadLine(), "c:state=open,feedback=\n");
     EXPECT_EQ(peer.ReadLine(), "d:state=closed,feedback=\n");
-    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_TRUE(test::WaitUntil([&] { return !std::filesystem::exists(file); }))
+        << "deleted once its last byte was written";
+}
+
+TEST_F(SocketForwardingTest, AReturningPeerGetsAMegabyteBufferWholeAndThenNewLines)
+{
+    const unsigned short port = test::FreePort();
+    const std::string file = "." + std::to_string(port) + ".buf";
+    std::string buffered;
+    for (int line = 0; buffered.size() < 1000000; ++line) {
+        buffered += "sample:s:" + std::to_string(line) + "," + std::string(static_cast<std::size_t>(line % 61), 'v') +
+                    "\n";
+    }
+    std::ofstream(file, std::ios::binary) << buffered;
+    LogCapture log(0);
+    const auto endpoint = Server(port, MESSAGE_TEXT, 1);
+    Peer peer(port);
+    ASSERT_TRUE(HasPeer(*endpoint, 0));
+    endpoint->StatusUpdate(L"late", true, L"");
+    const std::string got = peer.ReadBytes(buffered.size());
+    EXPECT_EQ(got.size(), buffered.size());
+    EXPECT_TRUE(got == buffered) << "not byte for byte";
+    EXPECT_EQ(peer.ReadLine(), "late:state=open,feedback=\n");
+    EXPECT_TRUE(test::WaitUntil([&] { return !std::filesystem::exists(file); }));
+    EXPECT_EQ(countStartingWith(log.Texts(), "Size="), 0u);
 }
 
 TEST_F(SocketForwardingTest, WithoutDelayTextForAbsentPeersIsLost)

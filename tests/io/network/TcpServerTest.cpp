@@ -3,7 +3,6 @@
 // errors retried on the manual clock instead of at once.
 #include <gtest/gtest.h>
 
-#include <ifaddrs.h>
 #include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -27,8 +26,10 @@ namespace {
 
 using boost::asio::ip::tcp;
 using test::countStartingWith;
+using test::AnyAddressOption;
 using test::kOnConnection;
 using test::Network;
+using test::OtherLocalAddresses;
 using test::RecordingOwner;
 
 bool hostHasIPv6Loopback()
@@ -43,40 +44,6 @@ bool hostHasIPv6Loopback()
     return !error;
 }
 
-// Local addresses other than the loopback ones the server listens on:
-// another of 127/8 and those of the other interfaces (link-local IPv6
-// left out, it needs a scope).
-std::vector<boost::asio::ip::address> otherLocalAddresses()
-{
-    std::vector<boost::asio::ip::address> addresses = {boost::asio::ip::make_address("127.0.0.2")};
-    ifaddrs* list = nullptr;
-    if (getifaddrs(&list) != 0) {
-        return addresses;
-    }
-    for (const ifaddrs* entry = list; entry != nullptr; entry = entry->ifa_next) {
-        if (entry->ifa_addr == nullptr) {
-            continue;
-        }
-        if (entry->ifa_addr->sa_family == AF_INET) {
-            const auto* ip = reinterpret_cast<const sockaddr_in*>(entry->ifa_addr);
-            const boost::asio::ip::address_v4 address(ntohl(ip->sin_addr.s_addr));
-            if (!address.is_loopback()) {
-                addresses.emplace_back(address);
-            }
-        } else if (entry->ifa_addr->sa_family == AF_INET6) {
-            const auto* ip = reinterpret_cast<const sockaddr_in6*>(entry->ifa_addr);
-            boost::asio::ip::address_v6::bytes_type bytes;
-            std::copy(ip->sin6_addr.s6_addr, ip->sin6_addr.s6_addr + 16, bytes.begin());
-            const boost::asio::ip::address_v6 address(bytes);
-            if (!address.is_loopback() && !address.is_link_local()) {
-                addresses.emplace_back(address);
-            }
-        }
-    }
-    freeifaddrs(list);
-    return addresses;
-}
-
 bool reaches(const boost::asio::ip::address& address, unsigned short port)
 {
     boost::asio::io_context context;
@@ -86,20 +53,6 @@ bool reaches(const boost::asio::ip::address& address, unsigned short port)
     return !error;
 }
 
-class AnyAddressOption {
-public:
-    explicit AnyAddressOption(bool any) : saved(tcp_server::ListenOnAnyAddress())
-    {
-        tcp_server::SetListenOnAnyAddress(any);
-    }
-    ~AnyAddressOption() { tcp_server::SetListenOnAnyAddress(saved); }
-    AnyAddressOption(const AnyAddressOption&) = delete;
-    AnyAddressOption& operator=(const AnyAddressOption&) = delete;
-
-private:
-    const bool saved;
-};
-
 class TcpServerTest : public test::IOContextTest {};
 
 TEST_F(TcpServerTest, OnlyLoopbackReachesTheServerUnlessEveryAddressIsAskedFor)
@@ -108,7 +61,7 @@ TEST_F(TcpServerTest, OnlyLoopbackReachesTheServerUnlessEveryAddressIsAskedFor)
     if (hostHasIPv6Loopback()) {
         loopbacks.emplace_back(boost::asio::ip::address_v6::loopback());
     }
-    const auto others = otherLocalAddresses();
+    const auto others = OtherLocalAddresses();
     for (const bool any : {false, true}) {
         SCOPED_TRACE(any ? "any address" : "loopback only");
         const AnyAddressOption option(any);

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <ifaddrs.h>
+#include <netinet/in.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <cstdint>
@@ -22,6 +25,7 @@
 #include "io/ManualTimerQueue.h"
 #include "io/QDPConnection.h"
 #include "io/network/SocketConnectionHandler.h"
+#include "io/network/TcpServer.h"
 #include "io/network/TcpStream.h"
 #include "support/TextShape.h"
 
@@ -30,6 +34,55 @@ namespace tavorin::test {
 constexpr ConnectionCallback kOnConnection = &SocketConnectionHandler::OnConnection;
 
 inline boost::asio::io_context& Network() { return AsyncThread::GetIOContext(ContextType::Network); }
+
+// Local addresses other than the loopback ones the server listens on:
+// another of 127/8 and those of the other interfaces (link-local IPv6
+// left out, it needs a scope).
+inline std::vector<boost::asio::ip::address> OtherLocalAddresses()
+{
+    std::vector<boost::asio::ip::address> addresses = {boost::asio::ip::make_address("127.0.0.2")};
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) {
+        return addresses;
+    }
+    for (const ifaddrs* entry = list; entry != nullptr; entry = entry->ifa_next) {
+        if (entry->ifa_addr == nullptr) {
+            continue;
+        }
+        if (entry->ifa_addr->sa_family == AF_INET) {
+            const auto* ip = reinterpret_cast<const sockaddr_in*>(entry->ifa_addr);
+            const boost::asio::ip::address_v4 address(ntohl(ip->sin_addr.s_addr));
+            if (!address.is_loopback()) {
+                addresses.emplace_back(address);
+            }
+        } else if (entry->ifa_addr->sa_family == AF_INET6) {
+            const auto* ip = reinterpret_cast<const sockaddr_in6*>(entry->ifa_addr);
+            boost::asio::ip::address_v6::bytes_type bytes;
+            std::copy(ip->sin6_addr.s6_addr, ip->sin6_addr.s6_addr + 16, bytes.begin());
+            const boost::asio::ip::address_v6 address(bytes);
+            if (!address.is_loopback() && !address.is_link_local()) {
+                addresses.emplace_back(address);
+            }
+        }
+    }
+    freeifaddrs(list);
+    return addresses;
+}
+
+// Sets the process-wide any-address option while it lives.
+class AnyAddressOption {
+public:
+    explicit AnyAddressOption(bool any) : saved(tcp_server::ListenOnAnyAddress())
+    {
+        tcp_server::SetListenOnAnyAddress(any);
+    }
+    ~AnyAddressOption() { tcp_server::SetListenOnAnyAddress(saved); }
+    AnyAddressOption(const AnyAddressOption&) = delete;
+    AnyAddressOption& operator=(const AnyAddressOption&) = delete;
+
+private:
+    const bool saved;
+};
 
 class RecordingOwner : public SocketConnectionHandler {
 public:

@@ -3,7 +3,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <vector>
+
+#include <boost/asio/ip/tcp.hpp>
 
 #include "wx/app/LocalUpdateServer.h"
 #include "wx/app/UpdateRequest.h"
@@ -92,6 +95,23 @@ TEST(UpdateRequest, AClosedPortFails)
     UpdateRequest request("https://127.0.0.1:" + std::to_string(port) + "/checkforupdate2", "", log.Listener());
     request.Start();
     EXPECT_EQ(log.Final(), (std::vector<State>{State::Active, State::Failed}));
+}
+
+TEST(UpdateRequest, PlainHttpIsNotUsed)
+{
+    // A plain server that would answer: the request must not reach it.
+    boost::asio::io_context context;
+    boost::asio::ip::tcp::acceptor plain(context, {boost::asio::ip::address_v4::loopback(), 0});
+    const unsigned short port = plain.local_endpoint().port();
+    StateLog log;
+    UpdateRequest request("http://127.0.0.1:" + std::to_string(port) + "/checkforupdate2", "", log.Listener());
+    request.Start();
+    EXPECT_EQ(log.Final(), (std::vector<State>{State::Active, State::Failed}));
+    plain.non_blocking(true);
+    boost::system::error_code error;
+    boost::asio::ip::tcp::socket reached(context);
+    plain.accept(reached, error);
+    EXPECT_EQ(error, boost::asio::error::would_block) << "no connection was made";
 }
 
 TEST(UpdateRequest, CancellingAHeldRequestEndsIt)

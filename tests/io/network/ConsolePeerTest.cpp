@@ -1,0 +1,272 @@
+// Who may drive the console: a loopback peer of another user is refused by
+// the kernel's socket table, a peer from another host needs the token file's
+// secret first (and the any-address option writes that file), and what a
+// peer types reaches the log only with its control characters escaped.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <grp.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <boost/asio/read_until.hpp>
+#include <boost/asio/streambuf.hpp>
+#include <boost/asio/write.hpp>
+
+#include "RemoteConsoleSupport.h"
+#include "io/network/ConsoleToken.h"
+#include "io/network/PeerOwner.h"
+#include "io/network/StreamReader.h"
+#include "io/network/TcpServer.h"
+#include "support/LogCapture.h"
+#include "support/RecordingConsoleLibrary.h"
+
+namespace tavorin {
+namespace {
+
+using boost::asio::ip::make_address;
+using boost::asio::ip::tcp;
+
+const std::string kTableV4 =
+    "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n"
+    "   0: 0100007F:1F90 00000000:0000 0A 00000000:00000000 00:00000000 00000000     0        0 1 1\n"
+    "   1: 0100007F:1F90 0100007F:D431 01 00000000:00000000 00:00000000 00000000     0        0 2 1\n"
+    "   2: 0100007F:D431 0100007F:1F90 01 00000000:00000000 00:00000000 00000000  1000        0 3 1\n";
+const std::string kTableV6 =
+    "  sl  local_address                         remote_address                        st tx_queue rx_queue tr "
+    "tm->when retrnsmt   uid  timeout inode\n"
+    "   0: 00000000000000000000000001000000:9C40 00000000000000000000000001000000:1F90 01 00000000:00000000 "
+    "00:00000000 00000000    65534        0 4 1\n"
+    "   1: 0000000000000000FFFF00000100007F:D432 0000000000000000FFFF00000100007F:1F90 01 00000000:00000000 "
+    "00:00000000 00000000    77        0 5 1\n";
+
+TEST(PeerOwnerTest, TheRowOfThePeersOwnSocketGivesItsUser)
+{
+    const struct {
+        const std::string* table;
+        tcp::endpoint socket;
+        tcp::endpoint remote;
+        std::optional<unsigned> uid;
+    } cases[] = {
+        {&kTableV4, {make_address("127.0.0.1"), 0xD431}, {make_address("127.0.0.1"), 8080}, 1000u},
+        // The accepted end of the same connection belongs to the server.
+        {&kTableV4, {make_address("127.0.0.1"), 8080}, {make_address("127.0.0.1"), 0xD431}, 0u},
+        {&kTableV4, {make_address("::ffff:127.0.0.1"), 0xD431}, {make_address("127.0.0.1"), 8080}, 1000u},
+        {&kTableV4, {make_address("127.0.0.2"), 0xD431}, {make_address("127.0.0.1"), 8080}, std::nullopt},
+        {&kTableV6, {make_address("::1"), 40000}, {make_address("::1"), 8080}, 65534u},
+        {&kTableV6, {make_address("127.0.0.1"), 0xD432}, {make_address("::ffff:127.0.0.1"), 8080}, 77u},
+        {&kTableV6, {make_address("::1"), 40001}, {make_address("::1"), 8080}, std::nullopt},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.socket.address().to_string() + " " + std::to_string(row.socket.port()));
+        EXPECT_EQ(SocketOwnerInTable(*row.table, row.socket, row.remote), row.uid);
+    }
+    EXPECT_EQ(SocketOwnerInTable("0: 0100007F:D431 0100007F:1F90 01 0:0 0:0 0 -5\n",
+                                 {make_address("127.0.0.1"), 0xD431}, {make_address("127.0.0.1"), 8080}),
+              std::nullopt);
+    EXPECT_EQ(SocketOwnerInTable("0: 7F:D431 0100007F:1F90 01 0:0 0:0 0 5\n", {make_address("127.0.0.1"), 0xD431},
+                                 {make_address("127.0.0.1"), 8080}),
+              std::nullopt);
+}
+
+TEST(PeerOwnerTest, OnlyLoopbackPeersAreLookedUp)
+{
+    const tcp::endpoint ours(make_address("192.0.2.1"), 8080);
+    EXPECT_EQ(ClassifyPeer({make_address("192.0.2.7"), 5000}, ours, ::geteuid()), PeerKind::Remote);
+    EXPECT_EQ(ClassifyPeer({make_address("::ffff:192.0.2.7"), 5000}, ours, ::geteuid()), PeerKind::Remote);
+    // No such connection: nobody can vouch for it.
+    EXPECT_EQ(ClassifyPeer({make_address("127.0.0.1"), 1}, {make_address("127.0.0.1"), 2}, ::geteuid()),
+              PeerKind::Stranger);
+}
+
+// In a forked child as another user: connects, expects the refusal line and
+// then the end of the stream. Only system calls, as fits a child of a
+// threaded process; the exit code says what went wrong.
+int ConnectAsAnotherUser(unsigned short port)
+{
+    const uid_t nobody = 65534;
+    if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0) {
+        return 10;
+    }
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    const timeval guard{30, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &guard, sizeof guard);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        return 11;
+    }
+    const char line[] = "help\n";
+    if (::write(fd, line, sizeof line - 1) < 0) {
+        return 12;
+    }
+    char got[512];
+    std::size_t size = 0;
+    for (;;) {
+        const ssize_t read = ::read(fd, got + size, sizeof got - 1 - size);
+        // A reset also ends it: the server closes with our line unread.
+        if (read == 0 || (read < 0 && errno == ECONNRESET)) {
+            break;
+        }
+        if (read < 0) {
+            return 13;  // no end within the guard
+        }
+        size += static_cast<std::size_t>(read);
+        if (size == sizeof got - 1) {
+            return 14;
+        }
+    }
+    got[size] = '\0';
+    const char expected[] = "Refused: this program serves only the user who runs it\n";
+    return std::strcmp(got, expected) == 0 ? 0 : 15;
+}
+
+class ConsolePeerTest : public test::RemoteConsoleTest {};
+
+TEST_F(ConsolePeerTest, APeerOfAnotherUserIsRefusedAndTheOwnersStillServed)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to become another user";
+    }
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::_exit(ConnectAsAnotherUser(port));
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    // The refused stream was never given an id: the owner's peer gets 0.
+    const auto peer = Connect(0);
+    EXPECT_EQ(test::Reply(*peer, "use -s"), "Current serial=\nCurrent nodeID=65535\n\n");
+}
+
+TEST_F(ConsolePeerTest, PeerTextIsLoggedWithControlCharactersEscaped)
+{
+    const auto peer = Connect(0);
+    test::LogCapture log(1);
+    test::Reply(*peer, "use \x1b[2J\x07\\x");
+    bool seen = false;
+    for (const auto& line : log.Lines()) {
+        EXPECT_EQ(line.find('\x1b'), std::string::npos) << line;
+        EXPECT_EQ(line.find('\x07'), std::string::npos) << line;
+        seen = seen || line.find("Remote input line: use \\x1b[2J\\x07\\\\x") != std::string::npos;
+    }
+    EXPECT_TRUE(seen);
+}
+
+TEST_F(ConsolePeerTest, APeerFromAnotherHostMustSendTheTokenFirst)
+{
+    std::optional<boost::asio::ip::address> outside;
+    for (const auto& address : test::OtherLocalAddresses()) {
+        if (!IsLoopback(address) && address.is_v4()) {
+            outside = address;
+        }
+    }
+    if (!outside) {
+        GTEST_SKIP() << "no address but loopback";
+    }
+    const test::TempDir runtime;
+    const char* saved = std::getenv("XDG_RUNTIME_DIR");
+    const std::string savedRuntime = saved != nullptr ? saved : "";
+    ::setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
+    const test::AnyAddressOption any(true);
+    const unsigned short anyPort = test::FreePort();
+    const auto server = SocketHandler::UpdateSocket(SocketSettings(L"", anyPort, MESSAGE_TEXT, 0), StreamFilter());
+    saved != nullptr ? ::setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1) : ::unsetenv("XDG_RUNTIME_DIR");
+
+    const std::string place = (runtime.Path() / "tavorin-console-token").string();
+    struct stat status {};
+    ASSERT_EQ(::stat(place.c_str(), &status), 0) << "written when the server started";
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+    std::string token;
+    std::getline(std::ifstream(place), token);
+
+    boost::asio::io_context context;
+    tcp::socket socket(context);
+    socket.connect({*outside, anyPort});
+    boost::asio::streambuf buffer;
+    const auto reply = [&](const std::string& line) {
+        boost::asio::write(socket, boost::asio::buffer(line + "\n"));
+        const std::size_t length = boost::asio::read_until(socket, buffer, '\n');
+        std::string got(length, '\0');
+        buffer.sgetn(&got[0], static_cast<std::streamsize>(length));
+        return got;
+    };
+    EXPECT_EQ(reply("use -s"), "Console locked: send the token first\n");
+    EXPECT_EQ(reply(token + "x"), "Console locked: send the token first\n");
+    boost::asio::write(socket, boost::asio::buffer(token + "\n"));
+    EXPECT_EQ(reply("use -s"), "Current serial=\n");
+}
+
+TEST(ConsoleTokenTest, TheEnvironmentAndThePlaceOfTheToken)
+{
+    for (const auto& [value, any] : std::vector<std::pair<const char*, bool>>{
+             {nullptr, false}, {"", false}, {"0", false}, {"1", true}, {"yes", true}}) {
+        EXPECT_EQ(tcp_server::AnyAddressRequested(value), any) << (value != nullptr ? value : "unset");
+    }
+    const test::TempDir root;
+    const std::string tmpRoot = root.Path().string();
+    const unsigned uid = ::geteuid();
+    const std::string privateRuntime = tmpRoot + "/run";
+    const std::string openRuntime = tmpRoot + "/open";
+    ASSERT_EQ(::mkdir(privateRuntime.c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(openRuntime.c_str(), 0755), 0);
+    const std::string fallback = tmpRoot + "/tavorin-" + std::to_string(uid) + "/console-token";
+    EXPECT_EQ(ConsoleToken::DefaultPlace(privateRuntime.c_str(), uid, tmpRoot),
+              privateRuntime + "/tavorin-console-token");
+    EXPECT_EQ(ConsoleToken::DefaultPlace(openRuntime.c_str(), uid, tmpRoot), fallback);
+    EXPECT_EQ(ConsoleToken::DefaultPlace("relative", uid, tmpRoot), fallback);
+    EXPECT_EQ(ConsoleToken::DefaultPlace(nullptr, uid, tmpRoot), fallback);
+    // A folder someone else could enter is no place for a secret.
+    ASSERT_EQ(::chmod((tmpRoot + "/tavorin-" + std::to_string(uid)).c_str(), 0755), 0);
+    EXPECT_EQ(ConsoleToken::DefaultPlace(nullptr, uid, tmpRoot), "");
+}
+
+TEST(ConsoleTokenTest, ALockedConsoleRunsNothingBeforeTheToken)
+{
+    const test::TempDir folder;
+    const std::string path = (folder.Path() / "console-token").string();
+    ASSERT_TRUE(ConsoleToken::Create(path));
+    struct stat status {};
+    ASSERT_EQ(::stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+    std::string token;
+    std::getline(std::ifstream(path), token);
+    EXPECT_EQ(token.size(), 64u);
+
+    const auto library = std::make_shared<test::RecordingConsoleLibrary>();
+    const auto console = std::make_shared<StreamReader>(nullptr, nullptr, L"", library);
+    console->RequireToken();
+    console->ParseLine(L"debug 3");
+    console->ParseLine(std::wstring(token.begin(), token.end() - 1) + L"x");
+    EXPECT_TRUE(library->calls.empty());
+    EXPECT_TRUE(console->Locked());
+    console->ParseLine(std::wstring(token.begin(), token.end()));
+    EXPECT_FALSE(console->Locked());
+    console->ParseLine(L"debug 3");
+    EXPECT_EQ(library->calls, std::vector<std::string>{"SetDebugLevel 3"});
+
+    // A new token replaces the old one.
+    ASSERT_TRUE(ConsoleToken::Create(path));
+    EXPECT_FALSE(ConsoleToken::Matches(std::wstring(token.begin(), token.end())));
+}
+
+}  // namespace
+}  // namespace tavorin
