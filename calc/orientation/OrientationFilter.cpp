@@ -1,5 +1,6 @@
 #include "calc/orientation/OrientationFilter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <tuple>
 #include <utility>
@@ -27,6 +28,12 @@ enum Algorithm : std::uint32_t { kMadgwick = 0, kValenti = 1, kKalman = 2, kVers
 
 // Generic descriptors use sensor ids up to this; above it there is none.
 constexpr unsigned kLastGenericSensorId = 14;
+
+// A time step longer than both of these is a gap (link outage, node
+// restart): the estimate starts again from the alignment instead of
+// integrating across it.
+constexpr double kGapSteps = 10.0;
+constexpr double kShortestGap = 0.5;  // s
 
 // Below this norm a quaternion carries no usable direction.
 constexpr double kSmallestOrientationNorm = 1e-6;
@@ -297,6 +304,15 @@ void OrientationAlgorithmImpl::updateLocked(Sample& sample)
     lastTimestamp = sample.timestamp;
     if (!(dt > 0.0)) {
         return;
+    }
+    const bool gap = shortestStep > 0.0 && dt > std::max(kGapSteps * shortestStep, kShortestGap);
+    if (timestampSeen && (shortestStep == 0.0 || dt < shortestStep)) {
+        shortestStep = dt;
+    }
+    timestampSeen = true;
+    if (gap && initialised) {
+        initialised = false;
+        initCountdown = kAlignmentAttempts;
     }
     imuData record(dt, settings.useCompass && compassEnabled);
     record.setAccel(sample.accel[0], sample.accel[1], sample.accel[2]);

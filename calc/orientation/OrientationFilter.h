@@ -64,6 +64,8 @@ public:
     // ---- One estimator; each operation takes the registry lock ----
     // Writes the orientation into the sample when it can; never rejects. A
     // sample with a non-finite value among those used is skipped and counted.
+    // After a gap of more than ten of the shortest time steps and 0.5 s the
+    // estimate starts again from the alignment.
     void update(Sample& sample);
     // Which of gyroscope and compass the node sends; a configuration without
     // records changes nothing.
@@ -105,8 +107,11 @@ private:
     bool gyroscopeEnabled = true;
     bool compassEnabled = true;
     bool initialised = false;
-    std::int32_t initCountdown = 25;
+    static constexpr std::int32_t kAlignmentAttempts = 25;
+    std::int32_t initCountdown = kAlignmentAttempts;
     double lastTimestamp = 0.0;  // s
+    bool timestampSeen = false;
+    double shortestStep = 0.0;  // s; 0 until two timestamps were seen
     OrientationSettings settings;
     std::int64_t expiryTime = 0;  // s since the epoch; 0 while live
     std::uint64_t skipped = 0;
