@@ -16,6 +16,7 @@
 #include "wx/app/CallJournal.h"
 #include "wx/app/FindControl.h"
 #include "wx/controls/CheckedListCtrl.h"
+#include "wx/devices/ConnectionRules.h"
 #include "wx/frame/NodeUpdateRoute.h"
 #include "wx/frame/TavorinStudio.h"
 #include "wx/sensors/SensorSettingsBase.h"
@@ -32,8 +33,6 @@ const int kTimerColumn = 3;
 const int kSensorsColumn = 4;
 
 wxString Marker(bool logging) { return logging ? wxString::FromUTF8("\xE2\x96\xB6 ") : wxString(" "); }
-
-bool IsReplay(const wxString& port) { return port.StartsWith("log:"); }
 
 // Whether the map marks the node as logging (true), not logging (false), or not at all.
 const bool* FlashState(const std::map<wxString, std::map<unsigned, bool>>& states, const wxString& port,
@@ -136,7 +135,8 @@ void LoggingDialog::OnPageChange(wxBookCtrlEvent& event)
 {
     event.Skip();
     const wxString port = m_mainFrame->GetSerial();
-    if (event.GetSelection() != 1 || port.empty() || IsReplay(port) || !IsPortOpen(port)) {
+    if (event.GetSelection() != 1 || port.empty() || connection_rules::IsReplaySource(port) ||
+        !IsPortOpen(port)) {
         return;
     }
     if (m_nodeList != nullptr) {
@@ -280,7 +280,7 @@ void LoggingDialog::UpdateNodeID(int addressingID)
         return;
     }
     const wxString port = m_mainFrame->GetSerial();
-    if (IsReplay(port)) {
+    if (connection_rules::IsReplaySource(port)) {
         m_nodeList->DeleteAllItems();
         m_listPort = port;
         UpdateFlashStartStopButtons();
