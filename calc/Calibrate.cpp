@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <sstream>
 
 #include "dll/DebugLog.h"
 
@@ -22,6 +23,30 @@ constexpr std::size_t kWindowRows = 11;
 constexpr double kWindowDivisor = 10.0;
 constexpr double kConvergedStep = 1e-12;
 constexpr int kMaxIterations = 100;
+// A sphere fit needs still poses all around the sphere: at least this many,
+constexpr std::size_t kLeastPoses = 6;
+// told apart by at least this fraction of the target (about 30° on the
+// sphere),
+constexpr double kPoseSeparation = 0.5;
+// with one within 60° of each axis and of its opposite.
+constexpr double kAxisReach = 0.5;
+
+const wchar_t* sensorName(ValueType t)
+{
+    switch (t) {
+    case VALUE_ACCELERATION:
+        return L"accelerometer";
+    case VALUE_COMPASS:
+        return L"compass";
+    default:
+        return L"gyroscope";
+    }
+}
+
+bool finiteNumbers(const std::vector<double>& values)
+{
+    return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
+}
 
 // A fitted row of results back into the record's three axes.
 void setScaleOffset(CalibrationResults& r, const std::vector<double>& so)
@@ -431,19 +456,93 @@ CalibrationResults Calibrate::getResults(unsigned node, ValueType t) const
 {
     CalibrationResults results;
     TypeSettings type{};
+    // A sensor the log has no samples of keeps the neutral result silently.
+    const Matrix* raw = samples(node, t);
+    const bool known = typeSettings(t, type) && raw != nullptr && raw->size1() > 0;
+    std::vector<double> so;
     if (typeSettings(t, type) && type.zeroOffset) {
-        const std::vector<double> offsets = getZeroOffset(node, t);
-        setScaleOffset(results, {1, 1, 1, offsets[0], offsets[1], offsets[2]});
+        const Matrix data = workingData(node, t);
+        const std::vector<double> offsets = getZeroOffset(data);
+        so = {1, 1, 1, offsets[0], offsets[1], offsets[2]};
         results.target = 0.0;
         results.convergence = 0.0;
+        if (known && data.size1() == 0) {
+            results.error = L"no still rows";
+        } else if (known && !finiteNumbers(so)) {
+            results.error = L"the offsets are not finite";
+        }
     } else {
         std::vector<double> beta = scaleOffsetToBeta(t, getMinMax(node, t));
         results.convergence = getBeta(node, t, beta);
-        setScaleOffset(results, betaToScaleOffset(t, beta));
+        so = betaToScaleOffset(t, beta);
         results.target = target(t);
+        if (known) {
+            results.error = sphereFitProblem(workingData(node, t), so, results.target);
+        }
+    }
+    if (results.error.empty()) {
+        setScaleOffset(results, so);
+    } else {
+        TAVORIN_LOG(0, L"Calibration of the " << sensorName(t) << L" of node " << node << L" refused: "
+                                              << results.error);
     }
     relToAbs(node, t, results);
     return results;
+}
+
+std::wstring Calibrate::sphereFitProblem(const Matrix& m, const std::vector<double>& so, double target)
+{
+    if (so.size() != 6 || !finiteNumbers(so) || !(so[0] > 0.0 && so[1] > 0.0 && so[2] > 0.0)) {
+        return L"the fit gave no finite scale and offset";
+    }
+    if (m.size2() != 3) {
+        return L"no still rows";
+    }
+    // Poses: rows apart from every pose found before them.
+    const double separation = kPoseSeparation * std::fabs(target);
+    std::vector<std::size_t> poses;
+    for (std::size_t r = 0; r < m.size1(); ++r) {
+        const bool distinct = std::all_of(poses.begin(), poses.end(), [&](std::size_t p) {
+            const double dx = m(r, 0) - m(p, 0);
+            const double dy = m(r, 1) - m(p, 1);
+            const double dz = m(r, 2) - m(p, 2);
+            return std::sqrt(dx * dx + dy * dy + dz * dz) >= separation;
+        });
+        if (distinct) {
+            poses.push_back(r);
+        }
+    }
+    if (poses.size() < kLeastPoses) {
+        std::wostringstream reason;
+        reason << L"only " << poses.size() << L" distinct still poses in " << m.size1() << L" still rows, "
+               << kLeastPoses << L" needed";
+        return reason.str();
+    }
+    // Directions seen from the centre of the fitted sphere, in raw units.
+    const wchar_t* const axisNames[] = {L"+x", L"-x", L"+y", L"-y", L"+z", L"-z"};
+    bool reached[6] = {};
+    for (const std::size_t p : poses) {
+        double d[3];
+        double norm = 0.0;
+        for (std::size_t c = 0; c < 3; ++c) {
+            d[c] = m(p, c) + so[c + 3] / so[c];
+            norm += d[c] * d[c];
+        }
+        norm = std::sqrt(norm);
+        if (!(norm > 0.0)) {
+            continue;
+        }
+        for (std::size_t c = 0; c < 3; ++c) {
+            reached[2 * c] = reached[2 * c] || d[c] / norm >= kAxisReach;
+            reached[2 * c + 1] = reached[2 * c + 1] || d[c] / norm <= -kAxisReach;
+        }
+    }
+    for (std::size_t a = 0; a < 6; ++a) {
+        if (!reached[a]) {
+            return std::wstring(L"no still pose points toward ") + axisNames[a];
+        }
+    }
+    return {};
 }
 
 }  // namespace tavorin

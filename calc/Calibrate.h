@@ -115,6 +115,12 @@ public:
     // Gauss-Newton on beta in place; returns the squared length of the last
     // step (1 when no step could be taken).
     static double getBeta(const Matrix& m, Vector& beta);
+    // Empty when the sphere fit so (scale, offset as from betaToScaleOffset)
+    // of m is sound, else the reason: it must be finite, and m must hold at
+    // least six still poses, rows at least half the target apart, whose
+    // directions from the fitted centre come within 60° of each of ±x, ±y
+    // and ±z.
+    static std::wstring sphereFitProblem(const Matrix& m, const std::vector<double>& so, double target);
     static std::vector<double> getNorms(const Matrix& m);
     static std::vector<double> getAppliedNorms(const Matrix& m, const std::vector<double>& so);
 
@@ -132,7 +138,9 @@ public:
     void absToRel(unsigned node, ValueType t, CalibrationResults& r) const;
 
     // Zero offsets or sphere fit as the settings say, in absolute terms when
-    // the node's configuration is known.
+    // the node's configuration is known. Samples that allow no result give a
+    // neutral one with its error set, and an error line; without samples of
+    // the sensor the neutral result carries no error.
     CalibrationResults getResults(unsigned node, ValueType t) const;
 
 private:

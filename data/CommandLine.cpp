@@ -5,6 +5,7 @@ namespace tavorin::utils {
 template unsigned int checkBounds<unsigned int>(unsigned int, unsigned int, unsigned int);
 template int checkBounds<int>(int, int, int);
 template float checkBounds<float>(float, float, float);
+template double checkBounds<double>(double, double, double);
 
 std::vector<std::wstring> splitCommandLine(const std::wstring& text, const wchar_t& separator)
 {

@@ -28,5 +28,6 @@ T checkBounds(T value, T lower, T upper)
 extern template unsigned int checkBounds<unsigned int>(unsigned int, unsigned int, unsigned int);
 extern template int checkBounds<int>(int, int, int);
 extern template float checkBounds<float>(float, float, float);
+extern template double checkBounds<double>(double, double, double);
 
 }  // namespace tavorin::utils

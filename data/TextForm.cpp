@@ -100,9 +100,14 @@ NumberValue parsedNumber(const detail::FieldData& field, const po::variable_valu
         value.real = number;
         break;
     }
-    case Parsed::Double:
-        value.real = parsed.as<double>();
+    case Parsed::Double: {
+        auto number = parsed.as<double>();
+        if (field.bounded) {
+            number = utils::checkBounds<double>(number, field.lower.real, field.upper.real);
+        }
+        value.real = number;
         break;
+    }
     case Parsed::Unsigned64:
         value.whole = parsed.as<std::uint64_t>();
         break;

@@ -480,6 +480,14 @@ Field<Owner> Double(const std::string& key, double Owner::*member, double byDefa
     return detail::number<double>(key, member, byDefault, std::nullopt, help);
 }
 
+// A double-precision number that must lie within bounds.
+template <class Owner>
+Field<Owner> Double(const std::string& key, double Owner::*member, double byDefault, Range<double> bounds,
+                    const std::string& help)
+{
+    return detail::number<double>(key, member, byDefault, bounds, help);
+}
+
 // A text, quoted with escapeVmString; an empty text reads back as the default.
 template <class Owner>
 Field<Owner> Text(const std::string& key, std::wstring Owner::*member, const std::wstring& byDefault,

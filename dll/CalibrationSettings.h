@@ -63,6 +63,9 @@ struct CalibrationResults {
     double offsetX = 0.0;
     double offsetY = 0.0;
     double offsetZ = 0.0;
+    // Why the data allowed no result; empty for a sound one. A result with a
+    // reason is neutral and not to be stored.
+    std::wstring error;
 };
 
 }  // namespace tavorin

@@ -146,7 +146,8 @@ void OrientationUpdateSettings(const OrientationSettings& settings, const std::w
 void OrientationUpdate(const std::wstring& name, unsigned int node);
 // Node 0: every node of the name; ("", 0): all of them.
 void OrientationRemove(const std::wstring& name, unsigned int node);
-void OrientationSet(const std::wstring& name, unsigned int node, const Quaternion& orientation);
+// False, with an error line, for a zero, near-zero or non-finite quaternion.
+bool OrientationSet(const std::wstring& name, unsigned int node, const Quaternion& orientation);
 void OrientationCalculate(const std::wstring& name, unsigned int node, Sample& sample);
 
 // ---- Custom channels ----

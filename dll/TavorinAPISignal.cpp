@@ -32,9 +32,9 @@ void OrientationUpdate(const std::wstring& name, unsigned int node)
 
 void OrientationRemove(const std::wstring& name, unsigned int node) { OrientationAlgorithmImpl::remove(name, node); }
 
-void OrientationSet(const std::wstring& name, unsigned int node, const Quaternion& orientation)
+bool OrientationSet(const std::wstring& name, unsigned int node, const Quaternion& orientation)
 {
-    OrientationAlgorithmImpl::setOrientation(name, node, orientation);
+    return OrientationAlgorithmImpl::setOrientation(name, node, orientation);
 }
 
 void OrientationCalculate(const std::wstring& name, unsigned int node, Sample& sample)

@@ -216,8 +216,9 @@ void EKF3D::predict(bool compass, double wx, double wy, double wz, double dt)
     v.h.head<3>() = predictedRotation.col(2);
     v.jacobianH.block<3, 4>(0, 0) = jacobian(previous, Vec3::UnitZ());
     if (compass) {
-        v.h.tail<3>() = predictedRotation.col(1);
-        v.jacobianH.block<3, 4>(3, 0) = jacobian(previous, Vec3::UnitY());
+        // Magnetic north lies along the world's x axis, as in the alignment.
+        v.h.tail<3>() = predictedRotation.col(0);
+        v.jacobianH.block<3, 4>(3, 0) = jacobian(previous, Vec3::UnitX());
     } else {
         v.h.tail<3>().setZero();
     }

@@ -1,5 +1,6 @@
 #include "calc/orientation/MadgwickFilter.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "calc/orientation/ComplementaryFilter.h"
@@ -9,6 +10,10 @@
 
 namespace tavorin {
 namespace {
+
+// The gradient step grows with the time step only up to this: a longer step
+// would turn past the measured direction (a resting node tipped by a gap).
+constexpr double kLongestCorrectionStep = 0.05;  // s
 
 // Magnetic reference (bx, 0, bz) in the world frame.
 struct MagneticReference {
@@ -116,7 +121,7 @@ Quaternion MadgwickFilter::update(const imuData& data)
 
     const Quaternion s = objectiveGradient(q, a, m, {bx, bz});
     const Quaternion predicted = integrateRate(q, omega, data.dt);
-    const double step = beta * data.dt;
+    const double step = beta * std::min(data.dt, kLongestCorrectionStep);
     const Quaternion corrected = Quaternion::normalize(Quaternion(
         predicted.w - step * s.w, predicted.x - step * s.x, predicted.y - step * s.y, predicted.z - step * s.z));
     q = correctWithoutYaw(predicted, corrected);

@@ -1,6 +1,8 @@
 #include "calc/orientation/OrientationFilter.h"
 
+#include <algorithm>
 #include <cmath>
+#include <tuple>
 #include <utility>
 
 #include "calc/orientation/BiasEstimator.h"
@@ -26,6 +28,26 @@ enum Algorithm : std::uint32_t { kMadgwick = 0, kValenti = 1, kKalman = 2, kVers
 
 // Generic descriptors use sensor ids up to this; above it there is none.
 constexpr unsigned kLastGenericSensorId = 14;
+
+// A time step longer than both of these is a gap (link outage, node
+// restart): the estimate starts again from the alignment instead of
+// integrating across it.
+constexpr double kGapSteps = 10.0;
+constexpr double kShortestGap = 0.5;  // s
+
+// Below this norm a quaternion carries no usable direction.
+constexpr double kSmallestOrientationNorm = 1e-6;
+
+bool finiteVector(const std::array<double, 3>& v)
+{
+    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
+}
+
+bool usableOrientation(const Quaternion& q)
+{
+    const double norm = std::sqrt(q.w * q.w + q.x * q.x + q.y * q.y + q.z * q.z);
+    return std::isfinite(norm) && norm >= kSmallestOrientationNorm;
+}
 
 // Whether the node samples and sends the quantity: its generic descriptor
 // when it has one, else its fixed-length record; absent otherwise.
@@ -230,11 +252,10 @@ OrientationSettings OrientationAlgorithmImpl::getOrientationSettings(const std::
     return m_defaultSettings;
 }
 
-void OrientationAlgorithmImpl::setOrientation(const std::wstring& source, std::uint32_t node, const Quaternion& q)
+bool OrientationAlgorithmImpl::setOrientation(const std::wstring& source, std::uint32_t node, const Quaternion& q)
 {
-    if (const auto estimator = getFilter(source, node, false)) {
-        estimator->setOrientation(q);
-    }
+    const auto estimator = getFilter(source, node, false);
+    return estimator && estimator->setOrientation(q);
 }
 
 void OrientationAlgorithmImpl::calculateOrientation(const std::wstring& source, std::uint32_t node, Sample& sample)
@@ -276,13 +297,22 @@ void OrientationAlgorithmImpl::update(Sample& sample)
 
 void OrientationAlgorithmImpl::updateLocked(Sample& sample)
 {
-    if (!filter || !sample.timestampValid || !sample.accelValid) {
+    if (!filter || !sample.timestampValid || !sample.accelValid || !finiteValues(sample)) {
         return;
     }
     const double dt = sample.timestamp - lastTimestamp;
     lastTimestamp = sample.timestamp;
     if (!(dt > 0.0)) {
         return;
+    }
+    const bool gap = shortestStep > 0.0 && dt > std::max(kGapSteps * shortestStep, kShortestGap);
+    if (timestampSeen && (shortestStep == 0.0 || dt < shortestStep)) {
+        shortestStep = dt;
+    }
+    timestampSeen = true;
+    if (gap && initialised) {
+        initialised = false;
+        initCountdown = kAlignmentAttempts;
     }
     imuData record(dt, settings.useCompass && compassEnabled);
     record.setAccel(sample.accel[0], sample.accel[1], sample.accel[2]);
@@ -330,6 +360,43 @@ void OrientationAlgorithmImpl::updateLocked(Sample& sample)
     }
 }
 
+bool OrientationAlgorithmImpl::finiteValues(const Sample& sample)
+{
+    const bool compassUsed = settings.useCompass && compassEnabled && sample.compassValid;
+    const struct {
+        bool used;
+        bool finite;
+        const wchar_t* name;
+    } kinds[] = {
+        {true, std::isfinite(sample.timestamp), L"timestamp"},
+        {true, finiteVector(sample.accel), L"acceleration"},
+        {sample.gyroValid, finiteVector(sample.gyro), L"angular rate"},
+        {compassUsed, finiteVector(sample.compass), L"magnetic field"},
+    };
+    static_assert(sizeof(kinds) / sizeof(kinds[0]) == std::tuple_size<decltype(nonFiniteWarned)>::value,
+                  "one warning flag per kind");
+    bool finite = true;
+    for (std::size_t i = 0; i < nonFiniteWarned.size(); ++i) {
+        if (!kinds[i].used || kinds[i].finite) {
+            continue;
+        }
+        finite = false;
+        if (!nonFiniteWarned[i]) {
+            nonFiniteWarned[i] = true;
+            TAVORIN_LOG(-1, L"Orientation of node " << nodeId << L" of \"" << sourceName
+                                                    << L"\": samples with a non-finite " << kinds[i].name
+                                                    << L" are skipped");
+        }
+    }
+    if (finite) {
+        // Warnings start again after a sample that is used.
+        nonFiniteWarned.fill(false);
+    } else {
+        ++skipped;
+    }
+    return finite;
+}
+
 void OrientationAlgorithmImpl::initSensors(const TavorinConfig& config)
 {
     const std::lock_guard<std::mutex> lock(m_mutex);
@@ -347,12 +414,20 @@ bool OrientationAlgorithmImpl::hasSensors() const
     return sensorsInitialised;
 }
 
-void OrientationAlgorithmImpl::setOrientation(const Quaternion& q)
+bool OrientationAlgorithmImpl::setOrientation(const Quaternion& q)
 {
-    const std::lock_guard<std::mutex> lock(m_mutex);
-    if (filter) {
-        filter->setOrientation(q);
+    if (!usableOrientation(q)) {
+        TAVORIN_LOG(0, L"Orientation of node " << nodeId << L" of \"" << sourceName << L"\" not set: (" << q.w
+                                               << L", " << q.x << L", " << q.y << L", " << q.z
+                                               << L") is no rotation");
+        return false;
     }
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    if (!filter) {
+        return false;
+    }
+    filter->setOrientation(q);
+    return true;
 }
 
 Quaternion OrientationAlgorithmImpl::getOrientation() const
@@ -391,6 +466,12 @@ bool OrientationAlgorithmImpl::hadActivity() const
 {
     const std::lock_guard<std::mutex> lock(m_mutex);
     return biasEstimator && biasEstimator->hadActivity();
+}
+
+std::uint64_t OrientationAlgorithmImpl::skippedSamples() const
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    return skipped;
 }
 
 }  // namespace tavorin

@@ -4,6 +4,7 @@
 // handlers, then this registry, then the dead-reckoning settings.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -47,7 +48,9 @@ public:
     static void updateOrientationSettings(const std::wstring& source, std::uint32_t node,
                                           const OrientationSettings& settings, bool reset);
     static OrientationSettings getOrientationSettings(const std::wstring& source, std::uint32_t node);
-    static void setOrientation(const std::wstring& source, std::uint32_t node, const Quaternion& q);
+    // False, with an error line, for a quaternion that is no orientation
+    // (zero, near zero or not finite) or when there is no estimator.
+    static bool setOrientation(const std::wstring& source, std::uint32_t node, const Quaternion& q);
     // Takes the sensor set from the source's transformer when the estimator
     // has none yet, then updates the sample.
     static void calculateOrientation(const std::wstring& source, std::uint32_t node, Sample& sample);
@@ -59,13 +62,17 @@ public:
     static void setClock(SystemClock clock);
 
     // ---- One estimator; each operation takes the registry lock ----
-    // Writes the orientation into the sample when it can; never rejects.
+    // Writes the orientation into the sample when it can; never rejects. A
+    // sample with a non-finite value among those used is skipped and counted.
+    // After a gap of more than ten of the shortest time steps and 0.5 s the
+    // estimate starts again from the alignment.
     void update(Sample& sample);
     // Which of gyroscope and compass the node sends; a configuration without
     // records changes nothing.
     void initSensors(const TavorinConfig& config);
     bool hasSensors() const;
-    void setOrientation(const Quaternion& q);
+    // Refuses what the static form refuses.
+    bool setOrientation(const Quaternion& q);
     // Without a filter: the initial heading about the vertical.
     Quaternion getOrientation() const;
     OrientationSettings getSettings() const;
@@ -74,6 +81,8 @@ public:
     // Whether the bias estimator saw activity since its last reset; false
     // without one.
     bool hadActivity() const;
+    // Samples skipped for a non-finite value, since the estimator was made.
+    std::uint64_t skippedSamples() const;
 
 private:
     using NodeMap = std::map<std::uint32_t, std::shared_ptr<OrientationAlgorithmImpl>>;
@@ -82,6 +91,8 @@ private:
     void initImuFilter();
     void updateSettingsLocked(const OrientationSettings& settings, bool reset);
     void updateLocked(Sample& sample);
+    // False when a value the step would use is not finite; counts and warns.
+    bool finiteValues(const Sample& sample);
 
     static std::int64_t nowSeconds();
     // Drops (source, node) and the source entry when it has none left.
@@ -96,10 +107,17 @@ private:
     bool gyroscopeEnabled = true;
     bool compassEnabled = true;
     bool initialised = false;
-    std::int32_t initCountdown = 25;
+    static constexpr std::int32_t kAlignmentAttempts = 25;
+    std::int32_t initCountdown = kAlignmentAttempts;
     double lastTimestamp = 0.0;  // s
+    bool timestampSeen = false;
+    double shortestStep = 0.0;  // s; 0 until two timestamps were seen
     OrientationSettings settings;
     std::int64_t expiryTime = 0;  // s since the epoch; 0 while live
+    std::uint64_t skipped = 0;
+    // Per kind of value (timestamp, acceleration, angular rate, magnetic
+    // field): warned since the last sample that was used.
+    std::array<bool, 4> nonFiniteWarned{};
 
     static bool m_margEnabled;
     static OrientationSettings m_defaultSettings;

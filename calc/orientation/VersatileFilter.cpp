@@ -1,14 +1,29 @@
 #include "calc/orientation/VersatileFilter.h"
 
-namespace tavorin {
+#include "calc/orientation/OrientationMath.h"
 
-VersatileFilter::VersatileFilter(const OrientationSettings& s) { updateParameters(s, false); }
+namespace tavorin {
+namespace {
+
+// The estimator puts magnetic north on its y axis, the program on x: its
+// orientations are turned by this about the vertical on the way out.
+constexpr double kFrameTurn = -90.0 * kRadiansPerDegree;
+
+}  // namespace
+
+VersatileFilter::VersatileFilter(const OrientationSettings& s)
+{
+    updateParameters(s, false);
+    setOrientation(Quaternion());
+}
 
 void VersatileFilter::initFilter(const imuData& data)
 {
     if (updateSamplingRate(data.dt)) {
         vqf.setParams(VQFParams(vqfSettings));
         vqf.setSamplingTime(1.0 / getMaxSamplingRate(), -1.0, -1.0);
+        // A reset estimator starts at the program's heading 0, not its own.
+        setOrientation(Quaternion());
         realign(data);
     }
 }
@@ -25,10 +40,14 @@ Quaternion VersatileFilter::getOrientation() const
 {
     double q[4];
     vqf.getQuat9D(q);
-    return Quaternion(q[0], q[1], q[2], q[3]);
+    return Quaternion::multiply(rotationAboutVertical(kFrameTurn), Quaternion(q[0], q[1], q[2], q[3]));
 }
 
-void VersatileFilter::setOrientation(const Quaternion& q) { vqf.setOrientation(q.w, q.x, q.y, q.z); }
+void VersatileFilter::setOrientation(const Quaternion& q)
+{
+    const Quaternion own = Quaternion::multiply(rotationAboutVertical(-kFrameTurn), q);
+    vqf.setOrientation(own.w, own.x, own.y, own.z);
+}
 
 Quaternion VersatileFilter::fixPosition(const imuData& data, bool& ok) { return alignOrientation(data, ok); }
 

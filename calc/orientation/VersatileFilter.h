@@ -1,6 +1,8 @@
 // Orientation algorithm 3: the versatile quaternion filter behind the common
 // filter interface. The estimator runs at one fixed sampling time, the
-// reciprocal of the highest whole rate seen, for all three sensors.
+// reciprocal of the highest whole rate seen, for all three sensors. Its own
+// frame has magnetic north on y; orientations in and out are in the
+// program's, north on x.
 #pragma once
 
 #include "calc/orientation/OrientationFilterBase.h"

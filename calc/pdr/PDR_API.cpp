@@ -17,6 +17,10 @@ namespace {
 // A text the parser rejects is a warning to the log.
 constexpr int kParseErrorLevel = -1;
 
+// Windows are allocated per node when its pipeline is built, as seconds
+// times the node's rate.
+constexpr text::Range<double> kWindowSeconds{0.0, 60.0};
+
 // The table's order is the written order: the flags before the numbers.
 const settings::Form<PDRSettings>& settingsForm()
 {
@@ -36,10 +40,10 @@ const settings::Form<PDRSettings>& settingsForm()
         text::Double("timeLead", &S::timeLead, 0.2, ""),
         text::Double("timeStill", &S::timeStill, 5.0, ""),
         text::Double("maxLost", &S::maxLost, 0.025, ""),
-        text::Double("gravityBuffer", &S::gravityBuffer, 0.5, ""),
-        text::Double("pressureBuffer", &S::pressureBuffer, 0.1, ""),
-        text::Double("magnitudeBuffer", &S::magnitudeBuffer, 0.1, ""),
-        text::Double("compassBuffer", &S::compassBuffer, 0.125, ""),
+        text::Double("gravityBuffer", &S::gravityBuffer, 0.5, kWindowSeconds, ""),
+        text::Double("pressureBuffer", &S::pressureBuffer, 0.1, kWindowSeconds, ""),
+        text::Double("magnitudeBuffer", &S::magnitudeBuffer, 0.1, kWindowSeconds, ""),
+        text::Double("compassBuffer", &S::compassBuffer, 0.125, kWindowSeconds, ""),
         text::Unsigned("preserveInterval", &S::preserveInterval, 0U, ""),
     }, kParseErrorLevel};
     return form;

@@ -19,8 +19,8 @@ struct Sample;
 
 namespace pdr {
 
-// Settings of the step pipelines of a source and node. The values have no
-// range limits.
+// Settings of the step pipelines of a source and node. Only the window
+// lengths (the four buffers) have range limits: 0 to 60 s.
 class PDRSettings {
 public:
     bool enableLogging = false;  // write the source's steps to a step log

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "SphereSamples.h"
+#include "data/Strings.h"
 #include "support/LogCapture.h"
 
 namespace tavorin {
@@ -290,6 +291,121 @@ TEST(CalibrateFit, NormsCoverEveryUnfilteredRow)
     expectVector(calibrate.getAppliedNorms(kNode, VALUE_COMPASS, {2, 1, 1, 0, 0, 1}), {std::sqrt(36.0 + 16 + 1), 1},
                  1e-15);
     EXPECT_TRUE(calibrate.getNorms(kNode + 1, VALUE_COMPASS).empty());
+}
+
+// Still poses along the six axis directions, each held for 30 rows, as a
+// sensor with the given scale and offset reports them.
+Matrix stillPoses(double radius, const test::Axes& scale, const test::Axes& offset)
+{
+    const test::Axes directions[] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    std::vector<std::vector<double>> values;
+    for (const test::Axes& d : directions) {
+        for (int k = 0; k < 30; ++k) {
+            values.push_back({(radius * d[0] - offset[0]) / scale[0], (radius * d[1] - offset[1]) / scale[1],
+                              (radius * d[2] - offset[2]) / scale[2]});
+        }
+    }
+    return rows(values);
+}
+
+TEST(CalibrateFitConditions, GoodStillPosesGiveTheScaleAndOffsetBack)
+{
+    const test::Axes s{1.1, 0.9, 1.05};
+    const test::Axes o{0.2, -0.3, 0.1};
+    Calibrate calibrate(settingsWith(true, false));
+    calibrate.SetSamples(kNode, VALUE_ACCELERATION, stillPoses(T, s, o));
+
+    const CalibrationResults r = calibrate.getResults(kNode, VALUE_ACCELERATION);
+
+    EXPECT_EQ(r.error, L"");
+    expectVector(scaleOffsetOf(r), {s[0], s[1], s[2], o[0], o[1], o[2]}, 1e-4);
+}
+
+struct RefusedCase {
+    const char* name;
+    Matrix samples;
+    double threshold;    // of the stillness filter
+    const char* reason;  // start of the error
+};
+
+// A compass that stays put with noise above the filter's threshold: only the
+// ten always-kept first rows remain.
+Matrix noisyStillCompass()
+{
+    std::vector<std::vector<double>> values;
+    for (int k = 0; k < 200; ++k) {
+        const double noise = (k % 3 - 1) * 1e-3;
+        values.push_back({0.2 + noise, -0.01 - noise, -0.4 + 2 * noise});
+    }
+    return rows(values);
+}
+
+Matrix withNaN(Matrix m)
+{
+    // Among the first ten rows, which the filter always keeps.
+    m(3, 1) = std::nan("");
+    return m;
+}
+
+// Six poses, but all on the upper half of the sphere.
+Matrix upperHalfOnly()
+{
+    const double r = 0.4905;
+    const test::Axes directions[] = {{1, 0, 1}, {-1, 0, 1}, {0, 1, 1}, {0, -1, 1}, {0, 0, 1}, {1, 1, 2}};
+    std::vector<std::vector<double>> values;
+    for (const test::Axes& d : directions) {
+        const double n = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+        for (int k = 0; k < 30; ++k) {
+            values.push_back({r * d[0] / n, r * d[1] / n, r * d[2] / n});
+        }
+    }
+    return rows(values);
+}
+
+class RefusedFit : public testing::TestWithParam<RefusedCase> {};
+
+TEST_P(RefusedFit, EndsWithAnErrorAndANeutralResult)
+{
+    CalibrationSettings settings = settingsWith(true, false);
+    settings.compassThresh = GetParam().threshold;
+    Calibrate calibrate(settings);
+    calibrate.SetSamples(kNode, VALUE_COMPASS, GetParam().samples);
+    LogCapture log(0);
+
+    const CalibrationResults r = calibrate.getResults(kNode, VALUE_COMPASS);
+
+    EXPECT_EQ(r.error.rfind(utils::str2wstr(GetParam().reason), 0), 0u) << utils::wstr2str(r.error);
+    expectVector(scaleOffsetOf(r), {1, 1, 1, 0, 0, 0}, 0.0);
+    const std::vector<std::string> texts = log.Texts();
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.back().rfind("Calibration of the compass of node 7 refused: ", 0), 0u) << texts.back();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusedFit,
+    testing::Values(RefusedCase{"OnlyTheFirstTenRowsKept", noisyStillCompass(), 1e-6,
+                                "only 1 distinct still poses in 10 still rows"},
+                    RefusedCase{"MisalignedLog", withNaN(stillPoses(0.4905, {1, 1, 1}, {0, 0, 0})), 1.0,
+                                "the fit gave no finite"},
+                    RefusedCase{"UpperHalfOnly", upperHalfOnly(), 1.0, "no still pose points toward -z"}),
+    [](const testing::TestParamInfo<RefusedCase>& info) { return info.param.name; });
+
+TEST(CalibrateFitConditions, ZeroOffsetNeedsStillRows)
+{
+    CalibrationSettings settings = settingsWith(true, true);
+    // A zero threshold keeps no row at all.
+    settings.gyroThresh = 0.0;
+    Calibrate calibrate(settings);
+    LogCapture log(0);
+    // Without samples of the sensor there is nothing to refuse.
+    EXPECT_EQ(calibrate.getResults(kNode, VALUE_GYROSCOPE).error, L"");
+    calibrate.SetSamples(kNode, VALUE_GYROSCOPE, repeatedRow(20, 1, 2, 3));
+    EXPECT_EQ(calibrate.getResults(kNode, VALUE_GYROSCOPE).error, L"no still rows");
+
+    settings.gyroThresh = 1e-9;
+    calibrate.UpdateSettings(settings);
+    calibrate.SetSamples(kNode, VALUE_GYROSCOPE, withNaN(repeatedRow(20, 1, 2, 3)));
+    EXPECT_EQ(calibrate.getResults(kNode, VALUE_GYROSCOPE).error, L"the offsets are not finite");
 }
 
 }  // namespace

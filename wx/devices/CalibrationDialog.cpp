@@ -53,11 +53,12 @@ const std::array<const char*, 6> kCalibrationNumberFields{
 struct CalibrationSensorView {
     const char* prefix;
     tavorin::ValueType type;
+    const char* name;
 };
 const std::array<CalibrationSensorView, 3> kCalibrationSensorViews{{
-    {"config_calibration_accel_", tavorin::VALUE_ACCELERATION},
-    {"config_calibration_compass_", tavorin::VALUE_COMPASS},
-    {"config_calibration_gyro_", tavorin::VALUE_GYROSCOPE},
+    {"config_calibration_accel_", tavorin::VALUE_ACCELERATION, "accelerometer"},
+    {"config_calibration_compass_", tavorin::VALUE_COMPASS, "compass"},
+    {"config_calibration_gyro_", tavorin::VALUE_GYROSCOPE, "gyroscope"},
 }};
 
 struct CalibrationTooltip {
@@ -387,7 +388,18 @@ void CalibrationDialog::OnButtonCalibrate(wxCommandEvent&)
             }
         }
     }
+    wxString refused;
+    for (const auto& [id, byType] : results) {
+        for (const CalibrationSensorView& view : kCalibrationSensorViews) {
+            const auto found = byType.find(view.type);
+            if (found != byType.end() && !found->second.error.empty()) {
+                refused += wxString::Format("Node %u, %s: no result, %s\n", id, view.name,
+                                            wxString(found->second.error));
+            }
+        }
+    }
     UpdateGUI(true);
+    ShowInfoBar(refused, wxICON_ERROR);
 }
 
 // ---- View ----
@@ -427,7 +439,8 @@ bool CalibrationDialog::FillResults()
             present ? ResultsFor(id, view.type) : tavorin::CalibrationResults();
         const char* format = present ? "%.5f" : "%.1f";
         const double limit = calibration_rules::OffsetLimit(r.target);
-        sound[s] = true;
+        // A refused fit shows neutral values that are not to be stored.
+        sound[s] = r.error.empty();
         const std::array<std::pair<const char*, double>, 3> scales{
             {{"scale_x", r.scaleX}, {"scale_y", r.scaleY}, {"scale_z", r.scaleZ}}};
         const std::array<std::pair<const char*, double>, 3> offsets{

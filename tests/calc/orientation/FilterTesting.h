@@ -65,4 +65,11 @@ inline double angleBetweenDegrees(const Quaternion& a, const Quaternion& b)
     return 2.0 * std::acos(std::fmin(1.0, dot)) / kRadiansPerDegree;
 }
 
+// Angle between the sensor's z axis and the vertical, in degrees.
+inline double tiltDegrees(const Quaternion& q)
+{
+    const double up = 1.0 - 2.0 * (q.x * q.x + q.y * q.y);
+    return std::acos(std::fmax(-1.0, std::fmin(1.0, up))) / kRadiansPerDegree;
+}
+
 }  // namespace tavorin::test

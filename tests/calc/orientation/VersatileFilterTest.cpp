@@ -75,11 +75,12 @@ TEST(VersatileFilterTest, WithCompassTheFirstHeadingComesFromIt)
     OrientationSettings s = vqfSettings();
     s.useCompass = true;
     VersatileFilter filter(s);
-    // Field pointing along sensor −x: the sensor's x axis points west.
+    // Field pointing along sensor −x: the sensor's x axis points south, and
+    // north is the world's x axis.
     const Quaternion q = filter.update(sampleWithCompass(0.01, {0.0, 0.0, 9.81}, {-0.2, 0.0, -0.4}));
     double aboutX = 0.0, aboutY = 0.0, aboutZ = 0.0;
     q.toEulerAngles(L"ZYX", aboutX, aboutY, aboutZ);
-    EXPECT_NEAR(std::fabs(aboutZ), 90.0, 1e-9);
+    EXPECT_NEAR(std::fabs(aboutZ), 180.0, 1e-9);
 }
 
 TEST(VersatileFilterTest, ASampleWithoutCompassLeavesTheHeadingOffsetAlone)

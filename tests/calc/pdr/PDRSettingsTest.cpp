@@ -103,6 +103,25 @@ TEST(PDRSettingsTest, ABadNumberIsLoggedAsAWarningAndThrown)
     EXPECT_TRUE(quiet.Lines().empty());
 }
 
+// The windows are allocated per node from these lengths: at most a minute.
+TEST(PDRSettingsTest, WindowLengthsAreBounded)
+{
+    test::LogCapture quiet(-2);
+    for (const std::wstring key : {L"gravityBuffer", L"pressureBuffer", L"magnitudeBuffer", L"compassBuffer"}) {
+        EXPECT_NO_THROW(PDRSettings(L"PDRSettings --" + key + L"=60")) << key.c_str();
+        EXPECT_NO_THROW(PDRSettings(L"PDRSettings --" + key + L"=0")) << key.c_str();
+        for (const std::wstring value : {L"60.001", L"1e5", L"1e7", L"-0.1", L"inf"}) {
+            std::string thrown;
+            try {
+                PDRSettings(L"PDRSettings --" + key + L"=" + value);
+            } catch (const std::runtime_error& error) {
+                thrown = error.what();
+            }
+            EXPECT_NE(thrown.find("out of range["), std::string::npos) << thrown;
+        }
+    }
+}
+
 TEST(PDRSettingsTest, DescriptionListsEveryOptionInTextOrder)
 {
     const auto description = PDRSettings::GetOptionDescription();

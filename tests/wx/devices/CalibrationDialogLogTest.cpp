@@ -130,6 +130,28 @@ TEST_F(CalibrationDialogLog, RunOnANodeLogShowsTheLibrarysResults)
     EXPECT_EQ(Nodes().GetCount(), 1u);
 }
 
+// A node lying still in one pose: the default sphere fit of its accelerometer
+// is refused, said in the info bar, shown neutral and not offered for use.
+TEST_F(CalibrationDialogLog, ARefusedFitIsReportedAndNotOffered)
+{
+    const std::wstring path = tavorin::test::NodeLog().Records(12, 20).Write(folder.Path() / "still.tvlog");
+    Dialog();
+    Press("config_calibration_load_defaults");
+
+    RunOn(path);
+
+    ASSERT_EQ(Dialog().NodeIds(), std::vector<unsigned>{tavorin::test::NodeLog::kNode});
+    const tavorin::CalibrationResults r =
+        GetGuiLibrary().CalibrateGetResults(path, tavorin::test::NodeLog::kNode, tavorin::VALUE_ACCELERATION);
+    ASSERT_FALSE(r.error.empty());
+    EXPECT_EQ(Dialog().InfoBarText(), wxString::Format("Node %u, accelerometer: no result, %s",
+                                                       tavorin::test::NodeLog::kNode, wxString(r.error)));
+    EXPECT_EQ(Dialog().InfoBarFlags(), wxICON_ERROR);
+    EXPECT_EQ(Label("config_calibration_accel_scale_x").GetLabel(), wxString::Format("%.5f", r.scaleX));
+    EXPECT_FALSE(Button("config_calibration_use_result").IsEnabled());
+    EXPECT_TRUE(Button("config_calibration_show_plot").IsEnabled());
+}
+
 TEST_F(CalibrationDialogLog, SphereLogShowsTheKnownScaleAndOffset)
 {
     const Axes scale{1.1, 0.9, 1.05};
