@@ -154,10 +154,6 @@ wxString FindResourceDir(const wxString& workingDir, const wxString& executableD
 // Forgets the found directory (tests).
 void ResetResourceDirCache();
 
-// A connection name that stands for a replayed log ("log:" and its path)
-// rather than a port.
-inline bool IsReplayConnection(const wxString& connection) { return connection.StartsWith("log:"); }
-
 class TavorinStudio : public wxFrame {
 public:
     // Neither the settings nor the settings file are owned.

@@ -13,6 +13,7 @@
 #include "wx/app/CallJournal.h"
 #include "wx/app/GuiClock.h"
 #include "wx/app/GuiLibrary.h"
+#include "wx/devices/ConnectionRules.h"
 #include "wx/devices/IOConfigDialog.h"
 #include "wx/devices/NodeConfirm.h"
 #include "wx/files/ReplayDialog.h"
@@ -59,7 +60,7 @@ wxString TavorinStudio::SendTavorinCommand(const tavorin::TavorinCommands& comma
     if (port.empty()) {
         return "Unable to send command: no serial port selected.";
     }
-    if (IsReplayConnection(port)) {
+    if (connection_rules::IsReplaySource(port)) {
         return "Unable to send command: replay selected.";
     }
     if (!IsPortOpen(port)) {
@@ -183,7 +184,7 @@ void TavorinStudio::SendIOTriggerCommand(bool high, unsigned node, unsigned ioPo
     wxString error;
     if (port.empty()) {
         error = "Unable to send command: no serial port selected.";
-    } else if (IsReplayConnection(port)) {
+    } else if (connection_rules::IsReplaySource(port)) {
         error = "Unable to send command: replay selected.";
     } else if (!IsPortOpen(port)) {
         error = "Unable to send command: " + port + " is not opened.";
@@ -243,7 +244,7 @@ void TavorinStudio::OnButtonToggleLogging(wxCommandEvent&)
 
 void TavorinStudio::OnButtonPauseLogging(wxCommandEvent&)
 {
-    if (IsReplayConnection(GetSerial())) {
+    if (connection_rules::IsReplaySource(GetSerial())) {
         if (const std::shared_ptr<ReplayDialog>& replay = GetReplayDialog(true)) {
             JournalCall("ReplayDialog", "OnButtonStart");
             wxCommandEvent none;

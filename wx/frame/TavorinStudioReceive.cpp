@@ -16,6 +16,7 @@
 #include "wx/app/CallJournal.h"
 #include "wx/app/GuiClock.h"
 #include "wx/controls/LegendListCtrl.h"
+#include "wx/devices/ConnectionRules.h"
 #include "wx/devices/IOConfigDialog.h"
 #include "wx/devices/SchedulerDialog.h"
 #include "wx/devices/ServiceDialog.h"
@@ -113,7 +114,7 @@ void TavorinStudio::ReceivedCommand(const wxString& port, unsigned node,
     }
     const unsigned group = commands->GetGroup();
     const unsigned type = commands->GetType();
-    if (IsReplayConnection(port) && !PassesReplayFilter(group, type)) {
+    if (connection_rules::IsReplaySource(port) && !PassesReplayFilter(group, type)) {
         return;
     }
     const wxString nodeText = NodeToStr(node, port, 0);

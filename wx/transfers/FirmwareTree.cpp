@@ -6,6 +6,7 @@
 #include <wx/stattext.h>
 
 #include "data/DeviceInfo.h"
+#include "wx/devices/ConnectionRules.h"
 #include "wx/frame/TavorinStudio.h"
 #include "wx/settings/TavorinStudioConfig.h"
 #include "wx/transfers/FirmwareDialog.h"
@@ -117,7 +118,7 @@ void FirmwareDialog::OnNodeSelect(wxTreeEvent&) { ValidateFile(GetDevice(0)); }
 void FirmwareDialog::OnNodeUpdate(const wxString& port, int node, bool removed)
 {
     const auto& portStates = m_mainFrame->GetConfig().portStates;
-    if (port.empty() || IsReplayConnection(port) || portStates.find(port) == portStates.end()) {
+    if (port.empty() || connection_rules::IsReplaySource(port) || portStates.find(port) == portStates.end()) {
         return;
     }
     if (node >= 1) {

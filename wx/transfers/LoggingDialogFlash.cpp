@@ -16,6 +16,7 @@
 #include "wx/app/CallJournal.h"
 #include "wx/app/FindControl.h"
 #include "wx/controls/CheckedListCtrl.h"
+#include "wx/devices/ConnectionRules.h"
 #include "wx/frame/NodeUpdateRoute.h"
 #include "wx/frame/TavorinStudio.h"
 #include "wx/sensors/SensorSettingsBase.h"
@@ -134,7 +135,7 @@ void LoggingDialog::OnPageChange(wxBookCtrlEvent& event)
 {
     event.Skip();
     const wxString port = m_mainFrame->GetSerial();
-    if (event.GetSelection() != 1 || port.empty() || IsReplayConnection(port) || !IsPortOpen(port)) {
+    if (event.GetSelection() != 1 || port.empty() || connection_rules::IsReplaySource(port) || !IsPortOpen(port)) {
         return;
     }
     if (m_nodeList != nullptr) {
@@ -278,7 +279,7 @@ void LoggingDialog::UpdateNodeID(int addressingID)
         return;
     }
     const wxString port = m_mainFrame->GetSerial();
-    if (IsReplayConnection(port)) {
+    if (connection_rules::IsReplaySource(port)) {
         m_nodeList->DeleteAllItems();
         m_listPort = port;
         UpdateFlashStartStopButtons();
