@@ -230,6 +230,11 @@ void QDPConnection::StopQDPConnection(bool sendStatus, const std::wstring& text)
         SendStatusUpdate(false, text.empty() ? L"stopped" : text);
     }
     DataBuffer::CleanUp(name);
+    // A stop the user did not ask for is a reconnect: the recording goes on
+    // in the same file, where the gap shows as the samples lost meanwhile.
+    if (!IsStoppedByUser()) {
+        return;
+    }
     std::shared_ptr<LogWriter> dropped;
     {
         const std::lock_guard<std::mutex> lock(logMutex);

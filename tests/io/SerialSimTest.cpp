@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <condition_variable>
+#include <filesystem>
 #include <future>
 #include <iterator>
 #include <map>
@@ -47,9 +48,16 @@ using test::Bytes;
 // order it reaches the line.
 class TappedTerminal final : public sim::SimTransport {
 public:
-    TappedTerminal() : terminal(std::make_shared<sim::PtyTransport>()) {}
+    // With a link path the link opens a symlink, which a replug points at
+    // a new terminal.
+    explicit TappedTerminal(const std::string& linkPath = {})
+        : terminal(std::make_shared<sim::PtyTransport>(linkPath))
+    {
+    }
 
     const std::string& SlavePath() const { return terminal->SlavePath(); }
+    std::string LinkPath() const { return terminal->LinkPath(); }
+    void Replug() { terminal->Replug(); }
     void Start(sim::ByteSink received) override { terminal->Start(std::move(received)); }
     void Write(const Bytes& bytes) override
     {
@@ -186,8 +194,49 @@ protected:
         return false;
     }
 
+    // Waits (as a hang guard only) until the device's last valid frame
+    // reached the link's receive path.
+    static bool WaitForLastFrame(const std::shared_ptr<test::RecordingSerial>& link, const TappedTerminal& line)
+    {
+        const auto written = line.ValidPayloads();
+        if (written.empty()) {
+            return true;
+        }
+        return link->WaitUntil([&](const std::vector<Bytes>& payloads, const auto&) {
+            return std::find(payloads.begin(), payloads.end(), written.back()) != payloads.end();
+        });
+    }
+
+    // The link's own log holds the source information and then every
+    // message the listener got, and its replay gives the listener's samples.
+    static void ExpectLogOfWhatTheListenerGot(const std::wstring& file, const SampleRecorder& live)
+    {
+        const auto liveSamples = live.Samples();
+        ASSERT_GE(liveSamples.size(), std::size(kNodes));
+        const auto bytes = test::fileBytes(file);
+        ASSERT_TRUE(test::hasMagic(bytes));
+        const auto records = test::records(bytes, 5);
+        const auto raw = live.Records();
+        ASSERT_EQ(records.size(), 1 + raw.size());
+        EXPECT_EQ(records[0][4], FLASH_FILE_SOURCE_INFO);
+        EXPECT_TRUE(std::equal(raw.begin(), raw.end(), records.begin() + 1));
+
+        const auto replayed = std::make_shared<SampleRecorder>();
+        LogReader::AddListener(file, replayed);
+        const auto replayTimers = std::make_shared<test::ManualTimerQueue>();
+        ASSERT_TRUE(
+            LogReader::UpdateLogReader(LogReaderSettings(file, 0, true, LOG_FILE_TVLOG), {replayTimers, nullptr}));
+        for (int tick = 0; tick < 100000 && LogReader::HasLogReader(file, true); ++tick) {
+            replayTimers->Advance(std::chrono::milliseconds(0));
+        }
+        EXPECT_FALSE(LogReader::HasLogReader(file, true));
+        FlushListeners();
+        EXPECT_EQ(replayed->Samples(), liveSamples);
+    }
+
     static constexpr unsigned kNodes[] = {3, 5, 7};
-    const std::shared_ptr<TappedTerminal> terminal = std::make_shared<TappedTerminal>();
+    const test::TempDir lineFolder;
+    std::shared_ptr<TappedTerminal> terminal = std::make_shared<TappedTerminal>();
     std::unique_ptr<sim::SimDevice> device;
 };
 
@@ -248,31 +297,76 @@ TEST_F(SerialSimTest, OwnLogOfTheLinkIsCompleteAfterTheStopAndReplaysTheSamplesT
     link->Disconnect(false, false);
     RunOn(AsyncThread::GetIOContext(ContextType::Logging));
     FlushListeners();
-    const auto liveSamples = live->Samples();
-    ASSERT_GE(liveSamples.size(), std::size(kNodes));
-
-    // Whole records up to the end of the file: the source information, then
-    // every message the listener got.
-    const auto bytes = test::fileBytes(file);
-    ASSERT_TRUE(test::hasMagic(bytes));
-    const auto records = test::records(bytes, 5);
-    const auto raw = live->Records();
-    ASSERT_GT(raw.size(), 40u * std::size(kNodes));
-    ASSERT_EQ(records.size(), 1 + raw.size());
-    EXPECT_EQ(records[0][4], FLASH_FILE_SOURCE_INFO);
-    EXPECT_TRUE(std::equal(raw.begin(), raw.end(), records.begin() + 1));
-
-    const auto replayed = std::make_shared<SampleRecorder>();
-    LogReader::AddListener(file, replayed);
-    const auto replayTimers = std::make_shared<test::ManualTimerQueue>();
-    ASSERT_TRUE(LogReader::UpdateLogReader(LogReaderSettings(file, 0, true, LOG_FILE_TVLOG), {replayTimers, nullptr}));
-    for (int tick = 0; tick < 100000 && LogReader::HasLogReader(file, true); ++tick) {
-        replayTimers->Advance(std::chrono::milliseconds(0));
-    }
-    EXPECT_FALSE(LogReader::HasLogReader(file, true));
-    FlushListeners();
-    EXPECT_EQ(replayed->Samples(), liveSamples);
+    ASSERT_GT(live->Records().size(), 40u * std::size(kNodes));
+    ExpectLogOfWhatTheListenerGot(file, *live);
 }
+
+// How the line goes away under a recording link.
+enum class Outage { Replug, UnansweredKeepAlive };
+
+class RecordingThroughAnOutage : public SerialSimTest, public testing::WithParamInterface<Outage> {};
+
+// A reconnect the user did not ask for keeps the recording: the file goes on
+// growing and still holds every message the listener got.
+TEST_P(RecordingThroughAnOutage, KeepsGrowingAndReplaysEverySampleTheListenerGot)
+{
+    const Outage outage = GetParam();
+    terminal = std::make_shared<TappedTerminal>((lineFolder.Path() / "node").string());
+    MakeDevice(PROTOCOL_VERSION_4);
+    ConnectionSettings settings = SerialFor(terminal->LinkPath());
+    settings.reconnectInterval = 1;
+    settings.keepAliveInterval = outage == Outage::UnansweredKeepAlive ? 1 : 0;
+    const auto link = QDPConnection::Make<test::RecordingSerial>(settings, Environment());
+    links.push_back(link);
+    const auto live = std::make_shared<SampleRecorder>();
+    link->AddListener(live);
+    link->AddListener(listener);
+    LogWriterSettings logging;
+    logging.fileSettings.enableLogging = true;
+    logging.fileSettings.logfile = (lineFolder.Path() / "outage.tvlog").wstring();
+    ASSERT_TRUE(link->SetLoggingSettings(logging));
+    const std::wstring file = link->LoggingCheckFileName(logging);
+    AdvanceOnSerial(QDPConnection::kConnectDelay);
+    ASSERT_TRUE(live->WaitForConfigurations({std::begin(kNodes), std::end(kNodes)}));
+    device->Step(20);
+    ASSERT_TRUE(WaitForLastFrame(link, *terminal));
+    RunOn(AsyncThread::GetIOContext(ContextType::Logging));
+    const auto sizeBefore = std::filesystem::file_size(file);
+
+    if (outage == Outage::Replug) {
+        terminal->Replug();
+        ASSERT_TRUE(link->WaitForError());
+    } else {
+        // The echo goes out on the first tick; the fourth finds it
+        // unanswered a third time and reconnects.
+        device->Faults().At(sim::Direction::Receive, sim::FrameKind::Service).dropEvery = 1;
+        for (int tick = 0; tick < 4; ++tick) {
+            AdvanceOnSerial(std::chrono::seconds(1));
+        }
+        RunOn(AsyncThread::GetIOContext(ContextType::Serial));
+        device->Faults().At(sim::Direction::Receive, sim::FrameKind::Service).dropEvery = 0;
+    }
+    AdvanceOnSerial(std::chrono::seconds(1));
+    const auto opened = [&] {
+        const auto statuses = Statuses();
+        return std::count(statuses.begin(), statuses.end(), test::RecordingListener::Status{true, L"opened"});
+    };
+    ASSERT_EQ(opened(), 2);
+    device->Step(20);
+    ASSERT_TRUE(WaitForLastFrame(link, *terminal));
+    RunOn(AsyncThread::GetIOContext(ContextType::Serial));
+    link->Disconnect(false, false);
+    RunOn(AsyncThread::GetIOContext(ContextType::Logging));
+    FlushListeners();
+
+    EXPECT_GT(std::filesystem::file_size(file), sizeBefore);
+    ExpectLogOfWhatTheListenerGot(file, *live);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RecordingThroughAnOutage, testing::Values(Outage::Replug, Outage::UnansweredKeepAlive),
+                         [](const testing::TestParamInfo<Outage>& info) {
+                             return std::string(info.param == Outage::Replug ? "Replug" : "UnansweredKeepAlive");
+                         });
 
 // A data frame that follows its node's configuration on the line is decoded
 // with it, also while the listeners are still busy with earlier calls: the
