@@ -148,6 +148,10 @@ void QDPConnection::ReconnectOrRemove(const std::function<void()>& beforeRemoval
 void QDPConnection::Reconnect()
 {
     Disconnect(false);
+    // Told once per loss, not once per failed attempt.
+    if (reportedOpen.exchange(false)) {
+        SendStatusUpdate(false, kStatusReconnecting);
+    }
     const auto interval = std::chrono::seconds(GetSettings().reconnectInterval);
     connectTimer.Wait(interval, [self = shared()](const boost::system::error_code& error) {
         self->AsyncConnect(false, error);
@@ -229,12 +233,13 @@ void QDPConnection::StopQDPConnection(bool sendStatus, const std::wstring& text)
     if (sendStatus) {
         SendStatusUpdate(false, text.empty() ? L"stopped" : text);
     }
-    DataBuffer::CleanUp(name);
-    // A stop the user did not ask for is a reconnect: the recording goes on
-    // in the same file, where the gap shows as the samples lost meanwhile.
+    // A stop the user did not ask for is a reconnect: the statistics go on
+    // counting, and the recording goes on in the same file, where the gap
+    // shows as the samples lost meanwhile.
     if (!IsStoppedByUser()) {
         return;
     }
+    DataBuffer::CleanUp(name);
     std::shared_ptr<LogWriter> dropped;
     {
         const std::lock_guard<std::mutex> lock(logMutex);
@@ -247,6 +252,7 @@ void QDPConnection::StopQDPConnection(bool sendStatus, const std::wstring& text)
 
 void QDPConnection::SendStatusUpdate(bool isOpen, const std::wstring& text)
 {
+    reportedOpen = isOpen;
     std::wstring trimmed = text;
     utils::trim(trimmed);
     PostToListeners([isOpen, trimmed](const QDPConnection& link) { link.StatusUpdate(link.name, isOpen, trimmed); });

@@ -21,6 +21,7 @@
 #include "ManualTimerQueue.h"
 #include "PtyNodeLink.h"
 #include "SerialLinkSupport.h"
+#include "data/DataBuffer.h"
 #include "data/Sample.h"
 #include "data/ServiceMessage.h"
 #include "data/ServiceResponseGetSerialNr.h"
@@ -347,14 +348,22 @@ TEST_P(RecordingThroughAnOutage, KeepsGrowingAndReplaysEverySampleTheListenerGot
         device->Faults().At(sim::Direction::Receive, sim::FrameKind::Service).dropEvery = 0;
     }
     AdvanceOnSerial(std::chrono::seconds(1));
-    const auto opened = [&] {
-        const auto statuses = Statuses();
-        return std::count(statuses.begin(), statuses.end(), test::RecordingListener::Status{true, L"opened"});
-    };
-    ASSERT_EQ(opened(), 2);
+    ASSERT_EQ(Statuses(), (std::vector<test::RecordingListener::Status>{
+                              {true, L"opened"}, {false, kStatusReconnecting}, {true, L"opened"}}));
     device->Step(20);
     ASSERT_TRUE(WaitForLastFrame(link, *terminal));
     RunOn(AsyncThread::GetIOContext(ContextType::Serial));
+    FlushListeners();
+    // The statistics counted on across the reconnect.
+    for (const unsigned node : kNodes) {
+        const auto samples = live->Samples();
+        unsigned long lost = 0;
+        unsigned long received = 0;
+        DataBuffer::GetStats(link->GetName(), node, lost, received);
+        const auto heard = std::count_if(samples.begin(), samples.end(),
+                                         [node](const SampleRecorder::Key& key) { return std::get<0>(key) == node; });
+        EXPECT_EQ(received, static_cast<unsigned long>(heard)) << node;
+    }
     link->Disconnect(false, false);
     RunOn(AsyncThread::GetIOContext(ContextType::Logging));
     FlushListeners();
