@@ -227,7 +227,13 @@ void QDPConnection::StopQDPConnection(bool sendStatus, const std::wstring& text)
         const std::lock_guard<std::mutex> lock(serviceRequestsMutex);
         serviceRequests.clear();
     }
-    transformer->stop();
+    if (IsStoppedByUser()) {
+        transformer->stop();
+    } else if (const auto& validator = transformer->getNodeValidator()) {
+        // The same devices come back: what is known of them stays, so the
+        // rest of the recording decodes as the live data did.
+        validator->Stop();
+    }
     connectTimer.Cancel();
     keepAliveTimer.Cancel();
     if (sendStatus) {
