@@ -259,9 +259,15 @@ bool FlashAction::Pass(int& lastPercent)
                 const auto paused =
                     std::chrono::duration_cast<milliseconds>(FlashAPI::Now() - item.GetLastDataTime()).count();
                 if (paused > static_cast<std::int64_t>(FlashAPI::GetTimeoutMillis(item.GetRemoteName()))) {
-                    Report(item, progress, L"Download timeout.");
-                    TAVORIN_LOG(-1, L"Download timeout!");
-                    item.RequestAbort();
+                    const bool handled = item.OnDataPause();
+                    // A pause that showed the file whole is no time-out.
+                    if (item.GetState() == FlashItemState::Downloading) {
+                        Report(item, progress, L"Download timeout.");
+                        TAVORIN_LOG(-1, L"Download timeout!");
+                    }
+                    if (!handled) {
+                        item.RequestAbort();
+                    }
                 }
             }
             break;

@@ -88,6 +88,9 @@ void FlashQueueItem::OnFlashResponse(const TavorinCommands& response)
     case FlashWrite:
         record<FlashWriteResponse>(*command, writeAck.result, writeAck.received);
         break;
+    case FlashSeek:
+        record<FlashSeekResponse>(*command, seekAck.result, seekAck.received);
+        break;
     case FlashRead:
         readReceived.store(true, std::memory_order_release);
         if (const auto* data = dynamic_cast<const FlashReadResponse*>(command.get())) {
@@ -112,12 +115,19 @@ bool FlashQueueItem::CreateSDCard()
            createAck.result.load(std::memory_order_relaxed) != 0;
 }
 
-bool FlashQueueItem::ReadSDCard()
+bool FlashQueueItem::ReadSDCard(std::uint32_t readSize)
 {
     auto request = std::make_shared<FlashReadRequest>();
-    // Size 0: not in the node's listing, so the whole file is asked for.
-    request->readSize = flashItem->filesize != 0 ? flashItem->filesize : 0xFFFFFFFFu;
+    // Listed size 0: not in the node's listing, so the whole file is asked for.
+    request->readSize = readSize != 0 ? readSize : flashItem->filesize != 0 ? flashItem->filesize : 0xFFFFFFFFu;
     return RunStep(request, readReceived);
+}
+
+bool FlashQueueItem::SeekSDCard(std::uint32_t position)
+{
+    auto request = std::make_shared<FlashSeekRequest>();
+    request->filePointer = position;
+    return RunStep(request, seekAck.received) && seekAck.result.load(std::memory_order_relaxed) != 0;
 }
 
 bool FlashQueueItem::WriteSDCard(const std::vector<unsigned char>& data)

@@ -49,6 +49,9 @@ public:
     virtual ProgressUpdateType GeProgressUpdateType() const = 0;
     // One data response, on the link's receive thread.
     virtual void OnReadResponse(const FlashReadResponse& response);
+    // The watch thread saw the data pause too long; true when the item deals
+    // with it itself, else the transfer is aborted. Must not block.
+    virtual bool OnDataPause() { return false; }
 
     // Records one flash-group response; called on the link's receive
     // thread and never blocks.
@@ -59,8 +62,12 @@ public:
     // silent wait.
     bool OpenSDCard();
     bool CreateSDCard();
-    // True when a data response arrived.
-    bool ReadSDCard();
+    // True when a data response arrived. Without a size, the whole file, or
+    // all of it that is left when its size is not listed.
+    bool ReadSDCard(std::uint32_t readSize = 0);
+    // Moves the node's read position; false when the node refuses or
+    // cannot.
+    bool SeekSDCard(std::uint32_t position);
     bool WriteSDCard(const std::vector<unsigned char>& data);
     // Also after an abort: the node's file is closed whatever happened.
     bool CloseSDCard();
@@ -127,6 +134,7 @@ protected:
     Acknowledgement createAck;
     Acknowledgement closeAck;
     Acknowledgement writeAck;
+    Acknowledgement seekAck;
     std::atomic<bool> readReceived{false};
 
 private:

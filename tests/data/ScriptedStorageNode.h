@@ -76,6 +76,9 @@ struct NodeAction {
         case FlashWrite:
             answer = acknowledge<FlashWriteResponse>(result);
             break;
+        case FlashSeek:
+            answer = acknowledge<FlashSeekResponse>(result);
+            break;
         default:
             return Status();
         }
@@ -334,7 +337,7 @@ public:
         // transfer's.
         const unsigned type = envelope.GetType();
         if (envelope.GetGroup() != 2 || (type != FlashOpen && type != FlashClose && type != FlashRead &&
-                                         type != FlashCreate && type != FlashWrite)) {
+                                         type != FlashCreate && type != FlashWrite && type != FlashSeek)) {
             return true;
         }
         SentCommand sent;
