@@ -91,6 +91,16 @@ void FlashQueueItem::OnFlashResponse(const TavorinCommands& response)
     case FlashSeek:
         record<FlashSeekResponse>(*command, seekAck.result, seekAck.received);
         break;
+    case FlashList:
+        if (const auto* listing = dynamic_cast<const FlashListResponse*>(command.get())) {
+            OnListing(listing->flashFile);
+        }
+        return;
+    case FlashListEx:
+        if (const auto* listing = dynamic_cast<const FlashListExResponse*>(command.get())) {
+            OnListing(listing->flashFile);
+        }
+        return;
     case FlashRead:
         readReceived.store(true, std::memory_order_release);
         if (const auto* data = dynamic_cast<const FlashReadResponse*>(command.get())) {
@@ -134,7 +144,28 @@ bool FlashQueueItem::WriteSDCard(const std::vector<unsigned char>& data)
 {
     auto request = std::make_shared<FlashWriteRequest>();
     request->data = data;
-    return RunStep(request, writeAck.received) && writeAck.result.load(std::memory_order_relaxed) != 0;
+    return RunStep(request, writeAck.received, 1) && writeAck.result.load(std::memory_order_relaxed) != 0;
+}
+
+bool FlashQueueItem::RemoteFileSize(std::uint32_t& size)
+{
+    if (!RunStep(std::make_shared<FlashListExRequest>(), listedReceived)) {
+        return false;
+    }
+    size = listedSize.load(std::memory_order_relaxed);
+    return true;
+}
+
+void FlashQueueItem::OnListing(const std::vector<FlashFileItem>& files)
+{
+    for (const FlashFileItem& file : files) {
+        if (file.filename == flashItem->filename) {
+            listedSize.store(file.filesize, std::memory_order_relaxed);
+            listedReceived.store(true, std::memory_order_release);
+            WakeWorker();
+            return;
+        }
+    }
 }
 
 bool FlashQueueItem::CloseSDCard()
@@ -162,7 +193,8 @@ bool FlashQueueItem::CloseSDCard()
     return closeAck.received.load(std::memory_order_acquire) && closeAck.result.load(std::memory_order_relaxed) != 0;
 }
 
-bool FlashQueueItem::RunStep(const std::shared_ptr<TavorinCommand>& request, std::atomic<bool>& received)
+bool FlashQueueItem::RunStep(const std::shared_ptr<TavorinCommand>& request, std::atomic<bool>& received,
+                             unsigned sends)
 {
     if (!ConnectionHandler::getTransformer(source)) {
         return false;
@@ -186,7 +218,8 @@ bool FlashQueueItem::RunStep(const std::shared_ptr<TavorinCommand>& request, std
             }
         }
         ++attempt;
-        if (aborted || attempt >= timings.stepSends || received.load(std::memory_order_acquire)) {
+        if (aborted || attempt >= (sends != 0 ? sends : timings.stepSends) ||
+            received.load(std::memory_order_acquire)) {
             break;
         }
     }

@@ -68,7 +68,14 @@ public:
     // Moves the node's read position; false when the node refuses or
     // cannot.
     bool SeekSDCard(std::uint32_t position);
+    // Sent once: the node appends what it gets, so a write whose answer was
+    // lost must not go out again blindly. WriteAcknowledged tells a refusal
+    // from a lost answer.
     bool WriteSDCard(const std::vector<unsigned char>& data);
+    bool WriteAcknowledged() const { return writeAck.received.load(std::memory_order_acquire); }
+    // The remote file's size as the node's listing gives it; false when the
+    // listing does not come or does not hold the file.
+    bool RemoteFileSize(std::uint32_t& size);
     // Also after an abort: the node's file is closed whatever happened.
     bool CloseSDCard();
 
@@ -135,12 +142,18 @@ protected:
     Acknowledgement closeAck;
     Acknowledgement writeAck;
     Acknowledgement seekAck;
+    // A listing that holds the item's file arrived; its size, stored first.
+    std::atomic<bool> listedReceived{false};
+    std::atomic<std::uint32_t> listedSize{0};
     std::atomic<bool> readReceived{false};
 
 private:
     // Sends the request until `received` is set, the item is aborted or the
-    // sends are used up; false when the link is unknown or a send failed.
-    bool RunStep(const std::shared_ptr<TavorinCommand>& request, std::atomic<bool>& received);
+    // sends (0: the timings' number) are used up; false when the link is
+    // unknown or a send failed.
+    bool RunStep(const std::shared_ptr<TavorinCommand>& request, std::atomic<bool>& received, unsigned sends = 0);
+    // Notes the size of the item's file when the listing holds it.
+    void OnListing(const std::vector<FlashFileItem>& files);
     bool Send(const std::shared_ptr<TavorinCommand>& request) const;
 
     mutable std::mutex workerMutex;
