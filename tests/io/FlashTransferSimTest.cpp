@@ -291,6 +291,25 @@ TEST_P(LossyDownload, EndsWithTheNodesFileByteForByte)
     EXPECT_EQ(Downloaded(dir.Path() / "big.tvlog", bigFile.size()), bigFile);
 }
 
+// Every fourth answer of the node is damaged on the line, write answers
+// too: a write is never sent twice blindly, so the node's file is the image
+// byte for byte.
+TEST_F(FlashTransferSim, AnUploadOverALineThatDamagesAnswersWritesEachBlockOnce)
+{
+    ShortenWaits();
+    Start({}, [](sim::SimFaults& faults) { faults.At(sim::Direction::Send, sim::FrameKind::Command).corruptEvery = 4; });
+    ASSERT_TRUE(List());
+    const Bytes image = pattern(60000, 17);
+    ASSERT_TRUE(FlashAPI::UploadFileStart(port, kFlashTransferSimNode, L"", L"IMAGE.BIN", image));
+    ASSERT_TRUE(WaitForEnd(L"IMAGE.BIN"));
+    EXPECT_EQ(States(L"IMAGE.BIN").back(), L"Finished.");
+    ASSERT_TRUE(FlashAction::WaitForWatchThreads(0, kHangGuard));
+    device->StopRunning();
+    const sim::SimFile* uploaded = device->Storage(kFlashTransferSimNode).Find("IMAGE.BIN");
+    ASSERT_NE(uploaded, nullptr);
+    EXPECT_EQ(uploaded->bytes, image);
+}
+
 INSTANTIATE_TEST_SUITE_P(Lines, LossyDownload,
                          testing::Values(LossyLineCase{"EveryAnswer17Lost", 17, 0},
                                          LossyLineCase{"EveryAnswer13Damaged", 0, 13}),
