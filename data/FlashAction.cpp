@@ -126,6 +126,7 @@ bool FlashAction::Abort(const std::wstring& remoteName)
 
 void FlashAction::AbortAll()
 {
+    closing = true;
     const std::lock_guard<std::mutex> lock(queueMutex);
     for (const auto& item : queue) {
         item->RequestAbort();
@@ -259,9 +260,15 @@ bool FlashAction::Pass(int& lastPercent)
                 const auto paused =
                     std::chrono::duration_cast<milliseconds>(FlashAPI::Now() - item.GetLastDataTime()).count();
                 if (paused > static_cast<std::int64_t>(FlashAPI::GetTimeoutMillis(item.GetRemoteName()))) {
-                    Report(item, progress, L"Download timeout.");
-                    TAVORIN_LOG(-1, L"Download timeout!");
-                    item.RequestAbort();
+                    const bool handled = item.OnDataPause();
+                    // A pause that showed the file whole is no time-out.
+                    if (item.GetState() == FlashItemState::Downloading) {
+                        Report(item, progress, L"Download timeout.");
+                        TAVORIN_LOG(-1, L"Download timeout!");
+                    }
+                    if (!handled) {
+                        item.RequestAbort();
+                    }
                 }
             }
             break;
@@ -315,13 +322,13 @@ void FlashAction::SwitchTransmit(bool on)
         return;
     }
     const FlashTimings timings = FlashAPI::Timings();
-    for (unsigned attempt = 0; attempt < timings.transmitAttempts; ++attempt) {
+    for (unsigned attempt = 0; attempt < timings.transmitAttempts && !closing; ++attempt) {
         if (transformer->isTransmitting(node) != on) {
             transformer->setTransmit(node, on);
         }
         const auto started = steady_clock::now();
         auto checked = started;
-        for (;;) {
+        while (!closing) {
             SleepSlice(timings.transmitSlice);
             const bool attemptOver = longerThan(started, timings.transmitAttempt);
             if (attemptOver || longerThan(checked, timings.transmitRecheck)) {

@@ -4,6 +4,7 @@
 // (FlashAPI) owns the queues.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -40,6 +41,9 @@ public:
                    const std::vector<unsigned char>& data);
     // Aborts the first transfer of that name, whatever its kind.
     bool Abort(const std::wstring& remoteName);
+    // The link closes: every transfer is aborted and the node's
+    // transmission is no longer switched, which would wait for a link that
+    // is going.
     void AbortAll();
     std::vector<std::wstring> GetQueuedDownloads() const;
     std::vector<std::wstring> GetQueuedUploads() const;
@@ -90,6 +94,7 @@ private:
     const std::wstring source;
     const unsigned node;
     const bool wasTransmitting;
+    std::atomic<bool> closing{false};
 };
 
 }  // namespace tavorin

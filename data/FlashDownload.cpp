@@ -1,9 +1,15 @@
 #include "data/FlashDownload.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
 #include <boost/thread/thread.hpp>
 
 #include "data/DeviceInfo.h"
 #include "data/FlashAPI.h"
+#include "data/Strings.h"
 #include "data/command/FlashCommands.h"
 #include "dll/DebugLog.h"
 #include "dll/LogSettings.h"
@@ -74,13 +80,146 @@ void DownloadQueueItem::StartDownload()
             const auto slice = FlashAPI::Timings().downloadSlice;
             while (GetState() == FlashItemState::Downloading) {
                 SleepSlice(slice);
+                if (refillWanted.exchange(false)) {
+                    Refill();
+                }
             }
         } catch (const boost::thread_interrupted&) {
             TAVORIN_LOG(-1, L"Unhandled interrupt while Reading SD-card");
         }
     }
     ReleaseWriter();
+    if (missingAtEnd.load() != 0) {
+        KeepIncompleteFile();
+    }
     CloseAndEnd();
+}
+
+bool DownloadQueueItem::OnDataPause()
+{
+    if (GetState() != FlashItemState::Downloading) {
+        return false;
+    }
+    bool whole = false;
+    {
+        const std::lock_guard<std::mutex> lock(rangesMutex);
+        // A node whose file is a whole number of blocks has no shorter last
+        // block to mark the end: it just falls silent.
+        if (KnownSizeLocked() == 0 && received.Covered() != 0 && received.Complete(received.End())) {
+            markedSize = received.End();
+            whole = true;
+        }
+    }
+    if (whole) {
+        Complete();
+        return true;
+    }
+    // The refill is worker work; the pause starts again meanwhile.
+    lastDataTime.store(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(FlashAPI::Now().time_since_epoch()).count(),
+        std::memory_order_relaxed);
+    refillWanted = true;
+    WakeWorker();
+    return true;
+}
+
+void DownloadQueueItem::Refill()
+{
+    const FlashTimings timings = FlashAPI::Timings();
+    unsigned fruitless = 0;
+    for (unsigned round = 0; round < kMaxRefills && GetState() == FlashItemState::Downloading; ++round) {
+        std::vector<ByteRanges::Range> gaps;
+        std::uint64_t coveredBefore = 0;
+        {
+            const std::lock_guard<std::mutex> lock(rangesMutex);
+            const std::uint64_t size = KnownSizeLocked();
+            gaps = received.Missing(size != 0 ? size : received.End());
+            coveredBefore = received.Covered();
+        }
+        if (gaps.empty()) {
+            return;
+        }
+        TAVORIN_LOG(1, L"Reading " << gaps.size() << L" gaps of " << GetRemoteName() << L" again");
+        for (const auto& [begin, end] : gaps) {
+            if (GetState() != FlashItemState::Downloading) {
+                return;
+            }
+            if (!SeekSDCard(static_cast<std::uint32_t>(begin))) {
+                TAVORIN_LOG(-1, L"The node did not seek to " << begin << L" in " << GetRemoteName());
+                GiveUpIncomplete();
+                return;
+            }
+            if (ReadSDCard(static_cast<std::uint32_t>(end - begin))) {
+                WaitForRange(begin, end);
+            }
+        }
+        {
+            const std::lock_guard<std::mutex> lock(rangesMutex);
+            fruitless = received.Covered() == coveredBefore ? fruitless + 1 : 0;
+        }
+        if (fruitless >= kMaxFruitlessRefills) {
+            break;
+        }
+        SleepSlice(timings.stepSlice);
+    }
+    if (GetState() == FlashItemState::Downloading) {
+        GiveUpIncomplete();
+    }
+}
+
+void DownloadQueueItem::WaitForRange(std::uint64_t begin, std::uint64_t end)
+{
+    const FlashTimings timings = FlashAPI::Timings();
+    // The pause handling also moves the time of the last data.
+    const auto deadline = std::chrono::steady_clock::now() + timings.stepWait * timings.stepSends;
+    for (;;) {
+        {
+            const std::lock_guard<std::mutex> lock(rangesMutex);
+            if (received.Holds(begin, end)) {
+                return;
+            }
+        }
+        if (GetState() != FlashItemState::Downloading || FlashAPI::Now() - GetLastDataTime() > timings.stepWait ||
+            std::chrono::steady_clock::now() > deadline) {
+            return;
+        }
+        SleepSlice(timings.stepSlice);
+    }
+}
+
+void DownloadQueueItem::GiveUpIncomplete()
+{
+    std::uint64_t missing = 0;
+    {
+        const std::lock_guard<std::mutex> lock(rangesMutex);
+        const std::uint64_t size = KnownSizeLocked();
+        missing = (size != 0 ? size : received.End()) - received.Covered();
+    }
+    if (missing == 0 || !RequestAbort()) {
+        return;
+    }
+    missingAtEnd = missing;
+}
+
+std::wstring DownloadQueueItem::IncompleteName(const std::wstring& name)
+{
+    const std::filesystem::path path(name);
+    return (path.parent_path() / (path.stem().wstring() + L".incomplete" + path.extension().wstring())).wstring();
+}
+
+void DownloadQueueItem::KeepIncompleteFile()
+{
+    const std::wstring incomplete = IncompleteName(localName);
+    std::error_code error;
+    std::filesystem::rename(localName, incomplete, error);
+    if (error) {
+        TAVORIN_LOG(0, L"Renaming " << localName << L" failed: " << utils::str2wstr(error.message()));
+    } else {
+        localName = incomplete;
+    }
+    const std::wstring text = L"Incomplete download: " + std::to_wstring(missingAtEnd.load()) + L" bytes missing.";
+    Report(text);
+    TAVORIN_LOG(-1, GetRemoteName() << L": " << text);
 }
 
 void DownloadQueueItem::OnReadResponse(const FlashReadResponse& response)
@@ -122,27 +261,57 @@ void DownloadQueueItem::OnReadResponse(const FlashReadResponse& response)
     if (end > furthest) {
         furthestEnd.store(end);
     }
-    Advance(end, expected, length);
+    Advance(response.filePointer, end, expected, length);
 }
 
-void DownloadQueueItem::Advance(std::uint64_t end, std::uint64_t expected, std::uint64_t blockLength)
+void DownloadQueueItem::Advance(std::uint64_t begin, std::uint64_t end, std::uint64_t expected,
+                                std::uint64_t blockLength)
 {
     std::uint64_t noFirst = 0;
     const bool first = firstBlockSize.compare_exchange_strong(noFirst, blockLength);
     int percent = 0;
     bool complete = false;
-    if (expected != 0) {
-        percent = static_cast<int>(static_cast<double>(end) * 100.0 / static_cast<double>(expected));
-        percent = percent > 99 ? 99 : percent;
-        complete = end == expected;
-    } else if (!first && blockLength != firstBlockSize.load()) {
-        // Size unknown: the first block of another length is the last one.
-        complete = true;
+    bool endWithGaps = false;
+    {
+        const std::lock_guard<std::mutex> lock(rangesMutex);
+        received.Add(begin, end);
+        if (expected == 0 && !first && blockLength != firstBlockSize.load()) {
+            // Size unknown: the first block of another length is the last one.
+            markedSize = std::max(markedSize, end);
+        }
+        const std::uint64_t size = expected != 0 ? expected : markedSize;
+        if (size != 0) {
+            complete = received.Complete(size);
+            endWithGaps = !complete && end == size;
+            if (expected != 0) {
+                percent = static_cast<int>(static_cast<double>(received.Covered()) * 100.0 /
+                                           static_cast<double>(expected));
+                percent = percent > 99 ? 99 : percent;
+            }
+        }
     }
-    if (!complete) {
-        progress.store(percent, std::memory_order_relaxed);
+    if (complete) {
+        Complete();
         return;
     }
+    progress.store(percent, std::memory_order_relaxed);
+    if (endWithGaps) {
+        // The node has sent its last block: the gaps will not fill by
+        // themselves.
+        refillWanted = true;
+        WakeWorker();
+    }
+}
+
+std::uint64_t DownloadQueueItem::KnownSizeLocked() const
+{
+    const auto current = CurrentWriter();
+    const std::uint64_t expected = current ? current->GetExpectedFileSize() : flashItem->filesize;
+    return expected != 0 ? expected : markedSize;
+}
+
+void DownloadQueueItem::Complete()
+{
     progress.store(100, std::memory_order_relaxed);
     // An abort or a worker that already ended keeps its state.
     FlashItemState downloading = FlashItemState::Downloading;

@@ -88,6 +88,19 @@ void FlashQueueItem::OnFlashResponse(const TavorinCommands& response)
     case FlashWrite:
         record<FlashWriteResponse>(*command, writeAck.result, writeAck.received);
         break;
+    case FlashSeek:
+        record<FlashSeekResponse>(*command, seekAck.result, seekAck.received);
+        break;
+    case FlashList:
+        if (const auto* listing = dynamic_cast<const FlashListResponse*>(command.get())) {
+            OnListing(listing->flashFile);
+        }
+        return;
+    case FlashListEx:
+        if (const auto* listing = dynamic_cast<const FlashListExResponse*>(command.get())) {
+            OnListing(listing->flashFile);
+        }
+        return;
     case FlashRead:
         readReceived.store(true, std::memory_order_release);
         if (const auto* data = dynamic_cast<const FlashReadResponse*>(command.get())) {
@@ -112,19 +125,47 @@ bool FlashQueueItem::CreateSDCard()
            createAck.result.load(std::memory_order_relaxed) != 0;
 }
 
-bool FlashQueueItem::ReadSDCard()
+bool FlashQueueItem::ReadSDCard(std::uint32_t readSize)
 {
     auto request = std::make_shared<FlashReadRequest>();
-    // Size 0: not in the node's listing, so the whole file is asked for.
-    request->readSize = flashItem->filesize != 0 ? flashItem->filesize : 0xFFFFFFFFu;
+    // Listed size 0: not in the node's listing, so the whole file is asked for.
+    request->readSize = readSize != 0 ? readSize : flashItem->filesize != 0 ? flashItem->filesize : 0xFFFFFFFFu;
     return RunStep(request, readReceived);
+}
+
+bool FlashQueueItem::SeekSDCard(std::uint32_t position)
+{
+    auto request = std::make_shared<FlashSeekRequest>();
+    request->filePointer = position;
+    return RunStep(request, seekAck.received) && seekAck.result.load(std::memory_order_relaxed) != 0;
 }
 
 bool FlashQueueItem::WriteSDCard(const std::vector<unsigned char>& data)
 {
     auto request = std::make_shared<FlashWriteRequest>();
     request->data = data;
-    return RunStep(request, writeAck.received) && writeAck.result.load(std::memory_order_relaxed) != 0;
+    return RunStep(request, writeAck.received, 1) && writeAck.result.load(std::memory_order_relaxed) != 0;
+}
+
+bool FlashQueueItem::RemoteFileSize(std::uint32_t& size)
+{
+    if (!RunStep(std::make_shared<FlashListExRequest>(), listedReceived)) {
+        return false;
+    }
+    size = listedSize.load(std::memory_order_relaxed);
+    return true;
+}
+
+void FlashQueueItem::OnListing(const std::vector<FlashFileItem>& files)
+{
+    for (const FlashFileItem& file : files) {
+        if (file.filename == flashItem->filename) {
+            listedSize.store(file.filesize, std::memory_order_relaxed);
+            listedReceived.store(true, std::memory_order_release);
+            WakeWorker();
+            return;
+        }
+    }
 }
 
 bool FlashQueueItem::CloseSDCard()
@@ -152,7 +193,8 @@ bool FlashQueueItem::CloseSDCard()
     return closeAck.received.load(std::memory_order_acquire) && closeAck.result.load(std::memory_order_relaxed) != 0;
 }
 
-bool FlashQueueItem::RunStep(const std::shared_ptr<TavorinCommand>& request, std::atomic<bool>& received)
+bool FlashQueueItem::RunStep(const std::shared_ptr<TavorinCommand>& request, std::atomic<bool>& received,
+                             unsigned sends)
 {
     if (!ConnectionHandler::getTransformer(source)) {
         return false;
@@ -176,7 +218,8 @@ bool FlashQueueItem::RunStep(const std::shared_ptr<TavorinCommand>& request, std
             }
         }
         ++attempt;
-        if (aborted || attempt >= timings.stepSends || received.load(std::memory_order_acquire)) {
+        if (aborted || attempt >= (sends != 0 ? sends : timings.stepSends) ||
+            received.load(std::memory_order_acquire)) {
             break;
         }
     }

@@ -49,6 +49,9 @@ public:
     virtual ProgressUpdateType GeProgressUpdateType() const = 0;
     // One data response, on the link's receive thread.
     virtual void OnReadResponse(const FlashReadResponse& response);
+    // The watch thread saw the data pause too long; true when the item deals
+    // with it itself, else the transfer is aborted. Must not block.
+    virtual bool OnDataPause() { return false; }
 
     // Records one flash-group response; called on the link's receive
     // thread and never blocks.
@@ -59,9 +62,20 @@ public:
     // silent wait.
     bool OpenSDCard();
     bool CreateSDCard();
-    // True when a data response arrived.
-    bool ReadSDCard();
+    // True when a data response arrived. Without a size, the whole file, or
+    // all of it that is left when its size is not listed.
+    bool ReadSDCard(std::uint32_t readSize = 0);
+    // Moves the node's read position; false when the node refuses or
+    // cannot.
+    bool SeekSDCard(std::uint32_t position);
+    // Sent once: the node appends what it gets, so a write whose answer was
+    // lost must not go out again blindly. WriteAcknowledged tells a refusal
+    // from a lost answer.
     bool WriteSDCard(const std::vector<unsigned char>& data);
+    bool WriteAcknowledged() const { return writeAck.received.load(std::memory_order_acquire); }
+    // The remote file's size as the node's listing gives it; false when the
+    // listing does not come or does not hold the file.
+    bool RemoteFileSize(std::uint32_t& size);
     // Also after an abort: the node's file is closed whatever happened.
     bool CloseSDCard();
 
@@ -127,12 +141,19 @@ protected:
     Acknowledgement createAck;
     Acknowledgement closeAck;
     Acknowledgement writeAck;
+    Acknowledgement seekAck;
+    // A listing that holds the item's file arrived; its size, stored first.
+    std::atomic<bool> listedReceived{false};
+    std::atomic<std::uint32_t> listedSize{0};
     std::atomic<bool> readReceived{false};
 
 private:
     // Sends the request until `received` is set, the item is aborted or the
-    // sends are used up; false when the link is unknown or a send failed.
-    bool RunStep(const std::shared_ptr<TavorinCommand>& request, std::atomic<bool>& received);
+    // sends (0: the timings' number) are used up; false when the link is
+    // unknown or a send failed.
+    bool RunStep(const std::shared_ptr<TavorinCommand>& request, std::atomic<bool>& received, unsigned sends = 0);
+    // Notes the size of the item's file when the listing holds it.
+    void OnListing(const std::vector<FlashFileItem>& files);
     bool Send(const std::shared_ptr<TavorinCommand>& request) const;
 
     mutable std::mutex workerMutex;

@@ -7,6 +7,7 @@
 
 #include <boost/thread/thread.hpp>
 
+#include "data/FlashAPI.h"
 #include "data/Strings.h"
 #include "dll/DebugLog.h"
 #include "dll/StreamListener.h"
@@ -100,7 +101,7 @@ bool UploadQueueItem::WriteBlocks(const std::vector<std::vector<unsigned char>>&
         for (const auto& block : blocks) {
             // Tested before every write: the block in flight when an abort
             // comes still completes, no later one is sent.
-            const bool accepted = !IsAborted() && WriteSDCard(block);
+            const bool accepted = !IsAborted() && WriteBlock(block, written);
             if (accepted) {
                 written += block.size();
                 progress.store(static_cast<int>(written * 100 / total), std::memory_order_relaxed);
@@ -117,6 +118,32 @@ bool UploadQueueItem::WriteBlocks(const std::vector<std::vector<unsigned char>>&
         return false;
     }
     return true;
+}
+
+bool UploadQueueItem::WriteBlock(const std::vector<unsigned char>& block, std::size_t written)
+{
+    const unsigned attempts = FlashAPI::Timings().stepSends;
+    for (unsigned attempt = 0; attempt < attempts && !IsAborted(); ++attempt) {
+        if (WriteSDCard(block)) {
+            return true;
+        }
+        if (WriteAcknowledged()) {
+            return false;
+        }
+        std::uint32_t size = 0;
+        if (!RemoteFileSize(size)) {
+            TAVORIN_LOG(-1, L"No answer to a write, and no size of " << GetRemoteName());
+            return false;
+        }
+        if (size == written + block.size()) {
+            return true;
+        }
+        if (size != written) {
+            TAVORIN_LOG(-1, GetRemoteName() << L" holds " << size << L" bytes where " << written << L" were written");
+            return false;
+        }
+    }
+    return false;
 }
 
 }  // namespace tavorin

@@ -1,6 +1,7 @@
 // The upload of bytes, or of a local file, to a file on a node's storage:
 // create, blocks of at most 2033 bytes each acknowledged before the next,
-// close.
+// close. The node appends every block it gets, so no block is sent twice
+// unless the remote file shows it missing.
 #pragma once
 
 #include <cstddef>
@@ -34,6 +35,9 @@ private:
     // Writes until the blocks are used up, one fails or an abort is seen;
     // true when all were written.
     bool WriteBlocks(const std::vector<std::vector<unsigned char>>& blocks, std::size_t total);
+    // Writes the block behind the `written` bytes; after a lost answer the
+    // remote file's size tells whether it landed or goes out again.
+    bool WriteBlock(const std::vector<unsigned char>& block, std::size_t written);
 
     std::vector<unsigned char> data;
 };

@@ -33,6 +33,11 @@ enum ProgressUpdateType : std::uint32_t {
     PROGRESS_UPLOAD = 7,              // a file to a node's flash
 };
 
+// The text of the "closed" update of a link that lost its device and tries
+// again on its own; "opened" follows once it is back, and its recording and
+// statistics go on across the gap.
+inline constexpr wchar_t kStatusReconnecting[] = L"reconnecting";
+
 // Held by shared pointer by the library while registered and by the party
 // that registered it. The source is a port name or "log:" and a file path;
 // node 0xFFFF addresses all nodes.

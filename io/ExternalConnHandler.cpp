@@ -88,6 +88,11 @@ void ExternalConnHandler::Disconnect(bool report)
 {
     const std::lock_guard<std::mutex> lock(receiveMutex);
     StopQDPConnection(report, L"");
+    // A reconnect keeps the program's channel: it has no other way to learn
+    // that the link needs it again.
+    if (!IsStoppedByUser()) {
+        return;
+    }
     ConnectionSettings dropped = GetSettings();
     dropped.externalConnSettings.reader.reset();
     dropped.externalConnSettings.writer.reset();

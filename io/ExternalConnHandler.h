@@ -49,8 +49,9 @@ public:
 
     // Reports "opened", with or without a writer.
     void Connect(bool first) override;
-    // Drops the writer and the reader from the settings: sending needs the
-    // program's writer again through UpdateSettings.
+    // A stop by the user drops the writer and the reader from the settings:
+    // sending needs the program's writer again through UpdateSettings. A
+    // reconnect keeps both.
     void Disconnect(bool report) override;
     bool UpdateSettings(const ConnectionSettings& settings) override;
     // False when the bytes were dropped (an error, or a walk or disconnect

@@ -148,6 +148,10 @@ void QDPConnection::ReconnectOrRemove(const std::function<void()>& beforeRemoval
 void QDPConnection::Reconnect()
 {
     Disconnect(false);
+    // Told once per loss, not once per failed attempt.
+    if (reportedOpen.exchange(false)) {
+        SendStatusUpdate(false, kStatusReconnecting);
+    }
     const auto interval = std::chrono::seconds(GetSettings().reconnectInterval);
     connectTimer.Wait(interval, [self = shared()](const boost::system::error_code& error) {
         self->AsyncConnect(false, error);
@@ -223,11 +227,23 @@ void QDPConnection::StopQDPConnection(bool sendStatus, const std::wstring& text)
         const std::lock_guard<std::mutex> lock(serviceRequestsMutex);
         serviceRequests.clear();
     }
-    transformer->stop();
+    if (IsStoppedByUser()) {
+        transformer->stop();
+    } else if (const auto& validator = transformer->getNodeValidator()) {
+        // The same devices come back: what is known of them stays, so the
+        // rest of the recording decodes as the live data did.
+        validator->Stop();
+    }
     connectTimer.Cancel();
     keepAliveTimer.Cancel();
     if (sendStatus) {
         SendStatusUpdate(false, text.empty() ? L"stopped" : text);
+    }
+    // A stop the user did not ask for is a reconnect: the statistics go on
+    // counting, and the recording goes on in the same file, where the gap
+    // shows as the samples lost meanwhile.
+    if (!IsStoppedByUser()) {
+        return;
     }
     DataBuffer::CleanUp(name);
     std::shared_ptr<LogWriter> dropped;
@@ -242,6 +258,7 @@ void QDPConnection::StopQDPConnection(bool sendStatus, const std::wstring& text)
 
 void QDPConnection::SendStatusUpdate(bool isOpen, const std::wstring& text)
 {
+    reportedOpen = isOpen;
     std::wstring trimmed = text;
     utils::trim(trimmed);
     PostToListeners([isOpen, trimmed](const QDPConnection& link) { link.StatusUpdate(link.name, isOpen, trimmed); });

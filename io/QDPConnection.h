@@ -100,7 +100,9 @@ public:
     // Marks the link stopped by the user; async stops it 50 ms later on the
     // timer thread, always reporting, else at once on this thread.
     void Disconnect(bool async, bool report);
-    // Stops silently and connects again after reconnectInterval seconds.
+    // Stops and connects again after reconnectInterval seconds; the
+    // recording, the statistics and the external program's channel stay.
+    // An open link tells its listeners "reconnecting" (closed) first.
     void Reconnect();
     // After a failed read, unless the user stopped the link: a reconnect
     // when the settings ask for one, else beforeRemoval() and the link's
@@ -108,7 +110,8 @@ public:
     void ReconnectOrRemove(const std::function<void()>& beforeRemoval = {});
     // Tells every listener, on the Listen thread; the text is trimmed.
     void SendStatusUpdate(bool isOpen, const std::wstring& text);
-    // The common part of every variant's Disconnect.
+    // The common part of every variant's Disconnect. Only a stop by the
+    // user (or the link's removal) ends the recording.
     void StopQDPConnection(bool sendStatus, const std::wstring& text);
 
     // ---- Send path (node 0xFFFF addresses all nodes; false when nothing
@@ -242,6 +245,8 @@ private:
     // The settings' logThread, read once per message without settingsMutex.
     std::atomic<bool> logOnLoggingThread{true};
     std::atomic<bool> stoppedByUser{false};
+    // Whether the last status the listeners were sent was "open".
+    std::atomic<bool> reportedOpen{false};
     std::atomic<std::int64_t> keepAliveSent{0};
     std::atomic<std::uint32_t> keepAliveMissed{0};
 };

@@ -12,8 +12,10 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/ServiceMessage.h"
@@ -187,6 +189,11 @@ public:
     std::uint32_t retries = 3;
     // The link's settings while it is closed for a reboot.
     ConnectionSettings savedSettings;
+    // The last request whose answer is awaited, sent again when the link
+    // comes back from a reconnect.
+    std::optional<std::pair<std::uint8_t, std::vector<std::uint8_t>>> pendingRequest;
+    // A time-out while the flash was locked: the run fails once unlocked.
+    bool failAfterUnlock = false;
 
     // Reads and checks the file, fills `file` and the target map; empty on
     // success, else the message.
@@ -245,6 +252,8 @@ public:
     // Takes no stateMutex: it runs where flash queue locks are held.
     void OnFlashUploadProgress(int percent, const std::wstring& text);
     void OnDisconnect();
+    // The link is open again after a reconnect.
+    void OnLinkOpened();
     // One tick.
     void OnTimer(const boost::system::error_code& error);
 

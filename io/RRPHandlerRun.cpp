@@ -41,9 +41,15 @@ public:
 
     using StreamListener::Received;
 
-    void StatusUpdate(const std::wstring& source, bool connected, const std::wstring& /*text*/) const override
+    void StatusUpdate(const std::wstring& source, bool connected, const std::wstring& text) const override
     {
         if (connected) {
+            dispatch(source, nullptr, [](RRPHandler& handler) { handler.underState([&] { handler.OnLinkOpened(); }); });
+            return;
+        }
+        // The link comes back by itself; what it lost meanwhile is sent
+        // again when it is open.
+        if (text == kStatusReconnecting) {
             return;
         }
         dispatch(source, nullptr, [](RRPHandler& handler) { handler.underState([&] { handler.OnDisconnect(); }); });
@@ -238,6 +244,8 @@ void RRPHandler::Start(bool validate)
         targets.clear();
         deviceVersion.reset();
         savedSettings = ConnectionSettings();
+        pendingRequest.reset();
+        failAfterUnlock = false;
         disarm();
     }
     {
@@ -383,7 +391,10 @@ std::chrono::milliseconds RRPHandler::dispatch(bool queueChecked, bool mayLeaveQ
                 text = L"Reprogramming timeout";
             }
             SendProgress(RRPInfo::Failure, text + L" (" + std::to_wstring(now) + L")", false);
-            state = StateFailed;
+            // A locked flash is unlocked before the run fails.
+            const bool locked = now >= StateLocked && now <= StateLoading;
+            failAfterUnlock = locked;
+            state = locked ? StateMustUnlock : StateFailed;
         }
         NextState();
         return kRRPHandlerRunTick;

@@ -59,6 +59,7 @@ void RRPHandler::disarm()
 
 void RRPHandler::sendRRP(std::uint8_t type, const std::vector<std::uint8_t>& payload)
 {
+    pendingRequest.emplace(type, payload);
     ConnectionHandler::WriteRRP(
         port, RemoteReprogrammingProtocolHeader(static_cast<ReprogrammingProtocolType>(type), 0), payload, node);
 }
@@ -317,6 +318,11 @@ void RRPHandler::StateUnlock()
 
 void RRPHandler::StateFinished()
 {
+    if (failAfterUnlock) {
+        failAfterUnlock = false;
+        state = StateFailed;
+    }
+    pendingRequest.reset();
     stepCountdown = 0;
     retries = kRetries;
     disconnectDelay = kDisconnectDelay;
@@ -403,6 +409,7 @@ void RRPHandler::OnFlashUploadProgress(int percent, const std::wstring& text)
 void RRPHandler::OnRRPResponse(const RRPResponse& reply)
 {
     disarm();
+    pendingRequest.reset();
     if (componentIndex >= components.size() || components[componentIndex] >= targets.size()) {
         state = StateFailed;
         stepCountdown = 1;
@@ -453,6 +460,21 @@ void RRPHandler::OnRRPResponse(const RRPResponse& reply)
     text += L")";
     SendProgress(RRPInfo::Transfer, text, false);
     state = now >= StateLocked && now <= StateLoading ? StateMustUnlock : StateFailed;
+}
+
+void RRPHandler::OnLinkOpened()
+{
+    const std::uint32_t now = state;
+    const bool awaiting = (now >= StateLocked && now <= StateLoading) || now == StateUnlocking;
+    if (!awaiting || !pendingRequest) {
+        return;
+    }
+    // A request written while the link was down never reached the device.
+    TAVORIN_LOG(-1, L"addrID=" << node << L", sending RRP request " << static_cast<unsigned>(pendingRequest->first) << L" again in state="
+                               << now);
+    arm(now == StateSending ? kChunkTimeout : kStepTimeout);
+    const auto [type, payload] = *pendingRequest;
+    sendRRP(type, payload);
 }
 
 void RRPHandler::OnDisconnect()

@@ -267,8 +267,10 @@ void TvlogWriter::WriteLocked(const std::vector<std::uint8_t>& bytes, std::size_
     write(out, bytes);
     CheckWritten(out);
     rawFileInfo.received = offset + bytes.size();
-    // Of unknown size, the file stays open for every block until the close.
-    if (rawFileInfo.expectedSize != 0 && rawFileInfo.received >= rawFileInfo.expectedSize) {
+    rawFileInfo.arrived.Add(offset, rawFileInfo.received);
+    // Of unknown size, the file stays open for every block until the close;
+    // a block read again into a gap may come after the last one.
+    if (rawFileInfo.expectedSize != 0 && rawFileInfo.arrived.Complete(rawFileInfo.expectedSize)) {
         TAVORIN_LOG(0, L"rawfile " << rawFileInfo.fileName << L" is complete");
         Close(false);
     }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "data/ByteRanges.h"
 #include "data/command/FlashCommands.h"
 #include "io/logger/LogWriter.h"
 
@@ -28,6 +29,8 @@ struct RawFileInfo {
     std::int64_t accessTime = 0;
     // End of the last downloaded block written.
     std::uint64_t received = 0;
+    // Every downloaded byte written: the file closes once it holds all.
+    ByteRanges arrived;
     // Bytes the writer put in front of the downloaded content.
     std::uint64_t headerBytes = 0;
 };

@@ -14,6 +14,7 @@
 #include "FlashQueueSupport.h"
 #include "data/TavorinConfig.h"
 #include "data/config/GlobalSamplingConfig.h"
+#include "support/Eventually.h"
 #include "support/LogCapture.h"
 
 namespace tavorin {
@@ -285,6 +286,25 @@ INSTANTIATE_TEST_SUITE_P(FlashQueue, FlashQueueTransmit,
                                            // Three attempts off; on finds it on.
                                            TransmitCase{"deaf_node", true, true, 3, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The link closes while the queue waits for a node that never confirms the
+// switch of its live data: the close does not wait for the switch, which
+// would take three attempts of a hang guard each.
+TEST_F(FlashQueue, ACloseDoesNotWaitForTheSwitchOfTheLiveData)
+{
+    FlashTimings timings = FlashAPI::Timings();
+    timings.transmitAttempt = test::kHangGuard;
+    FlashAPI::SetTimings(timings);
+    MakeTransmitting(true, true);
+    ASSERT_TRUE(FlashAPI::DownloadFileStart(kPort, kStorageNode, L"B.LOG", DownloadSettings(L"c.tvlog", true)));
+    ASSERT_TRUE(test::eventually([&] { return !Switches().empty(); }, test::kHangGuard));
+    auto closed = std::async(std::launch::async, [] { FlashAPI::RemoveAll(kPort); });
+    ASSERT_EQ(closed.wait_for(test::kHangGuard), std::future_status::ready);
+    const auto reports = Of(L"B.LOG");
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.back().rfind(L"B.LOG:Aborted.:", 0), 0u);
+    EXPECT_EQ(Switches().size(), 1u);
+}
 
 // Holds the registry lock from another thread while the watch thread of
 // the queue that ran empty ends.

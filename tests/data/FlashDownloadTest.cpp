@@ -7,11 +7,14 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "FlashTransferSupport.h"
 #include "data/BinaryReader.h"
+#include "data/ByteRanges.h"
 #include "dll/LogSettings.h"
 #include "io/logger/TvlogSupport.h"
 #include "io/FlashFileFormat.h"
@@ -66,6 +69,53 @@ std::vector<Bytes> segmentsOf(const std::filesystem::path& path)
     return segments;
 }
 
+using ByteRange = ByteRanges::Range;
+
+struct RangesCase {
+    const char* name;
+    std::vector<ByteRange> added;
+    std::uint64_t covered;
+    std::vector<ByteRange> missingTo100;
+};
+
+class ByteRangesCases : public testing::TestWithParam<RangesCase> {};
+
+TEST_P(ByteRangesCases, CountEachByteOnceAndListTheGaps)
+{
+    const RangesCase& row = GetParam();
+    ByteRanges ranges;
+    for (const auto& [begin, end] : row.added) {
+        ranges.Add(begin, end);
+    }
+    EXPECT_EQ(ranges.Covered(), row.covered);
+    EXPECT_EQ(ranges.Missing(100), row.missingTo100);
+    EXPECT_EQ(ranges.Complete(100), row.missingTo100.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ByteRanges, ByteRangesCases,
+    testing::Values(RangesCase{"Nothing", {}, 0, {{0, 100}}},
+                    RangesCase{"InOrder", {{0, 40}, {40, 100}}, 100, {}},
+                    RangesCase{"SwappedWithAGap", {{60, 100}, {0, 20}}, 60, {{20, 60}}},
+                    RangesCase{"RepeatedAndOverlapping", {{10, 30}, {10, 30}, {20, 50}, {0, 5}}, 45, {{5, 10}, {50, 100}}},
+                    RangesCase{"OneSpanningSeveral", {{10, 20}, {30, 40}, {50, 60}, {5, 70}}, 65, {{0, 5}, {70, 100}}},
+                    RangesCase{"EmptyIgnored", {{30, 30}, {50, 40}}, 0, {{0, 100}}},
+                    RangesCase{"BeyondTheEnd", {{0, 100}, {150, 200}}, 150, {}}),
+    [](const testing::TestParamInfo<RangesCase>& info) { return std::string(info.param.name); });
+
+TEST(ByteRanges, HoldsOnlyWhatArrived)
+{
+    ByteRanges ranges;
+    ranges.Add(100, 200);
+    ranges.Add(300, 400);
+    EXPECT_TRUE(ranges.Holds(120, 200));
+    EXPECT_TRUE(ranges.Holds(150, 150));
+    EXPECT_FALSE(ranges.Holds(150, 301));
+    EXPECT_FALSE(ranges.Holds(0, 100));
+    EXPECT_FALSE(ranges.Complete(200));
+    EXPECT_EQ(ranges.End(), 400u);
+}
+
 class Download : public test::StorageFixture {
 protected:
     Download()
@@ -94,6 +144,43 @@ protected:
             answer.actions.insert(answer.actions.end(), after.begin(), after.end());
             return answer;
         });
+    }
+
+    // Reads go on from where the last one ended or the node was asked to
+    // seek to (when it can); the first read leaves out the blocks `lost`
+    // picks, by their index.
+    void ServeFromPosition(const Bytes& content, std::size_t blockLength, std::function<bool(std::size_t)> lost,
+                           bool seeks = true)
+    {
+        auto position = std::make_shared<std::size_t>(0);
+        node.SetScript([content, blockLength, lost, seeks, position](const SentCommand& sent) {
+            const auto type = static_cast<FlashCommands>(sent.Type());
+            if (type == FlashSeek && seeks) {
+                *position = sent.As<FlashSeekRequest>().filePointer;
+            }
+            if (type != FlashRead) {
+                return NodeAnswer{{NodeAction::Ack(type, type != FlashSeek || seeks)}, false};
+            }
+            const std::size_t end =
+                std::min<std::size_t>(content.size(), *position + sent.As<FlashReadRequest>().readSize);
+            NodeAnswer answer;
+            for (std::size_t at = *position; at < end; at += blockLength) {
+                if (sent.countOfType == 1 && lost(at / blockLength)) {
+                    continue;
+                }
+                const std::size_t length = std::min(blockLength, end - at);
+                answer.actions.push_back(NodeAction::Block(static_cast<std::uint32_t>(at), slice(content, at, length)));
+            }
+            *position = end;
+            return answer;
+        });
+    }
+
+    // The downloaded bytes behind the log's own records.
+    Bytes Downloaded(const std::filesystem::path& file, std::size_t size) const
+    {
+        const Bytes bytes = test::fileBytes(file.wstring());
+        return bytes.size() < size ? Bytes{} : slice(bytes, bytes.size() - size, size);
     }
 
     ~Download() override
@@ -185,6 +272,79 @@ TEST_F(Download, UnknownSizeEndsWithTheFirstShorterBlock)
         tail.insert(tail.end(), segment->begin(), segment->end());
     }
     EXPECT_EQ(tail, content);
+}
+
+struct GapCase {
+    const char* name;
+    std::vector<std::size_t> lost;
+    // The last block lost: only the watch thread's pause shows the gap.
+    bool pause;
+};
+
+class DownloadGaps : public Download, public testing::WithParamInterface<GapCase> {};
+
+TEST_P(DownloadGaps, AreReadAgainFromTheirPositions)
+{
+    const GapCase& row = GetParam();
+    const Bytes content = recordStream(10000);
+    ServeFromPosition(content, 1000, [&row](std::size_t block) {
+        return std::find(row.lost.begin(), row.lost.end(), block) != row.lost.end();
+    });
+    Begin(L"LOG0001.LOG");
+    if (row.pause) {
+        ASSERT_TRUE(node.WaitForBlocks(10 - row.lost.size()));
+        EXPECT_EQ(item->GetState(), FlashItemState::Downloading);
+        EXPECT_TRUE(item->OnDataPause());
+    }
+    Finish(*item);
+    EXPECT_EQ(item->GetProgress(), 100);
+    EXPECT_TRUE(progress->Texts().empty());
+    std::vector<unsigned> expected{FlashOpen, FlashRead};
+    for (std::size_t gap = 0; gap < row.lost.size(); ++gap) {
+        expected.insert(expected.end(), {FlashSeek, FlashRead});
+    }
+    expected.push_back(FlashClose);
+    EXPECT_EQ(link->Types(), expected);
+    EXPECT_EQ(Downloaded(settings.fileSettings.logfile, content.size()), content);
+}
+
+INSTANTIATE_TEST_SUITE_P(Download, DownloadGaps,
+                         testing::Values(GapCase{"OneInside", {3}, false}, GapCase{"TwoApart", {2, 6}, false},
+                                         GapCase{"TheLast", {9}, true}),
+                         [](const testing::TestParamInfo<GapCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Download, ANodeThatCannotSeekEndsIncompleteUnderAFileNameThatSaysSo)
+{
+    const Bytes content = recordStream(10000);
+    ServeFromPosition(content, 1000, [](std::size_t block) { return block == 3; }, false);
+    Begin(L"LOG0001.LOG");
+    Finish(*item);
+    EXPECT_EQ(item->GetProgress(), 90);
+    EXPECT_EQ(link->Types(), (std::vector<unsigned>{FlashOpen, FlashRead, FlashSeek, FlashClose}));
+    const std::wstring incomplete = (dir.Path() / "node5.incomplete.tvlog").wstring();
+    EXPECT_EQ(item->GetLocalName(), incomplete);
+    EXPECT_EQ(progress->Texts(), (std::vector<std::wstring>{Text(L"Incomplete download: 1000 bytes missing."),
+                                                            Text(L"Aborting...")}));
+    EXPECT_FALSE(std::filesystem::exists(settings.fileSettings.logfile));
+    Bytes holed = content;
+    std::fill(holed.begin() + 3000, holed.begin() + 4000, 0);
+    EXPECT_EQ(Downloaded(incomplete, content.size()), holed);
+}
+
+// With no shorter last block to mark the end, the pause of the data does.
+TEST_F(Download, UnknownSizeOfWholeBlocksEndsAtThePause)
+{
+    const Bytes content = recordStream(3000);
+    Serve(content, 1000);
+    Begin(L"NEW.LOG");
+    ASSERT_TRUE(node.WaitForBlocks(3));
+    EXPECT_EQ(item->GetState(), FlashItemState::Downloading);
+    EXPECT_TRUE(item->OnDataPause());
+    Finish(*item);
+    EXPECT_EQ(item->GetProgress(), 100);
+    EXPECT_TRUE(progress->Texts().empty());
+    EXPECT_EQ(link->Types(), (std::vector<unsigned>{FlashOpen, FlashRead, FlashClose}));
+    EXPECT_EQ(Downloaded(settings.fileSettings.logfile, content.size()), content);
 }
 
 TEST_F(Download, RepeatedBlockLandsAtItsOwnPosition)

@@ -185,6 +185,8 @@ INSTANTIATE_TEST_SUITE_P(
                  false},
         StepCase{"NeverAnsweredIsSentThreeTimes", Step::Open, 1ms, 25ms, true, kSilent, 3, false},
         StepCase{"CloseNeverAnsweredIsSentThreeTimes", Step::Close, 1ms, 25ms, true, kSilent, 3, false},
+        // The node appends what it gets: only the remote file can tell.
+        StepCase{"WriteNeverAnsweredIsSentOnce", Step::Write, 1ms, 25ms, true, kSilent, 1, false},
         StepCase{"AnsweredAfterTheFirstWait", Step::Open, 1ms, 25ms, true,
                  [](const SentCommand& sent) {
                      return sent.countOfType < 2 ? NodeAnswer{} : answerAtOnce({NodeAction::Ack(FlashOpen, true)});
@@ -216,7 +218,8 @@ TEST_P(OwnTypeOnly, OtherAnswersAreIgnored)
         return answerAtOnce(others);
     });
     EXPECT_FALSE(RunStep(step));
-    EXPECT_EQ(link->Commands().size(), 3u);
+    // The node appends every write it gets: a write goes out once.
+    EXPECT_EQ(link->Commands().size(), step == Step::Write ? 1u : 3u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, OwnTypeOnly, testing::Values(Step::Open, Step::Create, Step::Write, Step::Close));

@@ -198,6 +198,62 @@ TEST_F(Upload, RefusedSecondBlockKeepsTheFirstBlocksProgress)
     EXPECT_NE(std::find(texts.begin(), texts.end(), "SDCard write failed"), texts.end());
 }
 
+struct LostAnswerCase {
+    const char* name;
+    // Bytes the listing gives beyond the first block: the second block
+    // landed, is missing, or the size makes no sense and ends the upload.
+    int listedBeyond;
+    std::vector<unsigned> types;
+    std::vector<std::size_t> writes;
+    int progress;
+};
+
+class UploadLostAnswer : public Upload, public testing::WithParamInterface<LostAnswerCase> {};
+
+// The second write's answer never comes: the listing of the remote file
+// tells whether that block landed, and it goes out again only when not.
+TEST_P(UploadLostAnswer, TheRemoteSizeDecides)
+{
+    const LostAnswerCase& row = GetParam();
+    SetStepWait(std::chrono::milliseconds(1), std::chrono::milliseconds(50));
+    node.SetScript([&row](const SentCommand& sent) {
+        if (sent.Type() == FlashWrite && sent.countOfType == 2) {
+            return NodeAnswer{};
+        }
+        if (sent.Type() == FlashListEx) {
+            return NodeAnswer{{NodeAction::Listing(L"FW.BIN", static_cast<std::uint32_t>(2033 + row.listedBeyond))},
+                              false};
+        }
+        return accept(sent);
+    });
+    Run(L"", pattern(5000));
+    EXPECT_EQ(link->Types(), row.types);
+    EXPECT_EQ(WriteSizes(), row.writes);
+    EXPECT_EQ(item->GetProgress(), row.progress);
+    EXPECT_EQ(item->GetState(), FlashItemState::Done);
+    if (row.progress != 100) {
+        EXPECT_EQ(progress->Texts(),
+                  (std::vector<std::wstring>{L"FW.BIN:Error writing remote file.:", L"FW.BIN:Aborting...:"}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Upload, UploadLostAnswer,
+    testing::Values(LostAnswerCase{"Landed", 2033,
+                                   {FlashCreate, FlashWrite, FlashWrite, FlashListEx, FlashWrite, FlashClose},
+                                   {2033, 2033, 934},
+                                   100},
+                    LostAnswerCase{"Missing", 0,
+                                   {FlashCreate, FlashWrite, FlashWrite, FlashListEx, FlashWrite, FlashWrite,
+                                    FlashClose},
+                                   {2033, 2033, 2033, 934},
+                                   100},
+                    LostAnswerCase{"SizeMakesNoSense", 1000,
+                                   {FlashCreate, FlashWrite, FlashWrite, FlashListEx, FlashClose},
+                                   {2033, 2033},
+                                   40}),
+    [](const testing::TestParamInfo<LostAnswerCase>& info) { return std::string(info.param.name); });
+
 TEST_F(Upload, AbortDuringAWriteLetsThatWriteComplete)
 {
     // Accepted, and the stop comes before the worker looks again.

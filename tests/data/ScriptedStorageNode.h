@@ -76,6 +76,9 @@ struct NodeAction {
         case FlashWrite:
             answer = acknowledge<FlashWriteResponse>(result);
             break;
+        case FlashSeek:
+            answer = acknowledge<FlashSeekResponse>(result);
+            break;
         default:
             return Status();
         }
@@ -95,6 +98,14 @@ struct NodeAction {
         const Bytes payload(16, 0);
         return NodeAction{Kind::Respond,
                           TavorinCommands(std::make_shared<FlashStatusResponse>(payload.data(), 16))};
+    }
+    // A listing that holds one file.
+    static NodeAction Listing(const std::wstring& name, std::uint32_t size)
+    {
+        const Bytes none{0, 0};
+        auto listing = std::make_shared<FlashListExResponse>(none.data(), 2);
+        listing->flashFile = {FlashFileItem(name, size)};
+        return NodeAction{Kind::Respond, TavorinCommands(listing)};
     }
     // Sets the item AbortRequested, as a user's stop would.
     static NodeAction AbortItem() { return NodeAction{Kind::Abort, {}}; }
@@ -330,11 +341,11 @@ public:
         if (!FakeLink::WriteCommand(envelope, addressed)) {
             return false;
         }
-        // The transformer's own requests (status, listing) are not the
-        // transfer's.
+        // The transformer's own requests (status) are not the transfer's.
         const unsigned type = envelope.GetType();
         if (envelope.GetGroup() != 2 || (type != FlashOpen && type != FlashClose && type != FlashRead &&
-                                         type != FlashCreate && type != FlashWrite)) {
+                                         type != FlashCreate && type != FlashWrite && type != FlashSeek &&
+                                         type != FlashListEx)) {
             return true;
         }
         SentCommand sent;

@@ -521,7 +521,8 @@ TEST_P(SendFailureTest, FromTheSixthFailureTheLinkReconnectsOrIsRemoved)
         // Stopped on the send worker's own thread, which ended by itself.
         AdvanceOnSerial(std::chrono::seconds(reconnectInterval));
         EXPECT_TRUE(ConnectionHandler::FindConnection(kAddress));
-        EXPECT_EQ(Statuses(), (std::vector<Status>{{true, L"opened"}, {true, L"opened"}}));
+        EXPECT_EQ(Statuses(),
+                  (std::vector<Status>{{true, L"opened"}, {false, kStatusReconnecting}, {true, L"opened"}}));
         EXPECT_EQ(platform.Initialised().size(), 2u);
     }
     link->Disconnect(false, false);

@@ -15,6 +15,7 @@
 
 #include "LinkTestSupport.h"
 #include "data/Sample.h"
+#include "data/ServiceResponseEcho.h"
 #include "data/ServiceResponseGetSerialNr.h"
 #include "data/TavorinConfig.h"
 #include "data/TransformSample.h"
@@ -95,10 +96,25 @@ public:
         records.push_back(bytes);
     }
 
+    void ReceivedServiceResponse(const std::wstring& source, unsigned node,
+                                 const std::shared_ptr<ServiceResponse>& response) const override
+    {
+        test::RecordingListener::ReceivedServiceResponse(source, node, response);
+        if (std::dynamic_pointer_cast<ServiceResponseEcho>(response)) {
+            const std::lock_guard<std::mutex> lock(mutex);
+            ++echoes;
+        }
+    }
+
     std::vector<Bytes> Records() const
     {
         const std::lock_guard<std::mutex> lock(mutex);
         return records;
+    }
+    unsigned Echoes() const
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        return echoes;
     }
     std::map<unsigned, std::size_t> Configurations() const
     {
@@ -127,6 +143,7 @@ private:
     mutable std::mutex mutex;
     mutable std::condition_variable changed;
     mutable std::vector<Bytes> records;
+    mutable unsigned echoes = 0;
     mutable std::map<unsigned, std::size_t> configurationCount;
     mutable std::map<unsigned, std::vector<Sample>> samplesByNode;
 };
@@ -429,6 +446,69 @@ TEST_F(ExternalLinkTest, ThreeSimulatedNodesDeliverConfigurationsAndSamples)
     for (const auto serial : serials) {
         TransformSample::CustomChannelRemove(serial, -1);
     }
+}
+
+// A device silent for six seconds behind a keep-alive of one: one
+// reconnect, after which the program's channel still carries the echoes
+// and a configuration write.
+TEST_F(ExternalLinkTest, AKeepAliveReconnectKeepsTheProgramsChannel)
+{
+    constexpr unsigned kNode = 3;
+    sim::SimDevice::Options options;
+    options.seed = 31;
+    sim::SimDevice device(options);
+    sim::SimNodeSpec node;
+    node.address = kNode;
+    node.config.AddConfig(std::make_shared<RadioConfig>());
+    node.config.AddConfig(std::make_shared<GlobalSamplingConfig>());
+    node.identity = sim::NodeIdentity::Node(32, kNode);
+    device.AddNode(node);
+    // Made before traffic flows; switched on and off between the ticks.
+    auto& silence = device.Faults().At(sim::Direction::Receive, sim::FrameKind::Service);
+    const auto channel = std::make_shared<sim::ExternalTransport>();
+    device.Attach(channel);
+    ConnectionSettings settings = External(channel->Writer());
+    settings.keepAliveInterval = 1;
+    settings.reconnectInterval = 1;
+    const auto link = Make(settings, false);
+    channel->SetReader(ReaderOf(*link));
+    AdvanceOnSerial(QDPConnection::kConnectDelay);
+    ASSERT_TRUE(listener->WaitForConfigurations({kNode}));
+    const auto second = [&] {
+        AdvanceOnSerial(std::chrono::seconds(1));
+        channel->Flush();
+        FlushListeners();
+    };
+    silence.dropEvery = 1;
+    for (int elapsed = 0; elapsed < 6; ++elapsed) {
+        second();
+    }
+    silence.dropEvery = 0;
+    const auto opened = [&] {
+        const auto statuses = listener->Statuses();
+        return std::count(statuses.begin(), statuses.end(), Status{true, L"opened"});
+    };
+    ASSERT_EQ(opened(), 2);
+    const unsigned echoesBefore = listener->Echoes();
+    for (int elapsed = 0; elapsed < 30; ++elapsed) {
+        second();
+    }
+    EXPECT_EQ(opened(), 2);
+    EXPECT_GE(listener->Echoes(), echoesBefore + 28);
+
+    TavorinConfig change;
+    auto radio = std::make_shared<RadioConfig>();
+    radio->nSlots = 20;
+    change.AddConfig(radio);
+    ASSERT_TRUE(link->WriteConfig(change, kNode));
+    channel->Flush();
+    const auto records = device.ConfigRecords();
+    EXPECT_TRUE(std::any_of(records.begin(), records.end(), [&](const sim::ConfigRecord& record) {
+        return record.address == kNode && !record.request;
+    }));
+
+    link->Disconnect(false, false);
+    device.Detach();
 }
 
 }  // namespace

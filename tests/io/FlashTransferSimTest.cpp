@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -64,8 +65,20 @@ protected:
         link.Close();
     }
 
+    // A node that answers at once is asked again after half a second, and a
+    // file of another kind than ".LOG" whose data pause for a second gets
+    // its gaps read again.
+    static void ShortenWaits()
+    {
+        FlashTimings timings = FlashAPI::Timings();
+        timings.stepWait = 500ms;
+        FlashAPI::SetTimings(timings);
+        FlashAPI::flashTimeoutMillis = 20000;
+    }
+
     // Node 5 with its files, on the terminal; the link opened on it.
-    void Start(const std::function<void(sim::SimStorage&)>& faults = {})
+    void Start(const std::function<void(sim::SimStorage&)>& faults = {},
+               const std::function<void(sim::SimFaults&)>& lineFaults = {})
     {
         sim::SimDevice::Options options;
         options.seed = 48;
@@ -78,11 +91,16 @@ protected:
         sim::SimNodeSpec node = test::PtyNodeSpec(kFlashTransferSimNode);
         node.identity = sim::NodeIdentity::Node(32, kFlashTransferSimNode);
         node.channels = {{0, Channel(16, 3, CONFIG_ACCEL)}};
-        node.files = {{"A.LOG", logFile, 100, 110, 120}, {"CONFIG.CFG", pattern(5000, 5), 200, 210, 220}};
+        node.files = {{"A.LOG", logFile, 100, 110, 120},
+                      {"CONFIG.CFG", configFile, 200, 210, 220},
+                      {"BIG.DAT", bigFile, 300, 310, 320}};
         node.flashBlock = 1000;
         device->AddNode(node);
         if (faults) {
             faults(device->Storage(kFlashTransferSimNode));
+        }
+        if (lineFaults) {
+            lineFaults(device->Faults());
         }
         ASSERT_TRUE(link.Open(*device, terminal, progress));
         port = link.Port();
@@ -93,7 +111,9 @@ protected:
     {
         const auto listed = [this] {
             const auto transformer = ConnectionHandler::getTransformer(port);
-            return transformer && transformer->getFlashItem(kFlashTransferSimNode, L"A.LOG").filesize == logFile.size();
+            return transformer &&
+                   transformer->getFlashItem(kFlashTransferSimNode, L"A.LOG").filesize == logFile.size() &&
+                   transformer->getFlashItem(kFlashTransferSimNode, L"BIG.DAT").filesize == bigFile.size();
         };
         const auto deadline = std::chrono::steady_clock::now() + kHangGuard;
         while (std::chrono::steady_clock::now() < deadline) {
@@ -154,7 +174,17 @@ protected:
         }));
     }
 
+    // The downloaded bytes behind the log's own records.
+    Bytes Downloaded(const std::filesystem::path& file, std::size_t size) const
+    {
+        std::ifstream written(file, std::ios::binary);
+        const Bytes log((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+        return log.size() < size ? Bytes{} : Bytes(log.end() - static_cast<long>(size), log.end());
+    }
+
     const Bytes logFile = pattern(10000, 7);
+    const Bytes configFile = pattern(5000, 5);
+    const Bytes bigFile = pattern(200000, 11);
     test::PtyNodeLink link;
     const std::shared_ptr<sim::PtyTransport> terminal;
     std::unique_ptr<sim::SimDevice> device;
@@ -193,18 +223,97 @@ TEST_F(FlashTransferSim, ADownloadedLogHoldsTheNodesFileAndAnUploadReachesIt)
     EXPECT_EQ(uploaded->bytes, firmware);
 }
 
-TEST_F(FlashTransferSim, ANodeThatStallsEndsTheDownloadAndGetsItsFileClosed)
+// A node that stops sending after three of five blocks is asked for the
+// rest from where it stopped; one that cannot seek ends the download with
+// the bytes it lacks named, its file closed.
+TEST_F(FlashTransferSim, ANodeThatStallsIsAskedForTheRest)
 {
+    ShortenWaits();
     Start([](sim::SimStorage& storage) { storage.Faults().stallAfter = 3; });
     ASSERT_TRUE(List());
     ASSERT_TRUE(DownloadFlashStart(port, kFlashTransferSimNode, L"CONFIG.CFG", Download("c.tvlog")));
     ASSERT_TRUE(WaitForEnd(L"CONFIG.CFG"));
-    const auto states = States(L"CONFIG.CFG");
-    EXPECT_NE(std::find(states.begin(), states.end(), L"Download timeout."), states.end());
-    EXPECT_EQ(states.back(), L"Aborted.");
+    EXPECT_EQ(States(L"CONFIG.CFG").back(), L"Finished.");
+    ASSERT_TRUE(FlashAction::WaitForWatchThreads(0, kHangGuard));
+    EXPECT_EQ(Received(FlashSeek), 1u);
+    EXPECT_EQ(Downloaded(dir.Path() / "c.tvlog", configFile.size()), configFile);
+}
+
+TEST_F(FlashTransferSim, ANodeThatStallsAndCannotSeekEndsIncomplete)
+{
+    ShortenWaits();
+    Start([](sim::SimStorage& storage) {
+        storage.Faults().stallAfter = 3;
+        storage.Faults().refuseNth[FlashSeek] = 1;
+    });
+    ASSERT_TRUE(List());
+    ASSERT_TRUE(DownloadFlashStart(port, kFlashTransferSimNode, L"CONFIG.CFG", Download("c.tvlog")));
+    ASSERT_TRUE(WaitForEnd(L"CONFIG.CFG"));
+    EXPECT_EQ(States(L"CONFIG.CFG").back(), L"Aborted.");
+    const auto texts = progress->Texts();
+    EXPECT_NE(std::find_if(texts.begin(), texts.end(),
+                           [](const std::wstring& text) {
+                               return text.rfind(L"CONFIG.CFG:Incomplete download: 2000 bytes missing.:", 0) == 0;
+                           }),
+              texts.end());
     ASSERT_TRUE(FlashAction::WaitForWatchThreads(0, kHangGuard));
     EXPECT_TRUE(eventually([&] { return Received(FlashClose) >= 1; }, kHangGuard));
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "c.tvlog"));
+    EXPECT_TRUE(std::filesystem::exists(dir.Path() / "c.incomplete.tvlog"));
 }
+
+struct LossyLineCase {
+    const char* name;
+    unsigned dropEvery;
+    unsigned corruptEvery;
+};
+
+class LossyDownload : public FlashTransferSim, public testing::WithParamInterface<LossyLineCase> {};
+
+// The node's answers cross a line that loses or damages some of them: the
+// download ends with the node's file byte for byte, never "Finished." with
+// gaps.
+TEST_P(LossyDownload, EndsWithTheNodesFileByteForByte)
+{
+    const LossyLineCase& row = GetParam();
+    ShortenWaits();
+    Start({}, [&row](sim::SimFaults& faults) {
+        auto& answers = faults.At(sim::Direction::Send, sim::FrameKind::Command);
+        answers.dropEvery = row.dropEvery;
+        answers.corruptEvery = row.corruptEvery;
+    });
+    ASSERT_TRUE(List());
+    ASSERT_TRUE(DownloadFlashStart(port, kFlashTransferSimNode, L"BIG.DAT", Download("big.tvlog")));
+    ASSERT_TRUE(WaitForEnd(L"BIG.DAT"));
+    EXPECT_EQ(States(L"BIG.DAT").back(), L"Finished.");
+    ASSERT_TRUE(FlashAction::WaitForWatchThreads(0, kHangGuard));
+    EXPECT_GT(Received(FlashSeek), 0u);
+    EXPECT_EQ(Downloaded(dir.Path() / "big.tvlog", bigFile.size()), bigFile);
+}
+
+// Every fourth answer of the node is damaged on the line, write answers
+// too: a write is never sent twice blindly, so the node's file is the image
+// byte for byte.
+TEST_F(FlashTransferSim, AnUploadOverALineThatDamagesAnswersWritesEachBlockOnce)
+{
+    ShortenWaits();
+    Start({}, [](sim::SimFaults& faults) { faults.At(sim::Direction::Send, sim::FrameKind::Command).corruptEvery = 4; });
+    ASSERT_TRUE(List());
+    const Bytes image = pattern(60000, 17);
+    ASSERT_TRUE(FlashAPI::UploadFileStart(port, kFlashTransferSimNode, L"", L"IMAGE.BIN", image));
+    ASSERT_TRUE(WaitForEnd(L"IMAGE.BIN"));
+    EXPECT_EQ(States(L"IMAGE.BIN").back(), L"Finished.");
+    ASSERT_TRUE(FlashAction::WaitForWatchThreads(0, kHangGuard));
+    device->StopRunning();
+    const sim::SimFile* uploaded = device->Storage(kFlashTransferSimNode).Find("IMAGE.BIN");
+    ASSERT_NE(uploaded, nullptr);
+    EXPECT_EQ(uploaded->bytes, image);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, LossyDownload,
+                         testing::Values(LossyLineCase{"EveryAnswer17Lost", 17, 0},
+                                         LossyLineCase{"EveryAnswer13Damaged", 0, 13}),
+                         [](const testing::TestParamInfo<LossyLineCase>& info) { return std::string(info.param.name); });
 
 // At each report the node is asked for three more data frames, then the
 // data frames it sent so far are counted.

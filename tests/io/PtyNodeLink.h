@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -57,9 +58,10 @@ public:
     PtyNodeLink& operator=(const PtyNodeLink&) = delete;
 
     // Attaches the device to the terminal, registers the listener for every
-    // link and opens the serial link on the terminal's path.
+    // link and opens the serial link on the terminal's path; a link with a
+    // reconnect interval follows the device through an unplug.
     ::testing::AssertionResult Open(sim::SimDevice& device, const std::shared_ptr<sim::PtyTransport>& terminal,
-                                    std::shared_ptr<StreamListener> listener)
+                                    std::shared_ptr<StreamListener> listener, std::uint32_t reconnectInterval = 0)
     {
         attached = &device;
         device.Attach(terminal);
@@ -67,6 +69,7 @@ public:
         ConnectionSettings settings(port, CONNECTION_SERIAL);
         settings.reliableUnrouted = false;
         settings.serialSettings.flowControl = FLOW_CONTROL_NONE;
+        settings.reconnectInterval = reconnectInterval;
         registered = std::move(listener);
         ConnectionHandler::AddListener(L"", registered);
         if (!ConnectionHandler::AddConnection(settings)) {

@@ -29,6 +29,16 @@ protected:
         return handler;
     }
 
+    // From the start to the VERIFY_CRC message of a one-chunk image.
+    std::shared_ptr<RRPHandler> UpToChecksum()
+    {
+        auto handler = UpToLock();
+        Step([&] { ReturnCode(0); });
+        Step([&] { ReturnCode(0); });
+        Step([&] { ReturnCode(0); });
+        return handler;
+    }
+
     // Answers the message just sent and ticks until the next one.
     void Step(const std::function<void()>& answer)
     {
@@ -293,9 +303,44 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SilentChunksCase{"Three", 3, {FIRMWARE_DATA, FIRMWARE_DATA, FIRMWARE_DATA, VERIFY_CRC}, L""},
                       SilentChunksCase{"Five",
                                        5,
-                                       {FIRMWARE_DATA, FIRMWARE_DATA, FIRMWARE_DATA, FIRMWARE_DATA},
+                                       {FIRMWARE_DATA, FIRMWARE_DATA, FIRMWARE_DATA, FIRMWARE_DATA, UNLOCK_FLASH},
                                        L"Uploading timeout (9)"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The link reconnects while the checksum's answer is awaited: the request
+// goes out again once the link is open, and the run goes on.
+TEST_F(RRPHandlerRun, ARequestLostWhileTheLinkReconnectsGoesOutAgainWhenItIsOpen)
+{
+    const auto handler = UpToChecksum();
+    ASSERT_EQ(Messages().back().type, VERIFY_CRC);
+    Link()->StatusUpdate(L"p", false, kStatusReconnecting);
+    EXPECT_EQ(handler->state, RRPHandler::StateChecking);
+    EXPECT_EQ(Messages().size(), 4u);
+    Link()->StatusUpdate(L"p", true, L"opened");
+    const auto messages = Messages();
+    ASSERT_EQ(messages.size(), 5u);
+    EXPECT_EQ(messages[4].type, VERIFY_CRC);
+    EXPECT_EQ(messages[4].payload, messages[3].payload);
+    Step([&] { ReturnCode(0); });
+    EXPECT_EQ(Messages().back().type, RUN_LOADER);
+    EXPECT_TRUE(recorder->Texts(16).empty());
+}
+
+// A time-out while the flash is locked unlocks it before the run fails.
+TEST_F(RRPHandlerRun, ATimeOutWhileTheFlashIsLockedUnlocksItFirst)
+{
+    const auto handler = UpToChecksum();
+    ASSERT_EQ(Messages().back().type, VERIFY_CRC);
+    Tick(299);
+    EXPECT_EQ(Messages().back().type, VERIFY_CRC);
+    Tick();
+    EXPECT_EQ(Messages().back().type, UNLOCK_FLASH);
+    ReturnCode(0);
+    Tick(10);
+    EXPECT_EQ(recorder->Texts(16), std::vector<std::wstring>{L"Uploading timeout (10)"});
+    EXPECT_EQ(handler->state, RRPHandler::StateDone);
+    EXPECT_EQ(MessageTypes(), (std::vector<unsigned>{LOCK_FLASH, SET_TARGET, FIRMWARE_DATA, VERIFY_CRC, UNLOCK_FLASH}));
+}
 
 TEST_F(RRPHandlerRun, AResetOnlyFormatsTheConfigurationAndReportsTheResult)
 {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <boost/asio/post.hpp>
 
@@ -63,10 +64,12 @@ public:
         const std::lock_guard<std::mutex> lock(versionMutex);
         return lastVersion;
     }
-    void StatusUpdate(const std::wstring& /*source*/, bool connected, const std::wstring& /*text*/) const override
+    void StatusUpdate(const std::wstring& /*source*/, bool connected, const std::wstring& text) const override
     {
         if (connected) {
             ++opened;
+        } else if (text == kStatusReconnecting) {
+            ++reconnecting;
         }
     }
     void ProgressUpdate(const std::wstring& /*source*/, unsigned /*node*/, ProgressUpdateType type, int /*percentage*/,
@@ -78,6 +81,7 @@ public:
     }
     mutable std::atomic<std::size_t> uploaded{0};
     mutable std::atomic<std::size_t> opened{0};
+    mutable std::atomic<std::size_t> reconnecting{0};
     mutable std::atomic<std::size_t> replies{0};
 
 private:
@@ -89,6 +93,7 @@ class RRPHandlerSim : public test::IOContextTest {
 protected:
     // Node 5 behind a gateway, on the gateway's link.
     virtual bool Routed() const { return false; }
+    virtual std::uint32_t ReconnectInterval() const { return 0; }
 
     void SetUp() override
     {
@@ -116,7 +121,7 @@ protected:
             node.routed = true;
         }
         device->AddNode(node);
-        ASSERT_TRUE(link->Open(*device, terminal, answers));
+        ASSERT_TRUE(link->Open(*device, terminal, answers, ReconnectInterval()));
         port = link->Port();
     }
 
@@ -166,6 +171,18 @@ protected:
                 })) << "the node never received the handler's request in state " << handler->state;
             }
         }
+        AdvanceHandler();
+        if (!holdNode) {
+            device->Tick();
+        }
+        device->Step(1);
+        ASSERT_TRUE(eventually([&] { return answers->replies.load() >= Answered(); }));
+        RunOn(AsyncThread::GetIOContext(ContextType::Listen));
+    }
+
+    // 200 ms more on the handler's and the node's clock.
+    void AdvanceHandler()
+    {
         std::promise<void> done;
         boost::asio::post(AsyncThread::GetIOContext(ContextType::Serial), [&] {
             ticks->Advance(200ms);
@@ -173,11 +190,12 @@ protected:
         });
         ASSERT_EQ(done.get_future().wait_for(kHangGuard), std::future_status::ready);
         deviceNow += 200;
-        if (!holdNode) {
-            device->Tick();
-        }
-        device->Step(1);
-        ASSERT_TRUE(eventually([&] { return answers->replies.load() >= Answered(); }));
+    }
+
+    // One tick of the handler alone, while the node is out of reach.
+    void TickAlone()
+    {
+        AdvanceHandler();
         RunOn(AsyncThread::GetIOContext(ContextType::Listen));
     }
 
@@ -335,6 +353,59 @@ TEST_F(RRPHandlerSimRouted, TheGatewaysLinkStaysAndTheNodeIsFoundAnew)
     ASSERT_EQ(versions.size(), 2u);
     EXPECT_NE(versions.back().find(L"0.11.3"), std::wstring::npos) << "the rebooted node's answer: " << versions.back();
     EXPECT_EQ(answers->Texts(15).back(), L"OK");
+    EXPECT_TRUE(answers->Texts(16).empty());
+}
+
+class RRPHandlerSimUnplugged : public RRPHandlerSim {
+protected:
+    std::uint32_t ReconnectInterval() const override { return 1; }
+};
+
+// The node is unplugged for 8 s right after its last data chunk was
+// answered: the checksum request written meanwhile is lost, goes out again
+// once the link is back, and the run goes on; the flash is never left
+// locked.
+TEST_F(RRPHandlerSimUnplugged, ARequestLostWhileTheLinkWasDownGoesOutAgain)
+{
+    ASSERT_TRUE(eventually([&] { return answers->opened.load() > 0; }));
+    FirmwareReprogram(port, kRRPHandlerSimNode, settings);
+    const auto handler = RRPHandler::Find(port, kRRPHandlerSimNode);
+    ASSERT_TRUE(handler);
+    handler->WaitForWorker();
+    ASSERT_TRUE(TickUntil([&] { return handler->state == RRPHandler::StateSending; }, 100))
+        << "state " << handler->state;
+    ASSERT_TRUE(eventually([&] {
+        const auto records = device->LoaderRecords();
+        return !records.empty() && records.back().type == sim::LoaderMessage::FirmwareData &&
+               records.back().reply.has_value() && answers->replies.load() >= Answered();
+    }));
+
+    terminal->Unplug();
+    ASSERT_TRUE(eventually([&] { return answers->reconnecting.load() == 1; }));
+    for (int tick = 0; tick < 40; ++tick) {
+        TickAlone();
+    }
+    EXPECT_EQ(handler->state, RRPHandler::StateChecking);
+    const std::size_t opened = answers->opened.load();
+    terminal->Plug();
+    ASSERT_TRUE(eventually([&] { return answers->opened.load() > opened; }, kHangGuard));
+    // The node stays on its line until the link is closed for its reboot.
+    holdNode = true;
+    ASSERT_TRUE(TickUntil([&] { return handler->state >= RRPHandler::StateDisconnecting; }, 100))
+        << "state " << handler->state;
+
+    // The checksum request the link still held may follow its repetition:
+    // the device answers both alike.
+    std::vector<sim::LoaderMessage> types;
+    for (const auto& record : device->LoaderRecords()) {
+        if (types.empty() || types.back() != record.type) {
+            types.push_back(record.type);
+        }
+    }
+    EXPECT_EQ(types, (std::vector<sim::LoaderMessage>{sim::LoaderMessage::LockFlash, sim::LoaderMessage::SetTarget,
+                                                       sim::LoaderMessage::FirmwareData, sim::LoaderMessage::VerifyCRC,
+                                                       sim::LoaderMessage::RunLoader}));
+    EXPECT_EQ(handler->state, RRPHandler::StateDisconnecting);
     EXPECT_TRUE(answers->Texts(16).empty());
 }
 

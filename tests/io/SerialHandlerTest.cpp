@@ -360,14 +360,14 @@ TEST_F(SerialHandlerTest, ARepluggedDeviceIsOpenedAgain)
     std::filesystem::remove(device);
     std::filesystem::create_symlink(replugged.SlavePath(), device);
     AdvanceOnSerial(std::chrono::seconds(1));
-    EXPECT_EQ(Statuses(), (std::vector<Status>{{true, L"opened"}, {true, L"opened"}}));
+    EXPECT_EQ(Statuses(), (std::vector<Status>{{true, L"opened"}, {false, kStatusReconnecting}, {true, L"opened"}}));
     EXPECT_EQ(ReadFromLink(replugged, 40), concat(kConfigRequest4, kConfigRequest3));
     replugged.Write(kDataFrame4);
     ASSERT_TRUE(link->WaitForPayloads(1));
     EXPECT_EQ(link->Payloads(), (std::vector<Bytes>{kDataPayload}));
 }
 
-TEST_F(SerialHandlerTest, WhileTheRepluggedDeviceIsMissingItIsTriedEverySecondWithoutAReport)
+TEST_F(SerialHandlerTest, WhileTheRepluggedDeviceIsMissingItIsTriedEverySecondAndReportedOnce)
 {
     test::TempDir folder;
     const auto device = folder.Path() / "tty";
@@ -382,12 +382,12 @@ TEST_F(SerialHandlerTest, WhileTheRepluggedDeviceIsMissingItIsTriedEverySecondWi
     test::LogCapture log(0);
     AdvanceOnSerial(std::chrono::seconds(3));
     EXPECT_EQ(countStartingWith(log.Texts(), "serial_AsyncStream: open failed: No such file or directory"), 3u);
-    EXPECT_EQ(Statuses(), (std::vector<Status>{{true, L"opened"}}));
+    EXPECT_EQ(Statuses(), (std::vector<Status>{{true, L"opened"}, {false, kStatusReconnecting}}));
 
     PtyPeer replugged;
     std::filesystem::create_symlink(replugged.SlavePath(), device);
     AdvanceOnSerial(std::chrono::seconds(1));
-    EXPECT_EQ(Statuses(), (std::vector<Status>{{true, L"opened"}, {true, L"opened"}}));
+    EXPECT_EQ(Statuses(), (std::vector<Status>{{true, L"opened"}, {false, kStatusReconnecting}, {true, L"opened"}}));
     replugged.Write(kDataFrame4);
     ASSERT_TRUE(link->WaitForPayloads(1));
 }
@@ -412,7 +412,7 @@ TEST_F(SerialHandlerTest, TheReadItsOwnReconnectAbortsNeitherReconnectsNorRemove
     EXPECT_EQ(link->Errors().front(), boost::asio::error::operation_aborted);
     EXPECT_TRUE(ConnectionHandler::FindConnection(link->GetName()));
     AdvanceOnSerial(std::chrono::milliseconds(1));
-    EXPECT_EQ(Statuses(), (std::vector<Status>{{true, L"opened"}, {true, L"opened"}}));
+    EXPECT_EQ(Statuses(), (std::vector<Status>{{true, L"opened"}, {false, kStatusReconnecting}, {true, L"opened"}}));
     EXPECT_EQ(ReadFromLink(peer, 40).size(), 40u);
     peer.Write(kDataFrame4);
     ASSERT_TRUE(link->WaitForPayloads(1));
@@ -443,13 +443,13 @@ TEST_P(SerialNewSettingsTest, ReconnectsOnlyForANewLine)
 }
 
 const std::vector<Status> kOpenedOnce = {{true, L"opened"}};
-const std::vector<Status> kOpenedTwice = {{true, L"opened"}, {true, L"opened"}};
+const std::vector<Status> kReopened = {{true, L"opened"}, {false, kStatusReconnecting}, {true, L"opened"}};
 
 INSTANTIATE_TEST_SUITE_P(SerialHandler, SerialNewSettingsTest,
                          ::testing::Values(NewSettingsCase{"same_line", 460800, FLOW_CONTROL_NONE, kOpenedOnce},
-                                           NewSettingsCase{"new_baud_rate", 115200, FLOW_CONTROL_NONE, kOpenedTwice},
+                                           NewSettingsCase{"new_baud_rate", 115200, FLOW_CONTROL_NONE, kReopened},
                                            NewSettingsCase{"new_flow_control", 460800, FLOW_CONTROL_HARDWARE,
-                                                           kOpenedTwice}),
+                                                           kReopened}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SerialHandlerTest, TheRegistryMakesSerialLinks)

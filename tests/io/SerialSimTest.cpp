@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <condition_variable>
+#include <filesystem>
 #include <future>
 #include <iterator>
 #include <map>
@@ -20,6 +21,7 @@
 #include "ManualTimerQueue.h"
 #include "PtyNodeLink.h"
 #include "SerialLinkSupport.h"
+#include "data/DataBuffer.h"
 #include "data/Sample.h"
 #include "data/ServiceMessage.h"
 #include "data/ServiceResponseGetSerialNr.h"
@@ -47,9 +49,16 @@ using test::Bytes;
 // order it reaches the line.
 class TappedTerminal final : public sim::SimTransport {
 public:
-    TappedTerminal() : terminal(std::make_shared<sim::PtyTransport>()) {}
+    // With a link path the link opens a symlink, which a replug points at
+    // a new terminal.
+    explicit TappedTerminal(const std::string& linkPath = {})
+        : terminal(std::make_shared<sim::PtyTransport>(linkPath))
+    {
+    }
 
     const std::string& SlavePath() const { return terminal->SlavePath(); }
+    std::string LinkPath() const { return terminal->LinkPath(); }
+    void Replug() { terminal->Replug(); }
     void Start(sim::ByteSink received) override { terminal->Start(std::move(received)); }
     void Write(const Bytes& bytes) override
     {
@@ -186,8 +195,92 @@ protected:
         return false;
     }
 
+    // Three nodes of the hardware whose frames carry acceleration on
+    // channel 0 and rate of turn on channel 2 at fixed places, so that they
+    // decode the same before and after the link learnt their identity.
+    // Returns the accelerometer record they carry.
+    std::shared_ptr<AccelConfig> MakeImuDevice()
+    {
+        sim::SimDevice::Options options;
+        options.seed = 28;
+        device = std::make_unique<sim::SimDevice>(options);
+        TavorinConfig config;
+        auto radio = std::make_shared<RadioConfig>();
+        radio->nSlots = 40;
+        config.AddConfig(radio);
+        auto sampling = std::make_shared<GlobalSamplingConfig>();
+        sampling->frameSize = kImuFrameSize;
+        config.AddConfig(sampling);
+        auto accelerometer = std::make_shared<AccelConfig>();
+        accelerometer->hardwareScale0 = true;
+        config.AddConfig(accelerometer);
+        config.AddConfig(std::make_shared<GyroConfig>());
+        for (const unsigned address : kNodes) {
+            sim::SimNodeSpec node;
+            node.address = address;
+            node.config = config.GetDeepCopy();
+            node.identity = sim::NodeIdentity::Node(kImuHardware, address);
+            node.channels = {{0, Channel(16, 3, CONFIG_ACCEL)}, {2, Channel(16, 3, CONFIG_GYRO)}};
+            device->AddNode(node);
+        }
+        // Made before traffic flows: a test switches it on and off later.
+        device->Faults().At(sim::Direction::Receive, sim::FrameKind::Service);
+        device->Attach(terminal);
+        return accelerometer;
+    }
+
+    // Waits (as a hang guard only) until the device's last valid frame
+    // reached the link's receive path.
+    static bool WaitForLastFrame(const std::shared_ptr<test::RecordingSerial>& link, const TappedTerminal& line)
+    {
+        const auto written = line.ValidPayloads();
+        if (written.empty()) {
+            return true;
+        }
+        return link->WaitUntil([&](const std::vector<Bytes>& payloads, const auto&) {
+            return std::find(payloads.begin(), payloads.end(), written.back()) != payloads.end();
+        });
+    }
+
+    // The link's own log holds the source information and then every
+    // message the listener got, and (when asked) its replay gives the
+    // listener's samples.
+    static void ExpectLogOfWhatTheListenerGot(const std::wstring& file, const SampleRecorder& live,
+                                              bool replay = true)
+    {
+        const auto liveSamples = live.Samples();
+        ASSERT_GE(liveSamples.size(), std::size(kNodes));
+        const auto bytes = test::fileBytes(file);
+        ASSERT_TRUE(test::hasMagic(bytes));
+        const auto records = test::records(bytes, 5);
+        const auto raw = live.Records();
+        ASSERT_EQ(records.size(), 1 + raw.size());
+        EXPECT_EQ(records[0][4], FLASH_FILE_SOURCE_INFO);
+        EXPECT_TRUE(std::equal(raw.begin(), raw.end(), records.begin() + 1));
+        if (!replay) {
+            return;
+        }
+
+        const auto replayed = std::make_shared<SampleRecorder>();
+        LogReader::AddListener(file, replayed);
+        const auto replayTimers = std::make_shared<test::ManualTimerQueue>();
+        ASSERT_TRUE(
+            LogReader::UpdateLogReader(LogReaderSettings(file, 0, true, LOG_FILE_TVLOG), {replayTimers, nullptr}));
+        for (int tick = 0; tick < 100000 && LogReader::HasLogReader(file, true); ++tick) {
+            replayTimers->Advance(std::chrono::milliseconds(0));
+        }
+        EXPECT_FALSE(LogReader::HasLogReader(file, true));
+        FlushListeners();
+        EXPECT_EQ(replayed->Samples(), liveSamples);
+    }
+
     static constexpr unsigned kNodes[] = {3, 5, 7};
-    const std::shared_ptr<TappedTerminal> terminal = std::make_shared<TappedTerminal>();
+    static constexpr unsigned kImuHardware = 6;
+    // With the default radio and sampling rates a frame of 40 slots holds
+    // four samples: the decoder counts lost samples by that timing.
+    static constexpr unsigned kImuFrameSize = 4;
+    const test::TempDir lineFolder;
+    std::shared_ptr<TappedTerminal> terminal = std::make_shared<TappedTerminal>();
     std::unique_ptr<sim::SimDevice> device;
 };
 
@@ -248,31 +341,102 @@ TEST_F(SerialSimTest, OwnLogOfTheLinkIsCompleteAfterTheStopAndReplaysTheSamplesT
     link->Disconnect(false, false);
     RunOn(AsyncThread::GetIOContext(ContextType::Logging));
     FlushListeners();
-    const auto liveSamples = live->Samples();
-    ASSERT_GE(liveSamples.size(), std::size(kNodes));
-
-    // Whole records up to the end of the file: the source information, then
-    // every message the listener got.
-    const auto bytes = test::fileBytes(file);
-    ASSERT_TRUE(test::hasMagic(bytes));
-    const auto records = test::records(bytes, 5);
-    const auto raw = live->Records();
-    ASSERT_GT(raw.size(), 40u * std::size(kNodes));
-    ASSERT_EQ(records.size(), 1 + raw.size());
-    EXPECT_EQ(records[0][4], FLASH_FILE_SOURCE_INFO);
-    EXPECT_TRUE(std::equal(raw.begin(), raw.end(), records.begin() + 1));
-
-    const auto replayed = std::make_shared<SampleRecorder>();
-    LogReader::AddListener(file, replayed);
-    const auto replayTimers = std::make_shared<test::ManualTimerQueue>();
-    ASSERT_TRUE(LogReader::UpdateLogReader(LogReaderSettings(file, 0, true, LOG_FILE_TVLOG), {replayTimers, nullptr}));
-    for (int tick = 0; tick < 100000 && LogReader::HasLogReader(file, true); ++tick) {
-        replayTimers->Advance(std::chrono::milliseconds(0));
-    }
-    EXPECT_FALSE(LogReader::HasLogReader(file, true));
-    FlushListeners();
-    EXPECT_EQ(replayed->Samples(), liveSamples);
+    ASSERT_GT(live->Records().size(), 40u * std::size(kNodes));
+    ExpectLogOfWhatTheListenerGot(file, *live);
 }
+
+// How the line goes away under a recording link.
+enum class Outage { Replug, UnansweredKeepAlive };
+
+class RecordingThroughAnOutage : public SerialSimTest, public testing::WithParamInterface<Outage> {};
+
+// A reconnect the user did not ask for keeps the recording: the file goes on
+// growing and still holds every message the listener got.
+TEST_P(RecordingThroughAnOutage, KeepsGrowingAndReplaysEverySampleTheListenerGot)
+{
+    const Outage outage = GetParam();
+    terminal = std::make_shared<TappedTerminal>((lineFolder.Path() / "node").string());
+    MakeImuDevice();
+    ConnectionSettings settings = SerialFor(terminal->LinkPath());
+    settings.reconnectInterval = 1;
+    settings.keepAliveInterval = outage == Outage::UnansweredKeepAlive ? 1 : 0;
+    const auto link = QDPConnection::Make<test::RecordingSerial>(settings, Environment());
+    links.push_back(link);
+    const auto live = std::make_shared<SampleRecorder>();
+    link->AddListener(live);
+    link->AddListener(listener);
+    LogWriterSettings logging;
+    logging.fileSettings.enableLogging = true;
+    logging.fileSettings.logfile = (lineFolder.Path() / "outage.tvlog").wstring();
+    ASSERT_TRUE(link->SetLoggingSettings(logging));
+    const std::wstring file = link->LoggingCheckFileName(logging);
+    AdvanceOnSerial(QDPConnection::kConnectDelay);
+    ASSERT_TRUE(live->WaitForConfigurations({std::begin(kNodes), std::end(kNodes)}));
+    // The nodes' identities are asked for on the link's clock; the data
+    // follow once they are known, as a replay reads them.
+    const auto transformer = link->GetTransformer();
+    const auto identified = [&] {
+        return std::all_of(std::begin(kNodes), std::end(kNodes), [&](unsigned node) {
+            return transformer->getServiceInfo(node).hardwareID == kImuHardware &&
+                   transformer->getSerialInfo(node).serialNr != 0;
+        });
+    };
+    const auto deadline = std::chrono::steady_clock::now() + test::kHangGuard;
+    while (!identified() && std::chrono::steady_clock::now() < deadline) {
+        AdvanceOnSerial(std::chrono::milliseconds(100));
+        FlushListeners();
+    }
+    ASSERT_TRUE(identified());
+    device->Step(20);
+    ASSERT_TRUE(WaitForLastFrame(link, *terminal));
+    RunOn(AsyncThread::GetIOContext(ContextType::Logging));
+    const auto sizeBefore = std::filesystem::file_size(file);
+
+    if (outage == Outage::Replug) {
+        terminal->Replug();
+        ASSERT_TRUE(link->WaitForError());
+    } else {
+        // The echo goes out on the first tick; the fourth finds it
+        // unanswered a third time and reconnects.
+        device->Faults().At(sim::Direction::Receive, sim::FrameKind::Service).dropEvery = 1;
+        for (int tick = 0; tick < 4; ++tick) {
+            AdvanceOnSerial(std::chrono::seconds(1));
+        }
+        RunOn(AsyncThread::GetIOContext(ContextType::Serial));
+        device->Faults().At(sim::Direction::Receive, sim::FrameKind::Service).dropEvery = 0;
+    }
+    AdvanceOnSerial(std::chrono::seconds(1));
+    ASSERT_EQ(Statuses(), (std::vector<test::RecordingListener::Status>{
+                              {true, L"opened"}, {false, kStatusReconnecting}, {true, L"opened"}}));
+    device->Step(20);
+    ASSERT_TRUE(WaitForLastFrame(link, *terminal));
+    RunOn(AsyncThread::GetIOContext(ContextType::Serial));
+    FlushListeners();
+    // The statistics counted on across the reconnect.
+    for (const unsigned node : kNodes) {
+        const auto samples = live->Samples();
+        unsigned long lost = 0;
+        unsigned long received = 0;
+        DataBuffer::GetStats(link->GetName(), node, lost, received);
+        const auto heard = std::count_if(samples.begin(), samples.end(),
+                                         [node](const SampleRecorder::Key& key) { return std::get<0>(key) == node; });
+        EXPECT_EQ(received, static_cast<unsigned long>(heard)) << node;
+    }
+    link->Disconnect(false, false);
+    RunOn(AsyncThread::GetIOContext(ContextType::Logging));
+    FlushListeners();
+
+    EXPECT_GT(std::filesystem::file_size(file), sizeBefore);
+    // A replay takes every service answer it reads for a version answer, so
+    // the questions the silent device left unanswered and asked again make
+    // it decode the nodes otherwise: that log is compared by its records.
+    ExpectLogOfWhatTheListenerGot(file, *live, outage == Outage::Replug);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RecordingThroughAnOutage, testing::Values(Outage::Replug, Outage::UnansweredKeepAlive),
+                         [](const testing::TestParamInfo<Outage>& info) {
+                             return std::string(info.param == Outage::Replug ? "Replug" : "UnansweredKeepAlive");
+                         });
 
 // A data frame that follows its node's configuration on the line is decoded
 // with it, also while the listeners are still busy with earlier calls: the
@@ -380,33 +544,8 @@ private:
 // their configuration (the range factors) and version from the device.
 TEST_F(SerialSimTest, TheListenerGetsEachNodesConfigurationAndTheGeneratedSamples)
 {
-    constexpr unsigned kImuHardware = 6;
-    // With the default radio and sampling rates a frame of 40 slots holds
-    // four samples: the decoder counts lost samples by that timing.
-    constexpr unsigned kFrameSize = 4;
-    sim::SimDevice::Options options;
-    options.seed = 28;
-    device = std::make_unique<sim::SimDevice>(options);
-    TavorinConfig config;
-    auto radio = std::make_shared<RadioConfig>();
-    radio->nSlots = 40;
-    config.AddConfig(radio);
-    auto sampling = std::make_shared<GlobalSamplingConfig>();
-    sampling->frameSize = kFrameSize;
-    config.AddConfig(sampling);
-    auto accelerometer = std::make_shared<AccelConfig>();
-    accelerometer->hardwareScale0 = true;
-    config.AddConfig(accelerometer);
-    config.AddConfig(std::make_shared<GyroConfig>());
-    for (const unsigned address : kNodes) {
-        sim::SimNodeSpec node;
-        node.address = address;
-        node.config = config.GetDeepCopy();
-        node.identity = sim::NodeIdentity::Node(kImuHardware, address);
-        node.channels = {{0, Channel(16, 3, CONFIG_ACCEL)}, {2, Channel(16, 3, CONFIG_GYRO)}};
-        device->AddNode(node);
-    }
-    device->Attach(terminal);
+    constexpr unsigned kFrameSize = kImuFrameSize;
+    const auto accelerometer = MakeImuDevice();
     const auto heard = std::make_shared<NodeListener>();
 
     const auto link = Open(SerialFor(terminal->SlavePath()));

@@ -890,6 +890,10 @@ bool SimDevice::ServeFlash(Node& node, const TavorinCommands& request)
     case FlashClose:
         answers.push_back(Acknowledged<FlashCloseResponse>(!refused && storage.Close()));
         break;
+    case FlashSeek:
+        answers.push_back(Acknowledged<FlashSeekResponse>(
+            !refused && storage.Seek(static_cast<const FlashSeekRequest&>(command).filePointer)));
+        break;
     case FlashFormat:
         if (!refused) {
             storage.Format();

@@ -126,6 +126,16 @@ std::vector<SimReadBlock> SimStorage::Read(std::uint32_t readSize)
     return blocks;
 }
 
+bool SimStorage::Seek(std::uint32_t position)
+{
+    const auto* file = Opened();
+    if (file == nullptr || mode_ != Mode::Reading || position > file->bytes.size()) {
+        return false;
+    }
+    position_ = position;
+    return true;
+}
+
 bool SimStorage::Close()
 {
     mode_ = Mode::Closed;

@@ -93,6 +93,9 @@ public:
     // The blocks of a read from the current position; the position moves on
     // past the bytes read, whatever the faults send.
     std::vector<SimReadBlock> Read(std::uint32_t readSize);
+    // Moves the read position of the file open for reading; false beyond
+    // its end.
+    bool Seek(std::uint32_t position);
     bool Close();
     // Erases every file.
     void Format();

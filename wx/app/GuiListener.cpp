@@ -64,6 +64,15 @@ void GuiListener::StatusUpdate(const std::wstring& source, bool connected, const
         return;
     }
     const wxString port(source);
+    if (!connected && text == tavorin::kStatusReconnecting) {
+        // The link comes back by itself: the port stays open here, so its
+        // "opened" then changes nothing.
+        Defer([message = "Lost " + port + ", reconnecting."](TavorinStudio& frame) {
+            JournalCall("TavorinStudio", "AddLog", LOGLEVEL_WARNING, message);
+            frame.AddLog(LOGLEVEL_WARNING, message);
+        });
+        return;
+    }
     const auto found = std::find(m_openPorts.begin(), m_openPorts.end(), port);
     bool clearFirst = true;
     if (found == m_openPorts.end()) {
