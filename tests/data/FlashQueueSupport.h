@@ -264,6 +264,9 @@ protected:
         }
         case FlashClose:
             return NodeAnswer{{NodeAction::Ack(FlashClose, true)}};
+        case FlashSeek:
+            // This node cannot seek: a download's gaps end it as incomplete.
+            return NodeAnswer{{NodeAction::Ack(FlashSeek, false)}};
         default:
             return NodeAnswer{};
         }
