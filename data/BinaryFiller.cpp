@@ -250,10 +250,19 @@ void BinaryFiller::StartFillFile()
             ChangeNoOfSlots(oldSlots, ignored, false);
         });
     }
+    std::wstring mergeFailure;
     if (!analysisAborted && !removing) {
-        guarded(L"merge", [this, result] { MergeData(result); });
+        mergeFailure = L"the merge did not complete";
+        guarded(L"merge", [this, result, &mergeFailure] { mergeFailure = MergeData(result); });
     }
-    Report(PROGRESS_FILL_LOSS_MERGE, 0, 0, stopRequested ? L"Aborted." : L"Finished.");
+    // "Finished." only when the log holds every byte the job meant to write.
+    std::wstring end = L"Finished.";
+    if (stopRequested) {
+        end = L"Aborted.";
+    } else if (!mergeFailure.empty()) {
+        end = L"Failed: " + mergeFailure;
+    }
+    Report(PROGRESS_FILL_LOSS_MERGE, 0, 0, end);
     CleanUp();
 }
 

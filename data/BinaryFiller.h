@@ -118,7 +118,9 @@ private:
 
     // ---- Merge, statistics and the frame table (BinaryFillerMerge.cpp) ----
     void UpdatePercentages(bool final);
-    void MergeData(bool merge);
+    // Empty when the log is in its place (or was left alone on purpose),
+    // else why the log was not replaced.
+    std::wstring MergeData(bool merge);
     void MarkUnavailable(std::uint32_t addrID, std::uint32_t startSn, std::uint32_t firstAvailable);
     // A frame read from the node's flash takes its place in the table and
     // leaves the pieces' missing frames.
@@ -129,8 +131,9 @@ private:
     void RemoveFromPieces(std::uint32_t addrID, std::uint32_t sn);
     // The nodes whose frames before their flash start are left out.
     std::map<std::uint32_t, bool> SkipBeforeFlash() const;
-    // Puts the merged file in the log's place, or removes it on removal.
-    void ReplaceLog(const std::wstring& tempName) const;
+    // Puts the merged file in the log's place, or removes it on removal;
+    // empty, else why the log could not be replaced.
+    std::wstring ReplaceLog(const std::wstring& tempName) const;
 
     // ---- Node preparation (BinaryFillerPreparation.cpp) ----
     void DeterminePorts();

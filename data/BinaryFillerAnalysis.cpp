@@ -234,7 +234,7 @@ void BinaryFiller::Analysis::Enter(std::uint32_t node, std::uint32_t sn, const s
 
 std::vector<std::uint32_t> BinaryFiller::Analysis::Gap(std::uint32_t node, std::uint32_t from, std::uint32_t to) const
 {
-    const std::uint32_t step = job.transformer->getTimingInfo(node).modulo;
+    const std::uint32_t step = job.transformer->getTimingInfo(node).nSlots;
     if (step != 0 && to > from && (to - from) / step > kLongestGap) {
         TAVORIN_LOG(-1, L"Gap too long to fill: addrID=" << node << L", from sn=" << from << L" to sn=" << to);
         return {};
@@ -247,7 +247,7 @@ void BinaryFiller::Analysis::CountSamples(std::uint32_t node, const std::vector<
     NodeLoss& counts = loss[node];
     counts.recvSince += static_cast<std::uint32_t>(samples.size());
     const Sample& first = samples.front();
-    const std::uint32_t step = job.transformer->getTimingInfo(node).modulo;
+    const std::uint32_t step = job.transformer->getTimingInfo(node).nSlots;
     if (!counts.firstRecord && first.lostSamples != 0) {
         counts.lostSince += first.lostSamples;
         std::vector<std::uint32_t> missing = Gap(node, counts.prevFrame, first.seqNr);

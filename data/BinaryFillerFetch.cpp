@@ -99,7 +99,7 @@ bool BinaryFiller::CheckFrameOffset(std::uint32_t addrID)
         sampleNumbers = node.sampleNumbers;
     }
     const TimingInfo timing = transformer->getTimingInfo(addrID);
-    const std::uint32_t step = timing.modulo;
+    const std::uint32_t step = timing.nSlots;
     if (step != 0 && timing.frameRate / step > 0) {
         const double perPacket = timing.sampleRate / (timing.frameRate / step);
         const double fraction = perPacket - std::floor(perPacket);

@@ -286,7 +286,7 @@ std::map<std::uint32_t, bool> BinaryFiller::SkipBeforeFlash() const
     return decided;
 }
 
-void BinaryFiller::MergeData(bool merge)
+std::wstring BinaryFiller::MergeData(bool merge)
 {
     std::map<std::uint32_t, int> progress;
     for (const auto& node : analyzeInfo.firstSn) {
@@ -299,7 +299,7 @@ void BinaryFiller::MergeData(bool merge)
             }
             Report(PROGRESS_FILL_LOSS_MERGE, node.first, kPieces, L"Merging finished.");
         }
-        return;
+        return {};
     }
 
     LogWriterSettings settings;
@@ -366,7 +366,7 @@ void BinaryFiller::MergeData(bool merge)
         if (!removing) {
             Report(PROGRESS_FILL_LOSS_MERGE, 0, 0, L"Merging failed: " + openError);
         }
-        return;
+        return openError;
     }
     if (!writeFailure.empty()) {
         // The log stays as it was; the incomplete merge goes.
@@ -374,16 +374,16 @@ void BinaryFiller::MergeData(bool merge)
         if (!removing) {
             Report(PROGRESS_FILL_LOSS_MERGE, 0, 0, L"Merging failed: " + writeFailure);
         }
-        return;
+        return writeFailure;
     }
-    ReplaceLog(tempName);
+    return ReplaceLog(tempName);
 }
 
-void BinaryFiller::ReplaceLog(const std::wstring& tempName) const
+std::wstring BinaryFiller::ReplaceLog(const std::wstring& tempName) const
 {
     if (removing) {
         utils::removeFile(tempName);
-        return;
+        return {};
     }
     const std::wstring error = utils::renameFile(tempName, fileName);
     std::error_code ignored;
@@ -391,7 +391,9 @@ void BinaryFiller::ReplaceLog(const std::wstring& tempName) const
     if (!error.empty() && std::filesystem::exists(std::filesystem::path(utils::wstr2str(tempName)), ignored)) {
         TAVORIN_LOG(0, L"Merging failed: " << fileName << L" not replaced by " << tempName << L": " << error);
         Report(PROGRESS_FILL_LOSS_MERGE, 0, 0, L"Merging failed: " + error);
+        return error;
     }
+    return {};
 }
 
 }  // namespace tavorin

@@ -213,6 +213,8 @@ void BinaryFiller::ReEnableTransmit()
             AsyncThread::SetThreadName(*thread, L"Reenable transmit node " + std::to_wstring(addrID));
             requestThreads[addrID] = thread;
         }
+        // The threads use this job: a stop must not let it end before them.
+        const boost::this_thread::disable_interruption uninterruptible;
         for (auto& thread : requestThreads) {
             if (thread.second && thread.second->joinable()) {
                 thread.second->join();

@@ -433,10 +433,10 @@ bool BinaryMerge::UpdateCounter(Run& run, MergeInfo& input, const FlashFile& rec
         MergeInfo& reference = ownReference ? input : run.inputs[static_cast<std::size_t>(run.referenceIndex)];
         const TimingInfo referenceTiming = reference.transform->getTimingInfo(node);
         std::uint8_t phase = 0;
-        if (!reference.transform->getUseSampleCount(node) && referenceTiming.modulo != 0) {
-            phase = static_cast<std::uint8_t>(reference.transform->getLastSn(node) % referenceTiming.modulo);
+        if (!reference.transform->getUseSampleCount(node) && referenceTiming.nSlots != 0) {
+            phase = static_cast<std::uint8_t>(reference.transform->getLastSn(node) % referenceTiming.nSlots);
         }
-        if (referenceTiming.timestampsValid) {
+        if (referenceTiming.valid) {
             number = input.transform->sampleCountToFrameNumber(number, phase, referenceTiming);
         } else if (input.frameCounter == 0 && record.samples->empty()) {
             number = input.transform->sampleCountToFrameNumber(number, phase, input.transform->getTimingInfo(node));

@@ -31,12 +31,22 @@ public:
     // The queue of (source, nodeId) or null; the caller holds the mutex.
     DataBuffer* Find(const std::wstring& source, unsigned nodeId) const
     {
-        for (const auto& buffer : buffers) {
-            if (buffer->Is(source, nodeId)) {
-                return buffer.get();
-            }
-        }
-        return nullptr;
+        const auto found = Position(source, nodeId);
+        return found == buffers.end() ? nullptr : found->get();
+    }
+
+    // The same, kept alive for a caller that releases the mutex.
+    std::shared_ptr<DataBuffer> FindShared(const std::wstring& source, unsigned nodeId) const
+    {
+        const auto found = Position(source, nodeId);
+        return found == buffers.end() ? nullptr : *found;
+    }
+
+    std::vector<std::shared_ptr<DataBuffer>>::const_iterator Position(const std::wstring& source,
+                                                                      unsigned nodeId) const
+    {
+        return std::find_if(buffers.begin(), buffers.end(),
+                            [&](const auto& buffer) { return buffer->Is(source, nodeId); });
     }
 
     DataBuffer& FindOrAdd(const std::wstring& source, unsigned nodeId)
@@ -80,6 +90,18 @@ DataBuffer::DataBuffer(const std::wstring& source, unsigned nodeId, unsigned max
 
 void DataBuffer::AddSample(const Sample& sample)
 {
+    Admit(sample);
+    samples_.push_back(sample);
+}
+
+void DataBuffer::AddSample(Sample&& sample)
+{
+    Admit(sample);
+    samples_.push_back(std::move(sample));
+}
+
+void DataBuffer::Admit(const Sample& sample)
+{
     lostSamples_ += sample.lostSamples;
     ++receivedSamples_;
     const std::size_t n = samples_.size();
@@ -89,16 +111,19 @@ void DataBuffer::AddSample(const Sample& sample)
         // The oldest stay; the newest are dropped.
         samples_.erase(samples_.begin() + maxSize_, samples_.end());
     }
-    samples_.push_back(sample);
 }
 
-std::vector<Sample> DataBuffer::GetSamples(unsigned count, bool newest)
+namespace {
+
+// Takes samples out of `queue` as DataBuffer::GetSamples describes; what
+// stays is left in `queue`.
+std::vector<Sample> takeSamples(std::vector<Sample>& queue, unsigned count, bool newest)
 {
     std::vector<Sample> result;
-    const std::size_t n = samples_.size();
+    const std::size_t n = queue.size();
     if (count == 0) {
         if (newest) {
-            samples_.clear();
+            queue.clear();
         }
         return result;
     }
@@ -110,26 +135,31 @@ std::vector<Sample> DataBuffer::GetSamples(unsigned count, bool newest)
     // asking for "everything" would reserve gigabytes.
     if (count >= n) {
         result.reserve(n);
-        result.swap(samples_);
+        result.swap(queue);
     } else if (newest) {
         result.reserve(count);
-        std::move(samples_.end() - count, samples_.end(), std::back_inserter(result));
-        samples_.clear();
-    } else if (count <= n - count) {
+        std::move(queue.end() - count, queue.end(), std::back_inserter(result));
+        queue.clear();
+    } else if (count < n - count) {
         result.reserve(count);
-        std::move(samples_.begin(), samples_.begin() + count, std::back_inserter(result));
-        samples_.erase(samples_.begin(), samples_.begin() + count);
+        std::move(queue.begin(), queue.begin() + count, std::back_inserter(result));
+        queue.erase(queue.begin(), queue.begin() + count);
     } else {
-        // Fewer stay than are taken: those move, the storage goes to the result.
+        // No more stay than are taken: those move, the storage goes to the
+        // result (a move is cheaper than the shift an erase would make).
         std::vector<Sample> rest;
         rest.reserve(count);
-        std::move(samples_.begin() + count, samples_.end(), std::back_inserter(rest));
-        samples_.resize(count);
-        result.swap(samples_);
-        samples_.swap(rest);
+        std::move(queue.begin() + count, queue.end(), std::back_inserter(rest));
+        queue.resize(count);
+        result.swap(queue);
+        queue.swap(rest);
     }
     return result;
 }
+
+}  // namespace
+
+std::vector<Sample> DataBuffer::GetSamples(unsigned count, bool newest) { return takeSamples(samples_, count, newest); }
 
 void DataBuffer::Receive(const std::wstring& source, unsigned nodeId, const Sample& sample)
 {
@@ -141,12 +171,77 @@ void DataBuffer::Receive(const std::wstring& source, unsigned nodeId, const Samp
     registry.FindOrAdd(source, nodeId).AddSample(sample);
 }
 
-std::vector<Sample> DataBuffer::GetSamples(const std::wstring& source, unsigned nodeId, unsigned count, bool newest)
+void DataBuffer::Receive(const std::wstring& source, unsigned nodeId, std::vector<Sample>&& samples)
 {
+    if (source.empty() || samples.empty()) {
+        return;
+    }
     auto& registry = DataBufferRegistry::Get();
     std::lock_guard<std::mutex> lock(registry.mutex);
-    DataBuffer* buffer = registry.Find(source, nodeId);
-    return buffer == nullptr ? std::vector<Sample>() : buffer->GetSamples(count, newest);
+    DataBuffer& buffer = registry.FindOrAdd(source, nodeId);
+    for (Sample& sample : samples) {
+        buffer.AddSample(std::move(sample));
+    }
+}
+
+// Samples move out of the queue with the registry's lock released: the
+// whole queue is taken under the lock, split outside it, and what stays is
+// put back in front of what arrived meanwhile. The queue's own lock keeps
+// two clients of one queue in turn, so neither sees samples out of order.
+std::vector<Sample> DataBuffer::GetSamples(const std::wstring& source, unsigned nodeId, unsigned count, bool newest)
+{
+    if (count == 0 && !newest) {
+        return {};
+    }
+    auto& registry = DataBufferRegistry::Get();
+    std::shared_ptr<DataBuffer> buffer;
+    std::size_t seen = 0;
+    {
+        std::lock_guard<std::mutex> lock(registry.mutex);
+        buffer = registry.FindShared(source, nodeId);
+        seen = buffer ? buffer->samples_.size() : 0;
+    }
+    if (!buffer) {
+        return {};
+    }
+    std::lock_guard<std::mutex> taking(buffer->takeMutex_);
+    // When all of it goes, the queue's next storage, sized by what arrived
+    // since the last call, as when it changes hands under the lock.
+    std::vector<Sample> fresh;
+    if (newest || count >= seen) {
+        fresh.reserve(seen);
+    }
+    std::vector<Sample> queue;
+    bool whole = false;
+    {
+        std::lock_guard<std::mutex> lock(registry.mutex);
+        queue.swap(buffer->samples_);
+        whole = newest || count >= queue.size();
+        if (whole) {
+            buffer->samples_.swap(fresh);
+        }
+    }
+    if (count >= queue.size()) {
+        return queue;
+    }
+    std::vector<Sample> result = takeSamples(queue, count, newest);
+    if (whole) {
+        return result;
+    }
+    std::vector<Sample> arrived;
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lock(registry.mutex);
+            if (buffer->samples_.empty()) {
+                buffer->samples_.swap(queue);
+                break;
+            }
+            arrived.clear();
+            arrived.swap(buffer->samples_);
+        }
+        queue.insert(queue.end(), std::make_move_iterator(arrived.begin()), std::make_move_iterator(arrived.end()));
+    }
+    return result;
 }
 
 void DataBuffer::GetStats(const std::wstring& source, unsigned nodeId, unsigned long& lost, unsigned long& received)

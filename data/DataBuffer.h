@@ -4,10 +4,12 @@
 // samples are cut away down to the limit.
 //
 // One process-wide mutex guards the registry, the per-source limits and every
-// queue; the static operations hold it for their whole duration.
+// queue; the static operations hold it for their whole duration, except
+// that taking samples holds it only to hand a queue's storage over.
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,9 @@ public:
     // Appends a copy to the queue of (source, nodeId), created on first use
     // with the source's limit. An empty source name is ignored.
     static void Receive(const std::wstring& source, unsigned nodeId, const Sample& sample);
+    // Appends the samples in order, as one Receive each, under one lock
+    // taking; they are moved from.
+    static void Receive(const std::wstring& source, unsigned nodeId, std::vector<Sample>&& samples);
     // Takes samples out of the queue, oldest first (see the member form); empty
     // when there is no such queue.
     static std::vector<Sample> GetSamples(const std::wstring& source, unsigned nodeId, unsigned count, bool newest);
@@ -43,16 +48,21 @@ public:
 
     // The per-queue steps, for a queue the caller owns or under the lock.
     void AddSample(const Sample& sample);
+    void AddSample(Sample&& sample);
     // count 0 takes nothing (and with newest discards the queue); a count
     // that covers the queue takes all of it; otherwise the oldest count, or
     // with newest the newest count with the older ones discarded.
     std::vector<Sample> GetSamples(unsigned count, bool newest);
 
 private:
+    // Counts the sample and makes room for it.
+    void Admit(const Sample& sample);
     bool Is(const std::wstring& source, unsigned nodeId) const { return nodeId_ == nodeId && source_ == source; }
     bool IsOf(const std::wstring& source) const { return source.empty() || source_ == source; }
 
     std::vector<Sample> samples_;
+    // Held by a client taking samples while the queue's storage is out.
+    std::mutex takeMutex_;
     std::uint64_t lostSamples_ = 0;
     std::uint64_t receivedSamples_ = 0;
     std::uint32_t maxSize_;

@@ -214,7 +214,7 @@ bool CSVLogReader::AsyncRead()
         return false;
     }
     // A completion already on its way when the replay goes finds it gone.
-    readTimer.Wait(std::chrono::milliseconds(timerIntervalMs),
+    readTimer.Wait(NextTickDelay(std::chrono::milliseconds(timerIntervalMs), std::chrono::milliseconds(0)),
                    [weak = weak_from_this()](const boost::system::error_code& error) {
                        if (error) {
                            TAVORIN_LOG(1, L"Aborted, " << textOf(error));

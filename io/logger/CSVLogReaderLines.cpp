@@ -11,6 +11,7 @@
 #include "data/Strings.h"
 #include "dll/DebugLog.h"
 #include "io/logger/CSVLogReader.h"
+#include "io/logger/LogColumnGroups.h"
 
 namespace tavorin {
 namespace {
@@ -150,11 +151,6 @@ const LegendGroup kQuaternionGroup{{"quat1", "quat2", "quat3", "quat4"}, "quater
 const LegendGroup kEulerGroup{{"roll", "pitch", "yaw"}, "euler angles"};
 const LegendGroup kStatusGroup{{"cpuTemp", "bat", "extIn"}, "status"};
 const LegendGroup kHighGGroup{{"ax-hg", "ay-hg", "az-hg"}, "high-G acceleration"};
-
-// The main line's status columns, in order: processor temperature,
-// battery, external input.
-constexpr StatusMeasurementID kCSVLogReaderLinesStatusColumns[] = {STATUS_TEMP_INSIDE, STATUS_BAT_VOLTAGE,
-                                                  STATUS_POWER_INPUT_PRESENT};
 
 bool hasName(const Cells& names, std::string_view name)
 {
@@ -321,7 +317,7 @@ unsigned CSVLogReader::parseCSVLine(const std::string& text, Sample& sample) con
     if (c.status && read.Take(3, first)) {
         for (std::size_t k = 0; k < 3; ++k) {
             if (readDouble(cells[first + k], value)) {
-                sample.status[kCSVLogReaderLinesStatusColumns[k]] = StatusValue{false, value, 0};
+                sample.status[kLogStatusColumns[k]] = StatusValue{false, value, 0};
             }
         }
     }

@@ -14,6 +14,7 @@
 #include "dll/DebugLog.h"
 #include "dll/Version.h"
 #include "io/CompressStream.h"
+#include "io/logger/LogColumnGroups.h"
 
 namespace tavorin {
 namespace {
@@ -51,50 +52,13 @@ std::string asComment(const std::wstring& text)
     return comment;
 }
 
-// One group of main-line columns: its legend names and units. A counted
-// group numbers its names from 1.
-struct ColumnGroup {
-    bool (*shown)(const LogColumns&);
-    std::int32_t (*count)(const LogColumns&);
-    const char* legend;
-    const char* units;
-};
-
-bool quaternionShown(const LogColumns& c) { return c.quaternionEuler == 1 || c.quaternionEuler == 3; }
-bool eulerShown(const LogColumns& c) { return c.quaternionEuler == 2 || c.quaternionEuler == 3; }
-
-const ColumnGroup kColumnGroups[] = {
-    {[](const LogColumns& c) { return c.sampleNumber; }, nullptr, ",sampleNr", ",-"},
-    {[](const LogColumns& c) { return c.seqNrSlotIndex; }, nullptr, ",seqNr,slot,index", ",-,-,-"},
-    {[](const LogColumns& c) { return c.nodeID; }, nullptr, ",node-id", ",-"},
-    {[](const LogColumns& c) { return c.lostSamples; }, nullptr, ",lostSamples", ",-"},
-    {[](const LogColumns& c) { return c.accelerometer; }, nullptr, ",ax,ay,az", ",m/s²,m/s²,m/s²"},
-    {[](const LogColumns& c) { return c.compass; }, nullptr, ",cx,cy,cz", ",µT,µT,µT"},
-    {[](const LogColumns& c) { return c.gyroscope; }, nullptr, ",gx,gy,gz", ",°/s,°/s,°/s"},
-    {[](const LogColumns& c) { return c.rssi; }, nullptr, ",rssi", ",dBm"},
-    {[](const LogColumns& c) { return c.rtc; }, nullptr, ",rtc", ",s"},
-    {quaternionShown, nullptr, ",quat1,quat2,quat3,quat4", ",-,-,-,-"},
-    {eulerShown, nullptr, ",roll,pitch,yaw", ",°,°,°"},
-    {nullptr, [](const LogColumns& c) { return c.adc; }, ",adc", ",-"},
-    {[](const LogColumns& c) { return c.status; }, nullptr, ",cpuTemp,bat,extIn", ",°C,V,V"},
-    {[](const LogColumns& c) { return c.accelerometerHighG; }, nullptr, ",ax-hg,ay-hg,az-hg", ",m/s²,m/s²,m/s²"},
-    {[](const LogColumns& c) { return c.pressure; }, nullptr, ",pressure", ",hPa"},
-    {[](const LogColumns& c) { return c.temperature; }, nullptr, ",temp", ",°C"},
-    {nullptr, [](const LogColumns& c) { return c.ima; }, ",ima", ",-"},
-    {nullptr, [](const LogColumns& c) { return c.io; }, ",io", ",-"},
-    {nullptr, [](const LogColumns& c) { return c.custom; }, ",custom", ",-"},
-};
-
-std::string columnsLine(const LogColumns& columns, bool units)
+std::string columnsLine(const LogColumns& columns, LogColumnNaming naming)
 {
-    std::string line = units ? "s" : "timestamp";
-    for (const ColumnGroup& group : kColumnGroups) {
-        if (group.count) {
-            for (std::int32_t number = 1; number <= group.count(columns); ++number) {
-                line += units ? std::string(group.units) : group.legend + std::to_string(number);
-            }
-        } else if (group.shown(columns)) {
-            line += units ? group.units : group.legend;
+    std::string line;
+    for (const LogColumnGroupInfo& group : LogColumnGroups()) {
+        const std::size_t width = LogColumnWidth(group, columns);
+        for (std::size_t index = 0; index < width; ++index) {
+            line += (line.empty() ? "" : ",") + LogColumnName(group, index, naming);
         }
     }
     return line;
@@ -215,12 +179,12 @@ std::string CSVLogWriter::CreateBiasTableString(unsigned node) const
 
 std::string CSVLogWriter::CreateUnits() const
 {
-    return columnsLine(csvSettings.columns, true);
+    return columnsLine(csvSettings.columns, LogColumnNaming::Unit);
 }
 
 std::string CSVLogWriter::CreateLegend(const LogWriterCSVSettings& csvSettings)
 {
-    return columnsLine(csvSettings.columns, false);
+    return columnsLine(csvSettings.columns, LogColumnNaming::Text);
 }
 
 std::string CSVLogWriter::CreateGPSLegend()

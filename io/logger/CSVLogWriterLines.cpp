@@ -10,14 +10,12 @@
 #include "dll/DebugLog.h"
 #include "io/CompressStream.h"
 #include "io/logger/CSVLogWriter.h"
+#include "io/logger/LogColumnGroups.h"
 
 namespace tavorin {
 namespace {
 
 constexpr unsigned kCSVLogWriterLinesStatusMeasurements = 8;
-// The main line's status columns: processor temperature, battery, external input.
-constexpr StatusMeasurementID kCSVLogWriterLinesStatusColumns[] = {STATUS_TEMP_INSIDE, STATUS_BAT_VOLTAGE,
-                                                  STATUS_POWER_INPUT_PRESENT};
 // The GNSS columns after navValid and velValid.
 constexpr unsigned kGPSValueColumns = 20;
 
@@ -173,66 +171,83 @@ std::string CSVLogWriter::SampleToCSV(const DeviceInfo& device, const Sample& sa
 {
     std::string line;
     line.reserve(256);
-    appendTimestamp(line, sample.timestamp);
-    if (columns.sampleNumber) {
-        appendFormat(line, ",%u", sample.sampleNr);
-    }
-    if (columns.seqNrSlotIndex) {
-        appendFormat(line, ",%u,%u,%u", sample.seqNr, sample.slot, sample.index);
-    }
-    if (columns.nodeID) {
-        appendFormat(line, ",%u", device.GetNodeID());
-    }
-    if (columns.lostSamples) {
-        appendFormat(line, ",%u", sample.lostSamples);
-    }
-    if (columns.accelerometer) {
-        appendTriple(line, sample.accelValid, sample.accel);
-    }
-    if (columns.compass) {
-        appendTriple(line, sample.compassValid, sample.compass);
-    }
-    if (columns.gyroscope) {
-        appendTriple(line, sample.gyroValid, sample.gyro);
-    }
-    if (columns.rssi) {
-        appendCell(line, sample.rssiValid, ",%.2lf", sample.rssi);
-    }
-    if (columns.rtc) {
-        appendCount(line, sample.rtcValid, sample.rtc);
-    }
-    if (quaternionColumns(columns.quaternionEuler)) {
-        if (sample.orientationValid) {
-            const Quaternion& q = sample.orientation;
-            appendFormat(line, ",%lg,%lg,%lg,%lg", q.w, q.x, q.y, q.z);
-        } else {
-            appendEmpty(line, 4);
+    for (const LogColumnGroupInfo& group : LogColumnGroups()) {
+        const std::size_t width = LogColumnWidth(group, columns);
+        if (width == 0) {
+            continue;
         }
-    }
-    if (eulerColumns(columns.quaternionEuler)) {
-        appendTriple(line, sample.eulerValid, sample.euler);
-    }
-    appendKeyed(line, sample.adc, 1, columns.adc);
-    if (columns.status) {
-        for (const StatusMeasurementID id : kCSVLogWriterLinesStatusColumns) {
-            const auto entry = sample.status.find(id);
-            appendCell(line, entry != sample.status.end(), ",%.2lf",
-                       entry != sample.status.end() ? entry->second.value : 0.0);
+        const auto count = static_cast<std::int32_t>(width);
+        switch (group.group) {
+        case LogColumnGroup::Timestamp:
+            appendTimestamp(line, sample.timestamp);
+            break;
+        case LogColumnGroup::SampleNumber:
+            appendFormat(line, ",%u", sample.sampleNr);
+            break;
+        case LogColumnGroup::Frame:
+            appendFormat(line, ",%u,%u,%u", sample.seqNr, sample.slot, sample.index);
+            break;
+        case LogColumnGroup::NodeID:
+            appendFormat(line, ",%u", device.GetNodeID());
+            break;
+        case LogColumnGroup::LostSamples:
+            appendFormat(line, ",%u", sample.lostSamples);
+            break;
+        case LogColumnGroup::Accel:
+            appendTriple(line, sample.accelValid, sample.accel);
+            break;
+        case LogColumnGroup::Compass:
+            appendTriple(line, sample.compassValid, sample.compass);
+            break;
+        case LogColumnGroup::Gyro:
+            appendTriple(line, sample.gyroValid, sample.gyro);
+            break;
+        case LogColumnGroup::Rssi:
+            appendCell(line, sample.rssiValid, ",%.2lf", sample.rssi);
+            break;
+        case LogColumnGroup::Rtc:
+            appendCount(line, sample.rtcValid, sample.rtc);
+            break;
+        case LogColumnGroup::Quat:
+            if (sample.orientationValid) {
+                const Quaternion& q = sample.orientation;
+                appendFormat(line, ",%lg,%lg,%lg,%lg", q.w, q.x, q.y, q.z);
+            } else {
+                appendEmpty(line, 4);
+            }
+            break;
+        case LogColumnGroup::Euler:
+            appendTriple(line, sample.eulerValid, sample.euler);
+            break;
+        case LogColumnGroup::Adc:
+            appendKeyed(line, sample.adc, 1, count);
+            break;
+        case LogColumnGroup::Status:
+            for (const StatusMeasurementID id : kLogStatusColumns) {
+                const auto entry = sample.status.find(id);
+                appendCell(line, entry != sample.status.end(), ",%.2lf",
+                           entry != sample.status.end() ? entry->second.value : 0.0);
+            }
+            break;
+        case LogColumnGroup::AccelHighG:
+            appendTriple(line, sample.accelHighGValid, sample.accelHighG);
+            break;
+        case LogColumnGroup::Pressure:
+            appendOptional(line, sample.pressureValid, sample.pressure);
+            break;
+        case LogColumnGroup::Temperature:
+            appendOptional(line, sample.temperatureValid, sample.temperature);
+            break;
+        case LogColumnGroup::Ima:
+            appendIMA(line, sample.ima, count);
+            break;
+        case LogColumnGroup::Io:
+            appendKeyed(line, sample.io, 0, count);
+            break;
+        case LogColumnGroup::Custom:
+            appendCustom(line, sample.custom, channels, count);
+            break;
         }
-    }
-    if (columns.accelerometerHighG) {
-        appendTriple(line, sample.accelHighGValid, sample.accelHighG);
-    }
-    if (columns.pressure) {
-        appendOptional(line, sample.pressureValid, sample.pressure);
-    }
-    if (columns.temperature) {
-        appendOptional(line, sample.temperatureValid, sample.temperature);
-    }
-    appendIMA(line, sample.ima, columns.ima);
-    appendKeyed(line, sample.io, 0, columns.io);
-    if (columns.custom > 0) {
-        appendCustom(line, sample.custom, channels, columns.custom);
     }
     return line;
 }

@@ -27,6 +27,8 @@ namespace {
 constexpr std::uint64_t kMicrosecondsPerMs = 1000;
 constexpr std::uint64_t kLongestTickUs = 1000000;
 constexpr std::chrono::milliseconds kLongestPause{10};
+// How far a replay may fall behind its schedule and still catch up.
+constexpr std::chrono::milliseconds kMostBehind{100};
 
 std::shared_ptr<TimerQueue> timersOf(const ReplayEnvironment& environment)
 {
@@ -34,6 +36,14 @@ std::shared_ptr<TimerQueue> timersOf(const ReplayEnvironment& environment)
         return environment.timers;
     }
     return std::make_shared<AsioTimerQueue>(AsyncThread::GetIOContext(ContextType::Replay));
+}
+
+std::function<std::chrono::steady_clock::time_point()> clockOf(const ReplayEnvironment& environment)
+{
+    if (environment.now || environment.timers) {
+        return environment.now;
+    }
+    return [] { return std::chrono::steady_clock::now(); };
 }
 
 bool canOpen(const std::wstring& file)
@@ -102,10 +112,15 @@ void LogReader::CalculateReadInterval()
     const ReadPacing pacing = CalculateReadInterval(readInterval);
     timerIntervalMs = pacing.timerIntervalMs;
     samplesPerTick = pacing.samplesPerTick;
+    // A new pace starts from the next tick.
+    this->pacing = false;
 }
 
 LogReader::LogReader(const LogReaderSettings& settings, const ReplayEnvironment& environment)
-    : LogReaderSettings(settings), readTimer(timersOf(environment)), pauseStep(environment.pause)
+    : LogReaderSettings(settings),
+      readTimer(timersOf(environment)),
+      pauseStep(environment.pause),
+      pacingClock(clockOf(environment))
 {
     {
         const std::lock_guard<std::mutex> lock(defaultListenersMutex);
@@ -168,6 +183,44 @@ void LogReader::Pause(std::chrono::milliseconds step, const ReplayInterrupt& int
         pauseStep(step, interrupt);
     } else {
         interrupt.WaitFor(step);
+    }
+}
+
+std::chrono::milliseconds LogReader::NextTickDelay(std::chrono::milliseconds period, std::chrono::milliseconds extra)
+{
+    const std::chrono::milliseconds pauses = std::exchange(tickPauses, std::chrono::milliseconds(0));
+    if (!pacingClock) {
+        return period + extra;
+    }
+    const auto now = pacingClock();
+    const auto interval = period + pauses + extra;
+    if (!pacing || now - (tickDue + interval) > kMostBehind) {
+        pacing = true;
+        tickDue = now + period + extra;
+    } else {
+        tickDue += interval;
+    }
+    return std::max(std::chrono::milliseconds(0), std::chrono::floor<std::chrono::milliseconds>(tickDue - now));
+}
+
+void LogReader::PauseInTick(std::chrono::milliseconds length, const ReplayInterrupt& interrupt)
+{
+    tickPauses += length;
+    if (!pacingClock || !pacing) {
+        while (length.count() > 0 && !interrupt.IsSet()) {
+            const auto step = std::min(length, kLongestPause);
+            Pause(step, interrupt);
+            length -= step;
+        }
+        return;
+    }
+    const auto until = tickDue + tickPauses;
+    while (!interrupt.IsSet()) {
+        const auto left = std::chrono::floor<std::chrono::milliseconds>(until - pacingClock());
+        if (left.count() <= 0) {
+            break;
+        }
+        Pause(std::min(left, kLongestPause), interrupt);
     }
 }
 

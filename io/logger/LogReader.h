@@ -46,7 +46,7 @@ private:
     mutable std::condition_variable changed;
 };
 
-// What a replay is made with besides its settings; production leaves both
+// What a replay is made with besides its settings; production leaves all
 // empty, tests put a manual clock and a recording pause in.
 struct ReplayEnvironment {
     // Carries the read ticks; the Replay context's clock when empty.
@@ -54,6 +54,10 @@ struct ReplayEnvironment {
     // One pause of at most 10 ms inside a tick, which may end early when
     // interrupted; a wait on the interrupt when empty.
     std::function<void(std::chrono::milliseconds, const ReplayInterrupt&)> pause;
+    // The clock ticks and pauses are paced on, so that the time a tick takes
+    // does not stretch the period. The steady clock when timers is empty;
+    // with timers given and no clock every wait is the whole nominal length.
+    std::function<std::chrono::steady_clock::time_point()> now = nullptr;
 };
 
 // Milliseconds from the end of one tick to the next and the samples a tick
@@ -136,6 +140,15 @@ protected:
     void Close();
     // One pause of at most 10 ms.
     void Pause(std::chrono::milliseconds step, const ReplayInterrupt& interrupt) const;
+    // The wait before the next tick: a period after the last tick fell due,
+    // plus the pauses that tick made and `extra`. A replay more than a
+    // moment behind starts afresh instead of catching up in a burst.
+    // Called with readMutex held.
+    std::chrono::milliseconds NextTickDelay(std::chrono::milliseconds period, std::chrono::milliseconds extra);
+    // Pauses until `length` more has passed since the tick fell due, counted
+    // over the tick's pauses so far, in steps of at most 10 ms, until
+    // interrupted. Called with readMutex held.
+    void PauseInTick(std::chrono::milliseconds length, const ReplayInterrupt& interrupt);
 
     std::mutex readMutex;
     std::uint32_t timerIntervalMs = 5;
@@ -158,6 +171,12 @@ private:
     std::mutex listenersMutex;
     Listeners listeners;
     const std::function<void(std::chrono::milliseconds, const ReplayInterrupt&)> pauseStep;
+    const std::function<std::chrono::steady_clock::time_point()> pacingClock;
+    // Under readMutex: whether tickDue holds a time, when the running tick
+    // fell due, and the pauses it made so far.
+    bool pacing = false;
+    std::chrono::steady_clock::time_point tickDue;
+    std::chrono::milliseconds tickPauses{0};
 
     static std::map<std::wstring, std::shared_ptr<LogReader>> logreaders;
     static std::mutex logreadersMutex;

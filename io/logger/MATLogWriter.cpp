@@ -14,6 +14,7 @@
 #include "data/config/OtherAxisConfig.h"
 #include "data/config/SpecificSensorSettings.h"
 #include "dll/DebugLog.h"
+#include "io/logger/LogColumnGroups.h"
 
 namespace tavorin {
 namespace {
@@ -24,71 +25,19 @@ constexpr std::uint64_t kGPSColumns = 21;
 constexpr std::uint64_t kMATLogWriterStatusColumns = 9;
 constexpr unsigned kMATLogWriterStatusMeasurements = 8;
 
-// The groups of main columns, in column order.
-enum class Group {
-    Timestamp,
-    SampleNr,
-    Frame,
-    NodeID,
-    LostSamples,
-    Accel,
-    Compass,
-    Gyro,
-    Rssi,
-    Rtc,
-    Quat,
-    Euler,
-    Adc,
-    Status,
-    AccelHighG,
-    Pressure,
-    Temperature,
-    Ima,
-    Io,
-    Custom,
-};
-
 struct GroupColumns {
-    Group group;
+    LogColumnGroup group;
     std::uint64_t width;
 };
-
-std::uint64_t countOf(std::int32_t count)
-{
-    return count > 0 ? static_cast<std::uint64_t>(count) : 0;
-}
 
 // The enabled groups of the settings with their widths.
 std::vector<GroupColumns> layoutOf(const LogColumns& c)
 {
-    const bool quat = c.quaternionEuler == 1 || c.quaternionEuler == 3;
-    const bool euler = c.quaternionEuler == 2 || c.quaternionEuler == 3;
-    const std::vector<std::pair<bool, GroupColumns>> all = {
-        {true, {Group::Timestamp, 1}},
-        {c.sampleNumber, {Group::SampleNr, 1}},
-        {c.seqNrSlotIndex, {Group::Frame, 3}},
-        {c.nodeID, {Group::NodeID, 1}},
-        {c.lostSamples, {Group::LostSamples, 1}},
-        {c.accelerometer, {Group::Accel, 3}},
-        {c.compass, {Group::Compass, 3}},
-        {c.gyroscope, {Group::Gyro, 3}},
-        {c.rssi, {Group::Rssi, 1}},
-        {c.rtc, {Group::Rtc, 1}},
-        {quat, {Group::Quat, 4}},
-        {euler, {Group::Euler, 3}},
-        {c.adc > 0, {Group::Adc, countOf(c.adc)}},
-        {c.status, {Group::Status, 3}},
-        {c.accelerometerHighG, {Group::AccelHighG, 3}},
-        {c.pressure, {Group::Pressure, 1}},
-        {c.temperature, {Group::Temperature, 1}},
-        {c.ima > 0, {Group::Ima, countOf(c.ima)}},
-        {c.io > 0, {Group::Io, countOf(c.io)}},
-        {c.custom > 0, {Group::Custom, countOf(c.custom)}},
-    };
     std::vector<GroupColumns> layout;
-    for (const auto& [enabled, columns] : all) {
-        if (enabled) {
-            layout.push_back(columns);
+    for (const LogColumnGroupInfo& group : LogColumnGroups()) {
+        const std::size_t width = LogColumnWidth(group, c);
+        if (width > 0) {
+            layout.push_back({group.group, width});
         }
     }
     return layout;
@@ -101,42 +50,6 @@ std::uint64_t widthOf(const std::vector<GroupColumns>& layout)
         width += columns.width;
     }
     return width;
-}
-
-std::vector<std::string> counted(const std::string& prefix, std::uint64_t count)
-{
-    std::vector<std::string> names;
-    for (std::uint64_t k = 1; k <= count; ++k) {
-        names.push_back(prefix + std::to_string(k));
-    }
-    return names;
-}
-
-std::vector<std::string> namesOf(const GroupColumns& columns)
-{
-    switch (columns.group) {
-    case Group::Timestamp: return {"timestamp"};
-    case Group::SampleNr: return {"sampleNr"};
-    case Group::Frame: return {"seqNr", "slot", "index"};
-    case Group::NodeID: return {"nodeID"};
-    case Group::LostSamples: return {"lostSamples"};
-    case Group::Accel: return {"ax", "ay", "az"};
-    case Group::Compass: return {"cx", "cy", "cz"};
-    case Group::Gyro: return {"gx", "gy", "gz"};
-    case Group::Rssi: return {"rssi"};
-    case Group::Rtc: return {"rtc"};
-    case Group::Quat: return {"quat1", "quat2", "quat3", "quat4"};
-    case Group::Euler: return {"roll", "pitch", "yaw"};
-    case Group::Adc: return counted("adc", columns.width);
-    case Group::Status: return {"cpuTemp", "bat", "extIn"};
-    case Group::AccelHighG: return {"axhg", "ayhg", "azhg"};
-    case Group::Pressure: return {"pressure"};
-    case Group::Temperature: return {"temp"};
-    case Group::Ima: return counted("ima", columns.width);
-    case Group::Io: return counted("io", columns.width);
-    case Group::Custom: return counted("custom", columns.width);
-    }
-    return {};
 }
 
 // Writes consecutive cells of one row, from a starting column.
@@ -257,9 +170,10 @@ bool MATLogWriter::IsFormatSupported() const
 std::vector<std::string> MATLogWriter::GetColumnNames() const
 {
     std::vector<std::string> names;
-    for (const GroupColumns& columns : layoutOf(matSettings.columns)) {
-        for (std::string& name : namesOf(columns)) {
-            names.push_back(std::move(name));
+    for (const LogColumnGroupInfo& group : LogColumnGroups()) {
+        const std::size_t width = LogColumnWidth(group, matSettings.columns);
+        for (std::size_t index = 0; index < width; ++index) {
+            names.push_back(LogColumnName(group, index, LogColumnNaming::MAT));
         }
     }
     return names;
@@ -414,77 +328,77 @@ void MATLogWriter::WriteMainRow(unsigned node, MatArrayInfo& table, const Sample
         RowCursor row(table, start);
         start += group.width;
         switch (group.group) {
-        case Group::Timestamp:
+        case LogColumnGroup::Timestamp:
             row.Put(sample.timestamp);
             break;
-        case Group::SampleNr:
+        case LogColumnGroup::SampleNumber:
             row.Put(sample.sampleNr);
             break;
-        case Group::Frame:
+        case LogColumnGroup::Frame:
             row.Put(sample.seqNr);
             row.Put(sample.slot);
             row.Put(sample.index);
             break;
-        case Group::NodeID:
+        case LogColumnGroup::NodeID:
             row.Put(CachedNodeID(node));
             break;
-        case Group::LostSamples:
+        case LogColumnGroup::LostSamples:
             row.Put(sample.lostSamples);
             break;
-        case Group::Accel:
+        case LogColumnGroup::Accel:
             row.PutIf(sample.accelValid, sample.accel);
             break;
-        case Group::Compass:
+        case LogColumnGroup::Compass:
             row.PutIf(sample.compassValid, sample.compass);
             break;
-        case Group::Gyro:
+        case LogColumnGroup::Gyro:
             row.PutIf(sample.gyroValid, sample.gyro);
             break;
-        case Group::Rssi:
+        case LogColumnGroup::Rssi:
             row.PutIf(sample.rssiValid, sample.rssi);
             break;
-        case Group::Rtc:
+        case LogColumnGroup::Rtc:
             row.PutIf(sample.rtcValid, sample.rtc);
             break;
-        case Group::Quat: {
+        case LogColumnGroup::Quat: {
             const Quaternion& q = sample.orientation;
             row.PutIf(sample.orientationValid, std::array<double, 4>{q.w, q.x, q.y, q.z});
             break;
         }
-        case Group::Euler:
+        case LogColumnGroup::Euler:
             row.PutIf(sample.eulerValid, sample.euler);
             break;
-        case Group::Adc:
+        case LogColumnGroup::Adc:
             for (std::uint32_t key = 1; key <= group.width; ++key) {
                 row.PutFound(sample.adc, key);
             }
             break;
-        case Group::Status:
-            for (const StatusMeasurementID id : {STATUS_TEMP_INSIDE, STATUS_BAT_VOLTAGE, STATUS_POWER_INPUT_PRESENT}) {
+        case LogColumnGroup::Status:
+            for (const StatusMeasurementID id : kLogStatusColumns) {
                 const auto found = sample.status.find(id);
                 row.PutIf(found != sample.status.end(), found != sample.status.end() ? found->second.value : 0.0);
             }
             break;
-        case Group::AccelHighG:
+        case LogColumnGroup::AccelHighG:
             row.PutIf(sample.accelHighGValid, sample.accelHighG);
             break;
-        case Group::Pressure:
+        case LogColumnGroup::Pressure:
             row.PutIf(sample.pressureValid, sample.pressure);
             break;
-        case Group::Temperature:
+        case LogColumnGroup::Temperature:
             row.PutIf(sample.temperatureValid, sample.temperature);
             break;
-        case Group::Ima:
+        case LogColumnGroup::Ima:
             for (std::uint64_t k = 0; k < group.width && k < sample.ima.size(); ++k) {
                 row.Put(sample.ima[k]);
             }
             break;
-        case Group::Io:
+        case LogColumnGroup::Io:
             for (std::uint32_t key = 0; key < group.width; ++key) {
                 row.PutFound(sample.io, key);
             }
             break;
-        case Group::Custom:
+        case LogColumnGroup::Custom:
             if (hasCustomValue(sample)) {
                 const auto channels =
                     nodes.channelMap ? nodes.channelMap(sourceName, node) : std::map<unsigned, Channel>();

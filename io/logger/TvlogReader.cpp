@@ -15,7 +15,6 @@ namespace tavorin {
 
 namespace {
 
-constexpr std::chrono::milliseconds kPauseStep{10};
 // Samples a tick may deliver beyond its quota before the next wait gets
 // longer, in milliseconds of replay.
 constexpr std::uint64_t kBacklogSpanMs = 10;
@@ -55,12 +54,13 @@ bool TvlogReader::AsyncRead()
     if (!autoRead || finished) {
         return false;
     }
-    std::chrono::milliseconds delay(timerIntervalMs);
+    std::chrono::milliseconds extra(0);
     if (timerIntervalMs != 0 &&
         backlog > static_cast<std::int64_t>(std::uint64_t{samplesPerTick} * kBacklogSpanMs / timerIntervalMs)) {
         backlog = 0;
-        delay += std::chrono::milliseconds(kBacklogSpanMs);
+        extra = std::chrono::milliseconds(kBacklogSpanMs);
     }
+    const std::chrono::milliseconds delay = NextTickDelay(std::chrono::milliseconds(timerIntervalMs), extra);
     // A completion already on its way when the replay goes finds it gone.
     readTimer.Wait(delay, [weak = weak_from_this()](const boost::system::error_code& error) {
         if (error) {
@@ -161,12 +161,7 @@ void TvlogReader::Deliver(const FlashFile& record, std::int64_t surplus)
 
 void TvlogReader::PauseBetweenSamples()
 {
-    std::chrono::milliseconds remaining(timerIntervalMs / samplesPerTick);
-    while (remaining.count() > 0 && !interruptRead.IsSet()) {
-        const auto step = std::min(remaining, kPauseStep);
-        Pause(step, interruptRead);
-        remaining -= step;
-    }
+    PauseInTick(std::chrono::milliseconds(timerIntervalMs / samplesPerTick), interruptRead);
 }
 
 LogReader::SamplesByNode TvlogReader::getSamples(unsigned int count)

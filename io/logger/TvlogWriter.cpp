@@ -60,11 +60,6 @@ std::vector<std::uint8_t> nodeHeaders(unsigned node, bool routed, const std::sha
     return GeneralProtocolHeader::getBytes(headers);
 }
 
-void write(std::ostream& out, const std::vector<std::uint8_t>& bytes)
-{
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
 // A fresh uncompressed file beside the target.
 std::unique_ptr<CompressedWriter> createPartFile(const std::wstring& target)
 {
@@ -102,14 +97,14 @@ TvlogWriter::TvlogWriter(const LogWriterSettings& settings, const std::wstring& 
     const std::vector<std::uint8_t> info = GetInfoBytes(node, device, false);
     if (!info.empty()) {
         initialized = true;
-        write(*out, info);
+        Put(*out, info);
         rawFileInfo.headerBytes += info.size();
     }
     if (flashFile.filename == kConfigFileName) {
         std::vector<std::uint8_t> frame(5);
         utils::setUnsigned(frame.data(), flashFile.filesize + 5, 32);
         frame[4] = FLASH_FILE_NODE_CONFIG;
-        write(*out, frame);
+        Put(*out, frame);
         rawFileInfo.headerBytes += frame.size();
     }
 }
@@ -184,7 +179,12 @@ void TvlogWriter::WriteToFile(const std::vector<std::uint8_t>& bytes, std::size_
 
 bool TvlogWriter::SplitDue()
 {
-    if (fileSettings.maxDuration <= 0 && fileSettings.maxFileSize <= 0) {
+    // The file cannot be larger than what it held and what went in since:
+    // below the limit there is nothing to ask the file system. The bound
+    // only changes under callMutex, held here.
+    const bool belowLimit = fileSettings.maxFileSize <= 0 ||
+                            (sizeBound && *sizeBound < static_cast<std::uint64_t>(fileSettings.maxFileSize));
+    if (fileSettings.maxDuration <= 0 && belowLimit) {
         return false;
     }
     const std::lock_guard<std::mutex> files(filesMutex);
@@ -198,7 +198,7 @@ bool TvlogWriter::SplitDue()
             split = last - fileStartTime >= static_cast<double>(fileSettings.maxDuration);
         }
     }
-    if (fileSettings.maxFileSize > 0) {
+    if (!belowLimit) {
         const std::wstring name = GetActiveFileNameUnlocked(0);
         if (!name.empty()) {
             // The size on disk: what the stream still buffers is not counted.
@@ -259,13 +259,18 @@ void TvlogWriter::WriteLocked(const std::vector<std::uint8_t>& bytes, std::size_
     }
     CompressedWriter& out = *Output();
     if (offset == AppendOffset) {
-        write(out, bytes);
+        Put(out, bytes);
         CheckWritten(out);
         return;
     }
-    out.seekp(static_cast<std::streamoff>(rawFileInfo.headerBytes + offset));
-    write(out, bytes);
+    const std::uint64_t position = rawFileInfo.headerBytes + offset;
+    out.seekp(static_cast<std::streamoff>(position));
+    Put(out, bytes);
     CheckWritten(out);
+    // A block beyond the end leaves a gap the file holds too.
+    if (sizeBound && *sizeBound < position + bytes.size()) {
+        sizeBound = position + bytes.size();
+    }
     rawFileInfo.received = offset + bytes.size();
     rawFileInfo.arrived.Add(offset, rawFileInfo.received);
     // Of unknown size, the file stays open for every block until the close;
@@ -273,6 +278,36 @@ void TvlogWriter::WriteLocked(const std::vector<std::uint8_t>& bytes, std::size_
     if (rawFileInfo.expectedSize != 0 && rawFileInfo.arrived.Complete(rawFileInfo.expectedSize)) {
         TAVORIN_LOG(0, L"rawfile " << rawFileInfo.fileName << L" is complete");
         Close(false);
+    }
+}
+
+void TvlogWriter::Put(std::ostream& out, const char* bytes, std::size_t count)
+{
+    out.write(bytes, static_cast<std::streamsize>(count));
+    if (sizeBound) {
+        *sizeBound += count;
+    }
+}
+
+void TvlogWriter::Put(std::ostream& out, const std::vector<std::uint8_t>& bytes)
+{
+    Put(out, reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+void TvlogWriter::StartSizeBound()
+{
+    sizeBound.reset();
+    // A compressor may emit more bytes than it takes in, and a download
+    // into a compressed name goes through another file first: the size of
+    // those is asked every time.
+    if (fileSettings.maxFileSize <= 0 || rawFileInfo.fileName.empty() ||
+        CompressedStream::GetCompressionScheme(rawFileInfo.fileName) != None) {
+        return;
+    }
+    std::error_code error;
+    const std::uintmax_t existing = fs::file_size(fs::path(rawFileInfo.fileName), error);
+    if (!error) {
+        sizeBound = existing;
     }
 }
 
@@ -310,6 +345,7 @@ void TvlogWriter::OpenTvlogFile(bool split)
 
     rawFileInfo = RawFileInfo();
     rawFileInfo.fileName = GetActiveFileNameUnlocked(0);
+    StartSizeBound();
     rawFileInfo.expectedSize = flashFile.filesize;
     rawFileInfo.createTime = flashFile.createTime;
     rawFileInfo.modifyTime = flashFile.modifyTime;
@@ -331,17 +367,17 @@ void TvlogWriter::OpenTvlogFile(bool split)
         return;
     }
     if (created || fileSettings.existBehaviour != EXIST_APPEND) {
-        out->write(kTvlogWriterMagic.data(), kTvlogWriterMagic.size());
+        Put(*out, kTvlogWriterMagic.data(), kTvlogWriterMagic.size());
         rawFileInfo.headerBytes += kTvlogWriterMagic.size();
         const std::vector<std::uint8_t> info = writeSourceInfo ? SourceInfoRecord() : std::vector<std::uint8_t>();
-        write(*out, info);
+        Put(*out, info);
         rawFileInfo.headerBytes += info.size();
     }
     if (rawFileInfo.expectedSize != 0) {
         const std::vector<char> zeros(kReservePiece, 0);
         for (std::uint64_t left = rawFileInfo.expectedSize; left > 0;) {
             const std::size_t piece = left < kReservePiece ? static_cast<std::size_t>(left) : kReservePiece;
-            out->write(zeros.data(), static_cast<std::streamsize>(piece));
+            Put(*out, zeros.data(), piece);
             left -= piece;
         }
         out->seekp(static_cast<std::streamoff>(rawFileInfo.headerBytes));

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -66,6 +68,11 @@ private:
     std::vector<std::uint8_t> SourceInfoRecord() const;
     // Where the bytes go: the download's temporary, else file index 0.
     CompressedWriter* Output();
+    // Every byte of the open file goes through here, so that its size is
+    // known without asking the file system.
+    void Put(std::ostream& out, const char* bytes, std::size_t count);
+    void Put(std::ostream& out, const std::vector<std::uint8_t>& bytes);
+    void StartSizeBound();
     void FinishCompressedDownload();
     void SetModificationTime() const;
     bool IsDownload() const { return !flashFile.filename.empty(); }
@@ -77,6 +84,10 @@ private:
     // Newest sample time of the source when the open file took its first
     // record with a duration limit; 0 while not taken.
     double fileStartTime = 0;
+    // What the open file can hold at most: its bytes when opened and all
+    // handed to the stream since, buffered ones too. Empty where only the
+    // file system knows.
+    std::optional<std::uint64_t> sizeBound;
     // Held across a whole WriteToFile and Close, so a Close never falls
     // between a split's close and open.
     std::mutex callMutex;

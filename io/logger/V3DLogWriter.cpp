@@ -15,39 +15,6 @@
 namespace tavorin {
 namespace {
 
-using Quantity = V3DLogWriter::Quantity;
-
-// Fixed groups of the column table, in file order; counted groups stand
-// where their switch falls.
-struct FixedGroup {
-    bool (*on)(const LogColumns&);
-    Quantity quantity;
-    std::vector<const char*> stems;
-};
-
-struct CountedGroup {
-    std::int32_t (*count)(const LogColumns&);
-    Quantity quantity;
-    const char* prefix;
-};
-
-void appendFixed(std::vector<V3DLogWriter::NodeColumn>& columns, const FixedGroup& group)
-{
-    unsigned index = 0;
-    for (const char* stem : group.stems) {
-        columns.push_back({group.quantity, index++, stem});
-    }
-}
-
-void appendCounted(std::vector<V3DLogWriter::NodeColumn>& columns, const CountedGroup& group, const LogColumns& on)
-{
-    const std::int32_t count = group.count(on);
-    for (std::int32_t n = 0; n < count; ++n) {
-        columns.push_back({group.quantity, static_cast<unsigned>(n),
-                           group.prefix + std::to_string(n + 1) + "_"});
-    }
-}
-
 void appendGeneral(std::string& line, const std::string& separator, double value)
 {
     char text[32];
@@ -94,33 +61,31 @@ bool keyed(const Map& map, Key key, double& value)
 // The value of a general ("%g") column of a node's present sample.
 bool generalValue(const V3DLogWriter::NodeColumn& column, const Sample& sample, double& value)
 {
-    static constexpr StatusMeasurementID kStatusIDs[] = {STATUS_TEMP_INSIDE, STATUS_BAT_VOLTAGE,
-                                                         STATUS_POWER_INPUT_PRESENT};
     const unsigned i = column.index;
-    switch (column.quantity) {
-    case Quantity::Accel: return present(sample.accelValid, sample.accel, i, value);
-    case Quantity::Compass: return present(sample.compassValid, sample.compass, i, value);
-    case Quantity::Gyro: return present(sample.gyroValid, sample.gyro, i, value);
-    case Quantity::AccelHighG: return present(sample.accelHighGValid, sample.accelHighG, i, value);
-    case Quantity::Euler: return present(sample.eulerValid, sample.euler, i, value);
-    case Quantity::Quat: {
+    switch (column.group) {
+    case LogColumnGroup::Accel: return present(sample.accelValid, sample.accel, i, value);
+    case LogColumnGroup::Compass: return present(sample.compassValid, sample.compass, i, value);
+    case LogColumnGroup::Gyro: return present(sample.gyroValid, sample.gyro, i, value);
+    case LogColumnGroup::AccelHighG: return present(sample.accelHighGValid, sample.accelHighG, i, value);
+    case LogColumnGroup::Euler: return present(sample.eulerValid, sample.euler, i, value);
+    case LogColumnGroup::Quat: {
         const Quaternion& q = sample.orientation;
         value = std::array<double, 4>{q.w, q.x, q.y, q.z}[i];
         return sample.orientationValid;
     }
-    case Quantity::Rssi: value = sample.rssi; return sample.rssiValid;
-    case Quantity::Pressure: value = sample.pressure; return sample.pressureValid;
-    case Quantity::Temperature: value = sample.temperature; return sample.temperatureValid;
-    case Quantity::Adc: return keyed(sample.adc, i + 1, value);
-    case Quantity::Io: return keyed(sample.io, i, value);
-    case Quantity::Ima:
+    case LogColumnGroup::Rssi: value = sample.rssi; return sample.rssiValid;
+    case LogColumnGroup::Pressure: value = sample.pressure; return sample.pressureValid;
+    case LogColumnGroup::Temperature: value = sample.temperature; return sample.temperatureValid;
+    case LogColumnGroup::Adc: return keyed(sample.adc, i + 1, value);
+    case LogColumnGroup::Io: return keyed(sample.io, i, value);
+    case LogColumnGroup::Ima:
         if (i >= sample.ima.size()) {
             return false;
         }
         value = sample.ima[i];
         return true;
-    case Quantity::Status: {
-        const auto entry = sample.status.find(kStatusIDs[i]);
+    case LogColumnGroup::Status: {
+        const auto entry = sample.status.find(kLogStatusColumns[i]);
         if (entry == sample.status.end()) {
             return false;
         }
@@ -150,47 +115,17 @@ bool V3DLogWriter::IsFormatSupported() const
 
 std::vector<V3DLogWriter::NodeColumn> V3DLogWriter::NodeColumns(const LogColumns& on)
 {
-    const std::vector<FixedGroup> head = {
-        {[](const LogColumns& c) { return c.sampleNumber; }, Quantity::SampleNumber, {"sampleNr_"}},
-        {[](const LogColumns& c) { return c.seqNrSlotIndex; }, Quantity::SeqNr, {"seqNr_"}},
-        {[](const LogColumns& c) { return c.seqNrSlotIndex; }, Quantity::Slot, {"slot_"}},
-        {[](const LogColumns& c) { return c.seqNrSlotIndex; }, Quantity::Index, {"index_"}},
-        {[](const LogColumns& c) { return c.nodeID; }, Quantity::NodeID, {"node-id_"}},
-        {[](const LogColumns& c) { return c.lostSamples; }, Quantity::LostSamples, {"lostSamples_"}},
-        {[](const LogColumns& c) { return c.accelerometer; }, Quantity::Accel, {"ax_", "ay_", "az_"}},
-        {[](const LogColumns& c) { return c.compass; }, Quantity::Compass, {"cx_", "cy_", "cz_"}},
-        {[](const LogColumns& c) { return c.gyroscope; }, Quantity::Gyro, {"gx_", "gy_", "gz_"}},
-        {[](const LogColumns& c) { return c.rssi; }, Quantity::Rssi, {"rssi_"}},
-        {[](const LogColumns& c) { return c.rtc; }, Quantity::Rtc, {"rtc_"}},
-        {[](const LogColumns& c) { return c.quaternionEuler == 1 || c.quaternionEuler == 3; }, Quantity::Quat,
-         {"quat1_", "quat2_", "quat3_", "quat4_"}},
-        {[](const LogColumns& c) { return c.quaternionEuler == 2 || c.quaternionEuler == 3; }, Quantity::Euler,
-         {"roll_", "pitch_", "yaw_"}},
-    };
-    const std::vector<FixedGroup> middle = {
-        {[](const LogColumns& c) { return c.status; }, Quantity::Status, {"cpuTemp_", "bat_", "extIn_"}},
-        {[](const LogColumns& c) { return c.accelerometerHighG; }, Quantity::AccelHighG,
-         {"ax-hg_", "ay-hg_", "az-hg_"}},
-        {[](const LogColumns& c) { return c.pressure; }, Quantity::Pressure, {"pressure_"}},
-        {[](const LogColumns& c) { return c.temperature; }, Quantity::Temperature, {"temp_"}},
-    };
     std::vector<NodeColumn> columns;
-    for (const FixedGroup& group : head) {
-        if (group.on(on)) {
-            appendFixed(columns, group);
+    for (const LogColumnGroupInfo& group : LogColumnGroups()) {
+        // The row's own time column stands once, before the nodes.
+        if (group.group == LogColumnGroup::Timestamp) {
+            continue;
         }
-    }
-    appendCounted(columns, {[](const LogColumns& c) { return c.adc; }, Quantity::Adc, "adc"}, on);
-    for (const FixedGroup& group : middle) {
-        if (group.on(on)) {
-            appendFixed(columns, group);
+        const std::size_t width = LogColumnWidth(group, on);
+        for (std::size_t index = 0; index < width; ++index) {
+            columns.push_back(
+                {group.group, static_cast<unsigned>(index), LogColumnName(group, index, LogColumnNaming::Text) + "_"});
         }
-    }
-    for (const CountedGroup& group : {CountedGroup{[](const LogColumns& c) { return c.ima; }, Quantity::Ima, "ima"},
-                                      CountedGroup{[](const LogColumns& c) { return c.io; }, Quantity::Io, "io"},
-                                      CountedGroup{[](const LogColumns& c) { return c.custom; }, Quantity::Custom,
-                                                   "custom"}}) {
-        appendCounted(columns, group, on);
     }
     return columns;
 }
@@ -308,7 +243,7 @@ void V3DLogWriter::AppendNodeFields(std::string& line, std::uint32_t number, std
                                     const Sample* sample)
 {
     for (const NodeColumn& column : nodeColumns) {
-        if (column.quantity == Quantity::NodeID) {
+        if (column.group == LogColumnGroup::NodeID) {
             appendUnsigned(line, fieldSeparator, nodeID);
             continue;
         }
@@ -316,20 +251,22 @@ void V3DLogWriter::AppendNodeFields(std::string& line, std::uint32_t number, std
             AppendEmpty(line);
             continue;
         }
-        switch (column.quantity) {
-        case Quantity::SampleNumber: appendUnsigned(line, fieldSeparator, sample->sampleNr); break;
-        case Quantity::SeqNr: appendUnsigned(line, fieldSeparator, sample->seqNr); break;
-        case Quantity::Slot: appendUnsigned(line, fieldSeparator, sample->slot); break;
-        case Quantity::Index: appendUnsigned(line, fieldSeparator, sample->index); break;
-        case Quantity::LostSamples: appendUnsigned(line, fieldSeparator, sample->lostSamples); break;
-        case Quantity::Rtc:
+        switch (column.group) {
+        case LogColumnGroup::SampleNumber: appendUnsigned(line, fieldSeparator, sample->sampleNr); break;
+        case LogColumnGroup::Frame: {
+            const std::uint32_t frame[] = {sample->seqNr, sample->slot, sample->index};
+            appendUnsigned(line, fieldSeparator, frame[column.index]);
+            break;
+        }
+        case LogColumnGroup::LostSamples: appendUnsigned(line, fieldSeparator, sample->lostSamples); break;
+        case LogColumnGroup::Rtc:
             if (sample->rtcValid) {
                 appendUnsigned(line, fieldSeparator, sample->rtc);
             } else {
                 AppendEmpty(line);
             }
             break;
-        case Quantity::Custom:
+        case LogColumnGroup::Custom:
             // The whole group at its first column.
             if (column.index == 0) {
                 AppendCustomFields(line, number, *sample);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "data/Sample.h"
+#include "io/logger/LogColumnGroups.h"
 #include "io/logger/LogWriter.h"
 
 namespace tavorin {
@@ -29,14 +30,9 @@ public:
     // Writes every pending row, then closes the file; later calls do nothing.
     void Close() override;
 
-    // What one column of a node shows; counted kinds use the column's number.
-    enum class Quantity {
-        SampleNumber, SeqNr, Slot, Index, NodeID, LostSamples, Accel, Compass, Gyro, Rssi, Rtc, Quat, Euler, Adc,
-        Status, AccelHighG, Pressure, Temperature, Ima, Io, Custom,
-    };
     struct NodeColumn {
-        Quantity quantity;
-        // Axis or component, or the 0-based count within a counted group.
+        LogColumnGroup group;
+        // Position within the group, 0-based.
         unsigned index;
         // The name without the node id, e.g. "ax_" or "adc3_".
         std::string stem;

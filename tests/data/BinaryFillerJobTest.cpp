@@ -212,14 +212,32 @@ TEST_F(FillJob, WhatIsNoLogEndsTheJob)
 TEST_F(FillJob, DamagedCompressedLogIsLeftUntouched)
 {
     struct Case {
+        const char* name;
         test::CompressedDamage damage;
         bool keepBackup;
+        // How the analysis's error report starts.
+        const wchar_t* error;
+        // Or this, where the damage may show either way.
+        const wchar_t* otherError = nullptr;
     };
-    const Case cases[] = {{test::CompressedDamage::ChecksumFlipped, false},
-                          {test::CompressedDamage::CutInHalf, true}};
+    const wchar_t* const damaged = L"Error: damaged input, ";
+    // bzip2 hands out a block's bytes before it checks the block's sum: a
+    // flip in the only block may garble the log's head first, which is then
+    // no log.
+    const wchar_t* const unreadable = L"Error reading file.";
+    const Case cases[] = {{"sum.tvlog.gz", test::CompressedDamage::ChecksumFlipped, false, damaged},
+                          {"cut.tvlog.gz", test::CompressedDamage::CutInHalf, true, damaged},
+                          {"flipped.tvlog.gz", test::CompressedDamage::BytesFlippedMidStream, false, damaged},
+                          {"sum.tvlog.z", test::CompressedDamage::ChecksumFlipped, true, damaged},
+                          {"cut.tvlog.z", test::CompressedDamage::CutInHalf, false, damaged},
+                          {"flipped.tvlog.z", test::CompressedDamage::BytesFlippedMidStream, true, damaged},
+                          {"sum.tvlog.bz2", test::CompressedDamage::ChecksumFlipped, false, damaged},
+                          {"cut.tvlog.bz2", test::CompressedDamage::CutInHalf, true, damaged},
+                          {"flipped.tvlog.bz2", test::CompressedDamage::BytesFlippedMidStream, false, damaged, unreadable}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         BinaryFiller::setKeepBackup(c.keepBackup);
-        const fs::path path = dir.Path() / (c.keepBackup ? "kept.tvlog.gz" : "walk.tvlog.gz");
+        const fs::path path = dir.Path() / c.name;
         NodeTwelve().Write(path);
         test::damageCompressed(path, c.damage);
         const auto contents = [&path] {
@@ -229,9 +247,10 @@ TEST_F(FillJob, DamagedCompressedLogIsLeftUntouched)
         const std::string before = contents();
 
         const auto reports = RunToEnd(path.wstring());
-        const auto damageReport = std::find_if(reports.begin(), reports.end(), [](const FillReport& report) {
+        const auto damageReport = std::find_if(reports.begin(), reports.end(), [&c](const FillReport& report) {
             return report.type == PROGRESS_FILL_LOSS_ANALYSIS &&
-                   report.text.rfind(L"Error: damaged input, ", 0) == 0;
+                   (report.text.rfind(c.error, 0) == 0 ||
+                    (c.otherError != nullptr && report.text.rfind(c.otherError, 0) == 0));
         });
         EXPECT_NE(damageReport, reports.end());
         EXPECT_TRUE(test::Has(reports, {PROGRESS_FILL_LOSS_ANALYSIS, 0, 0, L"Analyzing aborted."}));

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "data/command/LoggingCommands.h"
 #include "io/AsyncThread.h"
 #include "sim/SimDevice.h"
+#include "support/FileSizeLimit.h"
 #include "support/SimNodeLink.h"
 #include "tests/data/FillerSupport.h"
 #include "tests/data/SimFillNode.h"
@@ -196,6 +198,40 @@ TEST_F(FillFromSimulatedNode, GapsAreFilledFromTheNodesFlash)
     EXPECT_EQ(static_cast<const LoggingOpenRequest&>(*opens[0].request.GetCommand()).filename, L"LOG0001.LOG");
     EXPECT_FALSE(Requests(LoggingReadRange).empty());
     EXPECT_FALSE(Requests(LoggingClose).empty());
+}
+
+TEST_F(FillFromSimulatedNode, AFullDiskDuringTheMergeKeepsTheLogAndEndsWithTheError)
+{
+    file = Record(true);
+    const auto before = test::readBack(file).records;
+    // The disk fills up once the merge has begun; the merged file's first
+    // flush already fails.
+    std::optional<test::FileSizeLimit> full;
+    listener->SetHook([&full](const std::wstring&, const test::FillReport& report) {
+        if (report.type == PROGRESS_FILL_LOSS_MERGE && report.node == 0 && report.text == L"Merging...") {
+            full.emplace(64);
+        }
+    });
+    ASSERT_TRUE(BinaryFiller::StartFillFile(file, kBinaryFillerSimPort));
+    auto reports = listener->WaitEnd(file);
+    full.reset();
+    listener->SetHook(nullptr);
+
+    std::vector<std::wstring> ends;
+    for (const auto& report : reports) {
+        if (report.type == PROGRESS_FILL_LOSS_MERGE && report.node == 0) {
+            ends.push_back(report.text);
+        }
+    }
+    ASSERT_GE(ends.size(), 2u);
+    const std::wstring failure = ends.back().substr(std::wstring(L"Failed: ").size());
+    EXPECT_EQ(ends.back(), L"Failed: " + failure);
+    EXPECT_EQ(failure.rfind(L"writing ", 0), 0u) << failure;
+    EXPECT_EQ(ends[ends.size() - 2], L"Merging failed: " + failure);
+    EXPECT_EQ(std::count(ends.begin(), ends.end(), L"Finished."), 0);
+    EXPECT_FALSE(Requests(LoggingReadRange).empty()) << "the frames were fetched";
+    EXPECT_EQ(test::readBack(file).records, before);
+    EXPECT_EQ(Files(), std::vector<std::string>{"walk.tvlog"});
 }
 
 TEST_F(FillFromSimulatedNode, FlashCountersAheadOfTheLogAreFound)

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
@@ -72,14 +73,15 @@ public:
         holdAt_.clear();
         changed_.notify_all();
     }
-    // The reports of the source once its last one ("Finished." or "Aborted.") came.
+    // The reports of the source once its last one ("Finished.", "Finished with errors." or "Aborted.") came.
     std::vector<Report> WaitEnd(const std::wstring& source)
     {
         std::unique_lock<std::mutex> lock(mutex_);
         const bool ended = changed_.wait_for(lock, std::chrono::minutes(1), [&] {
             const auto found = reports_.find(source);
             return found != reports_.end() && !found->second.empty() &&
-                   (found->second.back().second == L"Finished." || found->second.back().second == L"Aborted.");
+                   (found->second.back().second == L"Finished." || found->second.back().second == L"Aborted." ||
+                    found->second.back().second == L"Finished with errors.");
         });
         EXPECT_TRUE(ended) << "no end reported";
         return reports_[source];
@@ -334,6 +336,24 @@ TEST_F(Merge, DamagedCompressedInputStopsTheMergeWithItsError)
     EXPECT_EQ(ends[1].second, L"Aborted.");
     EXPECT_EQ(readFile(active), kBinaryMergeMagic) << "no record of either input";
     EXPECT_EQ(readFile(dir.Path() / "a.tvlog.gz"), before);
+}
+
+TEST_F(Merge, TargetThatFailsItsWritesEndsWithTheFailure)
+{
+    LogWriterSettings settings = Settings("full.tvlog");
+    settings.fileSettings.existBehaviour = EXIST_OVERWRITE;
+    fs::create_symlink("/dev/full", dir.Path() / "full.tvlog");
+    std::wstring active;
+    ASSERT_TRUE(BinaryMerge::StartMergeFiles(
+        settings, {Input("a.tvlog", join({record(5, 100), record(5, 102)})), Input("b.tvlog", record(5, 101))}, active));
+    const auto ends = reports->WaitEnd(settings.fileSettings.logfile);
+    ASSERT_GE(ends.size(), 2u);
+    EXPECT_EQ(ends.back().second, L"Finished with errors.");
+    EXPECT_EQ(ends[ends.size() - 2].second.rfind(L"writing " + settings.fileSettings.logfile + L" failed", 0), 0u)
+        << ends[ends.size() - 2].second;
+    EXPECT_EQ(std::count_if(ends.begin(), ends.end(), [](const Report& report) { return report.second == L"Finished."; }),
+              0);
+    EXPECT_FALSE(BinaryMerge::IsMergeActive(settings.fileSettings.logfile));
 }
 
 TEST_F(Merge, StopAbortsWritesNothingMoreAndFreesTheName)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -116,6 +117,37 @@ TEST_F(DataBufferTest, LimitZeroKeepsOnlyTheNewest)
     EXPECT_EQ(seqNrs(buffer.GetSamples(10, false)), std::vector<std::uint32_t>{3});
     EXPECT_EQ(detail.Texts(), (std::vector<std::string>{"Serial=COM4 Size=1 getting too high",
                                                         "Serial=COM4 Size=1 getting too high"}));
+}
+
+TEST_F(DataBufferTest, ABatchIsQueuedAsItsSamplesOneByOne)
+{
+    // Fifteen samples against a limit of ten: the cut falls inside the
+    // second batch.
+    DataBuffer::UpdateBufferSize(L"COM6", 10);
+    DataBuffer::UpdateBufferSize(L"COM7", 10);
+    std::vector<Sample> first;
+    std::vector<Sample> second;
+    for (std::uint32_t n = 1; n <= 15; ++n) {
+        DataBuffer::Receive(L"COM6", 1, numbered(n, n % 3));
+        (n <= 7 ? first : second).push_back(numbered(n, n % 3));
+    }
+    DataBuffer::Receive(L"COM7", 1, std::move(first));
+    DataBuffer::Receive(L"COM7", 1, std::move(second));
+    unsigned long lost[2] = {};
+    unsigned long received[2] = {};
+    DataBuffer::GetStats(L"COM6", 1, lost[0], received[0]);
+    DataBuffer::GetStats(L"COM7", 1, lost[1], received[1]);
+    EXPECT_EQ(lost[1], lost[0]);
+    EXPECT_EQ(received[1], 15u);
+    EXPECT_EQ(peek(L"COM7", 1), peek(L"COM6", 1));
+
+    // Without a source or samples nothing is queued.
+    DataBuffer::Receive(L"", 1, std::vector<Sample>{numbered(1)});
+    DataBuffer::Receive(L"COM8", 1, std::vector<Sample>{});
+    unsigned long untouched = 99;
+    DataBuffer::GetStats(L"COM8", 1, untouched, untouched);
+    EXPECT_EQ(untouched, 99u);
+    EXPECT_TRUE(DataBuffer::GetSamples(L"", 1, 10, false).empty());
 }
 
 TEST_F(DataBufferTest, LimitUpdates)
@@ -254,6 +286,51 @@ TEST_F(DataBufferTest, ProducersAndPollingConsumer)
         totalReceived += received;
     }
     EXPECT_EQ(totalReceived, kProducers * kPerProducer);
+}
+
+// Two clients taking the oldest part of one queue while it fills: each sees
+// its samples in order, and between them every sample once.
+TEST_F(DataBufferTest, TwoClientsOfOneQueueEachSeeItInOrder)
+{
+    constexpr std::uint32_t kSamples = 100000;
+    const std::wstring source = L"shared";
+    DataBuffer::UpdateBufferSize(source, kSamples);
+
+    std::atomic<bool> producing{true};
+    std::thread producer([&] {
+        for (std::uint32_t n = 0; n < kSamples; ++n) {
+            DataBuffer::Receive(source, 1, numbered(n));
+        }
+        producing = false;
+    });
+    std::vector<std::uint32_t> seen[2];
+    const auto client = [&](std::vector<std::uint32_t>& numbers) {
+        for (bool last = false; !last;) {
+            last = !producing;
+            for (const Sample& sample : DataBuffer::GetSamples(source, 1, 64, false)) {
+                numbers.push_back(sample.seqNr);
+            }
+        }
+    };
+    std::thread other([&] { client(seen[1]); });
+    client(seen[0]);
+    other.join();
+    producer.join();
+
+    std::vector<bool> taken(kSamples, false);
+    for (const auto& numbers : seen) {
+        EXPECT_TRUE(std::is_sorted(numbers.begin(), numbers.end()));
+        for (const std::uint32_t n : numbers) {
+            EXPECT_FALSE(taken[n]) << n;
+            taken[n] = true;
+        }
+    }
+    // What the clients left after the producer ended.
+    for (const std::uint32_t n : seqNrs(DataBuffer::GetSamples(source, 1, 0xFFFFFFFF, false))) {
+        EXPECT_FALSE(taken[n]) << n;
+        taken[n] = true;
+    }
+    EXPECT_EQ(std::count(taken.begin(), taken.end(), true), kSamples);
 }
 
 }  // namespace

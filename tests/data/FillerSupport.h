@@ -116,7 +116,8 @@ public:
             const auto found = reports.find(source);
             return found != reports.end() &&
                    std::size_t(std::count_if(found->second.begin(), found->second.end(), [](auto& r) {
-                       return r.type == PROGRESS_FILL_LOSS_MERGE && (r.text == L"Finished." || r.text == L"Aborted.");
+                       return r.type == PROGRESS_FILL_LOSS_MERGE && r.node == 0 && r.count == 0 &&
+                              (r.text == L"Finished." || r.text == L"Aborted." || r.text.rfind(L"Failed: ", 0) == 0);
                    })) >= jobs;
         });
         EXPECT_TRUE(ended) << "no end reported";

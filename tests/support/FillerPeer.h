@@ -43,7 +43,7 @@ public:
     }
     void AnalyzeFile() { job.AnalyzeFile(); }
     void DetermineMissingRanges(bool buildPieces) { job.DetermineMissingRanges(buildPieces); }
-    void MergeData(bool merge) { job.MergeData(merge); }
+    std::wstring MergeData(bool merge) { return job.MergeData(merge); }
     void UpdatePercentages(bool final) { job.UpdatePercentages(final); }
     void MarkUnavailable(std::uint32_t addrID, std::uint32_t startSn, std::uint32_t firstAvailable)
     {

@@ -101,6 +101,19 @@ public:
         return ran;
     }
 
+    // The clock's time as the replay's pacing reads it.
+    std::chrono::steady_clock::time_point Now() const
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        return std::chrono::steady_clock::time_point(now);
+    }
+    // Moves the clock without running what falls due: time a tick spends.
+    void Pass(Ms spent)
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        now += spent;
+    }
+
     std::vector<Ms> Delays() const
     {
         const std::lock_guard<std::mutex> lock(mutex);

@@ -102,6 +102,67 @@ TEST_F(Paced, FastPacingPaysTheBacklogBackWithOneLongerWait)
     EXPECT_TRUE(pause->Steps().empty());
 }
 
+// Paced on the manual clock, where every reading of the clock costs
+// `readCost` and a pause lasts `oversleep` longer than asked, as a loaded
+// machine's would.
+class PacedOnClock : public ReplayTest {
+protected:
+    void Start(const NodeLog& log, std::uint32_t readInterval)
+    {
+        file = log.Write(dir.Path() / "clocked.tvlog");
+        source = L"log:" + file;
+        ReplayEnvironment environment;
+        environment.timers = clock;
+        environment.pause = [this](Ms step, const ReplayInterrupt&) { clock->Pass(step + oversleep); };
+        environment.now = [this] {
+            clock->Pass(readCost);
+            return clock->Now();
+        };
+        ASSERT_TRUE(LogReader::UpdateLogReader(Settings(file, readInterval), environment));
+    }
+
+    std::wstring file;
+    std::wstring source;
+    Ms readCost{1};
+    Ms oversleep{0};
+};
+
+TEST_F(PacedOnClock, TimeSpentInTicksDoesNotSlowTheAskedRate)
+{
+    struct Case {
+        unsigned perRecord;
+        Ms oversleep;
+    };
+    // One sample per tick, and ten per tick with nine pauses in between.
+    for (const Case& pace : {Case{1, Ms(0)}, Case{10, Ms(1)}}) {
+        SCOPED_TRACE(pace.perRecord);
+        oversleep = pace.oversleep;
+        Start(NodeLog().Records(400 / pace.perRecord, pace.perRecord), 5000);
+        const unsigned long before = Received(source);
+        clock->Advance(Ms(1000));
+        // 200 samples asked per second; a tick costing a millisecond on a
+        // period counted from its end would give 166.
+        EXPECT_GE(Received(source) - before, 198u);
+        EXPECT_LE(Received(source) - before, 201u);
+        LogReader::RemoveAll();
+        clock->DropAll();
+    }
+}
+
+TEST_F(PacedOnClock, AStallIsNotMadeUpInABurst)
+{
+    Start(NodeLog().Records(400, 1), 5000);
+    clock->Advance(Ms(100));
+    const unsigned long beforeStall = Received(source);
+    // One reading of the clock that finds half a second gone.
+    readCost = Ms(500);
+    ASSERT_TRUE(clock->RunNext(Ms(5)));
+    readCost = Ms(0);
+    EXPECT_EQ(clock->Delays().back(), Ms(5));
+    clock->Advance(Ms(50));
+    EXPECT_EQ(Received(source) - beforeStall, 11u);
+}
+
 TEST_F(Paced, WithoutIntervalEachTickEndsAtTheFirstRecordWithSamples)
 {
     Start(NodeLog().Records(4, 3), "asap.tvlog", 0);

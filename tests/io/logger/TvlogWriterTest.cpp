@@ -218,6 +218,46 @@ TEST_F(TvlogWriterTest, SplitsBySizeOnDiskIntoNumberedParts)
     EXPECT_EQ(packetsOfParts(parts, header), written);
 }
 
+struct LimitEdgeCase {
+    const char* name;
+    // The limit against the size of the file appended to.
+    int limitOverSize;
+    bool split;
+};
+
+class LimitEdge : public TvlogWriterTest, public testing::WithParamInterface<LimitEdgeCase> {};
+
+// The file appended to is on disk whole from the start, so its size meets
+// the limit exactly; the records after it stay buffered.
+TEST_P(LimitEdge, SplitsOnceTheSizeOnDiskReachesTheLimit)
+{
+    const Bytes earlier = LogFixture().Raw(packet(7)).Bytes();
+    LogFixture().Raw(packet(7)).Write(Path("run.tvlog"));
+    auto settings = tvlogSettings(Path("run.tvlog"), EXIST_APPEND);
+    settings.fileSettings.maxFileSize = static_cast<std::int64_t>(earlier.size()) + GetParam().limitOverSize;
+    auto writer = liveWriter(settings);
+    writer->WriteToFile(packet(8), LogWriter::AppendOffset);
+    writer->WriteToFile(packet(9), LogWriter::AppendOffset);
+    const fs::path active(writer->GetActiveFileName(0));
+    writer->Close();
+
+    if (GetParam().split) {
+        EXPECT_NE(active, Path("run.tvlog"));
+        EXPECT_EQ(test::fileBytes(Path("run.tvlog")), earlier);
+        EXPECT_EQ(test::fileBytes(active), LogFixture().Raw(packet(8)).Raw(packet(9)).Bytes());
+    } else {
+        EXPECT_EQ(active, Path("run.tvlog"));
+        EXPECT_EQ(test::fileBytes(active), test::join({earlier, packet(8), packet(9)}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LimitEdge,
+                         testing::Values(LimitEdgeCase{"JustUnder", 1, false}, LimitEdgeCase{"AtTheLimit", 0, true},
+                                         LimitEdgeCase{"JustOver", -1, true}),
+                         [](const testing::TestParamInfo<LimitEdgeCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
 TEST_F(TvlogWriterTest, AppendingKeepsTheOneMagic)
 {
     const Bytes earlier = LogFixture().Raw(packet(7)).Bytes();
