@@ -1,6 +1,8 @@
 #include "wx/app/MyApp.h"
 
+#include <climits>
 #include <cstdlib>
+#include <optional>
 #include <iostream>
 
 #include <unistd.h>
@@ -18,12 +20,14 @@
 #include <wx/splash.h>
 #include <wx/stdpaths.h>
 #include <wx/utils.h>
+#include <wx/xml/xml.h>
 #include <wx/xrc/xh_all.h>
 #include <wx/xrc/xmlres.h>
 
 #include "dll/DebugLog.h"
 #include "dll/TavorinAPI.h"
 #include "wx/app/CommandLine.h"
+#include "wx/app/CrashRecord.h"
 #include "wx/app/InstanceService.h"
 #include "wx/app/MessageBox.h"
 #include "wx/app/StudioStart.h"
@@ -76,7 +80,79 @@ void RegisterResourceHandlers()
     wxImage::AddHandler(new wxPNGHandler);
 }
 
+// The toolkit's compressed report, with the context of the crashed process
+// read from its record in place of this report process's own.
+class CrashedProcessReport : public wxDebugReportCompress {
+public:
+    explicit CrashedProcessReport(const studio::crash::Record& record) : m_record(record) {}
+
+    // The same document the toolkit writes for its own process.
+    bool AddContext(Context context) override
+    {
+        wxXmlDocument document;
+        auto root = std::make_unique<wxXmlNode>(wxXML_ELEMENT_NODE, "report");
+        root->AddAttribute("version", "1.0");
+        root->AddAttribute("kind", context == Context_Current ? "user" : "exception");
+        auto system = std::make_unique<wxXmlNode>(wxXML_ELEMENT_NODE, "system");
+        if (DoAddSystemInfo(system.get())) {
+            root->AddChild(system.release());
+        }
+        auto modules = std::make_unique<wxXmlNode>(wxXML_ELEMENT_NODE, "modules");
+        if (DoAddLoadedModules(modules.get())) {
+            root->AddChild(modules.release());
+        }
+        root->AddChild(StackNode().release());
+        document.SetRoot(root.release());
+        const wxFileName file(GetDirectory(), GetReportName(), "xml");
+        if (!document.Save(file.GetFullPath())) {
+            return false;
+        }
+        AddFile(file.GetFullName(), wxGetTranslation("process context description"));
+        return true;
+    }
+
+protected:
+    bool DoAddLoadedModules(wxXmlNode* modules) override
+    {
+        for (const studio::crash::Module& module : m_record.modules) {
+            auto node = std::make_unique<wxXmlNode>(wxXML_ELEMENT_NODE, "module");
+            node->AddAttribute("path", module.path);
+            node->AddAttribute("address", wxString::Format("%08zx", static_cast<size_t>(module.address)));
+            node->AddAttribute("size", wxString::Format("%08zx", static_cast<size_t>(module.size)));
+            modules->AddChild(node.release());
+        }
+        return !m_record.modules.empty();
+    }
+
+private:
+    std::unique_ptr<wxXmlNode> StackNode() const
+    {
+        auto stack = std::make_unique<wxXmlNode>(wxXML_ELEMENT_NODE, "stack");
+        for (size_t level = 0; level < m_record.frames.size(); ++level) {
+            const studio::crash::Frame& frame = m_record.frames[level];
+            auto node = std::make_unique<wxXmlNode>(wxXML_ELEMENT_NODE, "frame");
+            node->AddAttribute("level", wxString::Format("%zu", level));
+            if (!frame.function.empty()) {
+                node->AddAttribute("function", frame.function);
+            }
+            if (!frame.offset.empty()) {
+                node->AddAttribute("offset", frame.offset);
+            }
+            node->AddAttribute("address", wxString::Format("%08zx", static_cast<size_t>(frame.address)));
+            if (!frame.module.empty()) {
+                node->AddAttribute("module", frame.module);
+            }
+            stack->AddChild(node.release());
+        }
+        return stack;
+    }
+
+    const studio::crash::Record& m_record;
+};
+
 }  // namespace
+
+const char MyApp::kCrashReportOption[] = "--crash-report";
 
 MyApp::MyApp()
 {
@@ -110,6 +186,9 @@ bool MyApp::StartFailed(const wxString& message)
 
 bool MyApp::OnInit()
 {
+    if (argc == 3 && argv[1] == kCrashReportOption) {
+        return ShowCrashReport(argv[2]);
+    }
     // Toolkit messages reach the user through the program's one message box.
     delete wxLog::SetActiveTarget(new MessageBoxLog);
 
@@ -244,20 +323,43 @@ wxConfigBase* MyApp::GetConfigBase() const { return m_settingsFile.get(); }
 
 void MyApp::OnFatalException()
 {
+    // Inside the signal handler: only what takes no lock (a flag, the record).
     if (m_mainFrame != nullptr) {
         m_mainFrame->SetQuiting();
     }
-    GenerateReport();
+    studio::crash::RecordCrash();
 }
 
-void MyApp::GenerateReport()
+bool MyApp::ShowCrashReport(const wxString& recordFd)
 {
-    wxDebugReportCompress report;
+    // Messages go to the standard error: a message box here could keep
+    // the report process from ending.
+    delete wxLog::SetActiveTarget(new wxLogStderr);
+    StartExitStatus() = 1;
+    long fd = -1;
+    std::string error = "crash record descriptor is not a number: " + recordFd.ToStdString();
+    std::optional<studio::crash::Record> record;
+    if (recordFd.ToLong(&fd) && fd >= 0 && fd <= INT_MAX) {
+        record = studio::crash::ReadRecord(static_cast<int>(fd), error);
+        close(static_cast<int>(fd));
+    }
+    if (!record) {
+        wxLogError("%s", wxString(error));
+        return false;
+    }
+    GenerateReport(*record);
+    StartExitStatus() = 0;
+    return false;
+}
+
+void MyApp::GenerateReport(const studio::crash::Record& record)
+{
+    CrashedProcessReport report(record);
     report.AddAll(wxDebugReport::Context_Exception);
     const wxFileName info(report.GetDirectory(), "info.txt");
     wxFFile file(info.GetFullPath(), "w");
     if (file.IsOpened()) {
-        file.Write(studio::CrashInfoText(wxDateTime::Now()), wxConvAuto());
+        file.Write(studio::CrashInfoText(wxDateTime(record.time)), wxConvAuto());
         file.Close();
     }
     report.AddFile(info.GetFullName(), "Tavorin Studio version info");

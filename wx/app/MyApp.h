@@ -12,6 +12,10 @@
 
 #include "wx/settings/TavorinStudioConfig.h"
 
+namespace studio::crash {
+struct Record;
+}
+
 class CServer;
 class TavorinStudio;
 class wxConfigBase;
@@ -40,17 +44,22 @@ public:
 
     void InitConfig(bool reset);
     wxConfigBase* GetConfigBase() const;
-    void GenerateReport();
+    // Makes the zip of a crashed run's record and shows its preview.
+    void GenerateReport(const studio::crash::Record& record);
 
     TavorinStudio* GetMainFrame() const { return m_mainFrame; }
     const std::vector<TimingInfo>& GetTimings() const { return m_timings; }
 
     // The exit status the start asked for ("help"), or -1.
     static int& StartExitStatus();
+    // The argument, followed by a record's descriptor, that starts the
+    // program as the report process of a crashed run.
+    static const char kCrashReportOption[];
 
 private:
     void BeginPhase(const wxString& name);
     bool StartFailed(const wxString& message);
+    bool ShowCrashReport(const wxString& recordFd);
 
     std::vector<TimingInfo> m_timings;
     TavorinStudioConfig m_settings;

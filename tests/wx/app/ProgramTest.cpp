@@ -2,8 +2,13 @@
 // HOME and working directory.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
+
+#include <poll.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
@@ -111,71 +116,115 @@ wxString AwaitWindow(const wxString& name, int attempts = 5, int seconds = 60)
     return {};
 }
 
+// The lines a command prints, or an error naming its failure.
+wxArrayString CommandOutput(const wxString& command)
+{
+    wxArrayString lines;
+    wxArrayString errors;
+    const long status = wxExecute(command, lines, errors, wxEXEC_SYNC);
+    if (status != 0) {
+        lines.clear();
+        lines.push_back(wxString::Format("status %ld: ", status) + wxJoin(errors, '\n'));
+    }
+    return lines;
+}
+
+// True once the process, which need not be this one's child, has ended.
+bool Ended(int pidfd)
+{
+    pollfd ready{pidfd, POLLIN, 0};
+    return poll(&ready, 1, 0) == 1;
+}
+
+// The crashed program only writes a record and starts a report process from
+// its signal handler; that process makes the zip and shows the preview. So
+// neither waits for the display's lock, wherever the signal lands: also
+// while the display server answers nobody but another client.
 TEST_F(Program, AFatalSignalLeavesAZipWithTheVersionInfoAndShowsThePreview)
 {
     if (!wxFileExists("/usr/bin/xdotool")) {
         GTEST_SKIP() << "xdotool is not installed (scripts/install-deps.sh)";
     }
-    // The report is made inside the signal handler. A signal that lands
-    // while the program waits for an answer of the display server finds
-    // the display's lock taken, and the preview never comes: such a run
-    // is ended and the program started again.
-    wxString preview;
-    std::unique_ptr<WatchedProcess> program;
-    for (int run = 0; run < 3 && preview.empty(); ++run) {
-        program = std::make_unique<WatchedProcess>();
-        const long pid = wxExecute(Command("--nosplash"), wxEXEC_ASYNC, program.get(), &environment);
+    for (const bool displayHeld : {false, true}) {
+        SCOPED_TRACE(displayHeld ? "signal while the display server is held" : "signal to the shown window");
+        WatchedProcess program;
+        const long pid = wxExecute(Command("--nosplash"), wxEXEC_ASYNC, &program, &environment);
         ASSERT_GT(pid, 0);
-        const bool shown = !AwaitWindow("Tavorin Studio").empty();
-        EXPECT_EQ(wxKill(pid, wxSIGSEGV), 0);
-        preview = shown ? AwaitWindow("Debug report", 1, 30) : wxString();
-        if (preview.empty()) {
-            wxKill(pid, wxSIGKILL);
-            ASSERT_TRUE(PumpUntil([&] { return program->ended; }));
-            // The ended run may have left a report half written.
-            std::vector<fs::path> unfinished;
-            for (const auto& entry : fs::recursive_directory_iterator(home.Path())) {
-                if (entry.path().extension() == ".zip") {
-                    unfinished.push_back(entry.path());
-                }
+        // Ends what the test leaves running: ctest waits for its output.
+        long reportPid = 0;
+        const std::shared_ptr<void> killer(nullptr, [&program, pid, &reportPid](void*) {
+            if (reportPid > 0) {
+                wxKill(reportPid, wxSIGKILL);
             }
-            for (const fs::path& file : unfinished) {
-                fs::remove(file);
+            if (!program.ended) {
+                wxKill(pid, wxSIGKILL);
+                PumpUntil([&] { return program.ended; });
             }
+        });
+        ASSERT_FALSE(AwaitWindow("Tavorin Studio").empty());
+        if (displayHeld) {
+            // Waits without dispatching: this process's own display calls
+            // would wait for the server too.
+            const std::string command = "python3 " + studio::test::SourcePath("/tests/wx/app/crash_under_grab.py") +
+                                        " " + std::to_string(pid) + " 120";
+            FILE* grab = popen(command.c_str(), "r");
+            ASSERT_NE(grab, nullptr);
+            char said[16] = {};
+            const bool read = fgets(said, sizeof(said), grab) != nullptr;
+            EXPECT_EQ(pclose(grab), 0);
+            ASSERT_TRUE(read);
+            EXPECT_STREQ(said, "ended\n");
+        } else {
+            EXPECT_EQ(wxKill(pid, wxSIGSEGV), 0);
         }
-    }
-    // Ends a program the test leaves running: ctest waits for its output.
-    const long pid = program->GetPid();
-    const std::shared_ptr<void> killer(nullptr, [&program, pid](void*) {
-        if (!program->ended) {
-            wxKill(pid, wxSIGKILL);
-            PumpUntil([&] { return program->ended; });
-        }
-    });
-    ASSERT_FALSE(preview.empty());
-    // A key can reach the window before it has the focus: pressed again.
-    for (int press = 0; press < 3 && !program->ended; ++press) {
-        wxExecute("xdotool windowfocus --sync " + preview + " key Return", wxEXEC_SYNC);
-        PumpUntil([&] { return program->ended; }, std::chrono::seconds(20));
-    }
-    ASSERT_TRUE(program->ended);
+        ASSERT_TRUE(PumpUntil([&] { return program.ended; }));
 
-    fs::path report;
-    for (const auto& entry : fs::recursive_directory_iterator(home.Path())) {
-        if (entry.path().extension() == ".zip") {
-            report = entry.path();
+        const wxString preview = AwaitWindow("Debug report");
+        ASSERT_FALSE(preview.empty());
+        const wxArrayString previewPid = CommandOutput("xdotool getwindowpid " + preview);
+        ASSERT_EQ(previewPid.size(), 1u);
+        ASSERT_TRUE(previewPid[0].ToLong(&reportPid)) << previewPid[0];
+        EXPECT_NE(reportPid, pid);
+        const int reporter = static_cast<int>(syscall(SYS_pidfd_open, static_cast<pid_t>(reportPid), 0));
+        ASSERT_GE(reporter, 0);
+        const std::shared_ptr<void> closer(nullptr, [reporter](void*) { close(reporter); });
+        // A key can reach the window before it has the focus: pressed again.
+        for (int press = 0; press < 3 && !Ended(reporter); ++press) {
+            wxExecute("xdotool windowfocus --sync " + preview + " key Return", wxEXEC_SYNC);
+            PumpUntil([&] { return Ended(reporter); }, std::chrono::seconds(20));
         }
+        ASSERT_TRUE(Ended(reporter));
+        reportPid = 0;
+
+        std::vector<fs::path> reports;
+        for (const auto& entry : fs::recursive_directory_iterator(home.Path())) {
+            if (entry.path().extension() == ".zip") {
+                reports.push_back(entry.path());
+            }
+        }
+        ASSERT_EQ(reports.size(), 1u);
+        const wxString readInfo = "python3 -c \"import sys, zipfile; "
+                                  "sys.stdout.write(zipfile.ZipFile(sys.argv[1]).read('info.txt').decode())\" ";
+        const wxArrayString lines = CommandOutput(readInfo + reports[0].string());
+        ASSERT_EQ(lines.size(), 2u) << wxJoin(lines, '\n');
+        EXPECT_TRUE(wxRegEx("^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}$").Matches(lines[0])) << lines[0];
+        EXPECT_EQ(lines[1], "Tavorin Studio v" + wxString(tavorin::GetLibraryVersionFull()));
+        // The context is the crashed process's: its stack runs through the
+        // program's own code and its modules include the program.
+        const wxString readContext =
+            "python3 -c \"import sys, zipfile, xml.etree.ElementTree as tree; z = zipfile.ZipFile(sys.argv[1]); "
+            "print(sorted(z.namelist())); r = tree.fromstring(z.read('TavorinStudio.xml')); "
+            "print(r.get('kind'), r.find('system') is not None); "
+            "print(any(f.get('module', '').endswith('/TavorinStudio') for f in r.iter('frame'))); "
+            "print(any(m.get('path', '').endswith('/TavorinStudio') for m in r.iter('module')))\" ";
+        const wxArrayString context = CommandOutput(readContext + reports[0].string());
+        ASSERT_EQ(context.size(), 4u) << wxJoin(context, '\n');
+        EXPECT_EQ(context[0], "['TavorinStudio.xml', 'info.txt']");
+        EXPECT_EQ(context[1], "exception True");
+        EXPECT_EQ(context[2], "True");
+        EXPECT_EQ(context[3], "True");
+        fs::remove(reports[0]);
     }
-    ASSERT_FALSE(report.empty());
-    wxArrayString lines;
-    wxArrayString errors;
-    const wxString readInfo = "python3 -c \"import sys, zipfile; "
-                              "sys.stdout.write(zipfile.ZipFile(sys.argv[1]).read('info.txt').decode())\" ";
-    ASSERT_EQ(wxExecute(readInfo + report.string(), lines, errors, wxEXEC_SYNC), 0)
-        << report << ": " << wxJoin(errors, '\n');
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_TRUE(wxRegEx("^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}$").Matches(lines[0])) << lines[0];
-    EXPECT_EQ(lines[1], "Tavorin Studio v" + wxString(tavorin::GetLibraryVersionFull()));
 }
 
 // The window's position and size on the screen, from xdotool.
