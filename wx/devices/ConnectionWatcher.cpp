@@ -1,10 +1,194 @@
 #include "wx/devices/ConnectionWatcher.h"
 
-ConnectionWatcher::ConnectionWatcher(TavorinStudio* mainFrame) : m_mainFrame(mainFrame) {}
+#include <array>
+#include <utility>
 
-ConnectionWatcher::~ConnectionWatcher() = default;
+#include <libudev.h>
+#include <sys/epoll.h>
+#include <unistd.h>
 
-bool ConnectionWatcher::IsWatching() const
+#include "data/Threads.h"
+#include "dll/DebugLog.h"
+#include "wx/devices/ConnectionDialog.h"
+#include "wx/frame/TavorinStudio.h"
+
+namespace {
+
+constexpr int kUdevMaxEvents = 4;
+constexpr int kUdevWaitMilliseconds = 50;
+
+// libudev's tty events, waited for with epoll.
+class UdevMonitorSource : public DeviceEventSource {
+public:
+    UdevMonitorSource() = default;
+    UdevMonitorSource(const UdevMonitorSource&) = delete;
+    UdevMonitorSource& operator=(const UdevMonitorSource&) = delete;
+    ~UdevMonitorSource() override
+    {
+        if (m_epoll >= 0) {
+            close(m_epoll);
+        }
+        if (m_monitor != nullptr) {
+            udev_monitor_filter_remove(m_monitor);
+            udev_monitor_unref(m_monitor);
+        }
+        if (m_udev != nullptr) {
+            udev_unref(m_udev);
+        }
+    }
+
+    std::string Open() override
+    {
+        m_udev = udev_new();
+        if (m_udev == nullptr) {
+            return "Can't create udev";
+        }
+        m_monitor = udev_monitor_new_from_netlink(m_udev, "udev");
+        if (m_monitor == nullptr) {
+            return "Can't create udev_monitor";
+        }
+        if (udev_monitor_filter_add_match_subsystem_devtype(m_monitor, "tty", nullptr) < 0) {
+            return "Can't create filter";
+        }
+        if (udev_monitor_enable_receiving(m_monitor) < 0) {
+            return "Can't enable receiving";
+        }
+        m_epoll = epoll_create1(EPOLL_CLOEXEC);
+        if (m_epoll < 0) {
+            return "Can't create fd_ep";
+        }
+        m_descriptor = udev_monitor_get_fd(m_monitor);
+        epoll_event wanted{};
+        wanted.events = EPOLLIN;
+        wanted.data.fd = m_descriptor;
+        if (epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_descriptor, &wanted) < 0) {
+            return "fail to add fd to epoll";
+        }
+        return {};
+    }
+
+    std::vector<Event> Wait() override
+    {
+        std::array<epoll_event, kUdevMaxEvents> ready{};
+        const int count = epoll_wait(m_epoll, ready.data(), kUdevMaxEvents, kUdevWaitMilliseconds);
+        std::vector<Event> events;
+        for (int index = 0; index < count; ++index) {
+            if (ready[static_cast<std::size_t>(index)].data.fd != m_descriptor ||
+                (ready[static_cast<std::size_t>(index)].events & EPOLLIN) == 0) {
+                continue;
+            }
+            udev_device* device = udev_monitor_receive_device(m_monitor);
+            if (device == nullptr) {
+                continue;
+            }
+            const char* action = udev_device_get_action(device);
+            const char* node = udev_device_get_devnode(device);
+            events.emplace_back(action != nullptr ? action : "", node != nullptr ? node : "");
+            udev_device_unref(device);
+        }
+        return events;
+    }
+
+private:
+    udev* m_udev = nullptr;
+    udev_monitor* m_monitor = nullptr;
+    int m_epoll = -1;
+    int m_descriptor = -1;
+};
+
+DeviceEventSourceFactory& InstalledDeviceEventSource()
 {
-    return watching;
+    static DeviceEventSourceFactory factory;
+    return factory;
+}
+
+std::unique_ptr<DeviceEventSource> MakeDeviceEventSource()
+{
+    if (const DeviceEventSourceFactory& factory = InstalledDeviceEventSource()) {
+        return factory();
+    }
+    return std::make_unique<UdevMonitorSource>();
+}
+
+}  // namespace
+
+DeviceEventSourceFactory SetDeviceEventSourceFactory(DeviceEventSourceFactory factory)
+{
+    return std::exchange(InstalledDeviceEventSource(), std::move(factory));
+}
+
+// ---- Monitor thread ----
+
+UdevThread::UdevThread(TavorinStudio* mainFrame, std::unique_ptr<DeviceEventSource> source)
+    : wxThread(wxTHREAD_JOINABLE), m_mainFrame(mainFrame), m_source(std::move(source))
+{
+}
+
+wxThread::ExitCode UdevThread::Entry()
+{
+    const std::string warning = m_source->Open();
+    if (!warning.empty()) {
+        TAVORIN_LOG(-1, wxString(warning).ToStdWstring());
+        m_source.reset();
+        return reinterpret_cast<ExitCode>(1);
+    }
+    while (!TestDestroy()) {
+        for (const DeviceEventSource::Event& event : m_source->Wait()) {
+            if (m_mainFrame == nullptr || (event.first != "add" && event.first != "remove")) {
+                continue;
+            }
+            TavorinStudio* const mainFrame = m_mainFrame;
+            // The watcher is looked up when the call runs: it may have gone by then.
+            mainFrame->CallAfter([mainFrame, node = wxString(event.second.c_str(), wxConvLibc),
+                                  added = event.first == "add"] {
+                if (const std::shared_ptr<ConnectionWatcher>& watcher = mainFrame->GetConnectionWatcher(false)) {
+                    watcher->HandleDeviceChange(node, added);
+                }
+            });
+        }
+    }
+    m_source.reset();
+    return nullptr;
+}
+
+// ---- Watcher ----
+
+ConnectionWatcher::ConnectionWatcher(TavorinStudio* mainFrame) : m_mainFrame(mainFrame)
+{
+    m_thread = std::make_unique<UdevThread>(mainFrame, MakeDeviceEventSource());
+    const wxThreadError created = m_thread->Create();
+    if (created != wxTHREAD_NO_ERROR) {
+        m_thread.reset();
+        TAVORIN_LOG(-1, L"Unable to create thread: error=" << static_cast<int>(created));
+        return;
+    }
+    m_thread->SetPriority(wxPRIORITY_MIN);
+    tavorin::utils::setThreadName(m_thread->GetId(), L"udev monitor");
+    const wxThreadError started = m_thread->Run();
+    if (started != wxTHREAD_NO_ERROR) {
+        m_thread.reset();
+        TAVORIN_LOG(-1, L"Unable to run thread: error=" << static_cast<int>(started));
+    }
+}
+
+ConnectionWatcher::~ConnectionWatcher()
+{
+    if (m_thread) {
+        // A joinable thread's delete waits until its loop has noticed.
+        m_thread->Delete();
+    }
+}
+
+bool ConnectionWatcher::IsWatching() const { return m_watching; }
+
+void ConnectionWatcher::HandleDeviceChange(const wxString& deviceNode, bool added)
+{
+    m_watching = true;
+    wxString deviceName;
+    if (const std::shared_ptr<ConnectionDialog>& dialog = m_mainFrame->GetConnectionDialog(true)) {
+        dialog->UpdateSerialPorts(false);
+        deviceName = dialog->GetConnectionInfo(deviceNode).deviceName;
+    }
+    const wxString label = TavorinStudio::MenuNameFromConnection(wxString(), deviceNode, deviceName);
+    m_mainFrame->AddLog(LOGLEVEL_INFO, wxString::Format("Device %s: %s", added ? "available" : "removed", label));
 }

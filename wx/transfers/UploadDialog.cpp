@@ -1,21 +1,297 @@
 #include "wx/transfers/UploadDialog.h"
 
-#include "wx/frame/TavorinStudio.h"
+#include <algorithm>
 
-UploadDialog::UploadDialog(TavorinStudio* mainFrame)
-    : wxDialog(mainFrame, wxID_ANY, "UploadDialog"), m_mainFrame(mainFrame)
+#include <wx/button.h>
+#include <wx/choice.h>
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/gauge.h>
+#include <wx/textctrl.h>
+#include <wx/xrc/xmlres.h>
+
+#include "wx/app/GuiLibrary.h"
+#include "wx/frame/NodeUpdateRoute.h"
+#include "wx/frame/TavorinStudio.h"
+#include "wx/settings/TavorinStudioConfig.h"
+#include "wx/transfers/DownloadRules.h"
+
+namespace {
+
+constexpr unsigned kUploadNoNode = 0xFFFF;
+constexpr std::size_t kShortBaseLength = 8;
+constexpr std::size_t kShortExtensionLength = 3;
+
+template <class Control>
+Control* FindUploadControl(const wxWindow* parent, const char* name)
 {
+    return dynamic_cast<Control*>(parent->FindWindow(name));
+}
+
+bool Contains(const std::vector<std::wstring>& names, const wxString& name)
+{
+    return std::find(names.begin(), names.end(), name.ToStdWstring()) != names.end();
+}
+
+}  // namespace
+
+bool IsShortFlashName(const wxString& name)
+{
+    int stops = 0;
+    for (const wxUniChar character : name) {
+        const auto code = static_cast<unsigned long>(character.GetValue());
+        if (code < 32 || code > 127 || code == ' ') {
+            return false;
+        }
+        stops += code == '.' ? 1 : 0;
+    }
+    const int firstStop = name.Find('.');
+    const std::size_t baseLength = firstStop == wxNOT_FOUND ? name.length() : static_cast<std::size_t>(firstStop);
+    const std::size_t extensionLength = firstStop == wxNOT_FOUND ? 0 : name.length() - baseLength - 1;
+    return stops <= 1 && baseLength <= kShortBaseLength && extensionLength <= kShortExtensionLength;
+}
+
+UploadDialog::UploadDialog(TavorinStudio* mainFrame) : m_mainFrame(mainFrame)
+{
+    TavorinStudio::LoadDialog(this, mainFrame, "Upload");
+    if (GetParent() == nullptr) {
+        // Without its layout the dialog still exists as a window, empty.
+        Create(mainFrame, wxID_ANY, "Upload");
+    }
+    m_node = FindUploadControl<wxChoice>(this, "flash_upload_node");
+    m_flashName = FindUploadControl<wxTextCtrl>(this, "flash_upload_flashname");
+    m_source = FindUploadControl<wxTextCtrl>(this, "flash_upload_file_source");
+    m_fileButton = FindUploadControl<wxButton>(this, "flash_upload_file_button");
+    m_start = FindUploadControl<wxButton>(this, "flash_upload_start");
+    m_stop = FindUploadControl<wxButton>(this, "flash_upload_stop");
+    m_progress = FindUploadControl<wxGauge>(this, "flash_upload_progress");
+    if (m_flashName == nullptr || m_source == nullptr || m_progress == nullptr) {
+        ReportUnavailable("Constructor");
+        return;
+    }
+    Bind(wxEVT_SHOW, &UploadDialog::OnShow, this);
+    Bind(wxEVT_CLOSE_WINDOW, &UploadDialog::OnClose, this);
+    Bind(wxEVT_BUTTON, &UploadDialog::OnButtonClose, this, XRCID("flash_upload_close"));
+    Bind(wxEVT_BUTTON, &UploadDialog::OnButtonUploadStart, this, XRCID("flash_upload_start"));
+    Bind(wxEVT_BUTTON, &UploadDialog::OnButtonUploadStop, this, XRCID("flash_upload_stop"));
+    Bind(wxEVT_BUTTON, &UploadDialog::OnButtonUploadDest, this, XRCID("flash_upload_file_button"));
+
+    const TavorinStudioConfig& settings = mainFrame->GetConfig();
+    m_flashName->ChangeValue(settings.uploadFlashfile);
+    m_source->ChangeValue(settings.uploadSourcefile);
+    m_progress->SetValue(0);
 }
 
 UploadDialog::~UploadDialog() = default;
 
-bool UploadDialog::IsUploadActive() const
+void UploadDialog::ReportUnavailable(const char* operation) const
 {
-    return uploadActive;
+    m_mainFrame->AddLog(LOGLEVEL_DEBUG, wxString("UploadDialog: ") + operation + " resource unavailable");
 }
 
-void UploadDialog::OnNodeUpdate(const wxString&, int, bool) {}
+wxString UploadDialog::NodeLabel(unsigned node, const wxString& port) const
+{
+    return m_mainFrame->NodeToStr(node, port, 0);
+}
 
-void UploadDialog::OnProgressUpdate(const wxString&, unsigned, int, const wxString&) {}
+// ---- What the main window calls ----
 
-void UploadDialog::OnSerialUpdate(const wxString&, bool, bool, bool) {}
+bool UploadDialog::IsUploadActive() const
+{
+    // An empty port lists the uploads of every connection and node.
+    return !GetGuiLibrary().UploadFlashGetActive(std::wstring(), 0).empty();
+}
+
+void UploadDialog::OnSerialUpdate(const wxString& port, bool, bool, bool)
+{
+    if (port == m_mainFrame->GetSerial()) {
+        UpdateNodeID(-1);
+    }
+}
+
+void UploadDialog::OnNodeUpdate(const wxString& connection, int addressingID, bool removed)
+{
+    RouteNodeUpdate(*this, m_mainFrame->GetSerial(), connection, addressingID, removed);
+}
+
+unsigned UploadDialog::GetDestID() const
+{
+    if (m_node == nullptr) {
+        ReportUnavailable("GetDestID");
+        return kUploadNoNode;
+    }
+    const int selection = m_node->GetSelection();
+    if (selection < 0 || static_cast<std::size_t>(selection) >= m_nodeIDs.size()) {
+        return kUploadNoNode;
+    }
+    return m_nodeIDs[static_cast<std::size_t>(selection)];
+}
+
+void UploadDialog::UpdateNodeID(int node)
+{
+    if (m_node == nullptr) {
+        ReportUnavailable("UpdateNodeID");
+        return;
+    }
+    m_mainFrame->UpdateNodeList(m_node, m_nodeIDs, node, wxString());
+    UpdateGUI();
+}
+
+void UploadDialog::RemoveNodeID(unsigned node)
+{
+    if (m_node == nullptr) {
+        ReportUnavailable("RemoveNodeID");
+        return;
+    }
+    const auto found = std::find(m_nodeIDs.begin(), m_nodeIDs.end(), node);
+    if (found != m_nodeIDs.end()) {
+        m_node->Delete(static_cast<unsigned>(found - m_nodeIDs.begin()));
+        m_nodeIDs.erase(found);
+    }
+}
+
+void UploadDialog::UpdateGUI()
+{
+    if (m_node == nullptr || m_flashName == nullptr || m_fileButton == nullptr || m_start == nullptr ||
+        m_stop == nullptr) {
+        ReportUnavailable("UpdateGUI");
+        return;
+    }
+    const wxString port = m_mainFrame->GetSerial();
+    const unsigned dest = GetDestID();
+    const auto& states = m_mainFrame->GetConfig().portStates;
+    const auto state = states.find(port);
+    const bool notOpen = port.empty() || state == states.end() || state->second != PORT_OPEN;
+    const bool empty = m_node->GetCount() == 0;
+    const bool busy = !GetGuiLibrary().UploadFlashGetActive(port.ToStdWstring(), dest).empty();
+    m_node->Enable(!(dest == kUploadNoNode || notOpen || empty) && !busy);
+    m_flashName->Enable(!busy);
+    m_fileButton->Enable(!busy);
+    m_start->Enable(!busy);
+    m_stop->Enable(busy);
+}
+
+// ---- Handlers ----
+
+void UploadDialog::OnShow(wxShowEvent& event)
+{
+    event.Skip();
+    if (event.IsShown() && m_firstShow) {
+        m_firstShow = false;
+        CallAfter([this] {
+            Fit();
+            SetMinSize(GetSize());
+        });
+    }
+}
+
+void UploadDialog::OnClose(wxCloseEvent&) { Show(false); }
+
+void UploadDialog::OnButtonClose(wxCommandEvent&) { Show(false); }
+
+void UploadDialog::OnButtonUploadStart(wxCommandEvent&)
+{
+    if (m_flashName == nullptr || m_source == nullptr || m_progress == nullptr) {
+        ReportUnavailable("OnButtonUploadStart");
+        return;
+    }
+    const wxString port = m_mainFrame->GetSerial();
+    const unsigned dest = GetDestID();
+    if (port.empty() || dest == kUploadNoNode) {
+        return;
+    }
+    const wxString name = m_flashName->GetValue();
+    const wxString source = m_source->GetValue();
+    if (name.empty() || source.empty()) {
+        return;
+    }
+    if (!IsShortFlashName(name)) {
+        m_mainFrame->AddLog(LOGLEVEL_ERROR, "Invalid flash name, use 8.3 (short name) format.");
+        return;
+    }
+    if (Contains(GetGuiLibrary().UploadFlashGetActive(port.ToStdWstring(), dest), name)) {
+        return;
+    }
+    TavorinStudioConfig& settings = m_mainFrame->GetConfig();
+    settings.uploadFlashfile = name;
+    settings.uploadSourcefile = source;
+    m_progress->SetValue(0);
+    if (!GetGuiLibrary().UploadFlashStart(port.ToStdWstring(), dest, name.ToStdWstring(), source.ToStdWstring())) {
+        m_mainFrame->AddLog(LOGLEVEL_ERROR, wxString::Format("Error starting upload of '%s' on %s.", name,
+                                                             NodeLabel(dest, port)));
+    }
+    UpdateGUI();
+}
+
+void UploadDialog::OnButtonUploadStop(wxCommandEvent&)
+{
+    const wxString port = m_mainFrame->GetSerial();
+    const unsigned dest = GetDestID();
+    // The last name started, whatever the field shows now.
+    const wxString name = m_mainFrame->GetConfig().uploadFlashfile;
+    if (!GetGuiLibrary().UploadFlashStop(port.ToStdWstring(), dest, name.ToStdWstring())) {
+        m_mainFrame->AddLog(LOGLEVEL_ERROR, wxString::Format("Error stopping upload of '%s' on %s.", name,
+                                                             NodeLabel(dest, port)));
+    }
+    UpdateGUI();
+}
+
+void UploadDialog::OnButtonUploadDest(wxCommandEvent&)
+{
+    if (m_source == nullptr) {
+        ReportUnavailable("OnButtonUploadDest");
+        return;
+    }
+    const wxFileName file(m_source->GetValue());
+    wxFileDialog dialog(this, "Open file...", file.GetPath(), file.GetFullName(), "All Files (*.*)|*.*",
+                        wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    SetFilterIndexFromName(dialog, file.GetFullName());
+    if (dialog.ShowModal() == wxID_OK) {
+        wxFileName chosen(dialog.GetPath());
+        chosen.MakeAbsolute();
+        TavorinStudioConfig& settings = m_mainFrame->GetConfig();
+        settings.uploadSourcefile = chosen.GetFullPath();
+        m_source->ChangeValue(settings.uploadSourcefile);
+    }
+    UpdateGUI();
+}
+
+// ---- Progress ----
+
+void UploadDialog::OnProgressUpdate(const wxString& port, unsigned node, int percent, const wxString& text)
+{
+    if (m_progress == nullptr) {
+        ReportUnavailable("OnProgressUpdate");
+        return;
+    }
+    download_rules::ProgressText split = download_rules::SplitProgress(text);
+    if (!text.Contains(":")) {
+        // Every part before or after a colon that is not there is the whole text.
+        split.state = text;
+        split.detail = text;
+    }
+    if (split.detail.empty()) {
+        return;
+    }
+    const wxString label = NodeLabel(node, port);
+    if (split.state.StartsWith("Starting")) {
+        m_mainFrame->AddLog(LOGLEVEL_INFO, wxString::Format("Uploading '%s' from %s to '%s'...", split.file, label,
+                                                            split.detail));
+        UpdateGUI();
+    } else if (split.state.StartsWith("Error")) {
+        m_mainFrame->AddLog(LOGLEVEL_ERROR,
+                            wxString::Format("Error uploading '%s' from %s: %s", split.file, label, split.state));
+        UpdateGUI();
+    } else if (split.state.StartsWith("Finished")) {
+        m_mainFrame->AddLog(LOGLEVEL_INFO, wxString::Format("Uploading '%s' from %s to '%s' finished.", split.file,
+                                                            label, split.detail));
+        UpdateGUI();
+    } else if (split.state.StartsWith("Aborted")) {
+        m_mainFrame->AddLog(LOGLEVEL_ERROR, wxString::Format("Uploading '%s' from %s aborted.", split.file, label));
+        UpdateGUI();
+    }
+    if (percent != -1) {
+        // The figure comes from the node's transfer; the gauge refuses values off its scale.
+        m_progress->SetValue(std::clamp(percent, 0, m_progress->GetRange()));
+    }
+}
