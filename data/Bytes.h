@@ -2,11 +2,13 @@
 //
 // The readers and writers work on raw pointers without bounds checks: the
 // caller guarantees the bytes are there. They read every value of every
-// sample block, so they are inline and allocate nothing.
+// sample block, so they are inline and allocate nothing; only the appenders
+// grow a vector.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace tavorin::utils {
 
@@ -71,6 +73,17 @@ inline void setUnsigned(unsigned char* bytes, const unsigned& value, const unsig
         bytes[i] = static_cast<unsigned char>(value >> (8 * (count - 1 - i)));
     }
 }
+
+// Appends what setUnsigned writes; the vector grows by min(width, 32) / 8 bytes.
+inline void appendUnsigned(std::vector<unsigned char>& out, const unsigned& value, const unsigned char& width)
+{
+    const std::size_t at = out.size();
+    out.resize(at + (width < 32 ? width : 32u) / 8);
+    setUnsigned(out.data() + at, value, width);
+}
+
+// Appends a 32-bit number, most significant byte first.
+inline void appendUnsigned32(std::vector<unsigned char>& out, std::uint32_t value) { appendUnsigned(out, value, 32); }
 
 inline void setSigned(unsigned char* bytes, const int& value, const unsigned char& width)
 {

@@ -60,6 +60,45 @@ void appendRow(std::string& text, int index, float x, float y, float z, float va
     text += row;
 }
 
+// A stored reply no longer knows the request it answered; the answers
+// that are recorded are told apart by their size and layout.
+constexpr std::uint8_t kStoredReplyType = 1;
+constexpr std::size_t kStoredHeaderV0 = 2;
+constexpr std::size_t kStoredHeaderV1 = 3;
+constexpr std::size_t kStoredEchoBytes = 4;
+constexpr std::size_t kStoredSerialBytes = 8;
+constexpr std::uint8_t kStoredSerialType = 2;
+constexpr std::uint8_t kStoredVersionType = 3;
+constexpr unsigned kStoredLayoutShift = 6;
+constexpr std::size_t kStoredLayoutBytes[] = {5, 13};
+
+bool storedReplyRequest(const std::uint8_t* payload, std::size_t size, ServiceGroup& group, std::uint8_t& type)
+{
+    struct FixedAnswer {
+        std::size_t size;
+        ServiceGroup group;
+        std::uint8_t type;
+    };
+    static constexpr FixedAnswer kFixed[] = {{kStoredEchoBytes, SERVICE_GENERAL, 0},
+                                             {kStoredSerialBytes, SERVICE_DEVICE, kStoredSerialType}};
+    for (const FixedAnswer& answer : kFixed) {
+        if (size == answer.size) {
+            group = answer.group;
+            type = answer.type;
+            return true;
+        }
+    }
+    const unsigned layout = size == 0 ? 2 : payload[0] >> kStoredLayoutShift;
+    // Some nodes label a layout-1 answer wrongly; it then holds type 32 at byte 1.
+    const bool mislabelled = size >= kStoredLayoutBytes[1] && utils::getUnsigned(payload + 1, 32) == 32;
+    if ((layout < 2 && size >= kStoredLayoutBytes[layout]) || mislabelled) {
+        group = SERVICE_DEVICE;
+        type = kStoredVersionType;
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 FlashFile::FlashFile(const std::vector<std::uint8_t>& bytes, unsigned pos, TransformSample& ts, unsigned nodeID)
@@ -174,13 +213,17 @@ void FlashFile::DecodeServiceResponse(const std::vector<std::uint8_t>& bytes, st
     }
     ServiceGroup group = service->group;
     std::uint8_t type = service->msgType;
-    // A version request's answer arrives under the general group.
-    if (group == SERVICE_GENERAL && type == 1) {
-        group = SERVICE_DEVICE;
-        type = 3;
-    }
     const std::vector<std::uint8_t> response(bytes.begin() + static_cast<std::ptrdiff_t>(headerEnd - length),
                                              bytes.begin() + static_cast<std::ptrdiff_t>(headerEnd));
+    if (group == SERVICE_GENERAL && type == kStoredReplyType) {
+        const std::size_t header = service->version == 0 ? kStoredHeaderV0 : kStoredHeaderV1;
+        const std::size_t payload = response.size() > header ? response.size() - header : 0;
+        if (!storedReplyRequest(response.data() + response.size() - payload, payload, group, type)) {
+            TAVORIN_LOG(0, L"stored reply of an unknown request skipped, addrID=" << nodeID << L", buffer="
+                                                                              << utils::toHex(response, 0, 0));
+            return;
+        }
+    }
     serviceResponse = service->GetServiceResponse(response, group, type);
     ts.getListener()->ReceivedServiceResponse(portName, nodeID, serviceResponse);
 }

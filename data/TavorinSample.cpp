@@ -74,8 +74,8 @@ TavorinSamples::TavorinSamples(unsigned sn, unsigned index, unsigned addrID, Tra
     if (!ts.getUseSampleCount(addrID)) {
         const TimingInfo timing = ts.getTimingInfo(addrID);
         // Slot-timed nodes number their frames through the slot cycle.
-        if (timing.frameTimingKnown && timing.modulo != 0) {
-            slot = static_cast<std::uint8_t>(sn % timing.modulo);
+        if (timing.useTickTiming && timing.nSlots != 0) {
+            slot = static_cast<std::uint8_t>(sn % timing.nSlots);
         }
     }
     legacy = ts.getDeviceInfo(addrID).hardwareID == kLegacyHardware;

@@ -5,22 +5,25 @@
 #include <cstdint>
 
 struct TimingInfo {
-    // Known once derived from the node's configuration; only then are slots
-    // and timestamps computed from frame numbers.
-    bool frameTimingKnown = false;
-    // Copied into every decoded sample's timestampValid.
-    bool timestampsValid = false;
-    bool frameOption = true;
-    // Advance the frame number by modulo before computing a timestamp.
+    // Frame numbers are placed on the 60 MHz tick clock; otherwise the plain
+    // slot rule times a frame from the start of its cycle.
+    bool useTickTiming = false;
+    // Every input was known when derived: only then is the value cached, and
+    // it is copied into every decoded sample's timestamp flag.
+    bool valid = false;
+    // The node transmits empty sample slots.
+    bool zeroPackets = true;
+    // Advance the frame number by one radio cycle before computing a timestamp.
     bool addFrameOffset = false;
-    bool frameNumberV2 = false;
-    // Frames per slot cycle.
+    bool useV2Timing = false;
+    // Slots per radio cycle: the step between a node's frame numbers.
+    std::uint32_t nSlots = 1;
+    // The node's lowest sampling modulo, at least 1.
     std::uint32_t modulo = 1;
-    // Divides the lost-sample count derived from the time between samples.
-    std::uint32_t divider = 1;
     double frameRate = 2000.0;
     double sampleRate = 200.0;
-    std::uint32_t samplesPerFrame = 4;
+    // Samples expected per frame.
+    std::uint32_t frameSize = 4;
     // In ticks of 1/60,000,000 s.
     double tickOffset = 0.0;
     // Seconds added to every timestamp.

@@ -131,6 +131,7 @@ void TransformSample::setRouted(unsigned addrID, bool isRoutedNode)
     std::lock_guard<std::mutex> lock(infoMutex);
     if (routed.count(addrID) == 0) {
         deviceConnections.erase(addrID);
+        ++nodeTablesGeneration;
     }
     routed[addrID] = isRoutedNode;
 }
@@ -183,6 +184,7 @@ void TransformSample::updateConfigLocked(unsigned addrID, const std::shared_ptr<
                                          TavorinConfig& changes)
 {
     std::lock_guard<std::mutex> lock(configMutex);
+    ++nodeTablesGeneration;
     auto& stored = lastConfig[addrID];
     if (!stored) {
         stored = std::make_shared<TavorinConfig>();
@@ -281,6 +283,7 @@ void TransformSample::removeNode(unsigned addrID, bool validationOnly)
         }
         {
             std::lock_guard<std::mutex> lock(configMutex);
+            ++nodeTablesGeneration;
             lastConfig.erase(addrID);
             channelMaps.erase(addrID);
             sensorIDs.erase(addrID);

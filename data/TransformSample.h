@@ -5,7 +5,7 @@
 // Locks are always taken in one order: sampleMutex, configMutex, batMutex,
 // infoMutex, customChannelsMutex, adcMutex, timingMutex. A thread holding one
 // takes only later ones. snMutex, timestampMutex, flashMutex,
-// useSampleCountMutex and clockMutex are leaves: they may be taken under any
+// useSampleCountMutex, clockMutex and portMutex are leaves: they may be taken under any
 // other lock, and nothing is taken while one of them is held. The node
 // validator's lock is never taken under infoMutex or a later lock.
 #pragma once
@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <initializer_list>
 #include <limits>
 #include <map>
@@ -116,7 +117,14 @@ public:
     // from the hardware type and, with a hardware type, its version
     // response, as if it had answered; node 0 gets nothing.
     void presetIdentity(unsigned addrID, std::uint32_t hardwareType);
+    // A serial source's first answer may come while its port is still
+    // being learned (see learnPortIdentity): it says serial and is not kept.
     DeviceInfo getDeviceInfo(unsigned addrID) const;
+    // Starts learning, on a thread of its own, whether a serial source's port
+    // is a Bluetooth one: a serial link asks when it starts, so that its
+    // reading thread never scans the ports. Without it the first answer that
+    // needs the port learns it on the asking thread.
+    void learnPortIdentity();
     static bool SupportsFillLoss(const DeviceInfo& info);
     static bool SupportsSampleCounter(const DeviceInfo& info);
     void addFlashItems(unsigned addrID, const FlashListExResponse& response);
@@ -228,10 +236,20 @@ public:
     static std::atomic<bool> autoUpdateSensorSamplingRate;
 
 private:
+    // What a node's configuration gives every block and sample; dropped
+    // whenever the configuration changes.
     struct CachedChannels {
         std::shared_ptr<const Channels> channels;
-        // Custom-channel generation the map was built at.
+        // Custom-channel generation and serial number the map was built for.
         std::uint64_t generation = 0;
+        std::uint64_t serialNr = 0;
+        // Range factors looked up so far, by record kind; absent kinds too.
+        struct Factor {
+            ConfigType kind;
+            bool held;
+            double value;
+        };
+        std::vector<Factor> factors;
     };
 
     // The records to send back so that the sensors keep their rates after a
@@ -241,7 +259,11 @@ private:
     // Copies the custom channels of a serial number with the generation they
     // belong to.
     static Channels customChannelsAt(std::uint64_t serialNumber, std::uint64_t& generation);
+    // The node's serial number, 0 when unknown; takes infoMutex.
+    std::uint64_t serialNumberOf(unsigned addrID) const;
     bool useSampleCountOf(unsigned addrID);
+    // The kind of the serial port; settled is false while it is being learned.
+    DeviceConnection serialPortKind(bool& settled) const;
     // The node's range factor of the first record kind held; false without.
     bool rangeFactor(unsigned addrID, std::initializer_list<ConfigType> kinds, double& factor) const;
     // Whether another sensor of the node is preferred for the quantity.
@@ -259,6 +281,7 @@ private:
     mutable std::mutex batMutex;
     mutable std::mutex useSampleCountMutex;
     mutable std::mutex clockMutex;
+    mutable std::mutex portMutex;
 
     std::shared_ptr<StreamListener> listener;
     std::shared_ptr<NodeValidator> nodeValidator;
@@ -279,13 +302,27 @@ private:
     std::map<unsigned, ServiceResponseGetVersion> serviceInfo;
     std::map<unsigned, ServiceResponseGetSerialNr> serialInfo;
     mutable std::map<unsigned, DeviceConnection> deviceConnections;
+    // Under portMutex: one lookup per port name.
+    mutable std::wstring portLearnedFor;
+    mutable std::shared_future<DeviceConnection> portKind;
     std::map<unsigned, std::map<StatusMeasurementID, StatusValue>> pendingStatus;
     std::map<unsigned, bool> routed;
     std::map<unsigned, bool> logging;
     std::map<unsigned, std::map<std::wstring, FlashFileItem>> flashItems;
     std::map<unsigned, std::chrono::system_clock::time_point> flashItemsTime;
     std::map<unsigned, std::shared_ptr<TavorinConfig>> lastConfig;
-    std::map<unsigned, CachedChannels> channelMaps;
+    // Bumped by every change of a node's configuration or identity: the
+    // gateway whose radio record nodes without their own borrow is looked
+    // for again only then.
+    mutable std::atomic<std::uint64_t> nodeTablesGeneration{1};
+    struct BorrowedRadio {
+        std::uint64_t generation = 0;
+        bool found = false;
+        unsigned gateway = 0;
+    };
+    // Under configMutex.
+    mutable BorrowedRadio borrowedRadio;
+    mutable std::map<unsigned, CachedChannels> channelMaps;
     std::map<unsigned, std::map<ValueType, std::uint32_t>> sensorIDs;
     // Under infoMutex.
     std::map<unsigned, std::string> biasTables;

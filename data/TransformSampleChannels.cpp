@@ -63,11 +63,21 @@ TransformSample::Channels TransformSample::customChannelsAt(std::uint64_t serial
     return found == customChannels.end() ? Channels() : found->second;
 }
 
+std::uint64_t TransformSample::serialNumberOf(unsigned addrID) const
+{
+    std::lock_guard<std::mutex> lock(infoMutex);
+    const auto found = serialInfo.find(addrID);
+    return found == serialInfo.end() ? 0 : found->second.serialNr;
+}
+
 std::shared_ptr<const TransformSample::Channels> TransformSample::getChannelMap(unsigned addrID)
 {
     std::lock_guard<std::mutex> lock(configMutex);
+    // The custom channels follow the serial number, which may come after the
+    // configuration: the map is kept for the number it was built for.
+    const std::uint64_t serialNr = serialNumberOf(addrID);
     CachedChannels& cached = channelMaps[addrID];
-    if (cached.channels && !cached.channels->empty() && cached.generation == customChannelsGeneration.load()) {
+    if (cached.channels && cached.serialNr == serialNr && cached.generation == customChannelsGeneration.load()) {
         return cached.channels;
     }
     auto rebuilt = std::make_shared<Channels>();
@@ -76,11 +86,12 @@ std::shared_ptr<const TransformSample::Channels> TransformSample::getChannelMap(
         *rebuilt = config->second->GetChannelMap();
     }
     std::uint64_t generation = 0;
-    for (const auto& custom : customChannelsAt(getSerialInfo(addrID).serialNr, generation)) {
+    for (const auto& custom : customChannelsAt(serialNr, generation)) {
         (*rebuilt)[custom.first] = custom.second;
     }
     cached.channels = rebuilt;
     cached.generation = generation;
+    cached.serialNr = serialNr;
     return cached.channels;
 }
 

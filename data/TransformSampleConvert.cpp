@@ -1,4 +1,5 @@
 // Turning a channel's decoded values into the quantities of a sample.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -75,10 +76,19 @@ bool TransformSample::rangeFactor(unsigned addrID, std::initializer_list<ConfigT
     if (found == lastConfig.end() || !found->second) {
         return false;
     }
+    // Looked up once per configuration: updateConfig drops the cache.
+    auto& known = channelMaps[addrID].factors;
     for (const ConfigType kind : kinds) {
-        const auto record = std::dynamic_pointer_cast<InertialConfig>(found->second->GetConfig(kind));
-        if (record) {
-            factor = record->GetRangeFactor();
+        auto entry = std::find_if(known.begin(), known.end(),
+                                  [kind](const CachedChannels::Factor& cached) { return cached.kind == kind; });
+        if (entry == known.end()) {
+            const auto record = std::dynamic_pointer_cast<InertialConfig>(found->second->GetConfig(kind));
+            // A record that cannot give its factor throws, and is asked again next time.
+            const double value = record ? record->GetRangeFactor() : 0.0;
+            entry = known.insert(known.end(), CachedChannels::Factor{kind, record != nullptr, value});
+        }
+        if (entry->held) {
+            factor = entry->value;
             return true;
         }
     }

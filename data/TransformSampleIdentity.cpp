@@ -1,6 +1,8 @@
 // Node identity (version and serial-number responses, attachment kind) and
 // the flash directory of each node.
+#include <chrono>
 #include <cstdlib>
+#include <future>
 
 #include "data/Strings.h"
 #include "data/TransformSample.h"
@@ -17,6 +19,12 @@ constexpr unsigned kMiniFillLoss = 1003;
 constexpr unsigned kMiniSampleCounter = 1100;
 constexpr unsigned kHardwareV2 = 32;
 constexpr unsigned kHardwareV2Since = 300;
+
+DeviceConnection lookUpPort(const std::wstring& port)
+{
+    return CEnumerateSerial::GetPortList({false, true}).count(port) != 0 ? DEVICE_CONNECTION_BLUETOOTH_SERIAL
+                                                                        : DEVICE_CONNECTION_SERIAL;
+}
 
 unsigned firmwareNumber(const DeviceInfo& info)
 {
@@ -45,6 +53,7 @@ void TransformSample::setServiceInfo(unsigned addrID, const ServiceResponseGetVe
     }
     std::lock_guard<std::mutex> lock(infoMutex);
     serviceInfo[addrID] = version;
+    ++nodeTablesGeneration;
     clearCachedInfo(addrID);
 }
 
@@ -59,6 +68,7 @@ void TransformSample::setSerialInfo(unsigned addrID, const ServiceResponseGetSer
 {
     std::lock_guard<std::mutex> lock(infoMutex);
     serialInfo[addrID] = serial;
+    ++nodeTablesGeneration;
 }
 
 ServiceResponseGetSerialNr TransformSample::getSerialInfo(unsigned addrID) const
@@ -82,20 +92,53 @@ void TransformSample::presetIdentity(unsigned addrID, std::uint32_t hardwareType
     }
 }
 
+void TransformSample::learnPortIdentity()
+{
+    if (connectionType != CONNECTION_SERIAL) {
+        return;
+    }
+    const std::wstring port = getPortName();
+    std::lock_guard<std::mutex> lock(portMutex);
+    if (portKind.valid() && portLearnedFor == port) {
+        return;
+    }
+    portLearnedFor = port;
+    portKind = std::async(std::launch::async, lookUpPort, port).share();
+}
+
+DeviceConnection TransformSample::serialPortKind(bool& settled) const
+{
+    const std::wstring port = getPortName();
+    std::shared_future<DeviceConnection> answer;
+    {
+        std::lock_guard<std::mutex> lock(portMutex);
+        if (!portKind.valid() || portLearnedFor != port) {
+            portLearnedFor = port;
+            portKind = std::async(std::launch::deferred, lookUpPort, port).share();
+        }
+        answer = portKind;
+    }
+    // A deferred lookup runs here; one still running elsewhere is not waited for.
+    settled = answer.wait_for(std::chrono::seconds(0)) != std::future_status::timeout;
+    return settled ? answer.get() : DEVICE_CONNECTION_SERIAL;
+}
+
 DeviceInfo TransformSample::getDeviceInfo(unsigned addrID) const
 {
     DeviceConnection kind = DEVICE_CONNECTION_UNKNOWN;
-    // The port name is read outside infoMutex, so that the validator's lock
+    // The port is asked about outside infoMutex, so that the validator's lock
     // never nests inside the transformer's, and only when a serial
     // attachment is about to be derived.
-    std::wstring portName;
-    bool haveName = false;
+    DeviceConnection portKindNow = DEVICE_CONNECTION_UNKNOWN;
+    bool portSettled = false;
+    bool havePort = false;
     for (bool decided = false; !decided;) {
-        if (haveName) {
-            portName = getPortName();
+        if (havePort) {
+            portKindNow = serialPortKind(portSettled);
         }
         std::lock_guard<std::mutex> lock(infoMutex);
         decided = true;
+        bool keep = true;
         const auto cached = deviceConnections.find(addrID);
         const auto routedEntry = routed.find(addrID);
         if (cached != deviceConnections.end() && cached->second != DEVICE_CONNECTION_UNKNOWN) {
@@ -106,15 +149,14 @@ DeviceInfo TransformSample::getDeviceInfo(unsigned addrID) const
             } else {
                 switch (connectionType) {
                 case CONNECTION_SERIAL:
-                    if (!haveName) {
-                        // Once more, with the name.
-                        haveName = true;
+                    if (!havePort) {
+                        // Once more, with the port's kind.
+                        havePort = true;
                         decided = false;
                         continue;
                     }
-                    kind = CEnumerateSerial::GetPortList({false, true}).count(portName) != 0
-                               ? DEVICE_CONNECTION_BLUETOOTH_SERIAL
-                               : DEVICE_CONNECTION_SERIAL;
+                    kind = portKindNow;
+                    keep = portSettled;
                     break;
                 case CONNECTION_ETHERNET:
                     kind = DEVICE_CONNECTION_ETHERNET;
@@ -130,7 +172,10 @@ DeviceInfo TransformSample::getDeviceInfo(unsigned addrID) const
                     break;
                 }
             }
-            deviceConnections[addrID] = kind;
+            if (keep) {
+                deviceConnections[addrID] = kind;
+                ++nodeTablesGeneration;
+            }
         }
     }
     DeviceInfo info(addrID, kind, getServiceInfo(addrID), getSerialInfo(addrID));

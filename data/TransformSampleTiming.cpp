@@ -35,7 +35,7 @@ constexpr double kFamilyTimeOffset = -0.005;
 constexpr double kV2OffsetPeriods = -42.0;
 
 // A zero cycle length would divide by zero: steps and remainders use 1.
-std::uint32_t cycle(const TimingInfo& info) { return info.modulo == 0 ? 1 : info.modulo; }
+std::uint32_t cycle(const TimingInfo& info) { return info.nSlots == 0 ? 1 : info.nSlots; }
 
 std::uint32_t roundedCount(double value)
 {
@@ -90,7 +90,7 @@ TimingInfo TransformSample::getTimingInfo(unsigned addrID) const
     {
         std::lock_guard<std::mutex> lock(timingMutex);
         const auto cached = timingInfo.find(addrID);
-        if (cached != timingInfo.end() && cached->second.timestampsValid) {
+        if (cached != timingInfo.end() && cached->second.valid) {
             return cached->second;
         }
     }
@@ -116,16 +116,28 @@ TimingInfo TransformSample::getTimingInfo(unsigned addrID) const
             }
         }
         if (!hasRadio) {
-            // A node without its own radio record runs on its gateway's.
-            for (const auto& node : lastConfig) {
-                if (!node.second || !node.second->HasConfig(CONFIG_RADIO)) {
-                    continue;
+            // A node without its own radio record runs on its gateway's; the
+            // gateway is looked for only after a node's tables changed.
+            const std::uint64_t generation = nodeTablesGeneration.load();
+            if (borrowedRadio.generation != generation) {
+                BorrowedRadio found;
+                found.generation = generation;
+                for (const auto& node : lastConfig) {
+                    if (!node.second || !node.second->HasConfig(CONFIG_RADIO)) {
+                        continue;
+                    }
+                    const DeviceInfo device = getDeviceInfo(node.first);
+                    if (device.hardwareID != 0 && device.IsGateway(true)) {
+                        found.found = true;
+                        found.gateway = node.first;
+                    }
                 }
-                const DeviceInfo device = getDeviceInfo(node.first);
-                if (device.hardwareID != 0 && device.IsGateway(true)) {
-                    radio = node.second->GetRadioConfig();
-                    hasRadio = true;
-                }
+                borrowedRadio = found;
+            }
+            const auto gateway = borrowedRadio.found ? lastConfig.find(borrowedRadio.gateway) : lastConfig.end();
+            if (gateway != lastConfig.end() && gateway->second && gateway->second->HasConfig(CONFIG_RADIO)) {
+                radio = gateway->second->GetRadioConfig();
+                hasRadio = true;
             }
         }
         std::uint64_t generation = 0;
@@ -136,18 +148,18 @@ TimingInfo TransformSample::getTimingInfo(unsigned addrID) const
     const unsigned lowestModulo = lowest;
 
     TimingInfo info;
-    info.divider = lowestModulo == 0 ? 1 : lowestModulo;
+    info.modulo = lowestModulo == 0 ? 1 : lowestModulo;
     const bool isRoutedNode = isRouted(addrID);
     info.frameRate = radio.slotFrequency;
-    info.modulo = radio.nSlots;
+    info.nSlots = radio.nSlots;
     const std::uint32_t version = radio.radioConfigVersion;
     const unsigned trigger = global.triggerSource;
     const unsigned types = global.transmitTypes;
-    info.sampleRate = global.zeroPackets ? global.freq : static_cast<double>(global.freq) / info.divider;
+    info.sampleRate = global.zeroPackets ? global.freq : static_cast<double>(global.freq) / info.modulo;
 
     if (trigger == kTriggerSamples &&
         !(version != 0 && isRoutedNode && GlobalSamplingConfig::CheckTransmitType(types, TRANSMIT_RADIO))) {
-        info.modulo = global.frameSize;
+        info.nSlots = global.frameSize;
         info.frameRate = info.sampleRate;
         hasRadio = hasGlobal;
     }
@@ -158,9 +170,9 @@ TimingInfo TransformSample::getTimingInfo(unsigned addrID) const
     if (trigger != kTriggerSlots) {
         phaseKnown = hasGlobal;
         phase = hasGlobal ? phaseOne : 0;
-        info.frameTimingKnown = false;
+        info.useTickTiming = false;
     } else {
-        info.frameTimingKnown = version == 1;
+        info.useTickTiming = version == 1;
         if (hasGlobal && hasRadio) {
             bool countsSamples = false;
             {
@@ -174,35 +186,35 @@ TimingInfo TransformSample::getTimingInfo(unsigned addrID) const
             } else {
                 std::lock_guard<std::mutex> lock(snMutex);
                 const auto last = lastSn.find(addrID);
-                if (last != lastSn.end() && last->second != 0 && info.modulo != 0) {
+                if (last != lastSn.end() && last->second != 0 && info.nSlots != 0) {
                     phaseKnown = true;
-                    phase = last->second % info.modulo;
+                    phase = last->second % info.nSlots;
                 }
             }
         }
     }
 
-    info.frameOption = hasGlobal && lowestModulo > 1 && global.zeroPackets;
+    info.zeroPackets = hasGlobal && lowestModulo > 1 && global.zeroPackets;
     const DeviceInfo device = getDeviceInfo(addrID);
     const unsigned hardware = device.hardwareID;
     if (hardware != 0 && device.IsGateway(false)) {
         info.sampleRate = 0;
-        info.samplesPerFrame = 0;
-        info.frameOption = false;
-        info.frameTimingKnown = hasRadio;
-        info.timestampsValid = hasRadio;
+        info.frameSize = 0;
+        info.zeroPackets = false;
+        info.useTickTiming = hasRadio;
+        info.valid = hasRadio;
     } else {
-        info.samplesPerFrame = global.frameSize;
-        info.timestampsValid = hasRadio && hasGlobal && phaseKnown && hardware != 0;
+        info.frameSize = global.frameSize;
+        info.valid = hasRadio && hasGlobal && phaseKnown && hardware != 0;
     }
     // Without slots nothing can be timed: never cache such a value.
-    if (info.modulo == 0) {
-        info.timestampsValid = false;
+    if (info.nSlots == 0) {
+        info.valid = false;
     }
     info.addFrameOffset = phaseKnown && phase <= 1 &&
                           GlobalSamplingConfig::CheckTransmitType(types, TRANSMIT_SERIAL) &&
                           trigger == kTriggerSlots && !isRoutedNode;
-    info.frameNumberV2 = hardware == kHardwareV2Timing;
+    info.useV2Timing = hardware == kHardwareV2Timing;
     DetermineHardwareTimings(addrID, info);
 
     std::lock_guard<std::mutex> lock(timingMutex);
@@ -214,7 +226,7 @@ void TransformSample::DetermineHardwareTimings(unsigned addrID, TimingInfo& info
 {
     info.tickOffset = 0;
     info.timeOffset = 0;
-    if (!info.timestampsValid) {
+    if (!info.valid) {
         return;
     }
     const DeviceInfo device = getDeviceInfo(addrID);
@@ -234,7 +246,7 @@ void TransformSample::DetermineHardwareTimings(unsigned addrID, TimingInfo& info
 double TransformSample::getTimestampFromFrameNumber(std::uint32_t frameNumber, const TimingInfo& info,
                                                     std::uint32_t& count) const
 {
-    if (!info.frameTimingKnown) {
+    if (!info.useTickTiming) {
         if (info.frameRate == 0 || info.sampleRate == 0) {
             return 0;
         }
@@ -245,13 +257,13 @@ double TransformSample::getTimestampFromFrameNumber(std::uint32_t frameNumber, c
         count = 0;
         return 0;
     }
-    if (info.frameNumberV2) {
+    if (info.useV2Timing) {
         return getTimestampFromFrameNumberV2(frameNumber, info, count);
     }
     const std::uint32_t slots = cycle(info);
     const double slotTicks = kTicksPerSecond / info.frameRate;
     const double sampleTicks = kTicksPerSecond / info.sampleRate;
-    const std::uint32_t slotsBack = frameNumber - info.modulo - kSlotLead;
+    const std::uint32_t slotsBack = frameNumber - info.nSlots - kSlotLead;
     const double x = slotsBack * slotTicks - info.tickOffset + kSlotTickDelay;
     const double intoPeriod = x - std::floor(x / sampleTicks) * sampleTicks;
     const double rest = slots * slotTicks - (sampleTicks - intoPeriod);
@@ -300,7 +312,7 @@ std::uint32_t TransformSample::sampleCountToFrameNumber(std::uint32_t sampleCoun
     const double t = sampleCount / info.sampleRate;
     const double slotTicks = kTicksPerSecond / info.frameRate;
     const std::uint32_t c = wrapped((t * kTicksPerSecond + info.tickOffset - kSlotTickDelay) / slotTicks +
-                                    (static_cast<double>(info.modulo) + kSlotLead));
+                                    (static_cast<double>(info.nSlots) + kSlotLead));
     const std::uint32_t base = c - c % slots + slot;
 
     // Candidates: base, then up to ten cycles forward, then ten backward.
@@ -341,11 +353,11 @@ TimingSettings TransformSample::getTimingSettings(unsigned addrID, std::uint32_t
     if (countsSamples) {
         time = getTimestampFromSampleCount(sn, info);
     } else {
-        time = getTimestampFromFrameNumber(info.addFrameOffset ? sn + info.modulo : sn, info, expected);
+        time = getTimestampFromFrameNumber(info.addFrameOffset ? sn + info.nSlots : sn, info, expected);
     }
 
     if (!firstFrame.exchange(false)) {
-        if (expected != samplesInFrame && info.timestampsValid) {
+        if (expected != samplesInFrame && info.valid) {
             TAVORIN_LOG(-1, getPortName() << L" addrID " << addrID << L": sn=" << sn << L", samplesInFrame="
                                           << samplesInFrame << L", expected=" << expected);
         }
@@ -353,14 +365,14 @@ TimingSettings TransformSample::getTimingSettings(unsigned addrID, std::uint32_t
     }
     // The first block this transformer times may start inside its frame:
     // its samples are the last ones of the frame.
-    if (info.samplesPerFrame != expected && countsSamples) {
-        if (info.samplesPerFrame == 0) {
+    if (info.frameSize != expected && countsSamples) {
+        if (info.frameSize == 0) {
             expected = 0;
-        } else if (std::fmod(info.sampleRate, info.samplesPerFrame) > 0 && info.frameTimingKnown) {
+        } else if (std::fmod(info.sampleRate, info.frameSize) > 0 && info.useTickTiming) {
             const auto slot = static_cast<std::uint8_t>(sn % cycle(info));
             getTimestampFromFrameNumber(sampleCountToFrameNumber(sn, slot, info), info, expected);
         } else {
-            expected = info.samplesPerFrame;
+            expected = info.frameSize;
         }
     }
     if (samplesInFrame < expected && info.sampleRate != 0) {
@@ -385,15 +397,15 @@ void TransformSample::setTimeAndLost(unsigned addrID, Sample& sample, const Timi
     const double t = sample.index / info.sampleRate + settings.baseTime;
     const std::uint32_t sampleNumber = roundedCount(info.sampleRate * t);
     const double time = t + info.timeOffset;
-    SampleData::SetTimestamp(sample, time, sampleNumber, info.timestampsValid);
+    SampleData::SetTimestamp(sample, time, sampleNumber, info.valid);
 
     std::lock_guard<std::mutex> lock(timestampMutex);
     const auto last = lastTimestamps.find(addrID);
     if (last != lastTimestamps.end()) {
         const double previous = last->second;
         const double delta = time - previous;
-        const std::uint32_t divider = info.divider == 0 ? 1 : info.divider;
-        const std::int64_t elapsed = wholeTowardZero(info.sampleRate * delta / divider + 0.5);
+        const std::uint32_t modulo = info.modulo == 0 ? 1 : info.modulo;
+        const std::int64_t elapsed = wholeTowardZero(info.sampleRate * delta / modulo + 0.5);
         if (elapsed > 0) {
             sample.lostSamples = static_cast<std::uint32_t>(elapsed - 1);
         }
@@ -429,7 +441,7 @@ void TransformSample::setGatewayTime(unsigned addrID, Sample& sample, std::uint3
     const std::uint32_t sampleNumber = roundedCount(time * info.sampleRate);
     std::lock_guard<std::mutex> lock(timestampMutex);
     double& previous = lastTimestamps[addrID];
-    const bool valid = (time == previous && frameNumber != 0) ? false : info.timestampsValid;
+    const bool valid = (time == previous && frameNumber != 0) ? false : info.valid;
     SampleData::SetTimestamp(sample, time, sampleNumber, valid);
     previous = time;
 }
@@ -438,9 +450,9 @@ std::vector<std::uint32_t> TransformSample::getSnInRange(unsigned addrID, std::u
 {
     const TimingInfo info = getTimingInfo(addrID);
     std::vector<std::uint32_t> frames;
-    if (info.modulo != 0) {
+    if (info.nSlots != 0) {
         // Counted wide so that a range near the top of 32 bits ends.
-        for (std::uint64_t frame = std::uint64_t(from) + info.modulo; frame < to; frame += info.modulo) {
+        for (std::uint64_t frame = std::uint64_t(from) + info.nSlots; frame < to; frame += info.nSlots) {
             std::uint32_t count = 0;
             getTimestampFromFrameNumber(static_cast<std::uint32_t>(frame), info, count);
             if (count != 0) {

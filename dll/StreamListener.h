@@ -38,6 +38,10 @@ enum ProgressUpdateType : std::uint32_t {
 // statistics go on across the gap.
 inline constexpr wchar_t kStatusReconnecting[] = L"reconnecting";
 
+// The start of the "opened" update of a link whose recording stopped because
+// its file could not be written; the failure follows, and the link stays up.
+inline constexpr wchar_t kStatusRecordingStopped[] = L"Error: recording stopped: ";
+
 // Held by shared pointer by the library while registered and by the party
 // that registered it. The source is a port name or "log:" and a file path;
 // node 0xFFFF addresses all nodes.

@@ -69,6 +69,7 @@ QDPConnection::~QDPConnection()
 
 void QDPConnection::Start()
 {
+    transformer->learnPortIdentity();
     const std::weak_ptr<StreamListener> weak = weak_from_this();
     connectTimer.Wait(kConnectDelay, [weak](const boost::system::error_code& error) {
         if (const auto link = std::static_pointer_cast<QDPConnection>(weak.lock())) {
@@ -268,8 +269,44 @@ void QDPConnection::PostToListeners(std::function<void(const QDPConnection&)> ca
 {
     // One thread runs the Listen context, so calls keep the order queued,
     // and a stopping link drops none of them.
+    const std::lock_guard<std::mutex> lock(listenQueueMutex);
+    openBatch.reset();
     boost::asio::post(AsyncThread::GetIOContext(ContextType::Listen),
                       [self = shared(), call = std::move(call)] { call(*self); });
+}
+
+void QDPConnection::QueueDelivery(Delivery delivery)
+{
+    const std::lock_guard<std::mutex> lock(listenQueueMutex);
+    if (openBatch) {
+        openBatch->push_back(std::move(delivery));
+        return;
+    }
+    openBatch = std::make_shared<Deliveries>();
+    openBatch->push_back(std::move(delivery));
+    boost::asio::post(AsyncThread::GetIOContext(ContextType::Listen),
+                      [self = shared(), batch = openBatch] { self->Deliver(batch); });
+}
+
+void QDPConnection::Deliver(const std::shared_ptr<Deliveries>& batch)
+{
+    {
+        const std::lock_guard<std::mutex> lock(listenQueueMutex);
+        if (openBatch == batch) {
+            openBatch.reset();
+        }
+    }
+    // Each message's two calls stay together and in order; each listener's
+    // failure is caught inside its call.
+    for (const Delivery& message : *batch) {
+        ForEachListener(
+            "QDPConnection:Received error=",
+            [&](const StreamListener& listener) {
+                listener.Received(name, message.node, message.configurations, message.commands, message.samples);
+            },
+            message.told);
+        Received(name, message.record);
+    }
 }
 
 void QDPConnection::ForEachListener(const char* errorPrefix, const std::function<void(const StreamListener&)>& call,

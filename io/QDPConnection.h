@@ -201,6 +201,21 @@ private:
     void ArmKeepAlive();
     // Queues a call on the Listen thread, holding the link.
     void PostToListeners(std::function<void(const QDPConnection&)> call);
+    // One decoded message on its way to the listeners.
+    struct Delivery {
+        unsigned node = 0;
+        std::shared_ptr<std::vector<TavorinConfig>> configurations;
+        std::shared_ptr<std::vector<TavorinCommands>> commands;
+        std::shared_ptr<std::vector<Sample>> samples;
+        std::vector<std::uint8_t> record;
+        // The listener that heard of the message already.
+        const StreamListener* told = nullptr;
+    };
+    using Deliveries = std::vector<Delivery>;
+    // Messages join the batch a queued Listen call has not taken yet, so the
+    // Listen thread wakes once per batch rather than once per message.
+    void QueueDelivery(Delivery delivery);
+    void Deliver(const std::shared_ptr<Deliveries>& batch);
     // Calls every listener (but skipped) with a copy of the set, the lock
     // held.
     void ForEachListener(const char* errorPrefix, const std::function<void(const StreamListener&)>& call,
@@ -226,6 +241,10 @@ private:
     // Recursive: a listener may add or remove listeners of this link from
     // inside a call.
     mutable std::recursive_mutex listenerMutex;
+    // Guards openBatch and orders every post to the Listen thread: any other
+    // call closes the batch, so no message overtakes it.
+    std::mutex listenQueueMutex;
+    std::shared_ptr<Deliveries> openBatch;
     const TransportHandlerOptions transportOptions;
     std::shared_ptr<TimerQueue> timers;
     OneShotTimer connectTimer;

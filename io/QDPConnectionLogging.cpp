@@ -133,7 +133,7 @@ void QDPConnection::StopFailedLogging(const std::shared_ptr<LogWriter>& failed, 
         }
         logWriter.reset();
     }
-    SendStatusUpdate(true, L"Error: recording stopped: " + failure);
+    SendStatusUpdate(true, kStatusRecordingStopped + failure);
 }
 
 std::wstring QDPConnection::LoggingCheckFileName(const LogWriterSettings& settings)

@@ -145,16 +145,20 @@ bool QDPConnection::ParseFastMAC4Payload(const std::shared_ptr<HeaderMap>& heade
 
         const std::lock_guard<std::mutex> lock(logMutex);
         LogWriter* const writer = logWriter && logWriter->fileSettings.enableLogging ? logWriter.get() : nullptr;
-        WriterGuard guard(writer != nullptr && !onLoggingThread);
-        for (const Sample& sample : *samples) {
-            DataBuffer::Receive(name, node, sample);
-            guard.Call([&] { writer->ReceivedSample(node, sample); });
-        }
         if (writer != nullptr && !onLoggingThread) {
+            // The writer hears of each sample once it is buffered.
+            WriterGuard guard(true);
+            for (const Sample& sample : *samples) {
+                DataBuffer::Receive(name, node, sample);
+                guard.Call([&] { writer->ReceivedSample(node, sample); });
+            }
             for (const TavorinConfig& config : *configurations) {
                 guard.Call([&] { writer->ReceivedConfig(node, config); });
             }
-        } else if (writer != nullptr && logWriterType != LOG_FILE_TVLOG) {
+        } else {
+            DataBuffer::Receive(name, node, std::vector<Sample>(*samples));
+        }
+        if (writer != nullptr && onLoggingThread && logWriterType != LOG_FILE_TVLOG) {
             // The own binary log has the message's record already.
             boost::asio::post(AsyncThread::GetIOContext(ContextType::Logging),
                               [self = shared(), held = logWriter, node, configurations, commands, samples] {
@@ -164,20 +168,8 @@ bool QDPConnection::ParseFastMAC4Payload(const std::shared_ptr<HeaderMap>& heade
         const StreamListener* const told = TellTransformer([&](const StreamListener& own) {
             own.Received(name, node, configurations, commands, samples);
         });
-        // One handler keeps the two calls of a message together and in
-        // order; each listener's failure is caught inside its call.
-        boost::asio::post(AsyncThread::GetIOContext(ContextType::Listen),
-                          [self = shared(), told, node, configurations = std::move(configurations),
-                           commands = std::move(commands), samples = std::move(samples),
-                           record = std::move(record)] {
-                              self->ForEachListener(
-                                  "QDPConnection:Received error=",
-                                  [&](const StreamListener& listener) {
-                                      listener.Received(self->name, node, configurations, commands, samples);
-                                  },
-                                  told);
-                              self->Received(self->name, record);
-                          });
+        QueueDelivery(Delivery{node, std::move(configurations), std::move(commands), std::move(samples),
+                               std::move(record), told});
     } catch (const std::exception& error) {
         TAVORIN_LOG(-2, L"Exception parsing/processing data: " << utils::str2wstr(error.what()));
         throw;

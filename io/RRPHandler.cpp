@@ -59,11 +59,11 @@ RRPHandler::RRPHandler(const std::wstring& port, std::uint32_t node, const Firmw
     : port(port),
       node(node),
       resetDefaults(settings.resetDefaults),
-      fileName(settings.firmwareFile),
       validateHardwareID(settings.validateHardwareID),
       validateHardwareRevision(settings.validateHardwareRevision),
       validateFirmwareID(settings.validateFirmwareID),
       validateComponents(settings.validateComponents),
+      fileName(settings.firmwareFile),
       components(settings.components)
 {
 }

@@ -166,16 +166,11 @@ public:
     const std::wstring port;
     const std::uint32_t node;
     bool resetDefaults = false;
-    std::wstring fileName;
     bool validateHardwareID = true;
     bool validateHardwareRevision = true;
     bool validateFirmwareID = true;
     bool validateComponents = true;
-    // Target indices to update; empty: all.
-    std::vector<std::uint32_t> components;
     std::shared_ptr<ServiceResponseGetVersion> deviceVersion;
-    // Prepared targets by their position in the file.
-    std::map<std::uint32_t, TargetData> targets;
     // Position in `components` of the component being updated.
     std::uint32_t componentIndex = 0;
     // Ticks until the next step; also set by upload progress, which takes
@@ -187,8 +182,6 @@ public:
     std::uint32_t waitCounter = 0;
     // Repeats left after a time-out of the version request or of a chunk.
     std::uint32_t retries = 3;
-    // The link's settings while it is closed for a reboot.
-    ConnectionSettings savedSettings;
     // The last request whose answer is awaited, sent again when the link
     // comes back from a reconnect.
     std::optional<std::pair<std::uint8_t, std::vector<std::uint8_t>>> pendingRequest;
@@ -225,6 +218,8 @@ public:
     void Reprogram();
     void NextState();
     void StateInfo();
+    // Sends the device's version request in both numberings.
+    void AskVersion();
     void StateValidate();
     void StateQueue();
     void StateResetDefaults();
@@ -264,6 +259,13 @@ public:
     // Hands the queued reports over, oldest first, and empties the queue.
     std::vector<RRPProgress> TakeReports();
 
+    // Prepared targets by their position in the file.
+    const std::map<std::uint32_t, TargetData>& GetTargets() const { return targets; }
+    // Target indices to update, sorted once the file was checked; empty: all.
+    const std::vector<std::uint32_t>& GetComponents() const { return components; }
+    // The update file this handler was made for.
+    const std::wstring& GetFileName() const { return fileName; }
+
 private:
     friend class RRPstreamListener;
     friend void FirmwareReprogram(const std::wstring& port, std::uint32_t node, const FirmwareSettings& settings);
@@ -298,6 +300,14 @@ private:
     static RRPHandler* findLocked(const std::wstring& port, std::uint32_t node);
     static void start(const std::wstring& port, std::uint32_t node, const FirmwareSettings& settings,
                       bool validate);
+
+    std::wstring fileName;
+    // Target indices to update; empty: all.
+    std::vector<std::uint32_t> components;
+    // Prepared targets by their position in the file.
+    std::map<std::uint32_t, TargetData> targets;
+    // The link's settings while it is closed for a reboot.
+    ConnectionSettings savedSettings;
 
     std::shared_ptr<RRPstreamListener> listener;
     std::mutex timeoutMutex;

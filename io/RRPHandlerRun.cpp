@@ -44,7 +44,11 @@ public:
     void StatusUpdate(const std::wstring& source, bool connected, const std::wstring& text) const override
     {
         if (connected) {
-            dispatch(source, nullptr, [](RRPHandler& handler) { handler.underState([&] { handler.OnLinkOpened(); }); });
+            // A recording stopped on a link that stayed open: nothing was lost.
+            if (text.rfind(kStatusRecordingStopped, 0) != 0) {
+                dispatch(source, nullptr,
+                         [](RRPHandler& handler) { handler.underState([&] { handler.OnLinkOpened(); }); });
+            }
             return;
         }
         // The link comes back by itself; what it lost meanwhile is sent
@@ -457,6 +461,11 @@ std::chrono::milliseconds RRPHandler::dispatch(bool queueChecked, bool mayLeaveQ
         return kRRPHandlerRunTick;
     case StateReconnectWait:
         waitCounter += 2;
+        // Asked again each second until it answers: an answer may be lost
+        // to the reopening link or dropped while a handler is started.
+        if (!deviceVersion && waitCounter % 10 == 0) {
+            AskVersion();
+        }
         if (waitCounter > 49) {
             NextState();
         }

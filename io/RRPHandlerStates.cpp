@@ -129,6 +129,11 @@ void RRPHandler::StateInfo()
     state = StateAsked;
     SendProgress(RRPInfo::Validation, L"Requesting device info...", true);
     arm(kVersionTimeout);
+    AskVersion();
+}
+
+void RRPHandler::AskVersion()
+{
     // Older devices only know the first numbering.
     SendServiceRequest(port, ServiceRequest(SERVICE_DEVICE, kGetVersion, SERVICE_VERSION_1, {}), node);
     SendServiceRequest(port, ServiceRequest(SERVICE_DEVICE, kGetVersion, SERVICE_VERSION_0, {}), node);
@@ -286,6 +291,8 @@ void RRPHandler::StateWait()
 void RRPHandler::StateReconnect()
 {
     state = StateReconnected;
+    // The version answered before the reboot is not the device's any more.
+    deviceVersion.reset();
     ConnectionSettings saved = savedSettings;
     savedSettings = ConnectionSettings();
     if (!saved.GetName().empty()) {
@@ -307,6 +314,9 @@ void RRPHandler::StateWaitReconnect()
 {
     waitCounter = 0;
     state = StateReconnectWait;
+    if (!deviceVersion) {
+        AskVersion();
+    }
 }
 
 void RRPHandler::StateUnlock()

@@ -22,13 +22,6 @@ constexpr unsigned kTypeCount = sizeof(kTypeNames) / sizeof(kTypeNames[0]);
 constexpr unsigned char kWord = 32;
 constexpr std::uint32_t kWordSize = 4;
 
-void appendWord(std::vector<std::uint8_t>& out, std::uint32_t value)
-{
-    const auto start = out.size();
-    out.resize(start + kWordSize);
-    utils::setUnsigned(out.data() + start, value, kWord);
-}
-
 // The bytes of a name up to its 0x00, or to the end.
 std::uint32_t nameLength(const std::uint8_t* at, std::uint32_t available)
 {
@@ -192,11 +185,11 @@ void FlashStatusResponse::GetBytes(std::vector<std::uint8_t>& out) const
     if (version == 1) {
         out.push_back(static_cast<std::uint8_t>((state & kStateBits) | kStatusVersionBit));
         out.push_back(static_cast<std::uint8_t>(code));
-        appendWord(out, static_cast<std::uint32_t>(memorySize >> 32));
-        appendWord(out, static_cast<std::uint32_t>(memorySize));
-        appendWord(out, static_cast<std::uint32_t>(freeMemorySize >> 32));
-        appendWord(out, static_cast<std::uint32_t>(freeMemorySize));
-        appendWord(out, nFileSequences);
+        utils::appendUnsigned32(out, static_cast<std::uint32_t>(memorySize >> 32));
+        utils::appendUnsigned32(out, static_cast<std::uint32_t>(memorySize));
+        utils::appendUnsigned32(out, static_cast<std::uint32_t>(freeMemorySize >> 32));
+        utils::appendUnsigned32(out, static_cast<std::uint32_t>(freeMemorySize));
+        utils::appendUnsigned32(out, nFileSequences);
         return;
     }
     // Bit 6 stays clear whatever the data state: set, it would make the
@@ -204,8 +197,8 @@ void FlashStatusResponse::GetBytes(std::vector<std::uint8_t>& out) const
     out.push_back(static_cast<std::uint8_t>((state & kStateBits) | ((dataState << 4) & kDataStateBits)));
     out.push_back(static_cast<std::uint8_t>(code));
     out.insert(out.end(), {hardwareRevision, softwareMajorRevision, softwareMinorRevision, softwareHotFix});
-    appendWord(out, static_cast<std::uint32_t>(memorySize));
-    appendWord(out, static_cast<std::uint32_t>(freeMemorySize));
+    utils::appendUnsigned32(out, static_cast<std::uint32_t>(memorySize));
+    utils::appendUnsigned32(out, static_cast<std::uint32_t>(freeMemorySize));
     out.push_back(static_cast<std::uint8_t>(nFileSequences));
     out.push_back(reserved1);
 }
@@ -326,7 +319,7 @@ void FlashListResponse::GetBytes(std::vector<std::uint8_t>& out) const
 {
     for (const auto& file : flashFile) {
         appendName(out, file.filename);
-        appendWord(out, file.filesize);
+        utils::appendUnsigned32(out, file.filesize);
     }
     out.push_back(0);
 }
@@ -347,7 +340,7 @@ TAVORIN_COMMAND_DEFINE(FlashListExRequest)
 void FlashListExRequest::GetBytes(std::vector<std::uint8_t>& out) const
 {
     if (fromTime != 0) {
-        appendWord(out, fromTime);
+        utils::appendUnsigned32(out, fromTime);
     }
 }
 
@@ -394,10 +387,10 @@ void FlashListExResponse::GetBytes(std::vector<std::uint8_t>& out) const
 {
     out.push_back(static_cast<std::uint8_t>((chunkIndex & 0x0F) | (listExVersion << 4)));
     for (const auto& file : flashFile) {
-        appendWord(out, file.createTime);
-        appendWord(out, file.accessTime);
-        appendWord(out, file.modifyTime);
-        appendWord(out, file.filesize);
+        utils::appendUnsigned32(out, file.createTime);
+        utils::appendUnsigned32(out, file.accessTime);
+        utils::appendUnsigned32(out, file.modifyTime);
+        utils::appendUnsigned32(out, file.filesize);
         appendName(out, file.filename);
     }
     out.push_back(0);
@@ -441,7 +434,7 @@ FlashGetFirstFileResponse::FlashGetFirstFileResponse(const std::uint8_t* payload
 void FlashGetFirstFileResponse::GetBytes(std::vector<std::uint8_t>& out) const
 {
     if (result) {
-        appendWord(out, filePointer);
+        utils::appendUnsigned32(out, filePointer);
     } else {
         out.push_back(0);
     }

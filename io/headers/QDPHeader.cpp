@@ -61,8 +61,8 @@ public:
     ItemWalk(unsigned addrID, unsigned sn, TransformSample& ts, std::vector<Sample>& samples)
         : addrID(addrID), sn(sn), ts(ts), samples(samples), timing(ts.getTimingInfo(addrID))
     {
-        if (samples.capacity() < timing.samplesPerFrame) {
-            samples.reserve(timing.samplesPerFrame);
+        if (samples.capacity() < timing.frameSize) {
+            samples.reserve(timing.frameSize);
         }
     }
 
@@ -78,7 +78,7 @@ public:
         if (count != 0 || block.isStatusInvalid()) {
             return;
         }
-        if (timing.timestampsValid && !timing.frameOption) {
+        if (timing.valid && !timing.zeroPackets) {
             ++skipped;
         } else {
             samples.emplace_back();
@@ -387,7 +387,7 @@ unsigned DataProtocolHeader::getFrameNrFromIOCommand(const IOConfigSpecificComma
     }
     unsigned frame = 0;
     for (const unsigned node : ts.getAvailableAddrIDs()) {
-        const std::uint32_t slots = ts.getTimingInfo(node).modulo;
+        const std::uint32_t slots = ts.getTimingInfo(node).nSlots;
         if (slots == 0) {
             continue;
         }

@@ -17,16 +17,9 @@ constexpr std::uint8_t kDateHigh = 1U << 4;
 constexpr std::uint8_t kMoreFlags = 1U << 7;
 constexpr unsigned kWord = 4;
 
-void appendWord(std::vector<std::uint8_t>& out, std::uint32_t value)
-{
-    const std::size_t at = out.size();
-    out.resize(at + kWord);
-    utils::setUnsigned(&out[at], value, 32);
-}
-
 void appendText(std::vector<std::uint8_t>& out, const std::string& base64)
 {
-    appendWord(out, static_cast<std::uint32_t>(base64.size()));
+    utils::appendUnsigned32(out, static_cast<std::uint32_t>(base64.size()));
     out.insert(out.end(), base64.begin(), base64.end());
 }
 
@@ -54,7 +47,7 @@ std::vector<std::uint8_t> DataProtocolHeader::encodeInfo(const LogWriterSourceIn
     std::vector<std::uint8_t> out = {0, flags};
     const auto date = static_cast<std::uint64_t>(info.createDate);
     if (flags & kDateLow) {
-        appendWord(out, static_cast<std::uint32_t>(date));
+        utils::appendUnsigned32(out, static_cast<std::uint32_t>(date));
     }
     if (flags & kDescription) {
         appendText(out, description);
@@ -66,7 +59,7 @@ std::vector<std::uint8_t> DataProtocolHeader::encodeInfo(const LogWriterSourceIn
         appendText(out, originalFilename);
     }
     if (flags & kDateHigh) {
-        appendWord(out, static_cast<std::uint32_t>(date >> 32));
+        utils::appendUnsigned32(out, static_cast<std::uint32_t>(date >> 32));
     }
     return out;
 }

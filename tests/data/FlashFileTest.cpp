@@ -12,6 +12,7 @@
 #include "../io/headers/WireBytes.h"
 #include "data/Bytes.h"
 #include "data/Sample.h"
+#include "data/Strings.h"
 #include "data/ServiceResponseGetVersion.h"
 #include "data/TavorinCommands.h"
 #include "data/TavorinConfig.h"
@@ -98,11 +99,46 @@ TEST_F(Parser, SampleCountRecordSwitchesTheNodeFirst)
 
 TEST_F(Parser, GeneralVersionRequestIsAnsweredAsVersion)
 {
-    // AP from node 5, then the service header: version 1, type 1, group 0.
-    const FlashFile parsed(hex("02 02 00 00 00 00 05 01 10 41 00 05 00 00 01 00"), 0, ts, 0);
+    // AP from node 5, then the service header: version 1, type 1, group 0;
+    // then a layout-0 version answer of hardware type 6.
+    const FlashFile parsed(hex("02 02 00 00 00 00 05 01 10 41 00 05 00 30 01 02 03"), 0, ts, 0);
     EXPECT_EQ(parsed.nodeID, 5u);
-    EXPECT_TRUE(std::dynamic_pointer_cast<ServiceResponseGetVersion>(parsed.serviceResponse));
+    const auto version = std::dynamic_pointer_cast<ServiceResponseGetVersion>(parsed.serviceResponse);
+    ASSERT_TRUE(version);
+    EXPECT_EQ(static_cast<unsigned>(version->hardwareID), 6u);
 }
+
+struct StoredReplyCase {
+    const char* name;
+    std::string payload;
+    // Empty: nothing decoded, and a line says so.
+    std::string response;
+};
+
+class StoredReply : public testing::TestWithParam<StoredReplyCase> {};
+
+TEST_P(StoredReply, IsReadAsTheAnswerItIs)
+{
+    TransformSample ts(L"file.tvlog", CONNECTION_UNKNOWN);
+    test::LogCapture log(0);
+    const FlashFile parsed(hex("02 02 00 00 00 00 05 01 10 41 00 05 " + GetParam().payload), 0, ts, 0);
+    if (GetParam().response.empty()) {
+        EXPECT_FALSE(parsed.serviceResponse);
+        EXPECT_TRUE(logged(log.Texts(), "stored reply of an unknown request skipped"));
+        return;
+    }
+    ASSERT_TRUE(parsed.serviceResponse);
+    EXPECT_EQ(utils::wstr2str(parsed.serviceResponse->ToString()).rfind(GetParam().response, 0), 0u)
+        << utils::wstr2str(parsed.serviceResponse->ToString());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, StoredReply,
+    testing::Values(StoredReplyCase{"Echo", "00 00 01 00", "ServiceResponseEcho version=1 mtuLength=256"},
+                    StoredReplyCase{"SerialNumber", "00 00 00 01 00 00 00 02", "ServiceResponseGetSerialNr serialNr=4294967298"},
+                    StoredReplyCase{"VersionLayoutOne", "40 00 00 00 0B 00 01 00 00 00 01 02 03", "ServiceResponseGetVersion hardwareID=11,"},
+                    StoredReplyCase{"Unknown", "01 02", ""}),
+    [](const testing::TestParamInfo<StoredReplyCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Parser, LastInputEventSetsTheSampleNumber)
 {

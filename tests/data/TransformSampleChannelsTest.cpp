@@ -109,13 +109,27 @@ TEST_F(TransformSampleChannels, NodesWithoutConfigurationOrSerial)
     EXPECT_TRUE(transformer.getChannelMap(2)->empty()) << "serial unknown";
 }
 
+TEST_F(TransformSampleChannels, AnEmptyMapIsKeptUntilTheSerialNumberOrConfigurationChanges)
+{
+    TransformSample::CustomChannelAdd(kTransformSampleChannelsSerial, 9, customChannel(16, 3));
+    TransformSample transformer(L"port", CONNECTION_SERIAL);
+    transformer.updateConfig(1, std::make_shared<TavorinConfig>());
+    const auto empty = transformer.getChannelMap(1);
+    ASSERT_TRUE(empty->empty());
+    EXPECT_EQ(transformer.getChannelMap(1), empty) << "kept";
+    transformer.setSerialInfo(1, serialResponse(kTransformSampleChannelsSerial));
+    EXPECT_EQ(transformer.getChannelMap(1)->count(9), 1u) << "the serial number brings its custom channel";
+    transformer.updateConfig(1, statusOnChannel(3));
+    EXPECT_EQ(transformer.getChannelMap(1)->size(), 2u) << "and the configuration its own";
+}
+
 TEST_F(TransformSampleChannels, CustomModuloLowersTimingModulo)
 {
     TransformSample transformer(L"port", CONNECTION_SERIAL);
     transformer.setSerialInfo(1, serialResponse(kTransformSampleChannelsSerial));
-    EXPECT_EQ(transformer.getTimingInfo(1).divider, 1u);
+    EXPECT_EQ(transformer.getTimingInfo(1).modulo, 1u);
     TransformSample::CustomChannelAdd(kTransformSampleChannelsSerial, 9, customChannel(16, 3, 4));
-    EXPECT_EQ(transformer.getTimingInfo(1).divider, 4u) << "not valid: derived again";
+    EXPECT_EQ(transformer.getTimingInfo(1).modulo, 4u) << "not valid: derived again";
 }
 
 }  // namespace

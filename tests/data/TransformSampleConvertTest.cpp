@@ -9,6 +9,7 @@
 #include "data/config/CompassConfig.h"
 #include "data/config/GPSConfiguration.h"
 #include "data/config/GenericSensorConfig.h"
+#include "data/config/GyroConfig.h"
 #include "data/config/OtherAxisConfig.h"
 #include "data/config/TripleAxisConfig.h"
 #include "tests/data/TransformSampleNodes.h"
@@ -65,6 +66,25 @@ TEST_F(TransformSampleConvert, FixedLengthRecordsScaleByTheirRangeFactor)
 
     transformer.setGyro(kTransformSampleConvertNode, {5, 5, 5}, sample);
     EXPECT_FALSE(sample.gyroValid) << "no gyroscope record";
+}
+
+TEST_F(TransformSampleConvert, ANewConfigurationBringsItsRangeFactors)
+{
+    auto compass = std::make_shared<CompassConfig>();
+    compass->hardwareGain = 1;
+    configure({compass});
+    transformer.setCompass(kTransformSampleConvertNode, {100, 0, 0}, sample);
+    transformer.setGyro(kTransformSampleConvertNode, {5, 5, 5}, sample);
+    EXPECT_FALSE(sample.gyroValid);
+
+    auto changed = std::make_shared<CompassConfig>();
+    changed->hardwareGain = 2;
+    ASSERT_NE(changed->GetRangeFactor(), compass->GetRangeFactor());
+    configure({changed, std::make_shared<GyroConfig>()});
+    transformer.setCompass(kTransformSampleConvertNode, {100, 0, 0}, sample);
+    EXPECT_DOUBLE_EQ(sample.compass[0], 100 * changed->GetRangeFactor());
+    transformer.setGyro(kTransformSampleConvertNode, {5, 5, 5}, sample);
+    EXPECT_TRUE(sample.gyroValid) << "a record that came later";
 }
 
 TEST_F(TransformSampleConvert, PreferredSensorAndExtraAngularRates)

@@ -1,6 +1,10 @@
 // Node identity, attachment kinds, firmware rules and the flash directory.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
+#include <thread>
+
 #include "data/TransformSample.h"
 #include "io/CEnumerateSerial.h"
 #include "tests/data/TransformSampleNodes.h"
@@ -47,6 +51,43 @@ TEST(TransformSampleIdentity, AttachmentKindBySource)
     CEnumerateSerial::SetSources(previous);
 }
 
+TEST(TransformSampleIdentity, ThePortIsLearnedOnceAndOffTheAskingThread)
+{
+    // The system's answer is held until the test lets it go.
+    std::atomic<int> scans{0};
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    CEnumerateSerial::Sources sources;
+    sources.udev = [&scans, released](std::vector<UdevTty>& devices) {
+        ++scans;
+        released.wait();
+        devices.push_back({"rfcomm0", {}, false, {}, {}});
+        return true;
+    };
+    sources.bluetoothName = [](const std::wstring&) { return std::wstring(); };
+    const auto previous = CEnumerateSerial::SetSources(sources);
+    {
+        TransformSample transformer(L"rfcomm0", CONNECTION_SERIAL);
+        for (unsigned node = 1; node <= 100; ++node) {
+            transformer.setServiceInfo(node, versionResponse(11));
+        }
+        transformer.learnPortIdentity();
+        EXPECT_EQ(transformer.getDeviceInfo(1).GetConnectionType(), DEVICE_CONNECTION_SERIAL)
+            << "the answer of a port still being learned";
+        release.set_value();
+        // Not kept: a later answer tells what was learned.
+        while (transformer.getDeviceInfo(1).GetConnectionType() != DEVICE_CONNECTION_BLUETOOTH_SERIAL) {
+            std::this_thread::yield();
+        }
+        for (unsigned node = 2; node <= 100; ++node) {
+            EXPECT_EQ(transformer.getDeviceInfo(node).GetConnectionType(), DEVICE_CONNECTION_BLUETOOTH_SERIAL);
+        }
+        transformer.learnPortIdentity();
+    }
+    EXPECT_EQ(scans.load(), 1);
+    CEnumerateSerial::SetSources(previous);
+}
+
 TEST(TransformSampleIdentity, RoutingKeepsTheFirstDecision)
 {
     TransformSample transformer(L"ttyS0", CONNECTION_SERIAL);
@@ -79,11 +120,11 @@ TEST(TransformSampleIdentity, VersionWithoutHardwareIgnoredAndTimingDropped)
     transformer.updateConfig(kTransformSampleIdentityNode, test::timedConfig());
     transformer.setServiceInfo(kTransformSampleIdentityNode, versionResponse(11));
     transformer.getTimingSettings(kTransformSampleIdentityNode, 4, 1042);
-    ASSERT_TRUE(transformer.getTimingInfo(kTransformSampleIdentityNode).timestampsValid);
+    ASSERT_TRUE(transformer.getTimingInfo(kTransformSampleIdentityNode).valid);
     transformer.updateConfig(kTransformSampleIdentityNode, test::radioConfig(20));
-    EXPECT_EQ(transformer.getTimingInfo(kTransformSampleIdentityNode).modulo, 40u) << "a valid value stays cached";
+    EXPECT_EQ(transformer.getTimingInfo(kTransformSampleIdentityNode).nSlots, 40u) << "a valid value stays cached";
     transformer.setServiceInfo(kTransformSampleIdentityNode, versionResponse(11));
-    EXPECT_EQ(transformer.getTimingInfo(kTransformSampleIdentityNode).modulo, 20u);
+    EXPECT_EQ(transformer.getTimingInfo(kTransformSampleIdentityNode).nSlots, 20u);
 }
 
 struct SupportCase {

@@ -89,12 +89,12 @@ TEST(TransformSampleLookup, InvalidateTimingBySerialNumber)
         transformer->setServiceInfo(node, versionResponse(11));
         transformer->setSerialInfo(node, test::serialResponse(0x5A5A0200 + node));
         transformer->getTimingSettings(node, 4, 1042);
-        ASSERT_TRUE(transformer->getTimingInfo(node).timestampsValid);
+        ASSERT_TRUE(transformer->getTimingInfo(node).valid);
         transformer->updateConfig(node, radioConfig(20));
     }
     ConnectionHandler::InvalidateTimingInfo(0x5A5A0201);
-    EXPECT_EQ(transformer->getTimingInfo(1).modulo, 20u);
-    EXPECT_EQ(transformer->getTimingInfo(2).modulo, 40u) << "another serial number";
+    EXPECT_EQ(transformer->getTimingInfo(1).nSlots, 20u);
+    EXPECT_EQ(transformer->getTimingInfo(2).nSlots, 40u) << "another serial number";
     ConnectionHandler::RemoveConnection(name);
 }
 

@@ -45,21 +45,21 @@ TEST(TransformSampleTiming, DefaultsWithoutConfigurationAreDerivedEachCall)
     TransformSample transformer(L"COM3", CONNECTION_SERIAL);
     const TimingInfo info = transformer.getTimingInfo(kTransformSampleTimingNode);
     EXPECT_EQ(info.frameRate, 2000);
-    EXPECT_EQ(info.modulo, 40u);
+    EXPECT_EQ(info.nSlots, 40u);
     EXPECT_EQ(info.sampleRate, 200);
-    EXPECT_EQ(info.samplesPerFrame, 4u);
-    EXPECT_TRUE(info.frameTimingKnown);
-    EXPECT_FALSE(info.timestampsValid);
+    EXPECT_EQ(info.frameSize, 4u);
+    EXPECT_TRUE(info.useTickTiming);
+    EXPECT_FALSE(info.valid);
     transformer.updateConfig(kTransformSampleTimingNode, radioConfig(20));
-    EXPECT_EQ(transformer.getTimingInfo(kTransformSampleTimingNode).modulo, 20u) << "not cached while not valid";
+    EXPECT_EQ(transformer.getTimingInfo(kTransformSampleTimingNode).nSlots, 20u) << "not cached while not valid";
 }
 
 TimingInfo rates(bool tickTiming, bool v2, double tickOffset = 0)
 {
     TimingInfo info;
-    info.frameTimingKnown = tickTiming;
-    info.frameNumberV2 = v2;
-    info.modulo = 40;
+    info.useTickTiming = tickTiming;
+    info.useV2Timing = v2;
+    info.nSlots = 40;
     info.frameRate = 2000;
     info.sampleRate = 200;
     info.tickOffset = tickOffset;
@@ -80,7 +80,7 @@ TimingInfo with(TimingInfo info, double frameRate, double sampleRate, std::uint3
 {
     info.frameRate = frameRate;
     info.sampleRate = sampleRate;
-    info.modulo = slots;
+    info.nSlots = slots;
     return info;
 }
 
@@ -161,16 +161,16 @@ TEST(TransformSampleTiming, HardwareOffsetsOnlyForValidTiming)
     for (const auto& c : cases) {
         const auto transformer = timedNode(c.hardware);
         const TimingInfo info = transformer->getTimingInfo(kTransformSampleTimingNode);
-        EXPECT_TRUE(info.timestampsValid) << c.name;
+        EXPECT_TRUE(info.valid) << c.name;
         EXPECT_DOUBLE_EQ(info.timeOffset, c.timeOffset) << c.name;
         EXPECT_EQ(info.tickOffset, c.tickOffset) << c.name;
-        EXPECT_EQ(info.frameNumberV2, c.v2) << c.name;
+        EXPECT_EQ(info.useV2Timing, c.v2) << c.name;
     }
     TransformSample unknown(L"COM3", CONNECTION_SERIAL);
     unknown.updateConfig(kTransformSampleTimingNode, timedConfig());
     unknown.getTimingSettings(kTransformSampleTimingNode, 4, 1042);
     const TimingInfo info = unknown.getTimingInfo(kTransformSampleTimingNode);
-    EXPECT_FALSE(info.timestampsValid) << "hardware type unknown";
+    EXPECT_FALSE(info.valid) << "hardware type unknown";
     EXPECT_EQ(info.timeOffset, 0);
 }
 
@@ -178,15 +178,36 @@ TEST(TransformSampleTiming, ValidTimingIsCachedUntilCleared)
 {
     const auto transformer = timedNode(kHardwareMini);
     transformer->updateConfig(kTransformSampleTimingNode, radioConfig(20));
-    EXPECT_EQ(transformer->getTimingInfo(kTransformSampleTimingNode).modulo, 40u);
+    EXPECT_EQ(transformer->getTimingInfo(kTransformSampleTimingNode).nSlots, 40u);
     transformer->setUseSampleCount(kTransformSampleTimingNode, false);
-    EXPECT_EQ(transformer->getTimingInfo(kTransformSampleTimingNode).modulo, 40u) << "the same value keeps the cache";
+    EXPECT_EQ(transformer->getTimingInfo(kTransformSampleTimingNode).nSlots, 40u) << "the same value keeps the cache";
     transformer->setUseSampleCount(kTransformSampleTimingNode, true);
-    EXPECT_EQ(transformer->getTimingInfo(kTransformSampleTimingNode).modulo, 20u) << "a new value drops it";
+    EXPECT_EQ(transformer->getTimingInfo(kTransformSampleTimingNode).nSlots, 20u) << "a new value drops it";
 
     transformer->updateConfig(kTransformSampleTimingNode, radioConfig(10));
     transformer->clearCachedInfo(0xFFFF);
-    EXPECT_EQ(transformer->getTimingInfo(kTransformSampleTimingNode).modulo, 10u);
+    EXPECT_EQ(transformer->getTimingInfo(kTransformSampleTimingNode).nSlots, 10u);
+}
+
+// The gateway is looked for once per change of the node tables, so each kind
+// of change must be seen: a gateway's radio record, its identity, its removal.
+TEST(TransformSampleTiming, ANodeWithoutRadioFollowsItsGateway)
+{
+    constexpr unsigned kGateway = 9;
+    TransformSample transformer(L"COM3", CONNECTION_SERIAL);
+    auto global = std::make_shared<TavorinConfig>();
+    global->AddConfig(test::globalRecord());
+    transformer.updateConfig(kTransformSampleTimingNode, global);
+    EXPECT_EQ(transformer.getTimingInfo(kTransformSampleTimingNode).nSlots, 40u) << "the default record";
+
+    transformer.updateConfig(kGateway, radioConfig(20));
+    EXPECT_EQ(transformer.getTimingInfo(kTransformSampleTimingNode).nSlots, 40u) << "not known as a gateway yet";
+    transformer.setServiceInfo(kGateway, versionResponse(kHardwareGateway));
+    EXPECT_EQ(transformer.getTimingInfo(kTransformSampleTimingNode).nSlots, 20u) << "identity arrived";
+    transformer.updateConfig(kGateway, radioConfig(10));
+    EXPECT_EQ(transformer.getTimingInfo(kTransformSampleTimingNode).nSlots, 10u) << "new radio record";
+    transformer.removeNode(kGateway, false);
+    EXPECT_EQ(transformer.getTimingInfo(kTransformSampleTimingNode).nSlots, 40u) << "gateway forgotten";
 }
 
 struct LossCase {
@@ -207,7 +228,7 @@ TEST(TransformSampleTiming, LossDuplicatesAndRollbacks)
         {"far back", -1.0, 0, 3, ""},
     };
     TimingInfo info = rates(true, false);
-    info.timestampsValid = true;
+    info.valid = true;
     for (const auto& c : cases) {
         TransformSample transformer(L"COM3", CONNECTION_SERIAL);
         Sample first;
@@ -270,7 +291,7 @@ TEST(TransformSampleTiming, GatewayTime)
     const auto gateway = timedNode(kHardwareGateway, radioConfig());
     const TimingInfo info = gateway->getTimingInfo(kTransformSampleTimingNode);
     EXPECT_EQ(info.sampleRate, 0);
-    EXPECT_TRUE(info.timestampsValid);
+    EXPECT_TRUE(info.valid);
 
     struct Step {
         std::uint32_t frame;
@@ -328,7 +349,7 @@ TEST(TransformSampleTiming, ZeroSlotsRecordDoesNotStopTiming)
     // timing by the defaults.
     const auto transformer = timedNode(kHardwareMini, timedConfig(0));
     const TimingInfo info = transformer->getTimingInfo(kTransformSampleTimingNode);
-    EXPECT_NE(info.modulo, 0u);
+    EXPECT_NE(info.nSlots, 0u);
     const TimingSettings settings = transformer->getTimingSettings(kTransformSampleTimingNode, 4, 1234);
     EXPECT_TRUE(std::isfinite(settings.baseTime));
 }

@@ -460,5 +460,22 @@ TEST_F(LinkReceive, ManyMessagesKeepTheirOrderAndAThrowingListenerStillGetsTheRa
     }
 }
 
+TEST_F(LinkReceive, RepliesQueuedBetweenMessagesKeepTheirPlace)
+{
+    constexpr unsigned kRounds = 300;
+    for (unsigned i = 0; i < kRounds; ++i) {
+        EXPECT_TRUE(Feed(dataFrame(1, i, {})));
+        EXPECT_FALSE(Feed(hex("02 00 00 00 00 05 01 11 21 01")));
+    }
+    const auto calls = recorder->WaitFor(3 * kRounds);
+    ASSERT_EQ(calls.size(), 3 * kRounds);
+    for (unsigned i = 0; i < kRounds; ++i) {
+        ASSERT_EQ(calls[3 * i].kind, Call::Decoded) << i;
+        ASSERT_EQ(calls[3 * i + 1].kind, Call::Raw) << i;
+        EXPECT_EQ(utils::getUnsigned(calls[3 * i + 1].record.data() + 13, 32), i);
+        ASSERT_EQ(calls[3 * i + 2].kind, Call::Response) << i;
+    }
+}
+
 }  // namespace
 }  // namespace tavorin

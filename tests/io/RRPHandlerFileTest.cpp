@@ -127,8 +127,8 @@ TEST(OpenFile, EveryTargetIsVisitedAfterAFailure)
 {
     FileFixture fixture(FwuWith(0x10800, 0x10800, {Target(1, nullptr), Target(3, SomeImage())}));
     EXPECT_EQ(fixture.Open(), L"Invalid targets in fwu file.");
-    ASSERT_EQ(fixture.handler->targets.size(), 2u);
-    EXPECT_EQ(fixture.handler->targets[1].chunks.size(), 1u);
+    ASSERT_EQ(fixture.handler->GetTargets().size(), 2u);
+    EXPECT_EQ(fixture.handler->GetTargets().at(1).chunks.size(), 1u);
 }
 
 TEST(OpenFile, BootTimesHalveUpToFileVersion150)
@@ -141,7 +141,7 @@ TEST(OpenFile, BootTimesHalveUpToFileVersion150)
         SCOPED_TRACE(c.fileVersion);
         FileFixture fixture(FwuWith(c.fileVersion, 0x10800, {Target(7, SomeImage())}));
         ASSERT_EQ(fixture.Open(), L"");
-        EXPECT_EQ(fixture.handler->targets[0].bootTime, c.bootTime);
+        EXPECT_EQ(fixture.handler->GetTargets().at(0).bootTime, c.bootTime);
     }
 }
 
@@ -149,8 +149,8 @@ TEST(OpenFile, TheExampleFileIsPrepared)
 {
     FileFixture fixture(test::WithMagic(test::ExampleFwuBody()));
     ASSERT_EQ(fixture.Open(), L"");
-    ASSERT_EQ(fixture.handler->targets.size(), 1u);
-    const TargetData& data = fixture.handler->targets[0];
+    ASSERT_EQ(fixture.handler->GetTargets().size(), 1u);
+    const TargetData& data = fixture.handler->GetTargets().at(0);
     EXPECT_EQ(data.chunks, std::vector<Bytes>{HexBytes("0000000C 08000000 DEADBEEF")});
     EXPECT_EQ(data.prefix, HexBytes("02123456"));
     EXPECT_EQ(data.bootTime, 2u);
@@ -185,7 +185,7 @@ TEST_P(Chunks, CutEveryDataSegment)
     file.targets = {Target(5, GetParam().image)};
     RRPHandler handler(L"port", 1, FirmwareSettings());
     EXPECT_EQ(handler.ParseTargetComponent(0, file), !GetParam().sizes.empty());
-    const TargetData& data = handler.targets[0];
+    const TargetData& data = handler.GetTargets().at(0);
     std::vector<std::size_t> sizes;
     Bytes joined;
     for (const auto& chunk : data.chunks) {
@@ -229,13 +229,13 @@ TEST(PrepareTarget, LoaderPayloadIsTheStartAddressThenTheFirstData)
     file.targets = {target};
     RRPHandler handler(L"port", 1, FirmwareSettings());
     EXPECT_TRUE(handler.ParseTargetComponent(0, file));
-    EXPECT_EQ(handler.targets[0].loaderPayload, HexBytes("08000123 AABB"));
+    EXPECT_EQ(handler.GetTargets().at(0).loaderPayload, HexBytes("08000123 AABB"));
 
     target->loaderFile = test::Image({{0x20000000, HexBytes("AABB")}});
     target->imageFile.reset();
     RRPHandler withoutStart(L"port", 1, FirmwareSettings());
     EXPECT_FALSE(withoutStart.ParseTargetComponent(0, file));
-    EXPECT_TRUE(withoutStart.targets[0].loaderPayload.empty());
+    EXPECT_TRUE(withoutStart.GetTargets().at(0).loaderPayload.empty());
 }
 
 TEST(PrepareTarget, ABinaryFileIsUploadedOnlyWithoutAnImage)
@@ -264,7 +264,7 @@ TEST(PrepareTarget, ABinaryFileIsUploadedOnlyWithoutAnImage)
         file.targets[0]->name = "";
         RRPHandler handler(L"port", 1, FirmwareSettings());
         EXPECT_EQ(handler.ParseTargetComponent(0, file), !c.uploadName.empty() || c.chunks > 0);
-        const TargetData& data = handler.targets[0];
+        const TargetData& data = handler.GetTargets().at(0);
         EXPECT_EQ(data.uploadName, c.uploadName);
         EXPECT_EQ(data.uploadData, c.uploadName.empty() ? Bytes() : binary->data);
         EXPECT_EQ(data.chunks.size(), c.chunks);

@@ -124,6 +124,36 @@ TEST_F(RRPHandlerRun, AFullUpdateRunsEveryStepAndWaitsForTheRebootedDevice)
     }
 }
 
+TEST_F(RRPHandlerRun, TheRebootedDeviceIsAskedForItsVersionAndTheFormerOneIsNeverReported)
+{
+    const auto handler = UpToChecksum();
+    Step([&] { ReturnCode(0); });
+    ASSERT_EQ(Messages().back().type, RUN_LOADER);
+    ReturnCode(0);
+    Tick(10);
+    ASSERT_EQ(handler->state, RRPHandler::StateBooting);
+    const std::size_t askedBefore = VersionRequests().size();
+    Tick(10);
+    ASSERT_TRUE(ConnectionHandler::FindConnection(L"p"));
+    Tick(2);
+    ASSERT_EQ(handler->state, RRPHandler::StateReconnectWait);
+    EXPECT_EQ(VersionRequests().size(), askedBefore + 2) << "asked on entering the wait";
+
+    // No answer reaches the update (lost, or dropped on its way): asked again each second.
+    Tick(5);
+    EXPECT_EQ(VersionRequests().size(), askedBefore + 4);
+    Tick(20);
+    EXPECT_EQ(handler->state, RRPHandler::StateDone);
+    Tick(3);
+    EXPECT_FALSE(RRPHandler::Find(L"p", kNode));
+
+    const auto reports = recorder->Reports();
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.back().kind, 15u);
+    EXPECT_EQ(reports.back().text, L"OK");
+    EXPECT_EQ(recorder->Texts(7).size(), 1u) << "only the version from before the update";
+}
+
 struct AnswerCase {
     const char* name;
     // How LOCK_FLASH and RUN_LOADER are answered: a code, or -1 for RETURN.
@@ -326,6 +356,17 @@ TEST_F(RRPHandlerRun, ARequestLostWhileTheLinkReconnectsGoesOutAgainWhenItIsOpen
     EXPECT_TRUE(recorder->Texts(16).empty());
 }
 
+// A recording of the link that stops for a failed write says "opened" of a
+// link that never closed: nothing goes out again.
+TEST_F(RRPHandlerRun, ARecordingStoppedOnTheOpenLinkSendsNothingAgain)
+{
+    const auto handler = UpToChecksum();
+    ASSERT_EQ(Messages().size(), 4u);
+    Link()->StatusUpdate(L"p", true, std::wstring(kStatusRecordingStopped) + L"writing /x/run.tvlog failed");
+    EXPECT_EQ(Messages().size(), 4u);
+    EXPECT_EQ(handler->state, RRPHandler::StateChecking);
+}
+
 // A time-out while the flash is locked unlocks it before the run fails.
 TEST_F(RRPHandlerRun, ATimeOutWhileTheFlashIsLockedUnlocksItFirst)
 {
@@ -432,7 +473,7 @@ TEST_F(RRPHandlerRun, AStartAfterTheEndOfARunBeginsLikeANewHandler)
     EXPECT_EQ(VersionRequests().size(), 4u);
     EXPECT_EQ(handler->state, RRPHandler::StateAsked);
     EXPECT_EQ(handler->componentIndex, 0u);
-    EXPECT_TRUE(handler->targets.empty());
+    EXPECT_TRUE(handler->GetTargets().empty());
     Tick(3);
     EXPECT_EQ(recorder->Texts(0), (std::vector<std::wstring>{L"Validating...", L"Validating and Reprogramming..."}));
 }

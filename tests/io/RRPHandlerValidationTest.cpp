@@ -203,14 +203,20 @@ TEST(ComponentTable, TheExampleFileWithAndWithoutADevice)
     EXPECT_EQ(text, L"");
 }
 
-TargetInfo FileTarget(const std::wstring& name, std::uint32_t pca, std::uint8_t target, std::uint32_t version)
+std::shared_ptr<TargetComponent> FileTarget(const std::string& name, std::uint32_t pca, std::uint8_t target,
+                                            std::uint32_t version, const std::string& binaryName = "")
 {
-    TargetInfo info;
-    info.name = name;
-    info.pcaNumber = pca;
-    info.target = target;
-    info.version = version;
-    return info;
+    auto component = std::make_shared<TargetComponent>();
+    component->name = name;
+    component->pcaNumber = pca;
+    component->target = target;
+    component->version = version;
+    if (!binaryName.empty()) {
+        component->binaryFile = std::make_shared<BinaryFile>();
+        component->binaryFile->name = binaryName;
+        component->binaryFile->data = Bytes(4, 1);
+    }
+    return component;
 }
 
 TEST(ComponentTable, SubBoardsPairByTargetNumberUnlessOneIsUnknown)
@@ -222,10 +228,12 @@ TEST(ComponentTable, SubBoardsPairByTargetNumberUnlessOneIsUnknown)
         Entry(3, {1, 0, 0}, L"sensor.00000B"), Entry(4, {0, 6, 0}, L"sensor.00000B.02.04"),
         // Not decimal: the target stays as it was.
         Entry(4, {0, 6, 0}, L"sensor.00000B.02.x4")};
-    handler.targets[0].info = FileTarget(L"sensor", 11, 4, 0x000601);
-    handler.targets[1].info = FileTarget(L"sensor2", 10, 3, 0x000501);
-    handler.targets[2].info = FileTarget(L"cfg", 0, 9, 0x000100);
-    handler.targets[2].uploadName = L"cfg.bin";
+    FirmwareUpdateFile file;
+    file.targets = {FileTarget("sensor", 11, 4, 0x000601), FileTarget("sensor2", 10, 3, 0x000501),
+                    FileTarget("cfg", 0, 9, 0x000100, "cfg.bin")};
+    for (std::uint32_t index = 0; index < file.targets.size(); ++index) {
+        handler.ParseTargetComponent(index, file);
+    }
 
     std::wstring text;
     ASSERT_TRUE(handler.GetTargetInfo(text));
@@ -236,7 +244,8 @@ TEST(ComponentTable, SubBoardsPairByTargetNumberUnlessOneIsUnknown)
 
     // One unknown target number: pairs by name and board, the last one left
     // whatever its name.
-    handler.targets[0].info.target = 0xFF;
+    file.targets[0]->target = 0xFF;
+    handler.ParseTargetComponent(0, file);
     ASSERT_TRUE(handler.GetTargetInfo(text));
     EXPECT_EQ(text,
               L"0\tsensor\t11\t0.6.0\tsensor\t11\t0.6.1\t\n"
@@ -244,7 +253,8 @@ TEST(ComponentTable, SubBoardsPairByTargetNumberUnlessOneIsUnknown)
               L"2\t\t\t\tcfg\t\t0.1.0\tcfg.bin\n");
 
     // Two left over: by name only, else unpaired.
-    handler.targets[0].info.pcaNumber = 12;
+    file.targets[0]->pcaNumber = 12;
+    handler.ParseTargetComponent(0, file);
     ASSERT_TRUE(handler.GetTargetInfo(text));
     EXPECT_EQ(text,
               L"0\tsensor\t10\t0.5.0\tsensor\t12\t0.6.1\t\n"
@@ -291,11 +301,13 @@ TEST_P(Rules, JudgeFileAgainstDevice)
 {
     const RuleCase& c = GetParam();
     RRPHandler handler(L"port", 1, FirmwareSettings());
-    for (std::uint32_t i = 0; i < c.targets.size(); ++i) {
-        handler.targets[i].info.target = c.targets[i].first;
-        handler.targets[i].info.version = c.targets[i].second;
-    }
     FirmwareUpdateFile file;
+    for (const auto& [target, version] : c.targets) {
+        file.targets.push_back(FileTarget("", 0, target, version));
+    }
+    for (std::uint32_t i = 0; i < file.targets.size(); ++i) {
+        handler.ParseTargetComponent(i, file);
+    }
     file.fileVersion = c.fileVersion;
     file.hardwareType = c.fileHardware;
     file.firmwareID = c.fileFirmware;
@@ -408,7 +420,7 @@ TEST_F(Validation, AMatchingDeviceIsReportedInOrder)
     EXPECT_EQ(texts[11], L"OK");
     EXPECT_EQ(run.state, 2u);
     EXPECT_EQ(run.stepCountdown, 2);
-    EXPECT_EQ(run.components, std::vector<std::uint32_t>{0});
+    EXPECT_EQ(run.GetComponents(), std::vector<std::uint32_t>{0});
     EXPECT_TRUE(run.TakeReports().empty());
 
     // A full update does not report the reset advice.
@@ -467,7 +479,7 @@ TEST_F(Validation, FailuresAndVerdictsWithoutADevice)
     settings.components = {3, 0};
     EXPECT_EQ(Run(Device(11, 2)), (Verdicts{{L"Component 3 does not exist", false}}));
     EXPECT_EQ(handler->state, 20u);
-    EXPECT_EQ(handler->components, (std::vector<std::uint32_t>{0, 3}));
+    EXPECT_EQ(handler->GetComponents(), (std::vector<std::uint32_t>{0, 3}));
 
     settings.validateComponents = false;
     EXPECT_EQ(Run(Device(11, 2)), (Verdicts{{L"OK", true}}));

@@ -241,7 +241,24 @@ TEST_P(SerialFramingTest, WritesTheVersionsItShould)
         ASSERT_TRUE(link->WaitForPayloads(1));
     }
     EXPECT_TRUE(link->WriteMessage(std::make_shared<HeaderMap>(), {0x01, 0x02, 0x03}));
-    EXPECT_EQ(ReadFromLink(peer, row.expected.size()), row.expected);
+    if (row.fromPeer.empty()) {
+        EXPECT_EQ(ReadFromLink(peer, row.expected.size()), row.expected);
+        return;
+    }
+    // A node heard of for the first time is asked for its information on
+    // the link's own threads, so that request may go out before the test's
+    // message; it is written in the same version.
+    Bytes got = ReadFromLink(peer, row.expected.size());
+    const auto found = [&] { return std::search(got.begin(), got.end(), row.expected.begin(), row.expected.end()); };
+    for (int step = 0; step < 10 && found() == got.end(); ++step) {
+        got = concat(got, ReadFromLink(peer, got.size() + 1));
+    }
+    const auto at = found();
+    ASSERT_NE(at, got.end()) << "the message was not written as expected";
+    if (at != got.begin()) {
+        EXPECT_TRUE(std::equal(row.expected.begin(), row.expected.begin() + 3, got.begin()))
+            << "the link's own request went out in another version";
+    }
 }
 
 const Bytes kMessage4 = {0x01, 0x2F, 0x04, 0x00, 0x03, 0x01, 0x02, 0x03, 0xFB, 0xFE, 0x03, 0x00};

@@ -230,15 +230,19 @@ protected:
     }
 
     // Waits (as a hang guard only) until the device's last valid frame
-    // reached the link's receive path.
+    // reached the link's receive path. A reconnect asks the nodes again and
+    // the device answers with the same bytes as before: the wait is for as
+    // many copies of that frame as the line carried, not for the first.
     static bool WaitForLastFrame(const std::shared_ptr<test::RecordingSerial>& link, const TappedTerminal& line)
     {
         const auto written = line.ValidPayloads();
         if (written.empty()) {
             return true;
         }
+        const Bytes& last = written.back();
+        const auto copies = std::count(written.begin(), written.end(), last);
         return link->WaitUntil([&](const std::vector<Bytes>& payloads, const auto&) {
-            return std::find(payloads.begin(), payloads.end(), written.back()) != payloads.end();
+            return std::count(payloads.begin(), payloads.end(), last) >= copies;
         });
     }
 
@@ -359,7 +363,6 @@ TEST_P(RecordingThroughAnOutage, KeepsGrowingAndReplaysEverySampleTheListenerGot
     MakeImuDevice();
     ConnectionSettings settings = SerialFor(terminal->LinkPath());
     settings.reconnectInterval = 1;
-    settings.keepAliveInterval = outage == Outage::UnansweredKeepAlive ? 1 : 0;
     const auto link = QDPConnection::Make<test::RecordingSerial>(settings, Environment());
     links.push_back(link);
     const auto live = std::make_shared<SampleRecorder>();
@@ -396,9 +399,13 @@ TEST_P(RecordingThroughAnOutage, KeepsGrowingAndReplaysEverySampleTheListenerGot
         terminal->Replug();
         ASSERT_TRUE(link->WaitForError());
     } else {
+        // The keep-alive starts only now: while the nodes were identified the
+        // clock ran ahead of the device, whose late echoes made it reconnect.
         // The echo goes out on the first tick; the fourth finds it
         // unanswered a third time and reconnects.
         device->Faults().At(sim::Direction::Receive, sim::FrameKind::Service).dropEvery = 1;
+        settings.keepAliveInterval = 1;
+        ASSERT_TRUE(link->UpdateSettings(settings));
         for (int tick = 0; tick < 4; ++tick) {
             AdvanceOnSerial(std::chrono::seconds(1));
         }

@@ -58,13 +58,6 @@ unsigned SlotsPerFrame(const TavorinConfig& config)
     return config.HasConfig(CONFIG_RADIO) ? config.GetRadioConfig().nSlots : 40;
 }
 
-// Appends the big-endian word of `bits` bits (8 to 32).
-void AppendWord(std::vector<std::uint8_t>& out, std::uint32_t value, unsigned bits)
-{
-    out.resize(out.size() + bits / 8);
-    utils::setUnsigned(out.data() + out.size() - bits / 8, value, static_cast<unsigned char>(bits));
-}
-
 FrameKind ItemKind(std::uint8_t firstBodyByte)
 {
     if (firstBodyByte < 0x80) {
@@ -240,10 +233,10 @@ unsigned ScanFrames(const std::vector<std::uint8_t>& stream,
 std::vector<std::uint8_t> FirmwareIdentity::VersionPayload() const
 {
     std::vector<std::uint8_t> payload = {static_cast<std::uint8_t>(0x40 | (firmwareID & 0x3F))};
-    AppendWord(payload, hardwareID, 32);
+    utils::appendUnsigned32(payload, hardwareID);
     payload.push_back(optionCode);
     payload.push_back(revision);
-    AppendWord(payload, pcaNumber & 0xFFFFFF, 24);
+    utils::appendUnsigned(payload, pcaNumber & 0xFFFFFF, 24);
     payload.insert(payload.end(), version.begin(), version.end());
     for (const auto& entry : entries) {
         payload.push_back(entry.type);
@@ -261,8 +254,8 @@ NodeIdentity NodeIdentity::Firmware(const FirmwareIdentity& firmware, unsigned n
     NodeIdentity identity;
     identity.version = firmware.VersionPayload();
     const std::uint64_t serial = (std::uint64_t{firmware.hardwareID} << 19) | (number & 0xFFFFu);
-    AppendWord(identity.serial, static_cast<std::uint32_t>(serial >> 32), 32);
-    AppendWord(identity.serial, static_cast<std::uint32_t>(serial), 32);
+    utils::appendUnsigned32(identity.serial, static_cast<std::uint32_t>(serial >> 32));
+    utils::appendUnsigned32(identity.serial, static_cast<std::uint32_t>(serial));
     return identity;
 }
 
@@ -940,7 +933,7 @@ void SimDevice::ServeService(Node& node, unsigned sender, const std::vector<std:
     const ServiceProtocolHeader request(bytes.data() + start);
     std::vector<std::uint8_t> payload;
     if (request.group == SERVICE_GENERAL && request.msgType == 0) {
-        AppendWord(payload, options_.echoMtu, 32);
+        utils::appendUnsigned32(payload, options_.echoMtu);
     } else if (request.group == SERVICE_DEVICE && request.msgType == 3) {
         payload = node.spec.identity.version;
     } else if (request.group == SERVICE_DEVICE && request.msgType == 2) {
@@ -1075,7 +1068,7 @@ std::vector<std::uint8_t> SimDevice::DataPayloadAt(const Node& node, std::uint32
                     IsTOFChannel(channel)
                         ? static_cast<std::uint32_t>(TOFZoneReading(node.spec.address, value, sample, channel.wordSize))
                         : PatternValue(node.spec.address, number, value, sample, channel.wordSize);
-                AppendWord(block, word, channel.wordSize);
+                utils::appendUnsigned(block, word, channel.wordSize);
             }
         }
     }
@@ -1173,9 +1166,12 @@ void SimDevice::Run(bool paced)
 
 void SimDevice::StopRunning()
 {
+    // A runner holding the lock through slow writes could keep this thread
+    // out for good; it sees the flag at the end of its pass instead. The empty
+    // lock closes the gap between its check and its wait.
+    running_ = false;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        running_ = false;
     }
     stopRunning_.notify_all();
     if (runner_.joinable()) {
@@ -1475,21 +1471,21 @@ bool SimDevice::AppendGnssFix(const Node& node, const Channel& channel, std::uin
     const bool valid = sample >= fix.validFrom;
     block.push_back(static_cast<std::uint8_t>((valid ? 1U : 0U) | (valid ? 2U : 0U)));
     if (receiver->enableUTC) {
-        AppendWord(block, static_cast<std::uint32_t>(utc.tm_year + 1900), 16);
+        utils::appendUnsigned(block, static_cast<std::uint32_t>(utc.tm_year + 1900), 16);
         for (const int part : {utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min}) {
             block.push_back(static_cast<std::uint8_t>(part));
         }
-        AppendWord(block, millis, 16);
+        utils::appendUnsigned(block, millis, 16);
     }
     if (receiver->enableLatLon) {
-        AppendWord(block, static_cast<std::uint32_t>(fix.latitude + fix.latitudeStep * static_cast<std::int32_t>(sample)),
-                   32);
-        AppendWord(block, static_cast<std::uint32_t>(fix.longitude), 32);
+        utils::appendUnsigned32(block,
+                                static_cast<std::uint32_t>(fix.latitude + fix.latitudeStep * static_cast<std::int32_t>(sample)));
+        utils::appendUnsigned32(block, static_cast<std::uint32_t>(fix.longitude));
     }
     // Both altitudes zero, then the speed; the fields after it are zero.
     block.resize(block.size() + (receiver->enableAltEllipsoid ? 4 : 0) + (receiver->enableAltMSL ? 4 : 0), 0);
     if (receiver->enableSOG) {
-        AppendWord(block, fix.speed, 16);
+        utils::appendUnsigned(block, fix.speed, 16);
     }
     block.resize(begin + channel.Size(), 0);
     return true;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -345,7 +346,8 @@ private:
     SimFaults faults_;
     std::thread runner_;
     std::condition_variable stopRunning_;
-    bool running_ = false;
+    // Cleared without the lock, so that stopping never waits behind a pass.
+    std::atomic<bool> running_{false};
     unsigned foreign_ = 0;
     unsigned unanswered_ = 0;
     std::vector<LoaderRecord> loaderRecords_;

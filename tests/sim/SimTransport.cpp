@@ -200,7 +200,7 @@ void PtyTransport::Write(const std::vector<std::uint8_t>& bytes)
     std::lock_guard<std::mutex> lock(writeMutex_);
     std::size_t done = 0;
     int stalls = 0;
-    while (done < bytes.size() && master_ >= 0) {
+    while (done < bytes.size() && master_ >= 0 && writing_) {
         const ssize_t wrote = ::write(master_, bytes.data() + done, bytes.size() - done);
         if (wrote > 0) {
             done += static_cast<std::size_t>(wrote);
@@ -213,6 +213,9 @@ void PtyTransport::Write(const std::vector<std::uint8_t>& bytes)
         if (wrote < 0 && errno != EAGAIN) {
             TAVORIN_LOG(0, "simulated terminal: write failed: " << std::strerror(errno));
             return;
+        }
+        if (stalls == 0 && stallNotice_) {
+            stallNotice_();
         }
         // A link that stops reading must not hold the device forever.
         if (++stalls > kWriteStallPolls) {

@@ -54,6 +54,14 @@ public:
     void Unplug() override;
     void Plug() override;
 
+    // Called from a write that finds the terminal full, before it waits for
+    // the link to read; set before Start.
+    void OnStall(std::function<void()> notice) { stallNotice_ = std::move(notice); }
+    // Writes drop their bytes from now on, a waiting one within a poll
+    // period: a device thread stuck on a link that never reads must not
+    // keep the program from ending.
+    void StopWriting() { writing_ = false; }
+
     void Start(ByteSink received) override;
     void Write(const std::vector<std::uint8_t>& bytes) override;
     void Stop() override;
@@ -74,6 +82,8 @@ private:
     ByteSink received_;
     std::thread reader_;
     std::atomic<bool> running_{false};
+    std::atomic<bool> writing_{true};
+    std::function<void()> stallNotice_;
 };
 
 // The sim is the program's writer; what it sends is pushed into the link's

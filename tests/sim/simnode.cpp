@@ -1,16 +1,21 @@
 // A simulated device on a pseudo-terminal, for hand tests and GUI tests.
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "data/Strings.h"
 #include "data/TavorinConfig.h"
@@ -316,17 +321,42 @@ int main(int argc, char** argv)
                 return frame >= first && frame <= last;
             });
         }
+        std::atomic<bool> stallTold{false};
         auto terminal = std::make_shared<PtyTransport>(linkPath);
+        terminal->OnStall([&stallTold, linkPath] {
+            if (!stallTold.exchange(true)) {
+                std::cerr << "simnode: nobody reads " << linkPath << "; frames are dropped until it does" << std::endl;
+            }
+        });
         device.Attach(terminal);
         device.Run(true);
         std::cout << terminal->LinkPath() << std::endl;
 
-        // Reboots and late loader reports follow the clock.
-        const timespec tick{0, 100'000'000};
-        while (sigtimedwait(&stopSignals, nullptr, &tick) < 0) {
-            device.Tick();
+        // Reboots and late loader reports follow the clock, on a thread of
+        // their own: a tick can wait long for the device behind a stalled
+        // write, and the signal must still be taken at once.
+        std::mutex tickMutex;
+        std::condition_variable tickChanged;
+        bool stopping = false;
+        std::thread ticker([&] {
+            std::unique_lock<std::mutex> lock(tickMutex);
+            while (!tickChanged.wait_for(lock, std::chrono::milliseconds(100), [&] { return stopping; })) {
+                lock.unlock();
+                device.Tick();
+                lock.lock();
+            }
+        });
+        int signal = 0;
+        while (sigwait(&stopSignals, &signal) != 0) {
         }
+        terminal->StopWriting();
         device.StopRunning();
+        {
+            std::lock_guard<std::mutex> lock(tickMutex);
+            stopping = true;
+        }
+        tickChanged.notify_all();
+        ticker.join();
         device.Detach();
     } catch (const std::exception& error) {
         std::cerr << "simnode: " << error.what() << "\n";

@@ -67,6 +67,12 @@ TEST_F(ConsoleLinkTest, OpenSelectsTheLinkAndGetAsksTheNode)
     const std::string opened = Reply(*selecting, "open " + tty);
     EXPECT_EQ(opened.find("Could not open"), std::string::npos) << opened;
     ASSERT_TRUE(ConnectionFind(Link()));
+    // The link reports itself opened from its own thread, at any moment
+    // after the reply: read now, it cannot land in a later command's reply.
+    const std::string openedLine = tty + ":state=open,feedback=opened\n";
+    if (opened.find(openedLine) == std::string::npos) {
+        ASSERT_EQ(LineStartingWith(*selecting, openedLine), openedLine);
+    }
     const auto fresh = Connect(1);
 
     // The selecting peer gets only its link's lines; a fresh one gets all.

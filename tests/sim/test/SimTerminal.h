@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -131,6 +132,8 @@ public:
 
     // The first line it prints (the link path), newline included.
     std::string FirstLine() const { return Collect(out_, true); }
+    // The first line of its error output, newline included.
+    std::string FirstErrorLine() const { return Collect(err_, true); }
     // Everything it writes to its error output until it closes it.
     std::string Errors() const { return Collect(err_, false); }
 
@@ -139,6 +142,27 @@ public:
     {
         if (child_ > 0) {
             ::kill(child_, SIGTERM);
+        }
+        return Wait();
+    }
+    // SIGTERM, then its exit status; one still running after `guard` is
+    // killed and gives -2.
+    int TerminateWithin(std::chrono::milliseconds guard)
+    {
+        if (child_ <= 0) {
+            return -1;
+        }
+        const int exited = static_cast<int>(::syscall(SYS_pidfd_open, child_, 0));
+        ::kill(child_, SIGTERM);
+        pollfd watched{exited, POLLIN, 0};
+        const bool ended = exited >= 0 && ::poll(&watched, 1, static_cast<int>(guard.count())) == 1;
+        if (exited >= 0) {
+            ::close(exited);
+        }
+        if (!ended) {
+            ::kill(child_, SIGKILL);
+            Wait();
+            return -2;
         }
         return Wait();
     }

@@ -176,5 +176,30 @@ TEST(SimNodeProgram, AnswersThroughItsLinkAndRemovesItOnSigterm)
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link)));
 }
 
+TEST(SimNodeProgram, EndsOnSigtermWhileNobodyReadsItsTerminal)
+{
+    const tavorin::test::TempDir dir;
+    const std::string link = (dir.Path() / "tty").string();
+    // Stand-alone sampling at a frame per sample fills the terminal fast.
+    TavorinConfig fast;
+    auto sampling = std::make_shared<GlobalSamplingConfig>();
+    sampling->triggerSource = 1;
+    sampling->freq = 20000;
+    sampling->frameSize = 1;
+    fast.AddConfig(sampling);
+    SimNodeProcess simnode({"--pty", link, "--node", "5", utils::wstr2str(fast.ToString())});
+    ASSERT_EQ(link + "\n", simnode.FirstLine());
+    {
+        // One request sets the node streaming; then the link goes without
+        // reading, and the terminal fills.
+        const TerminalEnd end(link);
+        ASSERT_TRUE(end.IsOpen());
+        end.Write(Hex(kRequest));
+    }
+    ASSERT_NE(std::string::npos, simnode.FirstErrorLine().find("nobody reads"));
+    EXPECT_EQ(0, simnode.TerminateWithin(10s)) << "killed after the guard: SIGTERM was not taken";
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link)));
+}
+
 }  // namespace
 }  // namespace tavorin::sim::test
