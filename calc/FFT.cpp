@@ -7,11 +7,13 @@
 #define LOKI_FUNCTOR_IS_NOT_A_SMALLOBJECT
 #include <loki/Factory.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <complex>
 #include <map>
 #include <numeric>
+#include <type_traits>
 #include <utility>
 
 #include "dll/DebugLog.h"
@@ -22,33 +24,280 @@ namespace tavorin {
 
 namespace {
 
-// Built once per size: the index pairs the bit reversal swaps and
-// e^(-2πik/N) for k < N/2, each from its own cos/sin call (a recurrence
-// would be cheaper to build but loses accuracy at the large sizes).
-template <class T>
-struct TransformTables {
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> swaps;
-    std::vector<std::complex<T>> twiddles;
+// e^(-2πik/n), each from its own cos/sin call (a recurrence would be cheaper
+// to build but loses accuracy at the large sizes).
+std::complex<double> unitRoot(std::size_t k, std::size_t n)
+{
+    const double angle = -2.0 * 3.14159265358979323846 * double(k) / double(n);
+    return {std::cos(angle), std::sin(angle)};
+}
 
-    explicit TransformTables(unsigned power)
+// A complex transform of 2^power values held as separate real and imaginary
+// arrays, so that the butterflies of a stage run over contiguous memory.
+class ComplexPlan {
+public:
+    std::size_t size;
+    // The input position each place takes before the butterflies (the
+    // permutation is its own inverse); read in place order, since scattered
+    // writes cost far more than scattered reads at the large sizes.
+    std::vector<std::uint32_t> reversed;
+    // The stage of half-length h (2, 4 ... size/2) finds its h twiddles from
+    // offset h; the stage of half-length 1 multiplies by 1.
+    std::vector<double> twiddleRe;
+    std::vector<double> twiddleIm;
+
+    explicit ComplexPlan(unsigned power)
+        : size(std::size_t(1) << power), reversed(size), twiddleRe(size), twiddleIm(size)
     {
-        const std::uint32_t n = std::uint32_t(1) << power;
-        for (std::uint32_t i = 0; i < n; ++i) {
-            std::uint32_t reversed = 0;
+        for (std::size_t i = 0; i < size; ++i) {
+            std::uint32_t bits = 0;
             for (unsigned bit = 0; bit < power; ++bit) {
-                reversed |= ((i >> bit) & 1u) << (power - 1 - bit);
+                bits |= std::uint32_t((i >> bit) & 1u) << (power - 1 - bit);
             }
-            if (i < reversed) {
-                swaps.emplace_back(i, reversed);
+            reversed[i] = bits;
+        }
+        for (std::size_t half = 2; half < size; half *= 2) {
+            // Taken from the roots of the whole size, as a single table
+            // would give them, so the values do not depend on the stage.
+            const std::size_t stride = size / (2 * half);
+            for (std::size_t k = 0; k < half; ++k) {
+                const std::complex<double> root = unitRoot(k * stride, size);
+                twiddleRe[half + k] = root.real();
+                twiddleIm[half + k] = root.imag();
             }
         }
-        twiddles.reserve(n / 2);
-        for (std::uint32_t k = 0; k < n / 2; ++k) {
-            const T angle = T(-2) * T(3.14159265358979323846L) * T(k) / T(n);
-            twiddles.emplace_back(std::cos(angle), std::sin(angle));
+    }
+
+    // re and im hold the input in bit-reversed order. The early stages run
+    // block by block while a block stays in the cache.
+    void Run(double* re, double* im) const
+    {
+        const std::size_t block = std::min(size, kCacheBlock);
+        for (std::size_t start = 0; start < size; start += block) {
+            Stages(re + start, im + start, block, 1);
+        }
+        Stages(re, im, size, block);
+    }
+
+private:
+    static constexpr std::size_t kCacheBlock = 2048;
+
+    // The stages of half-length firstHalf and up over `length` values, two
+    // at a time where they can: the same butterflies with half the passes.
+    void Stages(double* re, double* im, std::size_t length, std::size_t firstHalf) const
+    {
+        std::size_t half = firstHalf;
+        if (half == 1) {
+            FirstTwo(re, im, length);
+            half = 4;
+        }
+        for (; half < length; half *= 4) {
+            if (4 * half <= length) {
+                TwoStages(re, im, length, half);
+            } else {
+                OneStage(re, im, length, half);
+                break;
+            }
+        }
+    }
+
+    // Half-lengths 1 and 2; the twiddles of the second are 1 and the table's
+    // value for -i, kept so the results match the table-driven stages.
+    void FirstTwo(double* __restrict re, double* __restrict im, std::size_t length) const
+    {
+        const double quarterRe = twiddleRe[3];
+        const double quarterIm = twiddleIm[3];
+        for (std::size_t i = 0; i < length; i += 4) {
+            const double sum0Re = re[i] + re[i + 1];
+            const double sum0Im = im[i] + im[i + 1];
+            const double diff0Re = re[i] - re[i + 1];
+            const double diff0Im = im[i] - im[i + 1];
+            const double sum1Re = re[i + 2] + re[i + 3];
+            const double sum1Im = im[i + 2] + im[i + 3];
+            const double diff1Re = re[i + 2] - re[i + 3];
+            const double diff1Im = im[i + 2] - im[i + 3];
+            const double turnedRe = diff1Re * quarterRe - diff1Im * quarterIm;
+            const double turnedIm = diff1Re * quarterIm + diff1Im * quarterRe;
+            re[i] = sum0Re + sum1Re;
+            im[i] = sum0Im + sum1Im;
+            re[i + 2] = sum0Re - sum1Re;
+            im[i + 2] = sum0Im - sum1Im;
+            re[i + 1] = diff0Re + turnedRe;
+            im[i + 1] = diff0Im + turnedIm;
+            re[i + 3] = diff0Re - turnedRe;
+            im[i + 3] = diff0Im - turnedIm;
+        }
+    }
+
+    void OneStage(double* re, double* im, std::size_t length, std::size_t half) const
+    {
+        const double* __restrict wRe = twiddleRe.data() + half;
+        const double* __restrict wIm = twiddleIm.data() + half;
+        for (std::size_t start = 0; start < length; start += 2 * half) {
+            double* __restrict aRe = re + start;
+            double* __restrict aIm = im + start;
+            double* __restrict bRe = aRe + half;
+            double* __restrict bIm = aIm + half;
+            // The halves never overlap: lets the compiler pair the lanes.
+#pragma GCC ivdep
+            for (std::size_t k = 0; k < half; ++k) {
+                const double oddRe = bRe[k] * wRe[k] - bIm[k] * wIm[k];
+                const double oddIm = bRe[k] * wIm[k] + bIm[k] * wRe[k];
+                bRe[k] = aRe[k] - oddRe;
+                bIm[k] = aIm[k] - oddIm;
+                aRe[k] += oddRe;
+                aIm[k] += oddIm;
+            }
+        }
+    }
+
+    // The stages of half-lengths half and 2·half in one pass over groups of
+    // four quarters a, b, c, d.
+    void TwoStages(double* re, double* im, std::size_t length, std::size_t half) const
+    {
+        const double* __restrict w1Re = twiddleRe.data() + half;
+        const double* __restrict w1Im = twiddleIm.data() + half;
+        const double* __restrict w2Re = twiddleRe.data() + 2 * half;
+        const double* __restrict w2Im = twiddleIm.data() + 2 * half;
+        const double* __restrict w3Re = twiddleRe.data() + 3 * half;
+        const double* __restrict w3Im = twiddleIm.data() + 3 * half;
+        for (std::size_t start = 0; start < length; start += 4 * half) {
+            double* __restrict aRe = re + start;
+            double* __restrict aIm = im + start;
+            double* __restrict bRe = aRe + half;
+            double* __restrict bIm = aIm + half;
+            double* __restrict cRe = bRe + half;
+            double* __restrict cIm = bIm + half;
+            double* __restrict dRe = cRe + half;
+            double* __restrict dIm = cIm + half;
+            // The quarters never overlap: lets the compiler pair the lanes.
+#pragma GCC ivdep
+            for (std::size_t k = 0; k < half; ++k) {
+                const double b1Re = bRe[k] * w1Re[k] - bIm[k] * w1Im[k];
+                const double b1Im = bRe[k] * w1Im[k] + bIm[k] * w1Re[k];
+                const double d1Re = dRe[k] * w1Re[k] - dIm[k] * w1Im[k];
+                const double d1Im = dRe[k] * w1Im[k] + dIm[k] * w1Re[k];
+                const double aSumRe = aRe[k] + b1Re;
+                const double aSumIm = aIm[k] + b1Im;
+                const double aDiffRe = aRe[k] - b1Re;
+                const double aDiffIm = aIm[k] - b1Im;
+                const double cSumRe = cRe[k] + d1Re;
+                const double cSumIm = cIm[k] + d1Im;
+                const double cDiffRe = cRe[k] - d1Re;
+                const double cDiffIm = cIm[k] - d1Im;
+                const double c2Re = cSumRe * w2Re[k] - cSumIm * w2Im[k];
+                const double c2Im = cSumRe * w2Im[k] + cSumIm * w2Re[k];
+                const double d2Re = cDiffRe * w3Re[k] - cDiffIm * w3Im[k];
+                const double d2Im = cDiffRe * w3Im[k] + cDiffIm * w3Re[k];
+                aRe[k] = aSumRe + c2Re;
+                aIm[k] = aSumIm + c2Im;
+                cRe[k] = aSumRe - c2Re;
+                cIm[k] = aSumIm - c2Im;
+                bRe[k] = aDiffRe + d2Re;
+                bIm[k] = aDiffIm + d2Im;
+                dRe[k] = aDiffRe - d2Re;
+                dIm[k] = aDiffIm - d2Im;
+            }
         }
     }
 };
+
+// A transform of 2^power real values: the even and odd values as one
+// complex input of half the size, then the two spectra pulled apart.
+struct RealPlan {
+    ComplexPlan half;
+    // e^(-2πik/2^power) for k below half the size.
+    std::vector<double> rootRe;
+    std::vector<double> rootIm;
+
+    explicit RealPlan(unsigned power) : half(power - 1), rootRe(half.size), rootIm(half.size)
+    {
+        for (std::size_t k = 0; k < half.size; ++k) {
+            const std::complex<double> root = unitRoot(k, 2 * half.size);
+            rootRe[k] = root.real();
+            rootIm[k] = root.imag();
+        }
+    }
+};
+
+// The working arrays of the calling thread, kept between transforms.
+struct Scratch {
+    std::vector<double> re;
+    std::vector<double> im;
+
+    void Reserve(std::size_t n)
+    {
+        if (re.size() < n) {
+            re.resize(n);
+            im.resize(n);
+        }
+    }
+};
+
+thread_local Scratch scratch;
+
+bool imaginaryPartsZero(const double* data, std::size_t n)
+{
+    for (std::size_t i = 0; i < n; ++i) {
+        if (data[2 * i + 1] != 0.0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void complexTransform(const ComplexPlan& plan, double* data)
+{
+    scratch.Reserve(plan.size);
+    double* re = scratch.re.data();
+    double* im = scratch.im.data();
+    for (std::size_t i = 0; i < plan.size; ++i) {
+        const std::size_t from = plan.reversed[i];
+        re[i] = data[2 * from];
+        im[i] = data[2 * from + 1];
+    }
+    plan.Run(re, im);
+    for (std::size_t i = 0; i < plan.size; ++i) {
+        data[2 * i] = re[i];
+        data[2 * i + 1] = im[i];
+    }
+}
+
+// data: 2^power complex values whose imaginary parts are all zero.
+void realTransform(const RealPlan& plan, double* data)
+{
+    const std::size_t m = plan.half.size;
+    const std::size_t n = 2 * m;
+    scratch.Reserve(m);
+    double* re = scratch.re.data();
+    double* im = scratch.im.data();
+    for (std::size_t i = 0; i < m; ++i) {
+        const std::size_t from = plan.half.reversed[i];
+        re[i] = data[4 * from];
+        im[i] = data[4 * from + 2];
+    }
+    plan.half.Run(re, im);
+    // Z = E + iO with E, O the spectra of the even and odd values:
+    // E[k] = (Z[k] + conj Z[m-k]) / 2, O[k] = (Z[k] - conj Z[m-k]) / 2i,
+    // X[k] = E[k] + e^(-2πik/n) O[k], and X[n-k] = conj X[k].
+    data[0] = re[0] + im[0];
+    data[1] = 0.0;
+    data[n] = re[0] - im[0];
+    data[n + 1] = 0.0;
+    for (std::size_t k = 1; k < m; ++k) {
+        const std::size_t mirror = m - k;
+        const double evenRe = 0.5 * (re[k] + re[mirror]);
+        const double evenIm = 0.5 * (im[k] - im[mirror]);
+        const double oddRe = 0.5 * (im[k] + im[mirror]);
+        const double oddIm = 0.5 * (re[mirror] - re[k]);
+        const double valueRe = evenRe + plan.rootRe[k] * oddRe - plan.rootIm[k] * oddIm;
+        const double valueIm = evenIm + plan.rootRe[k] * oddIm + plan.rootIm[k] * oddRe;
+        data[2 * k] = valueRe;
+        data[2 * k + 1] = valueIm;
+        data[2 * (n - k)] = valueRe;
+        data[2 * (n - k) + 1] = -valueIm;
+    }
+}
 
 }  // namespace
 
@@ -60,23 +309,16 @@ public:
     // The factory's creator: the caller owns the object.
     static Base* Create() { return new GFFT(); }
 
+    // Real input, the windows' case, takes the transform of half the size.
     void fft(T* data) override
     {
-        static const TransformTables<T> tables(P);
-        // Interleaved (re, im) pairs have the layout of std::complex.
-        auto* x = reinterpret_cast<std::complex<T>*>(data);
-        for (const auto& [i, j] : tables.swaps) {
-            std::swap(x[i], x[j]);
-        }
-        for (std::size_t half = 1; half < kSize; half *= 2) {
-            const std::size_t stride = kSize / (2 * half);
-            for (std::size_t start = 0; start < kSize; start += 2 * half) {
-                for (std::size_t k = 0; k < half; ++k) {
-                    const std::complex<T> odd = x[start + k + half] * tables.twiddles[k * stride];
-                    x[start + k + half] = x[start + k] - odd;
-                    x[start + k] += odd;
-                }
-            }
+        static_assert(std::is_same<T, double>::value, "the plans hold doubles");
+        if (imaginaryPartsZero(data, kSize)) {
+            static const RealPlan realPlan(P);
+            realTransform(realPlan, data);
+        } else {
+            static const ComplexPlan complexPlan(P);
+            complexTransform(complexPlan, data);
         }
     }
 };

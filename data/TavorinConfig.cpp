@@ -67,13 +67,26 @@ struct RecordReader {
     std::function<std::shared_ptr<AbstractConfig>(const unsigned char*, unsigned)> build;
     // Names the record in "Empty or oversized" lines (generic header kinds).
     const wchar_t* name;
+    // A new record equal to the given one; null when it is not of the kind's
+    // own class.
+    std::shared_ptr<AbstractConfig> (*copy)(const AbstractConfig&);
 };
+
+template <class Record>
+std::shared_ptr<AbstractConfig> copyOf(const AbstractConfig& record)
+{
+    if (typeid(record) != typeid(Record)) {
+        return nullptr;
+    }
+    return std::make_shared<Record>(static_cast<const Record&>(record));
+}
 
 template <class Record>
 RecordReader fixed()
 {
     return {[](const unsigned char*) { return Record::GetLength(); },
-            [](const unsigned char* bytes, unsigned) { return std::make_shared<Record>(bytes); }, nullptr};
+            [](const unsigned char* bytes, unsigned) { return std::make_shared<Record>(bytes); }, nullptr,
+            &copyOf<Record>};
 }
 
 RecordReader generic(ConfigType kind, const wchar_t* name)
@@ -82,7 +95,7 @@ RecordReader generic(ConfigType kind, const wchar_t* name)
             [kind](const unsigned char* bytes, unsigned length) {
                 return std::make_shared<GenericSensorConfig>(bytes, kind, length);
             },
-            name};
+            name, &copyOf<GenericSensorConfig>};
 }
 
 template <class Record>
@@ -90,7 +103,7 @@ RecordReader genericRecord(const wchar_t* name)
 {
     return {nullptr,
             [](const unsigned char* bytes, unsigned length) { return std::make_shared<Record>(bytes, length); },
-            name};
+            name, &copyOf<Record>};
 }
 
 // Null for the kinds that have no record (19, 23 and above).
@@ -99,7 +112,8 @@ const RecordReader* readerOf(ConfigType kind)
     static const std::map<ConfigType, RecordReader> readers{
         {CONFIG_RADIO,
          {[](const unsigned char* bytes) { return RadioConfig::GetLength(bytes); },
-          [](const unsigned char* bytes, unsigned) { return std::make_shared<RadioConfig>(bytes); }, nullptr}},
+          [](const unsigned char* bytes, unsigned) { return std::make_shared<RadioConfig>(bytes); }, nullptr,
+          &copyOf<RadioConfig>}},
         {CONFIG_GLOBAL_SAMPLING, fixed<GlobalSamplingConfig>()},
         {CONFIG_ACCEL, fixed<AccelConfig>()},
         {CONFIG_COMPASS, fixed<CompassConfig>()},
@@ -241,15 +255,23 @@ TavorinConfig::TavorinConfig(const std::vector<unsigned char>& item, unsigned fi
                 record = reader->build(bytes + offset, static_cast<unsigned>(length));
             } catch (const std::runtime_error& error) {
                 TAVORIN_LOG(1, L"configType=" << unsigned{kind} << L" dropped: " << error.what());
-                length = 0;
             }
         }
         if (!record) {
-            TAVORIN_LOG(1, L"packet length exceeded, bit=" << bit << L" configLen=" << length);
-            offset += length;
+            TAVORIN_LOG(1, L"packet length exceeded, bit=" << bit << L" configLen=" << (fits ? 0 : length));
+            if (reader == nullptr) {
+                // Nothing tells where such a record ends: it takes no bytes.
+                continue;
+            }
+            // Kept as they came, so that the container writes back what it
+            // read; a record whose end is unknown takes the rest of the item.
+            const std::size_t end = fits ? offset + length : available;
+            data.undecoded[kind].assign(bytes + offset, bytes + end);
+            offset = end;
             continue;
         }
         data.configs[kind] = record;
+        data.sourceBytes[kind].assign(bytes + offset, bytes + offset + length);
         offset += length;
         if (IsGenericSensorKind(kind)) {
             data.lastReceived[kind] = configuredSensors(static_cast<const GenericSensorConfig&>(*record));
@@ -264,10 +286,20 @@ std::vector<unsigned char> TavorinConfig::GetBytes() const
     bytes.reserve(kReservedItem);
     bytes.push_back(0);
     data.dbf.Pack(bytes);
+    // Both maps are in kind order: the records go out in ascending kind.
+    auto undecoded = data.undecoded.begin();
+    const auto writeUndecodedBefore = [&](unsigned kind) {
+        for (; undecoded != data.undecoded.end() && undecoded->first < kind; ++undecoded) {
+            bytes.insert(bytes.end(), undecoded->second.begin(), undecoded->second.end());
+        }
+    };
     for (const auto& entry : data.configs) {
+        writeUndecodedBefore(entry.first);
         entry.second->GetBytes(bytes);
     }
-    if ((GetIsRequest() || GetIsDefault()) && data.configs.empty() && !data.requestData.empty()) {
+    writeUndecodedBefore(~0u);
+    if ((GetIsRequest() || GetIsDefault()) && data.configs.empty() && data.undecoded.empty() &&
+        !data.requestData.empty()) {
         const std::size_t length = 2 + data.requestData.size();
         bytes.push_back(static_cast<unsigned char>((length >> 8) & 0x0F));
         bytes.push_back(static_cast<unsigned char>(length & 0xFF));
@@ -297,10 +329,27 @@ TavorinConfig TavorinConfig::GetContainerCopy() const
 
 void TavorinConfig::Merge(const TavorinConfig& other)
 {
-    // Through the text form, so that the records taken over are new objects.
-    const TavorinConfig fresh(other.ToString());
-    for (const auto& entry : fresh.data_->configs) {
-        AddConfig(entry.second);
+    std::vector<unsigned char> scratch;
+    // Replacing a record of a kind leaves the map's nodes where they are:
+    // a container may merge itself.
+    for (const auto& entry : other.data_->configs) {
+        const RecordReader* reader = readerOf(entry.first);
+        std::shared_ptr<AbstractConfig> copy = reader != nullptr ? reader->copy(*entry.second) : nullptr;
+        if (!copy) {
+            // A class of its own that only the text form can copy.
+            try {
+                copy = data_->ParseSensorConfig(entry.first, entry.second->ToString());
+            } catch (const std::exception& error) {
+                TAVORIN_LOG(0, L"getConfig " << error.what());
+            }
+        } else {
+            const auto source = other.data_->sourceBytes.find(entry.first);
+            copy = data_->WithinTextBounds(
+                copy, source != other.data_->sourceBytes.end() ? &source->second : nullptr, scratch);
+        }
+        if (copy) {
+            AddConfig(copy);
+        }
     }
     data_->lastReceived = other.data_->lastReceived;
 }
@@ -346,6 +395,8 @@ void TavorinConfig::AddConfig(const std::shared_ptr<AbstractConfig>& record)
         }
     }
     data.configs[kind] = record;
+    data.undecoded.erase(kind);
+    data.sourceBytes.erase(kind);
     data.Forget();
 }
 

@@ -56,8 +56,10 @@ public:
     // Empty, presence field of firstLen 5.
     TavorinConfig();
     // Decodes a configuration item (byte 0 the length byte); firstLen is 5
-    // for data items and 7 for blocks read from a node's flash. Malformed
-    // records are logged and skipped; the item is never read beyond its end.
+    // for data items and 7 for blocks read from a node's flash. A record that
+    // cannot be decoded is logged and kept as its bytes (to the item's end
+    // when its own end is unknown), which are written back unchanged; the
+    // item is never read beyond its end.
     TavorinConfig(const std::vector<unsigned char>& item, unsigned firstLen);
     // Decodes the text form; the presence field, with its firstLen, comes
     // from the text alone.
@@ -74,8 +76,10 @@ public:
     // A container of its own holding the same records: what is added to it
     // later leaves this one as it is. (A plain copy shares the container.)
     TavorinConfig GetContainerCopy() const;
-    // Takes over new copies of the other's records (through the text form)
-    // and its last-received sensors; flags and bits set here stay.
+    // Takes over new copies of the other's records and its last-received
+    // sensors; flags and bits set here stay. A record with a value outside
+    // its text bounds is taken as its text form reads (a fixed record not
+    // at all), with a warning once per kind.
     void Merge(const TavorinConfig& other);
 
     bool GetIsRequest() const;

@@ -1,6 +1,7 @@
 // The state the copies of one TavorinConfig share.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -24,10 +25,26 @@ public:
 
     // At most one record per kind; the order drives the byte and text forms.
     std::map<ConfigType, std::shared_ptr<AbstractConfig>> configs;
+    // The bytes of the records that could not be decoded, by kind: written
+    // back unchanged in their place, so that no later record shifts. A kind
+    // is in configs or here, never in both.
+    std::map<ConfigType, std::vector<unsigned char>> undecoded;
+    // The bytes each record held was read from, until it is replaced: a
+    // merge compares them instead of writing the record again.
+    std::map<ConfigType, std::vector<unsigned char>> sourceBytes;
     // Per generic sensor kind: the sensors of the configuration descriptors
     // the last record received carried, in descriptor order.
     std::map<ConfigType, std::vector<unsigned>> lastReceived;
     DBF dbf;
+    // Per kind, the byte form of the last merged record checked against its
+    // text bounds and whether it lay within them; the kinds warned about.
+    struct BoundsCheck {
+        std::vector<unsigned char> bytes;
+        bool within = true;
+        bool checked = false;
+    };
+    std::map<ConfigType, BoundsCheck> boundsChecked;
+    std::uint32_t boundsWarned = 0;
     // Bare descriptor headers of a request.
     std::vector<unsigned char> requestData;
     // Derived from the records; empty and 0 mean not computed.
@@ -43,6 +60,15 @@ public:
 
     // A record of the kind from its text form; empty for a kind without one.
     std::shared_ptr<AbstractConfig> ParseSensorConfig(ConfigType kind, const std::wstring& text) const;
+    // What a merge takes for `copy`: itself when its values lie within
+    // their text bounds, else what its text form gives (none for a fixed
+    // record, a generic one without the refused descriptors), with a
+    // warning once per kind. A record whose bytes equal those last checked
+    // of its kind and found within is not read again: `source` the bytes it
+    // was read from, when known, else `scratch` takes its byte form.
+    std::shared_ptr<AbstractConfig> WithinTextBounds(const std::shared_ptr<AbstractConfig>& copy,
+                                                     const std::vector<unsigned char>* source,
+                                                     std::vector<unsigned char>& scratch);
     // The readable lines of the analog inputs the two records describe.
     std::wstring AdcRaskSimpleString(unsigned freq, const ADC2Config& adc, const RaskBoardConfig& boards) const;
 

@@ -34,6 +34,40 @@ namespace {
 
 namespace po = boost::program_options;
 
+// A record that could not be decoded, in the configuration list as its
+// kind and bytes.
+struct UndecodedRecord {
+    unsigned configType = CONFIG_NONE;
+    std::vector<unsigned char> bytes;
+};
+
+constexpr const wchar_t* kUndecodedClassWord = L"UndecodedConfig";
+
+const text::Form<UndecodedRecord>& undecodedForm()
+{
+    static const text::Form<UndecodedRecord> form{"UndecodedConfig", {
+        text::Unsigned("configType", &UndecodedRecord::configType, CONFIG_NONE, "kind of the record"),
+        text::Bytes("bytes", &UndecodedRecord::bytes, "the record's bytes as they came"),
+    }};
+    return form;
+}
+
+// Takes an undecoded record from its text; false when it holds no bytes or
+// names no kind whose presence bit is set, or one that has a record.
+bool readUndecoded(const std::wstring& text, TavorinConfigData& data)
+{
+    constexpr unsigned kUndecodedFlagBits = 2;
+    UndecodedRecord record;
+    undecodedForm().Read(text, record, TAVORIN_HERE);
+    if (record.configType >= CONFIG_NONE || record.bytes.empty() ||
+        !data.dbf.Get(record.configType + kUndecodedFlagBits) ||
+        data.configs.count(static_cast<ConfigType>(record.configType)) != 0) {
+        return false;
+    }
+    data.undecoded[static_cast<ConfigType>(record.configType)] = std::move(record.bytes);
+    return true;
+}
+
 // The flags are written from the presence bits and never read back: the
 // presence field's own text decides.
 text::Field<TavorinConfigData> presenceFlag(const std::string& key, unsigned bit, bool byDefault,
@@ -59,6 +93,9 @@ const text::Form<TavorinConfigData>& tavorinConfigTextForm()
          [](std::wostream& out, const TavorinConfigData& data) {
              for (const auto& entry : data.configs) {
                  text::Item(out, "config") << L'"' << entry.second->ToString() << L'"';
+             }
+             for (const auto& entry : data.undecoded) {
+                 text::Item(out, "config") << L'"' << undecodedForm().Write({entry.first, entry.second}) << L'"';
              }
          },
          [](const po::variables_map&, TavorinConfigData&) {}},
@@ -103,6 +140,12 @@ TavorinConfig::TavorinConfig(const std::wstring& text) : TavorinConfig()
         }
         std::shared_ptr<AbstractConfig> record;
         try {
+            if (words.front() == kUndecodedClassWord) {
+                if (!readUndecoded(wide, data)) {
+                    TAVORIN_LOG(0, L"getConfig undecoded record not taken: " << wide);
+                }
+                continue;
+            }
             record = data.ParseSensorConfig(GetConfigType(words.front()), wide);
         } catch (const std::exception& error) {
             TAVORIN_LOG(0, L"getConfig " << error.what());
@@ -113,6 +156,7 @@ TavorinConfig::TavorinConfig(const std::wstring& text) : TavorinConfig()
         }
         const ConfigType kind = record->GetConfigType();
         data.configs[kind] = record;
+        data.undecoded.erase(kind);
         if (IsGenericSensorKind(kind)) {
             auto& sensors = data.lastReceived[kind];
             for (const auto& descriptor : static_cast<const GenericSensorConfig&>(*record).descriptors) {
@@ -157,6 +201,54 @@ std::shared_ptr<AbstractConfig> TavorinConfigData::ParseSensorConfig(ConfigType 
         return nullptr;
     }
     return maker->second(text);
+}
+
+std::shared_ptr<AbstractConfig> TavorinConfigData::WithinTextBounds(const std::shared_ptr<AbstractConfig>& copy,
+                                                                     const std::vector<unsigned char>* source,
+                                                                     std::vector<unsigned char>& scratch)
+{
+    constexpr unsigned kWarnableKinds = 32;
+    const ConfigType kind = copy->GetConfigType();
+    if (source == nullptr) {
+        scratch.clear();
+        copy->GetBytes(scratch);
+        source = &scratch;
+    }
+    BoundsCheck& check = boundsChecked[kind];
+    const bool known = check.checked && check.bytes == *source;
+    if (known && check.within) {
+        return copy;
+    }
+    // The bounds live in the record's text table: its text form, read back,
+    // refuses what lies outside them (a generic record leaves the
+    // descriptor out).
+    std::shared_ptr<AbstractConfig> parsed;
+    std::string refusal;
+    try {
+        parsed = ParseSensorConfig(kind, copy->ToString());
+        const auto* generic = dynamic_cast<const GenericSensorConfig*>(copy.get());
+        if (generic != nullptr &&
+            static_cast<const GenericSensorConfig&>(*parsed).descriptors.size() != generic->descriptors.size()) {
+            refusal = "descriptors left out";
+        }
+    } catch (const std::exception& error) {
+        refusal = error.what();
+    }
+    if (!known) {
+        check.bytes = *source;
+        check.within = refusal.empty();
+        check.checked = true;
+    }
+    if (refusal.empty()) {
+        return copy;
+    }
+    const std::uint32_t kindBit = kind < kWarnableKinds ? std::uint32_t{1} << kind : 0;
+    if ((boundsWarned & kindBit) == 0) {
+        boundsWarned |= kindBit;
+        TAVORIN_LOG(-1, TavorinConfig::GetName(kind) << L" received outside its text bounds, not taken over: "
+                                                     << utils::str2wstr(refusal));
+    }
+    return parsed;
 }
 
 std::wstring TavorinConfig::ToReadableString(bool textForms) const

@@ -93,6 +93,11 @@ public:
     // All groups, then all inputs. A record of 4096 bytes or more is refused
     // (see GenericConfig::SetTotalLength).
     void GetBytes(std::vector<unsigned char>& bytes) const override;
+    // The bytes GetBytes writes, header included; above kMaxTotalLength it refuses.
+    std::size_t GetTotalLength() const
+    {
+        return GetHeaderSize() + groups.size() * ADCGroupDescriptor::kSize + inputs.size() * ADCInputDescriptor::kSize;
+    }
     std::wstring ToString() const override;
     static boost::program_options::options_description GetOptionDescription();
 

@@ -12,7 +12,6 @@ namespace {
 
 constexpr unsigned kGenericRevisionShift = 4;
 constexpr unsigned kLengthHighBits = 0x0F;
-constexpr std::size_t kMaxLength = 4095;
 
 const text::Form<GenericConfig>& genericForm()
 {
@@ -58,9 +57,9 @@ unsigned GenericConfig::TotalLengthWithin(const unsigned char* bytes, unsigned i
 void GenericConfig::SetTotalLength(std::vector<unsigned char>& bytes, std::size_t start, const char* owner)
 {
     const std::size_t total = bytes.size() - start;
-    if (total > kMaxLength) {
+    if (total > kMaxTotalLength) {
         bytes.resize(start);
-        TAVORIN_LOG(0, owner << L" too long for the generic header: length=" << total << L", max=" << kMaxLength);
+        TAVORIN_LOG(0, owner << L" too long for the generic header: length=" << total << L", max=" << kMaxTotalLength);
         throw std::runtime_error(std::string(owner) + " too long for the generic header");
     }
     bytes[start] = static_cast<unsigned char>(bytes[start] | ((total >> 8) & kLengthHighBits));

@@ -25,6 +25,9 @@ public:
     explicit GenericConfig(const std::wstring& text);
     ~GenericConfig() override = default;
 
+    // The most bytes the 12-bit length field of the header can describe.
+    static constexpr unsigned kMaxTotalLength = 4095;
+
     static unsigned GetLength(const unsigned char* bytes);
     static unsigned GetHeaderSize() { return 2; }
 

@@ -173,11 +173,11 @@ void readBytes(std::vector<std::shared_ptr<typename List::Entry>>& descriptors, 
             break;
         }
         // Zero bytes that pad a word-counted header look like an all-zero
-        // entry: they are padding only when they would not make a whole
-        // entry of an ID the list does not hold yet, so that neither a real
-        // entry is lost nor a phantom one overrides a real one.
+        // entry of the lowest ID. Lists are written in ascending ID order,
+        // so behind any entry they can only be padding; at the head of the
+        // list they are the entry when they make a whole one.
         if (remaining <= fill && std::all_of(at, at + remaining, [](unsigned char byte) { return byte == 0; }) &&
-            (!whole || holds(descriptors, probe.GetDescrID()))) {
+            (!whole || !descriptors.empty())) {
             break;
         }
         if (length == 0 || length > remaining) {

@@ -133,7 +133,8 @@ public:
     // an ID is dropped with a level -1 line. Up to `fill` zero bytes at the
     // end may be the holder's padding (a header that counts its length in
     // 4-byte words): they are not read when they would make an incomplete
-    // entry or a second entry of an ID already held. Never throws.
+    // entry or follow another entry (an all-zero entry has the lowest ID,
+    // which no entry of a list written in order follows). Never throws.
     VyraDAQSettings(const unsigned char* data, unsigned offset, unsigned totalLength, unsigned fill = 0);
     // Throws std::runtime_error when the list's own options cannot be
     // parsed; an entry that cannot be read is logged and left out.

@@ -86,6 +86,121 @@ TEST(GFFT, LargestSizeResolvesKnownTones)
     }
 }
 
+// Bins recorded from the plain radix-2 complex transform of this signal;
+// the transform must keep them.
+double recordedSignal(std::size_t j)
+{
+    return std::sin(0.01 * double(j)) + 0.25 * std::cos(0.37 * double(j)) + double((j * 7919) % 101) / 101.0;
+}
+
+TEST(GFFT, RealInputKeepsTheRecordedBins)
+{
+    struct Bin {
+        unsigned power;
+        std::size_t k;
+        double re;
+        double im;
+    };
+    const Bin recorded[] = {
+        {6, 0, 50.314876069966985, 0},
+        {6, 1, -2.1001819536467425, 6.1122931713437527},
+        {6, 2, -1.1563657966805168, 5.2539387293956867},
+        {6, 3, -3.0251500961005462, 3.2491825037539619},
+        {6, 4, 5.1220551419034566, -2.8749902745081726},
+        {6, 5, -0.29628927623233126, 0.12173505360649114},
+        {6, 6, 0.26076317912603753, 0.44303124781909808},
+        {6, 7, -0.9010310173144348, 0.3679172545131556},
+        {6, 8, 0.017505436882074218, -0.063343842760075653},
+        {6, 9, -1.0304643302717396, 0.3243620762598397},
+        {6, 10, -0.061504846029759447, -0.92169946744222009},
+        {6, 11, -1.0829073807387535, 0.27070939842053215},
+        {6, 12, -0.098356251946992157, -4.7805999338750338},
+        {6, 13, -1.1099004159621018, 0.22492659777980495},
+        {6, 14, -0.11876292385114301, 3.5016510008183559},
+        {6, 15, -1.1257147604482669, 0.1870045979951471},
+        {6, 16, -0.1312634839032932, 1.1704298503224528},
+        {6, 17, -1.1357552420351797, 0.15515755724309435},
+        {6, 18, -0.13943310920140706, 0.44434957140749565},
+        {6, 19, -1.1424720148003631, 0.12780640308676047},
+        {6, 20, -0.14500047779023695, -0.083481097150924111},
+        {6, 21, -1.1471145811239389, 0.10376000414716013},
+        {6, 22, -0.14888721249152595, -0.72798744044554742},
+        {6, 23, -1.1503743244153875, 0.082137521368401717},
+        {6, 24, -0.15161926424687927, -2.3421917341597132},
+        {6, 25, -1.1526558225334422, 0.06227668159531366},
+        {6, 26, -0.15351041049774991, 10.206012299417432},
+        {6, 27, -1.1542036326675922, 0.043663353871279495},
+        {6, 28, -0.15475143024253724, 1.531297409808001},
+        {6, 29, -1.1551659128048593, 0.025881204943140945},
+        {6, 30, -0.15545595787785937, 0.55170045184367167},
+        {6, 31, -1.1556276321046239, 0.008575344135719476},
+        {6, 32, -0.15568446986971907, 0},
+        {17, 0, 65065.145974288629, 0},
+        {17, 1, 178.0213523635112, 0.29999829205863637},
+        {17, 2, 178.03362633017997, 0.60003793509798686},
+        {17, 209, -47270.147579403005, -16642.501669485064},
+        {17, 1000, -7.7468345770859974, -13.60565856957524},
+        {17, 7919, 3.4672582571562214, -27.345888629805692},
+        {17, 32768, 2.8240417285996955, 0.1428842688237637},
+        {17, 40000, 0.30358191538751794, -0.069690565788356862},
+        {17, 65535, 1.8316412903808299, -0.00035587878029627595},
+        {17, 65536, 1.8316402988348273, 0},
+        {17, 65537, 1.8316412903808583, 0.00035587878031370646},
+        {17, 100003, 1.2683326845135876, 2.3235412502321657},
+        {17, 131071, 178.02135236351171, -0.29999829205871709},
+    };
+    for (const unsigned power : {6u, 17u}) {
+        const std::size_t n = std::size_t(1) << power;
+        std::vector<double> data(2 * n, 0.0);
+        for (std::size_t j = 0; j < n; ++j) {
+            data[2 * j] = recordedSignal(j);
+        }
+        FFTwrapper::CreateTransform(power)->fft(data.data());
+        const auto x = bins(data);
+        for (const Bin& bin : recorded) {
+            if (bin.power != power) {
+                continue;
+            }
+            const std::complex<double> expected(bin.re, bin.im);
+            EXPECT_LE(std::abs(x[bin.k] - expected), 1e-9 * std::abs(expected)) << "N=" << n << " bin " << bin.k;
+            // The upper half mirrors the lower one.
+            EXPECT_LE(std::abs(x[(n - bin.k) % n] - std::conj(expected)), 1e-9 * std::abs(expected))
+                << "N=" << n << " bin " << n - bin.k;
+        }
+    }
+}
+
+// Real input takes its own road: by linearity the transforms of x and y
+// must add up to the complex transform of x + iy, at every size.
+TEST(GFFT, RealInputAgreesWithComplexInputAtEverySize)
+{
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> value(-1.0, 1.0);
+    for (unsigned power = 6; power <= 17; ++power) {
+        const std::size_t n = std::size_t(1) << power;
+        std::vector<double> real(2 * n, 0.0);
+        std::vector<double> imaginary(2 * n, 0.0);
+        std::vector<double> both(2 * n);
+        for (std::size_t j = 0; j < n; ++j) {
+            both[2 * j] = real[2 * j] = value(random);
+            both[2 * j + 1] = imaginary[2 * j] = value(random);
+        }
+        const auto transform = FFTwrapper::CreateTransform(power);
+        transform->fft(real.data());
+        transform->fft(imaginary.data());
+        transform->fft(both.data());
+        double worst = 0.0;
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::complex<double> sum = std::complex<double>(real[2 * k], real[2 * k + 1]) +
+                                             std::complex<double>(0, 1) *
+                                                 std::complex<double>(imaginary[2 * k], imaginary[2 * k + 1]);
+            worst = std::max(worst, std::abs(sum - std::complex<double>(both[2 * k], both[2 * k + 1])));
+        }
+        EXPECT_LT(worst, 1e-12 * double(n)) << "N=" << n;
+    }
+}
+
+
 TEST(GFFT, EveryExponentFromSixToSeventeenIsServed)
 {
     for (unsigned power = 6; power <= 17; ++power) {

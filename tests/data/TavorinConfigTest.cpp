@@ -13,6 +13,7 @@
 #include "data/Strings.h"
 #include "data/config/GenericSensorConfig.h"
 #include "data/config/GlobalSamplingConfig.h"
+#include "data/config/GyroConfig.h"
 #include "data/config/RadioConfig.h"
 #include "data/config/SingleAxisCapability.h"
 #include "data/config/SingleAxisConfig.h"
@@ -191,6 +192,44 @@ TEST(TavorinConfig, ReadsRecordsWithinTheItem)
     EXPECT_FALSE(TavorinConfig(Bytes{0x05, 0x90, 0x07, 0x00, 0x00}, 5).HasConfigs());
 }
 
+// A record that cannot be decoded keeps its bit and its bytes: the item is
+// written back as it came and the records behind it stay in their places.
+TEST(TavorinConfig, UndecodableRecordIsWrittenBackUnchanged)
+{
+    TavorinConfig built;
+    built.AddConfig(std::make_shared<GlobalSamplingConfig>());
+    const auto singleAxes = singleAxisRecord({singleAxis(3, 1)});
+    built.AddConfig(singleAxes);
+    built.AddConfig(std::make_shared<GyroConfig>());
+    const Bytes valid = built.GetBytes();
+    Bytes singleAxesBytes;
+    singleAxes->GetBytes(singleAxesBytes);
+    Bytes item = valid;
+    const std::size_t singleAxisStart = valid.size() - GyroConfig::GetLength() - singleAxesBytes.size();
+    // Record revision 1, which no reader takes.
+    item[singleAxisStart] |= 0x10;
+
+    const TavorinConfig read(item, 5);
+    EXPECT_FALSE(read.HasConfig(CONFIG_SINGLE_AXIS));
+    EXPECT_TRUE(read.GetDBF().Get(CONFIG_SINGLE_AXIS + 2));
+    EXPECT_TRUE(read.HasConfig(CONFIG_GLOBAL_SAMPLING));
+    EXPECT_TRUE(read.HasConfig(CONFIG_GYRO));
+    EXPECT_EQ(read.GetBytes(), item);
+    EXPECT_EQ(TavorinConfig(read.GetBytes(), 5).GetBytes(), item);
+    EXPECT_EQ(read.GetDeepCopy().GetBytes(), item);
+    EXPECT_EQ(TavorinConfig(read.ToString()).GetBytes(), item);
+
+    // A record added later takes the kind's place.
+    TavorinConfig mended = read.GetContainerCopy();
+    mended.AddConfig(singleAxisRecord({singleAxis(3, 1)}));
+    EXPECT_EQ(mended.GetBytes(), valid);
+
+    // What lies beyond the item is kept to its end.
+    for (const Bytes& cut : {Bytes{0x05, 0x90, 0x07, 0x00, 0x00}, Bytes{0x06, 0x81, 0x01, 0x08, 0x00, 0x00}}) {
+        EXPECT_EQ(TavorinConfig(cut, 5).GetBytes(), cut);
+    }
+}
+
 TEST(TavorinConfig, PresenceFieldCutShortGivesNoBits)
 {
     for (const Bytes& item : {Bytes{0x02, 0x81}, Bytes{0x01}, Bytes{0x03, 0x83, 0x01}}) {
@@ -312,6 +351,49 @@ TEST(TavorinConfig, MergeTakesNewRecordsAndTheLastReceived)
     EXPECT_TRUE(config.IsLastReceived(CONFIG_SINGLE_AXIS, 3));
     EXPECT_FALSE(config.IsLastReceived(CONFIG_SINGLE_AXIS, 5));
     EXPECT_TRUE(config.IsLastReceived(CONFIG_TRIPLE_AXIS, 9));
+}
+
+// A record with a value outside its text bounds is not taken over (the
+// record held stays), and each such kind is warned about once.
+TEST(TavorinConfig, MergeLeavesOutValuesOutsideTheTextBounds)
+{
+    TavorinConfig held;
+    held.AddConfig(std::make_shared<RadioConfig>());
+
+    TavorinConfig sent;
+    auto radio = std::make_shared<RadioConfig>();
+    radio->nSlots = 0;
+    sent.AddConfig(radio);
+    auto sampling = std::make_shared<GlobalSamplingConfig>();
+    sampling->frameSize = 0;
+    sent.AddConfig(sampling);
+    auto status = std::make_shared<StatusConfig>();
+    status->interval = 7;
+    sent.AddConfig(status);
+    const TavorinConfig received(sent.GetBytes(), 5);
+
+    test::LogCapture log(-1);
+    held.Merge(received);
+    held.Merge(received);
+    held.Merge(TavorinConfig(sent.GetBytes(), 5));
+    EXPECT_EQ(held.GetRadioConfig().nSlots, 40u);
+    EXPECT_FALSE(held.HasConfig(CONFIG_GLOBAL_SAMPLING));
+    EXPECT_EQ(held.GetStatusConfig().interval, 7u);
+    std::vector<std::string> warned;
+    for (const auto& line : log.Texts()) {
+        if (line.find("outside its text bounds") != std::string::npos) {
+            warned.push_back(line.substr(0, line.find(' ')));
+        }
+    }
+    EXPECT_EQ(warned, (std::vector<std::string>{"RadioConfig", "GlobalSamplingConfig"}));
+
+    radio->nSlots = 20;
+    held.Merge(TavorinConfig(sent.GetBytes(), 5));
+    EXPECT_EQ(held.GetRadioConfig().nSlots, 20u);
+    radio->nSlots = 0;
+    held.Merge(TavorinConfig(sent.GetBytes(), 5));
+    held.Merge(sent);
+    EXPECT_EQ(held.GetRadioConfig().nSlots, 20u);
 }
 
 struct GetterCase {

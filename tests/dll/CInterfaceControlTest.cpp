@@ -81,7 +81,7 @@ TEST(CInterfaceControl, FirmwareUpdateHandsTheFileAndOneOptionForAllChecks)
     const auto on = RRPHandler::Find(L"c-firmware", 4);
     ASSERT_TRUE(off);
     ASSERT_TRUE(on);
-    EXPECT_EQ(off->fileName, L"/tmp/node.fwu");
+    EXPECT_EQ(off->GetFileName(), L"/tmp/node.fwu");
     EXPECT_FALSE(off->resetDefaults);
     for (const auto& [handler, expected] : {std::pair{off, false}, std::pair{on, true}}) {
         EXPECT_EQ(handler->validateHardwareID, expected);

@@ -287,7 +287,7 @@ protected:
         ConnectionHandler::RemoveConnection(kName);
     }
 
-    bool Invalidated(unsigned node) const { return transformer->getTimingInfo(node).modulo == 20u; }
+    bool Invalidated(unsigned node) const { return transformer->getTimingInfo(node).nSlots == 20u; }
 
     const std::wstring kName = L"custom-channel-link";
     static constexpr std::uint64_t kSerial = 0x5A5A0201;

@@ -7,19 +7,12 @@
 
 namespace tavorin::fuzz {
 
-// Written bytes read back write themselves again; but a channel list
-// without an input stage written behind a word-counted header may end in
-// zero padding that reads as an all-zero input stage, which the next
-// writing puts in front: from then on the bytes hold.
-inline bool Settles(const std::vector<unsigned char>& written, ConfigType kind)
+// Written bytes read back write themselves again, padding included.
+inline bool RewritesItself(const std::vector<unsigned char>& written, ConfigType kind)
 {
-    const auto rewrite = [kind](const std::vector<unsigned char>& bytes) {
-        std::vector<unsigned char> out;
-        GenericSensorConfig(bytes.data(), kind, static_cast<unsigned>(bytes.size())).GetBytes(out);
-        return out;
-    };
-    const std::vector<unsigned char> rewritten = rewrite(written);
-    return rewritten == written || (rewritten.size() == written.size() && rewrite(rewritten) == rewritten);
+    std::vector<unsigned char> rewritten;
+    GenericSensorConfig(written.data(), kind, static_cast<unsigned>(written.size())).GetBytes(rewritten);
+    return rewritten == written;
 }
 
 }  // namespace tavorin::fuzz

@@ -1,9 +1,9 @@
 // Fuzz target for configuration items. The first byte picks the presence
 // field's firstLen (even: 5, as data items; odd: 7, as flash blocks), the
 // rest is the item. Decoding never reads beyond the item and fails only with
-// a runtime_error; what a container with all its records writes settles
-// after one reading, and its text form, copies and derived channel map can
-// be taken.
+// a runtime_error; what a container writes reads again as the same
+// container, and its text form, copies and derived channel map can be
+// taken.
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
@@ -16,28 +16,14 @@ namespace {
 using tavorin::TavorinConfig;
 using Bytes = std::vector<unsigned char>;
 
-// Whether every kind bit has its record: a kind that failed to decode keeps
-// its bit, and its record's absence shifts the next reading.
-bool everyKindHeld(const TavorinConfig& config)
+// What a container writes reads again as the same container: the same
+// bytes and the same records. (A presence field cut short reads as one
+// without bits, which is written whole.)
+void checkExact(const TavorinConfig& config, unsigned firstLen)
 {
-    const DBF& bits = config.GetDBF();
-    for (unsigned bit = 2; bit < bits.GetBitCount(); ++bit) {
-        if (bits.Get(bit) && !config.GetConfig(static_cast<tavorin::ConfigType>(bit - 2))) {
-            return false;
-        }
-    }
-    return true;
-}
-
-void checkSettles(const TavorinConfig& config, unsigned firstLen)
-{
-    const TavorinConfig once(config.GetBytes(), firstLen);
-    if (once.GetIsRequest() || once.GetIsDefault() || !everyKindHeld(once)) {
-        return;
-    }
-    const Bytes bytes = once.GetBytes();
-    const TavorinConfig twice(bytes, firstLen);
-    if (everyKindHeld(twice) && twice.GetBytes() != bytes) {
+    const Bytes bytes = config.GetBytes();
+    const TavorinConfig again(bytes, firstLen);
+    if (again.GetBytes() != bytes || again.ToReadableString(true) != config.ToReadableString(true)) {
         __builtin_trap();
     }
 }
@@ -54,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Bytes item(data + 1, data + size);
     try {
         const TavorinConfig config(item, firstLen);
-        checkSettles(config, firstLen);
+        checkExact(config, firstLen);
         config.GetChannelMap();
         config.GetLowestModulo();
         config.ToReadableString(false);

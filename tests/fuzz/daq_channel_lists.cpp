@@ -6,8 +6,8 @@
 // two lists.
 //
 // Checks beyond "no crash": what is written back reads and writes again
-// unchanged, and a text form read back gives the same text (entries of one
-// ID in any order).
+// unchanged, zero padding of a word-counted holder included, and a text
+// form read back gives the same text (entries of one ID in any order).
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -70,23 +70,32 @@ void readRecord(const Bytes& bytes)
         use(chain);
         Bytes written;
         chain.GetBytes(written);
-        check(fuzz::Settles(written, CONFIG_SINGLE_AXIS));
+        check(fuzz::RewritesItself(written, CONFIG_SINGLE_AXIS));
         checkText(chain);
     } catch (const std::runtime_error&) {
         // Unsupported revisions, short input, records too long to write.
     }
 }
 
+// The written list reads back as itself, also behind the padding a
+// word-counted holder adds; an unknown entry at the end takes that padding
+// as its own bytes, which the holder's own round trip covers.
 template <class List>
 void readList(const Bytes& bytes, unsigned fill)
 {
     const List list(bytes.data(), 0, static_cast<unsigned>(bytes.size()), fill);
     Bytes written;
     list.GetBytes(written, 0);
-    const List again(written.data(), 0, static_cast<unsigned>(written.size()));
-    Bytes rewritten;
-    again.GetBytes(rewritten, 0);
-    check(rewritten == written);
+    const bool paddable =
+        !list.descriptors.empty() && list.descriptors.back()->GetDescrID() != VyraDAQDescriptorID::Unknown;
+    for (unsigned padding = 0; padding <= (paddable ? fill : 0); ++padding) {
+        Bytes padded = written;
+        padded.resize(written.size() + padding, 0);
+        const List again(padded.data(), 0, static_cast<unsigned>(padded.size()), fill);
+        Bytes rewritten;
+        again.GetBytes(rewritten, 0);
+        check(rewritten == written);
+    }
     checkText(list);
 }
 

@@ -53,7 +53,7 @@ void readBytes(ConfigType kind, const std::uint8_t* data, std::size_t size)
         use(chain);
         std::vector<unsigned char> written;
         chain.GetBytes(written);
-        if (!fuzz::Settles(written, kind)) {
+        if (!fuzz::RewritesItself(written, kind)) {
             __builtin_trap();
         }
         checkText(chain.ToString(), kind);
