@@ -1,7 +1,7 @@
 // A typical received configuration (radio, global sampling, accelerometer
 // and a triple-axis record of five descriptors): decoding and re-encoding
-// the item, merging it into a held configuration (a text round trip, done
-// on the receive thread under the transformer's configuration lock) and
+// the item, merging it into a held configuration (done on the receive
+// thread under the transformer's configuration lock) and
 // deriving its channel map from cold.
 #include <benchmark/benchmark.h>
 

@@ -1,9 +1,15 @@
-// The own radix-2 transform per size, and the building of its input with
-// window weights computed per input or taken from the cache.
+// The own transform per size against its anchor, the plain radix-2 complex
+// transform it replaced (a copy below), on the same real input; and the
+// building of the input with window weights computed per input or taken
+// from the cache.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <complex>
+#include <cstdint>
 #include <cstring>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "calc/FFT.h"
@@ -19,13 +25,59 @@ std::vector<double> signal(std::size_t count)
     return values;
 }
 
+// The anchor: bit reversal by a table of swaps, then radix-2 stages taking
+// their twiddles from one table by stride, in std::complex arithmetic.
+class PlainTransform : public tavorin::AbstractFFT<double> {
+public:
+    explicit PlainTransform(unsigned power) : size_(std::size_t(1) << power)
+    {
+        for (std::uint32_t i = 0; i < size_; ++i) {
+            std::uint32_t reversed = 0;
+            for (unsigned bit = 0; bit < power; ++bit) {
+                reversed |= ((i >> bit) & 1u) << (power - 1 - bit);
+            }
+            if (i < reversed) {
+                swaps_.emplace_back(i, reversed);
+            }
+        }
+        for (std::size_t k = 0; k < size_ / 2; ++k) {
+            twiddles_.push_back(std::polar(1.0, -2.0 * 3.14159265358979323846 * double(k) / double(size_)));
+        }
+    }
+
+    void fft(double* data) override
+    {
+        auto* x = reinterpret_cast<std::complex<double>*>(data);
+        for (const auto& [i, j] : swaps_) {
+            std::swap(x[i], x[j]);
+        }
+        for (std::size_t half = 1; half < size_; half *= 2) {
+            const std::size_t stride = size_ / (2 * half);
+            for (std::size_t start = 0; start < size_; start += 2 * half) {
+                for (std::size_t k = 0; k < half; ++k) {
+                    const std::complex<double> odd = x[start + k + half] * twiddles_[k * stride];
+                    x[start + k + half] = x[start + k] - odd;
+                    x[start + k] += odd;
+                }
+            }
+        }
+    }
+
+private:
+    std::size_t size_;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> swaps_;
+    std::vector<std::complex<double>> twiddles_;
+};
+
 // The copy back to the original input keeps the values bounded from one
 // transform to the next; it costs about a twentieth of the transform.
+// range(1): 1 for the own transform, 0 for the anchor.
 void BM_Transform(benchmark::State& state)
 {
     const auto power = static_cast<unsigned>(state.range(0));
     const std::size_t n = std::size_t(1) << power;
-    const auto transform = tavorin::FFTwrapper::CreateTransform(power);
+    const std::unique_ptr<tavorin::AbstractFFT<double>> transform =
+        state.range(1) != 0 ? tavorin::FFTwrapper::CreateTransform(power) : std::make_unique<PlainTransform>(power);
     std::vector<double> input(2 * n, 0.0);
     const std::vector<double> values = signal(n);
     for (std::size_t i = 0; i < n; ++i) {
@@ -38,8 +90,16 @@ void BM_Transform(benchmark::State& state)
         benchmark::DoNotOptimize(data.data());
     }
     state.SetItemsProcessed(state.iterations() * std::int64_t(n));
+    // The live load of 40 nodes x 3 channels, each window transformed every
+    // 500 ms: CPU seconds per transform times 240 transforms a second.
+    constexpr double kTransformsPerSecond = 40 * 3 * 2;
+    state.counters["cores_40x3"] = benchmark::Counter(double(state.iterations()) / kTransformsPerSecond,
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_Transform)->Arg(10)->Arg(17)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Transform)
+    ->ArgsProduct({{10, 17}, {0, 1}})
+    ->ArgNames({"power", "own"})
+    ->Unit(benchmark::kMicrosecond);
 
 // range(0): exponent; range(1): 1 for the cached weights.
 void BM_BuildInputBlackman(benchmark::State& state)

@@ -1,12 +1,15 @@
 // The firmware dialog's device tree (run under xvfb-run): one rebuild of the
 // tree over the records of 3 ports x 40 devices, and the Refresh button,
-// which drops the records and makes them anew from the main window's nodes.
+// which drops the records and makes them anew from the main window's nodes;
+// beside them, the same tree built by hand.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <string>
 
 #include <wx/app.h>
+#include <wx/frame.h>
+#include <wx/treectrl.h>
 #include <wx/timer.h>
 
 #include "MainFrameBenchStart.h"
@@ -89,6 +92,39 @@ void BM_FirmwareRefreshButton(benchmark::State& state)
     state.counters["records"] = static_cast<double>(dialog.GetDevices().size());
 }
 BENCHMARK(BM_FirmwareRefreshButton)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The anchor: a tree of the same ports and devices built by hand in one
+// pass, each port's children sorted once, all expanded.
+void BM_FirmwareAnchorTree(benchmark::State& state)
+{
+    auto* window = new wxFrame(nullptr, wxID_ANY, "anchor");
+    auto* tree = new wxTreeCtrl(window, wxID_ANY, wxDefaultPosition, wxSize(300, 400),
+                                wxTR_HIDE_ROOT | wxTR_HAS_BUTTONS);
+    window->Show();
+    for (auto _ : state) {
+        tree->Freeze();
+        tree->DeleteAllItems();
+        const wxTreeItemId root = tree->AddRoot("Root");
+        for (std::size_t port = 0; port < std::size(kFirmwareBenchPorts); ++port) {
+            const wxTreeItemId portItem = tree->AppendItem(root, kFirmwareBenchPorts[port]);
+            tree->SetItemBold(portItem);
+            for (unsigned device = kFirmwareBenchDevices; device-- > 0;) {
+                tree->AppendItem(portItem, wxString::Format("Node %u", FirmwareBenchAddress(port, device)));
+            }
+            tree->SortChildren(portItem);
+        }
+        tree->SortChildren(root);
+        tree->ExpandAll();
+        tree->Thaw();
+        state.PauseTiming();
+        wxTheApp->ProcessPendingEvents();
+        state.ResumeTiming();
+    }
+    state.counters["records"] = static_cast<double>(std::size(kFirmwareBenchPorts) * kFirmwareBenchDevices);
+    window->Destroy();
+    wxTheApp->ProcessIdle();
+}
+BENCHMARK(BM_FirmwareAnchorTree)->Unit(benchmark::kMillisecond)->Iterations(50);
 
 }  // namespace
 

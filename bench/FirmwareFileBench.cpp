@@ -42,7 +42,8 @@ void BM_OpenFourMegabyteImage(benchmark::State& state)
         RRPHandler handler(L"bench", 1, settings);
         FirmwareUpdateFile file;
         benchmark::DoNotOptimize(handler.OpenFWUFile(file));
-        chunks = handler.targets[0].chunks.size();
+        const auto first = handler.GetTargets().find(0);
+        chunks = first == handler.GetTargets().end() ? 0 : first->second.chunks.size();
     }
     state.counters["chunks"] = static_cast<double>(chunks);
     std::filesystem::remove(path);

@@ -1,7 +1,6 @@
 // The GUI's channel maps: look-ups in a map keyed by selectors (each
 // comparison reads two cached text forms and must not build a string) and
-// the label of a new channel among many labels (rescanned after every
-// collision).
+// the label of a new channel among many labels, beside one pass over them.
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -77,6 +76,25 @@ void BM_GetLabelNewChannel(benchmark::State& state)
         config.labels.erase(fresh);
     }
 }
-BENCHMARK(BM_GetLabelNewChannel)->Arg(0)->Arg(10)->Arg(500)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GetLabelNewChannel)->Arg(0)->Arg(10)->Arg(250)->Arg(500)->Unit(benchmark::kMicrosecond);
+
+// The anchor of the label: one pass over the same 500 labels comparing each
+// text with the label, as little as any search for a free label must do.
+void BM_GetLabelAnchorOnePass(benchmark::State& state)
+{
+    TavorinStudioConfig config;
+    const wxString label = wxT("ADC 1");
+    for (unsigned i = 0; i < 500; ++i) {
+        config.labels[Channel(10, 100 + i)] = wxString::Format(wxT("Item %u"), i);
+    }
+    for (auto _ : state) {
+        std::size_t equal = 0;
+        for (const auto& entry : config.labels) {
+            equal += entry.second == label ? 1 : 0;
+        }
+        benchmark::DoNotOptimize(equal);
+    }
+}
+BENCHMARK(BM_GetLabelAnchorOnePass)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

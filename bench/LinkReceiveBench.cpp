@@ -4,9 +4,12 @@
 // listener; the decoder alone on the same payloads; the delivery latency to
 // the Listen thread; rejected payloads at two debug levels; the reading
 // thread's cost with a log writer, its calls made there or queued on the
-// Logging thread; and the same payloads framed and pushed through an
-// external link's reader.
+// Logging thread; the same payloads framed and pushed through an external
+// link's reader; the first payload of a node on a new serial link; and, as
+// the anchor of the decoder, a hand-written unpack of the same bytes.
 #include <benchmark/benchmark.h>
+
+#include <time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -93,13 +96,18 @@ public:
     {
         const std::lock_guard<std::mutex> lock(mutex);
         ++raw;
-        changed.notify_all();
+        // Only the call a waiter waits for wakes it: the harness's own
+        // wake-ups would count as the link's CPU time.
+        if (raw == awaited) {
+            changed.notify_all();
+        }
     }
 
     // Waits until `count` raw calls have come in all.
     void WaitForRaw(std::uint64_t count) const
     {
         std::unique_lock<std::mutex> lock(mutex);
+        awaited = count;
         changed.wait(lock, [&] { return raw >= count; });
     }
 
@@ -110,6 +118,7 @@ private:
     mutable std::mutex mutex;
     mutable std::condition_variable changed;
     mutable std::uint64_t raw = 0;
+    mutable std::uint64_t awaited = 0;
 };
 
 // One sample block of k samples of an IMU node.
@@ -167,6 +176,14 @@ void nextFrame(std::vector<Bytes>& payloads, std::uint32_t frame)
     for (Bytes& payload : payloads) {
         utils::setUnsigned(payload.data() + kSampleNumberAt, frame, 32);
     }
+}
+
+// CPU time of every thread of the process.
+double processCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
 // What a polling consumer does: takes every node's buffered samples, which
@@ -264,14 +281,19 @@ void BM_LinkReceive(benchmark::State& state)
     under.FeedAll(payloads, frame++);
     SteadyClock::duration reading{};
     const auto before = bench::Allocations();
+    const double cpuBefore = processCpuSeconds();
     for (auto _ : state) {
         feedFrame(state, under, payloads, frame, reading, [&] { under.Drain(); });
     }
     under.Drain();
+    // Includes the untimed buffer polls: a little pessimistic.
+    const double cpuSeconds = processCpuSeconds() - cpuBefore;
     const auto allocations = bench::Allocations() - before;
     const auto payloadCount = static_cast<double>(state.iterations()) * kNodes;
     state.counters["payloads/s"] = benchmark::Counter(payloadCount, benchmark::Counter::kIsRate);
     state.counters["samples/s"] = benchmark::Counter(payloadCount * k, benchmark::Counter::kIsRate);
+    // Per CPU-second of all threads: reading, Listen and Logging together.
+    state.counters["samples/cpu_s"] = payloadCount * k / cpuSeconds;
     state.counters["allocs/payload"] = static_cast<double>(allocations) / payloadCount;
     // The reading thread's own time, without the Listen thread's.
     state.counters["reading_ns/payload"] =
@@ -323,10 +345,89 @@ void BM_DecodeAlone(benchmark::State& state)
     }
     const auto payloadCount = static_cast<double>(state.iterations()) * kNodes;
     state.counters["payloads/s"] = benchmark::Counter(payloadCount, benchmark::Counter::kIsRate);
+    state.counters["samples/s"] = benchmark::Counter(static_cast<double>(decoded), benchmark::Counter::kIsRate);
     state.counters["samples/payload"] = static_cast<double>(decoded) / payloadCount;
     state.counters["allocs/payload"] = static_cast<double>(bench::Allocations() - before) / payloadCount;
 }
 BENCHMARK(BM_DecodeAlone)->Arg(1)->Arg(4)->Arg(20)->Unit(benchmark::kMicrosecond);
+
+// The decoder's anchor: the same payloads unpacked by a loop written for
+// their one layout, with the factors at hand and no checks.
+void BM_HandUnpack(benchmark::State& state)
+{
+    const auto k = static_cast<unsigned>(state.range(0));
+    const auto payloads = imuPayloads(k);
+    // The samples end the payload, 26 bytes each.
+    const std::size_t blockAt = payloads.front().size() - k * 26;
+    struct Plain {
+        double accel[3];
+        double field[3];
+        double turn[3];
+        double quaternion[4];
+    };
+    std::vector<Plain> out(k);
+    std::uint64_t decoded = 0;
+    for (auto _ : state) {
+        for (const Bytes& payload : payloads) {
+            const std::uint8_t* p = payload.data() + blockAt;
+            for (unsigned s = 0; s < k; ++s, p += 26) {
+                const auto word = [p](unsigned i) {
+                    return static_cast<std::int16_t>((p[2 * i] << 8) | p[2 * i + 1]);
+                };
+                Plain& plain = out[s];
+                for (unsigned i = 0; i < 3; ++i) {
+                    plain.accel[i] = word(i) * 0.0095;
+                    plain.field[i] = word(3 + i) * 0.00092;
+                    plain.turn[i] = word(6 + i) * 0.0175;
+                }
+                for (unsigned i = 0; i < 4; ++i) {
+                    plain.quaternion[i] = word(9 + i) / 16384.0;
+                }
+            }
+            benchmark::DoNotOptimize(out.data());
+            decoded += k;
+        }
+    }
+    state.counters["samples/s"] = benchmark::Counter(static_cast<double>(decoded), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_HandUnpack)->Arg(1)->Arg(4)->Arg(20)->Unit(benchmark::kMicrosecond);
+
+// The first payload of a new node on a new serial link, on the reading
+// thread, asking the system about the real ports; first_us beside later_us,
+// a payload of a node already seen. Each iteration is a fresh link.
+void BM_FirstPayload(benchmark::State& state)
+{
+    std::vector<double> first;
+    std::vector<double> later;
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            LinkUnderTest under(L"bench-first");
+            auto payloads = imuPayloads(1);
+            nextFrame(payloads, 1);
+            state.ResumeTiming();
+            auto start = SteadyClock::now();
+            under.Feed(payloads[0]);
+            first.push_back(std::chrono::duration<double, std::micro>(SteadyClock::now() - start).count());
+            nextFrame(payloads, 2);
+            start = SteadyClock::now();
+            under.Feed(payloads[0]);
+            later.push_back(std::chrono::duration<double, std::micro>(SteadyClock::now() - start).count());
+            state.PauseTiming();
+            under.Drain();
+            DataBuffer::CleanUp(L"bench-first");
+        }
+        state.ResumeTiming();
+    }
+    std::sort(first.begin(), first.end());
+    std::sort(later.begin(), later.end());
+    if (!first.empty()) {
+        state.counters["first_us"] = first[first.size() / 2];
+        state.counters["first_max_us"] = first.back();
+        state.counters["later_us"] = later[later.size() / 2];
+    }
+}
+BENCHMARK(BM_FirstPayload)->Iterations(20)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // One payload at a time: from the call of ParseFastMAC4 to the decoded call
 // on the Listen thread, with the queue empty before each.

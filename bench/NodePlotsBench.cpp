@@ -4,7 +4,8 @@
 // and without it (another view); the status view's AddStatusSample of one
 // sample; its once-a-second FitLayers over 12 plots x 10 lines x 86,400
 // points, alone and with the redraw of the shown plots that follows it, and
-// the memory of that day. Its own main starts the toolkit: run
+// the memory of that day; as its anchor, a plain loop over the same points
+// that finds each line's Y range. Its own main starts the toolkit: run
 // under xvfb-run.
 #include <benchmark/benchmark.h>
 
@@ -155,9 +156,38 @@ void BM_StatusFitDay(benchmark::State& state)
     plotsStatus->ClearLayers();
 }
 
+// The anchor of the day's fit: the Y range of every line of every plot in
+// a plain loop over points laid out as the lines hold them.
+void BM_PlainLoopOverDay(benchmark::State& state)
+{
+    std::vector<std::vector<double>> lines(kPlotsBenchStatusLines, std::vector<double>(kPlotsBenchDay));
+    for (std::size_t line = 0; line < lines.size(); ++line) {
+        for (long second = 0; second < kPlotsBenchDay; ++second) {
+            lines[line][static_cast<std::size_t>(second)] = static_cast<double>(line) + 1e-5 * static_cast<double>(second);
+        }
+    }
+    const std::size_t plots = plotsStatus->GetPlots().size();
+    for (auto _ : state) {
+        for (std::size_t plot = 0; plot < plots; ++plot) {
+            for (const std::vector<double>& values : lines) {
+                double low = values.front();
+                double high = values.front();
+                for (const double value : values) {
+                    low = value < low ? value : low;
+                    high = value > high ? value : high;
+                }
+                benchmark::DoNotOptimize(low);
+                benchmark::DoNotOptimize(high);
+            }
+        }
+    }
+    state.counters["points"] = static_cast<double>(plots * lines.size() * lines.front().size());
+}
+
 BENCHMARK(BM_MapReplayPlotSamples)->ArgName("fit")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_StatusAddStatusSample)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StatusFitDay)->ArgName("redraw")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainLoopOverDay)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,6 +1,8 @@
 // The per-tick cost of the plot control on a display (run under xvfb-run
-// with a 1920 x 1080 x 24 screen): 16 plot windows of 480 x 270 in a 4 x 4
-// grid, X axis in minutes and seconds, a Y axis, render interval 50 ms (a
+// with a 1920 x 1080 x 24 screen): loads A to C are 16 plot windows of
+// 480 x 270 in a 4 x 4 grid; the node loads are the 9 cells of the default
+// layout (3 x 3 windows of 640 x 340) with one 200 Hz series per node. X axis
+// in minutes and seconds, a Y axis, 20 s shown, render interval 50 ms (a
 // render every 2nd paint). One tick appends 25 ms of points to every series
 // under its data lock, posts the paint ticks (mpHandler::Paint) and runs
 // them and the paint events they cause until every refreshed window has
@@ -8,6 +10,8 @@
 // thread CPU time per part (waiting for the display costs none) and in wall
 // time for the whole; the plot bitmaps allocated while measuring; and per
 // tick the renders, paint events and whole-bitmap copies to the screen.
+// The anchor is the GUI tick of 25 ms the plot tick has to fit into:
+// tick_per_gui_tick is the mean tick's share of it.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -32,14 +36,10 @@
 
 namespace {
 
-constexpr int kColumns = 4;
-constexpr int kRows = 4;
-constexpr int kPlotWidth = 480;
-constexpr int kPlotHeight = 270;
-constexpr double kHeldSeconds = 120;
 constexpr double kShownSeconds = 20;
 constexpr double kTickSeconds = 0.025;
 constexpr int kTicks = 400;
+constexpr double kGuiTickMs = 25;
 
 double ThreadCpuMs()
 {
@@ -49,21 +49,36 @@ double ThreadCpuMs()
 }
 
 struct Load {
+    const char* name;
     int seriesPerWindow;
     double rate;
+    int columns = 4;
+    int rows = 4;
+    int plotWidth = 480;
+    int plotHeight = 270;
+    double heldSeconds = 120;
 };
+
+// The 9 cells of the default layout, a series per node; 30 s held keep a
+// hundred nodes within the memory of a shared machine.
+constexpr Load NodeLoad(const char* name, int nodes) { return Load{name, nodes, 200, 3, 3, 640, 340, 30}; }
+
+const Load kLoads[] = {{"A", 8, 200},         {"B", 8, 1000},         {"C", 1, 10240},
+                       NodeLoad("N1", 1),     NodeLoad("N10", 10),    NodeLoad("N40", 40),
+                       NodeLoad("N100", 100)};
 
 class PlotGrid {
 public:
     PlotGrid(const Load& load, GraphicsRenderer renderer) : load_(load)
     {
         frame_ = new wxFrame(nullptr, wxID_ANY, "plot ticks", wxPoint(0, 0),
-                             wxSize(kColumns * kPlotWidth + 20, kRows * kPlotHeight + 60));
+                             wxSize(load.columns * load.plotWidth + 20, load.rows * load.plotHeight + 60));
         auto* panel = new wxPanel(frame_);
-        const auto held = static_cast<std::size_t>(kHeldSeconds * load.rate);
-        for (int cell = 0; cell < kColumns * kRows; ++cell) {
+        const auto held = static_cast<std::size_t>(load.heldSeconds * load.rate);
+        for (int cell = 0; cell < load.columns * load.rows; ++cell) {
             auto* plot = new mpWindow(panel, wxID_ANY, "cell");
-            plot->SetSize((cell % kColumns) * kPlotWidth, (cell / kColumns) * kPlotHeight, kPlotWidth, kPlotHeight);
+            plot->SetSize((cell % load.columns) * load.plotWidth, (cell / load.columns) * load.plotHeight,
+                          load.plotWidth, load.plotHeight);
             auto* xAxis = new mpScaleX("time", false);
             xAxis->SetPlotMode(PLOT_MODE_MINUTES);
             plot->AddLayer(xAxis);
@@ -194,8 +209,7 @@ using tavorin::bench::Summary;
 
 void BM_PlotTick(benchmark::State& state)
 {
-    static const Load loads[] = {{8, 200}, {8, 1000}, {1, 10240}};
-    const Load& load = loads[state.range(0)];
+    const Load& load = kLoads[state.range(0)];
     const auto renderer = static_cast<GraphicsRenderer>(state.range(1));
     PlotGrid grid(load, renderer);
     const unsigned long allocationsBefore = grid.Total(&mpWindow::RenderStats::bitmapAllocations);
@@ -237,12 +251,13 @@ void BM_PlotTick(benchmark::State& state)
     state.counters["renders_per_tick"] = perTick(grid.Total(&mpWindow::RenderStats::renders) - rendersBefore);
     state.counters["paints_per_tick"] = perTick(grid.Total(&mpWindow::RenderStats::paints) - paintsBefore);
     state.counters["full_copies_per_tick"] = perTick(grid.Total(&mpWindow::RenderStats::fullCopies) - copiesBefore);
-    state.SetLabel(std::string(state.range(0) == 0 ? "A" : state.range(0) == 1 ? "B" : "C") +
-                   (renderer == RENDERER_CAIRO ? " Cairo" : " Disabled"));
+    state.counters["gui_tick_ms"] = kGuiTickMs;
+    state.counters["tick_per_gui_tick"] = Summarise(total).mean / kGuiTickMs;
+    state.SetLabel(std::string(load.name) + (renderer == RENDERER_CAIRO ? " Cairo" : " Disabled"));
 }
 
 BENCHMARK(BM_PlotTick)
-    ->ArgsProduct({{0, 1, 2}, {RENDERER_DISABLED, RENDERER_CAIRO}})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {RENDERER_DISABLED, RENDERER_CAIRO}})
     ->Iterations(kTicks)
     ->Unit(benchmark::kMillisecond);
 

@@ -5,9 +5,13 @@
 
 #include <malloc.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AllocationCount.h"
@@ -147,6 +151,66 @@ BENCHMARK(BM_BufferConsumerPoll)->Arg(kSamplesPerPoll)->Unit(benchmark::kMicrose
 // the rest shifted. Enough rounds for the allocator to reuse the memory the
 // client freed, as it does in a long run.
 BENCHMARK(BM_BufferConsumerPoll)->Arg(2 * kFetch)->Iterations(40)->Unit(benchmark::kMicrosecond);
+
+// A link's Receive while a client that fell behind takes the oldest kFetch
+// of 2 x kFetch from each of the 40 queues on another thread: the longest
+// single Receive, against the longest with no client polling, in the same
+// run (argument 1: a client polls). What the producer waits for is what the
+// client holds the registry's lock for.
+void BM_ReceiveDuringPoll(benchmark::State& state)
+{
+    DataBuffer::CleanUp(L"");
+    const bool polling = state.range(0) != 0;
+    const Sample sample = typicalSample(1);
+    const std::wstring source = nodeSource();
+    const std::wstring link = L"/dev/ttyUSB1";
+    double longest = 0;
+    // On a loaded machine a preempted call also takes long; a lock held
+    // while the client moves samples stalls the link once per node.
+    unsigned stalls = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (unsigned node = 0; node < kNodes; ++node) {
+            for (unsigned i = 0; i < 2 * kFetch; ++i) {
+                DataBuffer::Receive(source, node, sample);
+            }
+        }
+        DataBuffer::CleanUp(link);
+        std::atomic<bool> done{!polling};
+        std::thread client;
+        if (polling) {
+            client = std::thread([&] {
+                std::vector<std::vector<Sample>> taken(kNodes);
+                for (unsigned node = 0; node < kNodes; ++node) {
+                    taken[node] = DataBuffer::GetSamples(source, node, kFetch, false);
+                }
+                done = true;
+            });
+        }
+        state.ResumeTiming();
+        // At least as many calls as a poll of 40 nodes takes without a client.
+        for (unsigned calls = 0; calls < 20000 || !done; ++calls) {
+            const auto start = std::chrono::steady_clock::now();
+            DataBuffer::Receive(link, calls % kNodes, sample);
+            const std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - start;
+            longest = std::max(longest, took.count());
+            stalls += took.count() > 1000 ? 1 : 0;
+            if (calls % 1000 == 999) {
+                DataBuffer::CleanUp(link);
+            }
+        }
+        state.PauseTiming();
+        if (client.joinable()) {
+            client.join();
+        }
+        DataBuffer::CleanUp(source);
+        state.ResumeTiming();
+    }
+    state.counters["longest_receive_us"] = longest;
+    state.counters["receives_over_1ms_per_poll"] = double(stalls) / double(state.iterations());
+    DataBuffer::CleanUp(L"");
+}
+BENCHMARK(BM_ReceiveDuringPoll)->Arg(0)->Arg(1)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Heap held by one full queue of typical samples (limit 10000: 11001 samples).
 void BM_QueueMemory(benchmark::State& state)

@@ -40,12 +40,14 @@ void BM_TimingInfoValid(benchmark::State& state)
 }
 BENCHMARK(BM_TimingInfoValid);
 
-// Hardware type 0: derived on every call, looking for a gateway among the
-// other nodes.
+// Hardware type 0: derived on every call, among as many other nodes as the
+// argument says; the time per call should not grow with them. Read beside
+// BM_TimingInfoValid, the cached lookup of the same run.
 void BM_TimingInfoNotValid(benchmark::State& state)
 {
     TransformSample transformer(L"COM3", CONNECTION_SERIAL);
-    for (unsigned node = 1; node <= kNodesInSearch; ++node) {
+    const auto others = static_cast<unsigned>(state.range(0));
+    for (unsigned node = 1; node <= others; ++node) {
         transformer.updateConfig(kNode + node, test::radioConfig());
     }
     auto global = std::make_shared<TavorinConfig>();
@@ -57,7 +59,7 @@ void BM_TimingInfoNotValid(benchmark::State& state)
     }
     countPerCall(state, before);
 }
-BENCHMARK(BM_TimingInfoNotValid);
+BENCHMARK(BM_TimingInfoNotValid)->Arg(kNodesInSearch)->Arg(16 * kNodesInSearch);
 
 void BM_SetTimeAndLost(benchmark::State& state)
 {

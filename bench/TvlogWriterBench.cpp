@@ -1,6 +1,6 @@
 // The own binary log writer on a live recording: 100-byte records per second
-// into plain and compressed names, with and without a size limit (a size
-// query per write), and the mutex acquisitions each write costs.
+// into plain and compressed names, without a size limit (the anchor) and
+// with one never reached, and the mutex acquisitions each write costs.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <pthread.h>

@@ -47,3 +47,7 @@ find_package(OpenGL REQUIRED)
 find_library(TAVORIN_WX_GL_LIBRARY NAMES wx_gtk3u_gl-3.2 REQUIRED)
 find_library(TAVORIN_GLUT_LIBRARY NAMES glut REQUIRED)
 target_link_libraries(tavorin_wx PUBLIC ${TAVORIN_WX_GL_LIBRARY} OpenGL::GL ${TAVORIN_GLUT_LIBRARY})
+# TEDS queries of data-acquisition channels.
+target_link_libraries(tavorin_wx PUBLIC tavorin_teds)
+# The serial hot-plug monitor hears udev itself.
+target_link_libraries(tavorin_wx PRIVATE PkgConfig::UDEV)
