@@ -70,6 +70,7 @@ AboutDialog::AboutDialog(TavorinStudio* mainFrame) : m_mainFrame(mainFrame), m_n
     }
     Bind(wxEVT_SHOW, &AboutDialog::OnShow, this);
     Bind(wxEVT_BUTTON, &AboutDialog::OnButtonClose, this, XRCID("about_dialog_close"));
+    SetEscapeId(XRCID("about_dialog_close"));
 
     product->SetLabel(tavorin::version::GetProductName());
     version->SetValue(wxString::Format("Version: %s  (%s)", tavorin::version::GetVersion(true, true),

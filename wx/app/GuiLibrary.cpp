@@ -131,6 +131,8 @@ bool GuiLibrary::ConnectionUpdate(const tavorin::ConnectionSettings& settings)
 
 bool GuiLibrary::ConnectionRemove(const std::wstring& port) { return tavorin::ConnectionRemove(port); }
 
+bool GuiLibrary::ConnectionFind(const std::wstring& port) { return tavorin::ConnectionFind(port); }
+
 bool GuiLibrary::SendServiceRequest(const std::wstring& port, const tavorin::ServiceRequest& request, unsigned node)
 {
     return tavorin::SendServiceRequest(port, request, node);
@@ -248,4 +250,21 @@ bool GuiLibrary::DownloadFlashStop(const std::wstring& port, unsigned node, cons
 std::vector<std::wstring> GuiLibrary::DownloadFlashGetActive(const std::wstring& port, unsigned node)
 {
     return tavorin::DownloadFlashGetActive(port, node);
+}
+
+bool GuiLibrary::UploadFlashStart(const std::wstring& port, unsigned node, const std::wstring& flashName,
+                                  const std::wstring& localFile)
+{
+    // The library takes the local file first.
+    return tavorin::UploadFlashStart(port, node, localFile, flashName);
+}
+
+bool GuiLibrary::UploadFlashStop(const std::wstring& port, unsigned node, const std::wstring& flashName)
+{
+    return tavorin::UploadFlashStop(port, node, flashName);
+}
+
+std::vector<std::wstring> GuiLibrary::UploadFlashGetActive(const std::wstring& port, unsigned node)
+{
+    return tavorin::UploadFlashGetActive(port, node);
 }

@@ -91,6 +91,7 @@ public:
     // Opening and closing links.
     virtual bool ConnectionUpdate(const tavorin::ConnectionSettings& settings);
     virtual bool ConnectionRemove(const std::wstring& port);
+    virtual bool ConnectionFind(const std::wstring& port);
 
     // Service requests and TCP forwarding.
     virtual bool SendServiceRequest(const std::wstring& port, const tavorin::ServiceRequest& request, unsigned node);
@@ -129,6 +130,11 @@ public:
                                     const tavorin::LogWriterSettings& settings);
     virtual bool DownloadFlashStop(const std::wstring& port, unsigned node, const std::wstring& file);
     virtual std::vector<std::wstring> DownloadFlashGetActive(const std::wstring& port, unsigned node);
+    // Uploads of local files into a node's flash, the same way.
+    virtual bool UploadFlashStart(const std::wstring& port, unsigned node, const std::wstring& flashName,
+                                  const std::wstring& localFile);
+    virtual bool UploadFlashStop(const std::wstring& port, unsigned node, const std::wstring& flashName);
+    virtual std::vector<std::wstring> UploadFlashGetActive(const std::wstring& port, unsigned node);
 };
 
 // The installed library door (the forwarding default until one is set).

@@ -8,6 +8,7 @@
 #include "data/TavorinConfig.h"
 #include "dll/DebugLog.h"
 #include "wx/app/CallJournal.h"
+#include "wx/devices/ConnectionRules.h"
 #include "wx/frame/TavorinStudio.h"
 
 namespace {
@@ -70,6 +71,14 @@ void GuiListener::StatusUpdate(const std::wstring& source, bool connected, const
         Defer([message = "Lost " + port + ", reconnecting."](TavorinStudio& frame) {
             JournalCall("TavorinStudio", "AddLog", LOGLEVEL_WARNING, message);
             frame.AddLog(LOGLEVEL_WARNING, message);
+        });
+        return;
+    }
+    if (connected && connection_rules::IsRecordingFailure(text)) {
+        // The link stays open; only its recording ended.
+        Defer([port, feedback = wxString(text)](TavorinStudio& frame) {
+            JournalCall("TavorinStudio", "StatusUpdate", port, true, feedback);
+            frame.StatusUpdate(port, true, feedback);
         });
         return;
     }

@@ -18,3 +18,13 @@ void FitOnDisplay(wxTopLevelWindow* window)
         window->SetSize(area);
     }
 }
+
+void GrowToBestSize(wxTopLevelWindow* window)
+{
+    wxSize size = window->GetSize();
+    size.IncTo(window->GetBestSize());
+    if (size != window->GetSize()) {
+        window->SetSize(size);
+    }
+    FitOnDisplay(window);
+}

@@ -7,3 +7,7 @@ class wxTopLevelWindow;
 // display then counts), and gives it exactly that display's client area
 // when it is wider or taller than that.
 void FitOnDisplay(wxTopLevelWindow* window);
+
+// Grows the window to at least its best size, so that none of its content is
+// cut, then fits it on its display as above. A larger size stays.
+void GrowToBestSize(wxTopLevelWindow* window);

@@ -488,7 +488,10 @@ void LegendListCtrl::Sort() { SortItems(LegendCompareFn, reinterpret_cast<wxIntP
 
 void LegendListCtrl::AddColumn(int column)
 {
-    InsertColumn(GetColPos(column), ColNames[column], wxLIST_FORMAT_LEFT, ColWidth[column] * GetCharWidth());
+    // A short column still shows its whole title beside the header's sort mark.
+    const int titleWidth = GetTextExtent(ColNames[column]).GetWidth() + 4 * GetCharWidth();
+    InsertColumn(GetColPos(column), ColNames[column], wxLIST_FORMAT_LEFT,
+                 std::max(ColWidth[column] * GetCharWidth(), titleWidth));
 }
 
 void LegendListCtrl::OnLegendActivated(wxListEvent&)

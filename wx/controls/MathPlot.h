@@ -121,7 +121,8 @@ public:
 };
 
 // A data series. Plot reads the points through the cursor under the
-// series' data lock and draws at most four points per pixel column.
+// series' data lock, keeps at most four points per pixel column and draws a
+// thin line as one span of rows per pixel column.
 class mpFXY : public mpLayer {
 public:
     explicit mpFXY(const wxString& name = wxEmptyString);
@@ -157,8 +158,14 @@ public:
     plot::YBounds GetVisibleBounds() const { return visibleBounds_; }
 
 private:
+    // Draws a thin solid line as filled pixel spans; false when the line
+    // needs a stroke.
+    bool FillLineSpans(wxDC& dc, const plot::DeviceArea& area, bool antialiased);
+    void DrawDot(wxDC& dc, const plot::DevicePoint& point);
+
     plot::YBounds visibleBounds_;
     // Reused from draw to draw.
+    std::vector<plot::ColumnSpan> spans_;
     std::vector<plot::DevicePoint> points_;
     std::vector<wxPoint> line_;
     std::vector<plot::PointRun> runs_;

@@ -70,7 +70,7 @@ void mpScaleX::Plot(wxDC& dc, mpWindow& window)
                          wxPoint(tick.position, geometry.top));
         }
     }
-    DrawTexts(dc, ticks.labels);
+    DrawTexts(dc, plot::LabelsInside(ticks.labels, clipLeft, 0, geometry.width, geometry.height));
     dc.DestroyClippingRegion();
 
     if (ticks.titleShown) {
@@ -111,7 +111,7 @@ void mpScaleY::Plot(wxDC& dc, mpWindow& window)
                          wxPoint(geometry.right, tick.position));
         }
     }
-    DrawTexts(dc, ticks.labels);
+    DrawTexts(dc, plot::LabelsInside(ticks.labels, 0, 0, geometry.width, geometry.bottom));
     dc.DestroyClippingRegion();
 
     if (ticks.titleShown) {

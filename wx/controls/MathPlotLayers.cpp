@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <wx/dc.h>
+#include <wx/graphics.h>
 
 #include "dll/DebugLog.h"
 #include "wx/controls/MathPlot.h"
@@ -187,7 +188,10 @@ void mpFXY::Plot(wxDC& dc, mpWindow& window)
         dc.SetClippingRegion(columns.left, top, columns.right - columns.left, areaHeight);
     }
     if (!points_.empty()) {
-        PlotPoints(dc, points_);
+        const plot::DeviceArea area{0, 0, static_cast<int>(view.width * k), static_cast<int>(view.height * k)};
+        if (!FillLineSpans(dc, area, window.GetAntialiasing())) {
+            PlotPoints(dc, points_);
+        }
     }
     if (clip) {
         dc.DestroyClippingRegion();
@@ -210,11 +214,7 @@ void mpFXY::PlotPoints(wxDC& dc, std::vector<plot::DevicePoint>& points)
     plot::CutIntoRuns(points, runs_);
     for (const plot::PointRun& run : runs_) {
         if (run.end - run.begin == 1) {
-            const plot::DotSquare dot = plot::DotFor(points[run.begin], pen.GetWidth());
-            const wxBrush previous = dc.GetBrush();
-            dc.SetBrush(wxBrush(pen.GetColour(), wxBRUSHSTYLE_SOLID));
-            dc.DrawEllipse(dot.left, dot.top, dot.size, dot.size);
-            dc.SetBrush(previous);
+            DrawDot(dc, points[run.begin]);
             continue;
         }
         line_.clear();
@@ -223,6 +223,49 @@ void mpFXY::PlotPoints(wxDC& dc, std::vector<plot::DevicePoint>& points)
         }
         dc.DrawLines(static_cast<int>(line_.size()), line_.data());
     }
+}
+
+bool mpFXY::FillLineSpans(wxDC& dc, const plot::DeviceArea& area, bool antialiased)
+{
+    wxGraphicsContext* context = dc.GetGraphicsContext();
+    // Wider, patterned or smoothed lines need the graphics library's stroke.
+    if (context == nullptr || antialiased || pen.GetWidth() > 1 || pen.GetStyle() != wxPENSTYLE_SOLID) {
+        return false;
+    }
+    // Stroking a line through every column's extremes costs the graphics
+    // library far more than filling one rectangle per column, and a filled
+    // pixel column shows exactly what the thin line lights.
+    plot::LineSpans(points_, area, spans_);
+    if (!spans_.empty()) {
+        wxGraphicsPath path = context->CreatePath();
+        for (const plot::ColumnSpan& span : spans_) {
+            path.AddRectangle(span.column, span.top, 1, span.bottom - span.top + 1);
+        }
+        // Without a pen no half-pixel offset moves the rectangles off the
+        // pixel grid.
+        context->SetPen(wxNullGraphicsPen);
+        context->SetBrush(context->CreateBrush(wxBrush(pen.GetColour(), wxBRUSHSTYLE_SOLID)));
+        context->FillPath(path);
+        context->SetPen(dc.GetPen());
+        context->SetBrush(dc.GetBrush());
+    }
+    // Runs of one point are dots, drawn as before.
+    plot::CutIntoRuns(points_, runs_);
+    for (const plot::PointRun& run : runs_) {
+        if (run.end - run.begin == 1) {
+            DrawDot(dc, points_[run.begin]);
+        }
+    }
+    return true;
+}
+
+void mpFXY::DrawDot(wxDC& dc, const plot::DevicePoint& point)
+{
+    const plot::DotSquare dot = plot::DotFor(point, pen.GetWidth());
+    const wxBrush previous = dc.GetBrush();
+    dc.SetBrush(wxBrush(pen.GetColour(), wxBRUSHSTYLE_SOLID));
+    dc.DrawEllipse(dot.left, dot.top, dot.size, dot.size);
+    dc.SetBrush(previous);
 }
 
 mpFXYVector::mpFXYVector(const wxString& seriesName) : mpFXY(seriesName) {}

@@ -316,6 +316,87 @@ bool IsAscending(const double* xs, std::size_t count)
     return true;
 }
 
+namespace {
+
+int NearestRow(double row) { return static_cast<int>(std::floor(row + 0.5)); }
+
+// Adds rows [top, bottom] of a column, joined to the last span when it is
+// the same column of the same run.
+void AddSpan(int column, int top, int bottom, bool joins, const DeviceArea& area, std::vector<ColumnSpan>& spans)
+{
+    if (column < area.left || column >= area.right || bottom < area.top || top >= area.bottom) {
+        return;
+    }
+    top = std::max(top, area.top);
+    bottom = std::min(bottom, area.bottom - 1);
+    if (joins && !spans.empty() && spans.back().column == column) {
+        spans.back().top = std::min(spans.back().top, top);
+        spans.back().bottom = std::max(spans.back().bottom, bottom);
+        return;
+    }
+    spans.push_back(ColumnSpan{column, top, bottom});
+}
+
+// The spans of the line from one point to the next, in the order the line
+// passes the columns; joins says the first may extend the last span.
+void AddLineSpans(const DevicePoint& from, const DevicePoint& to, bool joins, const DeviceArea& area,
+                  std::vector<ColumnSpan>& spans)
+{
+    if (from.x == to.x) {
+        AddSpan(from.x, std::min(from.y, to.y), std::max(from.y, to.y), joins, area, spans);
+        return;
+    }
+    const int step = to.x > from.x ? 1 : -1;
+    const double slope = static_cast<double>(to.y - from.y) / static_cast<double>(to.x - from.x);
+    // Only the columns that can show are walked: a point far off the view
+    // must not cost a column for every pixel to it.
+    const int low = std::max(std::min(from.x, to.x), area.left - 1);
+    const int high = std::min(std::max(from.x, to.x), area.right);
+    if (low > high) {
+        return;
+    }
+    const int firstColumn = step > 0 ? low : high;
+    const int lastColumn = step > 0 ? high : low;
+    for (int column = firstColumn;; column += step) {
+        const double begin = std::max(column - 0.5, static_cast<double>(std::min(from.x, to.x)));
+        const double end = std::min(column + 0.5, static_cast<double>(std::max(from.x, to.x)));
+        const double beginRow = from.y + (begin - from.x) * slope;
+        const double endRow = from.y + (end - from.x) * slope;
+        AddSpan(column, NearestRow(std::min(beginRow, endRow)), NearestRow(std::max(beginRow, endRow)),
+                joins || column != firstColumn, area, spans);
+        if (column == lastColumn) {
+            break;
+        }
+    }
+}
+
+}  // namespace
+
+void LineSpans(const std::vector<DevicePoint>& points, const DeviceArea& area, std::vector<ColumnSpan>& spans)
+{
+    spans.clear();
+    // The last span belongs to the run being drawn.
+    bool joins = false;
+    for (std::size_t index = 1; index < points.size(); ++index) {
+        const DevicePoint& from = points[index - 1];
+        if (IsGap(from)) {
+            continue;
+        }
+        const DevicePoint* to = &points[index];
+        if (IsGap(*to)) {
+            // As CutIntoRuns: a gap inside one column does not cut the line.
+            const bool bridged = index + 1 < points.size() && !IsGap(points[index + 1]) && points[index + 1].x == from.x;
+            if (!bridged) {
+                joins = false;
+                continue;
+            }
+            to = &points[++index];
+        }
+        AddLineSpans(from, *to, joins, area, spans);
+        joins = true;
+    }
+}
+
 std::vector<PointRun> CutIntoRuns(std::vector<DevicePoint>& points)
 {
     std::vector<PointRun> runs;

@@ -118,6 +118,34 @@ std::size_t RewindIndex(const double* xs, std::size_t count, double x, XOrder or
 // True when every X is a number and none is below the one before.
 bool IsAscending(const double* xs, std::size_t count);
 
+// The rows a line lights in one pixel column, top to bottom inclusive.
+struct ColumnSpan {
+    int column = 0;
+    int top = 0;
+    int bottom = 0;
+    bool operator==(const ColumnSpan& other) const
+    {
+        return column == other.column && top == other.top && bottom == other.bottom;
+    }
+};
+
+// The device pixels that can show: columns [left, right), rows [top, bottom).
+struct DeviceArea {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+
+// The pixels a line of one pixel through the points lights, as spans of
+// rows per pixel column, within area. A line from one point to the next
+// lights in each column the rows it passes within half a column; points in
+// one column light the rows between them. Consecutive spans of a column
+// within a run are merged, so the spans depend only on each column's rows
+// and the lines between neighbouring columns: the decimated points give the
+// same spans as all the points. Runs of one point light nothing here.
+void LineSpans(const std::vector<DevicePoint>& points, const DeviceArea& area, std::vector<ColumnSpan>& spans);
+
 // A run of points drawn as one line: [begin, end) of the point list.
 struct PointRun {
     std::size_t begin = 0;

@@ -257,6 +257,17 @@ void BasicXTicks(AxisTicks& ticks, const PlotView& view, mpPlotMode mode, const 
 
 }  // namespace
 
+std::vector<AxisText> LabelsInside(const std::vector<AxisText>& labels, int left, int top, int right, int bottom)
+{
+    std::vector<AxisText> inside;
+    for (const AxisText& label : labels) {
+        if (label.x >= left && label.y >= top && label.x + label.width <= right && label.y + label.height <= bottom) {
+            inside.push_back(label);
+        }
+    }
+    return inside;
+}
+
 AxisGeometry GeometryOf(const PlotView& view, double windowToDevice, double dipToDevice, double deviceToWindow,
                         int penWidth, MeasureText measure)
 {

@@ -106,6 +106,10 @@ struct StepAndDecimals {
 };
 StepAndDecimals DecimalStep(double range);
 
+// The labels that lie whole inside the columns [left, right) and rows [top,
+// bottom): a label cut at the edge reads as another value, so it is left out.
+std::vector<AxisText> LabelsInside(const std::vector<AxisText>& labels, int left, int top, int right, int bottom);
+
 AxisTicks XTicks(const PlotView& view, mpPlotMode mode, const AxisGeometry& geometry, const AxisLocks& locks,
                  const std::string& title);
 AxisTicks YTicks(const PlotView& view, mpPlotMode mode, const AxisGeometry& geometry, const AxisLocks& locks,

@@ -166,6 +166,7 @@ CalibrationDialog::CalibrationDialog(TavorinStudio* mainFrame) : mainFrame(mainF
     Bind(wxEVT_BUTTON, &CalibrationDialog::OnButtonFileSource, this, XRCID("config_calibration_logfile_button"));
     Bind(wxEVT_BUTTON, &CalibrationDialog::OnButtonCalibrate, this, XRCID("config_calibration_start"));
     Bind(wxEVT_BUTTON, &CalibrationDialog::OnButtonClose, this, XRCID("config_calibration_dialog_close"));
+    SetEscapeId(XRCID("config_calibration_dialog_close"));
     Bind(wxEVT_BUTTON, &CalibrationDialog::OnButtonShowPlot, this, XRCID("config_calibration_show_plot"));
     Bind(wxEVT_BUTTON, &CalibrationDialog::OnButtonUseResult, this, XRCID("config_calibration_use_result"));
     Bind(wxEVT_BUTTON, &CalibrationDialog::OnLoadDefaults, this, XRCID("config_calibration_load_defaults"));

@@ -16,6 +16,7 @@
 #include "dll/ConnectionSettings.h"
 #include "wx/app/GuiLibrary.h"
 #include "wx/app/MessageBox.h"
+#include "wx/app/WindowPlacement.h"
 #include "wx/controls/CheckedListCtrl.h"
 #include "wx/devices/ConnectionRules.h"
 #include "wx/settings/TavorinStudioConfig.h"
@@ -76,6 +77,7 @@ ConnectionDialog::ConnectionDialog(TavorinStudio* mainFrame) : mainFrame(mainFra
     Bind(wxEVT_BUTTON, &ConnectionDialog::OnButtonAdd, this, XRCID("config_serial_add"));
     Bind(wxEVT_BUTTON, &ConnectionDialog::OnButtonRemove, this, XRCID("config_serial_remove"));
     Bind(wxEVT_BUTTON, &ConnectionDialog::OnButtonClose, this, XRCID("config_serial_close"));
+    SetEscapeId(XRCID("config_serial_close"));
     Bind(wxEVT_BUTTON, &ConnectionDialog::OnButtonShow, this, XRCID("config_serial_show"));
     Bind(wxEVT_BUTTON, &ConnectionDialog::OnButtonConnect, this, XRCID("config_serial_connect"));
 
@@ -83,6 +85,8 @@ ConnectionDialog::ConnectionDialog(TavorinStudio* mainFrame) : mainFrame(mainFra
     if (listPanel->GetSizer() == nullptr) {
         listPanel->SetSizer(new wxBoxSizer(wxVERTICAL));
     }
+    // Opening the settings pane must not squeeze the list away: a few rows stay.
+    portList->SetMinSize(wxSize(-1, portList->GetCharHeight() * 8));
     listPanel->GetSizer()->Add(portList, 1, wxEXPAND);
 
     SetMinSize(wxSize(GetMinSize().GetWidth(), TavorinStudio::myFromDIP(this, 400)));
@@ -133,10 +137,14 @@ std::vector<ConnectionInfo> ConnectionDialog::UpdateSerialPorts(bool warnDriver)
     }
     ClearAvailableSymbols();
     const std::vector<ConnectionInfo> ports = GetSerialPorts(mainFrame->GetConfig().showNetworkAdapters, warnDriver);
+    // The rows are found once: a search of the list per port made the
+    // refresh grow with the square of the ports.
+    std::map<wxString, long> rows = PortRows();
     for (const ConnectionInfo& port : ports) {
         connections[port.portName] = port;
         mainFrame->AddConnection(port, false);
-        AddPortToList(port.portName, true, false);
+        const auto known = rows.find(port.portName);
+        rows[port.portName] = PlacePortRow(port.portName, true, known == rows.end() ? -1 : known->second);
     }
     mainFrame->CleanConnectDropDownMenu(ports);
     SortList();
@@ -219,7 +227,8 @@ void ConnectionDialog::InitializePortList()
             name = stored.bleConnSettings.deviceName;
         }
         connections[port] = ConnectionInfo{port, name, kind, 0};
-        AddPortToList(port, false, false);
+        // The list was just cleared and each stored port is listed once.
+        PlacePortRow(port, false, -1);
     }
     UpdateSerialPorts(false);
     mainFrame->AddConnection(GetConnectionInfo(settings.lastSelectedPort), true);
@@ -227,11 +236,21 @@ void ConnectionDialog::InitializePortList()
 
 long ConnectionDialog::AddPortToList(const wxString& port, bool available, bool sort)
 {
+    long row = PlacePortRow(port, available, FindPortRow(port));
+    if (sort && row >= 0) {
+        SortList();
+        FitListColumns();
+        row = FindPortRow(port);
+    }
+    return row;
+}
+
+long ConnectionDialog::PlacePortRow(const wxString& port, bool available, long row)
+{
     GetConnectionSettings(port);
     if (portList == nullptr) {
         return -1;
     }
-    long row = FindPortRow(port);
     if (row < 0) {
         row = portList->InsertItem(portList->GetItemCount(), " ");
         portList->SetItem(row, COLUMN_PORT, port);
@@ -240,11 +259,6 @@ long ConnectionDialog::AddPortToList(const wxString& port, bool available, bool 
     portList->SetItem(row, COLUMN_NAME, connection_rules::NameCell(GetConnectionInfo(port)));
     portList->SetItemImage(row, available ? 1 : 0);
     sortKeys[port][KEY_AVAILABLE] = available ? 1 : 0;
-    if (sort) {
-        SortList();
-        FitListColumns();
-        row = FindPortRow(port);
-    }
     return row;
 }
 
@@ -416,7 +430,12 @@ void ConnectionDialog::OnShow(wxShowEvent& event)
 
 void ConnectionDialog::OnButtonClose(wxCommandEvent& /*event*/) { Hide(); }
 
-void ConnectionDialog::OnCollapse(wxCollapsiblePaneEvent& /*event*/) { Layout(); }
+void ConnectionDialog::OnCollapse(wxCollapsiblePaneEvent& /*event*/)
+{
+    // The opened pane's controls and the list's rows both show.
+    GrowToBestSize(this);
+    Layout();
+}
 
 void ConnectionDialog::OnButtonShow(wxCommandEvent& /*event*/)
 {
@@ -484,6 +503,18 @@ long ConnectionDialog::FindPortRow(const wxString& port) const
         }
     }
     return -1;
+}
+
+std::map<wxString, long> ConnectionDialog::PortRows() const
+{
+    std::map<wxString, long> rows;
+    if (portList != nullptr) {
+        for (long row = 0; row < portList->GetItemCount(); ++row) {
+            // The first row of a port, as a search from the top finds it.
+            rows.emplace(portList->GetItemText(row, COLUMN_PORT), row);
+        }
+    }
+    return rows;
 }
 
 int ConnectionDialog::PortStateOf(const wxString& port) const

@@ -84,6 +84,10 @@ public:
 private:
     // The row whose "Port" cell is the port, -1 when none.
     long FindPortRow(const wxString& port) const;
+    std::map<wxString, long> PortRows() const;
+    // The port's row (-1: a new one at the end) filled in; its settings
+    // record is made when missing.
+    long PlacePortRow(const wxString& port, bool available, long row);
     int PortStateOf(const wxString& port) const;
     // The port's name (and its device's or adapter's) written into the
     // nested record of the kind; other kinds are left alone.

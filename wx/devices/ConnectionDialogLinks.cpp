@@ -31,7 +31,12 @@ void ConnectionDialog::InitializeOpenedPorts()
     };
     // Opening changes the states, so the pass walks a copy.
     const std::map<wxString, PortState> states = mainFrame->GetConfig().portStates;
+    GuiLibrary& library = GetGuiLibrary();
     for (const auto& [port, state] : states) {
+        // Opened since the program started (an external link, a pseudo-terminal): the library's word stands.
+        if ((state == PORT_OPEN || state == PORT_CONNECTING) && library.ConnectionFind(port.ToStdWstring())) {
+            continue;
+        }
         if (state == PORT_OPEN && present(port)) {
             OpenSerial(port);
         } else if (state != PORT_NOT_CONNECTED) {
@@ -83,6 +88,7 @@ void ConnectionDialog::OpenSerial(const wxString& port)
                                                            label));
     } else if (GetGuiLibrary().ConnectionUpdate(record)) {
         state = PORT_CONNECTING;
+        mainFrame->WakeTimer();
     } else {
         mainFrame->AddLog(LOGLEVEL_ERROR, wxString::Format("Error connecting to %s.", label));
     }
@@ -116,7 +122,7 @@ void ConnectionDialog::OnSerialUpdate(const wxString& port, bool connected, bool
         const connection_rules::ReportOutcome outcome =
             connection_rules::OutcomeOfReport(static_cast<int>(state), connected, LabelOf(port), text);
         state = static_cast<PortState>(outcome.state);
-        if (connected) {
+        if (outcome.opened) {
             GetConnectionSettings(port).lastOpened =
                 tavorin::utils::timeToString(static_cast<time_t>(GetGuiClock().Seconds()), L"%F %T", true);
         }

@@ -4,6 +4,7 @@
 #include <set>
 #include <utility>
 
+#include "dll/StreamListener.h"
 #include "wx/frame/TavorinStudio.h"
 
 namespace connection_rules {
@@ -144,18 +145,24 @@ wxString NameCell(const ConnectionInfo& info)
 void AssignRankKeys(SortKeys& keys, const std::function<wxString(const wxString&)>& deviceName)
 {
     // wxString orders by code point, case-sensitive.
-    std::set<wxString> ports;
-    std::set<wxString> names;
-    std::map<wxString, wxString> nameOf;
+    // The keys are ordered by port already, so a port's rank is its place;
+    // a name's rank is its place among the distinct names.
+    std::map<wxString, int> nameRanks;
+    std::vector<wxString> nameOf;
+    nameOf.reserve(keys.size());
     for (const auto& entry : keys) {
-        ports.insert(entry.first);
-        nameOf[entry.first] = deviceName(entry.first);
-        names.insert(nameOf[entry.first]);
+        nameOf.push_back(deviceName(entry.first));
+        nameRanks.emplace(nameOf.back(), 0);
     }
+    int rank = 0;
+    for (auto& entry : nameRanks) {
+        entry.second = rank++;
+    }
+    int portRank = 0;
     for (auto& [port, rowKeys] : keys) {
         rowKeys.resize(4, 0);
-        rowKeys[2] = static_cast<int>(std::distance(ports.begin(), ports.find(port)));
-        rowKeys[3] = static_cast<int>(std::distance(names.begin(), names.find(nameOf[port])));
+        rowKeys[3] = nameRanks[nameOf[static_cast<std::size_t>(portRank)]];
+        rowKeys[2] = portRank++;
     }
 }
 
@@ -313,10 +320,20 @@ wxString ReplayLine(const wxString& source, bool started)
     return wxString::Format("Replay of '%s' %s.", source.Mid(4), started ? "started" : "stopped");
 }
 
+bool IsRecordingFailure(const wxString& text) { return text.StartsWith(tavorin::kStatusRecordingStopped); }
+
 ReportOutcome OutcomeOfReport(int previousState, bool connected, const wxString& label, const wxString& text)
 {
     ReportOutcome outcome;
+    if (connected && IsRecordingFailure(text)) {
+        // The link is still up; only its recording ended.
+        outcome.state = previousState;
+        outcome.line = wxString::Format("Recording of %s stopped: %s", label,
+                                        text.Mid(wxString(tavorin::kStatusRecordingStopped).length()));
+        return outcome;
+    }
     if (connected) {
+        outcome.opened = true;
         outcome.state = 2;
         outcome.logLevel = 2;
         outcome.line = wxString::Format("Connected to %s.", label);

@@ -95,13 +95,16 @@ bool IsReplaySource(const wxString& source);
 wxString ReplayLine(const wxString& source, bool started);
 
 // What a status report of the library does to a port: its next state, the
-// log-pane line and whether the link is to be removed.
+// log-pane line, whether the link is to be removed and whether it just opened.
 struct ReportOutcome {
     int state = 0;
     int logLevel = 0;
     wxString line;
     bool removeLink = false;
+    bool opened = false;
 };
+// An "opened" report that tells of a recording stopped by a failed write.
+bool IsRecordingFailure(const wxString& text);
 // `label` names the port in the line; `text` is the report's own text
 // ("stopped" after a stop on request).
 ReportOutcome OutcomeOfReport(int previousState, bool connected, const wxString& label, const wxString& text);

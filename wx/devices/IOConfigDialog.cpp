@@ -115,6 +115,7 @@ IOConfigDialog::IOConfigDialog(TavorinStudio* mainFrame) : m_mainFrame(mainFrame
     Bind(wxEVT_SHOW, &IOConfigDialog::OnShow, this);
     Bind(wxEVT_CHOICE, &IOConfigDialog::OnSelectNode, this, XRCID("ioconfig_node"));
     Bind(wxEVT_BUTTON, &IOConfigDialog::OnButtonClose, this, XRCID("ioconfig_close"));
+    SetEscapeId(XRCID("ioconfig_close"));
     Bind(wxEVT_BUTTON, &IOConfigDialog::OnButtonApply, this, XRCID("ioconfig_apply"));
     Bind(wxEVT_CHOICE, &IOConfigDialog::OnIOModeSelect, this, XRCID("ioconfig_specific_iomode_choice"));
     Bind(wxEVT_BUTTON, &IOConfigDialog::OnButtonRefresh, this, XRCID("ioconfig_request"));

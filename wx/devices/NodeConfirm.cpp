@@ -11,6 +11,7 @@
 #include <wx/xrc/xmlres.h>
 
 #include "data/DeviceInfo.h"
+#include "wx/app/WindowPlacement.h"
 #include "wx/controls/CheckedListCtrl.h"
 #include "wx/frame/NodeUpdateRoute.h"
 #include "wx/frame/TavorinStudio.h"
@@ -121,6 +122,7 @@ void NodeConfirm::OnCheckBroadcast(wxCommandEvent& event)
     }
     message->SetLabel(on ? kConfirmAskBroadcast : kConfirmAskChecked);
     broadcast->SetValue(on);
+    GrowToBestSize(this);
     Layout();
 }
 
@@ -135,6 +137,7 @@ void NodeConfirm::SetConfirmAction(NodeConfirmType action)
     if (static_cast<std::size_t>(action) < std::size(kConfirmActionTexts)) {
         text->SetLabel(kConfirmActionTexts[action]);
     }
+    GrowToBestSize(this);
     Layout();
     UpdateNodeID(-1);
 }

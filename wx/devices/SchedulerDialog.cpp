@@ -232,6 +232,7 @@ SchedulerDialog::SchedulerDialog(TavorinStudio* mainFrame) : m_mainFrame(mainFra
     Bind(wxEVT_BUTTON, &SchedulerDialog::OnButtonSend, this, XRCID("m_button10293"));
     Bind(wxEVT_BUTTON, &SchedulerDialog::OnButtonClear, this, XRCID("m_button10285"));
     Bind(wxEVT_BUTTON, &SchedulerDialog::OnButtonClose, this, XRCID("m_button10287"));
+    SetEscapeId(XRCID("m_button10287"));
     wxCommandEvent first(wxEVT_NULL, 0);
     first.SetId(m_commandButtons.front()->GetId());
     OnCommandChoice(first);

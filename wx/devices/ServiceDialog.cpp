@@ -83,6 +83,7 @@ ServiceDialog::ServiceDialog(TavorinStudio* mainFrame)
     Bind(wxEVT_BUTTON, &ServiceDialog::OnButtonSend, this, XRCID("device_info_send"));
     Bind(wxEVT_BUTTON, &ServiceDialog::OnButtonClear, this, XRCID("device_info_clear"));
     Bind(wxEVT_BUTTON, &ServiceDialog::OnButtonClose, this, XRCID("device_info_close"));
+    SetEscapeId(XRCID("device_info_close"));
     FillCommands();
     InitializeTooltips();
 }

@@ -210,6 +210,8 @@ public:
     // the first working tick: the plot settings and the connection dialog's
     // start-up pass under a busy notice.
     void StartUpCall();
+    bool TimerHasWork();
+    void RestartTimer(int milliseconds);
 
     // ---- Polling timer and live plot grid ----
     // A flash-logging countdown's node and connection (node 0xFFFF: every
@@ -220,6 +222,10 @@ public:
     std::map<wxString, std::int64_t>& GetLoggingTimers() { return m_loggingTimers; }
     std::map<FlashTimerKey, std::int64_t>& GetFlashTimers() { return m_flashTimers; }
     std::uint32_t GetTimerTicks() const { return m_timerTicks; }
+    // Ticks that did more than return: a link, a replay or a countdown was there.
+    std::uint32_t GetWorkingTicks() const { return m_workingTicks; }
+    // Back to the polling period at once: a link is opening.
+    void WakeTimer();
     // The newest sample time plotted, the pan-follow target.
     double GetLatestSampleTime() const { return m_latestSampleTime; }
     // The grid's 16 windows and, per window, the series by layer index.
@@ -760,6 +766,7 @@ private:
     bool IsLiveCell(unsigned cell) const;
     void AppendToSeries(mpFXYVector& series, unsigned cell, unsigned node, const tavorin::Sample& sample);
     std::uint32_t m_timerTicks = 0;
+    std::uint32_t m_workingTicks = 0;
     std::int64_t m_lastSecond = 0;
     double m_latestSampleTime = 0.0;
     std::map<wxString, std::int64_t> m_loggingTimers;

@@ -3,6 +3,7 @@
 // tool, the toolbar's drop-down arrows, and the small helpers that the
 // device dialogs share with it.
 #include <cstdlib>
+#include <set>
 #include <string>
 
 #include <wx/aui/auibar.h>
@@ -33,6 +34,17 @@ namespace {
 
 // Fixed entries before the connections: "Connect...", "Available...", a separator.
 constexpr size_t kFirstConnectionEntry = 3;
+
+// The menu's entries are walked along its list: a look-up by position walks
+// the list from its start each time.
+wxMenuItemList::compatibility_iterator FirstConnectionNode(wxMenu* menu)
+{
+    auto node = menu->GetMenuItems().GetFirst();
+    for (size_t position = 0; position < kFirstConnectionEntry && node; ++position) {
+        node = node->GetNext();
+    }
+    return node;
+}
 
 // What orders the entries of the connect menu.
 struct EntryOrder {
@@ -253,8 +265,8 @@ int TavorinStudio::AddConnection(const ConnectionInfo& info, bool select)
 
     wxMenuItem* entry = FindConnectEntry(info.portName);
     bool anyChecked = false;
-    for (size_t position = kFirstConnectionEntry; position < menu->GetMenuItemCount(); ++position) {
-        anyChecked = anyChecked || menu->FindItemByPosition(position)->IsChecked();
+    for (auto node = FirstConnectionNode(menu); node && !anyChecked; node = node->GetNext()) {
+        anyChecked = node->GetData()->IsChecked();
     }
     const size_t countBefore = menu->GetMenuItemCount();
     // Port and device names come from outside: shown as they are, never as mnemonics.
@@ -300,19 +312,19 @@ bool TavorinStudio::SelectConnection(const ConnectionInfo& info, bool force)
 void TavorinStudio::CleanConnectDropDownMenu(const std::vector<ConnectionInfo>& detected)
 {
     wxMenu* menu = GetConnectDropDownMenu();
-    size_t position = kFirstConnectionEntry;
-    while (position < menu->GetMenuItemCount()) {
-        wxMenuItem* item = menu->FindItemByPosition(position);
+    std::set<wxString> detectedPorts;
+    for (const ConnectionInfo& info : detected) {
+        detectedPorts.insert(info.portName);
+    }
+    auto node = FirstConnectionNode(menu);
+    while (node) {
+        wxMenuItem* item = node->GetData();
+        node = node->GetNext();
         const wxString connection = GetConnectEntryConnection(item->GetId());
-        bool present = connection.StartsWith("log:");
-        for (const ConnectionInfo& info : detected) {
-            present = present || info.portName == connection;
-        }
+        const bool present = connection.StartsWith("log:") || detectedPorts.count(connection) != 0;
         const bool onlyEntry = menu->GetMenuItemCount() == kFirstConnectionEntry + 1;
         if (!present && (!item->IsChecked() || onlyEntry)) {
             DestroyConnectEntry(item);
-        } else {
-            ++position;
         }
     }
 }

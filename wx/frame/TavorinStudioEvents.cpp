@@ -5,6 +5,7 @@
 #include "dll/StreamListener.h"
 #include "wx/app/CallJournal.h"
 #include "wx/devices/ConnectionDialog.h"
+#include "wx/devices/ConnectionRules.h"
 #include "wx/devices/IOConfigDialog.h"
 #include "wx/devices/NodeConfirm.h"
 #include "wx/devices/SchedulerDialog.h"
@@ -26,6 +27,14 @@ using studio::QueueDialogCall;
 
 void TavorinStudio::StatusUpdate(const wxString& port, bool opened, const wxString& text)
 {
+    if (opened && connection_rules::IsRecordingFailure(text)) {
+        // The link stays up: only its line and the recording's state change.
+        QueueDialogCall(this, &TavorinStudio::GetConnectionDialog, true, "ConnectionDialog", "OnSerialUpdate",
+                        &ConnectionDialog::OnSerialUpdate, port, opened, true, true, text);
+        QueueDialogCall(this, &TavorinStudio::GetLoggingDialog, false, "LoggingDialog", "SetLogging",
+                        &LoggingDialog::SetLogging, port, false, LOGGING_UPDATE_WRITE_FAILED);
+        return;
+    }
     if (opened) {
         CallAfter([this, port] {
             JournalCall("TavorinStudio", "RemoveDeviceInfo", port);

@@ -230,6 +230,10 @@ bool TavorinStudio::AddDeviceInfo(const wxString& connection, unsigned addressin
         UpdateColours(addressingID);
         JournalCall("TavorinStudio", "UpdateNodeID", connection, addressingID, false, true);
         UpdateNodeID(connection, addressingID, false, true);
+    } else if (changed && m_nodeIDs[connection].count(addressingID) != 0) {
+        // A listed part keeps its device's colour, but the dialogs' choices learn its name.
+        JournalCall("TavorinStudio", "UpdateNodeID", connection, addressingID, false, true);
+        UpdateNodeID(connection, addressingID, false, true);
     }
     wxString suffix;
     for (const unsigned same : GetSameNodes(*entry, addressingID, connection, suffix)) {

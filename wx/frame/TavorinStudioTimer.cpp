@@ -38,6 +38,7 @@ constexpr unsigned kBroadcast = 0xFFFF;
 constexpr double kInvalidRssi = -2147483.648;
 // Time running back further than this restarts the plots.
 constexpr double kTimeRollback = 3.0;
+constexpr int kIdleTimerMilliseconds = 1000;
 
 }  // namespace
 
@@ -60,6 +61,16 @@ void TavorinStudio::OnTimer(wxTimerEvent&)
         m_startStep = false;
         CallAfter([this] { StartUpCall(); });
     }
+    // An idle program must not cost a core its 25 ms ticks: once started it
+    // looks for work once a second, unless a link's opening wakes it first.
+    if (!TimerHasWork()) {
+        if (!m_startStep) {
+            RestartTimer(kIdleTimerMilliseconds);
+        }
+        return;
+    }
+    RestartTimer(static_cast<int>(tickMs));
+    ++m_workingTicks;
 
     const std::int64_t now = GetGuiClock().Seconds();
     const std::int64_t previousSecond = m_lastSecond;
@@ -85,6 +96,28 @@ void TavorinStudio::OnTimer(wxTimerEvent&)
             map->RenderTracks();
         }
     }
+}
+
+void TavorinStudio::RestartTimer(int milliseconds)
+{
+    if (m_timer->IsRunning() && m_timer->GetInterval() != milliseconds) {
+        m_timer->Start(milliseconds, wxTIMER_CONTINUOUS);
+    }
+}
+
+void TavorinStudio::WakeTimer() { RestartTimer(static_cast<int>(GetGuiTimerIntervalSetting())); }
+
+bool TavorinStudio::TimerHasWork()
+{
+    const auto& states = m_settings.portStates;
+    if (std::any_of(states.begin(), states.end(), [](const auto& entry) { return entry.second != PORT_NOT_CONNECTED; })) {
+        return true;
+    }
+    if (!m_storeConfigCountdowns.empty() || !m_loggingTimers.empty() || !m_flashTimers.empty()) {
+        return true;
+    }
+    const std::shared_ptr<ReplayDialog>& replay = GetReplayDialog(false);
+    return replay && replay->IsStarted();
 }
 
 void TavorinStudio::StartUpCall()

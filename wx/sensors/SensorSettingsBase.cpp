@@ -6,6 +6,8 @@
 #include <wx/bookctrl.h>
 #include <wx/log.h>
 #include <wx/panel.h>
+#include <wx/scrolwin.h>
+#include <wx/sizer.h>
 #include <wx/xrc/xmlres.h>
 
 #include "data/DeviceInfo.h"
@@ -19,6 +21,7 @@
 #include "dll/DebugLog.h"
 #include "wx/app/CallJournal.h"
 #include "wx/app/GuiLibrary.h"
+#include "wx/app/WindowPlacement.h"
 #include "wx/devices/IOConfigDialog.h"
 #include "wx/frame/TavorinStudio.h"
 #include "wx/settings/TavorinStudioConfig.h"
@@ -94,21 +97,80 @@ bool HasDescriptor(const tavorin::TavorinConfig& config, tavorin::ConfigType typ
 
 }  // namespace
 
+namespace {
+
+// A page holds its layout's panel and scrolls when the page area is smaller
+// than the panel, instead of squeezing or cutting its controls. It carries
+// the panel's name, so the book's pages read as the layouts they show.
+class SensorPageScroller : public wxScrolledWindow {
+public:
+    SensorPageScroller(wxWindow* parent, const wxString& name)
+        : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                           wxHSCROLL | wxVSCROLL | wxTAB_TRAVERSAL | wxNO_BORDER, name)
+    {
+        SetSizer(new wxBoxSizer(wxVERTICAL));
+        SetScrollRate(FromDIP(8), FromDIP(8));
+    }
+
+    // Controls shown or hidden on the panel change how far the page scrolls.
+    bool Layout() override
+    {
+        // A new scroll area lays the page out again from within.
+        if (m_layingOut) {
+            return wxScrolledWindow::Layout();
+        }
+        m_layingOut = true;
+        FitInside();
+        const bool laidOut = wxScrolledWindow::Layout();
+        for (wxWindow* content : GetChildren()) {
+            content->Layout();
+        }
+        m_layingOut = false;
+        return laidOut;
+    }
+
+    wxSize ContentSize() const { return GetSizer()->GetMinSize(); }
+
+private:
+    bool m_layingOut = false;
+};
+
+}  // namespace
+
 SensorConfigDialog::SensorConfigDialog(TavorinStudio* mainFrame) : m_mainFrame(mainFrame) {}
 
 wxPanel* SensorConfigDialog::AddPanelPage(wxBookCtrlBase& book, const wxString& panel)
 {
+    auto* page = new SensorPageScroller(&book, panel);
     wxPanel* loaded = nullptr;
     {
         // A missing panel is reported by the caller, not in a toolkit box.
         wxLogNull quiet;
-        loaded = wxXmlResource::Get()->LoadPanel(&book, panel);
+        loaded = wxXmlResource::Get()->LoadPanel(page, panel);
     }
-    if (loaded != nullptr) {
-        m_panelPages[panel] = book.GetPageCount();
-        book.AddPage(loaded, wxEmptyString, false);
+    if (loaded == nullptr) {
+        page->Destroy();
+        return nullptr;
     }
+    page->GetSizer()->Add(loaded, wxSizerFlags(1).Expand());
+    m_panelPages[panel] = book.GetPageCount();
+    book.AddPage(page, wxEmptyString, false);
     return loaded;
+}
+
+void SensorConfigDialog::FitToPages(wxBookCtrlBase& book)
+{
+    // The pages scroll, so the fitted book may be smaller than its largest page:
+    // it gets what its pages lack beyond the least size the layout gives it.
+    wxSize content;
+    for (std::size_t index = 0; index < book.GetPageCount(); ++index) {
+        if (const auto* page = dynamic_cast<const SensorPageScroller*>(book.GetPage(index))) {
+            content.IncTo(page->ContentSize());
+        }
+    }
+    const wxSize shortfall = content - book.GetEffectiveMinSize();
+    SetSize(GetBestSize() + wxSize(std::max(0, shortfall.x), std::max(0, shortfall.y)));
+    FitOnDisplay(this);
 }
 
 SensorConfigDialog::~SensorConfigDialog() = default;

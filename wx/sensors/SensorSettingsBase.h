@@ -95,8 +95,10 @@ public:
     std::vector<bool> GetAvailableGroups(const wxString& port) const;
 
     // ---- Send path ----
+    // A refusal leaves its reason in GetSendError, also when nothing is logged.
     bool SendConfig(const wxString& port, const tavorin::TavorinConfig& config, unsigned nodeID, bool logMessages,
                     bool autoStore);
+    const wxString& GetSendError() const { return m_sendError; }
     bool SendIOConfig(const wxString& port, unsigned nodeID,
                       const std::shared_ptr<tavorin::SpecificSensorSettings>& ioSettings);
     void GetIOCapabilities(const wxString& port, unsigned nodeID);
@@ -217,6 +219,9 @@ protected:
     // Loads the layout's panel `panel` as the book's last page and notes its
     // page index; none when the layout lacks it (the caller reports that).
     wxPanel* AddPanelPage(wxBookCtrlBase& book, const wxString& panel);
+    // Fits the dialog, then grows it until the largest loaded page shows
+    // whole, up to the display's size; pages larger still scroll.
+    void FitToPages(wxBookCtrlBase& book);
     // The end of a tree selection on a shown dialog: lays it out, then the
     // page shown is laid out or refilled as the event's `marker` asks.
     void SettleAfterTreeSelect(int marker, wxWindow* shownPage);
@@ -235,6 +240,7 @@ protected:
     bool m_storeAllPending = false;
     wxString m_storeSuccessText;
     wxString m_storeFailureText;
+    wxString m_sendError;
     PortConfigs m_workingConfigs;
     PortConfigs m_receivedConfigs;
     std::map<wxString, std::vector<bool>> m_availableGroups;

@@ -202,7 +202,7 @@ void WriteChannelGroups(wxConfigBase& config, TavorinStudioConfig& settings)
             if (bound == bounds.end()) {
                 continue;
             }
-            WriteTrimmedDouble(config, group + keys.key, bound->second);
+            WriteDouble(config, group + keys.key, bound->second);
             config.Write(group + keys.lockedKey, (settings.*keys.locked)[spec]);
         }
     }
@@ -261,7 +261,7 @@ void WriteNodeInfo(wxConfigBase& config, const TavorinStudioConfig& settings)
             WriteNumber(config, group + wxT("raskCapacity/") + number(channel), capacity);
         }
         for (const auto& [channel, factor] : record.conversions) {
-            config.Write(group + wxT("vyraConversions/") + number(channel), factor);
+            WriteDouble(config, group + wxT("vyraConversions/") + number(channel), factor);
         }
         for (const auto& [channel, custom] : record.customChannels) {
             config.Write(group + wxT("customChannel/") + number(channel), wxString(custom.ToString()));

@@ -1,15 +1,19 @@
 #include "wx/settings/SettingsFileValues.h"
 
+#include <charconv>
+#include <iterator>
 #include <limits>
 
 #include "wx/settings/TavorinStudioConfig.h"
-#include "wx/tracking/GraphSpec.h"
 
 namespace settingsfile {
 
-void WriteTrimmedDouble(wxConfigBase& config, const wxString& key, double value)
+void WriteDouble(wxConfigBase& config, const wxString& key, double value)
 {
-    config.Write(key, wxString(TrimDouble(value)));
+    // The shortest text that reads back to the same bits, with "." whatever the locale.
+    char text[64];
+    const std::to_chars_result written = std::to_chars(std::begin(text), std::end(text), value);
+    config.Write(key, wxString::FromAscii(text, static_cast<size_t>(written.ptr - text)));
 }
 
 void ReadBase64(const wxConfigBase& config, const wxString& key, wxString& value)

@@ -49,8 +49,8 @@ void WriteNumber(wxConfigBase& config, const wxString& key, T value)
     config.Write(key, static_cast<wxLongLong_t>(value));
 }
 
-// Doubles are stored as the texts the GUI shows.
-void WriteTrimmedDouble(wxConfigBase& config, const wxString& key, double value);
+// Read back bit for bit by ReadDouble; older texts in the locale's form still read.
+void WriteDouble(wxConfigBase& config, const wxString& key, double value);
 
 // A free text in Base64; a stored text that does not decode keeps the
 // current value.

@@ -40,7 +40,7 @@ void writeSetting(wxConfigBase& config, const TavorinStudioConfig& settings, con
             } else if constexpr (std::is_same_v<Setting, StudioSetting<bool>>) {
                 config.Write(key, settings.*setting.member);
             } else if constexpr (std::is_same_v<Setting, StudioSetting<double>>) {
-                WriteTrimmedDouble(config, key, settings.*setting.member);
+                WriteDouble(config, key, settings.*setting.member);
             } else {
                 WriteNumber(config, key, settings.*setting.member);
             }

@@ -1,4 +1,5 @@
 #include <map>
+#include <set>
 #include <string>
 
 #include "wx/settings/TavorinStudioConfig.h"
@@ -136,21 +137,31 @@ wxString TavorinStudioConfig::GetLabel(const GraphSpec& spec, bool builtIn)
         }
     }
     const wxString label = builtInLabel(spec);
+    // One pass notes the label and each " -n" suffix other channels hold,
+    // so a suffix freed earlier in the order is found too.
+    bool labelTaken = false;
+    std::set<long> suffixesTaken;
+    const wxString suffixStart = wxT(" -");
+    for (const auto& [other, text] : labels) {
+        if (!text.StartsWith(label) || other == spec) {
+            continue;
+        }
+        const wxString rest = text.Mid(label.length());
+        long n = 0;
+        if (rest.empty()) {
+            labelTaken = true;
+        } else if (rest.StartsWith(suffixStart) && rest.length() > 2 && rest[2] >= '1' && rest[2] <= '9' &&
+                   rest.Mid(2).IsNumber() && rest.Mid(2).ToLong(&n)) {
+            suffixesTaken.insert(n);
+        }
+    }
     wxString candidate = label;
-    // Each collision starts the scan again, so a suffix freed earlier in the
-    // order is found too.
-    for (int n = 2;; ++n) {
-        bool taken = false;
-        for (const auto& [other, text] : labels) {
-            if (text == candidate && other != spec) {
-                taken = true;
-                break;
-            }
+    if (labelTaken) {
+        long n = 2;
+        while (suffixesTaken.count(n) != 0) {
+            ++n;
         }
-        if (!taken) {
-            break;
-        }
-        candidate = label + wxString::Format(wxT(" -%d"), n);
+        candidate = label + wxString::Format(wxT(" -%ld"), n);
     }
     labels[spec] = candidate;
     return candidate;

@@ -10,6 +10,7 @@
 
 #include "data/ChannelSpec.h"
 #include "data/Sample.h"
+#include "wx/app/WindowPlacement.h"
 #include "wx/controls/MathPlot.h"
 #include "wx/frame/TavorinStudio.h"
 #include "wx/settings/TavorinStudioConfig.h"
@@ -97,7 +98,8 @@ StatusDialog::StatusDialog(TavorinStudio* mainFrame)
     auto* clear = new wxButton(this, wxID_ANY, "Clear");
     addToRow(clear, "Clear the plots.");
     row->AddStretchSpacer();
-    auto* close = new wxButton(this, wxID_ANY, "Close");
+    auto* close = new wxButton(this, wxID_CLOSE, "Close");
+    SetEscapeId(wxID_CLOSE);
     addToRow(close, "Close this dialog.");
 
     m_plotPanel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER);
@@ -135,6 +137,7 @@ StatusDialog::StatusDialog(TavorinStudio* mainFrame)
     }
     m_mainFrame->ApplyPlotSettings();
     SetSize(TavorinStudio::myFromDIP(this, wxSize(settings.statusWidth, settings.statusHeight)));
+    GrowToBestSize(this);
     Layout();
 }
 

@@ -16,6 +16,7 @@
 #include "wx/app/WindowPlacement.h"
 #include "wx/frame/NodeUpdateRoute.h"
 #include "wx/frame/TavorinStudio.h"
+#include "wx/sensors/SensorQueries.h"
 #include "wx/sensors/SensorSettingsBase.h"
 #include "wx/settings/TavorinStudioConfig.h"
 #include "wx/tracking/TOFPanel.h"
@@ -134,7 +135,7 @@ void TOFDialog::BuildControls()
     m_maxField = AddField(this, controls, "Max", "tof_max", wxString::Format("%i", m_view.max));
     m_borderField = AddField(this, controls, "Border", "tof_border", wxString::Format("%u", m_view.border));
     m_flipVerBox = check("Flip Ver.", "tof_flip_ver", m_view.flipVer);
-    m_indexesBox = check("Show Indexex", "tof_show_indexes", m_view.showIndexes);
+    m_indexesBox = check("Show Indexes", "tof_show_indexes", m_view.showIndexes);
 
     m_nodeChoice->Bind(wxEVT_CHOICE, &TOFDialog::OnNodeSelect, this);
     for (wxTextCtrl* field : {m_rowsField, m_colsField, m_minField, m_maxField, m_spacingField, m_borderField}) {
@@ -146,6 +147,9 @@ void TOFDialog::BuildControls()
     m_rotateChoice->Bind(wxEVT_CHOICE, &TOFDialog::OnValueChanged, this);
 
     main->Add(controls, wxSizerFlags(0).Border(wxALL, kTOFGap));
+    m_noSensorText = new wxStaticText(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, 0, "tof_no_sensor");
+    m_noSensorText->Hide();
+    main->Add(m_noSensorText, wxSizerFlags(0).Border(wxALL, kTOFGap));
     m_panelSizer = new wxFlexGridSizer(1, 0, 0);
     main->Add(m_panelSizer, wxSizerFlags(1).Expand().Border(wxALL, kTOFGap));
     SetSizer(main);
@@ -251,8 +255,9 @@ void TOFDialog::UpdatePanels()
         m_panelSizer->Add(m_panels[index], wxSizerFlags(1).Expand());
     }
     for (std::size_t index = 0; index < m_panels.size(); ++index) {
-        m_panels[index]->Show(index < shown);
+        m_panels[index]->Show(index < shown && !m_lacksSensor);
     }
+    m_noSensorText->Show(m_lacksSensor);
     Layout();
 }
 
@@ -323,6 +328,7 @@ void TOFDialog::ResetNodeSelection()
     for (TOFPanel* panel : m_panels) {
         panel->ClearData();
     }
+    ShowSensorPresence();
     Refresh();
 }
 
@@ -332,6 +338,35 @@ void TOFDialog::OnConfigUpdate(const wxString&, unsigned)
     const std::uint32_t wordSize = m_layout.wordSize;
     m_layout = tof::SensorLayout();
     m_layout.wordSize = wordSize;
+    ShowSensorPresence();
+}
+
+bool TOFDialog::ChosenNodeLacksSensor() const
+{
+    const unsigned node = GetDestID();
+    const std::shared_ptr<SensorConfigDialog>& sensors = m_mainFrame->GetSensorConfigDialog(false);
+    if (node == kTOFNoNode || m_layout.layoutValid || !sensors) {
+        return false;
+    }
+    // Before its configuration arrives a node may still be one with ToF.
+    const wxString port = m_mainFrame->GetSerial();
+    tavorin::TOFConfiguration settings;
+    return sensor_queries::FindNode(sensors->GetReceivedConfigs(), port, node) != nullptr &&
+           !sensors->GetTOFConfig(port, node, settings);
+}
+
+void TOFDialog::ShowSensorPresence()
+{
+    const bool lacks = ChosenNodeLacksSensor();
+    if (lacks) {
+        m_noSensorText->SetLabel(wxString::Format("Node %u has no ToF sensor.", GetDestID()));
+    }
+    if (lacks != m_lacksSensor) {
+        m_lacksSensor = lacks;
+        if (!m_firstShow) {
+            UpdatePanels();
+        }
+    }
 }
 
 bool TOFDialog::LearnLayout(const wxString& port, unsigned node, const tavorin::Sample& sample)
@@ -372,8 +407,12 @@ void TOFDialog::AddSample(const wxString& port, unsigned node, const tavorin::Sa
     if (node != GetDestID()) {
         return;
     }
-    if (!m_layout.layoutValid && !LearnLayout(port, node, sample)) {
-        return;
+    if (!m_layout.layoutValid) {
+        if (!LearnLayout(port, node, sample)) {
+            return;
+        }
+        // Packed pictures come from nodes whose settings name no ToF sensor.
+        ShowSensorPresence();
     }
     const auto entry = sample.custom.find(m_layout.samplingChannel);
     if (entry == sample.custom.end()) {

@@ -21,6 +21,7 @@ class TOFPanel;
 class wxCheckBox;
 class wxChoice;
 class wxFlexGridSizer;
+class wxStaticText;
 class wxTextCtrl;
 
 // The viewer's copy of the `tofSettings` group; its defaults are the GUI settings'.
@@ -68,6 +69,8 @@ public:
     const tof::SensorLayout& GetLayout() const { return m_layout; }
     const std::vector<TOFPanel*>& GetPanels() const { return m_panels; }
     wxChoice* GetNodeChoice() const { return m_nodeChoice; }
+    // Shown instead of the pictures for a node without a ToF sensor.
+    wxStaticText* GetNoSensorText() const { return m_noSensorText; }
     const std::vector<unsigned>& GetNodeIds() const { return m_nodeIds; }
 
     // The last renderer given, -1 before the first.
@@ -83,6 +86,9 @@ private:
     void ReadField(wxTextCtrl* field, Value& target, std::int64_t lowest, std::int64_t highest);
     bool LearnLayout(const wxString& port, unsigned node, const tavorin::Sample& sample);
     void ResetNodeSelection();
+    // True when the chosen node's configuration is known and holds no ToF sensor.
+    bool ChosenNodeLacksSensor() const;
+    void ShowSensorPresence();
 
     void OnShow(wxShowEvent& event);
     void OnClose(wxCloseEvent& event);
@@ -93,6 +99,8 @@ private:
     bool m_firstShow = true;
     std::vector<TOFPanel*> m_panels;  // children of the window, in creation order; never removed
     wxFlexGridSizer* m_panelSizer = nullptr;
+    wxStaticText* m_noSensorText = nullptr;
+    bool m_lacksSensor = false;
     wxChoice* m_nodeChoice = nullptr;
     wxTextCtrl* m_rowsField = nullptr;
     wxTextCtrl* m_colsField = nullptr;

@@ -101,6 +101,7 @@ TrackerDialog::TrackerDialog(TavorinStudio* mainFrame) : m_mainFrame(mainFrame)
     Bind(wxEVT_SYS_COLOUR_CHANGED, &TrackerDialog::OnSysColourChanged, this);
     Bind(wxEVT_BUTTON, &TrackerDialog::OnButtonReset, this, XRCID("tracker_button_reset"));
     Bind(wxEVT_BUTTON, &TrackerDialog::OnButtonClose, this, XRCID("tracker_button_close"));
+    SetEscapeId(XRCID("tracker_button_close"));
     Bind(wxEVT_BUTTON, &TrackerDialog::OnButtonOrder, this, XRCID("tracker_button_order"));
     Bind(wxEVT_CHOICE, &TrackerDialog::OnChangeNode, this, XRCID("tracker_node"));
     Bind(wxEVT_CHOICE, &TrackerDialog::OnChangeView, this, XRCID("tracker_view"));
@@ -138,7 +139,7 @@ TrackerDialog::TrackerDialog(TavorinStudio* mainFrame) : m_mainFrame(mainFrame)
     zoom->SetValue(static_cast<int>(settings.trackerZoom));
     Move(settings.trackerX, settings.trackerY);
     SetSize(TavorinStudio::myFromDIP(this, wxSize(settings.trackerWidth, settings.trackerHeight)));
-    FitOnDisplay(this);
+    GrowToBestSize(this);
     Layout();
     InitializeTooltips();
 }
@@ -190,6 +191,9 @@ void TrackerDialog::Init()
         UpdateNodeID(static_cast<int>(node));
     }
     UpdateSettings();
+    // The view is made only on show, and it asks for room of its own.
+    Layout();
+    GrowToBestSize(this);
 }
 
 void TrackerDialog::CreateView(wxWindow* panel)
@@ -207,6 +211,8 @@ void TrackerDialog::CreateView(wxWindow* panel)
         return;
     }
     m_glPane = new BasicGLPane(panel, attributes);
+    // The view has no size of its own; this much shows a body or a model.
+    m_glPane->SetMinSize(TavorinStudio::myFromDIP(this, wxSize(320, 240)));
     if (panel->GetSizer() == nullptr) {
         panel->SetSizer(new wxBoxSizer(wxVERTICAL));
     }

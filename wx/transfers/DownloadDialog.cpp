@@ -96,6 +96,7 @@ DownloadDialog::DownloadDialog(TavorinStudio* mainFrame) : m_mainFrame(mainFrame
     Bind(wxEVT_CLOSE_WINDOW, &DownloadDialog::OnClose, this);
     Bind(wxEVT_TIMER, &DownloadDialog::OnListRequestTimer, this, m_listRequestTimer.GetId());
     Bind(wxEVT_BUTTON, &DownloadDialog::OnButtonClose, this, XRCID("import_button_close"));
+    SetEscapeId(XRCID("import_button_close"));
     Bind(wxEVT_BUTTON, &DownloadDialog::OnButtonDownloadStart, this, XRCID("import_down_start"));
     Bind(wxEVT_BUTTON, &DownloadDialog::OnButtonDownloadStop, this, XRCID("import_down_stop"));
     Bind(wxEVT_BUTTON, &DownloadDialog::OnButtonFormat, this, XRCID("import_down_format"));

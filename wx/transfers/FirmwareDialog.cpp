@@ -98,6 +98,7 @@ FirmwareDialog::FirmwareDialog(TavorinStudio* mainFrame) : m_mainFrame(mainFrame
     Bind(wxEVT_BUTTON, &FirmwareDialog::OnButtonRefresh, this, XRCID("firmware_refresh_button"));
     Bind(wxEVT_BUTTON, &FirmwareDialog::OnButtonReprogram, this, XRCID("firmware_reprogram_button"));
     Bind(wxEVT_BUTTON, &FirmwareDialog::OnButtonClose, this, XRCID("firmware_close_button"));
+    SetEscapeId(XRCID("firmware_close_button"));
     Bind(wxEVT_CHECKBOX, &FirmwareDialog::OnResetDefaultsCheckbox, this, XRCID(kResetBox));
     Bind(wxEVT_CHECKBOX, &FirmwareDialog::OnValidateEnable, this, XRCID(kValidateEnable));
     for (const char* name : {kValidateFwID, kValidateHwID, kValidateHwRev}) {
@@ -429,7 +430,19 @@ void FirmwareDialog::ValidateFile(FirmwareDeviceInfo& record)
         MakeSettings(boxes, false, record.fwuPath, GetIndexesFromList(record));
     const std::wstring portName = port.ToStdWstring();
     const std::uint32_t addressingID = record.addrID;
-    CallAfter([portName, addressingID, settings] { GetGuiLibrary().FirmwareValidate(portName, addressingID, settings); });
+    // A show selects and refreshes at once, and the library refuses a second
+    // validation while one runs: requests of one moment go out as one, the last.
+    const bool queued = static_cast<bool>(m_pendingValidation);
+    m_pendingValidation = [portName, addressingID, settings] {
+        GetGuiLibrary().FirmwareValidate(portName, addressingID, settings);
+    };
+    if (!queued) {
+        CallAfter([this] {
+            const std::function<void()> validation = std::move(m_pendingValidation);
+            m_pendingValidation = nullptr;
+            validation();
+        });
+    }
 }
 
 void FirmwareDialog::OnButtonReprogram(wxCommandEvent&)

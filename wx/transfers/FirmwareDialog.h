@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -49,6 +50,8 @@ public:
     FirmwareDeviceInfo& GetDevice(std::uint32_t addressingID);
     void UpdatePageTitle(const FirmwareDeviceInfo& record);
     void RefreshDevices(bool force);
+    // Widens the device tree to its widest row, growing the window as needed.
+    void ShowWholeTree();
     void CreateImageList();
 
     // ---- File side ----
@@ -92,6 +95,9 @@ public:
 
 private:
     void ReportUnavailable(const char* handler) const;
+    // The node's record (or, below 1, every record on the port) brought up
+    // to date without a rebuild; false when the port is not one to list.
+    bool UpdateRecords(const wxString& port, int node, bool removed);
     // Queues ValidateFile of the record selected when the call runs.
     void QueueValidation();
     // A device's identity answer arrived: its record takes the name the main window now knows.
@@ -103,6 +109,8 @@ private:
     MyTreeCtrl* m_tree = nullptr;
     std::vector<wxBitmapBundle> m_treeImages;
     bool m_firstShow = true;
+    // The library's validation waiting on the event loop; empty when none.
+    std::function<void()> m_pendingValidation;
     bool m_warnValidateOff = true;
     FirmwareDeviceInfo m_noDevice;
     std::vector<FirmwareDeviceInfo> m_devices;

@@ -2,10 +2,15 @@
 // window's node and connection events, the rebuild, the selection and the
 // page title.
 #include <algorithm>
+#include <map>
+#include <set>
+#include <utility>
+#include <vector>
 
 #include <wx/stattext.h>
 
 #include "data/DeviceInfo.h"
+#include "wx/app/WindowPlacement.h"
 #include "wx/devices/ConnectionRules.h"
 #include "wx/frame/TavorinStudio.h"
 #include "wx/settings/TavorinStudioConfig.h"
@@ -117,9 +122,16 @@ void FirmwareDialog::OnNodeSelect(wxTreeEvent&) { ValidateFile(GetDevice(0)); }
 
 void FirmwareDialog::OnNodeUpdate(const wxString& port, int node, bool removed)
 {
+    if (UpdateRecords(port, node, removed)) {
+        RefreshDevices(false);
+    }
+}
+
+bool FirmwareDialog::UpdateRecords(const wxString& port, int node, bool removed)
+{
     const auto& portStates = m_mainFrame->GetConfig().portStates;
     if (port.empty() || connection_rules::IsReplaySource(port) || portStates.find(port) == portStates.end()) {
-        return;
+        return false;
     }
     if (node >= 1) {
         const auto addressingID = static_cast<std::uint32_t>(node);
@@ -162,7 +174,7 @@ void FirmwareDialog::OnNodeUpdate(const wxString& port, int node, bool removed)
             }
         }
     }
-    RefreshDevices(false);
+    return true;
 }
 
 void FirmwareDialog::OnSerialUpdate(const wxString& port, bool connected, bool, bool statusChanged)
@@ -212,19 +224,32 @@ void FirmwareDialog::RefreshDevices(bool force)
     if (!root.IsOk()) {
         root = m_tree->AddRoot("Root", -1, -1, new NodeTreeItem(0, 0, false));
     }
+    // The items found once, so that each record costs a look-up, not a walk.
+    std::map<wxString, wxTreeItemId> portItems;
+    std::map<std::pair<wxString, std::uint32_t>, wxTreeItemId> deviceItems;
+    wxTreeItemIdValue portCookie;
+    for (wxTreeItemId portItem = m_tree->GetFirstChild(root, portCookie); portItem.IsOk();
+         portItem = m_tree->GetNextChild(root, portCookie)) {
+        const wxString port = m_tree->GetItemText(portItem);
+        portItems.emplace(port, portItem);
+        wxTreeItemIdValue deviceCookie;
+        for (wxTreeItemId deviceItem = m_tree->GetFirstChild(portItem, deviceCookie); deviceItem.IsOk();
+             deviceItem = m_tree->GetNextChild(portItem, deviceCookie)) {
+            if (const auto* data = dynamic_cast<const NodeTreeItem*>(m_tree->GetItemData(deviceItem))) {
+                deviceItems.emplace(std::make_pair(port, data->addrID), deviceItem);
+            }
+        }
+    }
     const bool novice = m_mainFrame->GetUserMode() < kTreeExpertMode;
     wxTreeItemId newSelection;
     std::int64_t newAddrID = -1;
+    std::set<wxTreeItemId::Type> touchedPorts;
     for (const FirmwareDeviceInfo& record : m_devices) {
         for (const FirmwareDeviceInfo::FirmwarePortInfo& entry : record.ports) {
             if (novice && record.isGateway && entry.connection == tavorin::DEVICE_CONNECTION_ROUTED) {
                 continue;
             }
-            wxTreeItemIdValue cookie;
-            wxTreeItemId portItem = m_tree->GetFirstChild(root, cookie);
-            while (portItem.IsOk() && m_tree->GetItemText(portItem) != entry.port) {
-                portItem = m_tree->GetNextChild(root, cookie);
-            }
+            wxTreeItemId& portItem = portItems[entry.port];
             if (!portItem.IsOk()) {
                 portItem = m_tree->AppendItem(
                     root, entry.port, -1, -1,
@@ -232,14 +257,7 @@ void FirmwareDialog::RefreshDevices(bool force)
                 m_tree->SetItemBold(portItem);
             }
             m_tree->SetItemImage(portItem, entry.connected ? kPortConnected : kPortDisconnected);
-            wxTreeItemId deviceItem = m_tree->GetFirstChild(portItem, cookie);
-            while (deviceItem.IsOk()) {
-                const auto* data = dynamic_cast<const NodeTreeItem*>(m_tree->GetItemData(deviceItem));
-                if (data != nullptr && data->addrID == record.addrID) {
-                    break;
-                }
-                deviceItem = m_tree->GetNextChild(portItem, cookie);
-            }
+            wxTreeItemId& deviceItem = deviceItems[std::make_pair(entry.port, record.addrID)];
             if (!deviceItem.IsOk()) {
                 deviceItem = m_tree->AppendItem(portItem, record.label);
             }
@@ -254,8 +272,13 @@ void FirmwareDialog::RefreshDevices(bool force)
                 newSelection = deviceItem;
                 newAddrID = record.addrID;
             }
-            m_tree->SortChildren(portItem);
+            touchedPorts.insert(portItem.GetID());
         }
+    }
+    for (const wxTreeItemId::Type portItem : touchedPorts) {
+        m_tree->SortChildren(wxTreeItemId(portItem));
+    }
+    if (!m_devices.empty()) {
         m_tree->SortChildren(root);
     }
     m_tree->ExpandAll();
@@ -263,10 +286,42 @@ void FirmwareDialog::RefreshDevices(bool force)
         m_tree->SelectItem(newSelection);
     }
     m_tree->Thaw();
+    ShowWholeTree();
     UpdatePageTitle(GetDevice(0));
     UpdateControlsState();
     if (IsShown() && (newAddrID != previousAddrID || force)) {
         ValidateFile(GetDevice(0));
+    }
+}
+
+void FirmwareDialog::ShowWholeTree()
+{
+    // The tree asks for no width of its own, so its rows are measured.
+    int widest = 0;
+    const wxTreeItemId root = m_tree->GetRootItem();
+    wxTreeItemIdValue portCookie;
+    for (wxTreeItemId port = root.IsOk() ? m_tree->GetFirstChild(root, portCookie) : wxTreeItemId(); port.IsOk();
+         port = m_tree->GetNextChild(root, portCookie)) {
+        std::vector<wxTreeItemId> rows{port};
+        wxTreeItemIdValue deviceCookie;
+        for (wxTreeItemId device = m_tree->GetFirstChild(port, deviceCookie); device.IsOk();
+             device = m_tree->GetNextChild(port, deviceCookie)) {
+            rows.push_back(device);
+        }
+        for (const wxTreeItemId& item : rows) {
+            wxRect row;
+            if (m_tree->GetBoundingRect(item, row, true)) {
+                widest = std::max(widest, m_tree->CalcUnscrolledPosition(row.GetBottomRight()).x + 1);
+            }
+        }
+    }
+    const wxSize least = m_tree->GetMinSize();
+    const int wanted = widest + m_tree->GetSize().x - m_tree->GetClientSize().x + m_tree->GetCharWidth();
+    if (widest > m_tree->GetClientSize().x && wanted > least.x) {
+        m_tree->SetMinSize(wxSize(wanted, least.y));
+        Layout();
+        GrowToBestSize(this);
+        Layout();
     }
 }
 
@@ -280,10 +335,16 @@ void FirmwareDialog::OnButtonRefresh(wxCommandEvent&)
     }
     FirmwareDeviceInfo fileOnly;
     ValidateFile(fileOnly);
+    // One rebuild after all records: a rebuild per node made the refresh
+    // grow with the square of the nodes.
+    bool listed = false;
     for (const auto& [port, addressingIDs] : m_mainFrame->GetAddrIDs()) {
         for (const unsigned addressingID : addressingIDs) {
-            OnNodeUpdate(port, static_cast<int>(addressingID), false);
+            listed = UpdateRecords(port, static_cast<int>(addressingID), false) || listed;
         }
+    }
+    if (listed) {
+        RefreshDevices(false);
     }
 }
 

@@ -41,6 +41,7 @@ const LabelText kLabels[] = {
 };
 constexpr std::size_t kProgressLines = 3;
 constexpr std::uint32_t kFirmwareResetReport = 17;
+constexpr std::uint32_t kFirmwareUpdateReport = 15;
 
 // User modes below it are the default (novice) mode.
 constexpr int kFirmwareExpertMode = 2;
@@ -219,7 +220,9 @@ void FirmwareDialog::ShowDeviceInfo(FirmwareDeviceInfo& record, bool force)
         return;
     }
     const std::size_t firstProgress = labels.size() - kProgressLines;
-    const bool changed = record.progressType != record.lastProgressType;
+    // The update's "OK" follows its countdown and cleared the restarted device's former identity.
+    const bool updated = record.progressType == kFirmwareUpdateReport && record.reprogramText == "OK";
+    const bool changed = record.progressType != record.lastProgressType || updated;
     if (changed || force) {
         resetBox->SetValue(record.resetDefaults);
         for (std::size_t i = 0; i < firstProgress; ++i) {

@@ -102,6 +102,7 @@ LoggingDialog::LoggingDialog(TavorinStudio* mainFrame) : m_mainFrame(mainFrame)
 
     Bind(wxEVT_SHOW, &LoggingDialog::OnShow, this);
     Bind(wxEVT_BUTTON, &LoggingDialog::OnButtonClose, this, XRCID("config_logging_close"));
+    SetEscapeId(XRCID("config_logging_close"));
     Bind(wxEVT_BUTTON, &LoggingDialog::OnButtonSelectFile, this, XRCID("config_logging_file_filename_button"));
     Bind(wxEVT_BUTTON, &LoggingDialog::OnButtonExportSettings, this, XRCID("config_logging_file_convert_settings"));
     Bind(wxEVT_CHECKBOX, &LoggingDialog::OnCheckUseFileTimer, this, XRCID("config_logging_file_use_timer"));

@@ -31,6 +31,8 @@ enum LoggingUpdateType : std::uint32_t {
     LOGGING_UPDATE_CONNECTION_GONE = 1,
     LOGGING_UPDATE_TIMER = 2,
     LOGGING_UPDATE_STORE_SETTINGS = 3,
+    // The library stopped the recording itself; the connection's line says why.
+    LOGGING_UPDATE_WRITE_FAILED = 4,
 };
 
 class LoggingDialog : public wxDialog {

@@ -110,6 +110,13 @@ bool LoggingDialog::SetLogging(const wxString& port, bool start, LoggingUpdateTy
             fileToProcess = file->second;
         }
         result = true;
+    } else if (why == LOGGING_UPDATE_WRITE_FAILED) {
+        m_writerSettings.erase(port);
+        m_fileTimer.erase(port);
+        m_mainFrame->StopLoggingTimer(port, true);
+        // An incomplete file gets no follow-up jobs.
+        m_logFile.erase(port);
+        result = true;
     } else if (why == LOGGING_UPDATE_STORE_SETTINGS || !IsPortOpen(port)) {
         StoreLoggingSettings();
     } else if (!start || PassesStartChecks(port)) {

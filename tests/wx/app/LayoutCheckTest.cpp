@@ -1,17 +1,26 @@
 // The layouts of the built resource archive against the names, classes and
 // menu item kinds the program looks up. One row per control; every GUI item
 // adds the rows of the layouts it needs (and a kind of row when it needs one
-// the checker lacks).
+// the checker lacks). Then the windows as they open: every control of every
+// page lies where the user can see it, whole.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
+#include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include <wx/app.h>
 #include <wx/arrstr.h>
 #include <wx/bookctrl.h>
+#include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/collpane.h>
+#include <wx/combobox.h>
 #include <wx/ctrlsub.h>
 #include <wx/dialog.h>
 #include <wx/filename.h>
@@ -23,12 +32,24 @@
 #include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/radiobut.h>
+#include <wx/scrolwin.h>
 #include <wx/simplebook.h>
 #include <wx/sizer.h>
+#include <wx/spinctrl.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
 #include <wx/xml/xml.h>
 #include <wx/xrc/xmlres.h>
 
+#include "wx/devices/ConnectionDialog.h"
+#include "wx/devices/NodeConfirm.h"
+#include "wx/sensors/SensorSettingsBase.h"
 #include "wx/support/BuildPaths.h"
+#include "wx/support/DialogTestKit.h"
+#include "wx/support/MainFrameFixture.h"
+#include "wx/tracking/StatusDialog.h"
+#include "wx/tracking/TrackerDialog.h"
+#include "wx/transfers/LoggingDialog.h"
 
 namespace {
 
@@ -45,7 +66,7 @@ struct LayoutRow {
     // book), "topsizer" (sits directly in its top-level window's sizer, not
     // in one nested in it), "3state" (a three-state check box), "group" (a
     // radio button that starts a group), "insizer" (sits in a sizer), "report" (a list
-    // in report view), "range N" (a gauge's range).
+    // in report view), "range N" (a gauge's range), "label TEXT" (the label it shows).
     const char* kind;
 };
 
@@ -332,8 +353,8 @@ const LayoutRow kRows[] = {
     {"ConfigNovice.xrc", "SensorSettingsNovice", "sensor_settings_novice_request_all", "wxButton", ""},
     {"ConfigNovice.xrc", "SensorSettingsNovice", "sensor_settings_novice_close", "wxButton", ""},
     {"ConfigNovice.xrc", "SensorSettingsNovice", "sensor_settings_novice_request", "wxBitmapButton", ""},
-    {"ConfigNovice.xrc", "SensorSettingsNovice", "sensor_settings_novice_restore", "wxBitmapButton", ""},
-    {"ConfigNovice.xrc", "SensorSettingsNovice", "sensor_settings_novice_restore_all", "wxBitmapButton", ""},
+    {"ConfigNovice.xrc", "SensorSettingsNovice", "sensor_settings_novice_restore", "wxButton", "label Restore"},
+    {"ConfigNovice.xrc", "SensorSettingsNovice", "sensor_settings_novice_restore_all", "wxButton", "label Restore all"},
     {"ConfigNovice.xrc", "SensorSettingsNovice", "sensor_settings_novice_store_all", "wxBitmapButton", ""},
     {"ConfigNovice.xrc", "EmptyPanel", "EmptyPanel", "wxPanel", ""},
     {"ConfigNovice.xrc", "GlobalPanel", "sensor_settings_novice_global_enable_transmit", "wxCheckBox", ""},
@@ -466,6 +487,7 @@ const LayoutRow kRows[] = {
     {"ConfigNovice.xrc", "AnalogPanel", "sensor_settings_novice_analog_adc_adjust_scaling", "wxCheckBox", "3state"},
     {"ConfigNovice.xrc", "AnalogPanel", "sensor_settings_novice_analog_adc_adjust_offset", "wxCheckBox", "3state"},
     {"ConfigNovice.xrc", "AnalogPanel", "sensor_settings_novice_analog_adc_sampling_rate", "wxComboBox", ""},
+    {"ConfigNovice.xrc", "AnalogPanel", "sensor_settings_novice_analog_adc_sampling_rate_text", "wxStaticText", "label Sampling rate:"},
     {"ConfigNovice.xrc", "AnalogPanel", "sensor_settings_novice_analog_adc_scaling_X", "wxComboBox", ""},
     {"ConfigNovice.xrc", "AnalogPanel", "sensor_settings_novice_analog_adc_offset_X", "wxComboBox", ""},
     {"ConfigNovice.xrc", "AnalogPanel", "sensor_settings_novice_analog_sensor_capacity", "wxComboBox", ""},
@@ -561,6 +583,16 @@ const LayoutRow kRows[] = {
     {"TavorinStudioExpert.xrc", "Service", "device_info_clear", "wxButton", ""},
     {"TavorinStudioExpert.xrc", "Service", "device_info_close", "wxButton", ""},
     {"TavorinStudioExpert.xrc", "Service", "device_info_response_text", "wxTextCtrl", ""},
+    // The flash upload dialog.
+    {"TavorinStudioExpert.xrc", "Upload", "Upload", "wxDialog", ""},
+    {"TavorinStudioExpert.xrc", "Upload", "flash_upload_node", "wxChoice", ""},
+    {"TavorinStudioExpert.xrc", "Upload", "flash_upload_flashname", "wxTextCtrl", ""},
+    {"TavorinStudioExpert.xrc", "Upload", "flash_upload_file_source", "wxTextCtrl", ""},
+    {"TavorinStudioExpert.xrc", "Upload", "flash_upload_file_button", "wxButton", ""},
+    {"TavorinStudioExpert.xrc", "Upload", "flash_upload_start", "wxButton", ""},
+    {"TavorinStudioExpert.xrc", "Upload", "flash_upload_stop", "wxButton", ""},
+    {"TavorinStudioExpert.xrc", "Upload", "flash_upload_close", "wxButton", ""},
+    {"TavorinStudioExpert.xrc", "Upload", "flash_upload_progress", "wxGauge", "range 100"},
     // The TCP forwarding dialog.
     {"TavorinStudio.xrc", "SocketDialog", "SocketDialog", "wxDialog", ""},
     {"TavorinStudio.xrc", "SocketDialog", "socket_client_server", "wxRadioBox", "items Client|Server"},
@@ -1406,6 +1438,9 @@ wxString CheckWindowKind(const wxString& name, const wxString& kind, wxWindow& c
         auto* gauge = dynamic_cast<wxGauge*>(&control);
         return gauge != nullptr && wxString::Format("%d", gauge->GetRange()) == value ? "" : name + " has another range";
     }
+    if (kind.StartsWith("label ")) {
+        return control.GetLabel() == value ? "" : name + " reads " + control.GetLabel();
+    }
     return kind.empty() ? "" : "unknown row kind " + kind;
 }
 
@@ -1475,3 +1510,248 @@ TEST(Layouts, EveryNamedControlHasItsClassAndKind)
 }
 
 }  // namespace
+
+// ---- What a window shows at the size it opens at ----
+
+namespace studio::test {
+namespace {
+
+// Controls that draw nothing useful below the height they ask for.
+bool NeedsItsHeight(const wxWindow& control)
+{
+    if (const auto* text = dynamic_cast<const wxTextCtrl*>(&control)) {
+        return !text->IsMultiLine();
+    }
+    return dynamic_cast<const wxChoice*>(&control) != nullptr || dynamic_cast<const wxComboBox*>(&control) != nullptr ||
+           dynamic_cast<const wxSpinCtrl*>(&control) != nullptr ||
+           dynamic_cast<const wxAnyButton*>(&control) != nullptr || dynamic_cast<const wxCheckBox*>(&control) != nullptr ||
+           dynamic_cast<const wxRadioButton*>(&control) != nullptr;
+}
+
+wxString Placed(const wxWindow& control, const wxRect& rect)
+{
+    const wxString name = control.GetName() + " (" + control.GetClassInfo()->GetClassName() + ")";
+    return wxString::Format("%s at %d,%d size %dx%d", name, rect.x, rect.y, rect.width, rect.height);
+}
+
+// The first shown control of `window` that lies outside what its parent shows
+// (its client area, or the whole area of a parent that scrolls) or that is
+// squeezed below the size it needs; empty when every control shows whole.
+wxString FirstHiddenControl(wxWindow& window)
+{
+    // The toolkit keeps a closed pane's content shown, out of sight.
+    if (auto* pane = dynamic_cast<wxCollapsiblePane*>(&window); pane != nullptr && pane->IsCollapsed()) {
+        return "";
+    }
+    for (wxWindow* child : window.GetChildren()) {
+        if (!child->IsShown() || child->IsTopLevel()) {
+            continue;
+        }
+        wxRect rect = child->GetRect();
+        wxSize area = window.GetClientSize();
+        if (auto* scrolled = dynamic_cast<wxScrollHelper*>(&window)) {
+            rect.SetPosition(scrolled->CalcUnscrolledPosition(rect.GetPosition()));
+            area.IncTo(window.GetVirtualSize());
+        }
+        if (!wxRect(area).Contains(rect)) {
+            return Placed(*child, rect) + wxString::Format(" lies outside %dx%d of ", area.x, area.y) +
+                   window.GetName();
+        }
+        const wxSize least = child->GetEffectiveMinSize();
+        if (NeedsItsHeight(*child) && rect.height < least.y) {
+            return Placed(*child, rect) + wxString::Format(" is squeezed below its height %d", least.y);
+        }
+        // The toolkit draws a spin control's buttons only at its natural width.
+        if (dynamic_cast<wxSpinCtrl*>(child) != nullptr && rect.width < child->GetBestSize().x) {
+            return Placed(*child, rect) + wxString::Format(" is narrower than its %d", child->GetBestSize().x);
+        }
+        if (const wxString inner = FirstHiddenControl(*child); !inner.empty()) {
+            return inner;
+        }
+    }
+    return "";
+}
+
+// A label of `text` cut short.
+wxString CutLabel(wxWindow& window)
+{
+    for (wxWindow* child : window.GetChildren()) {
+        auto* label = dynamic_cast<wxStaticText*>(child);
+        if (label != nullptr && label->IsShown() && label->GetSize().x < label->GetBestSize().x) {
+            return label->GetLabel() + wxString::Format(" is %d wide of %d", label->GetSize().x, label->GetBestSize().x);
+        }
+        if (const wxString inner = CutLabel(*child); !inner.empty()) {
+            return inner;
+        }
+    }
+    return "";
+}
+
+wxString ShotName(wxString text)
+{
+    text.Replace(" ", "_");
+    text.Replace("(", "");
+    text.Replace(")", "");
+    return text;
+}
+
+class DefaultSizes : public ScriptedMainFrame {
+protected:
+    // The frame's sensor dialog of the mode, shown at the size it opens at.
+    SensorConfigDialog& ShownSensorDialog(int userMode)
+    {
+        settings.userMode = static_cast<UserMode>(userMode);
+        MakeFrame();
+        frame->SetUserMode(userMode);
+        SensorConfigDialog* dialog = frame->GetSensorConfigDialog(true).get();
+        if (dialog == nullptr) {
+            throw std::runtime_error("no sensor dialog");
+        }
+        dialog->Show();
+        Pump();
+        return *dialog;
+    }
+
+    // Turns to each page as the tree does and checks that all of it can be seen.
+    void CheckEveryPage(SensorConfigDialog& dialog, const char* bookName, std::initializer_list<const char*> labels,
+                        const wxString& shotPrefix)
+    {
+        auto* book = dynamic_cast<wxBookCtrlBase*>(dialog.FindWindow(wxXmlResource::GetXRCID(bookName)));
+        if (book == nullptr) {
+            book = dynamic_cast<wxBookCtrlBase*>(dialog.FindWindow(bookName));
+        }
+        ASSERT_NE(book, nullptr);
+        for (const char* label : labels) {
+            dialog.SelectPanel(label, wxEmptyString, false);
+            dialog.Layout();
+            if (wxWindow* page = book->GetCurrentPage()) {
+                page->Layout();
+            }
+            Pump();
+            EXPECT_EQ(FirstHiddenControl(dialog).ToStdString(), "") << label << " at " << dialog.GetSize().x << "x"
+                                                      << dialog.GetSize().y;
+            SaveScreenshot(&dialog, shotPrefix + ShotName(label));
+        }
+    }
+};
+
+TEST_F(DefaultSizes, EveryNoviceSensorPageCanBeSeenWhole)
+{
+    SensorConfigDialog& dialog = ShownSensorDialog(0);
+    CheckEveryPage(dialog, "sensor_settings_novice_sensors",
+                   {"Global", "Accelerometer", "Compass", "Gyroscope", "Barometer", "Temperature",
+                    "Analog Inputs (All)", "IEPE Voltage", "IMA", "RTC", "GNSS", "Status", "Sampling Channels",
+                    "vyraDAQ", "Sensor Excitation", "Unknown 1"},
+                   "default_size_novice_");
+    dialog.SetSize(TavorinStudio::myFromDIP(&dialog, wxSize(936, 501)));
+    CheckEveryPage(dialog, "sensor_settings_novice_sensors", {"Analog Inputs (All)"}, "936x501_novice_");
+}
+
+// The expert's pages, each with the controls of its record and several
+// taller than the page area: they scroll at the opening size and at the
+// size the user had before the pages scrolled.
+TEST_F(DefaultSizes, EveryExpertSensorPageCanBeSeenWhole)
+{
+    const std::initializer_list<const char*> pages = {
+        "Global", "Radio", "Accelerometer", "Compass", "Gyroscope", "Analog Inputs (All)", "IEPE Voltage",
+        "Flash Logging", "RTC", "IMA", "Correlation", "ADC", "Status", "Barometer", "Temperature",
+        "Custom Channels", "GNSS", "vyraDAQ", "Power Management", "Scheduler", "Time of Flight",
+        "Unknown Single 1"};
+    // As in the program's expert mode: the expert pages loaded instead of the
+    // beginner's, which bear the same names.
+    struct ExpertLayout {
+        const wxString file = studio::test::SourcePath("/resources/ConfigExpert.xrc");
+        ExpertLayout()
+        {
+            while (wxXmlResource::Get()->Unload(kNoviceLayout)) {
+            }
+            wxXmlResource::Get()->Load(file);
+        }
+        ~ExpertLayout()
+        {
+            wxXmlResource::Get()->Unload(file);
+            wxXmlResource::Get()->Load(kNoviceLayout);
+        }
+    } expertLayout;
+    SensorConfigDialog& dialog = ShownSensorDialog(2);
+    CheckEveryPage(dialog, "sensor_settings_sensors", pages, "default_size_expert_");
+    dialog.SetSize(TavorinStudio::myFromDIP(&dialog, wxSize(936, 501)));
+    CheckEveryPage(dialog, "sensor_settings_sensors", pages, "936x501_expert_");
+}
+
+TEST_F(DefaultSizes, BothLoggingPagesShowTheirSpinControlsWhole)
+{
+    MakeFrame();
+    LoggingDialog* dialog = frame->GetLoggingDialog(true).get();
+    ASSERT_NE(dialog, nullptr);
+    dialog->Show();
+    Pump();
+    auto* book = dynamic_cast<wxBookCtrlBase*>(dialog->FindWindow("config_logging_book"));
+    ASSERT_NE(book, nullptr);
+    for (std::size_t page = 0; page < book->GetPageCount(); ++page) {
+        book->ChangeSelection(page);
+        dialog->Layout();
+        Pump();
+        EXPECT_EQ(FirstHiddenControl(*dialog).ToStdString(), "") << "page " << page;
+        SaveScreenshot(dialog, wxString::Format("default_size_logging_page%zu", page));
+    }
+}
+
+TEST_F(DefaultSizes, OpeningTheConnectionSettingsKeepsRowsOfThePortList)
+{
+    MakeFrame();
+    ConnectionDialog* dialog = frame->GetConnectionDialog(true).get();
+    ASSERT_NE(dialog, nullptr);
+    dialog->Show();
+    Pump();
+    auto* pane = dynamic_cast<wxCollapsiblePane*>(dialog->FindWindow("config_serial_advanced_collapse"));
+    ASSERT_NE(pane, nullptr);
+    pane->Collapse(false);
+    wxCollapsiblePaneEvent opened(pane, pane->GetId(), false);
+    pane->ProcessWindowEvent(opened);
+    Pump();
+    wxWindow* list = dialog->FindWindow("config_serial_list_panel");
+    ASSERT_NE(list, nullptr);
+    EXPECT_GE(list->GetSize().y, 6 * list->GetCharHeight());
+    EXPECT_EQ(FirstHiddenControl(*dialog).ToStdString(), "");
+    SaveScreenshot(dialog, "default_size_connections_settings_open");
+}
+
+TEST_F(DefaultSizes, ToolWindowsOpenAtLeastAtTheirBestSize)
+{
+    MakeFrame();
+    frame->SetUserMode(2);
+    const std::pair<const char*, std::function<wxDialog*()>> windows[] = {
+        {"tracker", [this] { return frame->GetTrackerDialog(true).get(); }},
+        {"status", [this] { return frame->GetStatusDialog(true).get(); }},
+    };
+    for (const auto& [name, make] : windows) {
+        wxDialog* window = make();
+        ASSERT_NE(window, nullptr) << name;
+        window->Show();
+        Pump();
+        const wxSize size = window->GetSize();
+        const wxSize best = window->GetBestSize();
+        EXPECT_TRUE(size.x >= best.x && size.y >= best.y)
+            << name << " opens at " << size.x << "x" << size.y << " below " << best.x << "x" << best.y;
+        EXPECT_EQ(FirstHiddenControl(*window).ToStdString(), "") << name;
+        SaveScreenshot(window, wxString("default_size_") + name);
+        window->Hide();
+    }
+}
+
+TEST_F(DefaultSizes, TheNodeConfirmationShowsItsWholeQuestion)
+{
+    MakeFrame();
+    NodeConfirm* confirm = frame->GetNodeConfirmDialog(true).get();
+    ASSERT_NE(confirm, nullptr);
+    confirm->SetConfirmAction(NODE_CONFIRM_RESTORE);
+    confirm->Show();
+    Pump();
+    EXPECT_EQ(CutLabel(*confirm).ToStdString(), "");
+    EXPECT_EQ(FirstHiddenControl(*confirm).ToStdString(), "");
+    SaveScreenshot(confirm, "default_size_node_confirm");
+}
+
+}  // namespace
+}  // namespace studio::test

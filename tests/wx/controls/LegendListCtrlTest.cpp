@@ -127,6 +127,20 @@ TEST_F(Legend, ColumnsFollowTheSettingsAndTheNodeIdColumnStays)
     EXPECT_EQ(legend->GetImageCount(), 27u);
 }
 
+TEST_F(Legend, EveryColumnIsWideEnoughForItsWholeTitle)
+{
+    settings.legendShowCol = 63;
+    Make();
+    const std::vector<wxString> titles = Headers();
+    for (int column = 0; column < legend->GetColumnCount(); ++column) {
+        // The title and room for the sort mark beside it.
+        EXPECT_GE(legend->GetColumnWidth(column),
+                  legend->GetTextExtent(titles[static_cast<std::size_t>(column)]).GetWidth() +
+                      2 * legend->GetCharWidth())
+            << titles[static_cast<std::size_t>(column)];
+    }
+}
+
 TEST_F(Legend, ColumnsHiddenInTheSettingsAreNotCreated)
 {
     settings.legendShowCol = 0b110100;  // bit 0 comes back on

@@ -2,9 +2,11 @@
 // display.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <limits>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "wx/controls/PlotBounds.h"
@@ -300,6 +302,102 @@ TEST(DecimateAscending, EqualsThePointByPointResult)
         }
     }
 }
+
+// Every point of a series in device pixels, a NaN (or a run of them) as one
+// gap marker: the line the series would show without decimation.
+std::vector<DevicePoint> AllPoints(const AscendingCase& c)
+{
+    std::vector<DevicePoint> points;
+    for (std::size_t index = 0; index < c.xs.size(); ++index) {
+        if (std::isnan(c.xs[index]) || std::isnan(c.ys[index])) {
+            if (!points.empty() && !plot::IsGap(points.back())) {
+                points.push_back(DevicePoint{plot::kGapX, 0});
+            }
+            continue;
+        }
+        points.push_back(DevicePoint{c.transform.Column(c.xs[index]), c.transform.Row(c.ys[index])});
+    }
+    return points;
+}
+
+TEST(LineSpans, TheDecimatedPointsLightThePixelsOfAllPoints)
+{
+    std::size_t compared = 0;
+    for (const AscendingCase& c : AscendingCases()) {
+        if (c.transform.scaleX < 0) {
+            continue;
+        }
+        SCOPED_TRACE(c.name);
+        const std::vector<DevicePoint> all = AllPoints(c);
+        // Compared from the column after the first point inside the area,
+        // where the decimated line no longer starts at the interpolated edge,
+        // up to the right limit, past which the decimation stops reading.
+        int firstInside = c.columns.right;
+        for (const DevicePoint& point : all) {
+            if (!plot::IsGap(point) && point.x >= c.columns.left) {
+                firstInside = point.x;
+                break;
+            }
+        }
+        const plot::DeviceArea area{firstInside + 1, -100000, c.columns.right + 1, 100000};
+        plot::Decimated decimated;
+        plot::Decimate(c.transform, c.columns, c.xs.data(), c.ys.data(), 0, c.xs.size(), c.previous, decimated,
+                       plot::XOrder::Ascending);
+        std::vector<plot::ColumnSpan> full;
+        plot::LineSpans(all, area, full);
+        std::vector<plot::ColumnSpan> reduced;
+        plot::LineSpans(decimated.points, area, reduced);
+        EXPECT_EQ(reduced, full);
+        compared += full.size();
+        // At most one span per column and run.
+        for (std::size_t index = 1; index < reduced.size(); ++index) {
+            EXPECT_FALSE(reduced[index].column == reduced[index - 1].column &&
+                         reduced[index].top <= reduced[index - 1].bottom + 1 &&
+                         reduced[index - 1].top <= reduced[index].bottom + 1)
+                << "column " << reduced[index].column;
+        }
+    }
+    EXPECT_GT(compared, 1000u);
+}
+
+struct SpanCase {
+    const char* name;
+    std::vector<DevicePoint> points;
+    std::vector<plot::ColumnSpan> spans;
+};
+
+class LineSpansOf : public testing::TestWithParam<SpanCase> {};
+
+TEST_P(LineSpansOf, LightsTheRowsTheLinePassesPerColumn)
+{
+    std::vector<plot::ColumnSpan> spans;
+    plot::LineSpans(GetParam().points, plot::DeviceArea{0, 0, 100, 100}, spans);
+    EXPECT_EQ(spans, GetParam().spans);
+}
+
+const DevicePoint kSpanGap{plot::kGapX, 0};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LineSpansOf,
+    testing::Values(
+        SpanCase{"one column, extremes and back", {{10, 5}, {10, 1}, {10, 9}, {10, 7}}, {{10, 1, 9}}},
+        SpanCase{"steep step: half the rise in each column", {{10, 5}, {11, 15}}, {{10, 5, 10}, {11, 10, 15}}},
+        SpanCase{"flat line over columns", {{10, 5}, {14, 5}},
+                 {{10, 5, 5}, {11, 5, 5}, {12, 5, 5}, {13, 5, 5}, {14, 5, 5}}},
+        SpanCase{"gentle slope", {{10, 5}, {14, 7}}, {{10, 5, 5}, {11, 5, 6}, {12, 6, 6}, {13, 6, 7}, {14, 7, 7}}},
+        SpanCase{"gap between columns cuts", {{10, 5}, {10, 8}, kSpanGap, {11, 1}, {11, 2}}, {{10, 5, 8}, {11, 1, 2}}},
+        SpanCase{"gap inside a column bridges", {{10, 5}, kSpanGap, {10, 9}, {11, 9}},
+                 {{10, 5, 9}, {11, 9, 9}}},
+        SpanCase{"lone point lights nothing", {{10, 5}, kSpanGap, {20, 5}, {20, 6}}, {{20, 5, 6}}},
+        SpanCase{"clipped to the area", {{-50, -20}, {2, 2}, {5, 2}},
+                 {{0, 1, 1}, {1, 1, 2}, {2, 2, 2}, {3, 2, 2}, {4, 2, 2}, {5, 2, 2}}}),
+    [](const testing::TestParamInfo<SpanCase>& info) {
+        std::string name = info.param.name;
+        for (char& letter : name) {
+            letter = std::isalnum(static_cast<unsigned char>(letter)) ? letter : '_';
+        }
+        return name;
+    });
 
 TEST(Dot, SquareFollowsThePenWidth)
 {

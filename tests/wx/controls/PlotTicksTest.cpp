@@ -56,6 +56,33 @@ std::vector<std::string> LabelTexts(const AxisTicks& ticks)
     return texts;
 }
 
+TEST(PlotTicks, LabelsCutByTheAreaEdgeAreLeftOut)
+{
+    // Area: columns 10..99, rows 0..49.
+    struct Case {
+        plot::AxisText label;
+        bool kept;
+    };
+    const Case cases[] = {
+        {{"0:05", 10, 20, 24, 10}, true},   // touches the left edge
+        {{"0:06", 76, 40, 24, 10}, true},   // ends on the last column and row
+        {{"0:00", 4, 20, 24, 10}, false},   // cut on the left
+        {{"0:06", 80, 20, 24, 10}, false},  // cut on the right
+        {{"-5", 40, 45, 12, 10}, false},    // cut by the bottom
+        {{"9", 40, -1, 6, 10}, false},      // cut at the top
+    };
+    for (const Case& row : cases) {
+        const std::vector<plot::AxisText> kept = plot::LabelsInside({row.label}, 10, 0, 100, 50);
+        EXPECT_EQ(kept.size(), row.kept ? 1u : 0u) << row.label.text << " at " << row.label.x << "," << row.label.y;
+    }
+    // Order and texts of the kept ones stay.
+    const std::vector<plot::AxisText> two =
+        plot::LabelsInside({{"a", 20, 0, 6, 10}, {"b", 0, 0, 6, 10}, {"c", 30, 0, 6, 10}}, 10, 0, 100, 50);
+    ASSERT_EQ(two.size(), 2u);
+    EXPECT_EQ(two[0].text, "a");
+    EXPECT_EQ(two[1].text, "c");
+}
+
 TEST(PlotTicks, LabelTextsOfEveryMode)
 {
     tavorin::test::LocalZone zone("UTC0");

@@ -147,6 +147,11 @@ TEST_F(CalibrationDialogLog, ARefusedFitIsReportedAndNotOffered)
     EXPECT_EQ(Dialog().InfoBarText(), wxString::Format("Node %u, accelerometer: no result, %s",
                                                        tavorin::test::NodeLog::kNode, wxString(r.error)));
     EXPECT_EQ(Dialog().InfoBarFlags(), wxICON_ERROR);
+    for (const char* suffix : {"scale_x", "scale_y", "scale_z", "offset_x", "offset_y", "offset_z"}) {
+        const wxString cell = Label(wxString("config_calibration_accel_") + suffix).GetLabel();
+        double shown = 0.0;
+        EXPECT_TRUE(cell.ToCDouble(&shown) && std::isfinite(shown)) << suffix << " shows " << cell;
+    }
     EXPECT_EQ(Label("config_calibration_accel_scale_x").GetLabel(), wxString::Format("%.5f", r.scaleX));
     EXPECT_FALSE(Button("config_calibration_use_result").IsEnabled());
     EXPECT_TRUE(Button("config_calibration_show_plot").IsEnabled());

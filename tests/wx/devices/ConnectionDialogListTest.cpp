@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <iostream>
 #include <string>
 
 #include <wx/button.h>
@@ -319,22 +317,6 @@ TEST_F(ConnectionList, Screenshot)
     Dialog().FitListColumns();
     const wxString path = SaveScreenshot(&Dialog(), "ConnectionDialog");
     EXPECT_TRUE(wxFileExists(path)) << path;
-}
-
-// How long one refresh of 200 detected ports takes on the shown dialog; run
-// by hand (--gtest_also_run_disabled_tests), nothing is asserted on time.
-TEST_F(ConnectionList, DISABLED_RefreshOf200Ports)
-{
-    for (int index = 0; index < 200; ++index) {
-        library->serialPorts[L"/dev/ttyUSB" + std::to_wstring(index)] = L"Tavorin Node " + std::to_wstring(index);
-    }
-    Dialog().Initialize();
-    Dialog().Show();
-    ASSERT_TRUE(PumpUntil([this] { return List().GetItemCount() == 200; }));
-    const auto start = std::chrono::steady_clock::now();
-    Dialog().UpdateSerialPorts(false);
-    const auto elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start);
-    std::cout << "refresh of 200 ports: " << elapsed.count() << " ms\n";
 }
 
 }  // namespace

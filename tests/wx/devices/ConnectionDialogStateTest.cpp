@@ -228,6 +228,22 @@ TEST_F(ConnectionStates, StatesOfAnAppliedProjectThatArePendingAreForgotten)
     EXPECT_TRUE(library->connectionUpdates.empty());
 }
 
+// Links opened before the pass (an external link, a pseudo-terminal) are no
+// detected serial ports; while the library has them they stay as they are.
+TEST_F(ConnectionStates, ThePassKeepsThePortsTheLibraryHas)
+{
+    library->serialPorts = {{L"/dev/ttyUSB0", L""}};
+    settings.portStates["external"] = PORT_OPEN;
+    settings.portStates["/dev/pts/7"] = PORT_CONNECTING;
+    settings.portStates["/dev/pts/8"] = PORT_OPEN;
+    library->existingLinks = {L"external", L"/dev/pts/7"};
+    Dialog().Initialize();
+    EXPECT_EQ(State("external"), PORT_OPEN);
+    EXPECT_EQ(State("/dev/pts/7"), PORT_CONNECTING);
+    EXPECT_EQ(State("/dev/pts/8"), PORT_NOT_CONNECTED) << "saved open, but no link";
+    EXPECT_TRUE(library->connectionUpdates.empty()) << "nothing is opened again";
+}
+
 TEST_F(ConnectionStates, TheMainFramesStartUpCallRunsThePass)
 {
     settings.portStates["/dev/ttyUSB0"] = PORT_OPEN;

@@ -293,14 +293,18 @@ TEST(ConnectionRules, StatusReportsMoveThePortState)
         int level;
         const char* line;
         bool remove;
+        bool opened;
     };
     const Case cases[] = {
-        {3, true, "opened", 2, 2, "Connected to Dev [x] [/dev/ttyUSB0].", false},
-        {0, true, "opened", 2, 2, "Connected to Dev [x] [/dev/ttyUSB0].", false},
-        {3, false, "No such file", 0, 0, "Unable to connect to Dev [x] [/dev/ttyUSB0]: No such file", true},
-        {1, false, "stopped", 0, 2, "Disconnected from Dev [x] [/dev/ttyUSB0].", true},
-        {2, false, "End of file", 0, 0, "Disconnected from Dev [x] [/dev/ttyUSB0].", true},
-        {0, false, "stopped", 0, 2, "Disconnected from Dev [x] [/dev/ttyUSB0].", true},
+        {3, true, "opened", 2, 2, "Connected to Dev [x] [/dev/ttyUSB0].", false, true},
+        {0, true, "opened", 2, 2, "Connected to Dev [x] [/dev/ttyUSB0].", false, true},
+        {3, false, "No such file", 0, 0, "Unable to connect to Dev [x] [/dev/ttyUSB0]: No such file", true, false},
+        {1, false, "stopped", 0, 2, "Disconnected from Dev [x] [/dev/ttyUSB0].", true, false},
+        {2, false, "End of file", 0, 0, "Disconnected from Dev [x] [/dev/ttyUSB0].", true, false},
+        {0, false, "stopped", 0, 2, "Disconnected from Dev [x] [/dev/ttyUSB0].", true, false},
+        // A recording that could not write ends; the link stays as it was.
+        {2, true, "Error: recording stopped: writing /tmp/a.tvlog failed", 2, 0,
+         "Recording of Dev [x] [/dev/ttyUSB0] stopped: writing /tmp/a.tvlog failed", false, false},
     };
     for (const Case& c : cases) {
         const auto outcome = connection_rules::OutcomeOfReport(c.before, c.connected, "Dev [x] [/dev/ttyUSB0]", c.text);
@@ -308,6 +312,7 @@ TEST(ConnectionRules, StatusReportsMoveThePortState)
         EXPECT_EQ(outcome.logLevel, c.level) << c.before << " " << c.text;
         EXPECT_EQ(outcome.line, c.line);
         EXPECT_EQ(outcome.removeLink, c.remove) << c.before << " " << c.text;
+        EXPECT_EQ(outcome.opened, c.opened) << c.before << " " << c.text;
     }
     EXPECT_TRUE(connection_rules::IsReplaySource("log:/tmp/a.tvlog"));
     EXPECT_FALSE(connection_rules::IsReplaySource("/dev/log:1"));

@@ -14,10 +14,14 @@
 #include "data/DeviceInfo.h"
 #include "wx/controls/LegendListCtrl.h"
 #include "wx/controls/MathPlot.h"
+#include "wx/devices/IOConfigDialog.h"
+#include "wx/devices/SchedulerDialog.h"
+#include "wx/devices/ServiceDialog.h"
 #include "wx/layouts/PreferencesDialog.h"
 #include "wx/sensors/SensorSettingsBase.h"
 #include "wx/support/MainFrameFixture.h"
 #include "wx/support/NodeIdentity.h"
+#include "wx/transfers/DownloadDialog.h"
 
 namespace {
 
@@ -169,6 +173,39 @@ TEST_F(NodeNames, ANodeWhoseLabelChangedRebuildsTheBox)
     EXPECT_EQ(Labels(), (std::vector<wxString>{"4", "9"}));
     EXPECT_EQ(ids, (std::vector<unsigned>{8, 37}));
     EXPECT_EQ(choice->GetSelection(), 0) << "node 8 stays selected";
+}
+
+// A gateway listed under a sub-address before its identity came is named in
+// the node choices of the open dialogs as soon as the identity comes.
+TEST_F(NodeNames, ASubAddressedGatewayIsNamedInTheDialogsOnceItsIdentityComes)
+{
+    frame->SetUserMode(2);
+    Select();
+    const std::pair<wxWindow*, const char*> boxes[] = {
+        {frame->GetServiceDialog(true).get(), "device_info_node"},
+        {frame->GetSchedulerDialog(true).get(), "m_choice10329"},
+        {frame->GetDownloadDialog(true).get(), "import_down_node"},
+        {frame->GetIOConfigDialog(true).get(), "ioconfig_node"},
+    };
+    const auto labels = [&] {
+        std::vector<wxString> shown;
+        for (const auto& [dialog, name] : boxes) {
+            auto* box = dialog == nullptr ? nullptr : dynamic_cast<wxChoice*>(dialog->FindWindow(name));
+            shown.push_back(box == nullptr ? wxString("no ") + name
+                                           : box->GetCount() == 1 ? box->GetString(0) : wxString("rows"));
+        }
+        return shown;
+    };
+    constexpr unsigned kGateway = 0x8001;
+    frame->UpdateNodeID(kMainFrameNodeNamesPort, kGateway, false, false);
+    Pump();
+    EXPECT_EQ(labels(), std::vector<wxString>(std::size(boxes), "0 (32769)"));
+
+    library->deviceInfos.insert_or_assign({kMainFrameNodeNamesPort.ToStdWstring(), kGateway},
+                                          Identity(kGateway, 4, 1, tavorin::DEVICE_CONNECTION_SERIAL));
+    EXPECT_TRUE(frame->AddDeviceInfo(kMainFrameNodeNamesPort, kGateway));
+    Pump();
+    EXPECT_EQ(labels(), std::vector<wxString>(std::size(boxes), "1 (Gateway)"));
 }
 
 TEST_F(NodeNames, ANodeColourComesFromItsRecordAndReachesEveryPlotAndView)

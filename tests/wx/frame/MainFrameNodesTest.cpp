@@ -266,6 +266,24 @@ TEST_F(Nodes, AChangedIdentityRecoloursAndReannouncesTheNodeAndItsNamesakes)
     EXPECT_EQ(FrameEntries(), std::vector<std::string>{"TavorinStudio::UpdateNodeID(P, 6, false, true)"});
 }
 
+// A gateway's sub-address is a part of its device: no colour of its own, but
+// the dialogs that list it learn its name when its identity comes.
+TEST_F(Nodes, AListedSubAddressIsReannouncedWithItsIdentity)
+{
+    frame->AddKnownNode("P", 0x8001);
+    CallJournal::Get().Clear();
+    library->deviceInfos.insert_or_assign({L"P", 0x8001}, Identity(0x8001, 4, 1, tavorin::DEVICE_CONNECTION_SERIAL));
+    EXPECT_TRUE(frame->AddDeviceInfo("P", 0x8001));
+    EXPECT_EQ(FrameEntries(), std::vector<std::string>{"TavorinStudio::UpdateNodeID(P, 32769, false, true)"});
+    Pump();
+    CallJournal::Get().Clear();
+
+    library->deviceInfos.insert_or_assign({L"P", 0x8002}, Identity(0x8002, 4, 1, tavorin::DEVICE_CONNECTION_SERIAL));
+    EXPECT_TRUE(frame->AddDeviceInfo("P", 0x8002));
+    EXPECT_TRUE(FrameEntries().empty()) << "an unlisted part is not made a node";
+    EXPECT_EQ(frame->GetAddrIDs("P"), std::vector<unsigned>{0x8001});
+}
+
 struct SameCase {
     const char* name;
     std::vector<tavorin::DeviceInfo> cached;

@@ -235,7 +235,7 @@ TEST_F(ClosingMainFrame, OneQuestionAndNoKeepsEverythingRunning)
 {
     OpenExpertFrame();
     library->activeDownloads[{L"/dev/ttyUSB0", 5u}] = {L"LOG0001.LOG"};
-    frame->GetUploadDialog(false)->uploadActive = true;
+    library->activeUploads[{L"/dev/ttyUSB0", 6u}] = {L"DATA.BIN"};
     answer = wxNO;
     frame->Close();
     ASSERT_EQ(questions.size(), 1u);
@@ -249,7 +249,7 @@ TEST_F(ClosingMainFrame, OneQuestionAndNoKeepsEverythingRunning)
     EXPECT_FALSE(frame->IsQuiting());
 
     library->activeDownloads.clear();
-    frame->GetUploadDialog(false)->uploadActive = false;
+    library->activeUploads.clear();
     frame->GetLoggingDialog(false)->SetLoggingState("/dev/ttyUSB0", true, false);
     frame->Close();
     ASSERT_EQ(questions.size(), 2u);

@@ -25,6 +25,18 @@
 #include "wx/devices/SocketDialog.h"
 #include "wx/frame/TavorinStudio.h"
 #include "wx/controls/StatusListCtrl.h"
+#include "wx/app/AboutDialog.h"
+#include "wx/devices/CalibrationDialog.h"
+#include "wx/devices/ConnectionDialog.h"
+#include "wx/devices/IOConfigDialog.h"
+#include "wx/devices/SchedulerDialog.h"
+#include "wx/devices/ServiceDialog.h"
+#include "wx/sensors/SensorSettingsBase.h"
+#include "wx/tracking/StatusDialog.h"
+#include "wx/tracking/TrackerDialog.h"
+#include "wx/transfers/DownloadDialog.h"
+#include "wx/transfers/FirmwareDialog.h"
+#include "wx/transfers/LoggingDialog.h"
 
 namespace fs = std::filesystem;
 
@@ -129,3 +141,64 @@ TEST_F(MainFrame, ImagesAreScaledAndKeptForTheRun)
 }
 
 }  // namespace
+
+// Escape closes each of the main window's dialogs that has a Close button,
+// as it does in other GTK programs.
+namespace studio::test {
+namespace {
+
+struct EscapeCase {
+    const char* name;
+    std::function<wxDialog*(TavorinStudio&)> make;
+    int userMode;
+};
+
+const EscapeCase kEscapeCases[] = {
+    {"connections", [](TavorinStudio& f) { return f.GetConnectionDialog(true).get(); }, 0},
+    {"novice sensor settings", [](TavorinStudio& f) { return f.GetSensorConfigDialog(true).get(); }, 0},
+    {"calibration", [](TavorinStudio& f) { return f.GetCalibrationDialog(true).get(); }, 0},
+    {"download", [](TavorinStudio& f) { return f.GetDownloadDialog(true).get(); }, 0},
+    {"about", [](TavorinStudio& f) { return f.GetAboutDialog(true).get(); }, 0},
+    {"tracker", [](TavorinStudio& f) { return f.GetTrackerDialog(true).get(); }, 0},
+    {"status", [](TavorinStudio& f) { return f.GetStatusDialog(true).get(); }, 0},
+    {"logging", [](TavorinStudio& f) { return f.GetLoggingDialog(true).get(); }, 0},
+    {"firmware", [](TavorinStudio& f) { return f.GetFirmwareDialog(true).get(); }, 0},
+    {"service", [](TavorinStudio& f) { return f.GetServiceDialog(true).get(); }, 2},
+    {"scheduler", [](TavorinStudio& f) { return f.GetSchedulerDialog(true).get(); }, 2},
+    {"IO settings", [](TavorinStudio& f) { return f.GetIOConfigDialog(true).get(); }, 2},
+};
+
+class DialogEscape : public ScriptedMainFrame, public testing::WithParamInterface<EscapeCase> {};
+
+TEST_P(DialogEscape, EscapeClosesTheDialog)
+{
+    settings.userMode = static_cast<UserMode>(GetParam().userMode);
+    MakeFrame();
+    frame->SetUserMode(GetParam().userMode);
+    wxDialog* dialog = GetParam().make(*frame);
+    ASSERT_NE(dialog, nullptr);
+    dialog->Show();
+    Pump();
+    ASSERT_TRUE(dialog->IsShown());
+
+    wxKeyEvent escape(wxEVT_CHAR_HOOK);
+    escape.m_keyCode = WXK_ESCAPE;
+    escape.SetEventObject(dialog);
+    dialog->ProcessWindowEvent(escape);
+    Pump();
+    EXPECT_FALSE(dialog->IsShown());
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, DialogEscape, testing::ValuesIn(kEscapeCases),
+                         [](const testing::TestParamInfo<EscapeCase>& info) {
+                             std::string name = info.param.name;
+                             for (char& letter : name) {
+                                 if (letter == ' ') {
+                                     letter = '_';
+                                 }
+                             }
+                             return name;
+                         });
+
+}  // namespace
+}  // namespace studio::test

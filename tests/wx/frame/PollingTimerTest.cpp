@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "data/config/AccelConfig.h"
 #include "data/config/GlobalSamplingConfig.h"
 #include "wx/controls/LegendListCtrl.h"
+#include "wx/devices/ConnectionDialog.h"
 #include "wx/files/ReplayDialog.h"
 #include "wx/frame/PollingFixture.h"
 #include "wx/frame/PollingSchedule.h"
@@ -214,6 +216,8 @@ TEST_F(Timer, ATickOfZeroMillisecondsWorksAsOne)
 TEST_F(Timer, WithoutAConnectionOnlyTheViewsAndTheTrimRun)
 {
     Start();
+    // A link is open, yet none is selected.
+    settings.portStates["/dev/ttyUSB9"] = PORT_OPEN;
     ASSERT_TRUE(frame->GetStatusDialog(false));
     ASSERT_TRUE(frame->GetMapDialog(false));
     ASSERT_TRUE(frame->GetDownloadDialog(false));
@@ -231,6 +235,82 @@ TEST_F(Timer, WithoutAConnectionOnlyTheViewsAndTheTrimRun)
     Tick();
     EXPECT_EQ(Noted("TavorinStudio::CleanupLayers()"), 1u);
     EXPECT_EQ(Noted("StatusDialog::FitLayers()"), 1u);
+}
+
+// The idle program: no link, no replay and no countdown. A minute of ticks
+// on the running clock reaches neither the library nor a view nor the plots.
+TEST_F(Timer, WithoutALinkAReplayOrACountdownATickDoesNoWork)
+{
+    Start();
+    ASSERT_TRUE(frame->GetStatusDialog(false) && frame->GetMapDialog(false) && frame->GetDownloadDialog(false));
+    Tick(10);
+    Pump();
+    ASSERT_EQ(Noted("ConnectionDialog::Initialize()"), 1u) << "the start-up call is no idle work";
+    const auto renders = [this] {
+        std::vector<unsigned long> ticks;
+        for (mpWindow* window : frame->GetPlotWindows()) {
+            ticks.push_back(window->GetRenderStats().ticks);
+        }
+        return ticks;
+    };
+    const std::vector<unsigned long> painted = renders();
+    const std::uint32_t working = frame->GetWorkingTicks();
+    ClearRecords();
+    for (std::int64_t second = 36001; second < 36061; ++second) {
+        clock->SetSeconds(second);
+        Tick(40);
+    }
+    Pump();
+    EXPECT_EQ(frame->GetWorkingTicks(), working);
+    EXPECT_TRUE(library->calls.empty());
+    EXPECT_TRUE(JournalEntries().empty());
+    EXPECT_EQ(renders(), painted);
+    EXPECT_EQ(frame->GetTimer()->GetInterval(), 1000) << "idle, it looks for work once a second";
+
+    // Each of these wakes the tick up, and its end puts it to rest again.
+    struct Waking {
+        const char* what;
+        std::function<void()> begin;
+        std::function<void()> end;
+    };
+    const std::shared_ptr<ReplayDialog>& replay = frame->GetReplayDialog(true);
+    const Waking cases[] = {
+        {"connecting", [this] { settings.portStates["/dev/pts/3"] = PORT_CONNECTING; },
+         [this] { settings.portStates["/dev/pts/3"] = PORT_NOT_CONNECTED; }},
+        {"open", [this] { settings.portStates["/dev/pts/3"] = PORT_OPEN; },
+         [this] { settings.portStates["/dev/pts/3"] = PORT_NOT_CONNECTED; }},
+        {"closing", [this] { settings.portStates["/dev/pts/3"] = PORT_CLOSED_BY_USER; },
+         [this] { settings.portStates.erase("/dev/pts/3"); }},
+        {"replay", [&replay] { replay->started = true; }, [&replay] { replay->started = false; }},
+    };
+    for (const Waking& waking : cases) {
+        SCOPED_TRACE(waking.what);
+        const std::uint32_t before = frame->GetWorkingTicks();
+        waking.begin();
+        Tick();
+        EXPECT_EQ(frame->GetWorkingTicks(), before + 1);
+        EXPECT_EQ(frame->GetTimer()->GetInterval(), 25);
+        waking.end();
+        Tick();
+        EXPECT_EQ(frame->GetWorkingTicks(), before + 1);
+        EXPECT_EQ(frame->GetTimer()->GetInterval(), 1000);
+    }
+
+    // A store countdown runs out even after its link went.
+    frame->AddStoreConfigCountdown("/dev/pts/3", kNode, 1, false);
+    const std::uint32_t before = frame->GetWorkingTicks();
+    clock->SetSeconds(36100);
+    Tick();
+    clock->SetSeconds(36101);
+    Tick();
+    EXPECT_EQ(frame->GetWorkingTicks(), before + 2);
+    Tick();
+    EXPECT_EQ(frame->GetWorkingTicks(), before + 2) << "the countdown is done";
+
+    // Opening a link does not wait for the next look.
+    ASSERT_EQ(frame->GetTimer()->GetInterval(), 1000);
+    frame->GetConnectionDialog(true)->OpenSerial("/dev/pts/4");
+    EXPECT_EQ(frame->GetTimer()->GetInterval(), 25);
 }
 
 TEST_F(Timer, StatisticsGiveLossAndLegend)
@@ -353,6 +433,7 @@ TEST_F(Timer, APausedRealTimeReplayGivesGapsInstead)
 TEST_F(Timer, PaintAndMapComeAtTheirPeriods)
 {
     Start();
+    settings.portStates[port] = PORT_OPEN;
     frame->GetMapDialog(true);
     std::vector<unsigned long> before;
     for (mpWindow* window : frame->GetPlotWindows()) {

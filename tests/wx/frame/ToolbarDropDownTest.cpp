@@ -27,6 +27,12 @@ using ToolbarDropDownLines = std::vector<std::string>;
 
 class ToolbarDropDown : public ScriptedMainFrame {
 protected:
+    // The watcher hears of one added port and turns to watching.
+    void WatchFirstChange()
+    {
+        deviceEvents.Hand("add", "/dev/ttyUSB0");
+        ASSERT_TRUE(studio::test::PumpUntil([this] { return frame->GetConnectionWatcher(false)->IsWatching(); }));
+    }
     void Start()
     {
         settings.toolbarBitmapSize = 32;
@@ -66,7 +72,7 @@ TEST_F(ToolbarDropDown, ConnectArrowListsThePortsUnlessTheyAreWatched)
     frame->PrepareDropDown(connect);
     EXPECT_EQ(JournalEntries(), ToolbarDropDownLines{"ConnectionDialog::UpdateSerialPorts(false)"});
 
-    frame->GetConnectionWatcher(false)->watching = true;
+    WatchFirstChange();
     CallJournal::Get().Clear();
     frame->PrepareDropDown(connect);
     EXPECT_TRUE(JournalEntries().empty());
@@ -144,7 +150,7 @@ TEST_F(ToolbarDropDown, ArrowClickPopsTheMenuUpAndEscapeClosesIt)
     settings.portStates["/dev/ttyUSB1"] = PORT_OPEN;
     library->serialPorts = {{L"/dev/ttyUSB0", L"Gateway 7"}, {L"/dev/ttyUSB1", L"Node 12"}, {L"/dev/ttyS0", L""}};
     Start();
-    frame->GetConnectionWatcher(false)->watching = true;
+    WatchFirstChange();
     frame->GetConnectionDialog(false)->Initialize();
     frame->GetConnectionDialog(false)->UpdateSerialPorts(false);
     frame->SetSize(800, 500);

@@ -529,6 +529,37 @@ TEST_F(SettingsFile, OlderConversionFactorsAreDividedByTheRangeFactor)
     EXPECT_FALSE(config->HasGroup(wxT("/Default/nodeInfo/7/vyraConversion")));
 }
 
+TEST_F(SettingsFile, DoublesReadBackBitForBitAndOlderTextsStillRead)
+{
+    TavorinStudioConfig settings;
+    const GraphSpec adc(std::wstring(L"ADC_1_0__"));
+    // A channel's bounds are stored in its group, which a shown label opens.
+    settings.GetLabel(adc);
+    settings.nodeInfo[7].conversions[2] = 0.1234567890123;
+    settings.nodeInfo[7].conversions[3] = -1.0e-300;
+    settings.yMax[adc] = 1.0 / 3.0;
+    settings.yMin[adc] = 0.0;
+    settings.xMin[adc] = 0.0;
+    settings.xMax[adc] = 0.0;
+    settings.mapPDRstartCoordX = 48.137154123456789;
+    {
+        const auto config = Open();
+        settings.StoreToConfig(config.get(), wxString());
+    }
+    const TavorinStudioConfig loaded = Loaded(FileText());
+    EXPECT_EQ(loaded.nodeInfo.at(7).conversions.at(2), 0.1234567890123);
+    EXPECT_EQ(loaded.nodeInfo.at(7).conversions.at(3), -1.0e-300);
+    EXPECT_EQ(loaded.yMax.at(adc), 1.0 / 3.0);
+    EXPECT_EQ(loaded.mapPDRstartCoordX, 48.137154123456789);
+
+    // As the toolkit and the shown texts wrote them before.
+    const TavorinStudioConfig older =
+        Loaded("[Default/mapSettings]\nmapPDRstartCoordX=48.13715412\n"
+               "[Default/nodeInfo/7/vyraConversions]\n2=0.123457\n");
+    EXPECT_EQ(older.nodeInfo.at(7).conversions.at(2), 0.123457);
+    EXPECT_EQ(older.mapPDRstartCoordX, 48.13715412);
+}
+
 TEST_F(SettingsFile, OlderNodeGroupsGiveColourAndDescription)
 {
     const TavorinStudioConfig loaded = Loaded("[Default/NodeColor]\n12=rgb(1, 2, 3)\n0=rgb(4, 5, 6)\nx=red\n"

@@ -132,16 +132,17 @@ wxString SaveScreenshot(wxWindow* window, const wxString& name)
     return path;
 }
 
-void WithLayoutWithout(const wxString& name, const wxString& folder, const std::function<void()>& build)
+void WithLayoutWithout(const wxString& name, const wxString& folder, const std::function<void()>& build,
+                       const wxString& layoutFile)
 {
-    const wxString original = SourcePath("/resources/TavorinStudio.xrc");
+    const wxString original = SourcePath("/resources/" + layoutFile.ToStdString());
     wxString text;
     {
         wxFile file(original);
         ASSERT_TRUE(file.ReadAll(&text));
     }
     ASSERT_EQ(text.Replace("name=\"" + name + "\"", "name=\"renamed_" + name + "\""), 1U) << name;
-    const wxString copy = folder + "/TavorinStudio.xrc";
+    const wxString copy = folder + "/" + layoutFile;
     {
         wxFile file(copy, wxFile::write);
         file.Write(text);

@@ -108,10 +108,11 @@ int RowImage(const wxListCtrl& list, long row);
 // the path. For looking at; nothing is checked on its pixels.
 wxString SaveScreenshot(wxWindow* window, const wxString& name);
 
-// Runs `build` while the program's layouts are a copy of
-// resources/TavorinStudio.xrc, written into `folder`, in which the control
-// `name` is renamed.
-void WithLayoutWithout(const wxString& name, const wxString& folder, const std::function<void()>& build);
+// Runs `build` while the program's layouts are a copy of the layout file
+// (resources/TavorinStudio.xrc unless named), written into `folder`, in
+// which the control `name` is renamed.
+void WithLayoutWithout(const wxString& name, const wxString& folder, const std::function<void()>& build,
+                       const wxString& layoutFile = "TavorinStudio.xrc");
 
 // A click on the row's check box, as the user makes it.
 inline void ClickCheckBox(wxCheckedListCtrl* list, long row)

@@ -253,6 +253,11 @@ bool ScriptedGuiLibrary::ConnectionRemove(const std::wstring& port)
     return realConnections ? GuiLibrary::ConnectionRemove(port) : true;
 }
 
+bool ScriptedGuiLibrary::ConnectionFind(const std::wstring& port)
+{
+    return realConnections ? GuiLibrary::ConnectionFind(port) : existingLinks.count(port) == 1;
+}
+
 void ScriptedGuiLibrary::FailIfScripted(const wxString& operation) const
 {
     if (const auto failure = failures.find(operation); failure != failures.end()) {
@@ -627,6 +632,9 @@ bool RecordingGuiLibrary::ConnectionRemove(const std::wstring& port)
     return result;
 }
 
+// A query: not noted, so the journals of the start-up pass stay as they were.
+bool RecordingGuiLibrary::ConnectionFind(const std::wstring& port) { return m_inner->ConnectionFind(port); }
+
 bool RecordingGuiLibrary::SendServiceRequest(const std::wstring& port, const tavorin::ServiceRequest& request,
                                              unsigned node)
 {
@@ -756,6 +764,18 @@ void RecordingGuiLibrary::PDRReset(const std::wstring& source, unsigned node)
     calls.push_back(Call("pdr::Reset", Arguments(Quoted(source), node)));
 }
 
+std::vector<std::wstring> ScriptedGuiLibrary::ActiveNames(const std::map<NodeKey, std::vector<std::wstring>>& active,
+                                                          const std::wstring& port, unsigned node)
+{
+    std::vector<std::wstring> names;
+    for (const auto& [key, files] : active) {
+        if (port.empty() || key == NodeKey{port, node}) {
+            names.insert(names.end(), files.begin(), files.end());
+        }
+    }
+    return names;
+}
+
 bool ScriptedGuiLibrary::DownloadFlashStart(const std::wstring& port, unsigned node, const std::wstring& file,
                                             const tavorin::LogWriterSettings& settings)
 {
@@ -782,13 +802,33 @@ bool ScriptedGuiLibrary::DownloadFlashStop(const std::wstring& port, unsigned no
 
 std::vector<std::wstring> ScriptedGuiLibrary::DownloadFlashGetActive(const std::wstring& port, unsigned node)
 {
-    std::vector<std::wstring> names;
-    for (const auto& [key, files] : activeDownloads) {
-        if (port.empty() || key == NodeKey{port, node}) {
-            names.insert(names.end(), files.begin(), files.end());
-        }
+    return ScriptedGuiLibrary::ActiveNames(activeDownloads, port, node);
+}
+
+bool ScriptedGuiLibrary::UploadFlashStart(const std::wstring& port, unsigned node, const std::wstring& flashName,
+                                          const std::wstring& localFile)
+{
+    calls.push_back(Call("UploadFlashStart", Arguments(Quoted(port), node, Quoted(flashName), Quoted(localFile))));
+    if (uploadStartResult) {
+        activeUploads[{port, node}].push_back(flashName);
     }
-    return names;
+    return uploadStartResult;
+}
+
+bool ScriptedGuiLibrary::UploadFlashStop(const std::wstring& port, unsigned node, const std::wstring& flashName)
+{
+    calls.push_back(Call("UploadFlashStop", Arguments(Quoted(port), node, Quoted(flashName))));
+    if (!uploadStopResult) {
+        return false;
+    }
+    std::vector<std::wstring>& active = activeUploads[{port, node}];
+    active.erase(std::remove(active.begin(), active.end(), flashName), active.end());
+    return true;
+}
+
+std::vector<std::wstring> ScriptedGuiLibrary::UploadFlashGetActive(const std::wstring& port, unsigned node)
+{
+    return ScriptedGuiLibrary::ActiveNames(activeUploads, port, node);
 }
 
 bool RecordingGuiLibrary::DownloadFlashStart(const std::wstring& port, unsigned node, const std::wstring& file,
@@ -809,6 +849,27 @@ bool RecordingGuiLibrary::DownloadFlashStop(const std::wstring& port, unsigned n
 std::vector<std::wstring> RecordingGuiLibrary::DownloadFlashGetActive(const std::wstring& port, unsigned node)
 {
     return m_inner->DownloadFlashGetActive(port, node);
+}
+
+bool RecordingGuiLibrary::UploadFlashStart(const std::wstring& port, unsigned node, const std::wstring& flashName,
+                                           const std::wstring& localFile)
+{
+    const bool result = m_inner->UploadFlashStart(port, node, flashName, localFile);
+    calls.push_back(Returned(Call("UploadFlashStart", Arguments(Quoted(port), node, Quoted(flashName), Quoted(localFile))),
+                             Arguments(result)));
+    return result;
+}
+
+bool RecordingGuiLibrary::UploadFlashStop(const std::wstring& port, unsigned node, const std::wstring& flashName)
+{
+    const bool result = m_inner->UploadFlashStop(port, node, flashName);
+    calls.push_back(Returned(Call("UploadFlashStop", Arguments(Quoted(port), node, Quoted(flashName))), Arguments(result)));
+    return result;
+}
+
+std::vector<std::wstring> RecordingGuiLibrary::UploadFlashGetActive(const std::wstring& port, unsigned node)
+{
+    return m_inner->UploadFlashGetActive(port, node);
 }
 
 }  // namespace studio::test

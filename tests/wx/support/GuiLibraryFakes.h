@@ -94,6 +94,8 @@ public:
     bool connectionUpdateResult = true;
     // Links opened and closed by the real library instead (noted all the same).
     bool realConnections = false;
+    // The links the scripted library reports as existing (a query, not noted).
+    std::set<std::wstring> existingLinks;
     bool serviceRequestResult = true;
     // Handed out by NetworkUpdateConnection; empty: no connection made.
     std::shared_ptr<tavorin::StreamListener> networkListener = std::make_shared<tavorin::StreamListener>();
@@ -149,6 +151,7 @@ public:
     void OrientationUpdate(const std::wstring& port, unsigned node) override;
     bool ConnectionUpdate(const tavorin::ConnectionSettings& settings) override;
     bool ConnectionRemove(const std::wstring& port) override;
+    bool ConnectionFind(const std::wstring& port) override;
     bool SendServiceRequest(const std::wstring& port, const tavorin::ServiceRequest& request, unsigned node) override;
     void ConnectionRemoveListener(const std::shared_ptr<tavorin::StreamListener>& listener,
                                   const std::wstring& port) override;
@@ -212,12 +215,23 @@ public:
     std::vector<std::pair<NodeKey, std::wstring>> downloadStops;
     std::map<NodeKey, std::vector<std::wstring>> activeDownloads;
     bool downloadStartResult = true;
+    // Uploads the same way: a start that is not refused is listed as active.
+    bool UploadFlashStart(const std::wstring& port, unsigned node, const std::wstring& flashName,
+                          const std::wstring& localFile) override;
+    bool UploadFlashStop(const std::wstring& port, unsigned node, const std::wstring& flashName) override;
+    std::vector<std::wstring> UploadFlashGetActive(const std::wstring& port, unsigned node) override;
+    std::map<NodeKey, std::vector<std::wstring>> activeUploads;
+    bool uploadStartResult = true;
+    bool uploadStopResult = true;
 
     // Commands to these nodes are refused (SendCommand answers false) and
     // noted all the same; the other nodes get `sendResult`.
     std::set<unsigned> refusedCommandNodes;
 
 private:
+    // The names of the node, or of every node for an empty port.
+    static std::vector<std::wstring> ActiveNames(const std::map<NodeKey, std::vector<std::wstring>>& active,
+                                                 const std::wstring& port, unsigned node);
     // Throws the failure scripted for the operation, if any.
     void FailIfScripted(const wxString& operation) const;
 };
@@ -269,6 +283,7 @@ public:
     void OrientationUpdate(const std::wstring& port, unsigned node) override;
     bool ConnectionUpdate(const tavorin::ConnectionSettings& settings) override;
     bool ConnectionRemove(const std::wstring& port) override;
+    bool ConnectionFind(const std::wstring& port) override;
     bool SendServiceRequest(const std::wstring& port, const tavorin::ServiceRequest& request, unsigned node) override;
     void ConnectionRemoveListener(const std::shared_ptr<tavorin::StreamListener>& listener,
                                   const std::wstring& port) override;
@@ -296,6 +311,10 @@ public:
                             const tavorin::LogWriterSettings& settings) override;
     bool DownloadFlashStop(const std::wstring& port, unsigned node, const std::wstring& file) override;
     std::vector<std::wstring> DownloadFlashGetActive(const std::wstring& port, unsigned node) override;
+    bool UploadFlashStart(const std::wstring& port, unsigned node, const std::wstring& flashName,
+                          const std::wstring& localFile) override;
+    bool UploadFlashStop(const std::wstring& port, unsigned node, const std::wstring& flashName) override;
+    std::vector<std::wstring> UploadFlashGetActive(const std::wstring& port, unsigned node) override;
 
 private:
     std::shared_ptr<GuiLibrary> m_inner;

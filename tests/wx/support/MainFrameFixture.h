@@ -22,6 +22,7 @@
 #include "wx/settings/TavorinStudioConfig.h"
 #include "wx/support/BuildPaths.h"
 #include "wx/support/GuiLibraryFakes.h"
+#include "wx/support/ScriptedDeviceEvents.h"
 
 namespace studio::test {
 
@@ -126,6 +127,8 @@ protected:
         settings.autoUpdate = false;
         previousLibrary = SetGuiLibrary(library);
         previousClock = SetGuiClock(clock);
+        // The hot-plug watcher hears only what a test hands it.
+        previousDeviceEvents = SetDeviceEventSourceFactory(deviceEvents.Factory());
         previousHandler = SetMessageHandler([this](const wxString& text, const wxString& caption, long style,
                                                    wxWindow* parent) {
             questions.push_back({text, caption, style, parent});
@@ -143,6 +146,7 @@ protected:
         CallJournal::Get().Enable(false);
         SetMessageHandler(previousHandler);
         SetGuiClock(previousClock);
+        SetDeviceEventSourceFactory(previousDeviceEvents);
         SetGuiLibrary(previousLibrary);
     }
     TavorinStudio* MakeFrame()
@@ -165,9 +169,11 @@ protected:
     std::shared_ptr<ManualGuiClock> clock = std::make_shared<ManualGuiClock>(36001);  // 10:00:01 UTC
     int answer = wxYES;
     std::vector<Question> questions;
+    ScriptedDeviceEvents deviceEvents;
 
 private:
     std::shared_ptr<GuiLibrary> previousLibrary;
+    DeviceEventSourceFactory previousDeviceEvents;
     std::shared_ptr<GuiClock> previousClock;
     MessageHandler previousHandler;
 };

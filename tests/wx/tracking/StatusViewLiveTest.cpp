@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -150,9 +151,18 @@ TEST_F(StatusViewOnSim, SendRequestAsksEveryNodeOnceAndPlotsTheAnswers)
     ASSERT_TRUE(broadcasts().empty());
     const auto before = answers->Taken();
     std::map<unsigned, std::vector<std::size_t>> pointsBefore;
+    // The nodes' own data may have plotted a channel in this second and the
+    // one before already; the view keeps one point per second, so the
+    // button's answer cannot add to such a line.
+    std::map<unsigned, std::vector<bool>> secondTaken;
+    const auto now = static_cast<double>(clock->Seconds());
     for (const unsigned node : kStatusLiveNodes) {
         for (unsigned channel = 0; channel < status->GetLayers().size(); ++channel) {
-            pointsBefore[node].push_back(line(channel, node).GetDataSize());
+            const mpFXYVector& plotted = line(channel, node);
+            const std::size_t size = plotted.GetDataSize();
+            pointsBefore[node].push_back(size);
+            secondTaken[node].push_back(size >= 2 && plotted.GetX(size - 1) == now &&
+                                        plotted.GetX(size - 2) == now - 1);
         }
     }
     // The window's clock stands still: the button's answer falls in the
@@ -167,15 +177,45 @@ TEST_F(StatusViewOnSim, SendRequestAsksEveryNodeOnceAndPlotsTheAnswers)
     // Every node took the request, the library handed out both answers and
     // the view plotted them.
     const double second = static_cast<double>(clock->Seconds());
+    // The answers reach the view in batches: every channel the node's last
+    // answer carries is plotted before the view is looked at.
+    const auto plottedAll = [&](const auto& taken, unsigned node) {
+        tavorin::Sample answer;
+        answer.status = taken.at(node).back();
+        for (unsigned channel = 0; channel < status->GetLayers().size(); ++channel) {
+            double value = 0;
+            const bool carried = tavorin::DataGetValue(
+                answer,
+                tavorin::ChannelSpec(tavorin::VALUE_STATUS, channel, 0, tavorin::GROUP_NONE, tavorin::FUNCTION_NONE),
+                value);
+            if (carried && !secondTaken.at(node)[channel] &&
+                line(channel, node).GetDataSize() <= pointsBefore.at(node)[channel]) {
+                return false;
+            }
+        }
+        return true;
+    };
     const auto answered = [&] {
         const auto taken = answers->Taken();
         return broadcasts().size() >= kStatusLiveNodes.size() + 1 &&
                std::all_of(kStatusLiveNodes.begin(), kStatusLiveNodes.end(), [&](unsigned node) {
                    return taken.at(node).size() > before.at(node).size() &&
-                          line(0, node).GetDataSize() > pointsBefore.at(node)[0];
+                          line(0, node).GetDataSize() > pointsBefore.at(node)[0] && plottedAll(taken, node);
                });
     };
-    ASSERT_TRUE(PumpUntil(answered));
+    const auto describe = [&] {
+        std::ostringstream text;
+        const auto taken = answers->Taken();
+        text << "broadcasts " << broadcasts().size();
+        for (const unsigned node : kStatusLiveNodes) {
+            text << "; node " << node << " answers " << before.at(node).size() << "->" << taken.at(node).size();
+            for (unsigned channel = 0; channel < status->GetLayers().size(); ++channel) {
+                text << " " << pointsBefore.at(node)[channel] << "->" << line(channel, node).GetDataSize();
+            }
+        }
+        return text.str();
+    };
+    ASSERT_TRUE(PumpUntil(answered)) << describe();
     EXPECT_EQ(broadcasts(), (std::vector<unsigned>{5, 7, kStatusLiveGateway})) << "one request, taken by every node";
 
     const auto taken = answers->Taken();
@@ -192,8 +232,16 @@ TEST_F(StatusViewOnSim, SendRequestAsksEveryNodeOnceAndPlotsTheAnswers)
                 tavorin::ChannelSpec(tavorin::VALUE_STATUS, channel, 0, tavorin::GROUP_NONE, tavorin::FUNCTION_NONE),
                 value);
             const std::size_t earlier = pointsBefore.at(node)[channel];
-            ASSERT_EQ(plotted.GetDataSize(), carried ? earlier + 1 : earlier);
-            if (carried) {
+            const bool added = carried && !secondTaken.at(node)[channel];
+            // Signal strength and losses come from the link's own figures
+            // each second, which may plot this second's point meanwhile.
+            const bool linkFigure = channel >= 3 && channel <= 5;
+            if (linkFigure && !carried) {
+                EXPECT_LE(plotted.GetDataSize(), earlier + 1);
+                continue;
+            }
+            ASSERT_EQ(plotted.GetDataSize(), added ? earlier + 1 : earlier);
+            if (added) {
                 EXPECT_EQ(plotted.GetX(earlier), second);
                 EXPECT_EQ(plotted.GetY(earlier), value);
             }

@@ -151,6 +151,32 @@ TEST_F(TOFWindow, ListsTheNodesOfTheSelectedConnectionButNoGateway)
     EXPECT_EQ(viewer->GetNodeChoice()->GetCount(), 1u);
 }
 
+TEST_F(TOFWindow, ChoosingAnotherConnectionRefillsTheChoiceWithItsNodes)
+{
+    Make();
+    Arrive(5);
+    Arrive(6);
+    settings.portStates["COM2"] = PORT_OPEN;
+    Arrive(9, kTOFNodeHardware, "COM2");
+    ASSERT_EQ(viewer->GetNodeIds(), (std::vector<unsigned>{5, 6}));
+
+    // The selection starts the connection's node list afresh; its nodes come back as they are heard.
+    ConnectionInfo other;
+    other.portName = "COM2";
+    frame->SelectConnection(other, false);
+    Pump();
+    EXPECT_TRUE(viewer->GetNodeIds().empty());
+    EXPECT_EQ(viewer->GetNodeChoice()->GetCount(), 0u);
+    EXPECT_FALSE(viewer->GetNodeChoice()->IsEnabled());
+
+    Arrive(9, kTOFNodeHardware, "COM2");
+    EXPECT_EQ(viewer->GetNodeIds(), std::vector<unsigned>{9});
+    ASSERT_EQ(viewer->GetNodeChoice()->GetCount(), 1u);
+    EXPECT_EQ(viewer->GetNodeChoice()->GetString(0), frame->NodeToStr(9, "COM2", 1));
+    EXPECT_TRUE(viewer->GetNodeChoice()->IsEnabled());
+    EXPECT_EQ(viewer->GetDestID(), 9u);
+}
+
 TEST_F(TOFWindow, AConnectionOfOnlyAGatewayLeavesTheChoiceEmptyAndDisabled)
 {
     Make();

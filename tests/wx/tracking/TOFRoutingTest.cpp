@@ -1,8 +1,10 @@
+#include <algorithm>
 #include <chrono>
 
 #include <wx/dcmemory.h>
 #include <wx/filename.h>
 #include <wx/imagpng.h>
+#include <wx/stattext.h>
 
 #include "wx/tracking/TOFViewerFixture.h"
 
@@ -147,6 +149,34 @@ TEST_F(TOFRouting, AConfigurationOfAnyNodeMakesTheNextSampleReadTheSettingsAgain
     EXPECT_EQ(viewer->GetLayout().interlacingFactor, 2u);
     EXPECT_EQ(viewer->GetLayout().wordSize, 16u);
     EXPECT_EQ(viewer->GetPanels()[2]->GetLevels(), TOFLevelsOf(Ramp(64, 500.0)));
+}
+
+TEST_F(TOFRouting, ANodeWhoseSettingsHoldNoToFSensorIsNamedInsteadOfEmptyPictures)
+{
+    MakeWithNode5();
+    const auto shownPanels = [this] {
+        return std::count_if(viewer->GetPanels().begin(), viewer->GetPanels().end(),
+                             [](TOFPanel* panel) { return panel->IsShown(); });
+    };
+    // Not known yet: the pictures wait for the node.
+    EXPECT_FALSE(viewer->GetNoSensorText()->IsShown());
+    ASSERT_GT(shownPanels(), 0);
+
+    frame->GetSensorConfigDialog(true)->ConfigUpdate("COM1", 5, std::make_shared<tavorin::TavorinConfig>());
+    viewer->OnConfigUpdate("COM1", 5);
+    EXPECT_TRUE(viewer->GetNoSensorText()->IsShown());
+    EXPECT_EQ(viewer->GetNoSensorText()->GetLabel(), "Node 5 has no ToF sensor.");
+    EXPECT_EQ(shownPanels(), 0);
+
+    // Packed pictures on the fallback key show that there is a sensor after all.
+    viewer->AddSample("COM1", 5, TOFSample(1, Ramp(640, 100.0)));
+    EXPECT_FALSE(viewer->GetNoSensorText()->IsShown());
+    EXPECT_GT(shownPanels(), 0);
+
+    GiveTOFSettings(5, 4, 4, 1);
+    viewer->OnConfigUpdate("COM1", 5);
+    EXPECT_FALSE(viewer->GetNoSensorText()->IsShown());
+    EXPECT_GT(shownPanels(), 0);
 }
 
 TEST_F(TOFRouting, ChoosingAnotherNodeEmptiesEveryPanel)

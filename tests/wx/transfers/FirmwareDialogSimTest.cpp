@@ -173,8 +173,9 @@ protected:
     // Closing and reopening the link and finding the node on it take real
     // time, many ticks when the clocks run as fast as the test can go: the
     // boot wait runs once the main window heard the link close, and the
-    // wait for the rebooted node once the window knows the node again (from
-    // the answers whose version the update waits for).
+    // wait for the rebooted node once the window knows the node again and
+    // its version: the node's number comes with its serial number answer,
+    // which may be in before the version answer the update waits for.
     bool LinkSettling()
     {
         const auto handler = tavorin::RRPHandler::Find(port.ToStdWstring(), kFirmwareSimNode);
@@ -182,8 +183,9 @@ protected:
         if (state == tavorin::RRPHandler::StateBooting) {
             return Connected();
         }
+        const tavorin::DeviceInfo known = frame->GetDeviceInfo(port, kFirmwareSimNode);
         return state == tavorin::RRPHandler::StateReconnectWait &&
-               (!Connected() || frame->GetDeviceInfo(port, kFirmwareSimNode).GetNodeID() == 0);
+               (!Connected() || known.GetNodeID() == 0 || known.hardwareID == 0);
     }
     std::size_t Answered() const
     {

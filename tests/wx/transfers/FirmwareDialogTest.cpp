@@ -90,7 +90,8 @@ TEST_F(FirmwareDialogShell, ShowingValidatesTheSelectedDevice)
     Box("firmware_validate_enable").SetValue(false);
     Box("firmware_validate_hwrev").SetValue(false);
     dialog->Show();
-    ASSERT_FALSE(Requests().empty());
+    // The show selects the device and refreshes: the library takes one validation at a time.
+    ASSERT_EQ(Requests().size(), 1U);
     const FirmwareRequest& request = library->firmwareRequests.back();
     EXPECT_EQ(request.operation, "FirmwareValidate");
     EXPECT_EQ(request.port, kNode5Port.ToStdWstring());
@@ -109,7 +110,7 @@ TEST_F(FirmwareDialogShell, ShowingValidatesTheSelectedDevice)
 TEST_F(FirmwareDialogShell, WithoutADeviceTheFileIsValidatedAlone)
 {
     Dialog().Show();
-    ASSERT_FALSE(Requests().empty());
+    ASSERT_EQ(Requests().size(), 1U) << "the constructor's and the show's come as one";
     EXPECT_EQ(library->firmwareRequests.back().port, L"");
     EXPECT_EQ(library->firmwareRequests.back().node, 0U);
     EXPECT_EQ(Title(), "No device selected");
@@ -376,7 +377,8 @@ TEST_F(FirmwareDialogShell, TheDetailsPaneHidesTheDetailsAndNeverNarrowsTheDialo
         EXPECT_EQ(settings.showFwDetails, !collapsed);
         EXPECT_GE(dialog->GetSize().GetWidth(), width);
     }
-    EXPECT_EQ(Requests().size(), 2U);
+    // Both changes came before the event loop ran: one validation, the last.
+    EXPECT_EQ(Requests().size(), 1U);
     SaveScreenshot(dialog, "FirmwareDialogDetails");
 
     // Below expert mode the file format version stays hidden.

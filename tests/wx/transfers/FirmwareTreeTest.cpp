@@ -60,6 +60,28 @@ TEST_F(FirmwareTree, PortsSortByTheNumberInTheirNameAndNodesByNodeID)
     EXPECT_EQ(dialog->GetTree()->GetItemImage(Find("/dev/ttyUSB10", 3)), 5);
 }
 
+TEST_F(FirmwareTree, ALongPortNameShowsWholeInTheTree)
+{
+    Shown();
+    const wxString port = "/dev/serial/by-id/usb-Tavorin_Wireless_Gateway_0123456789ABCDEF-if00-port0";
+    Place({Record(5, {Entry(port, DEVICE_CONNECTION_SERIAL, true)})});
+    Pump();
+    MyTreeCtrl& tree = *dialog->GetTree();
+    wxRect row;
+    ASSERT_TRUE(tree.GetBoundingRect(PortItem(port), row, true));
+    EXPECT_GT(row.GetWidth(), 0);
+    EXPECT_LE(row.GetRight(), tree.GetClientSize().x) << "row ends at " << row.GetRight();
+    EXPECT_GE(dialog->GetSize().x, dialog->GetBestSize().x);
+    SaveScreenshot(dialog, "default_size_firmware_long_port");
+
+    // A short name later leaves the width the user sees as it was.
+    const int width = dialog->GetSize().x;
+    Place({Record(5, {Entry(port, DEVICE_CONNECTION_SERIAL, true)}),
+           Record(6, {Entry("/dev/ttyUSB1", DEVICE_CONNECTION_SERIAL, true)})});
+    Pump();
+    EXPECT_EQ(dialog->GetSize().x, width);
+}
+
 TEST_F(FirmwareTree, IconsShowTheLinkAndWhetherTheDeviceIsReachable)
 {
     struct IconCase {

@@ -4,9 +4,13 @@
 // queued when an own binary log ends.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <wx/button.h>
 
 #include "data/config/GlobalSamplingConfig.h"
+#include "dll/StreamListener.h"
+#include "wx/app/GuiListener.h"
 #include "wx/transfers/LoggingRecordingFixture.h"
 
 namespace studio::test {
@@ -389,6 +393,32 @@ TEST_F(LoggingRecording, TheMainWindowAsksBeforeClosingWhileAConnectionRecords)
     frame->Close();
     ASSERT_FALSE(questions.empty());
     EXPECT_EQ(questions.back().text, "Logging to file is active!\nContinue?");
+}
+
+TEST_F(LoggingRecording, FailedWriteOfTheLibraryShowsTheErrorAndEndsTheRecording)
+{
+    settings.loggingUseTimer = true;
+    settings.loggingTimerSeconds = 600;
+    settings.loggingConvert = true;
+    OpenWithNodes();
+    ASSERT_TRUE(Dialog().SetLogging(kPort, true, LOGGING_UPDATE_USER));
+    ASSERT_EQ(frame->GetLoggingTimers().count(kPort), 1u);
+    library->loggingUpdates.clear();
+    MarkLog();
+
+    const std::wstring failure = L"writing " + (Tmp() + "/run.tvlog").ToStdWstring() + L" failed";
+    std::thread([&] {
+        frame->GetGuiListener()->StatusUpdate(std::wstring(wxString(kPort).wc_str()),
+                                              true, tavorin::kStatusRecordingStopped + failure);
+    }).join();
+    EXPECT_EQ(NewLines(), (LoggingDialogRecordingLines{
+                              {LOGLEVEL_ERROR, "Recording of /dev/ttyUSB0 stopped: " + wxString(failure).ToStdString()}}));
+    EXPECT_FALSE(Dialog().IsLogging(kPort));
+    EXPECT_EQ(frame->GetLoggingTimers().count(kPort), 0u);
+    EXPECT_EQ(Get<wxButton>("config_logging_file_start").GetLabel(), "Start");
+    EXPECT_TRUE(library->loggingUpdates.empty()) << "the library stopped it already";
+    EXPECT_EQ(settings.portStates[kPort], PORT_OPEN) << "the link itself goes on";
+    EXPECT_FALSE(frame->GetConvertDialog(false)) << "no follow-up for an incomplete file";
 }
 
 }  // namespace

@@ -310,6 +310,7 @@ void SensorConfigExpertDialog::OnSetConfig(bool all)
     wxString name = label;
     bool nothingDoneYet = true;
     bool analogShown = false;
+    wxString refusals;
     for (const unsigned destination : destinations) {
         tavorin::TavorinConfig container;
         container.SetIsRequest(false);
@@ -352,9 +353,15 @@ void SensorConfigExpertDialog::OnSetConfig(bool all)
                 return;
             }
         }
-        // A failed send is logged by the send path; the other nodes still get theirs.
-        SendConfig(port, container, destination, true, true);
+        // The other nodes still get theirs; each reason is shown once.
+        if (!SendConfig(port, container, destination, true, true) && !refusals.Contains(GetSendError())) {
+            refusals += GetSendError() + "\n";
+        }
         nothingDoneYet = false;
+    }
+    if (!refusals.empty()) {
+        ShowInfoBar(refusals, wxICON_ERROR);
+        m_infoBarHeldByPage = true;
     }
     if (nothingDoneYet) {
         m_mainFrame->AddLog(LOGLEVEL_WARNING, "Unable to create the " + name + " configuration.");

@@ -1,5 +1,6 @@
 #include "wx/sensors/expert/SensorConfigExpertDialog.h"
 
+#include <wx/bookctrl.h>
 #include <wx/checkbox.h>
 #include <wx/listctrl.h>
 #include <wx/panel.h>
@@ -49,6 +50,7 @@ SensorConfigExpertDialog::SensorConfigExpertDialog(TavorinStudio* mainFrame) : S
     Bind(wxEVT_BUTTON, [this](wxCommandEvent& event) { OnButtonGetAll(event); },
          XRCID("sensor_settings_node_list_request_all"));
     Bind(wxEVT_BUTTON, &SensorConfigExpertDialog::OnButtonClose, this, XRCID("sensor_settings_close"));
+    SetEscapeId(XRCID("sensor_settings_close"));
     Bind(wxEVT_CHECKBOX, &SensorConfigExpertDialog::OnCheckBroadcast, this,
          XRCID("sensor_settings_node_list_broadcast"));
 
@@ -109,7 +111,11 @@ void SensorConfigExpertDialog::OnShow(wxShowEvent& event)
     const TavorinStudioConfig& settings = m_mainFrame->GetConfig();
     if (settings.sensorSettingsExWidth == -1 || settings.sensorSettingsExHeight == -1) {
         // Once the show is complete, so that the layout's needs are known.
-        CallAfter([this] { Fit(); });
+        CallAfter([this] {
+            if (auto* book = dynamic_cast<wxBookCtrlBase*>(FindWindow(XRCID("sensor_settings_sensors")))) {
+                FitToPages(*book);
+            }
+        });
     }
 }
 

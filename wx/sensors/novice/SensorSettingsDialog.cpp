@@ -103,6 +103,7 @@ SensorConfigNoviceDialog::SensorConfigNoviceDialog(TavorinStudio* mainFrame) : S
          XRCID("sensor_settings_novice_restore_all"));
     Bind(wxEVT_BUTTON, &SensorConfigNoviceDialog::OnButtonStoreAll, this, XRCID("sensor_settings_novice_store_all"));
     Bind(wxEVT_BUTTON, &SensorConfigNoviceDialog::OnButtonClose, this, XRCID("sensor_settings_novice_close"));
+    SetEscapeId(XRCID("sensor_settings_novice_close"));
 
     InitializeInfoBar(infoPlaceholder);
     InitializeNodeList(listPanel, listPlaceholder);
@@ -175,7 +176,11 @@ void SensorConfigNoviceDialog::OnShow(wxShowEvent& event)
     const TavorinStudioConfig& settings = m_mainFrame->GetConfig();
     if (settings.sensorSettingsNvWidth == -1 || settings.sensorSettingsNvHeight == -1) {
         // Once the show is complete, so that the layout's needs are known.
-        CallAfter([this] { Fit(); });
+        CallAfter([this] {
+            if (auto* book = dynamic_cast<wxBookCtrlBase*>(FindNamed(*this, "sensor_settings_novice_sensors"))) {
+                FitToPages(*book);
+            }
+        });
     }
 }
 

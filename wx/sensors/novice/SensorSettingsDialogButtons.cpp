@@ -144,6 +144,7 @@ void SensorConfigNoviceDialog::OnButtonApply(wxCommandEvent& event)
     bool confirm = true;
     bool aborted = false;
     bool declined = false;
+    wxString refusals;
     if (logsToFlash) {
         confirm = false;
         if (Confirmed("Logging to Flash is enabled!",
@@ -188,13 +189,19 @@ void SensorConfigNoviceDialog::OnButtonApply(wxCommandEvent& event)
                     break;
                 }
             }
-            SendConfig(port, apply, node, true, true);
+            if (!SendConfig(port, apply, node, true, true) && !refusals.Contains(GetSendError())) {
+                refusals += GetSendError() + "\n";
+            }
             confirm = false;
         }
         if (confirm && !declined) {
             m_mainFrame->AddLog(LOGLEVEL_WARNING, "Unable to create the configuration.");
             return;
         }
+    }
+    if (!refusals.empty()) {
+        ShowInfoBar(refusals, wxICON_ERROR);
+        return;
     }
     ShowSaveSettingsHint();
 }

@@ -426,6 +426,13 @@ std::shared_ptr<tavorin::AbstractConfig> SensorConfigNoviceDialog::GetMotionReco
         }
         double rate = 0;
         const unsigned global = GetGlobalSamplingRate(CurrentPort(), nodeID);
+        // Every rate is a divider of the global one: none exists for 0 Hz.
+        if (global == 0) {
+            ShowInfoBar("The node's global sampling rate is 0 Hz: set the global sampling rate before this "
+                        "sensor's rate.",
+                        wxICON_ERROR);
+            return nullptr;
+        }
         const bool validRate = sampling_fields::ReadSixteenBitRate(controls.samplingRate->GetValue(), global, rate);
         controls.samplingRate->SetBackgroundColour(validRate ? wxNullColour : kMotionInvalid);
         Refresh(true);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "data/config/ADC2Config.h"
 #include "data/config/GenericSensorConfig.h"
 #include "data/config/OtherAxisConfig.h"
 #include "wx/app/GuiLibrary.h"
@@ -19,27 +20,39 @@ constexpr unsigned kIOSensor = 1;
 bool SensorConfigDialog::SendConfig(const wxString& port, const tavorin::TavorinConfig& config, unsigned nodeID,
                                     bool logMessages, bool autoStore)
 {
+    m_sendError.clear();
+    const auto refuse = [this, logMessages](const wxString& reason) {
+        m_sendError = reason;
+        if (logMessages) {
+            m_mainFrame->AddLog(LOGLEVEL_ERROR, reason);
+        }
+        return false;
+    };
     // A replayed log file takes nothing.
     if (port.StartsWith("log:")) {
+        m_sendError = "A replayed log takes no configuration.";
         return false;
     }
     if (port.empty()) {
-        if (logMessages) {
-            m_mainFrame->AddLog(LOGLEVEL_ERROR, "Port is empty.");
-        }
-        return false;
+        return refuse("Port is empty.");
     }
     TavorinStudioConfig& settings = m_mainFrame->GetConfig();
     const auto state = settings.portStates.find(port);
     if (state == settings.portStates.end() || state->second != PORT_OPEN) {
-        if (logMessages) {
-            m_mainFrame->AddLog(LOGLEVEL_ERROR, "Port " + port + " is not started.");
-        }
-        return false;
+        return refuse("Port " + port + " is not started.");
     }
 
     const bool reset = config.GetIsDefault();
     const bool request = !reset && config.GetIsRequest();
+    if (!request && config.HasConfig(tavorin::CONFIG_ADC2)) {
+        // The record's length field cannot describe more; the library would drop it.
+        const std::size_t length = config.GetADC2Config().GetTotalLength();
+        if (length > tavorin::GenericConfig::kMaxTotalLength) {
+            return refuse(wxString::Format("The analog input configuration takes %zu bytes, more than the %u bytes "
+                                           "a configuration record can hold. Use fewer analog inputs or groups.",
+                                           length, tavorin::GenericConfig::kMaxTotalLength));
+        }
+    }
     const bool logged = logMessages && !request;
     if (logged) {
         const bool all = nodeID == kAllNodes;
@@ -54,8 +67,9 @@ bool SensorConfigDialog::SendConfig(const wxString& port, const tavorin::Tavorin
     }
     const bool sent = GetGuiLibrary().SendConfiguration(port.ToStdWstring(), config, nodeID);
     if (!sent) {
+        m_sendError = "Not able to write config to port " + port;
         if (logged) {
-            m_mainFrame->AddLog(LOGLEVEL_ERROR, "Not able to write config to port " + port);
+            m_mainFrame->AddLog(LOGLEVEL_ERROR, m_sendError);
         }
         return false;
     }

@@ -6,8 +6,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <optional>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -64,7 +67,8 @@ protected:
     enum class AskForAll { Dropped, Kept };
 
     // The configuration items that crossed the line since the mark, up to
-    // the fence, without the library's own polling of the nodes; marks anew.
+    // the fence, without the library's own polling of the nodes nor its
+    // asking again for what was written to them; marks anew.
     Sends Sent(AskForAll askForAll = AskForAll::Dropped)
     {
         tavorin::TavorinConfig fence;
@@ -87,30 +91,71 @@ protected:
             ADD_FAILURE() << "the fence never reached node " << kLiveNode;
             return sends;
         }
+        // The library asks a node again for the kinds written to it (with a
+        // radio record the global one too) a few hundred milliseconds after
+        // the write, and again while unanswered: on a busy machine before
+        // the fence or in a later window. Such requests are not counted.
         const std::vector<tavorin::sim::SimFrame> frames = device->Frames();
         for (std::size_t index = frameMark; index < frames.size(); ++index) {
-            const tavorin::sim::SimFrame& frame = frames[index];
-            if (frame.direction != tavorin::sim::Direction::Receive || frame.kind != tavorin::sim::FrameKind::Config) {
+            std::optional<SentItem> sent = ItemOf(frames[index]);
+            if (!sent || sent->item == fenceBytes || LibraryPolling(sent->item, askForAll)) {
                 continue;
             }
-            const auto headers = std::make_shared<tavorin::HeaderMap>();
-            const auto end = static_cast<unsigned>(frame.payload.size());
-            const unsigned start = tavorin::GeneralProtocolHeader::parse(nullptr, frame.payload, 0, end, headers);
-            const auto* address =
-                dynamic_cast<const tavorin::AddressingProtocolHeader*>(headers->at(tavorin::AP).get());
-            if (start >= end || address == nullptr) {
+            const tavorin::TavorinConfig decoded(sent->item, 5);
+            const std::set<unsigned> kinds = KindsIn(sent->item);
+            std::set<unsigned>& again = askedAgain[sent->destination];
+            if (!decoded.GetIsRequest() && !decoded.GetIsDefault()) {
+                again.insert(kinds.begin(), kinds.end());
+                if (kinds.count(tavorin::CONFIG_RADIO) != 0) {
+                    again.insert(tavorin::CONFIG_GLOBAL_SAMPLING);
+                }
+            } else if (PlainRequest(sent->item) && std::any_of(kinds.begin(), kinds.end(), [&](unsigned kind) {
+                           return again.count(kind) != 0;
+                       })) {
                 continue;
             }
-            const unsigned length = std::min<unsigned>(frame.payload[start], end - start);
-            SentItem sent{address->dest, std::vector<std::uint8_t>(frame.payload.begin() + start,
-                                                                   frame.payload.begin() + start + length)};
-            if (sent.item != fenceBytes && !LibraryPolling(sent.item, askForAll)) {
-                sends.push_back(std::move(sent));
-            }
+            sends.push_back(std::move(*sent));
         }
         configMark = fenceAt + 1;
         frameMark = frames.size();
         return sends;
+    }
+
+    // The configuration item a frame carried to the nodes, with the node it
+    // was addressed to; none for other frames.
+    static std::optional<SentItem> ItemOf(const tavorin::sim::SimFrame& frame)
+    {
+        if (frame.direction != tavorin::sim::Direction::Receive || frame.kind != tavorin::sim::FrameKind::Config) {
+            return std::nullopt;
+        }
+        const auto headers = std::make_shared<tavorin::HeaderMap>();
+        const auto end = static_cast<unsigned>(frame.payload.size());
+        const unsigned start = tavorin::GeneralProtocolHeader::parse(nullptr, frame.payload, 0, end, headers);
+        const auto* address = dynamic_cast<const tavorin::AddressingProtocolHeader*>(headers->at(tavorin::AP).get());
+        if (start >= end || address == nullptr) {
+            return std::nullopt;
+        }
+        const unsigned length = std::min<unsigned>(frame.payload[start], end - start);
+        return SentItem{address->dest, std::vector<std::uint8_t>(frame.payload.begin() + start,
+                                                                 frame.payload.begin() + start + length)};
+    }
+    // The record kinds an item carries or asks for.
+    static std::set<unsigned> KindsIn(const std::vector<std::uint8_t>& item)
+    {
+        const tavorin::TavorinConfig decoded(item, 5);
+        std::set<unsigned> kinds;
+        for (unsigned kind = tavorin::CONFIG_RADIO; kind <= tavorin::CONFIG_OTHER_AXIS; ++kind) {
+            if (decoded.GetDBF().Get(kind + 2)) {
+                kinds.insert(kind);
+            }
+        }
+        return kinds;
+    }
+    // A request for whole records by kind: no defaults, no arguments.
+    static bool PlainRequest(const std::vector<std::uint8_t>& item)
+    {
+        const tavorin::TavorinConfig decoded(item, 5);
+        return decoded.GetIsRequest() && !decoded.GetIsDefault() && decoded.GetRequestData().empty();
     }
 
     // A dialog of the noting class beside the main window's, holding copies
@@ -232,6 +277,8 @@ protected:
 
     std::size_t configMark = 0;
     std::size_t frameMark = 0;
+    // By node, the kinds written to it in this test, which the library asks for again.
+    std::map<unsigned, std::set<unsigned>> askedAgain;
 
     // A choice's item picked, with the choice's event; the event loop does
     // not run, so no node's answer refills the page before Set.

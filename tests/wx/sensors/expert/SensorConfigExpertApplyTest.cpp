@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <iostream>
 #include <string>
 #include <vector>
 
@@ -113,6 +111,24 @@ TEST_F(SensorConfigExpertApplyLive, TheGlobalPageReachesCheckedNodesAllNodesOrNo
     Press("sensor_settings_node_list_request");
     auto* rate = dynamic_cast<wxComboBox*>(Control("sensor_settings_global_sampling_rate"));
     EXPECT_TRUE(PumpUntil([&] { return rate->GetValue() == "250"; })) << rate->GetValue();
+}
+
+TEST_F(SensorConfigExpertApplyLive, ARefusedSendIsShownOnceInTheInfoBar)
+{
+    liveNodes = {DefaultNode(kLiveNode), DefaultNode(6)};
+    StartLive();
+    ASSERT_FALSE(HasFatalFailure());
+    FocusNode(kLiveNode);
+    SetGlobalPage();
+    CheckNodes({kLiveNode, 6});
+    MarkSent();
+    settings.portStates[kLiveLinkName] = PORT_NOT_CONNECTED;
+
+    EXPECT_EQ(Apply(), std::vector<std::string>{kApplyToChecked});
+    const std::string refused = "Port " + kLiveLinkName.ToStdString() + " is not started.";
+    EXPECT_EQ(dialog->GetInfoBarMessage(), refused) << "one line for both nodes";
+    EXPECT_EQ(dialog->GetInfoBarFlags(), wxICON_ERROR);
+    EXPECT_EQ(LastLog(), "0 " + refused);
 }
 
 TEST_F(SensorConfigExpertApplyLive, ASentGlobalPageIsStoredAfterTheCountdown)
@@ -326,47 +342,6 @@ TEST_F(SensorConfigExpert, RequestApplyAndRadioWithoutTheirControlsNameTheOperat
         "SensorConfig: GetRadioConfig resource unavailable",
     };
     EXPECT_EQ(reported, expected);
-}
-
-// One measurement, run by hand (--gtest_also_run_disabled_tests): the global
-// page sent to 50 checked nodes, from the Yes to the last item received.
-TEST_F(SensorConfigExpertApplyLive, DISABLED_TimesTheGlobalPageToFiftyCheckedNodes)
-{
-    liveNodes.clear();
-    std::vector<unsigned> nodes;
-    for (unsigned address = 5; address < 55; ++address) {
-        liveNodes.push_back(DefaultNode(address));
-        nodes.push_back(address);
-    }
-    StartLive();
-    ASSERT_FALSE(HasFatalFailure());
-    FocusNode(kLiveNode);
-    SetGlobalPage();
-    CheckNodes(nodes);
-    MarkSent();
-    std::chrono::steady_clock::time_point yes;
-    unsigned asked = 0;
-    const MessageHandler previous = SetMessageHandler([&](const wxString&, const wxString&, long, wxWindow*) {
-        ++asked;
-        yes = std::chrono::steady_clock::now();
-        return wxYES;
-    });
-    const std::size_t before = device->ConfigRecords().size();
-    Press("sensor_settings_apply");
-    const auto written = [&] {
-        std::size_t items = 0;
-        const std::vector<tavorin::sim::ConfigRecord> records = device->ConfigRecords();
-        for (std::size_t index = before; index < records.size(); ++index) {
-            items += !records[index].request;
-        }
-        return items;
-    };
-    EXPECT_TRUE(PumpUntil([&] { return written() == nodes.size(); })) << written();
-    const auto took = std::chrono::steady_clock::now() - yes;
-    SetMessageHandler(previous);
-    EXPECT_EQ(asked, 1u);
-    std::cout << "global page to " << nodes.size() << " nodes: "
-              << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms\n";
 }
 
 }  // namespace

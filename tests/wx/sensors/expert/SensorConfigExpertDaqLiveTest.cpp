@@ -135,21 +135,12 @@ TEST_F(SensorConfigExpertDaqLive, TheNodesChannelFillsThePageAndItsSendsReachThe
     MarkSent();
     EXPECT_EQ(Apply(), (std::vector<std::string>{
                            "Are you sure you want to send the (modified) vyraDAQ configuration to all checked nodes?"}));
-    // The library asks again for the kind it wrote, a few hundred
-    // milliseconds later; on a busy machine that request can come before
-    // the fence. Only the writes count here.
-    Sends sent;
-    for (SentItem& item : Sent()) {
-        if (!tavorin::TavorinConfig(item.item, 5).GetIsRequest()) {
-            sent.push_back(std::move(item));
-        }
-    }
     const DaqEntries entries = DaqLiveEntries(3, 9);
     auto expected = DaqChannel(3, 31, &entries);
     expected->sensitivity = 0;
     tavorin::TavorinConfig container;
     container.AddConfig(Generic(tavorin::CONFIG_SINGLE_AXIS, {expected}));
-    EXPECT_EQ(sent, (Sends{{kLiveNode, container.GetBytes()}}));
+    EXPECT_EQ(Sent(), (Sends{{kLiveNode, container.GetBytes()}}));
 
     // User calibration: one case per command, with the question it asks, the
     // answer, and the command items that reach the nodes.

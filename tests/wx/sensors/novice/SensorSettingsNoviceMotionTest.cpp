@@ -215,6 +215,18 @@ TEST_F(NoviceMotion, RatesMustReadAsPositiveNumbers)
     }
 }
 
+TEST_F(NoviceMotion, AGlobalRateOfZeroIsNamedAndBuildsNoRecord)
+{
+    ShowPage("Accelerometer", {Accel()}, 0);
+    const AccelConfig before = Working().GetAccelConfig();
+    Type("accel_sampling_rate", "50");
+    EXPECT_EQ(Message(),
+              "The node's global sampling rate is 0 Hz: set the global sampling rate before this sensor's rate.");
+    EXPECT_EQ(noting->GetInfoBarFlags(), wxICON_ERROR);
+    EXPECT_EQ(Working().GetAccelConfig().mod, before.mod);
+    EXPECT_EQ(Working().GetAccelConfig().adoptMod, before.adoptMod);
+}
+
 TEST_F(NoviceMotion, AllInvalidValuesMakeOneMessageAndTheRateIsNotExamined)
 {
     ShowPage("Accelerometer", {Accel()});

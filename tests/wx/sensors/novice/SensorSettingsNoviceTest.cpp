@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <wx/bmpbuttn.h>
+#include <wx/button.h>
 #include <wx/collpane.h>
 #include <wx/infobar.h>
 #include <wx/listctrl.h>
@@ -230,6 +231,26 @@ TEST_F(SensorSettingsNovice, BitmapButtonsCarryTheirImagesAndAGreyDisabledLook)
         auto* button = dynamic_cast<wxAnyButton*>(dialog->FindWindow(plain));
         ASSERT_NE(button, nullptr) << plain;
         EXPECT_FALSE(button->GetBitmapLabel().IsOk()) << plain;
+    }
+}
+
+// The two restore buttons share their red image; what they restore is told
+// by the text beside it, which the button gives room to.
+TEST_F(SensorSettingsNovice, TheTwoRestoreButtonsAreToldApartByTheirText)
+{
+    ASSERT_NE(MakeDialog(), nullptr);
+    dialog->Show();
+    Pump();
+    auto* selected = dynamic_cast<wxButton*>(dialog->FindWindow("sensor_settings_novice_restore"));
+    auto* checked = dynamic_cast<wxButton*>(dialog->FindWindow("sensor_settings_novice_restore_all"));
+    ASSERT_NE(selected, nullptr);
+    ASSERT_NE(checked, nullptr);
+    EXPECT_EQ(selected->GetLabel(), "Restore");
+    EXPECT_EQ(checked->GetLabel(), "Restore all");
+    for (wxButton* button : {selected, checked}) {
+        EXPECT_TRUE(button->GetBitmapLabel().IsOk()) << button->GetLabel();
+        EXPECT_GT(button->GetSize().x, button->GetBitmapLabel().GetWidth() + button->GetTextExtent(button->GetLabel()).x)
+            << button->GetLabel();
     }
 }
 

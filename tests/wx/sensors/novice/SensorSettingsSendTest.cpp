@@ -3,6 +3,7 @@
 #include <optional>
 #include <tuple>
 
+#include "data/config/ADC2Config.h"
 #include "data/config/IOConfiguration.h"
 #include "data/config/OtherAxisConfig.h"
 #include "data/config/StatusConfig.h"
@@ -155,6 +156,44 @@ TEST_F(SensorSend, ChecksThePortLogsSendsAndStartsTheStoreCountdown)
             EXPECT_TRUE(NoNewCountdown());
         }
         settings.portStates["COM1"] = PORT_OPEN;
+    }
+}
+
+// 255 inputs in 8 groups make 4146 bytes: more than the record's 12-bit
+// length field tells, so the send is refused with the limit named.
+TEST_F(SensorSend, AnAnalogInputRecordBeyondItsLengthFieldIsRefused)
+{
+    struct Case {
+        std::size_t groups;
+        std::size_t inputs;
+        std::size_t length;
+        bool sent;
+    };
+    const Case cases[] = {{1, 255, 4090, true}, {2, 255, 4098, false}, {8, 255, 4146, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        auto record = std::make_shared<ADC2Config>();
+        record->groups.resize(c.groups);
+        record->inputs.resize(c.inputs);
+        ASSERT_EQ(record->GetTotalLength(), c.length);
+        TavorinConfig apply;
+        apply.AddConfig(record);
+        Mark();
+        EXPECT_EQ(dialog->SendConfig("COM1", apply, 5, true, false), c.sent);
+        if (c.sent) {
+            std::vector<unsigned char> bytes;
+            record->GetBytes(bytes);
+            EXPECT_EQ(bytes.size(), c.length);
+            EXPECT_EQ(library->sentConfigurations.size(), 1u);
+            EXPECT_TRUE(dialog->GetSendError().empty());
+            continue;
+        }
+        const std::string refusal = "The analog input configuration takes " + std::to_string(c.length) +
+                                    " bytes, more than the 4095 bytes a configuration record can hold. Use fewer "
+                                    "analog inputs or groups.";
+        EXPECT_TRUE(library->sentConfigurations.empty());
+        EXPECT_EQ(dialog->GetSendError().ToStdString(), refusal);
+        EXPECT_EQ(LogLines(), (SensorSettingsSendLines{{LOGLEVEL_ERROR, refusal}}));
     }
 }
 
