@@ -344,8 +344,8 @@ void TavorinConfig::Merge(const TavorinConfig& other)
             }
         } else {
             const auto source = other.data_->sourceBytes.find(entry.first);
-            copy = data_->WithinTextBounds(
-                copy, source != other.data_->sourceBytes.end() ? &source->second : nullptr, scratch);
+            data_->CheckTextBounds(*copy, source != other.data_->sourceBytes.end() ? &source->second : nullptr,
+                                   scratch);
         }
         if (copy) {
             AddConfig(copy);

@@ -37,13 +37,8 @@ public:
     std::map<ConfigType, std::vector<unsigned>> lastReceived;
     DBF dbf;
     // Per kind, the byte form of the last merged record checked against its
-    // text bounds and whether it lay within them; the kinds warned about.
-    struct BoundsCheck {
-        std::vector<unsigned char> bytes;
-        bool within = true;
-        bool checked = false;
-    };
-    std::map<ConfigType, BoundsCheck> boundsChecked;
+    // text bounds; the kinds warned about.
+    std::map<ConfigType, std::vector<unsigned char>> boundsChecked;
     std::uint32_t boundsWarned = 0;
     // Bare descriptor headers of a request.
     std::vector<unsigned char> requestData;
@@ -60,15 +55,13 @@ public:
 
     // A record of the kind from its text form; empty for a kind without one.
     std::shared_ptr<AbstractConfig> ParseSensorConfig(ConfigType kind, const std::wstring& text) const;
-    // What a merge takes for `copy`: itself when its values lie within
-    // their text bounds, else what its text form gives (none for a fixed
-    // record, a generic one without the refused descriptors), with a
-    // warning once per kind. A record whose bytes equal those last checked
-    // of its kind and found within is not read again: `source` the bytes it
-    // was read from, when known, else `scratch` takes its byte form.
-    std::shared_ptr<AbstractConfig> WithinTextBounds(const std::shared_ptr<AbstractConfig>& copy,
-                                                     const std::vector<unsigned char>* source,
-                                                     std::vector<unsigned char>& scratch);
+    // Warns once per kind when a merged record holds a value outside its
+    // text bounds; the record is kept as the node sent it. A record whose
+    // bytes equal those last checked of its kind is not read again:
+    // `source` the bytes it was read from, when known, else `scratch` takes
+    // its byte form.
+    void CheckTextBounds(const AbstractConfig& record, const std::vector<unsigned char>* source,
+                         std::vector<unsigned char>& scratch);
     // The readable lines of the analog inputs the two records describe.
     std::wstring AdcRaskSimpleString(unsigned freq, const ADC2Config& adc, const RaskBoardConfig& boards) const;
 

@@ -203,52 +203,45 @@ std::shared_ptr<AbstractConfig> TavorinConfigData::ParseSensorConfig(ConfigType 
     return maker->second(text);
 }
 
-std::shared_ptr<AbstractConfig> TavorinConfigData::WithinTextBounds(const std::shared_ptr<AbstractConfig>& copy,
-                                                                     const std::vector<unsigned char>* source,
-                                                                     std::vector<unsigned char>& scratch)
+void TavorinConfigData::CheckTextBounds(const AbstractConfig& record, const std::vector<unsigned char>* source,
+                                        std::vector<unsigned char>& scratch)
 {
     constexpr unsigned kWarnableKinds = 32;
-    const ConfigType kind = copy->GetConfigType();
+    const ConfigType kind = record.GetConfigType();
+    const std::uint32_t kindBit = kind < kWarnableKinds ? std::uint32_t{1} << kind : 0;
+    if ((boundsWarned & kindBit) != 0) {
+        return;
+    }
     if (source == nullptr) {
         scratch.clear();
-        copy->GetBytes(scratch);
+        record.GetBytes(scratch);
         source = &scratch;
     }
-    BoundsCheck& check = boundsChecked[kind];
-    const bool known = check.checked && check.bytes == *source;
-    if (known && check.within) {
-        return copy;
+    std::vector<unsigned char>& checked = boundsChecked[kind];
+    if (!checked.empty() && checked == *source) {
+        return;
     }
+    checked = *source;
     // The bounds live in the record's text table: its text form, read back,
     // refuses what lies outside them (a generic record leaves the
-    // descriptor out).
-    std::shared_ptr<AbstractConfig> parsed;
+    // descriptor out). The record is kept all the same: it is what the node
+    // works with, and the decoders guard every value.
     std::string refusal;
     try {
-        parsed = ParseSensorConfig(kind, copy->ToString());
-        const auto* generic = dynamic_cast<const GenericSensorConfig*>(copy.get());
-        if (generic != nullptr &&
+        const std::shared_ptr<AbstractConfig> parsed = ParseSensorConfig(kind, record.ToString());
+        const auto* generic = dynamic_cast<const GenericSensorConfig*>(&record);
+        if (generic != nullptr && parsed &&
             static_cast<const GenericSensorConfig&>(*parsed).descriptors.size() != generic->descriptors.size()) {
             refusal = "descriptors left out";
         }
     } catch (const std::exception& error) {
         refusal = error.what();
     }
-    if (!known) {
-        check.bytes = *source;
-        check.within = refusal.empty();
-        check.checked = true;
-    }
-    if (refusal.empty()) {
-        return copy;
-    }
-    const std::uint32_t kindBit = kind < kWarnableKinds ? std::uint32_t{1} << kind : 0;
-    if ((boundsWarned & kindBit) == 0) {
+    if (!refusal.empty()) {
         boundsWarned |= kindBit;
-        TAVORIN_LOG(-1, TavorinConfig::GetName(kind) << L" received outside its text bounds, not taken over: "
-                                                     << utils::str2wstr(refusal));
+        TAVORIN_LOG(-1, TavorinConfig::GetName(kind)
+                            << L" received outside its text bounds, kept: " << utils::str2wstr(refusal));
     }
-    return parsed;
 }
 
 std::wstring TavorinConfig::ToReadableString(bool textForms) const

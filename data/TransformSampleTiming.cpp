@@ -401,6 +401,7 @@ void TransformSample::setTimeAndLost(unsigned addrID, Sample& sample, const Timi
 
     std::lock_guard<std::mutex> lock(timestampMutex);
     const auto last = lastTimestamps.find(addrID);
+    bool lateSample = false;
     if (last != lastTimestamps.end()) {
         const double previous = last->second;
         const double delta = time - previous;
@@ -418,12 +419,15 @@ void TransformSample::setTimeAndLost(unsigned addrID, Sample& sample, const Timi
                                                  << L", lastTimestamp=" << PaddedTime{previous} << L", sn="
                                                  << sample.seqNr << L", index=" << sample.index);
         } else if (delta < 0 && delta > -kRollbackSpan) {
+            lateSample = true;
             TAVORIN_LOG(0, L"(small) rollback: addrID=" << addrID << L", timestamp=" << PaddedTime{time}
                                                         << L", lastTimestamp=" << PaddedTime{previous} << L", sn="
                                                         << sample.seqNr << L", index=" << sample.index);
         }
     }
-    if (store) {
+    // A late sample (frames that arrived swapped) leaves the newest time in
+    // place, so the gap it left is not counted a second time at the next one.
+    if (store && !lateSample) {
         lastTimestamps[addrID] = time;
     }
 }

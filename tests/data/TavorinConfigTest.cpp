@@ -353,9 +353,9 @@ TEST(TavorinConfig, MergeTakesNewRecordsAndTheLastReceived)
     EXPECT_TRUE(config.IsLastReceived(CONFIG_TRIPLE_AXIS, 9));
 }
 
-// A record with a value outside its text bounds is not taken over (the
-// record held stays), and each such kind is warned about once.
-TEST(TavorinConfig, MergeLeavesOutValuesOutsideTheTextBounds)
+// A record with a value outside its text bounds is kept as the node sent
+// it (the node is timed by it), and each such kind is warned about once.
+TEST(TavorinConfig, MergeKeepsValuesOutsideTheTextBoundsAndWarnsOnce)
 {
     TavorinConfig held;
     held.AddConfig(std::make_shared<RadioConfig>());
@@ -376,8 +376,9 @@ TEST(TavorinConfig, MergeLeavesOutValuesOutsideTheTextBounds)
     held.Merge(received);
     held.Merge(received);
     held.Merge(TavorinConfig(sent.GetBytes(), 5));
-    EXPECT_EQ(held.GetRadioConfig().nSlots, 40u);
-    EXPECT_FALSE(held.HasConfig(CONFIG_GLOBAL_SAMPLING));
+    EXPECT_EQ(held.GetRadioConfig().nSlots, 0u);
+    ASSERT_TRUE(held.HasConfig(CONFIG_GLOBAL_SAMPLING));
+    EXPECT_EQ(held.GetGlobalSamplingConfig().frameSize, 0u);
     EXPECT_EQ(held.GetStatusConfig().interval, 7u);
     std::vector<std::string> warned;
     for (const auto& line : log.Texts()) {
@@ -391,9 +392,8 @@ TEST(TavorinConfig, MergeLeavesOutValuesOutsideTheTextBounds)
     held.Merge(TavorinConfig(sent.GetBytes(), 5));
     EXPECT_EQ(held.GetRadioConfig().nSlots, 20u);
     radio->nSlots = 0;
-    held.Merge(TavorinConfig(sent.GetBytes(), 5));
     held.Merge(sent);
-    EXPECT_EQ(held.GetRadioConfig().nSlots, 20u);
+    EXPECT_EQ(held.GetRadioConfig().nSlots, 0u);
 }
 
 struct GetterCase {

@@ -248,6 +248,22 @@ TEST(TransformSampleTiming, LossDuplicatesAndRollbacks)
     }
 }
 
+// Two frames that arrive swapped: the gap the later one leaves is counted
+// once, not again at the frame after the late one.
+TEST(TransformSampleTiming, ALateFrameDoesNotCountItsGapTwice)
+{
+    TimingInfo info = rates(true, false);
+    info.valid = true;
+    TransformSample transformer(L"COM3", CONNECTION_SERIAL);
+    std::vector<std::uint32_t> lost;
+    for (const double time : {1.0, 1.02, 1.005, 1.025}) {
+        Sample sample;
+        transformer.setTimeAndLost(kTransformSampleTimingNode, sample, TimingSettings(info, time, 4), true);
+        lost.push_back(sample.lostSamples);
+    }
+    EXPECT_EQ(lost, (std::vector<std::uint32_t>{0, 3, 0, 0}));
+}
+
 TEST(TransformSampleTiming, LossLineLevelsAndStore)
 {
     TimingInfo info = rates(true, false);
@@ -345,11 +361,12 @@ TEST(TransformSampleTiming, SnRange)
 
 TEST(TransformSampleTiming, ZeroSlotsRecordDoesNotStopTiming)
 {
-    // The configuration container refuses the record; the node keeps
-    // timing by the defaults.
+    // The container keeps what the node sent; without slots the timing is
+    // never taken for valid, and samples still get finite times.
     const auto transformer = timedNode(kHardwareMini, timedConfig(0));
     const TimingInfo info = transformer->getTimingInfo(kTransformSampleTimingNode);
-    EXPECT_NE(info.nSlots, 0u);
+    EXPECT_EQ(info.nSlots, 0u);
+    EXPECT_FALSE(info.valid);
     const TimingSettings settings = transformer->getTimingSettings(kTransformSampleTimingNode, 4, 1234);
     EXPECT_TRUE(std::isfinite(settings.baseTime));
 }
