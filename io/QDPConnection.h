@@ -20,6 +20,7 @@
 #include "data/ServiceMessage.h"
 #include "dll/ConnectionSettings.h"
 #include "dll/StreamListener.h"
+#include "io/RepeatedMessages.h"
 #include "io/TimerQueue.h"
 #include "io/TransportHandler.h"
 #include "io/headers/SubProtocolHeader.h"
@@ -261,6 +262,8 @@ private:
     // Guarded by logMutex; the type is the writer's effective file type.
     std::shared_ptr<LogWriter> logWriter;
     std::uint32_t logWriterType = 0;
+    // Guarded by logMutex.
+    RepeatedMessages recentSampleMessages;
     // The settings' logThread, read once per message without settingsMutex.
     std::atomic<bool> logOnLoggingThread{true};
     std::atomic<bool> stoppedByUser{false};

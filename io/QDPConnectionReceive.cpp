@@ -144,6 +144,14 @@ bool QDPConnection::ParseFastMAC4Payload(const std::shared_ptr<HeaderMap>& heade
         const unsigned node = ap ? ap->source : 0;
 
         const std::lock_guard<std::mutex> lock(logMutex);
+        // A repeated sample message would deliver its samples twice under the
+        // same sample numbers; configuration and command answers may rightly
+        // come twice and always pass.
+        if (!samples->empty() && configurations->empty() && commands->empty() &&
+            recentSampleMessages.Repeats(node, record)) {
+            TAVORIN_LOG(1, L"repeated message dropped: addrID=" << node << L", samples=" << samples->size());
+            return true;
+        }
         LogWriter* const writer = logWriter && logWriter->fileSettings.enableLogging ? logWriter.get() : nullptr;
         if (writer != nullptr && !onLoggingThread) {
             // The writer hears of each sample once it is buffered.

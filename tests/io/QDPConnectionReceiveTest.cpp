@@ -423,6 +423,30 @@ TEST_F(LinkReceive, SamplesAreBufferedBeforeTheListenersHearOfThem)
     }
 }
 
+// A sample message that comes twice (a retry forwarded twice) is delivered
+// once; the same values under the next sample number are a new message.
+TEST_F(LinkReceive, ARepeatedSampleMessageIsDeliveredOnce)
+{
+    EXPECT_TRUE(Feed(configFrame(kQDPConnectionReceiveNode, *test::accelerometerConfig())));
+    ASSERT_EQ(recorder->WaitFor(2).size(), 2u);
+    recorder->Clear();
+
+    const Bytes items = accelerometerBlock(4, 100);
+    const Bytes first = dataFrame(kQDPConnectionReceiveNode, 4, items);
+    EXPECT_TRUE(Feed(first));
+    EXPECT_TRUE(Feed(first));
+    EXPECT_TRUE(Feed(dataFrame(kQDPConnectionReceiveNode, 8, items)));
+    const auto calls = CallsBefore(*link, 4);
+    ASSERT_EQ(calls.size(), 4u);
+    EXPECT_EQ(calls[0].samples.size(), 4u);
+    EXPECT_EQ(calls[2].samples.size(), 4u);
+    EXPECT_NE(calls[0].samples.front().seqNr, calls[2].samples.front().seqNr);
+    unsigned long lost = 0;
+    unsigned long received = 0;
+    DataBuffer::GetStats(kPort, kQDPConnectionReceiveNode, lost, received);
+    EXPECT_EQ(received, 8u);
+}
+
 TEST_F(LinkReceive, FailedDecodingIsLoggedAndTheNextPayloadDecodes)
 {
     const auto losing = MakeReceiving<LosingTransformer>();
