@@ -104,6 +104,7 @@ public:
     int GetInfoBarFlags() const { return m_infoFlags; }
     wxListCtrl* GetFileList() const;
     bool IsListRefreshPending() const { return m_listRefreshPending; }
+    bool HasQueuedListRequests() const { return !m_listRequests.empty(); }
     // Runs the close and list requests waiting for their time now.
     void FlushListRequests();
 

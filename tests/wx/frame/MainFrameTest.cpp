@@ -166,6 +166,7 @@ const EscapeCase kEscapeCases[] = {
     {"service", [](TavorinStudio& f) { return f.GetServiceDialog(true).get(); }, 2},
     {"scheduler", [](TavorinStudio& f) { return f.GetSchedulerDialog(true).get(); }, 2},
     {"IO settings", [](TavorinStudio& f) { return f.GetIOConfigDialog(true).get(); }, 2},
+    {"expert sensor settings", [](TavorinStudio& f) { return f.GetSensorConfigDialog(true).get(); }, 2},
 };
 
 class DialogEscape : public ScriptedMainFrame, public testing::WithParamInterface<EscapeCase> {};

@@ -20,6 +20,7 @@
 #include "data/command/FlashCommands.h"
 #include "support/TempDir.h"
 #include "teds/LocalZone.h"
+#include "wx/app/CallJournal.h"
 #include "wx/support/DialogTestKit.h"
 #include "wx/support/SimGatewayKit.h"
 #include "wx/transfers/DownloadDialog.h"
@@ -95,6 +96,12 @@ protected:
         }
         ASSERT_TRUE(Wait([this] { return List().GetItemCount() == 4; }))
             << "the node's four files; state " << State() << ", " << FlashRequests().size() << " flash requests";
+        // The node may have been asked for its status twice (the choice filled,
+        // then node 5 picked), and each status answer brings a list request:
+        // until every answer of the node reached the dialog, so that none lands
+        // after a test's own refresh.
+        ASSERT_TRUE(Wait([this] { return !dialog->HasQueuedListRequests() && AnswersShown() == AnswersSent(); }))
+            << AnswersShown() << " of " << AnswersSent() << " flash answers shown";
     }
     void TearDown() override
     {
@@ -203,6 +210,22 @@ protected:
             }
         }
         return types;
+    }
+    // The flash answers node 5 sent, and those the dialog was handed.
+    std::size_t AnswersSent() const
+    {
+        std::size_t count = 0;
+        for (const auto& record : device->FlashRecords()) {
+            count += record.address == 5 ? record.answers.size() : 0;
+        }
+        return count;
+    }
+    std::size_t AnswersShown() const
+    {
+        const wxString call = "DownloadDialog::OnCommandUpdate(" + port + ", 5, ";
+        const std::vector<wxString> entries = CallJournal::Get().Entries();
+        return static_cast<std::size_t>(
+            std::count_if(entries.begin(), entries.end(), [&](const wxString& entry) { return entry.StartsWith(call); }));
     }
     std::string LogText()
     {
