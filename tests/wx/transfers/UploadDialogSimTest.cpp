@@ -103,6 +103,7 @@ TEST_F(UploadOnSim, StopEndsATransferThatTheNodeStalledAfterTheFirstBlock)
     ASSERT_TRUE(Wait([&] { return Gauge() == firstPercent; })) << "the first block acknowledged";
     ASSERT_TRUE(Wait([&] { return Requests(tavorin::FlashWrite).size() == 2; })) << "the second block sent";
     EXPECT_TRUE(upload->IsUploadActive());
+    EXPECT_TRUE(upload->FindWindow("flash_upload_stop")->IsEnabled());
     SaveScreenshot(upload, "upload-dialog-during");
 
     PressButton(upload, "flash_upload_stop");
