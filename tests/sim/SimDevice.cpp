@@ -5,6 +5,7 @@
 #include <cmath>
 #include <ctime>
 #include <set>
+#include <stdexcept>
 
 #include "data/Bytes.h"
 #include "data/DBF.h"
@@ -312,6 +313,7 @@ struct SimDevice::Node {
     // Logging request types held unanswered, and the requests held.
     std::set<unsigned> heldTypes;
     std::vector<TavorinCommands> heldRequests;
+    std::optional<tavorin::test::TedsRelayChannels> tedsRelays;
 };
 
 SimDevice::SimDevice(Options options) : options_(std::move(options)), faults_(options_.seed) {}
@@ -339,6 +341,9 @@ void SimDevice::AddNode(SimNodeSpec spec)
     node->streaming = options_.streamAtOnce;
     node->spec = std::move(spec);
     node->defaultConfig = node->spec.config.GetDeepCopy();
+    if (node->spec.tedsRelays) {
+        node->tedsRelays.emplace();
+    }
     for (const auto& file : node->spec.files) {
         node->storage.Seed(file);
     }
@@ -769,6 +774,12 @@ void SimDevice::ServeCommand(Node& node, const std::vector<std::uint8_t>& item)
         return;
     }
     commandRecords_.push_back({Now(), node.spec.address, request, {}});
+    if (node.tedsRelays) {
+        if (const auto reply = node.tedsRelays->Serve(item)) {
+            SendAnswer(node, kHost, std::make_shared<DataProtocolHeader>(QDP, 0), *reply, FrameKind::Command);
+            return;
+        }
+    }
     std::shared_ptr<TavorinCommand> response;
     const unsigned group = request.GetGroup();
     const unsigned type = request.GetType();
@@ -833,7 +844,7 @@ bool SimDevice::ServeFlash(Node& node, const TavorinCommands& request)
     const auto type = static_cast<FlashCommands>(request.GetType());
     const auto now = static_cast<std::uint32_t>(Now() / 1000);
     const bool refused = storage.Refuses(type);
-    if (storage.Faults().unanswered.count(type) != 0) {
+    if (storage.Unanswered(type)) {
         flashRecords_.push_back({Now(), node.spec.address, request, {}});
         return true;
     }
@@ -1321,6 +1332,15 @@ void SimDevice::SetListEntries(unsigned address, unsigned entries)
 }
 
 LoggingFaults& SimDevice::LoggingFaultsOf(unsigned address) { return nodes_.at(address)->loggingFaults; }
+
+tavorin::test::TedsRelayChannels& SimDevice::TedsRelays(unsigned address)
+{
+    Node& node = *nodes_.at(address);
+    if (!node.tedsRelays) {
+        throw std::logic_error("simulated node without TEDS relays");
+    }
+    return *node.tedsRelays;
+}
 
 void SimDevice::SetLogging(unsigned address, bool on)
 {

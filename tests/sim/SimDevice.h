@@ -27,6 +27,7 @@
 #include "sim/SimLoader.h"
 #include "sim/SimStorage.h"
 #include "sim/SimTransport.h"
+#include "sim/TedsRelayChannels.h"
 
 namespace tavorin::sim {
 
@@ -96,6 +97,9 @@ struct SimNodeSpec {
     std::uint64_t subLoaderMs = 1000;
     // The identity answered after the first reboot, when set.
     std::optional<NodeIdentity> identityAfterReboot;
+    // A data-acquisition node with a 1-Wire relay on each input channel: it
+    // answers the TEDS channel commands and the set-operating-mode request.
+    bool tedsRelays = false;
 };
 
 // A reprogramming message a node received, with the answer it gave.
@@ -246,6 +250,9 @@ public:
     void SetListEntries(unsigned address, unsigned entries);
     // Not guarded: set while no traffic flows.
     LoggingFaults& LoggingFaultsOf(unsigned address);
+    // The TEDS relays of a node made with `tedsRelays`. Not guarded: set
+    // while no traffic flows.
+    tavorin::test::TedsRelayChannels& TedsRelays(unsigned address);
     void SetLogging(unsigned address, bool on);
     bool Logging(unsigned address) const;
     // While held, the node's logging service keeps its requests of that

@@ -38,6 +38,16 @@ bool SimStorage::Refuses(unsigned type)
     return refused != faults_.refuseNth.end() && refused->second == count;
 }
 
+bool SimStorage::Unanswered(unsigned type) const
+{
+    if (faults_.unanswered.count(type) != 0) {
+        return true;
+    }
+    const auto answered = faults_.answeredOnly.find(type);
+    const auto counted = requests_.find(type);
+    return answered != faults_.answeredOnly.end() && counted != requests_.end() && counted->second > answered->second;
+}
+
 SimFile* SimStorage::Opened()
 {
     if (mode_ == Mode::Closed) {

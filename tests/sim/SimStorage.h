@@ -41,6 +41,9 @@ struct StorageFaults {
     // Per command type: no answer at all, or answers after this many
     // milliseconds.
     std::set<unsigned> unanswered;
+    // Per command type: only the first this many requests are answered, the
+    // later ones are not (a transfer that stalls).
+    std::map<unsigned, unsigned> answeredOnly;
     std::map<unsigned, std::uint64_t> delayMs;
     // Per command type: each further answer to one request comes this many
     // milliseconds after the one before it.
@@ -73,6 +76,8 @@ public:
     StorageFaults& Faults() { return faults_; }
     // Counts a request of the command type; true when the faults refuse it.
     bool Refuses(unsigned type);
+    // Whether the faults leave the request of the type counted last unanswered.
+    bool Unanswered(unsigned type) const;
     void SetBlockSize(unsigned size) { blockSize_ = size == 0 ? 1 : size; }
 
     // Adds the file, replacing one of the same name.

@@ -9,14 +9,13 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
-#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "data/TavorinCommands.h"
 #include "dll/StreamListener.h"
-#include "sim/SimulatedRelay.h"
+#include "sim/TedsRelayChannels.h"
 #include "teds/LibraryConnection.h"
 
 namespace tavorin::test {
@@ -36,12 +35,10 @@ public:
     {
     }
 
-    // Answers, true unless the test says otherwise.
-    bool operatingModeResult = true;
-    bool tedsModeResult = true;
-    bool writeResult = true;
-
-    SimulatedRelay& Relay(unsigned channel) { return relays[channel]; }
+    // The node's relays and its answers to the TEDS requests; not guarded:
+    // set them before traffic flows.
+    TedsRelayChannels& Channels() { return channels; }
+    SimulatedRelay& Relay(unsigned channel) { return channels.Relay(channel); }
 
     bool SendCommand(const std::wstring& name, const TavorinCommands& envelope, unsigned addressed) override
     {
@@ -49,7 +46,9 @@ public:
         std::lock_guard<std::mutex> lock(mutex);
         sent.push_back(item);
         if (name == connection && addressed == node) {
-            Serve(item);
+            if (auto reply = channels.Serve(item)) {
+                replies.push_back({connection, node, std::move(*reply)});
+            }
         }
         changed.notify_all();
         return true;
@@ -87,7 +86,8 @@ public:
         std::vector<std::shared_ptr<StreamListener>> targets;
         {
             std::unique_lock<std::mutex> lock(mutex);
-            changed.wait_for(lock, std::chrono::seconds(5), [this] { return !replies.empty() || readsDue == 0; });
+            changed.wait_for(lock, std::chrono::seconds(5),
+                             [this] { return !replies.empty() || channels.ReadsDue() == 0; });
             if (replies.empty()) {
                 return false;
             }
@@ -136,72 +136,15 @@ public:
         return registered;
     }
 
-    // The reply item to a request item: the response bit set, the same
-    // header and sub-header, then the payload.
-    static Bytes ReplyTo(const Bytes& request, std::size_t headerSize, const Bytes& payload)
-    {
-        Bytes item(request.begin(), request.begin() + static_cast<std::ptrdiff_t>(headerSize));
-        item[1] = static_cast<std::uint8_t>(item[1] | 0x20);
-        item.insert(item.end(), payload.begin(), payload.end());
-        item[0] = static_cast<std::uint8_t>(item.size());
-        return item;
-    }
-
 private:
-    static constexpr std::size_t kServiceHeader = 3;
-    static constexpr std::size_t kChannelHeader = 7;
-
-    void Serve(const Bytes& item)
-    {
-        if (item.size() >= kServiceHeader && item[1] == 0xC1 && item[2] == 11) {
-            Answer(ReplyTo(item, kServiceHeader, {operatingModeResult ? std::uint8_t{1} : std::uint8_t{0}}));
-            return;
-        }
-        if (item.size() < kChannelHeader || item[1] != 0xC7 || item[2] != 2 || item[3] != 0x0E || item[5] != 8) {
-            return;
-        }
-        const unsigned channel = Channel(item[4]);
-        const Bytes payload(item.begin() + kChannelHeader, item.end());
-        switch (item[6]) {
-        case 0:
-            Answer(ReplyTo(item, kChannelHeader, {tedsModeResult ? std::uint8_t{1} : std::uint8_t{0}}));
-            break;
-        case 1:
-            if (writeResult) {
-                relays[channel].Write(payload);
-                ++readsDue;
-            }
-            Answer(ReplyTo(item, kChannelHeader, {writeResult ? std::uint8_t{1} : std::uint8_t{0}}));
-            break;
-        case 2:
-            if (readsDue > 0) {
-                --readsDue;
-            }
-            Answer(ReplyTo(item, kChannelHeader, relays[channel].Read()));
-            break;
-        default:
-            break;
-        }
-    }
-    void Answer(Bytes item) { replies.push_back({connection, node, std::move(item)}); }
-    static unsigned Channel(std::uint8_t mask)
-    {
-        unsigned channel = 0;
-        while (channel < 8 && (mask & (1u << channel)) == 0) {
-            ++channel;
-        }
-        return channel;
-    }
-
     const std::wstring connection;
     const unsigned node;
     mutable std::mutex mutex;
     std::condition_variable changed;
-    std::map<unsigned, SimulatedRelay> relays;
+    TedsRelayChannels channels;
     std::vector<std::pair<std::wstring, std::shared_ptr<StreamListener>>> listeners;
     std::deque<Reply> replies;
     std::vector<Bytes> sent;
-    unsigned readsDue = 0;
 };
 
 }  // namespace tavorin::test

@@ -3,6 +3,7 @@
 #include "io/ManualTimerQueue.h"
 #include "teds/CarriageTestSupport.h"
 #include "teds/LocalZone.h"
+#include "teds/ReferenceSensor.h"
 #include "teds/RelayTestSupport.h"
 #include "teds/TEDSInterface.h"
 #include "teds/TEDSNode.h"
@@ -18,17 +19,6 @@ using namespace std::chrono_literals;
 const std::string kBusListener = "TEDS BusListener\n  Protocol: abc\n  Vendor: xy\n";
 const std::string kGood = "Compile: GOOD CHECKSUM";
 const std::string kBad = "Compile: BAD CHECKSUM";
-
-// The reference sensor: the memory's first byte makes its page sum 0.
-DS2430AImage ReferenceSensor()
-{
-    DS2430AImage image = DS2430AImage::WithSerial(0);
-    const Bytes compiled = ReferenceImage();
-    std::copy_n(compiled.begin(), 8, image.otp.begin());
-    image.memory = {0x2A};
-    std::copy(compiled.begin() + 8, compiled.end(), image.memory.begin() + 1);
-    return image;
-}
 
 // A sensor whose compiled bytes begin with `head`, zeros behind, with a
 // good page checksum.

@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(Replies, ForeignReplyTest,
 
 TEST_F(CarriageTest, ARefusedWriteStartsNoReadAndTimesOut)
 {
-    node->writeResult = false;
+    node->Channels().writeResult = false;
     master->Enable(true);
     node->DeliverAll();
     const auto sent = node->Sent();

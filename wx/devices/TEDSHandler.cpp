@@ -6,6 +6,7 @@
 #include "data/TavorinCommands.h"
 #include "data/command/GccCommands.h"
 #include "data/command/ServiceCommands.h"
+#include "teds/LibraryConnection.h"
 #include "teds/TEDSTransducer.h"
 #include "teds/VyraOneWireMaster.h"
 #include "wx/app/GuiLibrary.h"
@@ -19,8 +20,10 @@ constexpr unsigned kTedsChannelCount = 8;
 // The reader is bound to the master, so the master is built first and goes last.
 class LibraryTEDSParts : public TEDSQueryParts {
 public:
-    LibraryTEDSParts(const wxString& port, unsigned node, unsigned channel, unsigned mode)
-        : m_master(port.ToStdWstring(), node, channel, static_cast<tavorin::VyraDAQTEDSMode>(mode)),
+    LibraryTEDSParts(const wxString& port, unsigned node, unsigned channel, unsigned mode,
+                     std::shared_ptr<LibraryConnection> carrier)
+        : m_master(port.ToStdWstring(), node, channel, static_cast<tavorin::VyraDAQTEDSMode>(mode), std::move(carrier),
+                   nullptr, VyraOneWireMaster::Timing{}),
           m_interface(m_master)
     {
     }
@@ -46,7 +49,7 @@ std::unique_ptr<TEDSQueryParts> MakeTEDSParts(const wxString& port, unsigned nod
     if (const TEDSPartsFactory& factory = InstalledTEDSParts()) {
         return factory(port, node, channel, mode);
     }
-    return std::make_unique<LibraryTEDSParts>(port, node, channel, mode);
+    return MakeLibraryTEDSParts(port, node, channel, mode, LibraryConnection::Library());
 }
 
 void DeliverTEDSResult(TavorinStudio* mainFrame, const wxString& port, unsigned node, unsigned channel,
@@ -62,6 +65,12 @@ void DeliverTEDSResult(TavorinStudio* mainFrame, const wxString& port, unsigned 
 TEDSPartsFactory SetTEDSPartsFactory(TEDSPartsFactory factory)
 {
     return std::exchange(InstalledTEDSParts(), std::move(factory));
+}
+
+std::unique_ptr<TEDSQueryParts> MakeLibraryTEDSParts(const wxString& port, unsigned node, unsigned channel,
+                                                     unsigned mode, std::shared_ptr<LibraryConnection> carrier)
+{
+    return std::make_unique<LibraryTEDSParts>(port, node, channel, mode, std::move(carrier));
 }
 
 // ---- Listener ----

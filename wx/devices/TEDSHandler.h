@@ -21,6 +21,7 @@ namespace tavorin {
 class TavorinCommands;
 }  // namespace tavorin
 
+class LibraryConnection;
 class TavorinStudio;
 
 // The TEDS-library parts of one query: the bus master and the reader over it.
@@ -35,6 +36,10 @@ using TEDSPartsFactory = std::function<std::unique_ptr<TEDSQueryParts>(const wxS
                                                                        unsigned channel, unsigned mode)>;
 // Returns the factory it replaces; an empty one brings the library's parts back.
 TEDSPartsFactory SetTEDSPartsFactory(TEDSPartsFactory factory);
+// The library's parts, their commands and replies carried by `carrier`; those
+// of the default factory travel on the library's connections.
+std::unique_ptr<TEDSQueryParts> MakeLibraryTEDSParts(const wxString& port, unsigned node, unsigned channel,
+                                                     unsigned mode, std::shared_ptr<LibraryConnection> carrier);
 
 // Runs on library threads: posts each text to the GUI thread while its item lives.
 class SensorListener : public TEDSInterface::Listener {

@@ -6,6 +6,7 @@
 #include "data/DeviceInfo.h"
 #include "data/TavorinCommands.h"
 #include "data/command/FlashCommands.h"
+#include "data/command/GccCommands.h"
 #include "data/command/LoggingCommands.h"
 #include "data/command/ServiceCommands.h"
 #include "data/config/GenericSensorConfig.h"
@@ -291,6 +292,44 @@ TEST_F(SimDeviceTest, ASetClockMovesTheNodesClock)
     ASSERT_EQ(1u, answers.size());
     const TavorinCommands clock(Items(answers[0]));
     EXPECT_EQ(5003u, dynamic_cast<const ServiceGetRTCResponse&>(*clock.GetCommand()).timestamp);
+}
+
+TEST_F(SimDeviceTest, ARelayNodeServesTheTedsRequestsOfItsChannelsAndANodeWithoutRelaysDoesNot)
+{
+    Make();
+    auto relayNode = Spec(5);
+    relayNode.tedsRelays = true;
+    device->AddNode(relayNode);
+    AddNode(6);
+    const auto answer = [&](unsigned node, const std::shared_ptr<TavorinCommand>& request) {
+        const auto answers = Exchange(CommandFrame(node, request));
+        return answers.size() == 1 ? TavorinCommands(Items(answers[0])).GetCommand() : nullptr;
+    };
+    const auto setMode = std::make_shared<GCCCommandVyraTEDSSetModeRequest>(0x08, VyraDAQTEDSMode{1});
+    const auto modeAnswer = std::dynamic_pointer_cast<GCCCommandVyraTEDSSetModeResponse>(answer(5, setMode));
+    ASSERT_NE(modeAnswer, nullptr);
+    EXPECT_TRUE(modeAnswer->result);
+    const auto operating = std::dynamic_pointer_cast<ServiceSetOperatingModeResponse>(
+        answer(5, std::make_shared<ServiceSetOperatingModeRequest>(static_cast<ServiceOperatingMode>(4))));
+    ASSERT_NE(operating, nullptr);
+    EXPECT_TRUE(operating->result);
+
+    // The relay configuration transfer, to channel 3's relay alone.
+    const std::vector<std::uint8_t> inbound = {0x84, 0x05, 0x00, 0x06, 0x00, 0x07, 0x00, 0x08, 0x00, 0x85};
+    const auto written = std::dynamic_pointer_cast<GCCCommandVyraTEDSWriteResponse>(
+        answer(5, std::make_shared<GCCCommandVyraTEDSWriteRequest>(0x08, inbound)));
+    ASSERT_NE(written, nullptr);
+    EXPECT_TRUE(written->result);
+    EXPECT_EQ(device->TedsRelays(5).Relay(3).Inbound(), std::vector<std::vector<std::uint8_t>>{inbound});
+    EXPECT_TRUE(device->TedsRelays(5).Relay(2).Inbound().empty());
+    const auto read = std::dynamic_pointer_cast<GCCCommandVyraTEDSReadResponse>(
+        answer(5, std::make_shared<GCCCommandVyraTEDSReadRequest>(0x08)));
+    ASSERT_NE(read, nullptr);
+    EXPECT_FALSE(read->outbound.empty());
+    EXPECT_EQ(device->Unanswered(), 0u);
+
+    EXPECT_EQ(answer(6, setMode), nullptr);
+    EXPECT_EQ(device->Unanswered(), 1u);
 }
 
 TEST_F(SimDeviceTest, UnservedRequestsAreRecordedNotAnswered)

@@ -58,6 +58,12 @@ protected:
         request->filename = name;
         return Result<FlashOpenResponse>(request);
     }
+    bool Create(const std::wstring& name)
+    {
+        auto request = std::make_shared<FlashCreateRequest>();
+        request->filename = name;
+        return Result<FlashCreateResponse>(request);
+    }
 
     // The read answers' file pointers; their bytes must be the file's.
     std::vector<std::uint32_t> Read(std::uint32_t size, const std::vector<std::uint8_t>& file)
@@ -130,9 +136,7 @@ TEST_F(SimFlashTest, AStalledReadSendsOnlyTheFirstBlocks)
 TEST_F(SimFlashTest, UploadsByAppendingAndARefusedWriteAppendsNothing)
 {
     device->Storage(5).Faults().refuseNth[FlashWrite] = 2;
-    auto create = std::make_shared<FlashCreateRequest>();
-    create->filename = L"FW.BIN";
-    ASSERT_TRUE(Result<FlashCreateResponse>(create));
+    ASSERT_TRUE(Create(L"FW.BIN"));
     const auto data = Counting(600, 11);
     const std::vector<bool> results = {true, false, true};
     for (unsigned k = 0; k < 3; ++k) {
@@ -144,6 +148,23 @@ TEST_F(SimFlashTest, UploadsByAppendingAndARefusedWriteAppendsNothing)
     std::vector<std::uint8_t> expected(data.begin(), data.begin() + 200);
     expected.insert(expected.end(), data.begin() + 400, data.end());
     EXPECT_EQ(expected, device->Storage(5).Find("FW.BIN")->bytes);
+}
+
+TEST_F(SimFlashTest, AStalledUploadLeavesTheWritesAfterTheFirstUnansweredAndUnwritten)
+{
+    device->Storage(5).Faults().answeredOnly[FlashWrite] = 1;
+    ASSERT_TRUE(Create(L"UP.BIN"));
+    const auto data = Counting(400, 9);
+    std::vector<std::size_t> answers;
+    for (unsigned k = 0; k < 2; ++k) {
+        auto write = std::make_shared<FlashWriteRequest>();
+        write->data.assign(data.begin() + k * 200, data.begin() + (k + 1) * 200);
+        answers.push_back(Ask(write).size());
+    }
+    EXPECT_EQ((std::vector<std::size_t>{1, 0}), answers);
+    EXPECT_EQ(std::vector<std::uint8_t>(data.begin(), data.begin() + 200), device->Storage(5).Find("UP.BIN")->bytes);
+    // Other commands are still answered.
+    EXPECT_TRUE(Result<FlashCloseResponse>(std::make_shared<FlashCloseRequest>()));
 }
 
 TEST_F(SimFlashTest, RequestsInTheWideItemListAreServedAlike)
@@ -316,9 +337,7 @@ class SimFlashUploadTest : public SimFlashTest, public ::testing::WithParamInter
 
 TEST_P(SimFlashUploadTest, LargeWritesArriveAsFragmentedTransportMessages)
 {
-    auto create = std::make_shared<FlashCreateRequest>();
-    create->filename = L"FW.BIN";
-    ASSERT_TRUE(Result<FlashCreateResponse>(create));
+    ASSERT_TRUE(Create(L"FW.BIN"));
     const auto data = Counting(5000, 13);
     const std::vector<std::size_t> sizes = {2033, 2033, 934};
     std::size_t at = 0;

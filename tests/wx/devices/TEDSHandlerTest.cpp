@@ -14,8 +14,8 @@
 #include "data/command/GccCommands.h"
 #include "data/command/ServiceCommands.h"
 #include "teds/TedsStreams.h"
+#include "wx/devices/NotingExpertDialog.h"
 #include "wx/devices/TEDSHandler.h"
-#include "wx/sensors/expert/SensorConfigExpertDialog.h"
 #include "wx/support/MainFrameFixture.h"
 
 namespace studio::test {
@@ -44,39 +44,6 @@ public:
 
 private:
     std::shared_ptr<PartsRecord> m_record;
-};
-
-struct TEDSDelivery {
-    std::string port;
-    unsigned node;
-    unsigned channel;
-    TEDSResultType kind;
-    std::string text;
-    bool onGuiThread;
-    bool operator==(const TEDSDelivery& other) const
-    {
-        return port == other.port && node == other.node && channel == other.channel && kind == other.kind &&
-               text == other.text && onGuiThread == other.onGuiThread;
-    }
-};
-
-std::ostream& operator<<(std::ostream& out, const TEDSDelivery& delivery)
-{
-    return out << delivery.port << " " << delivery.node << " " << delivery.channel << " " << delivery.kind << " '"
-               << delivery.text << "' " << (delivery.onGuiThread ? "gui" : "other thread");
-}
-
-class NotingExpertDialog : public SensorConfigExpertDialog {
-public:
-    explicit NotingExpertDialog(TavorinStudio* mainFrame) : SensorConfigExpertDialog(mainFrame) {}
-    void OnTEDSResult(const wxString& port, unsigned nodeID, unsigned channel, TEDSResultType type,
-                      const wxString& text) override
-    {
-        deliveries.push_back(
-            {port.ToStdString(), nodeID, channel, type, text.ToStdString(), wxIsMainThread() != 0});
-        SensorConfigExpertDialog::OnTEDSResult(port, nodeID, channel, type, text);
-    }
-    std::vector<TEDSDelivery> deliveries;
 };
 
 class TEDSHandlerTest : public ScriptedMainFrame {

@@ -29,16 +29,25 @@ public:
     // `capabilities` answer the requests of capability descriptors.
     ExternalSimNode(const wxString& port, unsigned hardwareType, const tavorin::TavorinConfig& config,
                     const tavorin::TavorinConfig& capabilities = {})
-        : m_port(port)
+        : ExternalSimNode(port, Spec(hardwareType, config, capabilities))
+    {
+    }
+    // A node of the test's own making; its address must be `kAddress`.
+    ExternalSimNode(const wxString& port, const tavorin::sim::SimNodeSpec& node) : m_port(port)
+    {
+        m_device = std::make_unique<tavorin::sim::SimDevice>(tavorin::sim::SimDevice::Options{});
+        m_device->AddNode(node);
+        m_device->Attach(m_channel);
+    }
+    static tavorin::sim::SimNodeSpec Spec(unsigned hardwareType, const tavorin::TavorinConfig& config,
+                                          const tavorin::TavorinConfig& capabilities = {})
     {
         tavorin::sim::SimNodeSpec node;
         node.address = kAddress;
         node.identity = tavorin::sim::NodeIdentity::Node(hardwareType, kAddress);
         node.config = config;
         node.capabilities = capabilities;
-        m_device = std::make_unique<tavorin::sim::SimDevice>(tavorin::sim::SimDevice::Options{});
-        m_device->AddNode(node);
-        m_device->Attach(m_channel);
+        return node;
     }
     ~ExternalSimNode() { m_device->Detach(); }
     ExternalSimNode(const ExternalSimNode&) = delete;
