@@ -174,6 +174,10 @@ class DialogEscape : public ScriptedMainFrame, public testing::WithParamInterfac
 TEST_P(DialogEscape, EscapeClosesTheDialog)
 {
     settings.userMode = static_cast<UserMode>(GetParam().userMode);
+    if (GetParam().userMode == 2) {
+        // The program loads the expert sensor dialog's layout in expert mode only.
+        wxXmlResource::Get()->Load(SourcePath("/resources/ConfigExpert.xrc"));
+    }
     MakeFrame();
     frame->SetUserMode(GetParam().userMode);
     wxDialog* dialog = GetParam().make(*frame);
