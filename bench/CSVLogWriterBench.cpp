@@ -1,7 +1,11 @@
 // CSV lines: formatting one sample, and the whole receive path of a writer
-// fed by 40 nodes, against the 8000 samples/s of 40 nodes at 200 Hz.
+// fed by 40 nodes, against the 8000 samples/s of 40 nodes at 200 Hz. MB/s
+// counts the file written; the anchor writes the same kind of lines, made
+// beforehand, in 64 KiB blocks with fwrite: the disk's own pace.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -75,10 +79,37 @@ void BM_ReceivedSample(benchmark::State& state)
         }
         state.SetItemsProcessed(static_cast<std::int64_t>(count));
         writer.Close();
+        std::uint64_t bytes = 0;
+        for (const auto& file : std::filesystem::directory_iterator(dir.Path())) {
+            bytes += file.file_size();
+        }
+        state.counters["MB/s"] = benchmark::Counter(static_cast<double>(bytes) / 1e6, benchmark::Counter::kIsRate);
     }
     LogColumns::SetNodeSource(previous);
     ConnectionHandler::RemoveConnection(source);
 }
 BENCHMARK(BM_ReceivedSample)->ArgName("perNode")->Arg(0)->Arg(1);
+
+// The anchor: ready lines of the same samples, written in 64 KiB blocks.
+void BM_PlainWriteAnchor(benchmark::State& state)
+{
+    constexpr std::size_t kBlock = 64 * 1024;
+    const DeviceInfo device(7UL);
+    const LogColumns columns;
+    std::string block;
+    for (unsigned k = 0; block.size() < kBlock; ++k) {
+        block += CSVLogWriter::SampleToCSV(device, imuSample(k / 200.0), columns, {}) + '\n';
+    }
+    block.resize(kBlock);
+    const test::TempDir dir;
+    std::FILE* file = std::fopen((dir.Path() / "anchor.csv").c_str(), "wb");
+    std::uint64_t bytes = 0;
+    for (auto _ : state) {
+        bytes += std::fwrite(block.data(), 1, block.size(), file);
+    }
+    std::fclose(file);
+    state.counters["MB/s"] = benchmark::Counter(static_cast<double>(bytes) / 1e6, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_PlainWriteAnchor);
 
 }  // namespace

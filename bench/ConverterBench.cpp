@@ -1,18 +1,27 @@
-// Conversions of a generated 50 MB own binary log, start to "Finished.", on
-// the real "Convert" worker: to the own binary log, to CSV and to MAT (two
+// Conversions of generated own binary logs, start to "Finished.", on the
+// real "Convert" worker: to the own binary log, to CSV and to MAT (two
 // passes, the file read twice). MB/s and records/s count the source once;
-// the MAT run also reports the growth of the resident set.
+// peakMiB is the highest growth of the resident set while a conversion
+// runs, which stays flat with the log's size when the log is streamed. The
+// anchor reads the same log record by record without converting it.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <string>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "AccelerometerLog.h"
 #include "ReplayEnd.h"
 #include "data/BinaryConverter.h"
+#include "data/BinaryReader.h"
 #include "dll/ConvertSettings.h"
 #include "dll/StreamListener.h"
 #include "dll/TavorinAPI.h"
@@ -25,8 +34,8 @@ namespace {
 
 using namespace tavorin;
 constexpr unsigned kNode = 5;
-constexpr std::size_t kTargetBytes = 50u * 1000u * 1000u;
 constexpr unsigned kSamplesPerRecord = 10;
+constexpr std::size_t kMB = 1000u * 1000u;
 
 struct GeneratedLog {
     std::wstring path;
@@ -35,30 +44,82 @@ struct GeneratedLog {
 };
 
 // A node's identification and configuration, then data records of ten
-// accelerometer samples until the file holds about 50 MB.
-GeneratedLog generate(const test::TempDir& dir)
+// accelerometer samples until the file holds `megabytes` MB; written batch
+// by batch, so that making it leaves no peak of its own.
+GeneratedLog generate(const test::TempDir& dir, std::size_t megabytes)
 {
-    test::LogFixture log;
-    const std::vector<std::uint8_t> items = bench::startAccelerometerLog(log, kNode, kSamplesPerRecord);
+    const auto path = dir.Path() / ("bench-source-" + std::to_string(megabytes) + ".tvlog");
+    std::ofstream out(path, std::ios_base::binary);
+    test::LogFixture head;
+    const std::vector<std::uint8_t> items = bench::startAccelerometerLog(head, kNode, kSamplesPerRecord);
+    out.write(reinterpret_cast<const char*>(head.Bytes().data()), static_cast<std::streamsize>(head.Bytes().size()));
     GeneratedLog generated;
     generated.records = 2;
-    for (unsigned frame = 1; log.Bytes().size() < kTargetBytes; ++frame) {
-        log.Data(kNode, frame, items);
-        ++generated.records;
+    std::uint64_t written = head.Bytes().size();
+    for (unsigned frame = 1; written < megabytes * kMB;) {
+        test::LogFixture batch = test::LogFixture::Bare();
+        for (unsigned k = 0; k < 10000 && written + batch.Bytes().size() < megabytes * kMB; ++k, ++frame) {
+            batch.Data(kNode, frame, items);
+            ++generated.records;
+        }
+        out.write(reinterpret_cast<const char*>(batch.Bytes().data()),
+                  static_cast<std::streamsize>(batch.Bytes().size()));
+        written += batch.Bytes().size();
     }
-    const auto path = dir.Path() / "bench-source.tvlog";
-    log.Write(path);
+    out.close();
     generated.path = path.wstring();
     generated.bytes = std::filesystem::file_size(path);
     return generated;
 }
 
-const GeneratedLog& source()
+const GeneratedLog& source(std::size_t megabytes)
 {
     static const test::TempDir dir;
-    static const GeneratedLog generated = generate(dir);
-    return generated;
+    static std::map<std::size_t, GeneratedLog> logs;
+    auto found = logs.find(megabytes);
+    if (found == logs.end()) {
+        found = logs.emplace(megabytes, generate(dir, megabytes)).first;
+    }
+    return found->second;
 }
+
+double residentMiB()
+{
+    std::ifstream statm("/proc/self/statm");
+    std::uint64_t size = 0;
+    std::uint64_t resident = 0;
+    statm >> size >> resident;
+    return static_cast<double>(resident * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE))) / (1024.0 * 1024.0);
+}
+
+// The highest resident set seen while it lives, looked at every millisecond.
+class ResidentPeak {
+public:
+    ResidentPeak() : start(residentMiB()), peak(start)
+    {
+        watcher = std::thread([this] {
+            while (!done.load()) {
+                peak = std::max(peak.load(), residentMiB());
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+    }
+    ~ResidentPeak() { Growth(); }
+    double Growth()
+    {
+        if (watcher.joinable()) {
+            done = true;
+            watcher.join();
+        }
+        return peak.load() - start;
+    }
+
+private:
+    const double start;
+    std::atomic<double> peak;
+    std::atomic<bool> done{false};
+    std::thread watcher;
+};
 
 // A conversion's end, whether finished or aborted.
 class EndOfConversion : public bench::EndSignal {
@@ -72,30 +133,25 @@ public:
     }
 };
 
-double peakResidentMiB()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
-
 void BM_Convert(benchmark::State& state, LogFileType type, const char* target)
 {
-    const GeneratedLog& log = source();
+    const GeneratedLog& log = source(static_cast<std::size_t>(state.range(0)));
     const test::TempDir out;
     const auto listener = std::make_shared<EndOfConversion>();
     ConnectionHandler::AddListener(L"", listener);
     ConvertFileSettings settings;
     settings.writerSettings.fileSettings =
         LogWriterFileSettings(true, (out.Path() / target).wstring(), EXIST_OVERWRITE, L"", type);
-    const double residentBefore = peakResidentMiB();
+    double peakGrowth = 0;
     for (auto _ : state) {
+        ResidentPeak peak;
         std::wstring fileName;
         if (!ConvertFileStart(log.path, settings, fileName)) {
             state.SkipWithError("the conversion did not start");
             break;
         }
         listener->Wait();
+        peakGrowth = std::max(peakGrowth, peak.Growth());
     }
     ConnectionHandler::RemoveListener(L"", listener);
     BinaryConverter::RemoveAll();
@@ -106,11 +162,47 @@ void BM_Convert(benchmark::State& state, LogFileType type, const char* target)
         benchmark::Counter(static_cast<double>(log.bytes) * iterations / 1e6, benchmark::Counter::kIsRate);
     state.counters["records/s"] =
         benchmark::Counter(static_cast<double>(log.records) * iterations, benchmark::Counter::kIsRate);
-    state.counters["peakGrowthMiB"] = peakResidentMiB() - residentBefore;
+    state.counters["peakMiB"] = peakGrowth;
 }
 
-BENCHMARK_CAPTURE(BM_Convert, ToTvlog, LOG_FILE_TVLOG, "out.tvlog")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_Convert, ToCsv, LOG_FILE_CSV, "out.csv")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_Convert, ToMat, LOG_FILE_MAT, "out.mat")->Unit(benchmark::kMillisecond)->UseRealTime();
+// The anchor: the records read and cut, nothing decoded or written.
+void BM_ReadRecords(benchmark::State& state)
+{
+    const GeneratedLog& log = source(static_cast<std::size_t>(state.range(0)));
+    std::uint64_t records = 0;
+    for (auto _ : state) {
+        BinaryReader reader(log.path, true);
+        std::vector<std::uint8_t> record;
+        std::uint64_t skipped = 0;
+        while (reader.ReadSegment(record, true, skipped)) {
+            ++records;
+        }
+    }
+    state.counters["MB/s"] = benchmark::Counter(static_cast<double>(log.bytes) *
+                                                    static_cast<double>(state.iterations()) / 1e6,
+                                                benchmark::Counter::kIsRate);
+    state.counters["records/s"] = benchmark::Counter(static_cast<double>(records), benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(BM_ReadRecords)->ArgName("MB")->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Convert, ToTvlog, LOG_FILE_TVLOG, "out.tvlog")
+    ->ArgName("MB")
+    ->Arg(50)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+// Three sizes: the memory must not follow them.
+BENCHMARK_CAPTURE(BM_Convert, ToCsv, LOG_FILE_CSV, "out.csv")
+    ->ArgName("MB")
+    ->Arg(5)
+    ->Arg(20)
+    ->Arg(50)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_Convert, ToMat, LOG_FILE_MAT, "out.mat")
+    ->ArgName("MB")
+    ->Arg(5)
+    ->Arg(20)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

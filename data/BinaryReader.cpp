@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
 
@@ -17,9 +18,17 @@ namespace tavorin {
 
 namespace {
 
+namespace fs = std::filesystem;
+
 constexpr std::uint64_t kMaxRecord = 8192;
+// The reading block: records are at most 8 KiB, so a megabyte serves many.
+constexpr std::uint64_t kReadBlock = std::uint64_t{1} << 20;
+// Kept in front of the position when the buffer moves on; at least the
+// resynchronising window.
+constexpr std::uint64_t kLookBehind = 16;
 constexpr std::uint64_t kBinaryReaderWindow = 10;
 constexpr std::uint32_t kMaxResyncLength = 2047;
+static_assert(kLookBehind >= kBinaryReaderWindow, "the window must stay readable");
 constexpr std::uint8_t kBinaryReaderMagic[] = {'T', 'V', 'L', 'O', 'G'};
 
 std::uint32_t bigEndian(const std::uint8_t* bytes, unsigned width)
@@ -36,42 +45,157 @@ void appendLength(std::vector<std::uint8_t>& segment, std::uint32_t length)
 
 }  // namespace
 
-FileReader::FileReader(const std::wstring& path)
+FileReader::FileReader(const std::wstring& path) : path_(path)
 {
-    std::unique_ptr<DecompressedReader> input;
-    try {
-        input = std::make_unique<DecompressedReader>(path, std::ios_base::binary);
-    } catch (const std::exception&) {
+    if (!Open()) {
         // An unopenable file stays empty.
         return;
     }
-    // Taken from the stream buffer one refill at a time, so a decompression
-    // fault loses at most the refill it happened in, not a whole block.
-    std::streambuf& buffer = *input->rdbuf();
+    std::error_code error;
+    const fs::path name(path);
+    if (!fs::is_regular_file(name, error)) {
+        // A pipe cannot be read twice: what it gives is kept whole.
+        Measure(true);
+        input_.reset();
+        return;
+    }
+    if (CompressedStream::GetCompressionScheme(path) == None) {
+        const std::uintmax_t length = fs::file_size(name, error);
+        if (!error) {
+            size_ = length;
+            return;
+        }
+    }
+    Measure(false);
+    Open();
+}
+
+FileReader::~FileReader() = default;
+
+bool FileReader::Open()
+{
+    input_.reset();
+    buffer_.clear();
+    bufferStart_ = 0;
     try {
-        while (buffer.sgetc() != std::char_traits<char>::eof()) {
-            const std::streamsize ready = std::max<std::streamsize>(buffer.in_avail(), 1);
-            const std::size_t used = bytes_.size();
-            bytes_.resize(used + static_cast<std::size_t>(ready));
-            bytes_.resize(used + static_cast<std::size_t>(
-                                     buffer.sgetn(reinterpret_cast<char*>(bytes_.data() + used), ready)));
+        input_ = std::make_unique<DecompressedReader>(path_, std::ios_base::binary);
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}
+
+void FileReader::Measure(bool keep)
+{
+    // Taken from the stream buffer one refill at a time, so a decompression
+    // fault loses at most the refill it happened in, not a whole block. The
+    // later reads stop at this length and never reach the faulty refill.
+    std::streambuf& stream = *input_->rdbuf();
+    std::vector<std::uint8_t> scratch;
+    std::vector<std::uint8_t>& target = keep ? buffer_ : scratch;
+    try {
+        while (stream.sgetc() != std::char_traits<char>::eof()) {
+            const std::streamsize ready = std::max<std::streamsize>(stream.in_avail(), 1);
+            const std::size_t used = keep ? target.size() : 0;
+            target.resize(used + static_cast<std::size_t>(ready));
+            const std::streamsize got = stream.sgetn(reinterpret_cast<char*>(target.data() + used), ready);
+            target.resize(used + static_cast<std::size_t>(got));
+            size_ += static_cast<std::uint64_t>(got);
         }
     } catch (const std::exception& error) {
         damaged_ = true;
-        TAVORIN_LOG(0, L"reading \"" << path << L"\" stopped after " << bytes_.size()
-                                     << L" bytes: " << error.what());
+        TAVORIN_LOG(0, L"reading \"" << path_ << L"\" stopped after " << size_ << L" bytes: " << error.what());
     }
-    bytes_.shrink_to_fit();
 }
 
 const std::uint8_t* FileReader::read(std::uint64_t count)
 {
-    if (count > bytes_.size() || position_ > bytes_.size() - count) {
+    if (count > size_ || position_ > size_ - count) {
         throw std::runtime_error("Reading out-of-bounds.");
     }
-    const std::uint8_t* at = bytes_.data() + position_;
+    Fill(count);
+    if (position_ + count > bufferStart_ + buffer_.size()) {
+        // The file lost bytes since it was opened.
+        throw std::runtime_error("Reading out-of-bounds.");
+    }
+    const std::uint8_t* at = buffer_.data() + (position_ - bufferStart_);
     position_ += count;
     return at;
+}
+
+void FileReader::setPointer(std::uint64_t position)
+{
+    position_ = position;
+}
+
+void FileReader::Fill(std::uint64_t count)
+{
+    std::uint64_t bufferEnd = bufferStart_ + buffer_.size();
+    if (position_ < bufferStart_ || position_ > bufferEnd) {
+        MoveTo(position_);
+        bufferEnd = bufferStart_ + buffer_.size();
+        if (position_ > bufferEnd) {
+            return;
+        }
+    }
+    const std::uint64_t end = position_ + count;
+    if (end <= bufferEnd) {
+        return;
+    }
+    // Only the few bytes right behind the position stay: a resynchronising
+    // search looks back over its window.
+    const std::uint64_t keepFrom = position_ - bufferStart_ > kLookBehind ? position_ - kLookBehind : bufferStart_;
+    buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(keepFrom - bufferStart_));
+    bufferStart_ = keepFrom;
+    Take(std::min(std::max(end - bufferEnd, kReadBlock), size_ - bufferEnd));
+}
+
+void FileReader::MoveTo(std::uint64_t position)
+{
+    if (position < bufferStart_) {
+        Open();
+    } else {
+        bufferStart_ += buffer_.size();
+        buffer_.clear();
+    }
+    Skip(std::min(position, size_) - bufferStart_);
+}
+
+void FileReader::Take(std::uint64_t count)
+{
+    const std::size_t used = buffer_.size();
+    std::streamsize got = 0;
+    if (input_) {
+        buffer_.resize(used + static_cast<std::size_t>(count));
+        try {
+            got = input_->rdbuf()->sgetn(reinterpret_cast<char*>(buffer_.data() + used),
+                                         static_cast<std::streamsize>(count));
+        } catch (const std::exception& error) {
+            damaged_ = true;
+            TAVORIN_LOG(0, L"reading \"" << path_ << L"\" stopped after " << bufferStart_ + used
+                                         << L" bytes: " << error.what());
+        }
+    }
+    buffer_.resize(used + static_cast<std::size_t>(std::max<std::streamsize>(got, 0)));
+    if (buffer_.size() < used + count) {
+        // The file ended early: it shrank since it was opened, or failed.
+        size_ = std::min(size_, bufferStart_ + buffer_.size());
+    }
+}
+
+void FileReader::Skip(std::uint64_t count)
+{
+    while (count > 0) {
+        const std::uint64_t chunk = std::min(count, kReadBlock);
+        Take(chunk);
+        const std::uint64_t got = buffer_.size();
+        bufferStart_ += got;
+        buffer_.clear();
+        if (got < chunk) {
+            return;
+        }
+        count -= got;
+    }
 }
 
 BinaryReader::BinaryReader(const std::wstring& path, bool expectMagic) : m_file(path)

@@ -4,31 +4,60 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace tavorin {
 
-// A whole file in memory, after decompression, with a read position.
+class DecompressedReader;
+
+// A file read in bounded blocks, after decompression, with a read
+// position: memory stays flat whatever the file's size. Its size is known
+// from the start; a compressed file is decompressed once up front to learn
+// it and where a fault cuts it off. What is no regular file (a pipe) is
+// read whole, as it cannot be read twice.
 class FileReader {
 public:
     // An unopenable or empty file gives an empty reader. A compressed file
     // damaged on the way keeps the bytes decompressed before the fault.
     explicit FileReader(const std::wstring& path);
+    ~FileReader();
+    FileReader(const FileReader&) = delete;
+    FileReader& operator=(const FileReader&) = delete;
 
     // The address of `count` bytes at the position, which then advances.
     // Throws std::runtime_error "Reading out-of-bounds." when they are not
-    // all there; the position then stays.
+    // all there; the position then stays. The bytes stay valid until the
+    // next call, and so do the 16 bytes before them.
     const std::uint8_t* read(std::uint64_t count);
-    void setPointer(std::uint64_t position) { position_ = position; }
-    std::uint64_t size() const { return bytes_.size(); }
+    void setPointer(std::uint64_t position);
+    std::uint64_t size() const { return size_; }
     std::uint64_t pointer() const { return position_; }
-    bool good() const { return !bytes_.empty() && position_ < bytes_.size(); }
+    bool good() const { return size_ != 0 && position_ < size_; }
     // Whether decompression stopped at a fault before the file's end.
     bool damaged() const { return damaged_; }
 
 private:
-    std::vector<std::uint8_t> bytes_;
+    // Reopens the file at its start; false when it cannot be opened.
+    bool Open();
+    // Reads the whole file once for its length; keeps its bytes when asked.
+    void Measure(bool keep);
+    // Makes the buffer hold [position_, position_ + count).
+    void Fill(std::uint64_t count);
+    // Starts the buffer at `position`, reading from the file's start anew
+    // when it lies behind.
+    void MoveTo(std::uint64_t position);
+    // Up to `count` further bytes of the stream appended to the buffer.
+    void Take(std::uint64_t count);
+    void Skip(std::uint64_t count);
+
+    std::wstring path_;
+    std::unique_ptr<DecompressedReader> input_;
+    std::vector<std::uint8_t> buffer_;
+    // File position of buffer_[0].
+    std::uint64_t bufferStart_ = 0;
+    std::uint64_t size_ = 0;
     bool damaged_ = false;
     std::uint64_t position_ = 0;
 };

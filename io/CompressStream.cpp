@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <memory>
@@ -63,19 +64,23 @@ io::file_descriptor_sink openSink(const std::wstring& name, std::ios_base::openm
 
 // The file device, keeping its first failure: the chain swallows failures
 // of the device while it closes, which is when a compressor writes its
-// trailer.
+// trailer. It also counts the bytes it writes, so that the file's growth is
+// known without asking the file system.
 class CheckedSink {
 public:
     using char_type = char;
     struct category : io::output_seekable, io::device_tag, io::closable_tag {};
 
-    CheckedSink(io::file_descriptor_sink sink, std::shared_ptr<std::string> failure)
-        : sink(std::move(sink)), failure(std::move(failure))
+    CheckedSink(io::file_descriptor_sink sink, std::shared_ptr<std::string> failure,
+                std::shared_ptr<std::uint64_t> written)
+        : sink(std::move(sink)), failure(std::move(failure)), written(std::move(written))
     {
     }
     std::streamsize write(const char* bytes, std::streamsize count)
     {
-        return Checked([&] { return sink.write(bytes, count); });
+        const std::streamsize taken = Checked([&] { return sink.write(bytes, count); });
+        *written += static_cast<std::uint64_t>(std::max<std::streamsize>(taken, 0));
+        return taken;
     }
     std::streampos seek(io::stream_offset offset, std::ios_base::seekdir way)
     {
@@ -105,6 +110,7 @@ private:
 
     io::file_descriptor_sink sink;
     std::shared_ptr<std::string> failure;
+    std::shared_ptr<std::uint64_t> written;
 };
 
 }  // namespace
@@ -157,7 +163,7 @@ CompressedWriter::CompressedWriter(const std::wstring& name, CompressionScheme s
     : name(name)
 {
     CompressedStream::AddCompressor(*this, scheme);
-    push(CheckedSink(openSink(name, mode, creation), deviceFailure));
+    push(CheckedSink(openSink(name, mode, creation), deviceFailure, deviceBytes));
 }
 
 CompressedWriter::CompressedWriter(const std::wstring& name, std::ios_base::openmode mode, FileCreation creation)
@@ -177,6 +183,11 @@ CompressedWriter::~CompressedWriter()
 std::wstring CompressedWriter::GetName() const
 {
     return name;
+}
+
+std::uint64_t CompressedWriter::GetDeviceBytes() const
+{
+    return *deviceBytes;
 }
 
 void CompressedWriter::Close()

@@ -2,6 +2,7 @@
 // ".z" zlib, ".gz" gzip, ".bz2" bzip2 (any letter case), otherwise none.
 #pragma once
 
+#include <cstdint>
 #include <ios>
 #include <memory>
 #include <string>
@@ -54,6 +55,9 @@ public:
     CompressedWriter& operator=(const CompressedWriter&) = delete;
 
     std::wstring GetName() const;
+    // Bytes that reached the file since it was opened, after compression;
+    // what the chain still buffers is not among them.
+    std::uint64_t GetDeviceBytes() const;
     // Writes the compressor's trailer and closes the file; later calls do
     // nothing. Throws std::ios_base::failure when any write, the flush or
     // the close failed; the file then keeps what reached it.
@@ -63,6 +67,7 @@ private:
     std::wstring name;
     // The file device's first failure, also one the chain does not pass on.
     std::shared_ptr<std::string> deviceFailure = std::make_shared<std::string>();
+    std::shared_ptr<std::uint64_t> deviceBytes = std::make_shared<std::uint64_t>(0);
 };
 
 // An input file behind the decompressor of its scheme. Corrupt data shows

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -12,6 +11,7 @@
 #include "data/Strings.h"
 #include "dll/DebugLog.h"
 #include "io/CompressStream.h"
+#include "io/logger/DecimalText.h"
 #include "io/logger/SourceNodes.h"
 #include "io/logger/WriterLock.h"
 
@@ -20,11 +20,16 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-std::string fixed3(const char* format, double value)
+// " %.3f", or " %8.3f" when aligned.
+std::string fixed3(bool aligned, double value)
 {
-    char text[64];
-    const int length = std::snprintf(text, sizeof text, format, value);
-    return std::string(text, static_cast<std::size_t>(std::max(length, 0)));
+    constexpr std::size_t kAlignedWidth = 8;
+    std::string text;
+    AppendFixed(text, value, 3);
+    if (aligned && text.size() < kAlignedWidth) {
+        text.insert(0, kAlignedWidth - text.size(), ' ');
+    }
+    return ' ' + text;
 }
 
 std::string indentation(unsigned level)
@@ -51,8 +56,8 @@ std::string writeTriplet(const double& x, const double& y, const double& z,
 {
     // The aligned form keeps a blank in front of a value too wide for its
     // nine characters, so that values never run together.
-    const char* format = separator == LogWriterBVHSettings::SEPARATOR_BLANK ? " %.3f" : " %8.3f";
-    return fixed3(format, x) + fixed3(format, y) + fixed3(format, z);
+    const bool aligned = separator != LogWriterBVHSettings::SEPARATOR_BLANK;
+    return fixed3(aligned, x) + fixed3(aligned, y) + fixed3(aligned, z);
 }
 
 BVHLogWriter::JointIDs::JointIDs(const unsigned& nodeID, const unsigned& parentNodeID)
@@ -319,9 +324,11 @@ void BVHLogWriter::AssembleFile(const std::wstring& name)
         }
     }
     DecompressedReader in(name, std::ios_base::in);
+    std::string frameTime;
+    AppendGeneral(frameTime, 1.0 / frameRate, 7);
     *out << createHierarchy() << "MOTION\n"
          << "Frames: " << frameCount << '\n'
-         << "Frame Time: " << fixed3("%.7g", 1.0 / frameRate) << '\n';
+         << "Frame Time: " << frameTime << '\n';
     std::string line;
     while (std::getline(in, line)) {
         *out << line;

@@ -48,6 +48,9 @@ public:
     // Lines without their line feed; no filter, no lock, no merging.
     static std::string SampleToCSV(const DeviceInfo& device, const Sample& sample, const LogColumns& columns,
                                    const std::map<unsigned int, Channel>& channels);
+    // The sample's line appended to `line`.
+    static void AppendSampleCSV(std::string& line, const DeviceInfo& device, const Sample& sample,
+                                const LogColumns& columns, const std::map<unsigned int, Channel>& channels);
     static std::string GPSSampleToCSV(const DeviceInfo& device, const Sample& sample);
     static std::string StatusSampleToCSV(const DeviceInfo& device, const Sample& sample);
 
@@ -87,6 +90,8 @@ private:
     std::map<std::uint32_t, bool> initializedFiles;
     std::map<unsigned, bool> configWritten;
     std::shared_ptr<TransformSample> decoder;
+    // The main line being written, kept to reuse its storage.
+    std::string lineBuffer;
 };
 
 }  // namespace tavorin

@@ -1,6 +1,7 @@
 // The sample lines of the CSV writer and the receive path that writes them.
-#include <cstdarg>
-#include <cstdio>
+#include <array>
+#include <charconv>
+#include <limits>
 #include <mutex>
 
 #include "data/DeviceInfo.h"
@@ -10,6 +11,7 @@
 #include "dll/DebugLog.h"
 #include "io/CompressStream.h"
 #include "io/logger/CSVLogWriter.h"
+#include "io/logger/DecimalText.h"
 #include "io/logger/LogColumnGroups.h"
 
 namespace tavorin {
@@ -19,30 +21,31 @@ constexpr unsigned kCSVLogWriterLinesStatusMeasurements = 8;
 // The GNSS columns after navValid and velValid.
 constexpr unsigned kGPSValueColumns = 20;
 
-// printf-style text appended to out, however long it gets: a huge double
-// under "%.9lf" runs to hundreds of characters.
-void appendFormat(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void appendFormat(std::string& out, const char* format, ...)
+// Numbers go straight into the line, as printf's "%g", "%.Nf" and "%u"
+// always gave them, without parsing a format string for every cell.
+constexpr int kGeneralDigits = 6;
+
+// ",%lg"
+void appendGeneralCell(std::string& out, double value)
 {
-    const std::size_t start = out.size();
-    std::size_t room = 32;
-    for (;;) {
-        out.resize(start + room);
-        std::va_list arguments;
-        va_start(arguments, format);
-        // The string's own terminator takes vsnprintf's closing null.
-        const int written = std::vsnprintf(&out[start], room + 1, format, arguments);
-        va_end(arguments);
-        if (written < 0) {
-            out.resize(start);
-            return;
-        }
-        if (static_cast<std::size_t>(written) <= room) {
-            out.resize(start + static_cast<std::size_t>(written));
-            return;
-        }
-        room = static_cast<std::size_t>(written);
-    }
+    out.push_back(',');
+    AppendGeneral(out, value, kGeneralDigits);
+}
+
+// ",%.Nf"
+void appendFixedCell(std::string& out, double value, int decimals)
+{
+    out.push_back(',');
+    AppendFixed(out, value, decimals);
+}
+
+// ",%u"
+void appendUnsignedCell(std::string& out, unsigned value)
+{
+    std::array<char, std::numeric_limits<unsigned>::digits10 + 2> text;
+    const std::to_chars_result written = std::to_chars(text.data(), text.data() + text.size(), value);
+    out.push_back(',');
+    out.append(text.data(), written.ptr);
 }
 
 void appendEmpty(std::string& out, std::size_t cells)
@@ -50,16 +53,11 @@ void appendEmpty(std::string& out, std::size_t cells)
     out.append(cells, ',');
 }
 
-void appendValue(std::string& out, double value)
-{
-    appendFormat(out, ",%lg", value);
-}
-
-// One cell in the given conversion, or an empty cell.
-void appendCell(std::string& out, bool present, const char* format, double value)
+// One fixed-point cell with the given decimals, or an empty cell.
+void appendOptionalFixed(std::string& out, bool present, double value, int decimals)
 {
     if (present) {
-        appendFormat(out, format, value);
+        appendFixedCell(out, value, decimals);
     } else {
         appendEmpty(out, 1);
     }
@@ -71,13 +69,15 @@ void appendTriple(std::string& out, bool present, const std::array<double, 3>& v
         appendEmpty(out, 3);
         return;
     }
-    appendFormat(out, ",%lg,%lg,%lg", values[0], values[1], values[2]);
+    for (const double value : values) {
+        appendGeneralCell(out, value);
+    }
 }
 
 void appendCount(std::string& out, bool present, unsigned value)
 {
     if (present) {
-        appendFormat(out, ",%u", value);
+        appendUnsignedCell(out, value);
     } else {
         appendEmpty(out, 1);
     }
@@ -85,14 +85,18 @@ void appendCount(std::string& out, bool present, unsigned value)
 
 void appendOptional(std::string& out, bool present, double value)
 {
-    appendCell(out, present, ",%lg", value);
+    if (present) {
+        appendGeneralCell(out, value);
+    } else {
+        appendEmpty(out, 1);
+    }
 }
 
 // Nine decimals, then trailing zeros dropped down to one after the point.
 void appendTimestamp(std::string& out, double timestamp)
 {
     const std::size_t start = out.size();
-    appendFormat(out, "%.9lf", timestamp);
+    AppendFixed(out, timestamp, 9);
     while (out.size() - start > 1 && out.back() == '0' && out[out.size() - 2] != '.') {
         out.pop_back();
     }
@@ -132,7 +136,7 @@ void appendCustom(std::string& out, const std::map<std::uint32_t, std::vector<do
                     if (written == limit) {
                         break;
                     }
-                    appendValue(out, value);
+                    appendGeneralCell(out, value);
                     ++written;
                     ++own;
                 }
@@ -160,7 +164,7 @@ std::string lineStart(const DeviceInfo& device, const Sample& sample)
     std::string line;
     line.reserve(128);
     appendTimestamp(line, sample.timestamp);
-    appendFormat(line, ",%u", device.GetNodeID());
+    appendUnsignedCell(line, device.GetNodeID());
     return line;
 }
 
@@ -171,6 +175,13 @@ std::string CSVLogWriter::SampleToCSV(const DeviceInfo& device, const Sample& sa
 {
     std::string line;
     line.reserve(256);
+    AppendSampleCSV(line, device, sample, columns, channels);
+    return line;
+}
+
+void CSVLogWriter::AppendSampleCSV(std::string& line, const DeviceInfo& device, const Sample& sample,
+                                   const LogColumns& columns, const std::map<unsigned int, Channel>& channels)
+{
     for (const LogColumnGroupInfo& group : LogColumnGroups()) {
         const std::size_t width = LogColumnWidth(group, columns);
         if (width == 0) {
@@ -182,16 +193,18 @@ std::string CSVLogWriter::SampleToCSV(const DeviceInfo& device, const Sample& sa
             appendTimestamp(line, sample.timestamp);
             break;
         case LogColumnGroup::SampleNumber:
-            appendFormat(line, ",%u", sample.sampleNr);
+            appendUnsignedCell(line, sample.sampleNr);
             break;
         case LogColumnGroup::Frame:
-            appendFormat(line, ",%u,%u,%u", sample.seqNr, sample.slot, sample.index);
+            appendUnsignedCell(line, sample.seqNr);
+            appendUnsignedCell(line, sample.slot);
+            appendUnsignedCell(line, sample.index);
             break;
         case LogColumnGroup::NodeID:
-            appendFormat(line, ",%u", device.GetNodeID());
+            appendUnsignedCell(line, device.GetNodeID());
             break;
         case LogColumnGroup::LostSamples:
-            appendFormat(line, ",%u", sample.lostSamples);
+            appendUnsignedCell(line, sample.lostSamples);
             break;
         case LogColumnGroup::Accel:
             appendTriple(line, sample.accelValid, sample.accel);
@@ -203,7 +216,7 @@ std::string CSVLogWriter::SampleToCSV(const DeviceInfo& device, const Sample& sa
             appendTriple(line, sample.gyroValid, sample.gyro);
             break;
         case LogColumnGroup::Rssi:
-            appendCell(line, sample.rssiValid, ",%.2lf", sample.rssi);
+            appendOptionalFixed(line, sample.rssiValid, sample.rssi, 2);
             break;
         case LogColumnGroup::Rtc:
             appendCount(line, sample.rtcValid, sample.rtc);
@@ -211,7 +224,9 @@ std::string CSVLogWriter::SampleToCSV(const DeviceInfo& device, const Sample& sa
         case LogColumnGroup::Quat:
             if (sample.orientationValid) {
                 const Quaternion& q = sample.orientation;
-                appendFormat(line, ",%lg,%lg,%lg,%lg", q.w, q.x, q.y, q.z);
+                for (const double value : {q.w, q.x, q.y, q.z}) {
+                    appendGeneralCell(line, value);
+                }
             } else {
                 appendEmpty(line, 4);
             }
@@ -225,8 +240,8 @@ std::string CSVLogWriter::SampleToCSV(const DeviceInfo& device, const Sample& sa
         case LogColumnGroup::Status:
             for (const StatusMeasurementID id : kLogStatusColumns) {
                 const auto entry = sample.status.find(id);
-                appendCell(line, entry != sample.status.end(), ",%.2lf",
-                           entry != sample.status.end() ? entry->second.value : 0.0);
+                appendOptionalFixed(line, entry != sample.status.end(),
+                                entry != sample.status.end() ? entry->second.value : 0.0, 2);
             }
             break;
         case LogColumnGroup::AccelHighG:
@@ -249,7 +264,6 @@ std::string CSVLogWriter::SampleToCSV(const DeviceInfo& device, const Sample& sa
             break;
         }
     }
-    return line;
 }
 
 std::string CSVLogWriter::GPSSampleToCSV(const DeviceInfo& device, const Sample& sample)
@@ -260,29 +274,34 @@ std::string CSVLogWriter::GPSSampleToCSV(const DeviceInfo& device, const Sample&
         return line;
     }
     const GPSsample& gps = *sample.gps;
-    appendFormat(line, ",%d,%d", gps.navigationValid ? 1 : 0, gps.velocityValid ? 1 : 0);
+    appendUnsignedCell(line, gps.navigationValid ? 1 : 0);
+    appendUnsignedCell(line, gps.velocityValid ? 1 : 0);
     if (gps.utcValid) {
-        appendFormat(line, ",%u,%u,%u,%u,%u,%.3f", static_cast<unsigned>(gps.year), static_cast<unsigned>(gps.month),
-                     static_cast<unsigned>(gps.day), static_cast<unsigned>(gps.hour),
-                     static_cast<unsigned>(gps.minute), gps.second);
+        for (const unsigned part : {static_cast<unsigned>(gps.year), static_cast<unsigned>(gps.month),
+                                    static_cast<unsigned>(gps.day), static_cast<unsigned>(gps.hour),
+                                    static_cast<unsigned>(gps.minute)}) {
+            appendUnsignedCell(line, part);
+        }
+        appendFixedCell(line, gps.second, 3);
     } else {
         appendEmpty(line, 6);
     }
     if (gps.positionValid) {
-        appendFormat(line, ",%.7f,%.7f", gps.latitude, gps.longitude);
+        appendFixedCell(line, gps.latitude, 7);
+        appendFixedCell(line, gps.longitude, 7);
     } else {
         appendEmpty(line, 2);
     }
-    appendCell(line, gps.altitudeEllipsoidValid, ",%.2f", gps.altitudeEllipsoid);
-    appendCell(line, gps.altitudeMSLValid, ",%.2f", gps.altitudeMSL);
-    appendCell(line, gps.speedOverGroundValid, ",%.2f", gps.speedOverGround);
-    appendCell(line, gps.courseOverGroundValid, ",%.2f", gps.courseOverGround);
+    appendOptionalFixed(line, gps.altitudeEllipsoidValid, gps.altitudeEllipsoid, 2);
+    appendOptionalFixed(line, gps.altitudeMSLValid, gps.altitudeMSL, 2);
+    appendOptionalFixed(line, gps.speedOverGroundValid, gps.speedOverGround, 2);
+    appendOptionalFixed(line, gps.courseOverGroundValid, gps.courseOverGround, 2);
     appendCount(line, gps.numberSvsInFixValid, static_cast<unsigned>(gps.numberSvsInFix));
-    appendCell(line, gps.horDilutionOfPrecisionValid, ",%.1f", gps.horDilutionOfPrecision);
-    appendCell(line, gps.horPosErrorValid, ",%.2f", gps.horPosError);
-    appendCell(line, gps.vertPosErrorValid, ",%.2f", gps.vertPosError);
-    appendCell(line, gps.timeErrorValid, ",%.2f", gps.timeError);
-    appendCell(line, gps.horVelocityErrorValid, ",%.2f", gps.horVelocityError);
+    appendOptionalFixed(line, gps.horDilutionOfPrecisionValid, gps.horDilutionOfPrecision, 1);
+    appendOptionalFixed(line, gps.horPosErrorValid, gps.horPosError, 2);
+    appendOptionalFixed(line, gps.vertPosErrorValid, gps.vertPosError, 2);
+    appendOptionalFixed(line, gps.timeErrorValid, gps.timeError, 2);
+    appendOptionalFixed(line, gps.horVelocityErrorValid, gps.horVelocityError, 2);
     return line;
 }
 
@@ -338,7 +357,11 @@ void CSVLogWriter::ReceivedSample(unsigned node, const Sample& sample)
             SampleData::Update(merged, sample);
             shown = &merged;
         }
-        *main->second << SampleToCSV(device, *shown, csvSettings.columns, channels) << '\n';
+        // One buffer for every line: no allocation per sample once it has grown.
+        lineBuffer.clear();
+        AppendSampleCSV(lineBuffer, device, *shown, csvSettings.columns, channels);
+        lineBuffer.push_back('\n');
+        main->second->write(lineBuffer.data(), static_cast<std::streamsize>(lineBuffer.size()));
         if (!CheckWritten(*main->second)) {
             TAVORIN_LOG(0, L"Problem logging sample with timestamp=" << sample.timestamp << L", nodeID=" << node);
         }

@@ -182,8 +182,9 @@ bool TvlogWriter::SplitDue()
     // The file cannot be larger than what it held and what went in since:
     // below the limit there is nothing to ask the file system. The bound
     // only changes under callMutex, held here.
-    const bool belowLimit = fileSettings.maxFileSize <= 0 ||
-                            (sizeBound && *sizeBound < static_cast<std::uint64_t>(fileSettings.maxFileSize));
+    const std::optional<std::uint64_t> bound = SizeBound();
+    const bool belowLimit =
+        fileSettings.maxFileSize <= 0 || (bound && *bound < static_cast<std::uint64_t>(fileSettings.maxFileSize));
     if (fileSettings.maxDuration <= 0 && belowLimit) {
         return false;
     }
@@ -297,18 +298,40 @@ void TvlogWriter::Put(std::ostream& out, const std::vector<std::uint8_t>& bytes)
 void TvlogWriter::StartSizeBound()
 {
     sizeBound.reset();
-    // A compressor may emit more bytes than it takes in, and a download
-    // into a compressed name goes through another file first: the size of
-    // those is asked every time.
-    if (fileSettings.maxFileSize <= 0 || rawFileInfo.fileName.empty() ||
-        CompressedStream::GetCompressionScheme(rawFileInfo.fileName) != None) {
+    compressedStart.reset();
+    // A download into a compressed name goes through another file first:
+    // its size is asked every time.
+    if (fileSettings.maxFileSize <= 0 || rawFileInfo.fileName.empty()) {
+        return;
+    }
+    const bool compressed = CompressedStream::GetCompressionScheme(rawFileInfo.fileName) != None;
+    if (compressed && IsDownload()) {
         return;
     }
     std::error_code error;
     const std::uintmax_t existing = fs::file_size(fs::path(rawFileInfo.fileName), error);
-    if (!error) {
+    if (error) {
+        return;
+    }
+    // A compressor may emit more bytes than it takes in: what reached the
+    // file is counted behind it instead.
+    if (compressed) {
+        compressedStart = existing;
+    } else {
         sizeBound = existing;
     }
+}
+
+std::optional<std::uint64_t> TvlogWriter::SizeBound()
+{
+    if (sizeBound) {
+        return sizeBound;
+    }
+    const CompressedWriter* out = compressedStart ? Output() : nullptr;
+    if (out == nullptr) {
+        return std::nullopt;
+    }
+    return *compressedStart + out->GetDeviceBytes();
 }
 
 CompressedWriter* TvlogWriter::Output()

@@ -73,6 +73,8 @@ private:
     void Put(std::ostream& out, const char* bytes, std::size_t count);
     void Put(std::ostream& out, const std::vector<std::uint8_t>& bytes);
     void StartSizeBound();
+    // The most the open file can hold now; empty where only the file system knows.
+    std::optional<std::uint64_t> SizeBound();
     void FinishCompressedDownload();
     void SetModificationTime() const;
     bool IsDownload() const { return !flashFile.filename.empty(); }
@@ -88,6 +90,9 @@ private:
     // handed to the stream since, buffered ones too. Empty where only the
     // file system knows.
     std::optional<std::uint64_t> sizeBound;
+    // A compressed file's size when opened: it grows by what its compressor
+    // has handed to the file since.
+    std::optional<std::uint64_t> compressedStart;
     // Held across a whole WriteToFile and Close, so a Close never falls
     // between a split's close and open.
     std::mutex callMutex;

@@ -1,7 +1,6 @@
 #include "io/logger/V3DLogWriter.h"
 
 #include <cmath>
-#include <cstdio>
 #include <memory>
 #include <mutex>
 
@@ -9,28 +8,26 @@
 #include "data/TransformSample.h"
 #include "dll/DebugLog.h"
 #include "io/CompressStream.h"
+#include "io/logger/DecimalText.h"
 #include "io/logger/SourceNodes.h"
 #include "io/logger/WriterLock.h"
 
 namespace tavorin {
 namespace {
 
-void appendGeneral(std::string& line, const std::string& separator, double value)
+// "%g"
+void appendSignal(std::string& line, const std::string& separator, double value)
 {
-    char text[32];
-    const int length = std::snprintf(text, sizeof text, "%g", value);
     line += separator;
-    line.append(text, static_cast<std::size_t>(length));
+    AppendGeneral(line, value, 6);
 }
 
 // Microseconds: consecutive samples at any node rate stay apart over days,
 // which six significant digits do not.
 void appendTime(std::string& line, const std::string& separator, double seconds)
 {
-    char text[48];
-    const int length = std::snprintf(text, sizeof text, "%.6f", seconds);
     line += separator;
-    line.append(text, static_cast<std::size_t>(length));
+    AppendFixed(line, seconds, 6);
 }
 
 void appendUnsigned(std::string& line, const std::string& separator, std::uint32_t value)
@@ -219,7 +216,7 @@ void V3DLogWriter::AppendCustomFields(std::string& line, std::uint32_t number, c
                         if (written == customColumns) {
                             return;
                         }
-                        appendGeneral(line, fieldSeparator, value);
+                        appendSignal(line, fieldSeparator, value);
                         ++written;
                         ++ofChannel;
                     }
@@ -275,7 +272,7 @@ void V3DLogWriter::AppendNodeFields(std::string& line, std::uint32_t number, std
         default: {
             double value = 0;
             if (generalValue(column, *sample, value)) {
-                appendGeneral(line, fieldSeparator, value);
+                appendSignal(line, fieldSeparator, value);
             } else {
                 AppendEmpty(line);
             }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -140,6 +141,34 @@ TEST(SampleLineSize, HugeValuesGiveTheWholeLine)
     EXPECT_EQ(line.substr(301, 3), ".0,") << "the timestamp alone is 303 characters";
     EXPECT_EQ(line.substr(304 + 301, 3), ".00");
     EXPECT_EQ(line.substr(304 + 304), std::string(200, ','));
+}
+
+// Values at the edges of the conversions: six significant digits rounding
+// over into an exponent, ties kept as the C library rounds them, signs of
+// zero and the values that are no numbers.
+TEST(SampleLineCells, EdgeValuesKeepTheirText)
+{
+    struct Cell {
+        double value;
+        const char* general;
+        const char* twoDecimals;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const Cell& cell : {Cell{999999.5, "1e+06", "999999.50"}, Cell{0.0001, "0.0001", "0.00"},
+                             Cell{0.125, "0.125", "0.12"}, Cell{0.375, "0.375", "0.38"},
+                             Cell{-0.0, "-0", "-0.00"}, Cell{5e-324, "4.94066e-324", "0.00"},
+                             Cell{inf, "inf", "inf"}, Cell{-inf, "-inf", "-inf"}, Cell{nan, "nan", "nan"},
+                             Cell{-nan, "-nan", "-nan"}}) {
+        LogColumns columns = noColumns();
+        columns.pressure = columns.rssi = true;
+        Sample sample = at(-cell.value);
+        SampleData::SetPressure(sample, cell.value);
+        SampleData::SetRSSI(sample, cell.value);
+        const std::string line = CSVLogWriter::SampleToCSV(DeviceInfo(7UL), sample, columns, {});
+        const std::string cells = line.substr(line.find(','));
+        EXPECT_EQ(cells, std::string(",") + cell.twoDecimals + "," + cell.general) << line;
+    }
 }
 
 Sample withFix(const std::function<void(GPSsample&)>& fill)

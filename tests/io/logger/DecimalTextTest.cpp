@@ -1,0 +1,74 @@
+// The log writers' number text against the C library's printf, which the
+// files have always been written with: edge values, and a sweep over
+// magnitudes, signs and exact binary ties.
+#include "io/logger/DecimalText.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace tavorin {
+namespace {
+
+std::string printed(const char* format, int precision, double value)
+{
+    std::vector<char> text(512);
+    std::snprintf(text.data(), text.size(), format, precision, value);
+    return text.data();
+}
+
+// Every form the writers use, and a few beyond.
+void expectLikePrintf(double value)
+{
+    for (const int decimals : {0, 1, 2, 3, 6, 7, 9}) {
+        std::string fixed;
+        AppendFixed(fixed, value, decimals);
+        ASSERT_EQ(fixed, printed("%.*f", decimals, value)) << std::hexfloat << value << " with " << decimals;
+    }
+    for (const int digits : {1, 6, 7, 15, 17}) {
+        std::string general;
+        AppendGeneral(general, value, digits);
+        ASSERT_EQ(general, printed("%.*g", digits, value)) << std::hexfloat << value << " to " << digits;
+    }
+}
+
+TEST(DecimalText, EdgeValuesReadAsPrintfWritesThem)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const double value :
+         {0.0, -0.0, inf, -inf, nan, -nan, 0.5, 1.5, 2.5, -2.5, 0.125, 0.375, 2.675, -0.001, -0.005, 0.015,
+          999999.5, 9999995.0, 99999.95, 1e-4, 1e-5, 0.00009999995, 1e15, 1e16, 1e17, 1e21, 1e22, 9.2e18,
+          1.8446744073709552e19, 123456789012.0, 1e300, -1e300, 5e-324, std::numeric_limits<double>::max(),
+          std::numeric_limits<double>::min()}) {
+        expectLikePrintf(value);
+    }
+}
+
+TEST(DecimalText, SweepReadsAsPrintfWritesIt)
+{
+    std::mt19937_64 random(20261215);
+    std::uniform_real_distribution<double> decades(-30, 30);
+    std::uniform_real_distribution<double> sensor(-2000, 2000);
+    for (int k = 0; k < 20000; ++k) {
+        const double sign = (random() & 1) != 0 ? -1.0 : 1.0;
+        expectLikePrintf(sign * std::pow(10.0, decades(random)));
+        expectLikePrintf(sensor(random));
+        // Halves, quarters, ... exactly: the ties of every rounding.
+        expectLikePrintf(sign * std::ldexp(static_cast<double>(random() % 100000), -static_cast<int>(random() % 24)));
+        std::uint64_t bits = random();
+        double any = 0;
+        std::memcpy(&any, &bits, sizeof any);
+        expectLikePrintf(any);
+    }
+}
+
+}  // namespace
+}  // namespace tavorin
