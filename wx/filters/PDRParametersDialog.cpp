@@ -12,49 +12,49 @@
 
 namespace {
 
-using Record = tavorin::pdr::PDRSettings;
-using Rule = ParameterRule;
+using StepRecord = tavorin::pdr::PDRSettings;
 
 // clang-format off
-const std::vector<TextParameter<Record>>& TextFields()
+const std::vector<TextParameter<StepRecord>>& StepTextFields()
 {
-    static const std::vector<TextParameter<Record>> fields{
-        {"pdr_threshold_low", Rule::AtLeastZero, "Magnitude threshold for valid step.",
-         [](Record& r) -> double& { return r.threshLow; }},
-        {"pdr_threshold_high", Rule::AtLeastZero, "Magnitude threshold for begin of step.",
-         [](Record& r) -> double& { return r.threshHigh; }},
-        {"pdr_lost_samples", Rule::AtLeastZero, "Reset step data if sample data has a gap.",
-         [](Record& r) -> double& { return r.maxLost; }},
-        {"pdr_time_stance", Rule::AboveZero, "Minimum stance time after swing.",
-         [](Record& r) -> double& { return r.timeStance; }},
-        {"pdr_time_lead", Rule::AboveZero, "Extra time added before swing start.",
-         [](Record& r) -> double& { return r.timeLead; }},
-        {"pdr_time_still", Rule::AboveZero, "Time for detecting still periods.",
-         [](Record& r) -> double& { return r.timeStill; }},
-        {"pdr_buffer_gravity", Rule::AboveZero, "Buffer for determining average gravity.",
-         [](Record& r) -> double& { return r.gravityBuffer; }},
-        {"pdr_buffer_pressure", Rule::AboveZero, "Buffer for determining average pressure.",
-         [](Record& r) -> double& { return r.pressureBuffer; }},
-        {"pdr_buffer_magnitude", Rule::AboveZero, "Buffer for average magnitude used for step detection threshold.",
-         [](Record& r) -> double& { return r.magnitudeBuffer; }},
-        {"pdr_buffer_compass", Rule::AboveZero, "Buffer for determining average magnetic field.",
-         [](Record& r) -> double& { return r.compassBuffer; }},
+    static const std::vector<TextParameter<StepRecord>> fields{
+        {"pdr_threshold_low", ParameterRule::AtLeastZero, "Magnitude threshold for valid step.",
+         [](StepRecord& r) -> double& { return r.threshLow; }},
+        {"pdr_threshold_high", ParameterRule::AtLeastZero, "Magnitude threshold for begin of step.",
+         [](StepRecord& r) -> double& { return r.threshHigh; }},
+        {"pdr_lost_samples", ParameterRule::AtLeastZero, "Reset step data if sample data has a gap.",
+         [](StepRecord& r) -> double& { return r.maxLost; }},
+        {"pdr_time_stance", ParameterRule::AboveZero, "Minimum stance time after swing.",
+         [](StepRecord& r) -> double& { return r.timeStance; }},
+        {"pdr_time_lead", ParameterRule::AboveZero, "Extra time added before swing start.",
+         [](StepRecord& r) -> double& { return r.timeLead; }},
+        {"pdr_time_still", ParameterRule::AboveZero, "Time for detecting still periods.",
+         [](StepRecord& r) -> double& { return r.timeStill; }},
+        {"pdr_buffer_gravity", ParameterRule::AboveZero, "Buffer for determining average gravity.",
+         [](StepRecord& r) -> double& { return r.gravityBuffer; }},
+        {"pdr_buffer_pressure", ParameterRule::AboveZero, "Buffer for determining average pressure.",
+         [](StepRecord& r) -> double& { return r.pressureBuffer; }},
+        {"pdr_buffer_magnitude", ParameterRule::AboveZero,
+         "Buffer for average magnitude used for step detection threshold.",
+         [](StepRecord& r) -> double& { return r.magnitudeBuffer; }},
+        {"pdr_buffer_compass", ParameterRule::AboveZero, "Buffer for determining average magnetic field.",
+         [](StepRecord& r) -> double& { return r.compassBuffer; }},
     };
     return fields;
 }
 
-const std::vector<CheckParameter<Record>>& CheckBoxes()
+const std::vector<CheckParameter<StepRecord>>& StepCheckBoxes()
 {
-    static const std::vector<CheckParameter<Record>> boxes{
+    static const std::vector<CheckParameter<StepRecord>> boxes{
         {"pdr_pressure_altitude", "Use barometer pressure for height displacement and location.",
-         [](Record& r) -> bool& { return r.usePressureAltitude; }},
+         [](StepRecord& r) -> bool& { return r.usePressureAltitude; }},
         {"pdr_compass_gain", "Change Valenti compass gain during swing and still periods.",
-         [](Record& r) -> bool& { return r.autoCompassGain; }},
+         [](StepRecord& r) -> bool& { return r.autoCompassGain; }},
     };
     return boxes;
 }
 
-const std::vector<TippedButton>& Buttons()
+const std::vector<TippedButton>& StepButtons()
 {
     static const std::vector<TippedButton> buttons{
         {"pdr_button_apply", "Apply the parameters."},
@@ -70,14 +70,14 @@ const std::vector<TippedButton>& Buttons()
 PDRParametersDialog::PDRParametersDialog(wxWindow* parent, TavorinStudio* mainFrame) : m_mainFrame(mainFrame)
 {
     TavorinStudio::LoadDialog(this, parent, "PDRParameters");
-    m_form = std::make_unique<ParameterForm<Record>>(*this, TextFields(), CheckBoxes());
-    m_buttons = std::make_unique<TippedButtons>(*this, Buttons());
+    m_form = std::make_unique<ParameterForm<StepRecord>>(*this, StepTextFields(), StepCheckBoxes());
+    m_buttons = std::make_unique<TippedButtons>(*this, StepButtons());
     m_applyButton = FindControl<wxButton>(this, "pdr_button_apply");
 
     Bind(wxEVT_BUTTON, &PDRParametersDialog::OnButtonApply, this, XRCID("pdr_button_apply"));
     Bind(wxEVT_BUTTON, &PDRParametersDialog::OnButtonClose, this, XRCID("pdr_button_close"));
     Bind(wxEVT_BUTTON, &PDRParametersDialog::OnButtonDefaults, this, XRCID("pdr_button_defaults"));
-    for (const TextParameter<Record>& field : TextFields()) {
+    for (const TextParameter<StepRecord>& field : StepTextFields()) {
         Bind(wxEVT_TEXT, &PDRParametersDialog::OnTextChanged, this, XRCID(field.name));
     }
     LoadSettings(m_mainFrame->GetConfig().pdrSettings);
@@ -91,7 +91,7 @@ void PDRParametersDialog::Report(const char* operation) const
     m_mainFrame->AddLog(LOGLEVEL_DEBUG, wxString("PDRParametersDialog: ") + operation + " resource unavailable");
 }
 
-void PDRParametersDialog::LoadSettings(const Record& settings)
+void PDRParametersDialog::LoadSettings(const StepRecord& settings)
 {
     if (!m_form->Complete()) {
         Report("LoadSettings");
@@ -108,7 +108,7 @@ void PDRParametersDialog::ValidateSettings(bool apply)
         return;
     }
     // A copy of the stored record, so the fields not shown survive an Apply.
-    Record working = m_mainFrame->GetConfig().pdrSettings;
+    StepRecord working = m_mainFrame->GetConfig().pdrSettings;
     const bool valid = m_form->Read(working);
     if (valid && apply) {
         m_mainFrame->GetConfig().pdrSettings = working;
@@ -136,6 +136,6 @@ void PDRParametersDialog::OnButtonClose(wxCommandEvent&)
     LoadSettings(m_mainFrame->GetConfig().pdrSettings);
 }
 
-void PDRParametersDialog::OnButtonDefaults(wxCommandEvent&) { LoadSettings(Record()); }
+void PDRParametersDialog::OnButtonDefaults(wxCommandEvent&) { LoadSettings(StepRecord()); }
 
 void PDRParametersDialog::OnTextChanged(wxCommandEvent&) { ValidateSettings(false); }

@@ -20,7 +20,7 @@ namespace {
 using studio::test::NumericLocale;
 
 // The text fields in the order of the pages.
-const char* const kFields[] = {
+const char* const kOrientationFields[] = {
     "orientation_madgwick_gainbeta",
     "orientation_valenti_accel_gain",
     "orientation_valenti_compass_gain",
@@ -59,25 +59,25 @@ const char* const kFields[] = {
     "orientation_bias_fixed_y",
     "orientation_bias_fixed_z",
 };
-const char* const kBoxes[] = {
+const char* const kOrientationBoxes[] = {
     "orientation_valenti_adaptive_gain", "orientation_kalman_adjust_rate",    "orientation_vqf_mag_dist_enable",
     "orientation_vqf_rest_bias_enable",  "orientation_vqf_motion_bias_enable", "orientation_bias_enable",
     "orientation_bias_fixed_enable",
 };
-const char* const kButtons[] = {
+const char* const kOrientationButtons[] = {
     "orientation_button_apply",      "orientation_button_close",  "orientation_madgwick_defaults",
     "orientation_valenti_defaults",  "orientation_kalman_defaults", "orientation_vqf_defaults",
     "orientation_bias_defaults",
 };
-constexpr const char* kApply = "orientation_button_apply";
+constexpr const char* kOrientationApply = "orientation_button_apply";
 
 class OrientationParameters : public studio::test::ParameterDialogTest<OrientationParametersDialog> {
 protected:
-    std::vector<std::string> Shown() const { return TextsOf(kFields); }
+    std::vector<std::string> Shown() const { return TextsOf(kOrientationFields); }
     std::vector<const char*> RedFields() const
     {
         std::vector<const char*> red;
-        for (const char* field : kFields) {
+        for (const char* field : kOrientationFields) {
             if (IsRed(field)) {
                 red.push_back(field);
             }
@@ -90,7 +90,7 @@ protected:
     }
 };
 
-const std::vector<std::string> kDefaultTexts{
+const std::vector<std::string> kOrientationDefaults{
     "0.1", "0.0005", "0.001", "0.07", "0.0205", "0.0038", "0.0038", "20",  "3",    "9",      "0.05", "20", "0.1",
     "10",  "20",     "5",     "20",   "0.5",    "60",     "2",      "1.5", "0.5",  "2",      "0.5",  "0.5", "100",
     "2",   "0.1",    "0.0001", "0.03", "0.01",  "0.015",  "0.015",  "0.015", "0", "0", "0"};
@@ -98,27 +98,24 @@ const std::vector<std::string> kDefaultTexts{
 TEST_F(OrientationParameters, StoredDefaultsShowUnmarkedWithApplyEnabledAndEveryTooltip)
 {
     Build();
-    EXPECT_EQ(Shown(), kDefaultTexts);
-    for (const char* box : kBoxes) {
+    EXPECT_EQ(Shown(), kOrientationDefaults);
+    for (const char* box : kOrientationBoxes) {
         EXPECT_EQ(Box(box).GetValue(), std::string(box) != "orientation_bias_fixed_enable") << box;
     }
     EXPECT_TRUE(RedFields().empty());
-    EXPECT_TRUE(ApplyEnabled(kApply));
+    EXPECT_TRUE(ApplyEnabled(kOrientationApply));
     EXPECT_FALSE(dialog->IsShown());
     EXPECT_TRUE(LinesOf("OrientationParametersDialog").empty());
 
-    int tipped = 0;
-    for (const auto& names : {std::vector<const char*>(std::begin(kFields), std::end(kFields)),
-                              std::vector<const char*>(std::begin(kBoxes), std::end(kBoxes)),
-                              std::vector<const char*>(std::begin(kButtons), std::end(kButtons))}) {
-        for (const char* name : names) {
-            wxWindow* control = dialog->FindWindow(name);
-            ASSERT_NE(control, nullptr) << name;
-            EXPECT_FALSE(control->GetToolTipText().empty()) << name;
-            ++tipped;
-        }
+    std::vector<const char*> tipped(std::begin(kOrientationFields), std::end(kOrientationFields));
+    tipped.insert(tipped.end(), std::begin(kOrientationBoxes), std::end(kOrientationBoxes));
+    tipped.insert(tipped.end(), std::begin(kOrientationButtons), std::end(kOrientationButtons));
+    for (const char* name : tipped) {
+        wxWindow* control = dialog->FindWindow(name);
+        ASSERT_NE(control, nullptr) << name;
+        EXPECT_FALSE(control->GetToolTipText().empty()) << name;
     }
-    EXPECT_EQ(tipped, 51);
+    EXPECT_EQ(tipped.size(), 51u);
     EXPECT_EQ(Text("orientation_kalman_acc_mag").GetToolTipText(),
               "Accelerometer magnitude threshold for igoring accelerometer data.");
     EXPECT_EQ(Text("orientation_kalman_gyro_noise").GetToolTipText(), "Gyroscope noise");
@@ -126,7 +123,7 @@ TEST_F(OrientationParameters, StoredDefaultsShowUnmarkedWithApplyEnabledAndEvery
     EXPECT_TRUE(Calls().empty());
 }
 
-struct RuleCase {
+struct OrientationRuleCase {
     const char* field;
     const char* text;
     bool accepted;
@@ -134,7 +131,7 @@ struct RuleCase {
 
 TEST_F(OrientationParameters, EveryKeystrokeChecksTheFieldByItsRule)
 {
-    std::vector<RuleCase> cases;
+    std::vector<OrientationRuleCase> cases;
     for (const char* field : {"orientation_madgwick_gainbeta", "orientation_valenti_accel_gain",
                               "orientation_valenti_compass_gain", "orientation_bias_alpha",
                               "orientation_vqf_mag_dist_norm_thr"}) {
@@ -161,23 +158,23 @@ TEST_F(OrientationParameters, EveryKeystrokeChecksTheFieldByItsRule)
     }
     cases.push_back({"orientation_bias_fixed_x", "-0.7", true});
     cases.push_back({"orientation_bias_fixed_x", "1e999", false});
-    for (const char* field : kFields) {
+    for (const char* field : kOrientationFields) {
         for (const char* text : {"0.5x", "abc", "", "inf"}) {
             cases.push_back({field, text, false});
         }
     }
 
     Build();
-    for (const RuleCase& c : cases) {
+    for (const OrientationRuleCase& c : cases) {
         const wxString before = Text(c.field).GetValue();
         Type(c.field, c.text);
         EXPECT_EQ(IsRed(c.field), !c.accepted) << c.field << " '" << c.text << "'";
-        EXPECT_EQ(ApplyEnabled(kApply), c.accepted) << c.field << " '" << c.text << "'";
+        EXPECT_EQ(ApplyEnabled(kOrientationApply), c.accepted) << c.field << " '" << c.text << "'";
         EXPECT_EQ(RedFields().size(), c.accepted ? 0u : 1u) << c.field << " '" << c.text << "'";
         Type(c.field, before);
         EXPECT_FALSE(IsRed(c.field)) << c.field;
     }
-    EXPECT_TRUE(ApplyEnabled(kApply));
+    EXPECT_TRUE(ApplyEnabled(kOrientationApply));
     EXPECT_TRUE(Calls().empty());
 }
 
@@ -188,22 +185,22 @@ TEST_F(OrientationParameters, BadFieldsOnTwoPagesAreBothMarkedUntilBothAreCorrec
     Type("orientation_vqf_mag_dist_rejection_factor", "0");
     EXPECT_EQ(RedFields(), (std::vector<const char*>{"orientation_valenti_accel_gain",
                                                      "orientation_vqf_mag_dist_rejection_factor"}));
-    EXPECT_FALSE(ApplyEnabled(kApply));
+    EXPECT_FALSE(ApplyEnabled(kOrientationApply));
 
     Type("orientation_valenti_accel_gain", "0.5");
     EXPECT_EQ(RedFields(), (std::vector<const char*>{"orientation_vqf_mag_dist_rejection_factor"}));
-    EXPECT_FALSE(ApplyEnabled(kApply));
+    EXPECT_FALSE(ApplyEnabled(kOrientationApply));
 
     // A check box validates nothing: Apply stays off and nothing is sent.
     Click("orientation_bias_fixed_enable");
     Click("orientation_vqf_rest_bias_enable");
-    EXPECT_FALSE(ApplyEnabled(kApply));
-    Press(kApply);
+    EXPECT_FALSE(ApplyEnabled(kOrientationApply));
+    Press(kOrientationApply);
     EXPECT_TRUE(Calls().empty());
 
     Type("orientation_vqf_mag_dist_rejection_factor", "3");
     EXPECT_TRUE(RedFields().empty());
-    EXPECT_TRUE(ApplyEnabled(kApply));
+    EXPECT_TRUE(ApplyEnabled(kOrientationApply));
     EXPECT_TRUE(Calls().empty());
 }
 
@@ -219,7 +216,7 @@ TEST_F(OrientationParameters, ApplyStoresTheGroupsKeepsTheFilterChoiceAndRestart
     Type("orientation_madgwick_gainbeta", "0.2");
     Click("orientation_bias_fixed_enable");  // taken at Apply
     Type("orientation_bias_fixed_y", "-0.7");
-    Press(kApply);
+    Press(kOrientationApply);
 
     tavorin::OrientationSettings expected;
     expected.algorithm = 3;
@@ -232,7 +229,7 @@ TEST_F(OrientationParameters, ApplyStoresTheGroupsKeepsTheFilterChoiceAndRestart
     EXPECT_EQ(stored.ToString(), expected.ToString());
     EXPECT_EQ(Calls(), std::vector<std::string>{Applied(expected)});
     EXPECT_TRUE(dialog->IsShown());
-    EXPECT_TRUE(ApplyEnabled(kApply));
+    EXPECT_TRUE(ApplyEnabled(kOrientationApply));
 }
 
 TEST_F(OrientationParameters, ADefaultsButtonResetsItsPageAndReloadsTheOthers)
@@ -251,7 +248,7 @@ TEST_F(OrientationParameters, ADefaultsButtonResetsItsPageAndReloadsTheOthers)
     EXPECT_EQ(Text("orientation_valenti_compass_gain").GetValue(), "0.25");
     EXPECT_EQ(Text("orientation_valenti_accel_gain").GetValue(), "0.0005");
     EXPECT_TRUE(RedFields().empty());
-    EXPECT_TRUE(ApplyEnabled(kApply));
+    EXPECT_TRUE(ApplyEnabled(kOrientationApply));
     EXPECT_TRUE(Calls().empty());
     EXPECT_EQ(settings.orientationSettings.kalmanSettings.accNoise, 0.5);
 }
@@ -267,10 +264,24 @@ TEST_F(OrientationParameters, TheCloseButtonHidesAndDiscardsEdits)
 
     dialog->ShowTab(1);
     EXPECT_TRUE(dialog->IsShown());
-    EXPECT_EQ(Shown(), kDefaultTexts);
+    EXPECT_EQ(Shown(), kOrientationDefaults);
     EXPECT_TRUE(Box("orientation_valenti_adaptive_gain").GetValue());
     EXPECT_TRUE(RedFields().empty());
-    EXPECT_TRUE(ApplyEnabled(kApply));
+    EXPECT_TRUE(ApplyEnabled(kOrientationApply));
+    EXPECT_TRUE(Calls().empty());
+}
+
+TEST_F(OrientationParameters, TheWindowFrameCloseOnlyHides)
+{
+    Build();
+    dialog->ShowTab(0);
+    Type("orientation_madgwick_gainbeta", "0.3");
+    Type("orientation_kalman_acc_noise", "-1");
+    dialog->Close();
+    Pump();
+    EXPECT_FALSE(dialog->IsShown());
+    EXPECT_EQ(Text("orientation_madgwick_gainbeta").GetValue(), "0.3");
+    EXPECT_TRUE(IsRed("orientation_kalman_acc_noise"));
     EXPECT_TRUE(Calls().empty());
 }
 
@@ -279,15 +290,15 @@ TEST_F(OrientationParameters, ShowTabTurnsToKnownPagesOnlyAndFitsOnlyAtTheFirstS
     Build();
     auto* notebook = dynamic_cast<wxNotebook*>(dialog->FindWindow("orientation_notebook"));
     ASSERT_NE(notebook, nullptr);
-    dialog->SetSize(120, 90);
+    // The layout's least size is its fitted size: only a larger one can show the fit.
+    const wxSize best = dialog->GetBestSize();
+    dialog->SetSize(best + wxSize(200, 150));
     dialog->ShowTab(2);
     Pump();
     EXPECT_EQ(notebook->GetSelection(), 2);
     EXPECT_TRUE(dialog->IsShown());
     const wxSize fitted = dialog->GetSize();
-    EXPECT_GT(fitted.x, 120);
-    EXPECT_GT(fitted.y, 90);
-    EXPECT_EQ(fitted, dialog->GetBestSize());
+    EXPECT_EQ(fitted, best);
 
     dialog->Hide();
     dialog->ShowTab(5);
@@ -308,7 +319,7 @@ TEST_F(OrientationParameters, SixSignificantDigitsAreShownAndApplied)
     settings.orientationSettings.madgwickSettings.gainBeta = 0.123456789;
     Build();
     EXPECT_EQ(Text("orientation_madgwick_gainbeta").GetValue(), "0.123457");
-    Press(kApply);
+    Press(kOrientationApply);
     EXPECT_EQ(settings.orientationSettings.madgwickSettings.gainBeta, 0.123457);
     ASSERT_EQ(Calls().size(), 1u);
 }
@@ -342,7 +353,7 @@ TEST_F(OrientationParameters, AMissingControlIsReportedAndNothingIsFilledOrAppli
     Type("orientation_kalman_acc_noise", "0.5");
     EXPECT_EQ(LinesOf("OrientationParametersDialog").back(),
               (Line{LOGLEVEL_DEBUG, "OrientationParametersDialog: ValidateSettings resource unavailable"}));
-    Press(kApply);
+    Press(kOrientationApply);
     EXPECT_TRUE(Calls().empty());
     EXPECT_EQ(settings.orientationSettings.ToString(), tavorin::OrientationSettings().ToString());
 }
@@ -356,12 +367,12 @@ TEST_F(OrientationParameters, ADecimalCommaLocaleShowsAndReadsCommas)
     Build();
     EXPECT_EQ(Text("orientation_madgwick_gainbeta").GetValue(), "0,1");
     EXPECT_EQ(Text("orientation_valenti_accel_gain").GetValue(), "0,0005");
-    Press(kApply);
+    Press(kOrientationApply);
     EXPECT_EQ(Calls(), std::vector<std::string>{Applied(tavorin::OrientationSettings())});
 
     Type("orientation_madgwick_gainbeta", "0.1");
     EXPECT_TRUE(IsRed("orientation_madgwick_gainbeta"));
-    EXPECT_FALSE(ApplyEnabled(kApply));
+    EXPECT_FALSE(ApplyEnabled(kOrientationApply));
 }
 
 }  // namespace

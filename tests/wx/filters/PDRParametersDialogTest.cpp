@@ -14,19 +14,19 @@
 
 namespace {
 
-const char* const kFields[] = {
+const char* const kStepFields[] = {
     "pdr_threshold_low",  "pdr_threshold_high", "pdr_lost_samples",    "pdr_time_stance",      "pdr_time_lead",
     "pdr_time_still",     "pdr_buffer_gravity", "pdr_buffer_pressure", "pdr_buffer_magnitude", "pdr_buffer_compass",
 };
-constexpr const char* kApply = "pdr_button_apply";
+constexpr const char* kStepApply = "pdr_button_apply";
 
 class PDRParameters : public studio::test::ParameterDialogTest<PDRParametersDialog> {
 protected:
-    std::vector<std::string> Shown() const { return TextsOf(kFields); }
+    std::vector<std::string> Shown() const { return TextsOf(kStepFields); }
     int RedCount() const
     {
         int red = 0;
-        for (const char* field : kFields) {
+        for (const char* field : kStepFields) {
             red += IsRed(field) ? 1 : 0;
         }
         return red;
@@ -50,18 +50,18 @@ protected:
     }
 };
 
-const std::vector<std::string> kDefaultTexts{"70", "150", "0.025", "0.075", "0.2", "5", "0.5", "0.1", "0.1", "0.125"};
+const std::vector<std::string> kStepDefaults{"70", "150", "0.025", "0.075", "0.2", "5", "0.5", "0.1", "0.1", "0.125"};
 
 TEST_F(PDRParameters, StoredDefaultsShowUnmarkedWithApplyEnabledAndEveryTooltip)
 {
     Build();
-    EXPECT_EQ(Shown(), kDefaultTexts);
+    EXPECT_EQ(Shown(), kStepDefaults);
     EXPECT_TRUE(Box("pdr_pressure_altitude").GetValue());
     EXPECT_FALSE(Box("pdr_compass_gain").GetValue());
     EXPECT_EQ(RedCount(), 0);
-    EXPECT_TRUE(ApplyEnabled(kApply));
+    EXPECT_TRUE(ApplyEnabled(kStepApply));
     EXPECT_FALSE(dialog->IsShown());
-    std::vector<const char*> tipped(std::begin(kFields), std::end(kFields));
+    std::vector<const char*> tipped(std::begin(kStepFields), std::end(kStepFields));
     tipped.insert(tipped.end(), {"pdr_pressure_altitude", "pdr_compass_gain", "pdr_button_apply", "pdr_button_close",
                                  "pdr_button_defaults"});
     for (const char* name : tipped) {
@@ -78,7 +78,7 @@ TEST_F(PDRParameters, StoredDefaultsShowUnmarkedWithApplyEnabledAndEveryTooltip)
 TEST_F(PDRParameters, ZeroOnlyWhereAllowedAndNoBadTextAnywhere)
 {
     Build();
-    for (const char* field : kFields) {
+    for (const char* field : kStepFields) {
         const std::string name(field);
         const bool zeroAllowed =
             name == "pdr_threshold_low" || name == "pdr_threshold_high" || name == "pdr_lost_samples";
@@ -92,18 +92,18 @@ TEST_F(PDRParameters, ZeroOnlyWhereAllowedAndNoBadTextAnywhere)
             Type(field, c.text);
             EXPECT_EQ(IsRed(field), !c.accepted) << field << " '" << c.text << "'";
             EXPECT_EQ(RedCount(), c.accepted ? 0 : 1) << field << " '" << c.text << "'";
-            EXPECT_EQ(ApplyEnabled(kApply), c.accepted) << field << " '" << c.text << "'";
+            EXPECT_EQ(ApplyEnabled(kStepApply), c.accepted) << field << " '" << c.text << "'";
         }
         Type(field, before);
     }
     // The thresholds are not compared with each other.
     Type("pdr_threshold_low", "200");
     EXPECT_EQ(RedCount(), 0);
-    EXPECT_TRUE(ApplyEnabled(kApply));
+    EXPECT_TRUE(ApplyEnabled(kStepApply));
     // A check box alone validates nothing.
     Type("pdr_time_lead", "0");
     Click("pdr_compass_gain");
-    EXPECT_FALSE(ApplyEnabled(kApply));
+    EXPECT_FALSE(ApplyEnabled(kStepApply));
     EXPECT_TRUE(Calls().empty());
 }
 
@@ -113,7 +113,7 @@ TEST_F(PDRParameters, ApplyKeepsTheFieldsItDoesNotShow)
     Build();
     Type("pdr_threshold_low", "80");
     Click("pdr_compass_gain");
-    Press(kApply);
+    Press(kStepApply);
 
     tavorin::pdr::PDRSettings expected = WithHiddenFieldsSet();
     expected.threshLow = 80;
@@ -134,10 +134,10 @@ TEST_F(PDRParameters, DefaultsThenApplyResetsOnlyTheShownFields)
     EXPECT_EQ(Text("pdr_threshold_high").GetValue(), "180");
     Type("pdr_time_still", "x");
     Press("pdr_button_defaults");
-    EXPECT_EQ(Shown(), kDefaultTexts);
+    EXPECT_EQ(Shown(), kStepDefaults);
     EXPECT_EQ(RedCount(), 0);
     EXPECT_TRUE(Calls().empty());
-    Press(kApply);
+    Press(kStepApply);
 
     const tavorin::pdr::PDRSettings expected = WithHiddenFieldsSet();
     EXPECT_EQ(settings.pdrSettings.ToString(), expected.ToString());
@@ -152,10 +152,10 @@ TEST_F(PDRParameters, TheCloseButtonHidesAndDiscardsEdits)
     Click("pdr_pressure_altitude");
     Press("pdr_button_close");
     EXPECT_FALSE(dialog->IsShown());
-    EXPECT_EQ(Shown(), kDefaultTexts);
+    EXPECT_EQ(Shown(), kStepDefaults);
     EXPECT_TRUE(Box("pdr_pressure_altitude").GetValue());
     EXPECT_EQ(RedCount(), 0);
-    EXPECT_TRUE(ApplyEnabled(kApply));
+    EXPECT_TRUE(ApplyEnabled(kStepApply));
     EXPECT_TRUE(Calls().empty());
 }
 
@@ -165,7 +165,7 @@ TEST_F(PDRParameters, TheForwardingDefaultHandsTheRecordToTheLibrary)
     studio::test::GuiLibraryInstall forwarding(nullptr);
     const tavorin::pdr::PDRSettings before = tavorin::pdr::GetSettings(L"", 0);
     Type("pdr_buffer_gravity", "0.75");
-    Press(kApply);
+    Press(kStepApply);
     EXPECT_EQ(tavorin::pdr::GetSettings(L"", 0).ToString(), settings.pdrSettings.ToString());
     EXPECT_EQ(settings.pdrSettings.gravityBuffer, 0.75);
     // The process-wide default goes back for the tests after this one.
@@ -193,7 +193,7 @@ TEST_F(PDRParameters, AMissingControlIsReportedAndNothingIsFilledOrApplied)
     Type("pdr_threshold_low", "80");
     EXPECT_EQ(LinesOf("PDRParametersDialog").back(),
               (Line{LOGLEVEL_DEBUG, "PDRParametersDialog: ValidateSettings resource unavailable"}));
-    Press(kApply);
+    Press(kStepApply);
     EXPECT_TRUE(Calls().empty());
     EXPECT_EQ(settings.pdrSettings.ToString(), tavorin::pdr::PDRSettings().ToString());
 }
