@@ -54,6 +54,6 @@ bool TippedButtons::Complete() const
 void TippedButtons::SetTooltips() const
 {
     for (std::size_t index = 0; index < m_buttons.size(); ++index) {
-        m_controls[index]->SetToolTip(m_buttons[index].tooltip);
+        m_controls[index]->SetToolTip(wxString::FromUTF8(m_buttons[index].tooltip));
     }
 }

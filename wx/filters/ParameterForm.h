@@ -115,13 +115,14 @@ public:
         return allValid;
     }
 
+    // The tables are UTF-8 ("°/s", "m/s²") whatever the locale.
     void SetTooltips() const
     {
         for (std::size_t index = 0; index < m_texts.size(); ++index) {
-            m_textControls[index]->SetToolTip(m_texts[index].tooltip);
+            m_textControls[index]->SetToolTip(wxString::FromUTF8(m_texts[index].tooltip));
         }
         for (std::size_t index = 0; index < m_boxes.size(); ++index) {
-            m_boxControls[index]->SetToolTip(m_boxes[index].tooltip);
+            m_boxControls[index]->SetToolTip(wxString::FromUTF8(m_boxes[index].tooltip));
         }
     }
 

@@ -119,6 +119,8 @@ TEST_F(OrientationParameters, StoredDefaultsShowUnmarkedWithApplyEnabledAndEvery
     EXPECT_EQ(Text("orientation_kalman_acc_mag").GetToolTipText(),
               "Accelerometer magnitude threshold for igoring accelerometer data.");
     EXPECT_EQ(Text("orientation_kalman_gyro_noise").GetToolTipText(), "Gyroscope noise");
+    EXPECT_EQ(Text("orientation_vqf_rest_bias_accel_thr").GetToolTipText(),
+              wxString::FromUTF8("Acceleration threshold for rest detection (in m/s²)."));
     EXPECT_EQ(dialog->FindWindow("orientation_bias_defaults")->GetToolTipText(), "Load the default bias parameters.");
     EXPECT_TRUE(Calls().empty());
 }
