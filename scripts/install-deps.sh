@@ -42,6 +42,8 @@ packages=(
   libcurl4-openssl-dev openssl
   # the map library of the map page, copied into the resource archive by the build
   libjs-leaflet
+  # the decimal-comma locale that GUI tests run in (generated below)
+  locales
 )
 
 missing=()
@@ -50,16 +52,26 @@ for package in "${packages[@]}"; do
   [[ "$status" == "install ok installed" ]] || missing+=("$package")
 done
 
-if [[ ${#missing[@]} -eq 0 ]]; then
-  exit 0
-fi
-
-echo "Installing: ${missing[*]}"
 if [[ $(id -u) -eq 0 ]]; then
   as_root=()
 else
   as_root=(sudo)
 fi
+
+# Numbers in a locale with a decimal comma; generated once the locales package is there.
+generate_locales() {
+  if ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
+    "${as_root[@]}" localedef -i de_DE -f UTF-8 de_DE.UTF-8
+  fi
+}
+
+if [[ ${#missing[@]} -eq 0 ]]; then
+  generate_locales
+  exit 0
+fi
+
+echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 "${as_root[@]}" apt-get update -qq
 "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+generate_locales

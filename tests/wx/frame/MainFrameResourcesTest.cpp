@@ -22,6 +22,7 @@
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 #include "wx/controls/StatusListCtrl.h"
+#include "wx/support/Environment.h"
 #include "wx/support/MainFrameFixture.h"
 
 namespace fs = std::filesystem;
@@ -233,31 +234,7 @@ TEST_F(ScriptedMainFrame, LogLinesCarryTheClockOfTheCallAndClearEmptiesThePane)
     EXPECT_EQ(frame->GetStatusList()->GetItemCount(), 0);
 }
 
-// Sets an environment variable for the life of the object.
-class Environment {
-public:
-    Environment(const char* name, const std::string& value) : m_name(name)
-    {
-        if (const char* previous = std::getenv(name)) {
-            m_previous = previous;
-            m_had = true;
-        }
-        setenv(name, value.c_str(), 1);
-    }
-    ~Environment()
-    {
-        if (m_had) {
-            setenv(m_name, m_previous.c_str(), 1);
-        } else {
-            unsetenv(m_name);
-        }
-    }
-
-private:
-    const char* m_name;
-    std::string m_previous;
-    bool m_had = false;
-};
+using studio::test::Environment;
 
 TEST_F(ScriptedMainFrame, FileAssociationsStayInTheProcess)
 {

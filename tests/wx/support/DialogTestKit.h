@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/checkbox.h>
 #include <wx/filedlg.h>
 #include <wx/listctrl.h>
 #include <wx/testing.h>
@@ -113,6 +114,16 @@ wxString SaveScreenshot(wxWindow* window, const wxString& name);
 // which the control `name` is renamed.
 void WithLayoutWithout(const wxString& name, const wxString& folder, const std::function<void()>& build,
                        const wxString& layoutFile = "TavorinStudio.xrc");
+
+// A click on a check box as the toolkit sends it.
+inline void ClickBox(wxCheckBox& box)
+{
+    box.SetValue(!box.GetValue());
+    wxCommandEvent event(wxEVT_CHECKBOX, box.GetId());
+    event.SetEventObject(&box);
+    event.SetInt(box.GetValue() ? 1 : 0);
+    box.ProcessWindowEvent(event);
+}
 
 // A click on the row's check box, as the user makes it.
 inline void ClickCheckBox(wxCheckedListCtrl* list, long row)

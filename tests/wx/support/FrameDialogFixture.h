@@ -61,15 +61,7 @@ protected:
     wxCheckBox& Box(const char* name) { return Get<wxCheckBox>(name); }
 
     // A click on the box as the toolkit sends it.
-    void Click(const char* name)
-    {
-        wxCheckBox& box = Box(name);
-        box.SetValue(!box.GetValue());
-        wxCommandEvent event(wxEVT_CHECKBOX, box.GetId());
-        event.SetEventObject(&box);
-        event.SetInt(box.GetValue() ? 1 : 0);
-        box.ProcessWindowEvent(event);
-    }
+    void Click(const char* name) { ClickBox(Box(name)); }
 
     // The dialog's log lines that name a missing control.
     std::vector<std::pair<LogLevels, wxString>> MissingControlLines()

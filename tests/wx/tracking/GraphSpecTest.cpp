@@ -7,6 +7,7 @@
 #include <string>
 
 #include "data/Strings.h"
+#include "wx/support/NumericLocale.h"
 #include "wx/support/SelectorSupport.h"
 #include "support/LogCapture.h"
 #include "wx/tracking/GraphSpec.h"
@@ -157,22 +158,7 @@ TEST(GraphSpec, FunctionWords)
     EXPECT_EQ(GraphSpec::GetValueFunctionLabel(tavorin::FUNCTION_NONE), L"");
 }
 
-// Sets LC_NUMERIC for one test and restores it.
-class NumericLocale {
-public:
-    explicit NumericLocale(const char* name) : saved_(std::setlocale(LC_NUMERIC, nullptr))
-    {
-        active_ = std::setlocale(LC_NUMERIC, name) != nullptr;
-    }
-    ~NumericLocale() { std::setlocale(LC_NUMERIC, saved_.c_str()); }
-    NumericLocale(const NumericLocale&) = delete;
-    NumericLocale& operator=(const NumericLocale&) = delete;
-    bool Active() const { return active_; }
-
-private:
-    std::string saved_;
-    bool active_ = false;
-};
+using studio::test::NumericLocale;
 
 struct TrimCase {
     double value;
