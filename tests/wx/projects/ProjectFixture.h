@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <utility>
@@ -63,9 +65,10 @@ protected:
 
     // The file as it is on disk, read afresh (reading the store itself
     // would write "ProfilePath" into it).
-    std::unique_ptr<wxFileConfig> OnDisk() const
+    std::unique_ptr<wxFileConfig> OnDisk() const { return ReadIni(FilePath()); }
+    static std::unique_ptr<wxFileConfig> ReadIni(const wxString& path)
     {
-        wxFileInputStream input(FilePath());
+        wxFileInputStream input(path);
         return std::make_unique<wxFileConfig>(input);
     }
     wxString RootText(const wxString& key) const { return OnDisk()->Read("/" + key, wxString("<none>")); }
@@ -79,13 +82,21 @@ protected:
 
     // The project as saved on disk, loaded into a fresh settings object and
     // stored under one fixed name into an empty configuration, as text.
-    std::string NormalForm(const wxString& project) const
+    std::string NormalForm(const wxString& project) const { return NormalFormIn(FilePath(), project); }
+    static std::string NormalFormIn(const wxString& path, const wxString& project)
     {
-        const auto file = OnDisk();
+        const auto file = ReadIni(path);
         TavorinStudioConfig loaded;
         loaded.SetUserMode(USER_MODE_EXPERT);
         loaded.LoadFromConfig(file.get(), project, false);
         return NormalText(loaded);
+    }
+    static std::string FileBytes(const wxString& path)
+    {
+        std::ifstream file(path.ToStdString(), std::ios::binary);
+        std::ostringstream bytes;
+        bytes << file.rdbuf();
+        return bytes.str();
     }
     static std::string NormalText(TavorinStudioConfig& loaded)
     {
