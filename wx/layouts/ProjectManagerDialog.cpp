@@ -206,8 +206,11 @@ void ProjectManagerDialog::FinishSwitch(const wxString& project)
 void ProjectManagerDialog::OnNewProject(wxCommandEvent&)
 {
     wxConfigBase* store = m_mainFrame->GetConfigBase();
-    if (m_current == nullptr || store == nullptr) {
+    if (m_current == nullptr) {
         LogUnavailable("OnNewProject");
+        return;
+    }
+    if (store == nullptr) {
         return;
     }
     if (!ConnectionsClosed("Unable to create a new project. Please close all connections of the current project.")) {
@@ -242,13 +245,13 @@ void ProjectManagerDialog::OnNewProject(wxCommandEvent&)
 void ProjectManagerDialog::OnOpenProject(wxCommandEvent&)
 {
     wxConfigBase* store = m_mainFrame->GetConfigBase();
-    if (m_list == nullptr || m_current == nullptr || store == nullptr) {
+    if (m_list == nullptr || m_current == nullptr) {
         LogUnavailable("OnOpenProject");
         return;
     }
     // Without a row the name would be empty, which the store reads as the
     // current project: nothing to open.
-    if (m_list->GetSelection() == wxNOT_FOUND) {
+    if (store == nullptr || m_list->GetSelection() == wxNOT_FOUND) {
         return;
     }
     if (!ConnectionsClosed("Unable to open a project. Please close all connections of the current project.")) {
@@ -271,8 +274,11 @@ void ProjectManagerDialog::OnOpenProject(wxCommandEvent&)
 
 void ProjectManagerDialog::OnSaveProject(wxCommandEvent&)
 {
-    if (m_current == nullptr || m_mainFrame->GetConfigBase() == nullptr) {
+    if (m_current == nullptr) {
         LogUnavailable("OnSaveProject");
+        return;
+    }
+    if (m_mainFrame->GetConfigBase() == nullptr) {
         return;
     }
     SaveCurrentProject();
@@ -299,11 +305,11 @@ void ProjectManagerDialog::OnSaveAsProject(wxCommandEvent&)
 void ProjectManagerDialog::OnDeleteProject(wxCommandEvent&)
 {
     wxConfigBase* store = m_mainFrame->GetConfigBase();
-    if (m_current == nullptr || m_list == nullptr || store == nullptr) {
+    if (m_current == nullptr || m_list == nullptr) {
         LogUnavailable("OnDeleteProject");
         return;
     }
-    if (m_list->GetSelection() == wxNOT_FOUND) {
+    if (store == nullptr || m_list->GetSelection() == wxNOT_FOUND) {
         return;
     }
     const wxString selected = m_list->GetStringSelection();

@@ -22,12 +22,12 @@ const char* const kProjectFileFilter = "Config file (*.ini)|*.ini";
 void ProjectManagerDialog::OnExportProject(wxCommandEvent&)
 {
     wxConfigBase* store = m_mainFrame->GetConfigBase();
-    if (m_current == nullptr || m_list == nullptr || store == nullptr) {
+    if (m_current == nullptr || m_list == nullptr) {
         LogUnavailable("OnExportProject");
         return;
     }
     // Without a row there is no project to name the file after.
-    if (m_list->GetSelection() == wxNOT_FOUND) {
+    if (store == nullptr || m_list->GetSelection() == wxNOT_FOUND) {
         return;
     }
     const wxString selected = m_list->GetStringSelection();
@@ -55,8 +55,11 @@ void ProjectManagerDialog::OnExportProject(wxCommandEvent&)
 void ProjectManagerDialog::OnImportProject(wxCommandEvent&)
 {
     wxConfigBase* store = m_mainFrame->GetConfigBase();
-    if (m_current == nullptr || store == nullptr) {
+    if (m_current == nullptr) {
         LogUnavailable("OnImportProject");
+        return;
+    }
+    if (store == nullptr) {
         return;
     }
     wxFileDialog chooser(this, "Open config file...", TavorinStudio::GetResourceDir(), wxString(),

@@ -44,6 +44,7 @@
 
 #include "wx/devices/ConnectionDialog.h"
 #include "wx/devices/NodeConfirm.h"
+#include "wx/layouts/ProjectManagerDialog.h"
 #include "wx/sensors/SensorSettingsBase.h"
 #include "wx/support/BuildPaths.h"
 #include "wx/support/DialogTestKit.h"
@@ -1747,6 +1748,7 @@ TEST_F(DefaultSizes, ToolWindowsOpenAtLeastAtTheirBestSize)
     const std::pair<const char*, std::function<wxDialog*()>> windows[] = {
         {"tracker", [this] { return frame->GetTrackerDialog(true).get(); }},
         {"status", [this] { return frame->GetStatusDialog(true).get(); }},
+        {"project manager", [this] { return frame->GetProjectManager(true).get(); }},
     };
     for (const auto& [name, make] : windows) {
         wxDialog* window = make();

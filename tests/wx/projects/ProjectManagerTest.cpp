@@ -49,8 +49,8 @@ TEST_F(ProjectManager, IconsAreAtLeast24PixelsAndTheLabelsFollowTheSetting)
         frame->GetConfig().toolbarIconText = setting == 48;
         Manager().InitToolbar();
         wxAuiToolBar* toolbar = Manager().GetToolbar();
-        EXPECT_EQ(toolbar->FindToolByIndex(0)->GetBitmap().GetSize(), wxSize(edge, edge)) << setting;
-        EXPECT_EQ(toolbar->FindToolByIndex(7)->GetBitmap().GetSize(), wxSize(edge, edge)) << setting;
+        EXPECT_EQ(toolbar->FindToolByIndex(0)->GetBitmapBundle().GetDefaultSize(), wxSize(edge, edge)) << setting;
+        EXPECT_EQ(toolbar->FindToolByIndex(7)->GetBitmapBundle().GetDefaultSize(), wxSize(edge, edge)) << setting;
         EXPECT_EQ(toolbar->HasFlag(wxAUI_TB_TEXT), setting == 48) << setting;
         EXPECT_EQ(toolbar->GetToolCount(), 8U);
     }
@@ -65,7 +65,7 @@ TEST_F(ProjectManager, TheMainWindowsIconMenuRebuildsThisToolbar)
     frame->OnToolbarIconSize(large);
     const auto entries = JournalEntries();
     EXPECT_NE(std::find(entries.begin(), entries.end(), "ProjectManagerDialog::InitToolbar()"), entries.end());
-    EXPECT_EQ(Manager().GetToolbar()->FindToolByIndex(0)->GetBitmap().GetSize(), wxSize(48, 48));
+    EXPECT_EQ(Manager().GetToolbar()->FindToolByIndex(0)->GetBitmapBundle().GetDefaultSize(), wxSize(48, 48));
 }
 
 TEST_F(ProjectManager, ListsTheProjectsInTheStoresOrderWithTheCurrentOneSelected)
