@@ -132,7 +132,10 @@ TEST_F(ProjectCreate, ApplyEndsWithOneCancelAndCloseWithZeroAndTheDialogIsReused
     }
     Dialog().UpdatePanel();
     EXPECT_EQ(Name(), "");
+    Dialog().Show();
+    TypeText(&Dialog(), "project_new_name", "Field trial");
     SaveScreenshot(&Dialog(), "project-create");
+    Dialog().Hide();
 }
 
 TEST_F(ProjectCreate, WithoutItsApplyButtonNothingIsBound)

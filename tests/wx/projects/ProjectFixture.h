@@ -107,11 +107,17 @@ protected:
         scratch.Save(text);
         return text.GetString().ToStdString(wxConvUTF8);
     }
-    static std::string FreshNormalForm()
+    // A fresh settings object's, through the same store and load.
+    std::string FreshNormalForm() const
     {
         TavorinStudioConfig fresh;
         fresh.SetUserMode(USER_MODE_EXPERT);
-        return NormalText(fresh);
+        const wxString path = wxString((folder.Path() / "fresh.ini").string());
+        {
+            wxFileConfig file("TavorinStudio", wxString(), path, wxString(), wxCONFIG_USE_LOCAL_FILE);
+            fresh.StoreToConfig(&file, "Fresh");
+        }
+        return NormalFormIn(path, "Fresh");
     }
 
     ProjectManagerDialog& Manager() { return *frame->GetProjectManager(true); }

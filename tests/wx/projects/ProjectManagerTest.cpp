@@ -6,6 +6,7 @@
 #include <wx/xrc/xmlres.h>
 
 #include "wx/projects/ProjectFixture.h"
+#include "wx/support/MainToolbarKit.h"
 
 namespace studio::test {
 namespace {
@@ -43,6 +44,7 @@ TEST_F(ProjectManager, ToolbarHoldsTheSevenToolsInOrderWithTheirTips)
 
 TEST_F(ProjectManager, IconsAreAtLeast24PixelsAndTheLabelsFollowTheSetting)
 {
+    const ProgramImages images;
     const std::pair<unsigned, int> sizes[] = {{0, 24}, {16, 24}, {32, 32}, {48, 48}};
     for (const auto& [setting, edge] : sizes) {
         frame->GetConfig().toolbarBitmapSize = setting;
@@ -58,6 +60,7 @@ TEST_F(ProjectManager, IconsAreAtLeast24PixelsAndTheLabelsFollowTheSetting)
 
 TEST_F(ProjectManager, TheMainWindowsIconMenuRebuildsThisToolbar)
 {
+    const ProgramImages images;
     frame->GetConfig().toolbarBitmapSize = 24;
     Manager();
     CallJournal::Get().Clear();
@@ -80,13 +83,14 @@ TEST_F(ProjectManager, ListsTheProjectsInTheStoresOrderWithTheCurrentOneSelected
 TEST_F(ProjectManager, SaveWritesTheCurrentProjectEvenWithAPortOpen)
 {
     frame->GetConfig().portStates["COM1"] = PORT_OPEN;
+    frame->GetConfig().connectionSettings["COM1"];
     frame->GetConfig().plotHistorySeconds = 300;
     UseTool("Save");
     Settle();
     EXPECT_TRUE(questions.empty());
     EXPECT_TRUE(Logged(LOGLEVEL_INFO, "Project saved: Default"));
     EXPECT_EQ(OnDisk()->Read("/Default/plotHistorySeconds", 0L), 300);
-    EXPECT_EQ(OnDisk()->Read("/Default/connection/COM1/PortState", -1L), 2);
+    EXPECT_TRUE(OnDisk()->ReadBool("/Default/connection/COM1/opened", false));
 }
 
 TEST_F(ProjectManager, SaveAsMakesTheNewProjectCurrentAndLeavesTheOldOneAsSaved)

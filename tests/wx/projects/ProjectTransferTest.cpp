@@ -5,6 +5,7 @@
 #include <wx/log.h>
 
 #include "wx/projects/ProjectFixture.h"
+#include "wx/projects/ProjectTransfer.h"
 
 namespace studio::test {
 namespace {
@@ -112,7 +113,8 @@ TEST_F(ProjectTransfer, AFailedExportIsReportedAndTheCurrentProjectStays)
 {
     Manager();
     Select("Lab A");
-    const wxString path = PathOf("missing-folder/out.ini");
+    // Opens, but takes no byte.
+    const wxString path = "/dev/full";
     {
         wxLogNull quiet;
         FileChooserOffer offer;
@@ -122,6 +124,21 @@ TEST_F(ProjectTransfer, AFailedExportIsReportedAndTheCurrentProjectStays)
     EXPECT_FALSE(Logged(LOGLEVEL_INFO, "Project exported: Lab A"));
     EXPECT_EQ(RootText("ProfilePath"), "Default");
     EXPECT_EQ(frame->GetConfig().plotHistorySeconds, TavorinStudioConfig().plotHistorySeconds);
+}
+
+TEST(ProjectFileWriting, AFileThatCannotBeCreatedOrWrittenIsAFailure)
+{
+    wxLogNull quiet;
+    TavorinStudioConfig settings;
+    tavorin::test::TempDir folder;
+    EXPECT_FALSE(WriteProjectFile(settings, "Lab A", wxString((folder.Path() / "missing" / "out.ini").string())));
+    EXPECT_FALSE(WriteProjectFile(settings, "Lab A", "/dev/full"));
+    const wxString written = wxString((folder.Path() / "out.ini").string());
+    const wxString name = wxString::FromUTF8("B\xC3\xBCro");
+    EXPECT_TRUE(WriteProjectFile(settings, name, written));
+    wxFileInputStream input(written);
+    wxFileConfig file(input, wxConvUTF8);
+    EXPECT_EQ(TavorinStudioConfig::LoadProjectPath(&file), name);
 }
 
 TEST_F(ProjectTransfer, ImportOfANewNameAddsTheProjectWithoutOpeningIt)
@@ -231,6 +248,7 @@ TEST_F(ProjectTransfer, FilesFromRevision8320OnOrWithoutARevisionImport)
 TEST_F(ProjectTransfer, AnExportImportedBackChangesNoProject)
 {
     Manager();
+    UseTool("Save");  // what the main window holds in memory, saved first
     const std::string labA = NormalForm("Lab A");
     const std::string defaults = NormalForm("Default");
     Select("Lab A");
