@@ -152,12 +152,14 @@ protected:
         FAIL() << "no tool " << label;
     }
 
-    // Runs the deferred calls and the log pane's queued lines.
+    // Runs the deferred calls and the log pane's queued lines. Bounded: a
+    // loop that dispatches while anything is pending may never see an end
+    // while the display keeps sending.
     void Settle()
     {
-        RunPending();
         Pump();
-        RunPending();
+        PumpUntil([] { return !wxTheApp->HasPendingEvents(); }, std::chrono::seconds(10));
+        Pump();
     }
     bool Logged(LogLevels level, const wxString& text) const
     {
