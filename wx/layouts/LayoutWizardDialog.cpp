@@ -10,3 +10,5 @@ LayoutWizardDialog::LayoutWizardDialog(TavorinStudio* mainFrame)
 LayoutWizardDialog::~LayoutWizardDialog() = default;
 
 void LayoutWizardDialog::ApplyLayout(const wxString&) {}
+
+void LayoutWizardDialog::UpdateChoices() {}

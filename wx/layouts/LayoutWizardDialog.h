@@ -15,6 +15,9 @@ public:
     ~LayoutWizardDialog() override;
 
     void ApplyLayout(const wxString& name);
+    // The layout choice and the main window's drop-down recomposed from
+    // the settings in memory.
+    void UpdateChoices();
 
 private:
     TavorinStudio* m_mainFrame;

@@ -11,6 +11,8 @@ PreferencesDialog::~PreferencesDialog() = default;
 
 void PreferencesDialog::FillNodeBox(const std::uint64_t&) {}
 
+void PreferencesDialog::RevertAll() {}
+
 void PreferencesDialog::ShowTab(const wxString& name)
 {
     shownTab = name;

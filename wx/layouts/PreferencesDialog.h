@@ -17,6 +17,8 @@ public:
 
     void FillNodeBox(const std::uint64_t& serialNumber);
     void ShowTab(const wxString& name);
+    // Every page back to the settings in memory.
+    void RevertAll();
 
     // The answers of this least form.
     wxString shownTab;  // the page title ShowTab was last given

@@ -11,9 +11,6 @@
 
 namespace {
 
-// Projects stored by older programs are not read.
-constexpr std::int64_t kFirstKeptRevision = 8320;
-
 tavorin::CalibrationSettings defaultCalibration()
 {
     return tavorin::CalibrationSettings(L"", 100, true, false, true, 2.0, 0.1, 50.0, 9.80665, 0.4905, 360.0, false,
@@ -122,7 +119,7 @@ void TavorinStudioConfig::RemoveConfig(wxConfigBase* config, const wxString& pro
 
 void TavorinStudioConfig::UpdateRevision(wxConfigBase* config, std::int64_t storedRevision)
 {
-    if (storedRevision >= kFirstKeptRevision) {
+    if (storedRevision >= TavorinStudioConfig::kFirstKeptRevision) {
         return;
     }
     for (const wxString& group : rootGroups(config)) {

@@ -308,7 +308,9 @@ public:
     // Deletes the project's group; deleting the current project also
     // resets the settings. Root keys stay and nothing is flushed.
     void RemoveConfig(wxConfigBase* config, const wxString& project);
-    // Files stored before revision 8320 lose every project.
+    // Projects stored by older programs are not read: files stored before
+    // this revision lose every project.
+    static constexpr std::int64_t kFirstKeptRevision = 8320;
     static void UpdateRevision(wxConfigBase* config, std::int64_t storedRevision);
 
     // Base64 of the UTF-8 form.

@@ -27,6 +27,7 @@
 #include <wx/filesys.h>
 #include <wx/frame.h>
 #include <wx/gauge.h>
+#include <wx/listbox.h>
 #include <wx/listctrl.h>
 #include <wx/fs_zip.h>
 #include <wx/menu.h>
@@ -43,6 +44,7 @@
 
 #include "wx/devices/ConnectionDialog.h"
 #include "wx/devices/NodeConfirm.h"
+#include "wx/layouts/ProjectManagerDialog.h"
 #include "wx/sensors/SensorSettingsBase.h"
 #include "wx/support/BuildPaths.h"
 #include "wx/support/DialogTestKit.h"
@@ -66,7 +68,8 @@ struct LayoutRow {
     // book), "topsizer" (sits directly in its top-level window's sizer, not
     // in one nested in it), "3state" (a three-state check box), "group" (a
     // radio button that starts a group), "insizer" (sits in a sizer), "report" (a list
-    // in report view), "range N" (a gauge's range), "label TEXT" (the label it shows).
+    // in report view), "range N" (a gauge's range), "label TEXT" (the label it shows), "single" (a list box of
+    // single selection).
     const char* kind;
 };
 
@@ -1386,6 +1389,23 @@ const LayoutRow kRows[] = {
     {"ConfigExpert.xrc", "CustomPanel", "sensor_settings_custom_datatype_fixedpoint_text", "wxStaticText", ""},
     {"ConfigExpert.xrc", "CustomPanel", "sensor_settings_custom_configtype", "wxChoice", "count 9"},
     {"ConfigExpert.xrc", "CustomPanel", "sensor_settings_custom_remove", "wxButton", ""},
+    // The project manager and its two name dialogs.
+    {"TavorinStudio.xrc", "WorkspaceManager", "WorkspaceManager", "wxDialog", ""},
+    {"TavorinStudio.xrc", "WorkspaceManager", "project_list", "wxListBox", "single"},
+    {"TavorinStudio.xrc", "WorkspaceManager", "project_current", "wxStaticText", ""},
+    {"TavorinStudio.xrc", "WorkspaceManager", "project_close", "wxButton", ""},
+    {"TavorinStudio.xrc", "WorkspaceManager", "project_on_startup", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "WorkspaceManager", "project_toolbar_panel", "wxPanel", "sizer"},
+    {"TavorinStudio.xrc", "ProjectCreate", "ProjectCreate", "wxDialog", ""},
+    {"TavorinStudio.xrc", "ProjectCreate", "project_new_name", "wxTextCtrl", ""},
+    {"TavorinStudio.xrc", "ProjectCreate", "project_new_copy_enable", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "ProjectCreate", "project_new_copy", "wxChoice", ""},
+    {"TavorinStudio.xrc", "ProjectCreate", "project_new_file_apply", "wxButton", ""},
+    {"TavorinStudio.xrc", "ProjectCreate", "project_new_file_cancel", "wxButton", ""},
+    {"TavorinStudio.xrc", "ProjectNamePopup", "ProjectNamePopup", "wxDialog", ""},
+    {"TavorinStudio.xrc", "ProjectNamePopup", "provide_name_newname", "wxTextCtrl", ""},
+    {"TavorinStudio.xrc", "ProjectNamePopup", "provide_name_apply", "wxButton", ""},
+    {"TavorinStudio.xrc", "ProjectNamePopup", "provide_name_cancel", "wxButton", ""},
 };
 
 wxString ArchivePath()
@@ -1487,6 +1507,10 @@ wxString CheckWindowKind(const wxString& name, const wxString& kind, wxWindow& c
     }
     if (kind == "group") {
         return control.HasFlag(wxRB_GROUP) ? "" : name + " starts no group";
+    }
+    if (kind == "single") {
+        const bool single = !control.HasFlag(wxLB_MULTIPLE) && !control.HasFlag(wxLB_EXTENDED);
+        return dynamic_cast<wxListBox*>(&control) != nullptr && single ? "" : name + " is no single-selection list";
     }
     if (kind.StartsWith("page ")) {
         long page = -1;
@@ -1795,6 +1819,7 @@ TEST_F(DefaultSizes, ToolWindowsOpenAtLeastAtTheirBestSize)
     const std::pair<const char*, std::function<wxDialog*()>> windows[] = {
         {"tracker", [this] { return frame->GetTrackerDialog(true).get(); }},
         {"status", [this] { return frame->GetStatusDialog(true).get(); }},
+        {"project manager", [this] { return frame->GetProjectManager(true).get(); }},
     };
     for (const auto& [name, make] : windows) {
         wxDialog* window = make();

@@ -10,6 +10,7 @@
 #include <wx/file.h>
 #include <wx/filename.h>
 #include <wx/image.h>
+#include <wx/textctrl.h>
 #include <wx/xrc/xmlres.h>
 
 namespace studio::test {
@@ -42,6 +43,13 @@ void PressButton(wxWindow* parent, const wxString& name)
     wxCommandEvent event(wxEVT_BUTTON, button->GetId());
     event.SetEventObject(button);
     button->ProcessWindowEvent(event);
+}
+
+void TypeText(wxWindow* parent, const wxString& name, const wxString& text)
+{
+    auto* field = dynamic_cast<wxTextCtrl*>(parent->FindWindow(name));
+    ASSERT_NE(field, nullptr) << name;
+    field->SetValue(text);
 }
 
 void ClickColumn(wxListCtrl* list, int column)

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <functional>
+#include <typeinfo>
+#include <utility>
 #include <memory>
 #include <vector>
 
@@ -39,6 +41,39 @@ private:
 
 namespace studio::test {
 
+// The answer of an expectation that lets the dialog's real modal loop run.
+constexpr int kRunModalLoop = -0x7a11;
+
+// Lets the real modal loop of a dialog of class `Dialog` run and, once it
+// runs, acts on the dialog as the user would (typing, button presses, a
+// close request) through a deferred call on the dialog, so that the
+// dialog's own handlers end the loop. For dialogs that end their showing
+// with EndModal, which asserts on a dialog that is not modal.
+template <class Dialog>
+class ModalLoop : public wxModalExpectation {
+public:
+    explicit ModalLoop(std::function<void(Dialog&)> act) : m_act(std::move(act)) {}
+
+    int Invoke(wxDialog* dialog) const override
+    {
+        auto* expected = dynamic_cast<Dialog*>(dialog);
+        if (expected == nullptr) {
+            return wxID_NONE;
+        }
+        expected->CallAfter([expected, act = m_act] { act(*expected); });
+        return kRunModalLoop;
+    }
+
+protected:
+    wxString GetDefaultDescription() const override
+    {
+        return wxGetDialogClassDescription(wxCLASSINFO(wxDialog), typeid(Dialog));
+    }
+
+private:
+    std::function<void(Dialog&)> m_act;
+};
+
 // Answers the modal dialogs shown while it lives, in the order given;
 // a dialog nobody expected, or an expected one not shown, fails the test.
 class ModalAnswers : public wxTestingModalHook {
@@ -60,6 +95,9 @@ protected:
     int Enter(wxDialog* dialog) override
     {
         const int answer = wxTestingModalHook::Enter(dialog);
+        if (answer == kRunModalLoop) {
+            return wxID_NONE;  // the toolkit then shows it modally for real
+        }
         return answer == wxID_NONE ? wxID_CANCEL : answer;
     }
 
@@ -96,6 +134,8 @@ void RunPending();
 
 // Real events, as the toolkit sends them.
 void PressButton(wxWindow* parent, const wxString& name);
+// Replaces the text of the named field with the change notification typing sends.
+void TypeText(wxWindow* parent, const wxString& name, const wxString& text);
 // A header click by the user on the list.
 void ClickColumn(wxListCtrl* list, int column);
 void SelectRow(wxListCtrl* list, long row);

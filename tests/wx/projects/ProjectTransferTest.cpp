@@ -1,0 +1,295 @@
+// Export and import of one project through the manager's tools, on a real
+// settings file, with the file choosers answered by the modal hook.
+#include <gtest/gtest.h>
+
+#include <wx/log.h>
+
+#include "wx/projects/ProjectFixture.h"
+#include "wx/projects/ProjectTransfer.h"
+
+namespace studio::test {
+namespace {
+
+// Chooses the file, which is then gone before it is read.
+class ChosenThenRemoved : public FileChooserAnswer {
+public:
+    ChosenThenRemoved(const wxString& path, FileChooserOffer* offer) : FileChooserAnswer(path, offer), m_path(path) {}
+
+protected:
+    int OnInvoked(wxFileDialog* dialog) const override
+    {
+        const int answer = FileChooserAnswer::OnInvoked(dialog);
+        std::filesystem::remove(m_path.ToStdString());
+        return answer;
+    }
+
+private:
+    wxString m_path;
+};
+
+class ProjectTransfer : public ProjectFile {
+protected:
+    wxString PathOf(const std::string& name) const { return wxString((folder.Path() / name).string()); }
+    // An INI file written by hand.
+    wxString WriteIni(const std::string& name, const std::string& text) const
+    {
+        std::ofstream(PathOf(name).ToStdString(), std::ios::binary) << text;
+        return PathOf(name);
+    }
+    // A file as an export writes it: the settings stored as `project`.
+    wxString WriteProject(const std::string& name, const wxString& project, unsigned history) const
+    {
+        TavorinStudioConfig exported;
+        exported.SetUserMode(USER_MODE_EXPERT);
+        exported.plotHistorySeconds = history;
+        wxFileConfig file("TavorinStudio", wxString(), PathOf(name), wxString(), wxCONFIG_USE_LOCAL_FILE);
+        exported.StoreToConfig(&file, project);
+        return PathOf(name);
+    }
+    void Export(const wxString& path, FileChooserOffer* offer)
+    {
+        ModalAnswers answers;
+        answers.Expect(FileChooserAnswer(path, offer));
+        UseTool("Export");
+        Settle();
+    }
+    void Import(const wxString& path)
+    {
+        FileChooserOffer offer;
+        ModalAnswers answers;
+        answers.Expect(FileChooserAnswer(path, &offer));
+        UseTool("Import");
+        Settle();
+    }
+    bool NoProjectLine() const
+    {
+        for (const auto& line : frame->GetLogLines()) {
+            if (line.second.StartsWith("Project ")) {
+                return false;
+            }
+        }
+        return true;
+    }
+};
+
+TEST_F(ProjectTransfer, ExportWritesTheSelectedProjectAsLastSavedAndKeepsTheCurrentOne)
+{
+    Manager();
+    frame->GetConfig().plotHistorySeconds = 300;  // unsaved, saved by the export's first step
+    Select("Lab A");
+    FileChooserOffer offer;
+    const wxString path = PathOf("exported.ini");
+    Export(path, &offer);
+    EXPECT_EQ(offer.title, "Save config file...");
+    EXPECT_EQ(offer.fileName, "Lab A.ini");
+    EXPECT_EQ(offer.wildcard, "Config file (*.ini)|*.ini");
+
+    const auto exported = ReadIni(path);
+    EXPECT_EQ(exported->Read("/ProfilePath", wxString()), "Lab A");
+    EXPECT_EQ(exported->Read("/rev", 0L), static_cast<long>(frame->GetConfig().revision));
+    EXPECT_TRUE(exported->HasEntry("/portable"));
+    EXPECT_EQ(TavorinStudioConfig::LoadProjectPaths(exported.get()), wxArrayString(1, wxString("Lab A")));
+    EXPECT_EQ(NormalFormIn(path, "Lab A"), NormalForm("Lab A"));
+
+    EXPECT_EQ(RootText("ProfilePath"), "Default");
+    EXPECT_EQ(OnDisk()->Read("/Default/plotHistorySeconds", 0L), 300);
+    EXPECT_EQ(frame->GetConfig().plotHistorySeconds, 300U);
+    EXPECT_TRUE(Logged(LOGLEVEL_INFO, "Project exported: Lab A"));
+}
+
+TEST_F(ProjectTransfer, ExportCancelledOrWithoutARowWritesNothing)
+{
+    Manager();
+    FileChooserOffer offer;
+    Export(wxString(), &offer);
+    List().SetSelection(wxNOT_FOUND);
+    UseTool("Export");  // no chooser: the hook would report one
+    Settle();
+    EXPECT_TRUE(NoProjectLine());
+    EXPECT_EQ(std::filesystem::directory_iterator(folder.Path()) != std::filesystem::directory_iterator(), true);
+}
+
+TEST_F(ProjectTransfer, AFailedExportIsReportedAndTheCurrentProjectStays)
+{
+    Manager();
+    Select("Lab A");
+    // Opens, but takes no byte.
+    const wxString path = "/dev/full";
+    {
+        wxLogNull quiet;
+        FileChooserOffer offer;
+        Export(path, &offer);
+    }
+    EXPECT_TRUE(Logged(LOGLEVEL_ERROR, "Project export failed: " + path));
+    EXPECT_FALSE(Logged(LOGLEVEL_INFO, "Project exported: Lab A"));
+    EXPECT_EQ(RootText("ProfilePath"), "Default");
+    EXPECT_EQ(frame->GetConfig().plotHistorySeconds, TavorinStudioConfig().plotHistorySeconds);
+}
+
+TEST(ProjectFileWriting, AFileThatCannotBeCreatedOrWrittenIsAFailure)
+{
+    wxLogNull quiet;
+    TavorinStudioConfig settings;
+    tavorin::test::TempDir folder;
+    EXPECT_FALSE(WriteProjectFile(settings, "Lab A", wxString((folder.Path() / "missing" / "out.ini").string())));
+    EXPECT_FALSE(WriteProjectFile(settings, "Lab A", "/dev/full"));
+    const wxString written = wxString((folder.Path() / "out.ini").string());
+    const wxString name = wxString::FromUTF8("B\xC3\xBCro");
+    EXPECT_TRUE(WriteProjectFile(settings, name, written));
+    wxFileInputStream input(written);
+    wxFileConfig file(input, wxConvUTF8);
+    EXPECT_EQ(TavorinStudioConfig::LoadProjectPath(&file), name);
+}
+
+TEST_F(ProjectTransfer, ImportOfANewNameAddsTheProjectWithoutOpeningIt)
+{
+    Manager();
+    const wxString path = WriteProject("lab-c.ini", "Lab C", 777);
+    const std::string bytes = FileBytes(path);
+    CallJournal::Get().Clear();
+    Import(path);
+    EXPECT_TRUE(questions.empty());
+    EXPECT_EQ(NormalForm("Lab C"), NormalFormIn(path, "Lab C"));
+    EXPECT_EQ(RootText("ProfilePath"), "Default");
+    EXPECT_NE(frame->GetConfig().plotHistorySeconds, 777U);
+    const auto entries = JournalEntries();
+    EXPECT_EQ(std::find(entries.begin(), entries.end(), "TavorinStudio::ClearData(true)"), entries.end());
+    const auto rows = ListRows();
+    EXPECT_NE(std::find(rows.begin(), rows.end(), "Lab C"), rows.end());
+    EXPECT_TRUE(Logged(LOGLEVEL_INFO, "Project imported: Lab C"));
+    EXPECT_EQ(FileBytes(path), bytes);
+}
+
+TEST_F(ProjectTransfer, AnExistingNameIsReplacedOnlyAfterYesEvenInAnotherLetterCase)
+{
+    Manager();
+    for (const wxString& named : {wxString("Lab A"), wxString("lab a")}) {
+        const wxString path = WriteProject("named.ini", named, 555);
+        const std::string before = FileBytes(FilePath());
+        questions.clear();
+        answer = wxNO;
+        Import(path);
+        ASSERT_EQ(questions.size(), 1U);
+        EXPECT_EQ(questions[0].text, "A project with name 'Lab A' already exists. Overwrite the current project?");
+        EXPECT_EQ(questions[0].caption, "Please confirm");
+        EXPECT_EQ(questions[0].style & (wxYES_NO | wxICON_QUESTION), wxYES_NO | wxICON_QUESTION);
+        EXPECT_EQ(FileBytes(FilePath()), before);
+        EXPECT_TRUE(NoProjectLine());
+
+        answer = wxYES;
+        Import(path);
+        EXPECT_EQ(NormalForm("Lab A"), NormalFormIn(path, named));
+        const auto rows = ListRows();
+        EXPECT_EQ(std::count(rows.begin(), rows.end(), "Lab A"), 1);
+        EXPECT_EQ(std::count(rows.begin(), rows.end(), "lab a"), 0);
+        EXPECT_TRUE(WaitForLog(LOGLEVEL_INFO, "Project imported: Lab A"));
+        frame->HandleLogMessage(LOGLEVEL_INFO, wxString(), wxString(), true);
+    }
+}
+
+TEST_F(ProjectTransfer, ImportingTheCurrentProjectChangesTheSettingsButAppliesNothing)
+{
+    Manager();
+    const wxString path = WriteProject("default.ini", "Default", 444);
+    CallJournal::Get().Clear();
+    Import(path);
+    ASSERT_EQ(questions.size(), 1U);
+    EXPECT_EQ(frame->GetConfig().plotHistorySeconds, 444U);
+    const auto entries = JournalEntries();
+    EXPECT_EQ(std::find(entries.begin(), entries.end(), "TavorinStudio::ClearData(true)"), entries.end());
+}
+
+TEST_F(ProjectTransfer, FilesThatCouldReachAnotherGroupOrHoldNothingAreRefused)
+{
+    Manager();
+    const char* const unsafe = "a project name may not contain '/' or control characters and may not be '.' or '..'.";
+    const char* const empty = "the file holds no project settings.";
+    const struct {
+        const char* text;
+        const char* name;
+        const char* reason;
+    } files[] = {
+        {"ProfilePath=Default/../Lab A\n[Default]\nplotHistorySeconds=5\n", "Default/../Lab A", unsafe},
+        {"ProfilePath=a/b\n[a]\n[a/b]\nplotHistorySeconds=5\n", "a/b", unsafe},
+        {"ProfilePath=..\nplotHistorySeconds=5\n", "..", unsafe},
+        {"ProfilePath=.\nplotHistorySeconds=5\n", ".", unsafe},
+        {"ProfilePath=x/..\n[x]\nplotHistorySeconds=5\n", "x/..", unsafe},
+        {"ProfilePath=Lab\\nA\n[Lab A]\nplotHistorySeconds=5\n", "Lab\nA", unsafe},
+        {"ProfilePath=Lab A\n[Other]\nplotHistorySeconds=5\n", "Lab A", empty},
+        {"[Lab A]\nplotHistorySeconds=5\n", "Default", empty},
+        {"ProfilePath=Lab A\nrev=8319\n[Lab A]\nplotHistorySeconds=5\n", "Lab A", empty},
+        {"ProfilePath=Lab A\n[Lab A]\n", "Lab A", empty},
+    };
+    for (const auto& file : files) {
+        const wxString path = WriteIni("refused.ini", file.text);
+        const std::string before = FileBytes(FilePath());
+        questions.clear();
+        Import(path);
+        ASSERT_EQ(questions.size(), 1U) << file.text;
+        EXPECT_EQ(questions[0].text, "Unable to import project '" + wxString(file.name) + "': " + file.reason);
+        EXPECT_EQ(FileBytes(FilePath()), before) << file.text;
+        EXPECT_TRUE(NoProjectLine()) << file.text;
+    }
+}
+
+TEST_F(ProjectTransfer, FilesFromRevision8320OnOrWithoutARevisionImport)
+{
+    Manager();
+    for (const char* text : {"ProfilePath=Lab C\nrev=8320\n[Lab C]\nplotHistorySeconds=5\n",
+                             "ProfilePath=Lab D\n[Lab D]\nplotHistorySeconds=5\n"}) {
+        Import(WriteIni("accepted.ini", text));
+    }
+    EXPECT_TRUE(questions.empty());
+    EXPECT_TRUE(WaitForLog(LOGLEVEL_INFO, "Project imported: Lab C"));
+    EXPECT_TRUE(WaitForLog(LOGLEVEL_INFO, "Project imported: Lab D"));
+    EXPECT_EQ(OnDisk()->Read("/Lab D/plotHistorySeconds", 0L), 5);
+}
+
+TEST_F(ProjectTransfer, AnExportImportedBackChangesNoProject)
+{
+    Manager();
+    UseTool("Save");  // what the main window holds in memory, saved first
+    const std::string labA = NormalForm("Lab A");
+    const std::string defaults = NormalForm("Default");
+    Select("Lab A");
+    FileChooserOffer offer;
+    Export(PathOf("round.ini"), &offer);
+    Import(PathOf("round.ini"));
+    ASSERT_EQ(questions.size(), 1U);
+    EXPECT_EQ(NormalForm("Lab A"), labA);
+    EXPECT_EQ(NormalForm("Default"), defaults);
+}
+
+TEST_F(ProjectTransfer, AnUnreadableFileImportsNothing)
+{
+    Manager();
+    const std::string before = FileBytes(FilePath());
+    const wxString path = WriteIni("gone.ini", "ProfilePath=Lab C\n[Lab C]\nplotHistorySeconds=5\n");
+    {
+        wxLogNull quiet;
+        FileChooserOffer offer;
+        ModalAnswers answers;
+        answers.Expect(ChosenThenRemoved(path, &offer));
+        UseTool("Import");
+        Settle();
+        EXPECT_EQ(offer.title, "Open config file...");
+    }
+    EXPECT_TRUE(questions.empty());
+    EXPECT_TRUE(Logged(LOGLEVEL_ERROR, "Project import failed: " + path));
+    EXPECT_EQ(FileBytes(FilePath()), before);
+}
+
+TEST_F(ProjectTransfer, WithoutTheCurrentLabelImportIsReported)
+{
+    WithLayoutWithout("project_current", wxString(folder.Path().string()), [this] {
+        auto* manager = new ProjectManagerDialog(frame);
+        wxCommandEvent none;
+        manager->OnImportProject(none);
+        manager->Destroy();
+    });
+    Settle();
+    EXPECT_TRUE(Logged(LOGLEVEL_DEBUG, "ProjectManager: OnImportProject resource unavailable"));
+}
+
+}  // namespace
+}  // namespace studio::test
