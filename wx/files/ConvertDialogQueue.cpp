@@ -46,6 +46,9 @@ std::uint32_t HardwareTypeOfDeviceIndex(std::uint32_t index)
     return index < std::size(kTypes) ? kTypes[index] : 11;
 }
 
+// A list the constructor gave no columns (its layout lacked a control) takes no rows.
+bool HasJobColumns(const wxListCtrl* list) { return list != nullptr && list->GetColumnCount() == 5; }
+
 }  // namespace
 
 bool ConvertDialog::IsConvertActive() const { return !m_items.empty(); }
@@ -500,7 +503,7 @@ long ConvertDialog::FindRow(std::uint32_t id) const
 
 void ConvertDialog::UpdateConvertListItem(const std::shared_ptr<ConvertItem>& item)
 {
-    if (m_list == nullptr) {
+    if (!HasJobColumns(m_list)) {
         Report("InsertConvertListItem");
         return;
     }
@@ -530,7 +533,7 @@ void ConvertDialog::UpdateConvertListItem(const std::shared_ptr<ConvertItem>& it
 
 void ConvertDialog::UpdateColumnprogress(const std::shared_ptr<ConvertItem>& item)
 {
-    if (m_list == nullptr) {
+    if (!HasJobColumns(m_list)) {
         Report("UpdateConvertColumn");
         return;
     }

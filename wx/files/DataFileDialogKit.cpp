@@ -18,9 +18,11 @@ void ReportInvalidSelection(TavorinStudio* mainFrame, const wxString& label, con
 
 void SelectStoredIndex(wxChoice* choice, int index)
 {
-    if (choice != nullptr && index >= 0 && static_cast<unsigned>(index) < choice->GetCount()) {
-        choice->SetSelection(index);
+    if (choice == nullptr) {
+        return;
     }
+    const bool listed = index >= 0 && static_cast<unsigned>(index) < choice->GetCount();
+    choice->SetSelection(listed ? index : wxNOT_FOUND);
 }
 
 int SelectedIndexOr(const wxChoice* choice, int stored)

@@ -17,8 +17,8 @@ void ReportUnavailable(TavorinStudio* mainFrame, const wxString& label, const wx
 // "<label>: <operation> invalid selection" at the debug level.
 void ReportInvalidSelection(TavorinStudio* mainFrame, const wxString& label, const wxString& operation);
 
-// Selects the stored index only when the choice lists it: the toolkit is
-// never handed an index it does not have.
+// Selects the stored index when the choice lists it, else nothing: the
+// toolkit is never handed an index it does not have.
 void SelectStoredIndex(wxChoice* choice, int index);
 // The selected index, or `stored` while nothing is selected.
 int SelectedIndexOr(const wxChoice* choice, int stored);

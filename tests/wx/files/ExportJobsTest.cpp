@@ -108,7 +108,7 @@ TEST_F(ExportWindow, MatAppendsAreQueuedAsAutoNumberWithoutChangingTheStoredChoi
     Open(USER_MODE_EXPERT);
     Queue({Touch("a.tvlog")}, "MAT");
     ASSERT_EQ(Jobs().size(), 1u);
-    const tavorin::LogWriterSettings& writer = Jobs()[0].convertSettings.writerSettings;
+    const tavorin::LogWriterSettings writer = Jobs()[0].convertSettings.writerSettings;
     EXPECT_EQ(writer.fileSettings.existBehaviour, tavorin::EXIST_AUTO_NUMBER);
     EXPECT_EQ(writer.fileSettings.logFileType, tavorin::LOG_FILE_MAT);
     EXPECT_EQ(settings.convertExists, static_cast<std::uint32_t>(tavorin::EXIST_APPEND));
@@ -131,7 +131,7 @@ TEST_F(ExportWindow, ExpertJobsCarryTheHeaderCheckAndTheAssumedNode)
         settings.convertFlashHardwareType = c.deviceIndex;
         Queue({a});
         ASSERT_FALSE(Jobs().empty());
-        const tavorin::ValidateFileSettings& validate = Jobs().back().convertSettings.validateSettings;
+        const tavorin::ValidateFileSettings validate = Jobs().back().convertSettings.validateSettings;
         EXPECT_FALSE(validate.validateHeader);
         EXPECT_EQ(validate.nodeID, 12u);
         EXPECT_EQ(validate.hardwareType, c.hardwareType);

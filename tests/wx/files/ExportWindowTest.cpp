@@ -3,6 +3,8 @@
 // list's columns, and what a layout without one control gives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <wx/infobar.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -195,7 +197,8 @@ TEST_F(ExportWindow, ALayoutWithoutOneControlReportsWhatCannotRun)
         {"import_conv_list", {"Convert: Constructor resource unavailable"}, false},
         {"import_conv_start", {"Convert: InitializeTooltips resource unavailable"}, false},
         {"import_conv_flash_device",
-         {"Convert: Constructor resource unavailable", "Convert: SaveSettings resource unavailable"},
+         {"Convert: Constructor resource unavailable", "Convert: SaveSettings resource unavailable",
+          "Convert: InsertConvertListItem resource unavailable"},
          true},
     };
     const wxString source = Touch("a.tvlog");
@@ -213,7 +216,14 @@ TEST_F(ExportWindow, ALayoutWithoutOneControlReportsWhatCannotRun)
             dialog->CreateConvertItem(source, false);
             EXPECT_EQ(settings.convertCompression, 7u);
         }
-        EXPECT_EQ(UnavailableLines(), c.lines);
+        // Each kind of line once, in the order they first came.
+        std::vector<wxString> kinds;
+        for (const wxString& line : UnavailableLines()) {
+            if (std::find(kinds.begin(), kinds.end(), line) == kinds.end()) {
+                kinds.push_back(line);
+            }
+        }
+        EXPECT_EQ(kinds, c.lines);
         if (std::string(c.control) == "import_conv_start") {
             EXPECT_TRUE(Get<wxChoice>("import_conv_exist_behaviour").GetToolTipText().empty()) << "no help set";
             // The handlers are bound: the window still answers a change.

@@ -486,7 +486,9 @@ TEST_F(DownloadView, ProgressWritesLinesOnceAndQueuesTheExportAfterwards)
     EXPECT_TRUE(ExportRequests(*frame->GetConvertDialog(true)).empty()) << "queued, not run inside the report";
     const Lines expected{
         {LOGLEVEL_INFO, "Downloading 'LOG00012.LOG' from Node 5 to '" + path.ToStdString() + "'..."},
-        {LOGLEVEL_INFO, "Downloading 'LOG00012.LOG' from Node 5 to '" + path.ToStdString() + "' finished."}};
+        {LOGLEVEL_INFO, "Downloading 'LOG00012.LOG' from Node 5 to '" + path.ToStdString() + "' finished."},
+        // The export window starts the queued export at once.
+        {LOGLEVEL_INFO, "Exporting '5-LOG00012.tvlog' to '5-LOG00012.csv'..."}};
     EXPECT_EQ(NewLines(), expected);
     ASSERT_EQ(ExportRequests(*frame->GetConvertDialog(false)).size(), 1u);
     EXPECT_EQ(ExportRequests(*frame->GetConvertDialog(false))[0].first, path);
