@@ -10,6 +10,7 @@
 #include "data/TavorinCommands.h"
 #include "data/TavorinConfig.h"
 #include "dll/CalibrationSettings.h"
+#include "dll/ConvertSettings.h"
 #include "dll/LogSettings.h"
 #include "dll/SocketSettings.h"
 #include "dll/StreamListener.h"
@@ -268,3 +269,23 @@ std::vector<std::wstring> GuiLibrary::UploadFlashGetActive(const std::wstring& p
 {
     return tavorin::UploadFlashGetActive(port, node);
 }
+
+bool GuiLibrary::ConvertFileStart(const std::wstring& path, const tavorin::ConvertFileSettings& settings,
+                                  std::wstring& outName)
+{
+    return tavorin::ConvertFileStart(path, settings, outName);
+}
+
+void GuiLibrary::ConvertFileStop(const std::wstring& path) { tavorin::ConvertFileStop(path); }
+
+bool GuiLibrary::ConvertFileIsActive(const std::wstring& path) { return tavorin::ConvertFileIsActive(path); }
+
+bool GuiLibrary::MergeFilesStart(const tavorin::LogWriterSettings& settings, const std::vector<std::wstring>& files,
+                                 std::wstring& outName)
+{
+    return tavorin::MergeFilesStart(settings, files, outName);
+}
+
+void GuiLibrary::MergeFilesStop(const std::wstring& name) { tavorin::MergeFilesStop(name); }
+
+bool GuiLibrary::MergeFilesIsActive(const std::wstring& name) { return tavorin::MergeFilesIsActive(name); }

@@ -13,6 +13,7 @@
 namespace tavorin {
 class Channel;
 class ConnectionSettings;
+class ConvertFileSettings;
 class DeviceInfo;
 class FirmwareSettings;
 class LogWriterSettings;
@@ -130,6 +131,18 @@ public:
                                     const tavorin::LogWriterSettings& settings);
     virtual bool DownloadFlashStop(const std::wstring& port, unsigned node, const std::wstring& file);
     virtual std::vector<std::wstring> DownloadFlashGetActive(const std::wstring& port, unsigned node);
+    // Conversions of recorded files, named by their source path, and merges
+    // of several own-format logs, named by their output path. The starts
+    // return at once with the name the writer will use in `outName`; the
+    // progress comes as reports; the stops wait for the worker.
+    virtual bool ConvertFileStart(const std::wstring& path, const tavorin::ConvertFileSettings& settings,
+                                  std::wstring& outName);
+    virtual void ConvertFileStop(const std::wstring& path);
+    virtual bool ConvertFileIsActive(const std::wstring& path);
+    virtual bool MergeFilesStart(const tavorin::LogWriterSettings& settings, const std::vector<std::wstring>& files,
+                                 std::wstring& outName);
+    virtual void MergeFilesStop(const std::wstring& name);
+    virtual bool MergeFilesIsActive(const std::wstring& name);
     // Uploads of local files into a node's flash, the same way.
     virtual bool UploadFlashStart(const std::wstring& port, unsigned node, const std::wstring& flashName,
                                   const std::wstring& localFile);

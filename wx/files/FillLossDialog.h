@@ -31,6 +31,11 @@ public:
     // the request is only kept.
     void CreateFillLossItem(const wxFileName& file, const wxString& port, bool exportAfterwards);
 
+    // Shows how an export the window asked for has ended; this least form
+    // only keeps the texts.
+    void UpdateFillLossText(const wxString& text) { fillLossTexts.push_back(text); }
+    std::vector<wxString> fillLossTexts;
+
     // The answers of this least form.
     bool fillLossInProgress = false;
     struct FillLossRequest {

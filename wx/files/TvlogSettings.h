@@ -14,6 +14,14 @@ public:
     explicit TvlogSettings(TavorinStudio* mainFrame);
     ~TvlogSettings() override;
 
+    // Whether own-format exports take the stored source information; this
+    // least form answers from the plain member.
+    bool ReplaceSourceInfo() const { return replaceSourceInfo; }
+    // Switches the replacement off again; nothing in this least form.
+    void ResetReplaceSourceInfo() {}
+
+    bool replaceSourceInfo = false;
+
 private:
     TavorinStudio* m_mainFrame;
 };

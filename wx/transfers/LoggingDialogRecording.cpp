@@ -13,6 +13,7 @@
 #include "wx/app/MessageBox.h"
 #include "wx/devices/ConnectionDialog.h"
 #include "wx/files/ConvertDialog.h"
+#include "wx/files/DataFileDialogKit.h"
 #include "wx/files/FillLossDialog.h"
 #include "wx/frame/TavorinStudio.h"
 #include "wx/sensors/SensorSettingsBase.h"
@@ -21,14 +22,6 @@
 #include "wx/transfers/LoggingDialogRules.h"
 
 namespace {
-
-// The columns a user outside expert mode never gets.
-void ForceNoviceColumns(tavorin::LogColumns& columns)
-{
-    columns.custom = 0;
-    columns.statusRaw = false;
-    columns.sensors = false;
-}
 
 tavorin::LogFileType FileTypeOf(const wxString& name)
 {
@@ -205,12 +198,7 @@ bool LoggingDialog::ApplyLogging(const wxString& port, bool start, LoggingUpdate
     record.sourceInfo.description = settings.loggingDescription.ToStdWstring();
     record.sourceInfo.createDate = GetGuiClock().Seconds();
     if (m_mainFrame->GetUserMode() != USER_MODE_EXPERT) {
-        ForceNoviceColumns(record.csvSettings.columns);
-        ForceNoviceColumns(record.matSettings.columns);
-        ForceNoviceColumns(record.v3dSettings.columns);
-        record.csvSettings.onlyValidTimestamps = true;
-        record.csvSettings.onlyWithSamples = true;
-        record.csvSettings.includeAllConfigurations = false;
+        LimitToNoviceWriterOptions(record);
     }
 
     // Flash logging goes first, so the nodes record from the file's start on.

@@ -331,16 +331,18 @@ class NodeLog {
 public:
     static constexpr unsigned kNode = 5;
 
-    explicit NodeLog(const LogWriterSourceInfo& info = LogFixture::EmptyInfo()) : fixture(info)
+    explicit NodeLog(const LogWriterSourceInfo& info = LogFixture::EmptyInfo()) : NodeLog(info, kNode) {}
+    // The same for another node.
+    NodeLog(const LogWriterSourceInfo& info, unsigned identified) : fixture(info), identified(identified)
     {
         LogFixtureNode node;
-        node.node = kNode;
+        node.node = identified;
         node.version = versionResponse(11).GetRawData();
         node.config = *accelerometerConfig();
         fixture.Node(node);
         TransformSample scratch(L"scratch", CONNECTION_UNKNOWN);
-        scratch.updateConfig(kNode, accelerometerConfig());
-        const auto map = scratch.getChannelMap(kNode);
+        scratch.updateConfig(identified, accelerometerConfig());
+        const auto map = scratch.getChannelMap(identified);
         EXPECT_TRUE(map && !map->empty());
         channel = map->begin()->first;
         sampleSize = map->begin()->second.Size();
@@ -363,7 +365,7 @@ public:
     NodeLog& Records(unsigned records, unsigned count)
     {
         for (unsigned r = 0; r < records; ++r) {
-            Data(count);
+            Data(count, identified);
         }
         return *this;
     }
@@ -379,6 +381,7 @@ public:
     }
 
     LogFixture fixture;
+    unsigned identified = kNode;
     unsigned channel = 0;
     unsigned sampleSize = 1;
     unsigned frame = 0;

@@ -22,6 +22,7 @@
 #include "dll/Version.h"
 #include "support/TempDir.h"
 #include "wx/app/InstanceService.h"
+#include "wx/files/ConvertDialog.h"
 #include "wx/support/BuildPaths.h"
 #include "wx/support/MainFrameFixture.h"
 
@@ -91,10 +92,14 @@ TEST_F(Program, ALaterStartHandsItsFilesToTheRunningInstanceAndEnds)
     WatchedProcess later;
     ASSERT_GT(wxExecute(Command("--file /tmp/a.tvlog --fwu /tmp/b.fwu"), wxEXEC_ASYNC, &later, &environment), 0);
     // The firmware dialog takes its file as the setting it keeps.
+    const wxArrayString handedOver(1, "/tmp/a.tvlog");
+    auto exportSources = [this] {
+        const std::shared_ptr<ConvertDialog>& convert = frame->GetConvertDialog(false);
+        return convert ? convert->GetSourceFiles() : wxArrayString();
+    };
     ASSERT_TRUE(PumpUntil(
-        [&] { return later.ended && !frame->GetLogLines().empty() && settings.fwuFile == "/tmp/b.fwu"; }));
-    const std::pair<LogLevels, wxString> expected{LOGLEVEL_INFO, "Open log file: /tmp/a.tvlog"};
-    EXPECT_EQ(frame->GetLogLines().front(), expected);
+        [&] { return later.ended && exportSources() == handedOver && settings.fwuFile == "/tmp/b.fwu"; }));
+    EXPECT_TRUE(frame->GetConvertDialog(false)->IsShown());
     EXPECT_NE(frame->GetFirmwareDialog(false), nullptr);
     EXPECT_FALSE(fs::exists(home.Path() / ".TavorinStudio"));
 }

@@ -11,6 +11,7 @@
 #include "data/DeviceInfo.h"
 #include "wx/devices/ConnectionDialog.h"
 #include "wx/devices/IOConfigDialog.h"
+#include "wx/files/ConvertDialog.h"
 #include "wx/files/ReplayDialog.h"
 #include "wx/support/MainFrameFixture.h"
 #include "wx/support/MainToolbarKit.h"
@@ -333,9 +334,9 @@ TEST_F(ConnectMenu, FilesAreHandedToTheirDialogs)
     CallJournal::Get().Clear();
     Pump();
     EXPECT_EQ(JournalEntries(), (ConnectMenuLines{"ConvertDialog::LoadFile(/tmp/a.tvlog)", "FirmwareDialog::LoadFile(/tmp/b.fwu)"}));
-    const auto& lines = frame->GetLogLines();
-    EXPECT_NE(std::find(lines.begin(), lines.end(), std::make_pair(LOGLEVEL_INFO, wxString("Open log file: /tmp/a.tvlog"))),
-              lines.end());
+    const std::shared_ptr<ConvertDialog>& convert = frame->GetConvertDialog(false);
+    EXPECT_EQ(convert->GetSourceFiles(), wxArrayString(1, "/tmp/a.tvlog"));
+    EXPECT_TRUE(convert->IsShown());
 }
 
 }  // namespace

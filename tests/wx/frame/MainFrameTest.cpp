@@ -20,6 +20,7 @@
 #include "wx/support/BuildPaths.h"
 #include "wx/app/CommandLine.h"
 #include "wx/app/InstanceService.h"
+#include "wx/files/ConvertDialog.h"
 #include "wx/support/MainFrameFixture.h"
 #include "wx/support/LoopbackPort.h"
 #include "wx/devices/SocketDialog.h"
@@ -67,10 +68,14 @@ TEST_F(MainFrame, HandedOverFilesOpenAfterTheRequestIsAnswered)
     EXPECT_TRUE(frame->GetLogLines().empty());
     EXPECT_TRUE(OpenHandedOver(frame, "fwu", "/tmp/b.fwu"));
     // The firmware dialog takes its file as the setting it keeps.
-    EXPECT_TRUE(PumpUntil([this] { return !frame->GetLogLines().empty() && settings.fwuFile == "/tmp/b.fwu"; }));
-    const std::pair<LogLevels, wxString> expected{LOGLEVEL_INFO, "Open log file: /tmp/a.tvlog"};
-    ASSERT_FALSE(frame->GetLogLines().empty());
-    EXPECT_EQ(frame->GetLogLines().front(), expected);
+    const wxArrayString handedOver(1, "/tmp/a.tvlog");
+    auto exportSources = [this] {
+        const std::shared_ptr<ConvertDialog>& convert = frame->GetConvertDialog(false);
+        return convert ? convert->GetSourceFiles() : wxArrayString();
+    };
+    EXPECT_TRUE(PumpUntil([&] { return exportSources() == handedOver && settings.fwuFile == "/tmp/b.fwu"; }));
+    EXPECT_EQ(exportSources(), handedOver);
+    EXPECT_TRUE(frame->GetConvertDialog(false)->IsShown());
     EXPECT_NE(frame->GetFirmwareDialog(false), nullptr);
     EXPECT_TRUE(frame->IsShown());
 }

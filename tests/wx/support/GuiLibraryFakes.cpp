@@ -873,3 +873,133 @@ std::vector<std::wstring> RecordingGuiLibrary::UploadFlashGetActive(const std::w
 }
 
 }  // namespace studio::test
+
+// ---- conversions and merges ----
+
+namespace studio::test {
+
+namespace {
+
+wxString ConvertSettingsText(const tavorin::ConvertFileSettings& settings)
+{
+    const tavorin::ValidateFileSettings& validate = settings.validateSettings;
+    return Arguments(validate.validateHeader, validate.nodeID, validate.hardwareType) + ", " +
+           wxString(settings.writerSettings.ToString()) + ", " + Arguments(settings.overwriteDescription);
+}
+
+wxString FilesText(const std::vector<std::wstring>& files)
+{
+    wxString text;
+    for (const std::wstring& file : files) {
+        text += (text.empty() ? "" : " ") + Quoted(file);
+    }
+    return "[" + text + "]";
+}
+
+wxString ConvertStartCall(const std::wstring& path, const tavorin::ConvertFileSettings& settings)
+{
+    return Call("ConvertFileStart", Quoted(path) + ", " + ConvertSettingsText(settings));
+}
+
+wxString MergeStartCall(const tavorin::LogWriterSettings& settings, const std::vector<std::wstring>& files)
+{
+    return Call("MergeFilesStart", wxString(settings.ToString()) + ", " + FilesText(files));
+}
+
+}  // namespace
+
+bool ScriptedGuiLibrary::ConvertFileStart(const std::wstring& path, const tavorin::ConvertFileSettings& settings,
+                                          std::wstring& outName)
+{
+    calls.push_back(ConvertStartCall(path, settings));
+    convertStarts.push_back({path, settings});
+    FailIfScripted("ConvertFileStart");
+    if (!convertStartResult) {
+        return false;
+    }
+    const auto named = convertOutNames.find(path);
+    outName = named != convertOutNames.end() ? named->second : settings.writerSettings.fileSettings.logfile;
+    if (startedStayActive) {
+        activeConversions.insert(path);
+    }
+    return true;
+}
+
+void ScriptedGuiLibrary::ConvertFileStop(const std::wstring& path)
+{
+    calls.push_back(Call("ConvertFileStop", Quoted(path)));
+    activeConversions.erase(path);
+}
+
+bool ScriptedGuiLibrary::ConvertFileIsActive(const std::wstring& path)
+{
+    calls.push_back(Call("ConvertFileIsActive", Quoted(path)));
+    return activeConversions.count(path) > 0;
+}
+
+bool ScriptedGuiLibrary::MergeFilesStart(const tavorin::LogWriterSettings& settings,
+                                         const std::vector<std::wstring>& files, std::wstring& outName)
+{
+    calls.push_back(MergeStartCall(settings, files));
+    mergeStarts.push_back({settings, files});
+    FailIfScripted("MergeFilesStart");
+    if (!mergeStartResult) {
+        return false;
+    }
+    const std::wstring& name = settings.fileSettings.logfile;
+    const auto named = mergeOutNames.find(name);
+    outName = named != mergeOutNames.end() ? named->second : name;
+    if (startedStayActive) {
+        activeMerges.insert(name);
+    }
+    return true;
+}
+
+void ScriptedGuiLibrary::MergeFilesStop(const std::wstring& name)
+{
+    calls.push_back(Call("MergeFilesStop", Quoted(name)));
+    activeMerges.erase(name);
+}
+
+bool ScriptedGuiLibrary::MergeFilesIsActive(const std::wstring& name)
+{
+    calls.push_back(Call("MergeFilesIsActive", Quoted(name)));
+    return activeMerges.count(name) > 0;
+}
+
+bool RecordingGuiLibrary::ConvertFileStart(const std::wstring& path, const tavorin::ConvertFileSettings& settings,
+                                           std::wstring& outName)
+{
+    const bool result = m_inner->ConvertFileStart(path, settings, outName);
+    calls.push_back(Returned(ConvertStartCall(path, settings), Arguments(result) + " " + Quoted(outName)));
+    return result;
+}
+
+void RecordingGuiLibrary::ConvertFileStop(const std::wstring& path)
+{
+    m_inner->ConvertFileStop(path);
+    calls.push_back(Call("ConvertFileStop", Quoted(path)));
+}
+
+bool RecordingGuiLibrary::ConvertFileIsActive(const std::wstring& path)
+{
+    return m_inner->ConvertFileIsActive(path);
+}
+
+bool RecordingGuiLibrary::MergeFilesStart(const tavorin::LogWriterSettings& settings,
+                                          const std::vector<std::wstring>& files, std::wstring& outName)
+{
+    const bool result = m_inner->MergeFilesStart(settings, files, outName);
+    calls.push_back(Returned(MergeStartCall(settings, files), Arguments(result) + " " + Quoted(outName)));
+    return result;
+}
+
+void RecordingGuiLibrary::MergeFilesStop(const std::wstring& name)
+{
+    m_inner->MergeFilesStop(name);
+    calls.push_back(Call("MergeFilesStop", Quoted(name)));
+}
+
+bool RecordingGuiLibrary::MergeFilesIsActive(const std::wstring& name) { return m_inner->MergeFilesIsActive(name); }
+
+}  // namespace studio::test

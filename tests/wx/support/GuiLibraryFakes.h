@@ -23,6 +23,7 @@
 #include "data/config/ConfigChannel.h"
 #include "dll/CalibrationSettings.h"
 #include "dll/ConnectionSettings.h"
+#include "dll/ConvertSettings.h"
 #include "dll/FirmwareSettings.h"
 #include "dll/LogSettings.h"
 #include "dll/SocketSettings.h"
@@ -224,6 +225,36 @@ public:
     bool uploadStartResult = true;
     bool uploadStopResult = true;
 
+    // Conversions and merges. A start that is not refused hands out the
+    // scripted output name (else the file name of the settings) and, with
+    // `startedStayActive`, is listed as active until a stop. A name in
+    // `failures` ("ConvertFileStart", "MergeFilesStart") throws instead.
+    bool ConvertFileStart(const std::wstring& path, const tavorin::ConvertFileSettings& settings,
+                          std::wstring& outName) override;
+    void ConvertFileStop(const std::wstring& path) override;
+    bool ConvertFileIsActive(const std::wstring& path) override;
+    bool MergeFilesStart(const tavorin::LogWriterSettings& settings, const std::vector<std::wstring>& files,
+                         std::wstring& outName) override;
+    void MergeFilesStop(const std::wstring& name) override;
+    bool MergeFilesIsActive(const std::wstring& name) override;
+    struct ConvertStart {
+        std::wstring path;
+        tavorin::ConvertFileSettings settings;
+    };
+    struct MergeStart {
+        tavorin::LogWriterSettings settings;
+        std::vector<std::wstring> files;
+    };
+    std::vector<ConvertStart> convertStarts;
+    std::vector<MergeStart> mergeStarts;
+    std::map<std::wstring, std::wstring> convertOutNames;  // by source path
+    std::map<std::wstring, std::wstring> mergeOutNames;    // by merge name
+    bool convertStartResult = true;
+    bool mergeStartResult = true;
+    bool startedStayActive = false;
+    std::set<std::wstring> activeConversions;
+    std::set<std::wstring> activeMerges;
+
     // Commands to these nodes are refused (SendCommand answers false) and
     // noted all the same; the other nodes get `sendResult`.
     std::set<unsigned> refusedCommandNodes;
@@ -315,6 +346,14 @@ public:
                           const std::wstring& localFile) override;
     bool UploadFlashStop(const std::wstring& port, unsigned node, const std::wstring& flashName) override;
     std::vector<std::wstring> UploadFlashGetActive(const std::wstring& port, unsigned node) override;
+    bool ConvertFileStart(const std::wstring& path, const tavorin::ConvertFileSettings& settings,
+                          std::wstring& outName) override;
+    void ConvertFileStop(const std::wstring& path) override;
+    bool ConvertFileIsActive(const std::wstring& path) override;
+    bool MergeFilesStart(const tavorin::LogWriterSettings& settings, const std::vector<std::wstring>& files,
+                         std::wstring& outName) override;
+    void MergeFilesStop(const std::wstring& name) override;
+    bool MergeFilesIsActive(const std::wstring& name) override;
 
 private:
     std::shared_ptr<GuiLibrary> m_inner;

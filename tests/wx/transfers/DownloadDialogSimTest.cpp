@@ -17,6 +17,7 @@
 #include "data/command/FlashCommands.h"
 #include "support/TempDir.h"
 #include "teds/LocalZone.h"
+#include "wx/files/ExportRequests.h"
 #include "wx/files/ConvertDialog.h"
 #include "wx/support/DialogTestKit.h"
 #include "wx/transfers/DownloadDialog.h"
@@ -51,6 +52,8 @@ TEST_F(DownloadOnSim, ADownloadWritesTheLogAndQueuesItsExport)
     dynamic_cast<wxTextCtrl*>(dialog->FindWindow("import_down_dest_textbox"))
         ->ChangeValue(wxString(folder.Path().string()) + "/{id}-{name}.tvlog");
     frame->GetConfig().downloadConvert = true;
+    // The queued export stays in the queue until the test looks at it.
+    frame->GetConvertDialog(true)->SetManualTicks(true);
     // Auto-numbering always adds a number, even to a free name.
     dynamic_cast<wxChoice*>(dialog->FindWindow("import_down_exist_behaviour"))->SetStringSelection("Overwrite");
     SelectFile("LOG00012.LOG");
@@ -72,8 +75,8 @@ TEST_F(DownloadOnSim, ADownloadWritesTheLogAndQueuesItsExport)
 
     const std::shared_ptr<ConvertDialog>& convert = frame->GetConvertDialog(false);
     ASSERT_NE(convert, nullptr);
-    ASSERT_EQ(convert->convertRequests.size(), 1u);
-    EXPECT_EQ(convert->convertRequests[0], std::make_pair(target, false));
+    ASSERT_EQ(ExportRequests(*convert).size(), 1u);
+    EXPECT_EQ(ExportRequests(*convert)[0], std::make_pair(target, false));
     EXPECT_EQ(frame->GetConfig().downloadDest, wxString(folder.Path().string()) + "/{id}-{name}.tvlog");
     EXPECT_EQ(frame->GetConfig().downloadExists, 0u);
     SaveScreenshot(dialog, "download-finished");

@@ -17,6 +17,7 @@
 #include "data/command/FlashCommands.h"
 #include "support/TempDir.h"
 #include "teds/LocalZone.h"
+#include "wx/files/ExportRequests.h"
 #include "wx/files/ConvertDialog.h"
 #include "wx/support/DialogTestKit.h"
 #include "wx/support/NodeCommandsFixture.h"
@@ -482,19 +483,21 @@ TEST_F(DownloadView, ProgressWritesLinesOnceAndQueuesTheExportAfterwards)
     dialog->OnProgressUpdate(kPort, 5, 60, "LOG00012.LOG:Downloading...:" + path);
     EXPECT_EQ(Cell("LOG00012.LOG", 3), "60%");
     dialog->OnProgressUpdate(kPort, 5, 100, "LOG00012.LOG:Finished.:" + path);
-    EXPECT_TRUE(frame->GetConvertDialog(true)->convertRequests.empty()) << "queued, not run inside the report";
+    EXPECT_TRUE(ExportRequests(*frame->GetConvertDialog(true)).empty()) << "queued, not run inside the report";
     const Lines expected{
         {LOGLEVEL_INFO, "Downloading 'LOG00012.LOG' from Node 5 to '" + path.ToStdString() + "'..."},
-        {LOGLEVEL_INFO, "Downloading 'LOG00012.LOG' from Node 5 to '" + path.ToStdString() + "' finished."}};
+        {LOGLEVEL_INFO, "Downloading 'LOG00012.LOG' from Node 5 to '" + path.ToStdString() + "' finished."},
+        // The export window starts the queued export at once.
+        {LOGLEVEL_INFO, "Exporting '5-LOG00012.tvlog' to '5-LOG00012.csv'..."}};
     EXPECT_EQ(NewLines(), expected);
-    ASSERT_EQ(frame->GetConvertDialog(false)->convertRequests.size(), 1u);
-    EXPECT_EQ(frame->GetConvertDialog(false)->convertRequests[0].first, path);
+    ASSERT_EQ(ExportRequests(*frame->GetConvertDialog(false)).size(), 1u);
+    EXPECT_EQ(ExportRequests(*frame->GetConvertDialog(false))[0].first, path);
     EXPECT_EQ(Cell("LOG00012.LOG", 3), "100%");
     EXPECT_EQ(Cell("LOG00012.LOG", 4), "Finished.");
 
     dialog->OnProgressUpdate(kPort, 5, 100, "LOG00002.LOG:Finished.:" + wxString(folder.Path().string()) + "/gone");
     Pump();
-    EXPECT_EQ(frame->GetConvertDialog(false)->convertRequests.size(), 1u) << "no file, no export";
+    EXPECT_EQ(ExportRequests(*frame->GetConvertDialog(false)).size(), 1u) << "no file, no export";
 
     MarkLog();
     dialog->OnProgressUpdate(kPort, 5, 30, "LOG00012.LOG:Aborted.:x");

@@ -4,6 +4,7 @@
 // queued when an own binary log ends.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <thread>
 
 #include <wx/button.h>
@@ -11,6 +12,7 @@
 #include "data/config/GlobalSamplingConfig.h"
 #include "dll/StreamListener.h"
 #include "wx/app/GuiListener.h"
+#include "wx/files/ExportRequests.h"
 #include "wx/transfers/LoggingRecordingFixture.h"
 
 namespace studio::test {
@@ -330,18 +332,21 @@ TEST_P(LoggingFollowUps, OwnBinaryLogsAloneAreQueuedAfterTheCall)
         ASSERT_TRUE(Dialog().SetLogging(kPort, false, given.why));
     }
     EXPECT_TRUE(FillLoss().fillLossRequests.empty()) << "queued, not called";
-    EXPECT_TRUE(Convert().convertRequests.empty()) << "queued, not called";
-    Pump();
+    EXPECT_TRUE(ExportRequests(Convert()).empty()) << "queued, not called";
     const wxString file = Tmp() + "/" + given.file;
+    // The scripted library writes nothing; the export window queues only files that exist.
+    std::ofstream(file.ToStdString()) << "TVLOG";
+    Convert().SetManualTicks(true);
+    Pump();
     ASSERT_EQ(FillLoss().fillLossRequests.size(), given.fills);
     if (given.fills == 1) {
         EXPECT_EQ(FillLoss().fillLossRequests[0].file, file);
         EXPECT_EQ(FillLoss().fillLossRequests[0].port, kPort);
         EXPECT_EQ(FillLoss().fillLossRequests[0].exportAfterwards, given.convert);
     }
-    ASSERT_EQ(Convert().convertRequests.size(), given.exports);
+    ASSERT_EQ(ExportRequests(Convert()).size(), given.exports);
     if (given.exports == 1) {
-        EXPECT_EQ(Convert().convertRequests[0], std::make_pair(file, false));
+        EXPECT_EQ(ExportRequests(Convert())[0], std::make_pair(file, false));
     }
 
     // A following CSV recording on the same port ends without jobs.
@@ -351,7 +356,7 @@ TEST_P(LoggingFollowUps, OwnBinaryLogsAloneAreQueuedAfterTheCall)
     ASSERT_TRUE(Dialog().SetLogging(kPort, false, LOGGING_UPDATE_USER));
     Pump();
     EXPECT_EQ(FillLoss().fillLossRequests.size(), given.fills);
-    EXPECT_EQ(Convert().convertRequests.size(), given.exports);
+    EXPECT_EQ(ExportRequests(Convert()).size(), given.exports);
 }
 
 INSTANTIATE_TEST_SUITE_P(

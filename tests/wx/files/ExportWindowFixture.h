@@ -1,0 +1,148 @@
+// The export window on the scripted library, in a folder of its own: files
+// made there, the queue stepped by hand, reports handed in as the main
+// window hands them.
+#pragma once
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/listctrl.h>
+#include <wx/textctrl.h>
+
+#include "dll/StreamListener.h"
+#include "support/TempDir.h"
+#include "wx/files/ConvertDialog.h"
+#include "wx/support/DialogTestKit.h"
+#include "wx/support/MainFrameFixture.h"
+
+namespace studio::test {
+
+class ExportWindow : public ScriptedMainFrame {
+protected:
+    void SetUp() override
+    {
+        ScriptedMainFrame::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        settings.createDialogsOnUse = true;
+        settings.convertSources.clear();
+        library->fileTypes = {tavorin::LOG_FILE_TVLOG, tavorin::LOG_FILE_CSV, tavorin::LOG_FILE_BVH,
+                              tavorin::LOG_FILE_MAT, tavorin::LOG_FILE_V3D};
+    }
+
+    // The window in the user mode, stepped by hand, two jobs at a time.
+    ConvertDialog& Open(int mode = USER_MODE_DEFAULT)
+    {
+        if (frame == nullptr) {
+            MakeFrame();
+        }
+        frame->SetUserMode(mode);
+        dialog = frame->GetConvertDialog(true).get();
+        dialog->SetManualTicks(true);
+        dialog->SetProcessorCount(2);
+        return *dialog;
+    }
+
+    // The test's folder ("<D>").
+    wxString D() const { return wxString(folder.Path().string()); }
+    wxString PathOf(const wxString& name) const { return D() + "/" + name; }
+    // A file in the folder; its content does not matter to the scripted library.
+    wxString Touch(const wxString& name) const
+    {
+        std::ofstream(PathOf(name).ToStdString()) << "TVLOG";
+        return PathOf(name);
+    }
+
+    template <class Control>
+    Control& Get(const char* name) const
+    {
+        auto* control = dynamic_cast<Control*>(dialog->FindWindow(name));
+        EXPECT_NE(control, nullptr) << name;
+        return *control;
+    }
+    wxListCtrl& List() const { return Get<wxListCtrl>("import_conv_list"); }
+    wxString Cell(long row, int column) const { return List().GetItemText(row, column); }
+
+    // A real choice event, as a user's pick sends it.
+    void Choose(const char* name, const wxString& entry)
+    {
+        auto& choice = Get<wxChoice>(name);
+        ASSERT_TRUE(choice.SetStringSelection(entry)) << name << ": " << entry;
+        wxCommandEvent event(wxEVT_CHOICE, choice.GetId());
+        event.SetEventObject(&choice);
+        event.SetInt(choice.GetSelection());
+        event.SetString(entry);
+        choice.GetEventHandler()->ProcessEvent(event);
+    }
+    void Queue(const std::vector<wxString>& sources, const wxString& format = "CSV")
+    {
+        settings.convertFormat = format;
+        Get<wxChoice>("import_conv_filetype").SetStringSelection(format);
+        SetSources(sources);
+        dialog->CreateConvertItem(wxString(), false);
+    }
+    // Files handed over in one burst form the source list; a later burst
+    // starts a new one.
+    void SetSources(const std::vector<wxString>& sources)
+    {
+        clock->AdvanceMilliseconds(1000);
+        for (const wxString& source : sources) {
+            dialog->LoadFile(source);
+        }
+    }
+    void Tick()
+    {
+        wxTimerEvent tick;
+        dialog->OnConvertTimer(tick);
+    }
+    void Report(const wxString& source, int percent, const wxString& text,
+                tavorin::ProgressUpdateType type = tavorin::PROGRESS_CONVERT)
+    {
+        dialog->OnProgressUpdate(source, 0, type, percent, text);
+    }
+    std::vector<ConvertItem> Jobs() const { return dialog->GetQueuedJobs(); }
+    bool Logged(LogLevels level, const wxString& text)
+    {
+        Pump();
+        for (const auto& line : frame->GetLogLines()) {
+            if (line.first == level && line.second == text) {
+                return true;
+            }
+        }
+        return false;
+    }
+    size_t CountLogged(const wxString& text)
+    {
+        Pump();
+        size_t count = 0;
+        for (const auto& line : frame->GetLogLines()) {
+            count += line.second == text ? 1 : 0;
+        }
+        return count;
+    }
+    // The "resource unavailable" lines so far.
+    std::vector<wxString> UnavailableLines()
+    {
+        Pump();
+        std::vector<wxString> lines;
+        for (const auto& line : frame->GetLogLines()) {
+            if (line.second.EndsWith("resource unavailable")) {
+                lines.push_back(line.second);
+            }
+        }
+        return lines;
+    }
+
+    tavorin::test::TempDir folder;
+    ConvertDialog* dialog = nullptr;
+};
+
+}  // namespace studio::test

@@ -1,0 +1,53 @@
+#include "wx/files/DataFileDialogKit.h"
+
+#include <wx/choice.h>
+
+#include "dll/LogSettings.h"
+
+#include "wx/frame/TavorinStudio.h"
+
+void ReportUnavailable(TavorinStudio* mainFrame, const wxString& label, const wxString& operation)
+{
+    mainFrame->AddLog(LOGLEVEL_DEBUG, label + ": " + operation + " resource unavailable");
+}
+
+void ReportInvalidSelection(TavorinStudio* mainFrame, const wxString& label, const wxString& operation)
+{
+    mainFrame->AddLog(LOGLEVEL_DEBUG, label + ": " + operation + " invalid selection");
+}
+
+void SelectStoredIndex(wxChoice* choice, int index)
+{
+    if (choice == nullptr) {
+        return;
+    }
+    const bool listed = index >= 0 && static_cast<unsigned>(index) < choice->GetCount();
+    choice->SetSelection(listed ? index : wxNOT_FOUND);
+}
+
+int SelectedIndexOr(const wxChoice* choice, int stored)
+{
+    const int selected = choice != nullptr ? choice->GetSelection() : wxNOT_FOUND;
+    return selected == wxNOT_FOUND ? stored : selected;
+}
+
+namespace {
+
+void LimitToNoviceColumns(tavorin::LogColumns& columns)
+{
+    columns.custom = 0;
+    columns.statusRaw = false;
+    columns.sensors = false;
+}
+
+}  // namespace
+
+void LimitToNoviceWriterOptions(tavorin::LogWriterSettings& settings)
+{
+    LimitToNoviceColumns(settings.csvSettings.columns);
+    LimitToNoviceColumns(settings.matSettings.columns);
+    LimitToNoviceColumns(settings.v3dSettings.columns);
+    settings.csvSettings.onlyValidTimestamps = true;
+    settings.csvSettings.onlyWithSamples = true;
+    settings.csvSettings.includeAllConfigurations = false;
+}
