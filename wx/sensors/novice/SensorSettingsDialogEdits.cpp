@@ -28,7 +28,7 @@ using novice_pages::kLastTripleAxisID;
 using tavorin::ConfigType;
 
 constexpr unsigned kSensorSettingsDialogEditsDAQSensor = 2;
-constexpr unsigned kPowerSensor = 0;
+using novice_pages::kPowerSensor;
 constexpr unsigned kSensorSettingsDialogEditsGNSSSensor = 2;
 constexpr unsigned kLargestFrameSize = 255;
 const wxString kExcitationPage = "Sensor Excitation";

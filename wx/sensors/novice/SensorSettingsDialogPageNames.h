@@ -36,5 +36,7 @@ inline unsigned ChosenSensorID(const tavorin::TavorinConfig& config, tavorin::Va
 // temperature sensors up to the next single-axis descriptors.
 constexpr unsigned kLastTripleAxisID = 14;
 constexpr unsigned kLastSingleAxisID = 7;
+// The other-axis sensor that measures the node's power.
+constexpr unsigned kPowerSensor = 0;
 
 }  // namespace novice_pages

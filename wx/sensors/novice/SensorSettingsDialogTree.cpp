@@ -13,6 +13,7 @@
 #include "data/config/SpecificSensorSettings.h"
 #include "wx/frame/TavorinStudio.h"
 #include "wx/sensors/novice/SensorSettingsDialog.h"
+#include "wx/sensors/novice/SensorSettingsDialogPageNames.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ const UnknownItem kUnknownItems[] = {
 };
 
 constexpr unsigned kSensorSettingsDialogTreeDAQSensor = 2;
-constexpr unsigned kPowerSensor = 0;
+using novice_pages::kPowerSensor;
 constexpr unsigned kGNSSSensor = 2;
 constexpr unsigned kBoardsPerInputs = 4;
 // Stack positions fit in five bits.
