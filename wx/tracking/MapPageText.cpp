@@ -3,9 +3,11 @@
 #include <clocale>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include <wx/tokenzr.h>
 
+#include "io/logger/DecimalText.h"
 #include "wx/tracking/GraphSpec.h"
 
 namespace studio::map {
@@ -26,7 +28,13 @@ wxString WithDecimalPoint(wxString text)
 
 wxString ScriptNumber(double value) { return WithDecimalPoint(TrimDouble(value)); }
 
-wxString FixedNumber(double value) { return wxString::FromCDouble(value, 6); }
+wxString FixedNumber(double value)
+{
+    // The toolkit's own conversion follows the user's decimal comma.
+    std::string text;
+    tavorin::AppendFixed(text, value, 6);
+    return wxString::FromAscii(text.c_str());
+}
 
 wxString ScriptStringText(const wxString& text)
 {
