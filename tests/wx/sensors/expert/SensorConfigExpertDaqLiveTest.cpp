@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -74,7 +75,17 @@ protected:
     Sends SentCommands()
     {
         const std::size_t from = frameMark;
-        EXPECT_TRUE(Sent().empty()) << "configuration items among the commands";
+        const Sends configurations = Sent();
+        std::string listed;
+        for (const SentItem& sent : configurations) {
+            listed += " " + std::to_string(sent.destination) + ":";
+            for (const std::uint8_t byte : sent.item) {
+                static const char kDigits[] = "0123456789ABCDEF";
+                listed += kDigits[byte >> 4];
+                listed += kDigits[byte & 0x0F];
+            }
+        }
+        EXPECT_TRUE(configurations.empty()) << "configuration items among the commands:" << listed;
         const std::vector<tavorin::sim::SimFrame> frames = device->Frames();
         Sends commands;
         for (std::size_t index = from; index < frameMark && index < frames.size(); ++index) {
