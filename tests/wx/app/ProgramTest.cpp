@@ -14,12 +14,12 @@
 #include <wx/dcscreen.h>
 #include <wx/filename.h>
 #include <wx/image.h>
-#include <wx/process.h>
 #include <wx/regex.h>
 #include <wx/snglinst.h>
 #include <wx/utils.h>
 
 #include "dll/Version.h"
+#include "support/ChildProcess.h"
 #include "support/TempDir.h"
 #include "wx/app/InstanceService.h"
 #include "wx/files/ConvertDialog.h"
@@ -32,19 +32,10 @@ namespace {
 
 using studio::test::MainFrame;
 using studio::test::PumpUntil;
+using tavorin::test::ChildProcess;
+using tavorin::test::RunCommand;
 using tavorin::test::TempDir;
-
-// Knows when the program it watches has ended.
-class WatchedProcess : public wxProcess {
-public:
-    void OnTerminate(int /*pid*/, int status) override
-    {
-        exitStatus = status;
-        ended = true;
-    }
-    bool ended = false;
-    int exitStatus = -1;
-};
+using Arguments = std::vector<std::string>;
 
 class Program : public MainFrame {
 protected:
@@ -52,30 +43,34 @@ protected:
     {
         MainFrame::SetUp();
         fs::permissions(runtime.Path(), fs::perms::owner_all, fs::perm_options::replace);
-        wxGetEnvMap(&environment.env);
-        environment.env["HOME"] = home.Path().string();
-        environment.env["XDG_RUNTIME_DIR"] = runtime.Path().string();
-        environment.env["NO_AT_BRIDGE"] = "1";
+        environment.environment["HOME"] = home.Path().string();
+        environment.environment["XDG_RUNTIME_DIR"] = runtime.Path().string();
+        environment.environment["NO_AT_BRIDGE"] = "1";
         // The toolkit keeps some allocations to the end of the process.
-        environment.env["ASAN_OPTIONS"] = "detect_leaks=0";
-        environment.cwd = working.Path().string();
+        environment.environment["ASAN_OPTIONS"] = "detect_leaks=0";
+        environment.workingDirectory = working.Path().string();
     }
 
-    wxString Command(const wxString& arguments) const { return wxString(studio::test::StudioProgram()) + " " + arguments; }
+    static Arguments Command(Arguments arguments)
+    {
+        arguments.insert(arguments.begin(), studio::test::StudioProgram());
+        return arguments;
+    }
 
     TempDir home;
     TempDir runtime;
     TempDir working;
-    wxExecuteEnv environment;
+    tavorin::test::ChildSetup environment;
 };
 
 TEST_F(Program, HelpEndsWithStatusOneBeforeAnySettingsFileOrWindow)
 {
-    wxArrayString output;
-    wxArrayString errors;
-    const long status = wxExecute(Command("--help"), output, errors, wxEXEC_SYNC, &environment);
-    EXPECT_EQ(status, 1);
-    const wxString text = wxJoin(output, '\n');
+    const tavorin::test::CommandResult help = RunCommand(Command({"--help"}), environment);
+    EXPECT_EQ(help.status, 1);
+    wxString text;
+    for (const std::string& line : help.output) {
+        text << line << '\n';
+    }
     EXPECT_TRUE(text.Contains("Allowed options:")) << text;
     EXPECT_TRUE(text.Contains("Socket options:"));
     EXPECT_FALSE(fs::exists(home.Path() / ".TavorinStudio"));
@@ -89,8 +84,8 @@ TEST_F(Program, ALaterStartHandsItsFilesToTheRunningInstanceAndEnds)
     CServer server(frame);
     ASSERT_TRUE(server.Create((runtime.Path() / "tavorin_socket").string()));
 
-    WatchedProcess later;
-    ASSERT_GT(wxExecute(Command("--file /tmp/a.tvlog --fwu /tmp/b.fwu"), wxEXEC_ASYNC, &later, &environment), 0);
+    ChildProcess later;
+    ASSERT_TRUE(later.Start(Command({"--file", "/tmp/a.tvlog", "--fwu", "/tmp/b.fwu"}), environment));
     // The firmware dialog takes its file as the setting it keeps.
     const wxArrayString handedOver(1, "/tmp/a.tvlog");
     auto exportSources = [this] {
@@ -98,7 +93,7 @@ TEST_F(Program, ALaterStartHandsItsFilesToTheRunningInstanceAndEnds)
         return convert ? convert->GetSourceFiles() : wxArrayString();
     };
     ASSERT_TRUE(PumpUntil(
-        [&] { return later.ended && exportSources() == handedOver && settings.fwuFile == "/tmp/b.fwu"; }));
+        [&] { return later.Ended() && exportSources() == handedOver && settings.fwuFile == "/tmp/b.fwu"; }));
     EXPECT_TRUE(frame->GetConvertDialog(false)->IsShown());
     EXPECT_NE(frame->GetFirmwareDialog(false), nullptr);
     EXPECT_FALSE(fs::exists(home.Path() / ".TavorinStudio"));
@@ -109,29 +104,39 @@ wxString AwaitWindow(const wxString& name, int attempts = 5, int seconds = 60)
 {
     // The search can trip over a window that goes while it looks (splash).
     for (int attempt = 0; attempt < attempts; ++attempt) {
-        wxArrayString output;
-        wxArrayString errors;
-        if (wxExecute(wxString::Format("timeout %d xdotool search --sync --onlyvisible --name \"", seconds) + name +
-                          "\"",
-                      output, errors, wxEXEC_SYNC) == 0 &&
-            !output.empty()) {
-            return output[0];
+        const tavorin::test::CommandResult found =
+            RunCommand({"timeout", std::to_string(seconds), "xdotool", "search", "--sync", "--onlyvisible", "--name",
+                        name.ToStdString()});
+        if (found.status == 0 && !found.output.empty()) {
+            return found.output[0];
         }
     }
     return {};
 }
 
 // The lines a command prints, or an error naming its failure.
-wxArrayString CommandOutput(const wxString& command)
+wxArrayString CommandOutput(const Arguments& command)
 {
+    const tavorin::test::CommandResult result = RunCommand(command);
     wxArrayString lines;
-    wxArrayString errors;
-    const long status = wxExecute(command, lines, errors, wxEXEC_SYNC);
-    if (status != 0) {
-        lines.clear();
-        lines.push_back(wxString::Format("status %ld: ", status) + wxJoin(errors, '\n'));
+    if (result.status != 0) {
+        wxString failure = wxString::Format("status %d:", result.status);
+        for (const std::string& line : result.errors) {
+            failure << '\n' << line;
+        }
+        lines.push_back(failure);
+        return lines;
+    }
+    for (const std::string& line : result.output) {
+        lines.push_back(line);
     }
     return lines;
+}
+
+// Focuses a window of another program and types into it.
+void PressKeyIn(const wxString& window, const std::string& key)
+{
+    RunCommand({"xdotool", "windowfocus", "--sync", window.ToStdString(), "key", key});
 }
 
 // True once the process, which need not be this one's child, has ended.
@@ -152,18 +157,14 @@ TEST_F(Program, AFatalSignalLeavesAZipWithTheVersionInfoAndShowsThePreview)
     }
     for (const bool displayHeld : {false, true}) {
         SCOPED_TRACE(displayHeld ? "signal while the display server is held" : "signal to the shown window");
-        WatchedProcess program;
-        const long pid = wxExecute(Command("--nosplash"), wxEXEC_ASYNC, &program, &environment);
-        ASSERT_GT(pid, 0);
+        ChildProcess program;
+        ASSERT_TRUE(program.Start(Command({"--nosplash"}), environment));
+        const long pid = program.Pid();
         // Ends what the test leaves running: ctest waits for its output.
         long reportPid = 0;
-        const std::shared_ptr<void> killer(nullptr, [&program, pid, &reportPid](void*) {
+        const std::shared_ptr<void> killer(nullptr, [&reportPid](void*) {
             if (reportPid > 0) {
                 wxKill(reportPid, wxSIGKILL);
-            }
-            if (!program.ended) {
-                wxKill(pid, wxSIGKILL);
-                PumpUntil([&] { return program.ended; });
             }
         });
         ASSERT_FALSE(AwaitWindow("Tavorin Studio").empty());
@@ -182,11 +183,11 @@ TEST_F(Program, AFatalSignalLeavesAZipWithTheVersionInfoAndShowsThePreview)
         } else {
             EXPECT_EQ(wxKill(pid, wxSIGSEGV), 0);
         }
-        ASSERT_TRUE(PumpUntil([&] { return program.ended; }));
+        ASSERT_TRUE(PumpUntil([&] { return program.Ended(); }));
 
         const wxString preview = AwaitWindow("Debug report");
         ASSERT_FALSE(preview.empty());
-        const wxArrayString previewPid = CommandOutput("xdotool getwindowpid " + preview);
+        const wxArrayString previewPid = CommandOutput({"xdotool", "getwindowpid", preview.ToStdString()});
         ASSERT_EQ(previewPid.size(), 1u);
         ASSERT_TRUE(previewPid[0].ToLong(&reportPid)) << previewPid[0];
         EXPECT_NE(reportPid, pid);
@@ -195,7 +196,7 @@ TEST_F(Program, AFatalSignalLeavesAZipWithTheVersionInfoAndShowsThePreview)
         const std::shared_ptr<void> closer(nullptr, [reporter](void*) { close(reporter); });
         // A key can reach the window before it has the focus: pressed again.
         for (int press = 0; press < 3 && !Ended(reporter); ++press) {
-            wxExecute("xdotool windowfocus --sync " + preview + " key Return", wxEXEC_SYNC);
+            PressKeyIn(preview, "Return");
             PumpUntil([&] { return Ended(reporter); }, std::chrono::seconds(20));
         }
         ASSERT_TRUE(Ended(reporter));
@@ -208,21 +209,22 @@ TEST_F(Program, AFatalSignalLeavesAZipWithTheVersionInfoAndShowsThePreview)
             }
         }
         ASSERT_EQ(reports.size(), 1u);
-        const wxString readInfo = "python3 -c \"import sys, zipfile; "
-                                  "sys.stdout.write(zipfile.ZipFile(sys.argv[1]).read('info.txt').decode())\" ";
-        const wxArrayString lines = CommandOutput(readInfo + reports[0].string());
+        const wxArrayString lines = CommandOutput(
+            {"python3", "-c",
+             "import sys, zipfile; sys.stdout.write(zipfile.ZipFile(sys.argv[1]).read('info.txt').decode())",
+             reports[0].string()});
         ASSERT_EQ(lines.size(), 2u) << wxJoin(lines, '\n');
         EXPECT_TRUE(wxRegEx("^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}$").Matches(lines[0])) << lines[0];
         EXPECT_EQ(lines[1], "Tavorin Studio v" + wxString(tavorin::GetLibraryVersionFull()));
         // The context is the crashed process's: its stack runs through the
         // program's own code and its modules include the program.
-        const wxString readContext =
-            "python3 -c \"import sys, zipfile, xml.etree.ElementTree as tree; z = zipfile.ZipFile(sys.argv[1]); "
+        const std::string readContext =
+            "import sys, zipfile, xml.etree.ElementTree as tree; z = zipfile.ZipFile(sys.argv[1]); "
             "print(sorted(z.namelist())); r = tree.fromstring(z.read('TavorinStudio.xml')); "
             "print(r.get('kind'), r.find('system') is not None); "
             "print(any(f.get('module', '').endswith('/TavorinStudio') for f in r.iter('frame'))); "
-            "print(any(m.get('path', '').endswith('/TavorinStudio') for m in r.iter('module')))\" ";
-        const wxArrayString context = CommandOutput(readContext + reports[0].string());
+            "print(any(m.get('path', '').endswith('/TavorinStudio') for m in r.iter('module')))";
+        const wxArrayString context = CommandOutput({"python3", "-c", readContext, reports[0].string()});
         ASSERT_EQ(context.size(), 4u) << wxJoin(context, '\n');
         EXPECT_EQ(context[0], "['TavorinStudio.xml', 'info.txt']");
         EXPECT_EQ(context[1], "exception True");
@@ -235,9 +237,7 @@ TEST_F(Program, AFatalSignalLeavesAZipWithTheVersionInfoAndShowsThePreview)
 // The window's position and size on the screen, from xdotool.
 wxRect WindowRect(const wxString& window)
 {
-    wxArrayString output;
-    wxArrayString errors;
-    wxExecute("xdotool getwindowgeometry " + window, output, errors, wxEXEC_SYNC);
+    const wxArrayString output = CommandOutput({"xdotool", "getwindowgeometry", window.ToStdString()});
     wxRect rect;
     wxRegEx position("Position: (-?[0-9]+),(-?[0-9]+)");
     wxRegEx geometry("Geometry: ([0-9]+)x([0-9]+)");
@@ -261,10 +261,8 @@ TEST_F(Program, StartsInBothModesAndEndsWithStatusZeroFromItsExitItem)
     }
     for (const int mode : {0, 2}) {
         SCOPED_TRACE(mode);
-        WatchedProcess program;
-        const long pid = wxExecute(Command(wxString::Format("--nosplash -m %d", mode)), wxEXEC_ASYNC, &program,
-                                   &environment);
-        ASSERT_GT(pid, 0);
+        ChildProcess program;
+        ASSERT_TRUE(program.Start(Command({"--nosplash", "-m", std::to_string(mode)}), environment));
         const wxString window = AwaitWindow("Tavorin Studio");
         ASSERT_FALSE(window.empty());
         // Let the first paint happen before the picture is taken.
@@ -281,20 +279,17 @@ TEST_F(Program, StartsInBothModesAndEndsWithStatusZeroFromItsExitItem)
             EXPECT_TRUE(picture.SaveFile(file, wxBITMAP_TYPE_PNG));
         }
         // A failed automatic update check (no network here) asks to be acknowledged.
-        wxArrayString messages;
-        wxArrayString errors;
-        if (wxExecute(wxString::Format("xdotool search --onlyvisible --pid %ld", pid), messages, errors,
-                      wxEXEC_SYNC) == 0) {
-            for (const wxString& message : messages) {
-                if (message != window) {
-                    wxExecute("xdotool windowfocus --sync " + message + " key Return", wxEXEC_SYNC);
-                }
+        const tavorin::test::CommandResult messages =
+            RunCommand({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(program.Pid())});
+        for (const std::string& message : messages.output) {
+            if (message != window) {
+                PressKeyIn(message, "Return");
             }
         }
         // The exit item's accelerator.
-        wxExecute("xdotool windowfocus --sync " + window + " key ctrl+q", wxEXEC_SYNC);
-        ASSERT_TRUE(PumpUntil([&] { return program.ended; }, std::chrono::seconds(60)));
-        EXPECT_EQ(program.exitStatus, 0);
+        PressKeyIn(window, "ctrl+q");
+        ASSERT_TRUE(PumpUntil([&] { return program.Ended(); }, std::chrono::seconds(60)));
+        EXPECT_EQ(program.ExitStatus(), 0);
     }
 }
 
