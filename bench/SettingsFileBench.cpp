@@ -114,6 +114,25 @@ void BM_ExportProjectOfTwenty(benchmark::State& state)
 }
 BENCHMARK(BM_ExportProjectOfTwenty)->Unit(benchmark::kMillisecond);
 
+// As the project manager opens another project: the one left saved, the
+// other read over defaults and stored as current (without the main window's
+// apply, which follows in a deferred call).
+void BM_OpenProjectOfTwenty(benchmark::State& state)
+{
+    static wxInitializer toolkit;
+    const tavorin::test::TempDir folder;
+    TavorinStudioConfig settings;
+    const auto store = TwentyProjects(folder, settings);
+    bool seventh = false;
+    for (auto _ : state) {
+        const wxString left = seventh ? wxT("Project 7") : wxT("Project 0");
+        settings.StoreToConfig(store.get(), left);
+        seventh = !seventh;
+        ProjectSwitch(settings, *store).Open(seventh ? wxT("Project 7") : wxT("Project 0"));
+    }
+}
+BENCHMARK(BM_OpenProjectOfTwenty)->Unit(benchmark::kMillisecond);
+
 // As the project manager imports an existing name after the user's Yes:
 // the file read and checked, its project stored, the current one reopened.
 void BM_ImportProjectOfTwenty(benchmark::State& state)
