@@ -88,7 +88,8 @@ BENCHMARK(BM_ExportAnchorRewriteCell)->Unit(benchmark::kMicrosecond);
 void BM_ExportTickWithoutChange(benchmark::State& state)
 {
     ConvertDialog& dialog = ExportBenchQueue(0, kExportBenchJobs);
-    wxTimerEvent tick;
+    wxTimer timer;
+    wxTimerEvent tick(timer);
     for (auto _ : state) {
         dialog.OnConvertTimer(tick);
     }
@@ -101,7 +102,8 @@ void BM_ExportTickFinishAndStart(benchmark::State& state)
 {
     constexpr int kTicks = 100;
     ConvertDialog& dialog = ExportBenchQueue(0, kExportBenchJobs + kTicks);
-    wxTimerEvent tick;
+    wxTimer timer;
+    wxTimerEvent tick(timer);
     int finished = 0;
     for (auto _ : state) {
         state.PauseTiming();
