@@ -73,6 +73,15 @@ std::uint32_t firstSampleAt(double t, double period)
     return wrapped(k + 1.0);
 }
 
+// Whether two timings place and number samples alike.
+bool sameTimeBase(const TimingInfo& a, const TimingInfo& b)
+{
+    return a.useTickTiming == b.useTickTiming && a.valid == b.valid && a.zeroPackets == b.zeroPackets &&
+           a.addFrameOffset == b.addFrameOffset && a.useV2Timing == b.useV2Timing && a.nSlots == b.nSlots &&
+           a.modulo == b.modulo && a.frameRate == b.frameRate && a.sampleRate == b.sampleRate &&
+           a.frameSize == b.frameSize && a.tickOffset == b.tickOffset && a.timeOffset == b.timeOffset;
+}
+
 // Times in loss lines are at least five characters, '0'-padded.
 struct PaddedTime {
     double seconds;
@@ -381,7 +390,7 @@ TimingSettings TransformSample::getTimingSettings(unsigned addrID, std::uint32_t
     return TimingSettings(info, time, expected);
 }
 
-void TransformSample::setTimeAndLost(unsigned addrID, Sample& sample, const TimingSettings& settings, bool store)
+bool TransformSample::setTimeAndLost(unsigned addrID, Sample& sample, const TimingSettings& settings, bool store)
 {
     const TimingInfo& info = settings.info;
     if (info.sampleRate == 0) {
@@ -390,9 +399,9 @@ void TransformSample::setTimeAndLost(unsigned addrID, Sample& sample, const Timi
         SampleData::SetTimestamp(sample, time, 0, false);
         if (store) {
             std::lock_guard<std::mutex> lock(timestampMutex);
-            lastTimestamps[addrID] = time;
+            lastTimestamps[addrID] = LastTime{time, false, info};
         }
-        return;
+        return true;
     }
     const double t = sample.index / info.sampleRate + settings.baseTime;
     const std::uint32_t sampleNumber = roundedCount(info.sampleRate * t);
@@ -401,9 +410,14 @@ void TransformSample::setTimeAndLost(unsigned addrID, Sample& sample, const Timi
 
     std::lock_guard<std::mutex> lock(timestampMutex);
     const auto last = lastTimestamps.find(addrID);
+    // A time reckoned otherwise (the node's identity came and moved its
+    // offsets or rule, its rates changed, or a gateway gave the time) says
+    // nothing of samples missing: the count starts afresh from this one.
+    const bool comparable = last != lastTimestamps.end() && last->second.counted &&
+                            sameTimeBase(last->second.timing, info);
     bool lateSample = false;
-    if (last != lastTimestamps.end()) {
-        const double previous = last->second;
+    if (comparable) {
+        const double previous = last->second.time;
         const double delta = time - previous;
         const std::uint32_t modulo = info.modulo == 0 ? 1 : info.modulo;
         const std::int64_t elapsed = wholeTowardZero(info.sampleRate * delta / modulo + 0.5);
@@ -415,6 +429,7 @@ void TransformSample::setTimeAndLost(unsigned addrID, Sample& sample, const Timi
                                                     << L", timestamp=" << PaddedTime{time} << L", sn="
                                                     << sample.seqNr);
         } else if (delta == 0) {
+            lateSample = true;
             TAVORIN_LOG(0, L"duplicate: addrID=" << addrID << L", timestamp=" << PaddedTime{time}
                                                  << L", lastTimestamp=" << PaddedTime{previous} << L", sn="
                                                  << sample.seqNr << L", index=" << sample.index);
@@ -425,11 +440,18 @@ void TransformSample::setTimeAndLost(unsigned addrID, Sample& sample, const Timi
                                                         << sample.seqNr << L", index=" << sample.index);
         }
     }
-    // A late sample (frames that arrived swapped) leaves the newest time in
-    // place, so the gap it left is not counted a second time at the next one.
-    if (store && !lateSample) {
-        lastTimestamps[addrID] = time;
+    if (!store) {
+        return true;
     }
+    // A late sample (frames that arrived swapped, or twice) leaves the newest
+    // time in place, so the gap it left is not counted a second time at the
+    // next one. With valid timing its sample number was delivered already or
+    // counted lost by the newer frame: delivering it would count it twice.
+    if (lateSample) {
+        return !info.valid;
+    }
+    lastTimestamps[addrID] = LastTime{time, true, info};
+    return true;
 }
 
 void TransformSample::setGatewayTime(unsigned addrID, Sample& sample, std::uint32_t frameNumber, float phase)
@@ -438,16 +460,16 @@ void TransformSample::setGatewayTime(unsigned addrID, Sample& sample, std::uint3
     if (info.frameRate == 0) {
         SampleData::SetTimestamp(sample, phase, 0, false);
         std::lock_guard<std::mutex> lock(timestampMutex);
-        lastTimestamps[addrID] = phase;
+        lastTimestamps[addrID] = LastTime{phase, false, info};
         return;
     }
     const double time = phase + frameNumber / info.frameRate;
     const std::uint32_t sampleNumber = roundedCount(time * info.sampleRate);
     std::lock_guard<std::mutex> lock(timestampMutex);
-    double& previous = lastTimestamps[addrID];
-    const bool valid = (time == previous && frameNumber != 0) ? false : info.valid;
+    LastTime& previous = lastTimestamps[addrID];
+    const bool valid = (time == previous.time && frameNumber != 0) ? false : info.valid;
     SampleData::SetTimestamp(sample, time, sampleNumber, valid);
-    previous = time;
+    previous = LastTime{time, false, info};
 }
 
 std::vector<std::uint32_t> TransformSample::getSnInRange(unsigned addrID, std::uint32_t from, std::uint32_t to) const
@@ -546,7 +568,7 @@ double TransformSample::getLastTimestamp() const
     std::lock_guard<std::mutex> lock(timestampMutex);
     double latest = 0;
     for (const auto& entry : lastTimestamps) {
-        latest = std::max(latest, entry.second);
+        latest = std::max(latest, entry.second.time);
     }
     return latest;
 }

@@ -1,6 +1,7 @@
 #include "io/headers/QDPHeader.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <exception>
 
 #include "calc/orientation/OrientationFilter.h"
@@ -78,13 +79,24 @@ public:
         if (count != 0 || block.isStatusInvalid()) {
             return;
         }
-        if (timing.valid && !timing.zeroPackets) {
+        // Before a node's configuration is known its blocks cannot be read:
+        // they stand for nothing, not for an empty sample slot each.
+        if (timing.valid ? !timing.zeroPackets : !timing.zeroPackets && !nodeConfigured()) {
             ++skipped;
         } else {
             samples.emplace_back();
             SampleData::SetFrameInfo(samples.back(), block.getSn(), block.getSlot(), block.getIndex());
         }
         ++index;
+    }
+
+    bool nodeConfigured()
+    {
+        if (!configKnown) {
+            configured = ts.getLastConfig(addrID).HasConfigs();
+            configKnown = true;
+        }
+        return configured;
     }
 
     bool longPacketNode()
@@ -108,6 +120,8 @@ private:
     unsigned skipped = 0;
     bool hardwareKnown = false;
     bool longPackets = false;
+    bool configKnown = false;
+    bool configured = false;
 };
 
 void mergeStatusOnly(unsigned addrID, unsigned sn, TransformSample& ts, std::vector<Sample>& samples,
@@ -143,8 +157,11 @@ void timeSamples(unsigned addrID, unsigned sn, unsigned skipped, bool statusOnly
 {
     const TimingSettings settings =
         ts.getTimingSettings(addrID, skipped + static_cast<unsigned>(samples.size()), sn);
+    std::size_t kept = 0;
     for (Sample& sample : samples) {
-        ts.setTimeAndLost(addrID, sample, settings, true);
+        if (!ts.setTimeAndLost(addrID, sample, settings, true)) {
+            continue;
+        }
         for (const auto& entry : ts.getPendingStatusSample(addrID)) {
             if (sample.status.count(entry.first) == 0) {
                 SampleData::SetStatus(sample, entry.first, entry.second);
@@ -153,6 +170,18 @@ void timeSamples(unsigned addrID, unsigned sn, unsigned skipped, bool statusOnly
         if (statusOnly) {
             SampleData::SetLostSamples(sample, 0);
         }
+        if (&sample != &samples[kept]) {
+            samples[kept] = std::move(sample);
+        }
+        ++kept;
+    }
+    if (kept != samples.size()) {
+        TAVORIN_LOG(1, "addrID=" << addrID << ", late or repeated samples dropped (sn=" << sn
+                                 << ", samples=" << samples.size() - kept << ")");
+        samples.erase(samples.begin() + static_cast<std::ptrdiff_t>(kept), samples.end());
+    }
+    if (samples.empty()) {
+        return;
     }
     if (samples.front().lostSamples == 1) {
         Sample interpolated;
@@ -353,7 +382,7 @@ unsigned DataProtocolHeader::parse(const std::vector<std::uint8_t>& bytes, unsig
     mergeStatusOnly(addrID, sn, ts, samples, statusOnly);
     if (!samples.empty()) {
         timeSamples(addrID, sn, walk.skippedCount(), statusOnly, ts, samples);
-        if (ts.getInterpolationEnabled()) {
+        if (!samples.empty() && ts.getInterpolationEnabled()) {
             ts.setLastSample(addrID, samples.back());
         }
         for (Sample& sample : samples) {
