@@ -24,6 +24,10 @@ constexpr double kOnInstantPeriods = 0.000001;
 constexpr double kOnInstantSeconds = 0.000000001;
 constexpr int kSearchCycles = 10;
 constexpr double kRollbackSpan = 1.0;
+// Radio cycles a frame may come late and still be taken for a late frame
+// (radio retries, gateway queues); a node that steps back further started
+// over.
+constexpr double kLateCycles = 8;
 
 constexpr unsigned kTriggerSlots = 0;
 constexpr unsigned kTriggerSamples = 1;
@@ -71,6 +75,12 @@ std::uint32_t firstSampleAt(double t, double period)
         k = std::floor((t - period) / period + kOnInstantPeriods);
     }
     return wrapped(k + 1.0);
+}
+
+// How far back a late frame's samples may lie, in seconds.
+double lateWindow(const TimingInfo& info)
+{
+    return info.frameRate > 0 ? kLateCycles * cycle(info) / info.frameRate : 0;
 }
 
 // Whether two timings place and number samples alike.
@@ -399,7 +409,7 @@ bool TransformSample::setTimeAndLost(unsigned addrID, Sample& sample, const Timi
         SampleData::SetTimestamp(sample, time, 0, false);
         if (store) {
             std::lock_guard<std::mutex> lock(timestampMutex);
-            lastTimestamps[addrID] = LastTime{time, false, info};
+            lastTimestamps[addrID] = LastTime{time, false, info, sample.seqNr};
         }
         return true;
     }
@@ -416,6 +426,7 @@ bool TransformSample::setTimeAndLost(unsigned addrID, Sample& sample, const Timi
     const bool comparable = last != lastTimestamps.end() && last->second.counted &&
                             sameTimeBase(last->second.timing, info);
     bool lateSample = false;
+    bool earlierFrame = false;
     if (comparable) {
         const double previous = last->second.time;
         const double delta = time - previous;
@@ -429,28 +440,31 @@ bool TransformSample::setTimeAndLost(unsigned addrID, Sample& sample, const Timi
                                                     << L", timestamp=" << PaddedTime{time} << L", sn="
                                                     << sample.seqNr);
         } else if (delta == 0) {
-            lateSample = true;
             TAVORIN_LOG(0, L"duplicate: addrID=" << addrID << L", timestamp=" << PaddedTime{time}
                                                  << L", lastTimestamp=" << PaddedTime{previous} << L", sn="
                                                  << sample.seqNr << L", index=" << sample.index);
         } else if (delta < 0 && delta > -kRollbackSpan) {
-            lateSample = true;
             TAVORIN_LOG(0, L"(small) rollback: addrID=" << addrID << L", timestamp=" << PaddedTime{time}
                                                         << L", lastTimestamp=" << PaddedTime{previous} << L", sn="
                                                         << sample.seqNr << L", index=" << sample.index);
         }
+        lateSample = delta <= 0 && delta > -lateWindow(info);
+        earlierFrame = static_cast<std::int32_t>(sample.seqNr - last->second.sn) <= 0;
     }
     if (!store) {
         return true;
     }
     // A late sample (frames that arrived swapped, or twice) leaves the newest
     // time in place, so the gap it left is not counted a second time at the
-    // next one. With valid timing its sample number was delivered already or
-    // counted lost by the newer frame: delivering it would count it twice.
+    // next one; one further back is a node that started over, counted on
+    // from there. From an earlier frame with valid timing, its sample number
+    // was delivered already or counted lost by the newer frame: delivering
+    // it would count it twice. A later frame whose samples overlap the
+    // newest ones (a node that sends more than its timing says) is kept.
     if (lateSample) {
-        return !info.valid;
+        return !(info.valid && earlierFrame);
     }
-    lastTimestamps[addrID] = LastTime{time, true, info};
+    lastTimestamps[addrID] = LastTime{time, true, info, sample.seqNr};
     return true;
 }
 
@@ -460,7 +474,7 @@ void TransformSample::setGatewayTime(unsigned addrID, Sample& sample, std::uint3
     if (info.frameRate == 0) {
         SampleData::SetTimestamp(sample, phase, 0, false);
         std::lock_guard<std::mutex> lock(timestampMutex);
-        lastTimestamps[addrID] = LastTime{phase, false, info};
+        lastTimestamps[addrID] = LastTime{phase, false, info, frameNumber};
         return;
     }
     const double time = phase + frameNumber / info.frameRate;
@@ -469,7 +483,13 @@ void TransformSample::setGatewayTime(unsigned addrID, Sample& sample, std::uint3
     LastTime& previous = lastTimestamps[addrID];
     const bool valid = (time == previous.time && frameNumber != 0) ? false : info.valid;
     SampleData::SetTimestamp(sample, time, sampleNumber, valid);
-    previous = LastTime{time, false, info};
+    previous = LastTime{time, false, info, frameNumber};
+}
+
+void TransformSample::forgetLastTimestamp(unsigned addrID)
+{
+    std::lock_guard<std::mutex> lock(timestampMutex);
+    lastTimestamps.erase(addrID);
 }
 
 std::vector<std::uint32_t> TransformSample::getSnInRange(unsigned addrID, std::uint32_t from, std::uint32_t to) const

@@ -139,9 +139,19 @@ bool QDPConnection::ParseFastMAC4Payload(const std::shared_ptr<HeaderMap>& heade
         if (!decoder) {
             throw std::runtime_error("QDPConnection: no transformer");
         }
-        DataProtocolHeader::parse(bytes, start, end, *headers, *decoder, *samples, *configurations, *commands);
         const auto ap = AddressingProtocolHeader::getHeader(*headers);
         const unsigned node = ap ? ap->source : 0;
+        const bool configured = decoder->getLastConfig(node).HasConfigs();
+        DataProtocolHeader::parse(bytes, start, end, *headers, *decoder, *samples, *configurations, *commands);
+        if (!configured && !samples->empty()) {
+            // Before its configuration came a node's blocks cannot be read:
+            // what they gave (an empty sample each) is neither delivered nor
+            // counted against.
+            TAVORIN_LOG(1, L"samples before the configuration dropped: addrID=" << node
+                                                                              << L", samples=" << samples->size());
+            samples->clear();
+            decoder->forgetLastTimestamp(node);
+        }
 
         const std::lock_guard<std::mutex> lock(logMutex);
         // A repeated sample message would deliver its samples twice under the

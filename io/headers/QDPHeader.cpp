@@ -79,24 +79,13 @@ public:
         if (count != 0 || block.isStatusInvalid()) {
             return;
         }
-        // Before a node's configuration is known its blocks cannot be read:
-        // they stand for nothing, not for an empty sample slot each.
-        if (timing.valid ? !timing.zeroPackets : !timing.zeroPackets && !nodeConfigured()) {
+        if (timing.valid && !timing.zeroPackets) {
             ++skipped;
         } else {
             samples.emplace_back();
             SampleData::SetFrameInfo(samples.back(), block.getSn(), block.getSlot(), block.getIndex());
         }
         ++index;
-    }
-
-    bool nodeConfigured()
-    {
-        if (!configKnown) {
-            configured = ts.getLastConfig(addrID).HasConfigs();
-            configKnown = true;
-        }
-        return configured;
     }
 
     bool longPacketNode()
@@ -120,8 +109,6 @@ private:
     unsigned skipped = 0;
     bool hardwareKnown = false;
     bool longPackets = false;
-    bool configKnown = false;
-    bool configured = false;
 };
 
 void mergeStatusOnly(unsigned addrID, unsigned sn, TransformSample& ts, std::vector<Sample>& samples,

@@ -266,8 +266,9 @@ TEST(TransformSampleTiming, ALateFrameDoesNotCountItsGapTwice)
     EXPECT_EQ(lost, (std::vector<std::uint32_t>{0, 3, 0, 0}));
 }
 
-// Frames of four samples, frame k starting at 1 s + k frame lengths, fed
-// in the order they arrived: what is delivered and what is counted lost.
+// Frames of four samples, frame k (number 1000 + 40 k) starting at 1 s + k
+// frame lengths, fed in the order they arrived: what is delivered and what
+// is counted lost.
 struct ArrivalCase {
     const char* name;
     std::vector<unsigned> arrived;
@@ -298,6 +299,7 @@ TEST(TransformSampleTiming, LateAndRepeatedFramesAreLeftOutAndEveryMissingSample
             bool any = false;
             for (unsigned index = 0; index < kFrame; ++index) {
                 Sample sample;
+                sample.seqNr = 1000 + 40 * frame;
                 sample.index = index;
                 if (transformer.setTimeAndLost(kTransformSampleTimingNode, sample, settings, true)) {
                     any = true;
@@ -338,6 +340,28 @@ TEST(TransformSampleTiming, WithoutValidTimingALateSampleIsKept)
     }
     EXPECT_EQ(kept, (std::vector<bool>{true, true, true, true, true}));
     EXPECT_EQ(lost, (std::vector<std::uint32_t>{0, 3, 0, 0, 0}));
+}
+
+// A later frame whose samples reach back over the newest ones (the node
+// sends more than its timing says) is no late frame: it is kept. Its
+// repeat is not.
+TEST(TransformSampleTiming, ALaterFrameOverlappingTheNewestSamplesIsKept)
+{
+    TimingInfo info = rates(true, false);
+    info.valid = true;
+    TransformSample transformer(L"COM3", CONNECTION_SERIAL);
+    std::vector<bool> kept;
+    for (const auto& [sn, base] : std::vector<std::pair<std::uint32_t, double>>{{100, 1.0}, {140, 1.02}, {140, 1.02}}) {
+        for (unsigned index = 0; index < 8; ++index) {
+            Sample sample;
+            sample.seqNr = sn;
+            sample.index = index;
+            kept.push_back(transformer.setTimeAndLost(kTransformSampleTimingNode, sample, TimingSettings(info, base, 8), true));
+        }
+    }
+    const std::vector<bool> first(16, true);
+    EXPECT_EQ(std::vector<bool>(kept.begin(), kept.begin() + 16), first);
+    EXPECT_EQ(std::vector<bool>(kept.begin() + 16, kept.end()), std::vector<bool>(8, false));
 }
 
 // A sample timed otherwise than the node's newest (its identity came and
