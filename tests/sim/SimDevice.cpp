@@ -1047,7 +1047,6 @@ std::vector<std::uint8_t> SimDevice::DataPayloadAt(const Node& node, std::uint32
     const auto& config = node.spec.config;
     const std::map<unsigned, Channel> channels = node.spec.channels.empty() ? config.GetChannelMap()
                                                                              : node.spec.channels;
-    const unsigned slots = SlotsPerFrame(config);
     const unsigned samplesPerFrame =
         config.HasConfig(CONFIG_GLOBAL_SAMPLING) ? config.GetGlobalSamplingConfig().frameSize : 4;
     const std::uint32_t sn = FrameNumberAt(node, index);
