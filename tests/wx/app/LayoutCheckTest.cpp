@@ -46,6 +46,7 @@
 #include "wx/devices/NodeConfirm.h"
 #include "wx/files/CSVSettings.h"
 #include "wx/files/MATSettings.h"
+#include "wx/files/TvlogSettings.h"
 #include "wx/files/V3DSettings.h"
 #include "wx/layouts/ProjectManagerDialog.h"
 #include "wx/sensors/SensorSettingsBase.h"
@@ -310,6 +311,16 @@ const LayoutRow kRows[] = {
     {"TavorinStudio.xrc", "V3Dsettings", "v3d_settings_owner_text", "wxStaticText", ""},
     {"TavorinStudio.xrc", "V3Dsettings", "v3d_settings_apply", "wxButton", ""},
     {"TavorinStudio.xrc", "V3Dsettings", "v3d_settings_close", "wxButton", ""},
+    {"TavorinStudio.xrc", "TVLOGsettings", "TVLOGsettings", "wxDialog", ""},
+    {"TavorinStudio.xrc", "TVLOGsettings", "tvlog_settings_enable", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "TVLOGsettings", "tvlog_settings_source_panel", "wxPanel", ""},
+    {"TavorinStudio.xrc", "TVLOGsettings", "tvlog_settings_created_date", "wxTextCtrl", "in tvlog_settings_source_panel"},
+    {"TavorinStudio.xrc", "TVLOGsettings", "tvlog_settings_version_info", "wxTextCtrl", "in tvlog_settings_source_panel"},
+    {"TavorinStudio.xrc", "TVLOGsettings", "tvlog_settings_original_filename", "wxTextCtrl", "in tvlog_settings_source_panel"},
+    {"TavorinStudio.xrc", "TVLOGsettings", "tvlog_settings_description", "wxTextCtrl", "in tvlog_settings_source_panel"},
+    {"TavorinStudio.xrc", "TVLOGsettings", "tvlog_settings_load_info", "wxButton", "in tvlog_settings_source_panel"},
+    {"TavorinStudio.xrc", "TVLOGsettings", "tvlog_settings_apply", "wxButton", ""},
+    {"TavorinStudio.xrc", "TVLOGsettings", "tvlog_settings_close", "wxButton", ""},
     // The export window.
     {"TavorinStudio.xrc", "Export", "Export", "wxDialog", ""},
     {"TavorinStudio.xrc", "Export", "import_infobar_placeholder_top", "wxStaticText", "topsizer"},
@@ -1971,10 +1982,12 @@ TEST_F(DefaultSizes, TheExportFormatSettingsShowEveryControlWholeInBothModes)
         frame->GetCSVSettingsDialog(false).reset();
         frame->GetMATSettingsDialog(false).reset();
         frame->GetV3DSettingsDialog(false).reset();
+        frame->GetTvlogSettingsDialog(false).reset();
         const std::pair<const char*, wxDialog*> windows[] = {
             {"csv", frame->GetCSVSettingsDialog(true).get()},
             {"mat", frame->GetMATSettingsDialog(true).get()},
             {"v3d", frame->GetV3DSettingsDialog(true).get()},
+            {"tvlog", frame->GetTvlogSettingsDialog(true).get()},
         };
         for (const auto& [name, window] : windows) {
             ASSERT_NE(window, nullptr) << name;
