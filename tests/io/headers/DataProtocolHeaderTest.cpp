@@ -238,12 +238,14 @@ TEST_F(DataHeader, CommandOfAnUnexpectedClassIsSkippedAndThePacketKept)
         std::uint8_t type;
         const char* line;
     };
+    // Each case its own frame: a frame number heard before is a repeat.
+    unsigned frame = 1;
     for (const Case& c : {Case{5, 0, "IO response of an unexpected class skipped"},
                           Case{1, 8, "status response of an unexpected class skipped"}}) {
         samples.clear();
         commands.assign(1, TavorinCommands(std::make_shared<MisplacedResponse>(c.group, c.type)));
         test::LogCapture log(0);
-        walk(hex("03 02 01"));
+        walk(hex("03 02 01"), QDP, frame++);
         EXPECT_TRUE(anyContains(log.Texts(), c.line)) << c.group;
         EXPECT_EQ(samples.size(), 1u) << c.group;
         EXPECT_EQ(commands.size(), 1u) << c.group;

@@ -168,7 +168,7 @@ protected:
 TEST_F(ExportOpener, AFinishedFileOpensWithItsPathAsOneArgument)
 {
     Open();
-    for (const wxString folderName : {wxString("plain"), wxString("x 'y\" $(z);w")}) {
+    for (const wxString& folderName : {wxString("plain"), wxString("x 'y\" $(z);w")}) {
         SCOPED_TRACE(folderName);
         fs::remove(notes);
         const wxString written = FinishedIn(folderName);
