@@ -268,7 +268,8 @@ TEST_F(ConnectMenu, AvailableRemovesFinishedReplaysAndForgetsTheirNodes)
     CallJournal::Get().Clear();
     wxMenu* menu = frame->GetConnectDropDownMenu();
     ChooseEntry(*frame, menu->FindItemByPosition(1));
-    EXPECT_EQ(Entries(), (Labels{" /dev/ttyUSB0", " " + replayed + " [replay]"}));
+    // The running replay is open, so its entry shows the open mark.
+    EXPECT_EQ(Entries(), (Labels{" /dev/ttyUSB0", kOpen + replayed + " [replay]"}));
     EXPECT_EQ(frame->GetDeviceInfo("log:/b.tvlog", known.GetAddressingID()).GetNodeID(), 0U);
     EXPECT_EQ(JournalEntries(), ConnectMenuLines{"ConnectionDialog::OnButtonAvailable()"});
     ASSERT_EQ(questions.size(), 1U) << "the dialog's summary of what it found";
