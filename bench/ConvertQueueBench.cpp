@@ -1,10 +1,14 @@
 // The export window's queue (run under xvfb-run): a timer tick over 200
 // queued jobs with two running, once when nothing changed and once when it
 // removes a finished job and starts the next; and the refresh of the
-// buttons with 200 jobs and 200 sources, whose Start rule compares every
-// source with every job. The anchor rewrites one cell of the job list.
+// buttons with 200 sources, whose Start rule compares every source with
+// every job: above 50 jobs Start is off before any comparison, so the rule's
+// own cost shows with 50. The anchor rewrites one cell of the job list.
+// Without a display it runs itself again under xvfb-run.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -84,7 +88,8 @@ BENCHMARK(BM_ExportAnchorRewriteCell)->Unit(benchmark::kMicrosecond);
 void BM_ExportTickWithoutChange(benchmark::State& state)
 {
     ConvertDialog& dialog = ExportBenchQueue(0, kExportBenchJobs);
-    wxTimerEvent tick;
+    wxTimer timer;
+    wxTimerEvent tick(timer);
     for (auto _ : state) {
         dialog.OnConvertTimer(tick);
     }
@@ -97,7 +102,8 @@ void BM_ExportTickFinishAndStart(benchmark::State& state)
 {
     constexpr int kTicks = 100;
     ConvertDialog& dialog = ExportBenchQueue(0, kExportBenchJobs + kTicks);
-    wxTimerEvent tick;
+    wxTimer timer;
+    wxTimerEvent tick(timer);
     int finished = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -113,8 +119,9 @@ BENCHMARK(BM_ExportTickFinishAndStart)->Unit(benchmark::kMicrosecond)->Iteration
 
 void BM_ExportUpdateButtons(benchmark::State& state)
 {
-    ConvertDialog& dialog = ExportBenchQueue(0, kExportBenchJobs);
-    // The sources are the queued files: every one is compared until found.
+    ConvertDialog& dialog = ExportBenchQueue(0, static_cast<int>(state.range(0)));
+    // The queued files come first among the sources: each is compared with
+    // the jobs until found, then the first one not queued with all of them.
     for (int index = 0; index < kExportBenchJobs; ++index) {
         dialog.LoadFile(wxString((g_exportFolder / ("f" + std::to_string(index) + ".tvlog")).string()));
     }
@@ -126,13 +133,36 @@ void BM_ExportUpdateButtons(benchmark::State& state)
         state.ResumeTiming();
     }
     state.counters["sources"] = static_cast<double>(dialog.GetSourceFiles().size());
+    state.counters["jobs"] = static_cast<double>(dialog.GetQueuedJobs().size());
 }
-BENCHMARK(BM_ExportUpdateButtons)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportUpdateButtons)->Arg(kExportBenchJobs)->Arg(50)->Unit(benchmark::kMicrosecond);
+
+// Run by hand without a display, the toolkit could not start and nothing
+// would be measured: the program runs itself again on a virtual display.
+// Returns only when that could not be done.
+int RunOnVirtualDisplay(int argc, char** argv)
+{
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    std::vector<char*> args = {const_cast<char*>("xvfb-run"), const_cast<char*>("-a"),
+                               const_cast<char*>(self.c_str())};
+    for (int index = 1; index < argc; ++index) {
+        args.push_back(argv[index]);
+    }
+    args.push_back(nullptr);
+    ::setenv("TAVORIN_BENCH_ON_XVFB", "1", 1);
+    ::execvp(args[0], args.data());
+    std::perror("xvfb-run");
+    return 1;
+}
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    const char* display = std::getenv("DISPLAY");
+    if ((display == nullptr || *display == '\0') && std::getenv("TAVORIN_BENCH_ON_XVFB") == nullptr) {
+        return RunOnVirtualDisplay(argc, argv);
+    }
     g_exportFolder = fs::temp_directory_path() / ("tavorin-export-bench-" + std::to_string(::getpid()));
     fs::create_directories(g_exportFolder);
     const int result = tavorin::bench::RunOnMainFrame(

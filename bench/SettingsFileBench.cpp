@@ -1,5 +1,7 @@
 // The settings file at program start: a large project stored (with the
-// file written) and loaded (with the file parsed) into a fresh object.
+// file written) and loaded (with the file parsed) into a fresh object; and
+// the export and import of one project in a file of 20 such projects,
+// beside the load of one.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -8,6 +10,8 @@
 #include <wx/init.h>
 
 #include "support/TempDir.h"
+#include "wx/projects/ProjectSwitch.h"
+#include "wx/projects/ProjectTransfer.h"
 #include "wx/settings/TavorinStudioConfig.h"
 
 namespace {
@@ -79,5 +83,79 @@ void BM_LoadLargeProject(benchmark::State& state)
     }
 }
 BENCHMARK(BM_LoadLargeProject)->Unit(benchmark::kMillisecond);
+
+// "Project 0" current among 20 large projects.
+std::unique_ptr<wxFileConfig> TwentyProjects(const tavorin::test::TempDir& folder, TavorinStudioConfig& settings)
+{
+    auto store = Open(folder);
+    settings = LargeProject();
+    for (int project = 19; project >= 0; --project) {
+        settings.StoreToConfig(store.get(), wxString::Format(wxT("Project %d"), project));
+    }
+    return store;
+}
+
+// As the project manager exports: the current project saved, the selected
+// one opened and written to its own file, the current one opened again.
+void BM_ExportProjectOfTwenty(benchmark::State& state)
+{
+    static wxInitializer toolkit;
+    const tavorin::test::TempDir folder;
+    TavorinStudioConfig settings;
+    const auto store = TwentyProjects(folder, settings);
+    const wxString path = wxString((folder.Path() / "exported.ini").string());
+    for (auto _ : state) {
+        settings.StoreToConfig(store.get(), wxT("Project 0"));
+        ProjectSwitch projects(settings, *store);
+        projects.Open(wxT("Project 7"));
+        benchmark::DoNotOptimize(WriteProjectFile(settings, wxT("Project 7"), path));
+        projects.Open(wxT("Project 0"));
+    }
+}
+BENCHMARK(BM_ExportProjectOfTwenty)->Unit(benchmark::kMillisecond);
+
+// As the project manager opens another project: the one left saved, the
+// other read over defaults and stored as current (without the main window's
+// apply, which follows in a deferred call).
+void BM_OpenProjectOfTwenty(benchmark::State& state)
+{
+    static wxInitializer toolkit;
+    const tavorin::test::TempDir folder;
+    TavorinStudioConfig settings;
+    const auto store = TwentyProjects(folder, settings);
+    bool seventh = false;
+    for (auto _ : state) {
+        const wxString left = seventh ? wxT("Project 7") : wxT("Project 0");
+        settings.StoreToConfig(store.get(), left);
+        seventh = !seventh;
+        ProjectSwitch(settings, *store).Open(seventh ? wxT("Project 7") : wxT("Project 0"));
+    }
+}
+BENCHMARK(BM_OpenProjectOfTwenty)->Unit(benchmark::kMillisecond);
+
+// As the project manager imports an existing name after the user's Yes:
+// the file read and checked, its project stored, the current one reopened.
+void BM_ImportProjectOfTwenty(benchmark::State& state)
+{
+    static wxInitializer toolkit;
+    const tavorin::test::TempDir folder;
+    TavorinStudioConfig settings;
+    const auto store = TwentyProjects(folder, settings);
+    const wxString path = wxString((folder.Path() / "exported.ini").string());
+    if (!WriteProjectFile(settings, wxT("Project 7"), path)) {
+        state.SkipWithError("the project file could not be written");
+        return;
+    }
+    for (auto _ : state) {
+        const auto imported = ProjectImport::FromFile(path);
+        if (!imported || imported->Check() != ProjectImport::Verdict::Importable) {
+            state.SkipWithError("the project file was refused");
+            return;
+        }
+        const auto existing = imported->ExistingProject(*store);
+        imported->StoreAs(settings, *store, existing ? *existing : imported->GetName(), wxT("Project 0"));
+    }
+}
+BENCHMARK(BM_ImportProjectOfTwenty)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,11 +1,11 @@
 #include "data/BinaryMerge.h"
 
+#include <algorithm>
 #include <utility>
 
 #include <boost/thread/thread.hpp>
 
 #include "data/BinaryReader.h"
-#include "data/Bytes.h"
 #include "data/DeviceInfo.h"
 #include "data/FlashFile.h"
 #include "data/Threads.h"
@@ -35,11 +35,6 @@ void report(const std::wstring& name, int percentage, const std::wstring& text)
     ConnectionHandler::ProgressUpdate(name, 0, PROGRESS_MERGE, percentage, text);
 }
 
-std::uint32_t storedLength(const std::vector<std::uint8_t>& entry)
-{
-    return entry.size() < 4 ? 0 : utils::getUnsigned(entry.data(), 32);
-}
-
 // The lowest frame counter of the inputs taken; an input still at 0 pulls it
 // back to 0 and the next input's counter is taken.
 template <class Take>
@@ -67,6 +62,7 @@ struct BinaryMerge::Run {
     std::uint64_t totalSize = 0;
     int lastPercentage = 0;
     std::vector<std::uint8_t> segment;
+    std::vector<std::uint8_t> output;
 };
 
 MergeInfo::MergeInfo(const std::wstring& file)
@@ -401,10 +397,11 @@ void BinaryMerge::VisitInput(Run& run, MergeInfo& input)
                                              << run.segment.size() << L" bytes dropped");
         } else {
             const std::vector<std::uint8_t> items(run.segment.begin() + kNodeDataHead, run.segment.end());
+            // The rewritten record speaks for the input's node.
             Store(run, key,
                   ConnectionHandler::CreateFlashDumpStr(input.lastNode, key, input.transform->isRouted(input.lastNode),
                                                         record->protocol, items),
-                  record->nodeID);
+                  input.lastNode);
         }
         boost::this_thread::interruption_point();
         if (carriesSamples) {
@@ -454,16 +451,32 @@ bool BinaryMerge::UpdateCounter(Run& run, MergeInfo& input, const FlashFile& rec
 
 void BinaryMerge::Store(Run& run, std::uint32_t key, std::vector<std::uint8_t> record, unsigned node) const
 {
-    std::vector<std::uint8_t>& entry = run.pending[key];
+    std::vector<NodeRecord>& entry = run.pending[key];
     if (key == 0 || run.referenceIndex == -1) {
-        entry.insert(entry.end(), record.begin(), record.end());
-    } else if (entry.empty()) {
-        entry = std::move(record);
-    } else if (run.referenceIndex >= 0 && storedLength(entry) != 0 && storedLength(entry) == entry.size() &&
-               record.size() > entry.size()) {
-        TAVORIN_LOG(-2, L"Replace data with addrID=" << node);
-        entry = std::move(record);
+        entry.push_back({node, std::move(record)});
+        return;
     }
+    // One record per frame number and node: different nodes count the same
+    // frame numbers, and each node's records must all stay. Kept in node
+    // order, so the output does not depend on how the passes interleave.
+    const auto held = std::lower_bound(entry.begin(), entry.end(), node,
+                                       [](const NodeRecord& other, unsigned wanted) { return other.node < wanted; });
+    if (held == entry.end() || held->node != node) {
+        entry.insert(held, {node, std::move(record)});
+    } else if (run.referenceIndex >= 0 && record.size() > held->bytes.size()) {
+        TAVORIN_LOG(-2, L"Replace data with addrID=" << node);
+        held->bytes = std::move(record);
+    }
+}
+
+void BinaryMerge::WriteEntry(const std::vector<NodeRecord>& entry, std::vector<std::uint8_t>& buffer) const
+{
+    // One write per frame number, as the records of a frame belong together.
+    buffer.clear();
+    for (const NodeRecord& held : entry) {
+        buffer.insert(buffer.end(), held.bytes.begin(), held.bytes.end());
+    }
+    m_writer->WriteToFile(buffer, LogWriter::AppendOffset);
 }
 
 void BinaryMerge::Flush(Run& run) const
@@ -471,7 +484,7 @@ void BinaryMerge::Flush(Run& run) const
     const std::uint32_t bound = lowestCounter(
         run.inputs, [](const MergeInfo& input) { return !input.finished && input.configSeen; });
     while (!run.pending.empty() && run.pending.begin()->first < bound) {
-        m_writer->WriteToFile(run.pending.begin()->second, LogWriter::AppendOffset);
+        WriteEntry(run.pending.begin()->second, run.output);
         run.pending.erase(run.pending.begin());
     }
 }
@@ -482,7 +495,7 @@ void BinaryMerge::WritePending(Run& run)
         if (m_stop) {
             break;
         }
-        m_writer->WriteToFile(entry.second, LogWriter::AppendOffset);
+        WriteEntry(entry.second, run.output);
     }
     run.pending.clear();
 }

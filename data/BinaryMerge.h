@@ -62,7 +62,15 @@ public:
     int GetFileWithFrameCounterIndex();
 
 private:
-    using Pending = std::map<std::uint32_t, std::vector<std::uint8_t>>;
+    // One node's record at a frame number (or, where records are appended,
+    // one of them).
+    struct NodeRecord {
+        unsigned node = 0;
+        std::vector<std::uint8_t> bytes;
+    };
+    // By frame number; a frame number's records in node order, or in the
+    // order read where records are appended.
+    using Pending = std::map<std::uint32_t, std::vector<NodeRecord>>;
     struct Run;
 
     // The worker's body.
@@ -76,6 +84,7 @@ private:
     void Store(Run& run, std::uint32_t key, std::vector<std::uint8_t> record, unsigned node) const;
     void Flush(Run& run) const;
     void WritePending(Run& run);
+    void WriteEntry(const std::vector<NodeRecord>& entry, std::vector<std::uint8_t>& buffer) const;
     // Takes the job out of the registry unless a teardown runs.
     void RemoveSelf();
 

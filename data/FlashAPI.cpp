@@ -99,14 +99,23 @@ std::vector<std::wstring> FlashAPI::PendingUploads(const std::wstring& source, u
 
 void FlashAPI::OnFlashResponse(const std::wstring& source, unsigned addrID, const TavorinCommands& response)
 {
-    const std::lock_guard<std::mutex> lock(flashMutex);
-    const auto link = flashActions.find(source);
-    if (link != flashActions.end()) {
-        const auto found = link->second.find(addrID);
-        if (found != link->second.end()) {
-            found->second->OnFlashResponse(response);
-            return;
+    // Delivered outside the registry lock: the response that ends the last
+    // transfer wakes the queue's watch thread, whose removal of the empty
+    // queue only tries the lock and would otherwise find it held by chance.
+    std::shared_ptr<FlashAction> queue;
+    {
+        const std::lock_guard<std::mutex> lock(flashMutex);
+        const auto link = flashActions.find(source);
+        if (link != flashActions.end()) {
+            const auto found = link->second.find(addrID);
+            if (found != link->second.end()) {
+                queue = found->second;
+            }
         }
+    }
+    if (queue) {
+        queue->OnFlashResponse(response);
+        return;
     }
     TAVORIN_LOG(2, L"No transfer queue for " << source << L", addrID=" << addrID << L", type="
                                               << response.GetType() << L": response dropped");

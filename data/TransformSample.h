@@ -157,8 +157,14 @@ public:
     std::uint32_t frameNumberToSampleCount(std::uint32_t frameNumber, const TimingInfo& info) const;
     std::uint32_t sampleCountToFrameNumber(std::uint32_t sampleCount, std::uint8_t slot, const TimingInfo& info) const;
     std::vector<std::uint32_t> getSnInRange(unsigned addrID, std::uint32_t from, std::uint32_t to) const;
-    void setTimeAndLost(unsigned addrID, Sample& sample, const TimingSettings& settings, bool store);
+    // False for a sample to leave out: one stored with valid timing, from
+    // the node's newest frame or an earlier one, at or shortly before the
+    // newest time: a repeat, or a late frame whose samples the newer one
+    // already counted lost.
+    bool setTimeAndLost(unsigned addrID, Sample& sample, const TimingSettings& settings, bool store);
     void setGatewayTime(unsigned addrID, Sample& sample, std::uint32_t frameNumber, float phase);
+    // The node's next sample is counted against nothing before it.
+    void forgetLastTimestamp(unsigned addrID);
     bool interpolateSample(unsigned addrID, Sample& result, const Sample& next) const;
     void setLastSample(unsigned addrID, const Sample& sample);
     void enableInterpolation(bool on);
@@ -295,7 +301,16 @@ private:
     mutable std::map<unsigned, std::map<std::uint32_t, std::pair<std::uint32_t, std::uint32_t>>> adcInfo;
     std::map<unsigned, BatInfo> batInfo;
     mutable std::map<unsigned, RadioConfigVersion> radioConfigVersions;
-    std::map<unsigned, double> lastTimestamps;
+    // A node's newest time, the frame it came in and the timing it was
+    // reckoned with; not counted for a time a gateway reported, which no
+    // sample is counted against.
+    struct LastTime {
+        double time = 0;
+        bool counted = false;
+        TimingInfo timing;
+        std::uint32_t sn = 0;
+    };
+    std::map<unsigned, LastTime> lastTimestamps;
     std::map<unsigned, std::uint32_t> lastSn;
     std::map<unsigned, Sample> lastSamples;
     std::map<unsigned, bool> useSampleCount;

@@ -24,6 +24,10 @@ constexpr double kOnInstantPeriods = 0.000001;
 constexpr double kOnInstantSeconds = 0.000000001;
 constexpr int kSearchCycles = 10;
 constexpr double kRollbackSpan = 1.0;
+// Radio cycles a frame may come late and still be taken for a late frame
+// (radio retries, gateway queues); a node that steps back further started
+// over.
+constexpr double kLateCycles = 8;
 
 constexpr unsigned kTriggerSlots = 0;
 constexpr unsigned kTriggerSamples = 1;
@@ -71,6 +75,21 @@ std::uint32_t firstSampleAt(double t, double period)
         k = std::floor((t - period) / period + kOnInstantPeriods);
     }
     return wrapped(k + 1.0);
+}
+
+// How far back a late frame's samples may lie, in seconds.
+double lateWindow(const TimingInfo& info)
+{
+    return info.frameRate > 0 ? kLateCycles * cycle(info) / info.frameRate : 0;
+}
+
+// Whether two timings place and number samples alike.
+bool sameTimeBase(const TimingInfo& a, const TimingInfo& b)
+{
+    return a.useTickTiming == b.useTickTiming && a.valid == b.valid && a.zeroPackets == b.zeroPackets &&
+           a.addFrameOffset == b.addFrameOffset && a.useV2Timing == b.useV2Timing && a.nSlots == b.nSlots &&
+           a.modulo == b.modulo && a.frameRate == b.frameRate && a.sampleRate == b.sampleRate &&
+           a.frameSize == b.frameSize && a.tickOffset == b.tickOffset && a.timeOffset == b.timeOffset;
 }
 
 // Times in loss lines are at least five characters, '0'-padded.
@@ -381,7 +400,7 @@ TimingSettings TransformSample::getTimingSettings(unsigned addrID, std::uint32_t
     return TimingSettings(info, time, expected);
 }
 
-void TransformSample::setTimeAndLost(unsigned addrID, Sample& sample, const TimingSettings& settings, bool store)
+bool TransformSample::setTimeAndLost(unsigned addrID, Sample& sample, const TimingSettings& settings, bool store)
 {
     const TimingInfo& info = settings.info;
     if (info.sampleRate == 0) {
@@ -390,9 +409,9 @@ void TransformSample::setTimeAndLost(unsigned addrID, Sample& sample, const Timi
         SampleData::SetTimestamp(sample, time, 0, false);
         if (store) {
             std::lock_guard<std::mutex> lock(timestampMutex);
-            lastTimestamps[addrID] = time;
+            lastTimestamps[addrID] = LastTime{time, false, info, sample.seqNr};
         }
-        return;
+        return true;
     }
     const double t = sample.index / info.sampleRate + settings.baseTime;
     const std::uint32_t sampleNumber = roundedCount(info.sampleRate * t);
@@ -401,9 +420,15 @@ void TransformSample::setTimeAndLost(unsigned addrID, Sample& sample, const Timi
 
     std::lock_guard<std::mutex> lock(timestampMutex);
     const auto last = lastTimestamps.find(addrID);
+    // A time reckoned otherwise (the node's identity came and moved its
+    // offsets or rule, its rates changed, or a gateway gave the time) says
+    // nothing of samples missing: the count starts afresh from this one.
+    const bool comparable = last != lastTimestamps.end() && last->second.counted &&
+                            sameTimeBase(last->second.timing, info);
     bool lateSample = false;
-    if (last != lastTimestamps.end()) {
-        const double previous = last->second;
+    bool earlierFrame = false;
+    if (comparable) {
+        const double previous = last->second.time;
         const double delta = time - previous;
         const std::uint32_t modulo = info.modulo == 0 ? 1 : info.modulo;
         const std::int64_t elapsed = wholeTowardZero(info.sampleRate * delta / modulo + 0.5);
@@ -419,17 +444,28 @@ void TransformSample::setTimeAndLost(unsigned addrID, Sample& sample, const Timi
                                                  << L", lastTimestamp=" << PaddedTime{previous} << L", sn="
                                                  << sample.seqNr << L", index=" << sample.index);
         } else if (delta < 0 && delta > -kRollbackSpan) {
-            lateSample = true;
             TAVORIN_LOG(0, L"(small) rollback: addrID=" << addrID << L", timestamp=" << PaddedTime{time}
                                                         << L", lastTimestamp=" << PaddedTime{previous} << L", sn="
                                                         << sample.seqNr << L", index=" << sample.index);
         }
+        lateSample = delta <= 0 && delta > -lateWindow(info);
+        earlierFrame = static_cast<std::int32_t>(sample.seqNr - last->second.sn) <= 0;
     }
-    // A late sample (frames that arrived swapped) leaves the newest time in
-    // place, so the gap it left is not counted a second time at the next one.
-    if (store && !lateSample) {
-        lastTimestamps[addrID] = time;
+    if (!store) {
+        return true;
     }
+    // A late sample (frames that arrived swapped, or twice) leaves the newest
+    // time in place, so the gap it left is not counted a second time at the
+    // next one; one further back is a node that started over, counted on
+    // from there. From an earlier frame with valid timing, its sample number
+    // was delivered already or counted lost by the newer frame: delivering
+    // it would count it twice. A later frame whose samples overlap the
+    // newest ones (a node that sends more than its timing says) is kept.
+    if (lateSample) {
+        return !(info.valid && earlierFrame);
+    }
+    lastTimestamps[addrID] = LastTime{time, true, info, sample.seqNr};
+    return true;
 }
 
 void TransformSample::setGatewayTime(unsigned addrID, Sample& sample, std::uint32_t frameNumber, float phase)
@@ -438,16 +474,22 @@ void TransformSample::setGatewayTime(unsigned addrID, Sample& sample, std::uint3
     if (info.frameRate == 0) {
         SampleData::SetTimestamp(sample, phase, 0, false);
         std::lock_guard<std::mutex> lock(timestampMutex);
-        lastTimestamps[addrID] = phase;
+        lastTimestamps[addrID] = LastTime{phase, false, info, frameNumber};
         return;
     }
     const double time = phase + frameNumber / info.frameRate;
     const std::uint32_t sampleNumber = roundedCount(time * info.sampleRate);
     std::lock_guard<std::mutex> lock(timestampMutex);
-    double& previous = lastTimestamps[addrID];
-    const bool valid = (time == previous && frameNumber != 0) ? false : info.valid;
+    LastTime& previous = lastTimestamps[addrID];
+    const bool valid = (time == previous.time && frameNumber != 0) ? false : info.valid;
     SampleData::SetTimestamp(sample, time, sampleNumber, valid);
-    previous = time;
+    previous = LastTime{time, false, info, frameNumber};
+}
+
+void TransformSample::forgetLastTimestamp(unsigned addrID)
+{
+    std::lock_guard<std::mutex> lock(timestampMutex);
+    lastTimestamps.erase(addrID);
 }
 
 std::vector<std::uint32_t> TransformSample::getSnInRange(unsigned addrID, std::uint32_t from, std::uint32_t to) const
@@ -546,7 +588,7 @@ double TransformSample::getLastTimestamp() const
     std::lock_guard<std::mutex> lock(timestampMutex);
     double latest = 0;
     for (const auto& entry : lastTimestamps) {
-        latest = std::max(latest, entry.second);
+        latest = std::max(latest, entry.second.time);
     }
     return latest;
 }

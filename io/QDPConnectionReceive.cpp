@@ -139,18 +139,34 @@ bool QDPConnection::ParseFastMAC4Payload(const std::shared_ptr<HeaderMap>& heade
         if (!decoder) {
             throw std::runtime_error("QDPConnection: no transformer");
         }
-        DataProtocolHeader::parse(bytes, start, end, *headers, *decoder, *samples, *configurations, *commands);
         const auto ap = AddressingProtocolHeader::getHeader(*headers);
         const unsigned node = ap ? ap->source : 0;
+        const bool configured = decoder->getLastConfig(node).HasConfigs();
+        DataProtocolHeader::parse(bytes, start, end, *headers, *decoder, *samples, *configurations, *commands);
+        if (!configured && !samples->empty()) {
+            // Before its configuration came a node's blocks cannot be read:
+            // what they gave (an empty sample each) is neither delivered nor
+            // counted against.
+            TAVORIN_LOG(1, L"samples before the configuration dropped: addrID=" << node
+                                                                              << L", samples=" << samples->size());
+            samples->clear();
+            decoder->forgetLastTimestamp(node);
+        }
 
         const std::lock_guard<std::mutex> lock(logMutex);
         // A repeated sample message would deliver its samples twice under the
         // same sample numbers; configuration and command answers may rightly
-        // come twice and always pass.
-        if (!samples->empty() && configurations->empty() && commands->empty() &&
-            recentSampleMessages.Repeats(node, record)) {
-            TAVORIN_LOG(1, L"repeated message dropped: addrID=" << node << L", samples=" << samples->size());
-            return true;
+        // come twice and always pass. The decoder may have left the repeat's
+        // samples out already, by their sample numbers: it is still not
+        // delivered.
+        if (configurations->empty() && commands->empty()) {
+            if (recentSampleMessages.Repeats(node, record)) {
+                TAVORIN_LOG(1, L"repeated message dropped: addrID=" << node);
+                return true;
+            }
+            if (!samples->empty()) {
+                recentSampleMessages.Remember(node, record);
+            }
         }
         LogWriter* const writer = logWriter && logWriter->fileSettings.enableLogging ? logWriter.get() : nullptr;
         if (writer != nullptr && !onLoggingThread) {

@@ -16,17 +16,20 @@ class RepeatedMessages {
 public:
     static constexpr std::size_t kRemembered = 8;
 
-    // True when `message` equals one of the node's remembered messages;
-    // otherwise it is remembered in place of the oldest.
-    bool Repeats(unsigned node, const std::vector<std::uint8_t>& message)
+    // True when `message` equals one of the node's remembered messages.
+    bool Repeats(unsigned node, const std::vector<std::uint8_t>& message) const
+    {
+        const auto found = nodes.find(node);
+        return found != nodes.end() &&
+               std::find(found->second.messages.begin(), found->second.messages.end(), message) !=
+                   found->second.messages.end();
+    }
+    // Remembers `message` in place of the node's oldest.
+    void Remember(unsigned node, const std::vector<std::uint8_t>& message)
     {
         Ring& ring = nodes[node];
-        if (std::find(ring.messages.begin(), ring.messages.end(), message) != ring.messages.end()) {
-            return true;
-        }
         ring.messages[ring.next] = message;
         ring.next = (ring.next + 1) % kRemembered;
-        return false;
     }
     void Clear() { nodes.clear(); }
 

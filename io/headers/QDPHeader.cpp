@@ -1,6 +1,7 @@
 #include "io/headers/QDPHeader.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <exception>
 
 #include "calc/orientation/OrientationFilter.h"
@@ -143,8 +144,11 @@ void timeSamples(unsigned addrID, unsigned sn, unsigned skipped, bool statusOnly
 {
     const TimingSettings settings =
         ts.getTimingSettings(addrID, skipped + static_cast<unsigned>(samples.size()), sn);
+    std::size_t kept = 0;
     for (Sample& sample : samples) {
-        ts.setTimeAndLost(addrID, sample, settings, true);
+        if (!ts.setTimeAndLost(addrID, sample, settings, true)) {
+            continue;
+        }
         for (const auto& entry : ts.getPendingStatusSample(addrID)) {
             if (sample.status.count(entry.first) == 0) {
                 SampleData::SetStatus(sample, entry.first, entry.second);
@@ -153,6 +157,18 @@ void timeSamples(unsigned addrID, unsigned sn, unsigned skipped, bool statusOnly
         if (statusOnly) {
             SampleData::SetLostSamples(sample, 0);
         }
+        if (&sample != &samples[kept]) {
+            samples[kept] = std::move(sample);
+        }
+        ++kept;
+    }
+    if (kept != samples.size()) {
+        TAVORIN_LOG(1, "addrID=" << addrID << ", late or repeated samples dropped (sn=" << sn
+                                 << ", samples=" << samples.size() - kept << ")");
+        samples.erase(samples.begin() + static_cast<std::ptrdiff_t>(kept), samples.end());
+    }
+    if (samples.empty()) {
+        return;
     }
     if (samples.front().lostSamples == 1) {
         Sample interpolated;
@@ -353,7 +369,7 @@ unsigned DataProtocolHeader::parse(const std::vector<std::uint8_t>& bytes, unsig
     mergeStatusOnly(addrID, sn, ts, samples, statusOnly);
     if (!samples.empty()) {
         timeSamples(addrID, sn, walk.skippedCount(), statusOnly, ts, samples);
-        if (ts.getInterpolationEnabled()) {
+        if (!samples.empty() && ts.getInterpolationEnabled()) {
             ts.setLastSample(addrID, samples.back());
         }
         for (Sample& sample : samples) {

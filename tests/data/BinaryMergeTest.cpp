@@ -21,9 +21,11 @@
 #include "dll/LogSettings.h"
 #include "dll/StreamListener.h"
 #include "io/ConnectionHandler.h"
+#include "io/logger/LogReader.h"
 #include "support/LogCapture.h"
 #include "support/LogFixture.h"
 #include "support/TempDir.h"
+#include "tests/io/logger/ReplaySupport.h"
 
 namespace tavorin {
 namespace {
@@ -212,9 +214,11 @@ struct OrderCase {
     Bytes merged;
 };
 
+void PrintTo(const OrderCase& row, std::ostream* out) { *out << row.name; }
+
 class MergeOrder : public Merge, public testing::WithParamInterface<OrderCase> {};
 
-TEST_P(MergeOrder, OneRecordPerFrameInFrameOrder)
+TEST_P(MergeOrder, OneRecordPerFrameAndNodeInFrameOrder)
 {
     const Bytes out = Run(Settings("out.tvlog"), {Input("a.tvlog", GetParam().first), Input("b.tvlog", GetParam().second)});
     EXPECT_EQ(out, join({kBinaryMergeMagic, GetParam().merged}));
@@ -232,6 +236,12 @@ INSTANTIATE_TEST_SUITE_P(
         OrderCase{"FirstReadWins", join({record(5, 102), record(5, 100)}),
                   join({record(5, 101), record(5, 100, true)}),
                   join({record(5, 100, true), record(5, 101), record(5, 102)})},
+        // Logs of different nodes count the same frame numbers.
+        OrderCase{"TwoNodesOfTheSameFrames", join({record(5, 100), record(5, 101)}),
+                  join({record(6, 100), record(6, 101)}),
+                  join({record(5, 100), record(6, 100), record(5, 101), record(6, 101)})},
+        OrderCase{"OneLogOfTwoNodes", join({record(6, 100), record(5, 100), record(6, 101), record(5, 101)}), {},
+                  join({record(5, 100), record(6, 100), record(5, 101), record(6, 101)})},
         OrderCase{"NodeDataBecomesAMessage", join({record(5, 100), hex("00 00 00 09 00 00 00 00 65")}), {},
                   join({record(5, 100), hex("00 00 00 12 02 02 00 00 00 00 05 08 00 00 00 00 65 06")})}),
     [](const testing::TestParamInfo<OrderCase>& info) { return std::string(info.param.name); });
@@ -306,6 +316,57 @@ TEST_F(Merge, WithAReferenceInputTheLongerRecordWinsAndSampleCountsNeedValidTimi
     const auto texts = log.Texts();
     EXPECT_EQ(test::countStartingWith(texts, "Replace data with addrID=5"), 1u);
     EXPECT_EQ(test::countStartingWith(texts, "InvalidSN for addrID=5"), 1u);
+}
+
+TEST_F(Merge, WithAReferenceInputALongerRecordOfAnotherNodeStaysBeside)
+{
+    const Bytes thirty = record(5, 100, false, items(10, true));
+    const Bytes forty = record(6, 100, false, items(22, false));
+    const Bytes counting = join({record(5, 0), hex("00 00 00 0B 05 00 00 00 09 02 02")});
+    test::LogCapture log(0);
+    const Bytes out = Run(Settings("out.tvlog"), {Input("frames.tvlog", thirty), Input("counts.tvlog", counting),
+                                                   Input("other.tvlog", forty)});
+    EXPECT_EQ(out, join({kBinaryMergeMagic, record(5, 0), thirty, forty}));
+    EXPECT_EQ(test::countStartingWith(log.Texts(), "Replace data with addrID="), 0u);
+}
+
+// The merge of identified logs, read back by the replay.
+class MergeReplay : public test::ReplayTest {
+protected:
+    void SetUp() override { ConnectionHandler::AddListener(L"", reports); }
+    void TearDown() override
+    {
+        ConnectionHandler::RemoveListener(L"", reports);
+        test::ReplayTest::TearDown();
+    }
+
+    std::shared_ptr<Reports> reports = std::make_shared<Reports>();
+};
+
+TEST_F(MergeReplay, LogsOfTwoNodesOverTheSameFramesReplayWithEverySample)
+{
+    // Both logs count frames 1 to 300, as two nodes logging together do.
+    const std::wstring a = test::NodeLog(test::LogFixture::EmptyInfo(), 5).Records(300, 2).Write(dir.Path() / "a.tvlog");
+    const std::wstring b = test::NodeLog(test::LogFixture::EmptyInfo(), 6).Records(300, 2).Write(dir.Path() / "b.tvlog");
+    LogWriterSettings settings;
+    settings.fileSettings.enableLogging = true;
+    settings.fileSettings.logfile = (dir.Path() / "merged.tvlog").wstring();
+    std::wstring merged;
+    ASSERT_TRUE(BinaryMerge::StartMergeFiles(settings, {a, b}, merged));
+    ASSERT_EQ(reports->WaitEnd(settings.fileSettings.logfile).back().second, L"Finished.");
+
+    ASSERT_TRUE(LogReader::UpdateLogReader(Settings(merged, 0, false), {clock, nullptr}));
+    std::map<unsigned, std::size_t> samples;
+    for (int round = 0; round < 100; ++round) {
+        const LogReader::SamplesByNode read = LogReader::getSamples(merged, 1000);
+        if (read.empty()) {
+            break;
+        }
+        for (const auto& [node, list] : read) {
+            samples[node] += list.size();
+        }
+    }
+    EXPECT_EQ(samples, (std::map<unsigned, std::size_t>{{5, 600}, {6, 600}}));
 }
 
 TEST_F(Merge, InputCutInsideALengthFieldEndsAloneWithItsLine)

@@ -60,6 +60,13 @@ struct NodeAction {
     unsigned from = kStorageNode;
     std::wstring port;
 
+    static NodeAction Of(Kind kind, TavorinCommands response = TavorinCommands())
+    {
+        NodeAction action;
+        action.kind = kind;
+        action.response = std::move(response);
+        return action;
+    }
     static NodeAction Ack(FlashCommands type, bool result)
     {
         std::shared_ptr<TavorinCommand> answer;
@@ -82,7 +89,7 @@ struct NodeAction {
         default:
             return Status();
         }
-        return NodeAction{Kind::Respond, TavorinCommands(answer)};
+        return Of(Kind::Respond, TavorinCommands(answer));
     }
     // A data response: the 32-bit position, then the bytes.
     static NodeAction Block(std::uint32_t position, const Bytes& bytes)
@@ -90,14 +97,14 @@ struct NodeAction {
         Bytes payload{static_cast<std::uint8_t>(position >> 24), static_cast<std::uint8_t>(position >> 16),
                       static_cast<std::uint8_t>(position >> 8), static_cast<std::uint8_t>(position)};
         payload.insert(payload.end(), bytes.begin(), bytes.end());
-        return NodeAction{Kind::Respond, TavorinCommands(std::make_shared<FlashReadResponse>(
-                                             payload.data(), static_cast<std::uint32_t>(payload.size())))};
+        return Of(Kind::Respond, TavorinCommands(std::make_shared<FlashReadResponse>(
+                                             payload.data(), static_cast<std::uint32_t>(payload.size()))));
     }
     static NodeAction Status()
     {
         const Bytes payload(16, 0);
-        return NodeAction{Kind::Respond,
-                          TavorinCommands(std::make_shared<FlashStatusResponse>(payload.data(), 16))};
+        return Of(Kind::Respond,
+                          TavorinCommands(std::make_shared<FlashStatusResponse>(payload.data(), 16)));
     }
     // A listing that holds one file.
     static NodeAction Listing(const std::wstring& name, std::uint32_t size)
@@ -105,10 +112,10 @@ struct NodeAction {
         const Bytes none{0, 0};
         auto listing = std::make_shared<FlashListExResponse>(none.data(), 2);
         listing->flashFile = {FlashFileItem(name, size)};
-        return NodeAction{Kind::Respond, TavorinCommands(listing)};
+        return Of(Kind::Respond, TavorinCommands(listing));
     }
     // Sets the item AbortRequested, as a user's stop would.
-    static NodeAction AbortItem() { return NodeAction{Kind::Abort, {}}; }
+    static NodeAction AbortItem() { return Of(Kind::Abort); }
 
 private:
     template <class Response>
@@ -188,7 +195,7 @@ public:
             action.kind = NodeAction::Kind::Call;
             action.call = std::move(call);
             pending.push_back(std::move(action));
-            pending.push_back(NodeAction{NodeAction::Kind::Marker, TavorinCommands()});
+            pending.push_back(NodeAction::Of(NodeAction::Kind::Marker));
             ++queued;
         }
         changed.notify_all();
@@ -214,7 +221,7 @@ public:
             action.port = sent.port;
             pending.push_back(std::move(action));
         }
-        pending.push_back(NodeAction{NodeAction::Kind::Marker, TavorinCommands()});
+        pending.push_back(NodeAction::Of(NodeAction::Kind::Marker));
         changed.notify_all();
         if (reply.beforeSendReturns) {
             changed.wait_for(lock, kHangGuard, [&] { return delivered >= ticket; });

@@ -2,7 +2,9 @@
 // clocks, timestamps, loss accounting and the cache.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "data/TransformSample.h"
 #include "support/LogCapture.h"
@@ -262,6 +264,136 @@ TEST(TransformSampleTiming, ALateFrameDoesNotCountItsGapTwice)
         lost.push_back(sample.lostSamples);
     }
     EXPECT_EQ(lost, (std::vector<std::uint32_t>{0, 3, 0, 0}));
+}
+
+// Frames of four samples, frame k (number 1000 + 40 k) starting at 1 s + k
+// frame lengths, fed in the order they arrived: what is delivered and what
+// is counted lost.
+struct ArrivalCase {
+    const char* name;
+    std::vector<unsigned> arrived;
+    std::vector<unsigned> delivered;
+    std::uint32_t lost;
+};
+
+TEST(TransformSampleTiming, LateAndRepeatedFramesAreLeftOutAndEveryMissingSampleIsCountedOnce)
+{
+    const ArrivalCase cases[] = {
+        {"in order", {0, 1, 2, 3}, {0, 1, 2, 3}, 0},
+        {"dropped", {0, 1, 3}, {0, 1, 3}, 4},
+        {"swapped pairs", {0, 2, 1, 3, 5, 4, 6}, {0, 2, 3, 5, 6}, 8},
+        {"two frames late", {0, 3, 1, 2, 4}, {0, 3, 4}, 8},
+        {"repeated", {0, 1, 1, 2, 2, 2, 3}, {0, 1, 2, 3}, 0},
+        {"late and repeated", {0, 2, 1, 1, 2, 3}, {0, 2, 3}, 4},
+    };
+    TimingInfo info = rates(true, false);
+    info.valid = true;
+    constexpr unsigned kFrame = 4;
+    for (const auto& c : cases) {
+        TransformSample transformer(L"COM3", CONNECTION_SERIAL);
+        std::vector<unsigned> delivered;
+        std::vector<std::uint32_t> numbers;
+        std::uint32_t lost = 0;
+        for (const unsigned frame : c.arrived) {
+            const TimingSettings settings(info, 1.0 + frame * kFrame / info.sampleRate, kFrame);
+            bool any = false;
+            for (unsigned index = 0; index < kFrame; ++index) {
+                Sample sample;
+                sample.seqNr = 1000 + 40 * frame;
+                sample.index = index;
+                if (transformer.setTimeAndLost(kTransformSampleTimingNode, sample, settings, true)) {
+                    any = true;
+                    numbers.push_back(sample.sampleNr);
+                    lost += sample.lostSamples;
+                } else {
+                    EXPECT_EQ(sample.lostSamples, 0u) << c.name;
+                }
+            }
+            if (any) {
+                delivered.push_back(frame);
+            }
+        }
+        EXPECT_EQ(delivered, c.delivered) << c.name;
+        EXPECT_EQ(lost, c.lost) << c.name;
+        // Every sample number from the first to the last delivered once or
+        // counted lost once.
+        ASSERT_FALSE(numbers.empty()) << c.name;
+        EXPECT_TRUE(std::is_sorted(numbers.begin(), numbers.end()) &&
+                    std::adjacent_find(numbers.begin(), numbers.end()) == numbers.end())
+            << c.name;
+        EXPECT_EQ(numbers.size() + lost, numbers.back() - numbers.front() + 1) << c.name;
+    }
+}
+
+// Without valid timing a late sample's place is not known for sure: it is
+// delivered, uncounted, and the newest time stays.
+TEST(TransformSampleTiming, WithoutValidTimingALateSampleIsKept)
+{
+    const TimingInfo info = rates(true, false);
+    TransformSample transformer(L"COM3", CONNECTION_SERIAL);
+    std::vector<bool> kept;
+    std::vector<std::uint32_t> lost;
+    for (const double time : {1.0, 1.02, 1.005, 1.02, 1.025}) {
+        Sample sample;
+        kept.push_back(transformer.setTimeAndLost(kTransformSampleTimingNode, sample, TimingSettings(info, time, 4), true));
+        lost.push_back(sample.lostSamples);
+    }
+    EXPECT_EQ(kept, (std::vector<bool>{true, true, true, true, true}));
+    EXPECT_EQ(lost, (std::vector<std::uint32_t>{0, 3, 0, 0, 0}));
+}
+
+// A later frame whose samples reach back over the newest ones (the node
+// sends more than its timing says) is no late frame: it is kept. Its
+// repeat is not.
+TEST(TransformSampleTiming, ALaterFrameOverlappingTheNewestSamplesIsKept)
+{
+    TimingInfo info = rates(true, false);
+    info.valid = true;
+    TransformSample transformer(L"COM3", CONNECTION_SERIAL);
+    std::vector<bool> kept;
+    for (const auto& [sn, base] : std::vector<std::pair<std::uint32_t, double>>{{100, 1.0}, {140, 1.02}, {140, 1.02}}) {
+        for (unsigned index = 0; index < 8; ++index) {
+            Sample sample;
+            sample.seqNr = sn;
+            sample.index = index;
+            kept.push_back(transformer.setTimeAndLost(kTransformSampleTimingNode, sample, TimingSettings(info, base, 8), true));
+        }
+    }
+    const std::vector<bool> first(16, true);
+    EXPECT_EQ(std::vector<bool>(kept.begin(), kept.begin() + 16), first);
+    EXPECT_EQ(std::vector<bool>(kept.begin() + 16, kept.end()), std::vector<bool>(8, false));
+}
+
+// A sample timed otherwise than the node's newest (its identity came and
+// moved the offsets, or a gateway reported the time) is neither counted
+// against it nor left out; counting goes on from it.
+TEST(TransformSampleTiming, ANewTimingStartsTheCountAfresh)
+{
+    const TimingInfo unknown = rates(true, false);
+    TimingInfo known = unknown;
+    known.valid = true;
+    known.timeOffset = -0.21;
+    TransformSample transformer(L"COM3", CONNECTION_SERIAL);
+    const auto feed = [&](const TimingInfo& info, double base, std::uint32_t& lost) {
+        Sample sample;
+        const bool kept =
+            transformer.setTimeAndLost(kTransformSampleTimingNode, sample, TimingSettings(info, base, 4), true);
+        lost = sample.lostSamples;
+        return kept;
+    };
+    std::uint32_t lost = 0;
+    ASSERT_TRUE(feed(unknown, 1.0, lost));
+    EXPECT_TRUE(feed(known, 1.02, lost)) << "0.19 s lies before the newest time, on another base";
+    EXPECT_EQ(lost, 0u);
+    EXPECT_TRUE(feed(known, 1.04, lost));
+    EXPECT_EQ(lost, 3u) << "counted against the sample before, on the same base";
+    EXPECT_FALSE(feed(known, 1.03, lost)) << "late on the same base";
+
+    Sample event;
+    transformer.setGatewayTime(kTransformSampleTimingNode, event, 2200, 0.0f);
+    ASSERT_DOUBLE_EQ(event.timestamp, 1.1);
+    EXPECT_TRUE(feed(known, 1.06, lost)) << "before the gateway's time";
+    EXPECT_EQ(lost, 0u);
 }
 
 TEST(TransformSampleTiming, LossLineLevelsAndStore)

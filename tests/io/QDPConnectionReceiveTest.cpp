@@ -447,6 +447,63 @@ TEST_F(LinkReceive, ARepeatedSampleMessageIsDeliveredOnce)
     EXPECT_EQ(received, 8u);
 }
 
+// Before its configuration came a node's blocks cannot be read: they give
+// no samples and no losses, and counting starts with the first frame read.
+TEST_F(LinkReceive, BeforeItsConfigurationANodesFramesGiveNoSamples)
+{
+    const Bytes items = accelerometerBlock(4, 100);
+    EXPECT_TRUE(Feed(dataFrame(kQDPConnectionReceiveNode, 1200, items)));
+    EXPECT_TRUE(Feed(dataFrame(kQDPConnectionReceiveNode, 1240, items)));
+    EXPECT_TRUE(Feed(configFrame(kQDPConnectionReceiveNode, *test::accelerometerConfig())));
+    EXPECT_TRUE(Feed(dataFrame(kQDPConnectionReceiveNode, 1320, items)));
+    const auto calls = CallsBefore(*link, 8);
+    ASSERT_EQ(calls.size(), 8u);
+    EXPECT_TRUE(calls[0].samples.empty());
+    EXPECT_TRUE(calls[2].samples.empty());
+    ASSERT_EQ(calls[6].samples.size(), 4u);
+    EXPECT_EQ(calls[6].samples.front().lostSamples, 0u);
+    unsigned long lost = 0;
+    unsigned long received = 0;
+    DataBuffer::GetStats(kPort, kQDPConnectionReceiveNode, lost, received);
+    EXPECT_EQ(received, 4u);
+    EXPECT_EQ(lost, 0u);
+}
+
+// With the node's timing known, a frame that comes after a later one is
+// left out: the later one counted its samples lost already. A copy of a
+// frame that differs in its headers only is left out by its sample numbers.
+TEST_F(LinkReceive, ALateOrCopiedFrameIsLeftOutAndEachMissingSampleCountedOnce)
+{
+    EXPECT_TRUE(Feed(configFrame(kQDPConnectionReceiveNode, *test::accelerometerConfig())));
+    ASSERT_EQ(recorder->WaitFor(2).size(), 2u);
+    recorder->Clear();
+    link->GetTransformer()->setServiceInfo(kQDPConnectionReceiveNode, test::versionResponse(32));
+
+    const Bytes items = accelerometerBlock(4, 100);
+    Bytes copy = dataFrame(kQDPConnectionReceiveNode, 1320, items);
+    copy.push_back(0x01);  // an item of its prefix alone: nothing to decode
+    for (const unsigned frame : {1200, 1280, 1240, 1320}) {
+        EXPECT_TRUE(Feed(dataFrame(kQDPConnectionReceiveNode, frame, items)));
+    }
+    EXPECT_TRUE(Feed(copy));
+    const auto calls = CallsBefore(*link, 10);
+    ASSERT_EQ(calls.size(), 10u);
+    std::vector<std::size_t> counts;
+    std::vector<std::uint32_t> lostAtFront;
+    for (std::size_t k = 0; k < calls.size(); k += 2) {
+        counts.push_back(calls[k].samples.size());
+        lostAtFront.push_back(calls[k].samples.empty() ? 0 : calls[k].samples.front().lostSamples);
+        EXPECT_TRUE(calls[k].samples.empty() || calls[k].samples.front().timestampValid);
+    }
+    EXPECT_EQ(counts, (std::vector<std::size_t>{4, 4, 0, 4, 0}));
+    EXPECT_EQ(lostAtFront, (std::vector<std::uint32_t>{0, 4, 0, 0, 0}));
+    unsigned long lost = 0;
+    unsigned long received = 0;
+    DataBuffer::GetStats(kPort, kQDPConnectionReceiveNode, lost, received);
+    EXPECT_EQ(received, 12u);
+    EXPECT_EQ(lost, 4u);
+}
+
 TEST_F(LinkReceive, FailedDecodingIsLoggedAndTheNextPayloadDecodes)
 {
     const auto losing = MakeReceiving<LosingTransformer>();

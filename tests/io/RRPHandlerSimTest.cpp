@@ -56,6 +56,7 @@ public:
         } else if (const auto version = std::dynamic_pointer_cast<ServiceResponseGetVersion>(response)) {
             const std::lock_guard<std::mutex> lock(versionMutex);
             lastVersion = version->GetVersionString();
+            ++versions;
         }
     }
     // The firmware version of the last version answer.
@@ -83,6 +84,7 @@ public:
     mutable std::atomic<std::size_t> opened{0};
     mutable std::atomic<std::size_t> reconnecting{0};
     mutable std::atomic<std::size_t> replies{0};
+    mutable std::atomic<std::size_t> versions{0};
 
 private:
     mutable std::mutex versionMutex;
@@ -164,6 +166,11 @@ protected:
     void Tick()
     {
         if (const auto handler = RRPHandler::Find(port, kRRPHandlerSimNode)) {
+            // The version question goes the same way as a loader request.
+            if (handler->state == RRPHandler::StateAsked) {
+                ASSERT_TRUE(eventually([&] { return answers->versions.load() > versionsBeforeRun; }))
+                    << "the node never answered the run's version question";
+            }
             if (const auto awaited = AwaitedLoaderMessage(handler->state)) {
                 ASSERT_TRUE(eventually([&] {
                     const auto records = device->LoaderRecords();
@@ -202,6 +209,20 @@ protected:
     // The rebooted node's version answer has reached the listeners.
     bool RebootedVersionIn() const { return answers->LastVersion().find(L"0.11.3") != std::wstring::npos; }
 
+    // Starts the run once the link's own version question was answered, so
+    // that the next version answer is the one to the run's question.
+    std::shared_ptr<RRPHandler> StartRun()
+    {
+        EXPECT_TRUE(eventually([&] { return answers->opened.load() > 0 && answers->versions.load() > 0; }));
+        versionsBeforeRun = answers->versions.load();
+        FirmwareReprogram(port, kRRPHandlerSimNode, settings);
+        const auto handler = RRPHandler::Find(port, kRRPHandlerSimNode);
+        if (handler) {
+            handler->WaitForWorker();
+        }
+        return handler;
+    }
+
     template <class Condition>
     bool TickUntil(Condition done, unsigned limit)
     {
@@ -215,6 +236,7 @@ protected:
     const std::shared_ptr<AnswerCounter> answers = std::make_shared<AnswerCounter>();
     std::atomic<std::uint64_t> deviceNow{1000};
     bool holdNode = false;
+    std::size_t versionsBeforeRun = 0;
     test::TempDir dir;
     std::unique_ptr<test::PtyNodeLink> link;
     FirmwareSettings settings;
@@ -225,11 +247,8 @@ protected:
 
 TEST_F(RRPHandlerSim, TheNodeTakesTheImageRebootsAndAnswersWithItsNewVersion)
 {
-    ASSERT_TRUE(eventually([&] { return answers->opened.load() > 0; }));
-    FirmwareReprogram(port, kRRPHandlerSimNode, settings);
-    const auto handler = RRPHandler::Find(port, kRRPHandlerSimNode);
+    const auto handler = StartRun();
     ASSERT_TRUE(handler);
-    handler->WaitForWorker();
 
     // The node leaves its line once the link is being closed for the
     // reboot (a link lost earlier ends the run), before the delay is over.
@@ -293,11 +312,8 @@ TEST_F(RRPHandlerSim, AFileOnlyComponentIsUploadedAndTheNodeRebootsToUseIt)
     }
     file.targets[0]->binaryFile = binary;
     test::WriteBytes(settings.firmwareFile, test::FwuBytes(file));
-    ASSERT_TRUE(eventually([&] { return answers->opened.load() > 0; }));
-    FirmwareReprogram(port, kRRPHandlerSimNode, settings);
-    const auto handler = RRPHandler::Find(port, kRRPHandlerSimNode);
+    const auto handler = StartRun();
     ASSERT_TRUE(handler);
-    handler->WaitForWorker();
 
     ASSERT_TRUE(TickUntil([&] { return handler->state == RRPHandler::StateUploading; }, 100));
     // The upload runs on the transfer threads, in real time.
@@ -326,12 +342,9 @@ protected:
 
 TEST_F(RRPHandlerSimRouted, TheGatewaysLinkStaysAndTheNodeIsFoundAnew)
 {
-    ASSERT_TRUE(eventually([&] { return answers->opened.load() > 0; }));
-    const std::size_t opened = answers->opened.load();
-    FirmwareReprogram(port, kRRPHandlerSimNode, settings);
-    const auto handler = RRPHandler::Find(port, kRRPHandlerSimNode);
+    const auto handler = StartRun();
     ASSERT_TRUE(handler);
-    handler->WaitForWorker();
+    const std::size_t opened = answers->opened.load();
     ASSERT_TRUE(TickUntil([&] { return handler->state == RRPHandler::StateReconnectWait; }, 200))
         << "state " << handler->state << ", " << device->LoaderRecords().size() << " loader messages";
     EXPECT_TRUE(ConnectionHandler::FindConnection(port));
@@ -367,11 +380,8 @@ protected:
 // locked.
 TEST_F(RRPHandlerSimUnplugged, ARequestLostWhileTheLinkWasDownGoesOutAgain)
 {
-    ASSERT_TRUE(eventually([&] { return answers->opened.load() > 0; }));
-    FirmwareReprogram(port, kRRPHandlerSimNode, settings);
-    const auto handler = RRPHandler::Find(port, kRRPHandlerSimNode);
+    const auto handler = StartRun();
     ASSERT_TRUE(handler);
-    handler->WaitForWorker();
     ASSERT_TRUE(TickUntil([&] { return handler->state == RRPHandler::StateSending; }, 100))
         << "state " << handler->state;
     ASSERT_TRUE(eventually([&] {

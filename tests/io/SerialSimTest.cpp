@@ -8,6 +8,7 @@
 #include <array>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <iterator>
 #include <map>
@@ -38,6 +39,7 @@
 #include "sim/SimDevice.h"
 #include "sim/SimTransport.h"
 #include "support/TempDir.h"
+#include "tests/data/TransformSampleNodes.h"
 #include "tests/io/logger/TvlogSupport.h"
 
 namespace tavorin {
@@ -546,10 +548,92 @@ private:
     mutable std::map<unsigned, Node> nodes;
 };
 
+// Whether every node's configuration, version and serial number reached
+// the listener.
+bool Exchanged(const NodeListener& heard, const unsigned (&addresses)[3], std::uint32_t hardware)
+{
+    const auto nodes = heard.Nodes();
+    return std::all_of(std::begin(addresses), std::end(addresses), [&](unsigned address) {
+        const auto found = nodes.find(address);
+        return found != nodes.end() && found->second.configured && found->second.hardwareID == hardware &&
+               found->second.serialNr != 0;
+    });
+}
+
+// The device's sample index of a node's last sample heard: each sample
+// heard and each counted lost takes one place.
+std::uint32_t LastIndex(const std::vector<Sample>& samples)
+{
+    std::uint32_t index = 0;
+    for (const Sample& sample : samples) {
+        index += (&sample == &samples.front() ? 0 : 1) + sample.lostSamples;
+    }
+    return index;
+}
+
+// Every sample heard of the node holds the device's values of its place,
+// places counted as the lost counts say; `lost` is their sum.
+void ExpectTheDevicesSamples(unsigned address, const std::vector<Sample>& samples, double accelFactor,
+                             double gyroFactor, std::uint32_t& lost)
+{
+    ASSERT_FALSE(samples.empty()) << address;
+    std::uint32_t index = samples.front().lostSamples;
+    lost = samples.front().lostSamples;
+    for (const Sample& sample : samples) {
+        if (&sample != &samples.front()) {
+            index += 1 + sample.lostSamples;
+            lost += sample.lostSamples;
+        }
+        ASSERT_TRUE(sample.accelValid && sample.gyroValid) << address << "/" << index;
+        for (unsigned v = 0; v < 3; ++v) {
+            const auto raw = [&](unsigned channel) {
+                return static_cast<std::int16_t>(sim::PatternValue(address, channel, v, index, 16));
+            };
+            ASSERT_DOUBLE_EQ(sample.accel[v], raw(0) * accelFactor) << address << "/" << index << "/" << v;
+            ASSERT_DOUBLE_EQ(sample.gyro[v], raw(2) * gyroFactor) << address << "/" << index << "/" << v;
+        }
+    }
+}
+
+class ImuSimTest : public SerialSimTest {
+protected:
+    // Moves the link's clock (as a hang guard only) until `done` holds.
+    bool AdvanceUntil(const std::function<bool()>& done)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + test::kHangGuard;
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            AdvanceOnSerial(std::chrono::milliseconds(100));
+            FlushListeners();
+            std::this_thread::yield();
+        }
+        return done();
+    }
+
+    // Waits (as a hang guard only) until the listener heard each node up
+    // to sample `samples` - 1, heard or counted lost.
+    bool WaitForSamples(const NodeListener& heard, std::uint32_t samples)
+    {
+        const auto allCame = [&] {
+            const auto nodes = heard.Nodes();
+            return std::all_of(std::begin(kNodes), std::end(kNodes), [&](unsigned address) {
+                const auto found = nodes.find(address);
+                return found != nodes.end() && !found->second.samples.empty() &&
+                       LastIndex(found->second.samples) + 1 >= samples;
+            });
+        };
+        const auto deadline = std::chrono::steady_clock::now() + test::kHangGuard;
+        while (!allCame() && std::chrono::steady_clock::now() < deadline) {
+            FlushListeners();
+            std::this_thread::yield();
+        }
+        return allCame();
+    }
+};
+
 // Three nodes of the hardware whose frames carry acceleration on channel 0
 // and rate of turn on channel 2 at fixed places; the link has to learn
 // their configuration (the range factors) and version from the device.
-TEST_F(SerialSimTest, TheListenerGetsEachNodesConfigurationAndTheGeneratedSamples)
+TEST_F(ImuSimTest, TheListenerGetsEachNodesConfigurationAndTheGeneratedSamples)
 {
     constexpr unsigned kFrameSize = kImuFrameSize;
     const auto accelerometer = MakeImuDevice();
@@ -559,21 +643,7 @@ TEST_F(SerialSimTest, TheListenerGetsEachNodesConfigurationAndTheGeneratedSample
     link->AddListener(heard);
     // The exchange runs on the link's waits: the clock moves until every
     // node's configuration, version and serial number reached the listener.
-    const auto exchanged = [&] {
-        const auto nodes = heard->Nodes();
-        return std::all_of(std::begin(kNodes), std::end(kNodes), [&](unsigned address) {
-            const auto found = nodes.find(address);
-            return found != nodes.end() && found->second.configured && found->second.hardwareID == kImuHardware &&
-                   found->second.serialNr != 0;
-        });
-    };
-    const auto deadline = std::chrono::steady_clock::now() + test::kHangGuard;
-    while (!exchanged() && std::chrono::steady_clock::now() < deadline) {
-        AdvanceOnSerial(std::chrono::milliseconds(100));
-        FlushListeners();
-        std::this_thread::yield();
-    }
-    ASSERT_TRUE(exchanged());
+    ASSERT_TRUE(AdvanceUntil([&] { return Exchanged(*heard, kNodes, kImuHardware); }));
 
     auto& sent = device->Faults().At(sim::Direction::Send, sim::FrameKind::Data);
     sent.dropEvery = 11;
@@ -586,58 +656,133 @@ TEST_F(SerialSimTest, TheListenerGetsEachNodesConfigurationAndTheGeneratedSample
     sent = sim::FaultSettings();
     device->Step(1);
     constexpr std::uint32_t kSamples = (kSteps + 1) * kFrameSize;
-    const auto lastIndex = [&](const std::vector<Sample>& samples) {
-        std::uint32_t index = 0;
-        for (const Sample& sample : samples) {
-            index += (&sample == &samples.front() ? 0 : 1) + sample.lostSamples;
-        }
-        return index;
-    };
-    const auto allCame = [&] {
-        const auto nodes = heard->Nodes();
-        return std::all_of(std::begin(kNodes), std::end(kNodes), [&](unsigned address) {
-            const auto found = nodes.find(address);
-            return found != nodes.end() && !found->second.samples.empty() &&
-                   lastIndex(found->second.samples) + 1 >= kSamples;
-        });
-    };
-    const auto dataDeadline = std::chrono::steady_clock::now() + test::kHangGuard;
-    while (!allCame() && std::chrono::steady_clock::now() < dataDeadline) {
-        FlushListeners();
-        std::this_thread::yield();
-    }
-    ASSERT_TRUE(allCame());
+    ASSERT_TRUE(WaitForSamples(*heard, kSamples));
 
     const double accelFactor = accelerometer->GetRangeFactor();
     const double gyroFactor = GyroConfig().GetRangeFactor();
     std::uint32_t lostOfAll = 0;
     for (const unsigned address : kNodes) {
         const auto samples = heard->Nodes()[address].samples;
-        // The device's sample index of each sample heard.
-        std::uint32_t index = samples.front().lostSamples;
-        std::uint32_t lost = samples.front().lostSamples;
-        for (const Sample& sample : samples) {
-            if (&sample != &samples.front()) {
-                index += 1 + sample.lostSamples;
-                lost += sample.lostSamples;
-            }
-            ASSERT_TRUE(sample.accelValid && sample.gyroValid) << address << "/" << index;
-            for (unsigned v = 0; v < 3; ++v) {
-                const auto raw = [&](unsigned channel) {
-                    return static_cast<std::int16_t>(sim::PatternValue(address, channel, v, index, 16));
-                };
-                ASSERT_DOUBLE_EQ(sample.accel[v], raw(0) * accelFactor) << address << "/" << index << "/" << v;
-                ASSERT_DOUBLE_EQ(sample.gyro[v], raw(2) * gyroFactor) << address << "/" << index << "/" << v;
-            }
-        }
+        std::uint32_t lost = 0;
+        ExpectTheDevicesSamples(address, samples, accelFactor, gyroFactor, lost);
         // Frames dropped or corrupted show as whole frames of lost samples
         // of their own node.
-        EXPECT_EQ(index + 1, kSamples) << address;
+        EXPECT_EQ(LastIndex(samples) + 1, kSamples) << address;
         EXPECT_EQ(samples.size() + lost, kSamples) << address;
         EXPECT_EQ(lost % kFrameSize, 0u) << address;
         lostOfAll += lost;
     }
     EXPECT_GT(lostOfAll, 0u) << "the faults dropped nothing";
+}
+
+// Frames of a node that reach the link swapped (a radio retry) or twice: a
+// frame that comes after a later one of its node is left out, and its
+// samples are counted lost once; a copy is not delivered. Each sample heard
+// is the device's sample of its place, and the statistics count the same.
+TEST_F(ImuSimTest, SwappedAndRepeatedFramesAreCountedOnce)
+{
+    constexpr unsigned kFrameSize = kImuFrameSize;
+    const auto accelerometer = MakeImuDevice();
+    const auto heard = std::make_shared<NodeListener>();
+    const auto link = Open(SerialFor(terminal->SlavePath()));
+    link->AddListener(heard);
+    ASSERT_TRUE(AdvanceUntil([&] { return Exchanged(*heard, kNodes, kImuHardware); }));
+
+    // The stream's k-th frame of a node has the number (8 + k) * 40.
+    const auto every = [](std::uint32_t step) {
+        return [step](std::uint32_t frame) { return (frame / 40 - 8) % 10 == step; };
+    };
+    constexpr unsigned kSwappingNodes[] = {3, 7};
+    for (const unsigned address : kSwappingNodes) {
+        device->SwapFrames(address, every(3));
+    }
+    for (const unsigned address : kNodes) {
+        device->RepeatFrames(address, every(6));
+    }
+    constexpr unsigned kSteps = 61;
+    device->Step(kSteps);
+    constexpr std::uint32_t kSamples = kSteps * kFrameSize;
+    ASSERT_TRUE(WaitForSamples(*heard, kSamples));
+    // The repeat of the last frame picked has come too, and the marker
+    // after it.
+    ASSERT_TRUE(WaitForLastFrame(link, *terminal));
+    RunOn(AsyncThread::GetIOContext(ContextType::Serial));
+    FlushListeners();
+
+    const double accelFactor = accelerometer->GetRangeFactor();
+    const double gyroFactor = GyroConfig().GetRangeFactor();
+    for (const unsigned address : kNodes) {
+        const auto samples = heard->Nodes()[address].samples;
+        std::uint32_t lost = 0;
+        ExpectTheDevicesSamples(address, samples, accelFactor, gyroFactor, lost);
+        const bool swapping = address != 5;
+        // Frames 3, 13 ... 53 came late.
+        EXPECT_EQ(lost, swapping ? 6 * kFrameSize : 0u) << address;
+        EXPECT_EQ(samples.size() + lost, kSamples) << address;
+        const bool increasing = std::adjacent_find(samples.begin(), samples.end(), [](const Sample& a, const Sample& b) {
+                                    return b.sampleNr <= a.sampleNr;
+                                }) == samples.end();
+        EXPECT_TRUE(increasing) << address;
+        unsigned long counted = 0;
+        unsigned long received = 0;
+        DataBuffer::GetStats(link->GetName(), address, counted, received);
+        EXPECT_EQ(counted, lost) << address;
+        EXPECT_EQ(received, samples.size()) << address;
+    }
+}
+
+// A device that streams before the link knows its nodes' configurations:
+// those frames give no samples, and a clean stream counts nothing lost,
+// neither then nor when the configurations and versions come.
+TEST_F(ImuSimTest, FramesBeforeTheConfigurationGiveNoSamplesAndNoLosses)
+{
+    // Nodes whose configuration describes their channels: without it their
+    // blocks cannot be read.
+    sim::SimDevice::Options options;
+    options.streamAtOnce = true;
+    device = std::make_unique<sim::SimDevice>(options);
+    for (const unsigned address : kNodes) {
+        sim::SimNodeSpec node;
+        node.address = address;
+        node.config = test::accelerometerConfig()->GetDeepCopy();
+        node.identity = sim::NodeIdentity::Node(32, address);
+        device->AddNode(node);
+    }
+    auto& asked = device->Faults().At(sim::Direction::Receive, sim::FrameKind::Config);
+    asked.dropEvery = 1;
+    device->Attach(terminal);
+    const auto live = std::make_shared<SampleRecorder>();
+    const auto heard = std::make_shared<NodeListener>();
+    const auto link = QDPConnection::Make<test::RecordingSerial>(SerialFor(terminal->SlavePath()), Environment());
+    links.push_back(link);
+    link->AddListener(live);
+    link->AddListener(heard);
+    AdvanceOnSerial(QDPConnection::kConnectDelay);
+    device->Step(10);
+    ASSERT_TRUE(WaitForLastFrame(link, *terminal));
+    RunOn(AsyncThread::GetIOContext(ContextType::Serial));
+    FlushListeners();
+    EXPECT_TRUE(live->Samples().empty());
+
+    asked.dropEvery = 0;
+    ASSERT_TRUE(AdvanceUntil([&] { return Exchanged(*heard, kNodes, 32); }));
+    constexpr unsigned kSteps = 20;
+    device->Step(kSteps);
+    ASSERT_TRUE(WaitForLastFrame(link, *terminal));
+    RunOn(AsyncThread::GetIOContext(ContextType::Serial));
+    FlushListeners();
+    const auto samples = live->Samples();
+    for (const unsigned address : kNodes) {
+        const auto heardOfNode = std::count_if(samples.begin(), samples.end(), [address](const SampleRecorder::Key& key) {
+            return std::get<0>(key) == address;
+        });
+        EXPECT_EQ(heardOfNode, kSteps * kImuFrameSize) << address;
+        unsigned long lost = 0;
+        unsigned long received = 0;
+        DataBuffer::GetStats(link->GetName(), address, lost, received);
+        EXPECT_EQ(lost, 0u) << address;
+        EXPECT_EQ(received, static_cast<unsigned long>(heardOfNode)) << address;
+    }
 }
 
 }  // namespace

@@ -310,6 +310,11 @@ struct SimDevice::Node {
     // The flash log file the logging service has open.
     std::string openLog;
     std::function<bool(std::uint32_t)> dropFrame;
+    std::function<bool(std::uint32_t)> lateFrame;
+    std::function<bool(std::uint32_t)> repeatFrame;
+    // A late frame waiting for the node's next one.
+    std::shared_ptr<HeaderMap> heldHeaders;
+    std::vector<std::uint8_t> heldItem;
     // Logging request types held unanswered, and the requests held.
     std::set<unsigned> heldTypes;
     std::vector<TavorinCommands> heldRequests;
@@ -1042,7 +1047,6 @@ std::vector<std::uint8_t> SimDevice::DataPayloadAt(const Node& node, std::uint32
     const auto& config = node.spec.config;
     const std::map<unsigned, Channel> channels = node.spec.channels.empty() ? config.GetChannelMap()
                                                                              : node.spec.channels;
-    const unsigned slots = SlotsPerFrame(config);
     const unsigned samplesPerFrame =
         config.HasConfig(CONFIG_GLOBAL_SAMPLING) ? config.GetGlobalSamplingConfig().frameSize : 4;
     const std::uint32_t sn = FrameNumberAt(node, index);
@@ -1114,9 +1118,22 @@ void SimDevice::StreamNode(Node& node)
         ++node.frame;
         return;
     }
+    const std::uint32_t number = FrameNumberAt(node, node.frame);
     std::shared_ptr<HeaderMap> headers;
     const auto item = DataPayload(node, &headers);
+    if (node.lateFrame && !node.heldHeaders && node.lateFrame(number)) {
+        node.heldHeaders = headers;
+        node.heldItem = item;
+        return;
+    }
     SendPayload(FrameKind::Data, headers, item);
+    if (node.repeatFrame && node.repeatFrame(number)) {
+        SendPayload(FrameKind::Data, headers, item);
+    }
+    if (node.heldHeaders) {
+        SendPayload(FrameKind::Data, node.heldHeaders, node.heldItem);
+        node.heldHeaders.reset();
+    }
 }
 
 void SimDevice::Step(unsigned frames)
@@ -1382,6 +1399,18 @@ void SimDevice::DropFrames(unsigned address, std::function<bool(std::uint32_t fr
 {
     std::lock_guard<std::mutex> lock(mutex_);
     nodes_.at(address)->dropFrame = std::move(drop);
+}
+
+void SimDevice::SwapFrames(unsigned address, std::function<bool(std::uint32_t frame)> late)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    nodes_.at(address)->lateFrame = std::move(late);
+}
+
+void SimDevice::RepeatFrames(unsigned address, std::function<bool(std::uint32_t frame)> repeat)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    nodes_.at(address)->repeatFrame = std::move(repeat);
 }
 
 std::vector<FlashRecord> SimDevice::LoggingRecords() const

@@ -261,6 +261,11 @@ public:
     // The node's data frames whose frame number `drop` picks never reach the
     // link; its flash log keeps them.
     void DropFrames(unsigned address, std::function<bool(std::uint32_t frame)> drop);
+    // The node's data frames that `late` picks reach the link right after
+    // the node's next frame, as a radio retry does.
+    void SwapFrames(unsigned address, std::function<bool(std::uint32_t frame)> late);
+    // The node's data frames that `repeat` picks reach the link twice.
+    void RepeatFrames(unsigned address, std::function<bool(std::uint32_t frame)> repeat);
     // The logging requests (stop, open, close, read) the nodes received,
     // decoded, with the answers they gave.
     std::vector<FlashRecord> LoggingRecords() const;

@@ -239,7 +239,8 @@ void wxPiecesBar::render(wxDC& dc)
         for (int i = 0; i < PieceBarItem::kCells; ++i) {
             const auto index = static_cast<std::size_t>(i);
             // Any other state draws like the empty one.
-            const std::size_t state = row.states[index] < brushes.size() ? row.states[index] : 0;
+            const auto raw = static_cast<std::size_t>(row.states[index]);
+            const std::size_t state = raw < brushes.size() ? raw : 0;
             wxBrush& brush = brushes[state];
             const wxColour& base = baseColours[state];
             const double intensity = row.intensity[index];

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <set>
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -436,8 +437,25 @@ void ConvertDialog::UpdateConvertGUIItems()
     bool start = m_items.size() <= kMaxQueuedForStart && !m_sources.empty();
     if (start && !m_items.empty()) {
         start = false;
+        // SameAs normalises both names on every call: the queued names are
+        // normalised once as it does, and SameAs (which also finds one file
+        // under two names) is left for the names they miss.
+        const wxString cwd = wxGetCwd();
+        auto normalised = [&cwd](wxFileName file) {
+            file.Normalize(wxPATH_NORM_ENV_VARS | wxPATH_NORM_DOTS | wxPATH_NORM_TILDE | wxPATH_NORM_CASE |
+                               wxPATH_NORM_ABSOLUTE | wxPATH_NORM_LONG | wxPATH_NORM_SHORTCUT,
+                           cwd);
+            return file.GetFullPath();
+        };
+        std::set<wxString> queued;
+        for (const std::shared_ptr<ConvertItem>& item : m_items) {
+            if (item->state != ConvertDone &&
+                item->convertSettings.writerSettings.fileSettings.GetLogFileTypeUsed() == type) {
+                queued.insert(normalised(item->source));
+            }
+        }
         for (const wxString& source : m_sources) {
-            if (!beingExported(wxFileName(source))) {
+            if (queued.count(normalised(wxFileName(source))) == 0 && !beingExported(wxFileName(source))) {
                 start = true;
                 break;
             }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include "data/Bytes.h"
 #include "data/DeviceInfo.h"
@@ -592,6 +594,27 @@ TEST_F(SimDeviceTest, NodesInTheirOwnSlotsNeverShareAFrameNumber)
     const auto record = device->FrameRecord(5, 367);
     ASSERT_GE(record.size(), 17u);
     EXPECT_EQ(utils::getUnsigned(record.data() + 13, 32), 367u) << "the frame number in its frame header";
+}
+
+TEST_F(SimDeviceTest, ASwappedFrameFollowsTheNodesNextOneAndARepeatedOneComesTwice)
+{
+    SimDevice::Options options;
+    options.streamAtOnce = true;
+    Make(options);
+    AddNode(3);
+    AddNode(5);
+    device->SwapFrames(3, [](std::uint32_t frame) { return frame == 360; });
+    device->RepeatFrames(3, [](std::uint32_t frame) { return frame == 400; });
+    device->Step(4);
+    std::vector<std::pair<unsigned, std::uint32_t>> order;
+    for (const auto& payload : ParseFrames(transport->Take()).payloads) {
+        auto headers = std::make_shared<HeaderMap>();
+        GeneralProtocolHeader::parse(nullptr, payload, 0, static_cast<unsigned>(payload.size()), headers);
+        order.emplace_back(AddressingProtocolHeader::getHeader(*headers)->source,
+                           FrameEncapsulationHeader::getHeader(*headers)->sn);
+    }
+    EXPECT_EQ(order, (std::vector<std::pair<unsigned, std::uint32_t>>{
+                         {3, 320}, {5, 320}, {5, 360}, {3, 400}, {3, 400}, {3, 360}, {5, 400}, {3, 440}, {5, 440}}));
 }
 
 TEST_F(SimDeviceTest, PacedStreamingKeepsEveryNodeGoing)

@@ -44,6 +44,10 @@
 
 #include "wx/devices/ConnectionDialog.h"
 #include "wx/devices/NodeConfirm.h"
+#include "wx/files/CSVSettings.h"
+#include "wx/files/MATSettings.h"
+#include "wx/files/TvlogSettings.h"
+#include "wx/files/V3DSettings.h"
 #include "wx/layouts/ProjectManagerDialog.h"
 #include "wx/sensors/SensorSettingsBase.h"
 #include "wx/support/BuildPaths.h"
@@ -206,6 +210,117 @@ const LayoutRow kRows[] = {
     {"TavorinStudio.xrc", "Logging", "config_logging_flash_timer_sec", "wxSpinCtrl", "in config_logging_flash_timer_panel"},
     {"TavorinStudio.xrc", "Logging", "config_logging_flash_start", "wxButton", ""},
     {"TavorinStudio.xrc", "Logging", "config_logging_flash_stop", "wxButton", ""},
+    // The export-format settings.
+    {"TavorinStudio.xrc", "CSVsettings", "CSVsettings", "wxDialog", ""},
+    {"TavorinStudio.xrc", "CSVsettings", "csv_column_timestamp", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "CSVsettings", "csv_column_samplenr", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "CSVsettings", "csv_column_seqnrindex", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "CSVsettings", "csv_column_nodeid", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "CSVsettings", "csv_column_lostsamples", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "CSVsettings", "csv_column_accelerometer", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "CSVsettings", "csv_column_compass", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "CSVsettings", "csv_column_gyroscope", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "CSVsettings", "csv_column_rssi", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "CSVsettings", "csv_column_rtc", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "CSVsettings", "csv_column_quaternion", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "CSVsettings", "csv_column_euler", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "CSVsettings", "csv_column_status", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "CSVsettings", "csv_column_accel_high_g", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "CSVsettings", "csv_column_pressure", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "CSVsettings", "csv_column_temperature", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "CSVsettings", "csv_column_adc", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "CSVsettings", "csv_column_ima", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "CSVsettings", "csv_column_io", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "CSVsettings", "csv_column_custom", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "CSVsettings", "csv_column_gps", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "CSVsettings", "csv_columns_status_raw", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "CSVsettings", "csv_column_pdr", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "CSVsettings", "csv_column_per_node", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "CSVsettings", "csv_column_use_previous", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "CSVsettings", "csv_column_include_info", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "CSVsettings", "csv_column_include_all_configs", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "CSVsettings", "csv_column_only_valid_timestamps", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "CSVsettings", "csv_column_only_with_samples", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "CSVsettings", "csv_column_interpolate", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "CSVsettings", "csv_column_apply", "wxButton", ""},
+    {"TavorinStudio.xrc", "CSVsettings", "csv_column_close", "wxButton", ""},
+    {"TavorinStudio.xrc", "MATsettings", "MATsettings", "wxDialog", ""},
+    {"TavorinStudio.xrc", "MATsettings", "mat_column_timestamp", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "MATsettings", "mat_column_samplenr", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "MATsettings", "mat_column_seqnrindex", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "MATsettings", "mat_column_nodeid", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "MATsettings", "mat_column_lostsamples", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "MATsettings", "mat_column_accelerometer", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "MATsettings", "mat_column_compass", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "MATsettings", "mat_column_gyroscope", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "MATsettings", "mat_column_rssi", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "MATsettings", "mat_column_rtc", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "MATsettings", "mat_column_quaternion", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "MATsettings", "mat_column_euler", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "MATsettings", "mat_column_status", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "MATsettings", "mat_column_accel_high_g", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "MATsettings", "mat_column_pressure", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "MATsettings", "mat_column_temperature", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "MATsettings", "mat_column_adc", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "MATsettings", "mat_column_ima", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "MATsettings", "mat_column_io", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "MATsettings", "mat_column_custom", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "MATsettings", "mat_column_gps", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "MATsettings", "mat_columns_status_raw", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "MATsettings", "mat_columns_sensors", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "MATsettings", "mat_settings_structname", "wxTextCtrl", ""},
+    {"TavorinStudio.xrc", "MATsettings", "mat_settings_samplecount", "wxTextCtrl", ""},
+    {"TavorinStudio.xrc", "MATsettings", "mat_settings_structname_text", "wxStaticText", ""},
+    {"TavorinStudio.xrc", "MATsettings", "mat_settings_samplecount_text", "wxStaticText", ""},
+    {"TavorinStudio.xrc", "MATsettings", "mat_settings_version_text", "wxStaticText", ""},
+    {"TavorinStudio.xrc", "MATsettings", "mat_settings_version", "wxChoice", "items v6|v7|v7.3"},
+    {"TavorinStudio.xrc", "MATsettings", "mat_settings_apply", "wxButton", ""},
+    {"TavorinStudio.xrc", "MATsettings", "mat_settings_close", "wxButton", ""},
+    {"TavorinStudio.xrc", "V3Dsettings", "V3Dsettings", "wxDialog", ""},
+    {"TavorinStudio.xrc", "V3Dsettings", "v3d_column_timestamp", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "V3Dsettings", "v3d_column_samplenr", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "V3Dsettings", "v3d_column_seqnrindex", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "V3Dsettings", "v3d_column_nodeid", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "V3Dsettings", "v3d_column_lostsamples", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "V3Dsettings", "v3d_column_accelerometer", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "V3Dsettings", "v3d_column_compass", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "V3Dsettings", "v3d_column_gyroscope", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "V3Dsettings", "v3d_column_rssi", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "V3Dsettings", "v3d_column_rtc", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "V3Dsettings", "v3d_column_quaternion", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "V3Dsettings", "v3d_column_euler", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "V3Dsettings", "v3d_column_status", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "V3Dsettings", "v3d_column_accel_high_g", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "V3Dsettings", "v3d_column_pressure", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "V3Dsettings", "v3d_column_temperature", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "V3Dsettings", "v3d_column_adc", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "V3Dsettings", "v3d_column_ima", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "V3Dsettings", "v3d_column_io", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "V3Dsettings", "v3d_column_custom", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "V3Dsettings", "v3d_settings_use_previous", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "V3Dsettings", "v3d_settings_pointrate_enable", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "V3Dsettings", "v3d_settings_analograte_enable", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "V3Dsettings", "v3d_settings_merge_enable", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "V3Dsettings", "v3d_settings_merge_name_first_source", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "V3Dsettings", "v3d_settings_empty_value", "wxTextCtrl", ""},
+    {"TavorinStudio.xrc", "V3Dsettings", "v3d_settings_owner", "wxTextCtrl", ""},
+    {"TavorinStudio.xrc", "V3Dsettings", "v3d_settings_pointrate_starttime", "wxTextCtrl", ""},
+    {"TavorinStudio.xrc", "V3Dsettings", "v3d_settings_analograte_starttime", "wxTextCtrl", ""},
+    {"TavorinStudio.xrc", "V3Dsettings", "v3d_settings_merge_name", "wxTextCtrl", ""},
+    {"TavorinStudio.xrc", "V3Dsettings", "v3d_settings_empty_value_text", "wxStaticText", ""},
+    {"TavorinStudio.xrc", "V3Dsettings", "v3d_settings_owner_text", "wxStaticText", ""},
+    {"TavorinStudio.xrc", "V3Dsettings", "v3d_settings_apply", "wxButton", ""},
+    {"TavorinStudio.xrc", "V3Dsettings", "v3d_settings_close", "wxButton", ""},
+    {"TavorinStudio.xrc", "TVLOGsettings", "TVLOGsettings", "wxDialog", ""},
+    {"TavorinStudio.xrc", "TVLOGsettings", "tvlog_settings_enable", "wxCheckBox", ""},
+    {"TavorinStudio.xrc", "TVLOGsettings", "tvlog_settings_source_panel", "wxPanel", ""},
+    {"TavorinStudio.xrc", "TVLOGsettings", "tvlog_settings_created_date", "wxTextCtrl", "in tvlog_settings_source_panel"},
+    {"TavorinStudio.xrc", "TVLOGsettings", "tvlog_settings_version_info", "wxTextCtrl", "in tvlog_settings_source_panel"},
+    {"TavorinStudio.xrc", "TVLOGsettings", "tvlog_settings_original_filename", "wxTextCtrl", "in tvlog_settings_source_panel"},
+    {"TavorinStudio.xrc", "TVLOGsettings", "tvlog_settings_description", "wxTextCtrl", "in tvlog_settings_source_panel"},
+    {"TavorinStudio.xrc", "TVLOGsettings", "tvlog_settings_load_info", "wxButton", "in tvlog_settings_source_panel"},
+    {"TavorinStudio.xrc", "TVLOGsettings", "tvlog_settings_apply", "wxButton", ""},
+    {"TavorinStudio.xrc", "TVLOGsettings", "tvlog_settings_close", "wxButton", ""},
     // The export window.
     {"TavorinStudio.xrc", "Export", "Export", "wxDialog", ""},
     {"TavorinStudio.xrc", "Export", "import_infobar_placeholder_top", "wxStaticText", "topsizer"},
@@ -1884,6 +1999,34 @@ TEST_F(DefaultSizes, ToolWindowsOpenAtLeastAtTheirBestSize)
         EXPECT_EQ(FirstHiddenControl(*window).ToStdString(), "") << name;
         SaveScreenshot(window, wxString("default_size_") + name);
         window->Hide();
+    }
+}
+
+TEST_F(DefaultSizes, TheExportFormatSettingsShowEveryControlWholeInBothModes)
+{
+    settings.createDialogsOnUse = true;
+    MakeFrame();
+    for (const int mode : {0, 2}) {
+        frame->SetUserMode(mode);
+        frame->GetCSVSettingsDialog(false).reset();
+        frame->GetMATSettingsDialog(false).reset();
+        frame->GetV3DSettingsDialog(false).reset();
+        frame->GetTvlogSettingsDialog(false).reset();
+        const std::pair<const char*, wxDialog*> windows[] = {
+            {"csv", frame->GetCSVSettingsDialog(true).get()},
+            {"mat", frame->GetMATSettingsDialog(true).get()},
+            {"v3d", frame->GetV3DSettingsDialog(true).get()},
+            {"tvlog", frame->GetTvlogSettingsDialog(true).get()},
+        };
+        for (const auto& [name, window] : windows) {
+            ASSERT_NE(window, nullptr) << name;
+            TavorinStudio::ShowOnTop(window);
+            Pump();
+            EXPECT_EQ(FirstHiddenControl(*window).ToStdString(), "") << name << " mode " << mode;
+            EXPECT_EQ(CutLabel(*window).ToStdString(), "") << name << " mode " << mode;
+            SaveScreenshot(window, wxString::Format("settings_%s_mode%d", name, mode));
+            window->Hide();
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include <poll.h>
@@ -291,6 +292,21 @@ TEST_F(Program, StartsInBothModesAndEndsWithStatusZeroFromItsExitItem)
         ASSERT_TRUE(PumpUntil([&] { return program.Ended(); }, std::chrono::seconds(60)));
         EXPECT_EQ(program.ExitStatus(), 0);
     }
+}
+
+// The setting of the project current at start shows the manager once the
+// main window is up.
+TEST_F(Program, TheProjectManagerShowsAtStartInExpertModeWhenItsSettingIsOn)
+{
+    if (!wxFileExists("/usr/bin/xdotool")) {
+        GTEST_SKIP() << "xdotool is not installed (scripts/install-deps.sh)";
+    }
+    std::ofstream((home.Path() / ".TavorinStudio").string(), std::ios::binary)
+        << "ProfilePath=Default\n[Default]\nshowProjectManagerOnStartup=1\n";
+    ChildProcess program;
+    ASSERT_TRUE(program.Start(Command({"--nosplash", "-m", "2"}), environment));
+    ASSERT_FALSE(AwaitWindow("Tavorin Studio").empty());
+    EXPECT_FALSE(AwaitWindow("^Projects$").empty());
 }
 
 }  // namespace

@@ -132,9 +132,7 @@ TEST_F(ExportOnLibrary, AMatExportReadsWithTheOutsideReader)
     EXPECT_EQ(read.exitCode, 0) << read.output;
 }
 
-// Disabled: the library's merge of these two logs writes only the first
-// one's records (9849 bytes from 9695 + 9695); under investigation.
-TEST_F(ExportOnLibrary, DISABLED_TwoOwnLogsMergeIntoOneHoldingBothNodes)
+TEST_F(ExportOnLibrary, TwoOwnLogsMergeIntoOneHoldingBothNodes)
 {
     Export({"a.tvlog", "b.tvlog"}, "TVLOG");
     const fs::path merged = Path("a__merged___1.tvlog");
@@ -157,7 +155,7 @@ TEST_F(ExportOnLibrary, DISABLED_TwoOwnLogsMergeIntoOneHoldingBothNodes)
         }
     }
     tavorin::ReplayRemove(L"log:" + merged.wstring());
-    EXPECT_EQ(nodes.count(5), 1u);
+    EXPECT_EQ(nodes, (std::set<unsigned>{5, 6}));
     // Both logs' records went into the merge.
     EXPECT_GE(fs::file_size(merged) + 64, fs::file_size(Path("a.tvlog")) + fs::file_size(Path("b.tvlog")));
 }

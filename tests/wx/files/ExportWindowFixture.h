@@ -100,7 +100,8 @@ protected:
     }
     void Tick()
     {
-        wxTimerEvent tick;
+        wxTimer timer;
+        wxTimerEvent tick(timer);
         dialog->OnConvertTimer(tick);
     }
     void Report(const wxString& source, int percent, const wxString& text,

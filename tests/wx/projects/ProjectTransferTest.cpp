@@ -2,13 +2,33 @@
 // settings file, with the file choosers answered by the modal hook.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <wx/log.h>
+#include <wx/stdpaths.h>
 
 #include "wx/projects/ProjectFixture.h"
 #include "wx/projects/ProjectTransfer.h"
+#include "wx/settings/ChangedSettings.h"
 
 namespace studio::test {
 namespace {
+
+// HOME set to a folder of the test's while it lives.
+class HomeFolder {
+public:
+    HomeFolder() : m_saved(std::getenv("HOME") != nullptr ? std::getenv("HOME") : "")
+    {
+        setenv("HOME", m_folder.Path().c_str(), 1);
+    }
+    ~HomeFolder() { setenv("HOME", m_saved.c_str(), 1); }
+    HomeFolder(const HomeFolder&) = delete;
+    HomeFolder& operator=(const HomeFolder&) = delete;
+
+private:
+    tavorin::test::TempDir m_folder;
+    std::string m_saved;
+};
 
 // Chooses the file, which is then gone before it is read.
 class ChosenThenRemoved : public FileChooserAnswer {
@@ -277,6 +297,72 @@ TEST_F(ProjectTransfer, AnUnreadableFileImportsNothing)
     EXPECT_TRUE(questions.empty());
     EXPECT_TRUE(Logged(LOGLEVEL_ERROR, "Project import failed: " + path));
     EXPECT_EQ(FileBytes(FilePath()), before);
+}
+
+// Settings files of two installations: a project with every kind of
+// setting, an open port among them, leaves one and arrives whole in the other.
+TEST_F(ProjectTransfer, AProjectCarriedToAnotherSettingsFileKeepsEverySetting)
+{
+    Manager();
+    const wxString name = wxString::FromUTF8("B\xC3\xBCro \xC3\x84");
+    const wxString other = PathOf("other.ini");
+    {
+        TavorinStudioConfig changed = EverythingChanged();
+        wxFileConfig file("TavorinStudio", wxString(), other, wxString(), wxCONFIG_USE_LOCAL_FILE);
+        changed.StoreToConfig(&file, name);
+    }
+    TavorinStudioConfig leaving;
+    leaving.SetUserMode(USER_MODE_EXPERT);
+    leaving.LoadFromConfig(ReadIni(other).get(), name, false);
+    const wxString carried = PathOf("carried.ini");
+    ASSERT_TRUE(WriteProjectFile(leaving, name, carried));
+
+    Import(carried);
+    EXPECT_TRUE(questions.empty());
+    EXPECT_TRUE(WaitForLog(LOGLEVEL_INFO, "Project imported: " + name));
+    EXPECT_EQ(NormalForm(name), NormalFormIn(other, name));
+    TavorinStudioConfig arrived;
+    arrived.SetUserMode(USER_MODE_EXPERT);
+    arrived.LoadFromConfig(OnDisk().get(), name, false);
+    EXPECT_EQ(arrived.portStates[wxT("/dev/ttyUSB0")], PORT_OPEN);
+}
+
+// A portable installation stays portable whatever the imported file says.
+TEST_F(ProjectTransfer, AnImportKeepsTheSettingsFilesPortableFlag)
+{
+    frame->GetConfig().portable = true;
+    frame->GetConfig().StoreToConfig(store.get(), "Default");
+    Manager();
+    Import(WriteIni("per-user.ini", "ProfilePath=Lab C\nportable=0\n[Lab C]\nplotHistorySeconds=5\n"));
+    EXPECT_TRUE(WaitForLog(LOGLEVEL_INFO, "Project imported: Lab C"));
+    EXPECT_EQ(RootText("portable"), "1");
+}
+
+// The export's scratch settings live in memory: a file of the name an
+// earlier version used in the configuration folder is neither read nor
+// removed, and none is left behind.
+TEST_F(ProjectTransfer, ExportLeavesTheConfigurationFolderAlone)
+{
+    const HomeFolder home;
+    const wxString scratch = wxStandardPaths::Get().GetUserConfigDir() + "/TavorinStudioConfig.ini";
+    Manager();
+    for (const bool stray : {true, false}) {
+        SCOPED_TRACE(stray ? "a stray file" : "no file");
+        if (stray) {
+            std::ofstream(scratch.ToStdString(), std::ios::binary) << "[Stray]\nplotHistorySeconds=9\n";
+        }
+        const std::string before = FileBytes(scratch);
+        Select("Lab A");
+        FileChooserOffer offer;
+        const wxString path = PathOf(stray ? "with-stray.ini" : "without.ini");
+        Export(path, &offer);
+        ASSERT_TRUE(WaitForLog(LOGLEVEL_INFO, "Project exported: Lab A"));
+        EXPECT_FALSE(ReadIni(path)->HasGroup("/Stray"));
+        EXPECT_EQ(std::filesystem::exists(scratch.ToStdString()), stray);
+        EXPECT_EQ(FileBytes(scratch), before);
+        std::filesystem::remove(scratch.ToStdString());
+        frame->HandleLogMessage(LOGLEVEL_INFO, wxString(), wxString(), true);
+    }
 }
 
 TEST_F(ProjectTransfer, WithoutTheCurrentLabelImportIsReported)

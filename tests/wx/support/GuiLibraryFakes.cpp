@@ -345,6 +345,49 @@ void ScriptedGuiLibrary::PDRReset(const std::wstring& source, unsigned node)
     Note(Call("pdr::Reset", Arguments(Quoted(source), node)));
 }
 
+namespace {
+
+wxString ReplayUpdateCall(const tavorin::LogReaderSettings& settings)
+{
+    return Call("ReplayUpdate", Arguments(Quoted(settings.logfile), settings.readInterval, settings.autoRead,
+                                          static_cast<unsigned>(settings.logFileType)));
+}
+
+}  // namespace
+
+bool ScriptedGuiLibrary::ReplayUpdate(const tavorin::LogReaderSettings& settings)
+{
+    calls.push_back(ReplayUpdateCall(settings));
+    return replayUpdateResult;
+}
+
+bool ScriptedGuiLibrary::ReplayRemove(const std::wstring& name)
+{
+    calls.push_back(Call("ReplayRemove", Quoted(name)));
+    activeReplays.erase(name);
+    return true;
+}
+
+bool ScriptedGuiLibrary::ReplayIsActive(const std::wstring& name)
+{
+    calls.push_back(Call("ReplayIsActive", Quoted(name)));
+    return activeReplays.count(name) != 0;
+}
+
+std::map<unsigned, std::vector<tavorin::Sample>> ScriptedGuiLibrary::ReplayGetSamples(const std::wstring& name,
+                                                                                      unsigned count)
+{
+    calls.push_back(Call("ReplayGetSamples", Arguments(Quoted(name), count)));
+    return {};
+}
+
+tavorin::LogWriterSourceInfo ScriptedGuiLibrary::ReplayGetSourceInfo(const std::wstring& name)
+{
+    calls.push_back(Call("ReplayGetSourceInfo", Quoted(name)));
+    const auto found = replaySourceInfos.find(name);
+    return found == replaySourceInfos.end() ? tavorin::LogWriterSourceInfo() : found->second;
+}
+
 std::set<unsigned> ScriptedGuiLibrary::CalibrateUpdate(const tavorin::CalibrationSettings& settings)
 {
     Note(Call("CalibrateUpdate", Quoted(settings.logfile)));
@@ -762,6 +805,40 @@ void RecordingGuiLibrary::PDRReset(const std::wstring& source, unsigned node)
 {
     m_inner->PDRReset(source, node);
     calls.push_back(Call("pdr::Reset", Arguments(Quoted(source), node)));
+}
+
+bool RecordingGuiLibrary::ReplayUpdate(const tavorin::LogReaderSettings& settings)
+{
+    const bool result = m_inner->ReplayUpdate(settings);
+    calls.push_back(Returned(ReplayUpdateCall(settings), Arguments(result)));
+    return result;
+}
+
+bool RecordingGuiLibrary::ReplayRemove(const std::wstring& name)
+{
+    const bool result = m_inner->ReplayRemove(name);
+    calls.push_back(Returned(Call("ReplayRemove", Quoted(name)), Arguments(result)));
+    return result;
+}
+
+bool RecordingGuiLibrary::ReplayIsActive(const std::wstring& name)
+{
+    const bool result = m_inner->ReplayIsActive(name);
+    calls.push_back(Returned(Call("ReplayIsActive", Quoted(name)), Arguments(result)));
+    return result;
+}
+
+std::map<unsigned, std::vector<tavorin::Sample>> RecordingGuiLibrary::ReplayGetSamples(const std::wstring& name,
+                                                                                       unsigned count)
+{
+    calls.push_back(Call("ReplayGetSamples", Arguments(Quoted(name), count)));
+    return m_inner->ReplayGetSamples(name, count);
+}
+
+tavorin::LogWriterSourceInfo RecordingGuiLibrary::ReplayGetSourceInfo(const std::wstring& name)
+{
+    calls.push_back(Call("ReplayGetSourceInfo", Quoted(name)));
+    return m_inner->ReplayGetSourceInfo(name);
 }
 
 std::vector<std::wstring> ScriptedGuiLibrary::ActiveNames(const std::map<NodeKey, std::vector<std::wstring>>& active,

@@ -175,6 +175,19 @@ public:
     std::vector<std::shared_ptr<tavorin::pdr::PDRListener>> pdrListeners;
     std::vector<std::shared_ptr<tavorin::pdr::PDRListener>> removedPdrListeners;
 
+    // Replays: the names listed as active, the answer to an update, and the
+    // source information a replay's reader holds (a default record when
+    // none is scripted). GetSamples hands out nothing.
+    bool ReplayUpdate(const tavorin::LogReaderSettings& settings) override;
+    bool ReplayRemove(const std::wstring& name) override;
+    bool ReplayIsActive(const std::wstring& name) override;
+    std::map<unsigned, std::vector<tavorin::Sample>> ReplayGetSamples(const std::wstring& name,
+                                                                     unsigned count) override;
+    tavorin::LogWriterSourceInfo ReplayGetSourceInfo(const std::wstring& name) override;
+    std::set<std::wstring> activeReplays;
+    bool replayUpdateResult = true;
+    std::map<std::wstring, tavorin::LogWriterSourceInfo> replaySourceInfos;
+
     // Recording to a log file: the records handed over, the answer, and the
     // file named (empty: the record's own file name).
     std::vector<std::pair<std::wstring, tavorin::LogWriterSettings>> loggingUpdates;
@@ -371,6 +384,13 @@ public:
     void PDRReset(const std::wstring& source, unsigned node) override;
 
     std::vector<std::pair<std::wstring, tavorin::LogWriterSettings>> loggingUpdates;
+
+    bool ReplayUpdate(const tavorin::LogReaderSettings& settings) override;
+    bool ReplayRemove(const std::wstring& name) override;
+    bool ReplayIsActive(const std::wstring& name) override;
+    std::map<unsigned, std::vector<tavorin::Sample>> ReplayGetSamples(const std::wstring& name,
+                                                                     unsigned count) override;
+    tavorin::LogWriterSourceInfo ReplayGetSourceInfo(const std::wstring& name) override;
 
     void FirmwareValidate(const std::wstring& port, unsigned node, const tavorin::FirmwareSettings& settings) override;
     void FirmwareReprogram(const std::wstring& port, unsigned node, const tavorin::FirmwareSettings& settings) override;

@@ -11,16 +11,13 @@
 #include "wx/support/BuildPaths.h"
 #include "wx/tracking/TrackerDialogFixture.h"
 
-namespace {
-
-// What the order dialog showed.
+// What the order dialog showed; named outside the anonymous namespace, as
+// the specialised answer below that holds it is.
 struct OrderDialogSeen {
     wxString title;
     std::vector<wxString> items;
     int shown = 0;
 };
-
-}  // namespace
 
 // Answers the order dialog with the given order array (OK), or Cancel.
 template <>

@@ -1,0 +1,235 @@
+// The settings dialogs' applied records reaching real exports through the
+// library: own logs of nodes 5 and 6 made in the test's folder, exported
+// and read back by outside readers.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/listctrl.h>
+
+#include "dll/LogSettings.h"
+#include "dll/TavorinAPI.h"
+#include "io/logger/ProgramRun.h"
+#include "support/TempDir.h"
+#include "tests/io/logger/ReplaySupport.h"
+#include "wx/app/GuiClock.h"
+#include "wx/app/GuiLibrary.h"
+#include "wx/app/GuiListener.h"
+#include "wx/files/CSVSettings.h"
+#include "wx/files/ConvertDialog.h"
+#include "wx/files/MATSettings.h"
+#include "wx/files/TvlogSettings.h"
+#include "wx/files/V3DSettings.h"
+#include "wx/support/BuildPaths.h"
+#include "wx/support/DialogTestKit.h"
+#include "wx/support/MainFrameFixture.h"
+
+namespace studio::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+tavorin::LogWriterSourceInfo Record(std::int64_t date, const wchar_t* description, const wchar_t* version,
+                                    const wchar_t* original)
+{
+    tavorin::LogWriterSourceInfo record;
+    record.createDate = date;
+    record.description = description;
+    record.versionInfo = version;
+    record.originalFilename = original;
+    return record;
+}
+
+class FormatSettingsOnLibrary : public MainFrame {
+protected:
+    void SetUp() override
+    {
+        MainFrame::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        settings.convertSources.clear();
+        settings.convertExists = tavorin::EXIST_OVERWRITE;
+        settings.createDialogsOnUse = true;
+        previousClock = SetGuiClock(clock);
+        GetGuiLibrary().ConnectionAddListener(frame->GetGuiListener(), L"");
+        frame->SetUserMode(USER_MODE_EXPERT);
+        // One file with nodes 5 and 6, and one of node 5 alone with its source information.
+        tavorin::test::NodeLog both(tavorin::test::LogFixture::EmptyInfo(), 5);
+        // Serial numbers give the two nodes IDs of their own.
+        both.fixture = tavorin::test::LogFixture(tavorin::test::LogFixture::EmptyInfo());
+        for (const std::uint8_t id : {5, 6}) {
+            tavorin::test::LogFixtureNode node;
+            node.node = id;
+            node.version = tavorin::test::versionResponse(11).GetRawData();
+            node.serial = {0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, id};
+            node.config = *tavorin::test::accelerometerConfig();
+            both.fixture.Node(node);
+        }
+        for (int round = 0; round < 100; ++round) {
+            both.Data(2, 5).Data(2, 6);
+        }
+        both.Write(Path("nodes.tvlog"));
+        tavorin::test::NodeLog(Record(1700000000, L"d", L"v", L"F.LOG"), 5).Records(50, 2).Write(Path("a.tvlog"));
+        dialog = frame->GetConvertDialog(true).get();
+    }
+    void TearDown() override
+    {
+        if (frame != nullptr) {
+            GetGuiLibrary().ConnectionRemoveListener(frame->GetGuiListener(), L"");
+        }
+        MainFrame::TearDown();
+        SetGuiClock(previousClock);
+    }
+
+    fs::path Path(const std::string& name) const { return folder.Path() / name; }
+
+    void Export(const std::string& name, const wxString& format)
+    {
+        settings.convertFormat = format;
+        dynamic_cast<wxChoice*>(dialog->FindWindow("import_conv_filetype"))->SetStringSelection(format);
+        clock->AdvanceMilliseconds(1000);
+        dialog->LoadFile(wxString(Path(name).string()));
+        dialog->CreateConvertItem(wxString(), false);
+        EXPECT_TRUE(PumpUntil([this] { return !dialog->IsConvertActive(); }));
+    }
+    static void Check(wxWindow* window, const char* name, bool checked)
+    {
+        auto* box = dynamic_cast<wxCheckBox*>(window->FindWindow(name));
+        ASSERT_NE(box, nullptr) << name;
+        if (box->GetValue() != checked) {
+            ClickBox(*box);
+        }
+    }
+    tavorin::test::ProgramResult Read(const char* reader, const fs::path& file) const
+    {
+        return tavorin::test::RunProgram(
+            {"/usr/bin/python3", SourcePath("/tests/consumers/") + reader, file.string()});
+    }
+    static tavorin::LogWriterSourceInfo SourceInfoOf(const fs::path& file)
+    {
+        const std::wstring name = file.wstring();
+        EXPECT_TRUE(tavorin::ReplayUpdate(tavorin::LogReaderSettings(name, 0, false, tavorin::LOG_FILE_TVLOG)));
+        tavorin::ReplayGetSamples(name, 1);
+        const tavorin::LogWriterSourceInfo info = tavorin::ReplayGetSourceInfo(name);
+        tavorin::ReplayRemove(name);
+        return info;
+    }
+    static std::string Text(const fs::path& file)
+    {
+        std::ifstream in(file);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    tavorin::test::TempDir folder;
+    ConvertDialog* dialog = nullptr;
+    std::shared_ptr<ManualGuiClock> clock = std::make_shared<ManualGuiClock>(36001);
+    std::shared_ptr<GuiClock> previousClock;
+};
+
+TEST_F(FormatSettingsOnLibrary, AnOwnLogExportTakesTheReplacementDescriptionOnlyWhileSwitchedOn)
+{
+    // Numbered, so that the output never replaces its source.
+    settings.convertExists = tavorin::EXIST_AUTO_NUMBER;
+    frame->GetConvertDialog(false).reset();
+    dialog = frame->GetConvertDialog(true).get();
+    settings.tvlogSettings = Record(1234, L"new", L"v2", L"o.LOG");
+    TvlogSettings& tvlog = *frame->GetTvlogSettingsDialog(true);
+    Check(&tvlog, "tvlog_settings_enable", true);
+    Export("a.tvlog", "TVLOG");
+    ASSERT_TRUE(fs::exists(Path("a.tvlog")));
+    const fs::path output = Path(dialog->GetListItems().at(0).destination.GetFullName().ToStdString());
+    ASSERT_NE(output, Path("a.tvlog"));
+    ASSERT_TRUE(fs::exists(output)) << output;
+    EXPECT_EQ(SourceInfoOf(output).ToString(), Record(1700000000, L"new", L"v", L"F.LOG").ToString());
+
+    Check(&tvlog, "tvlog_settings_enable", false);
+    fs::remove(output);
+    Export("a.tvlog", "TVLOG");
+    ASSERT_TRUE(fs::exists(output));
+    EXPECT_EQ(SourceInfoOf(output).ToString(), SourceInfoOf(Path("a.tvlog")).ToString());
+}
+
+TEST_F(FormatSettingsOnLibrary, LoadReadsTheFirstSourcesRecordAndACsvLogGivesTheDefault)
+{
+    TvlogSettings& tvlog = *frame->GetTvlogSettingsDialog(true);
+    clock->AdvanceMilliseconds(1000);
+    dialog->LoadFile(wxString(Path("a.tvlog").string()));
+    PressButton(&tvlog, "tvlog_settings_load_info");
+    EXPECT_EQ(settings.tvlogSettings.ToString(), Record(1700000000, L"d", L"v", L"F.LOG").ToString());
+    EXPECT_FALSE(tavorin::ReplayIsActive(Path("a.tvlog").wstring())) << "the temporary replay is gone";
+
+    std::ofstream(Path("c.csv")) << "Timestamp,NodeID\n1.0,5\n";
+    clock->AdvanceMilliseconds(1000);
+    dialog->LoadFile(wxString(Path("c.csv").string()));
+    PressButton(&tvlog, "tvlog_settings_load_info");
+    EXPECT_EQ(settings.tvlogSettings.ToString(), tavorin::LogWriterSourceInfo().ToString());
+}
+
+TEST_F(FormatSettingsOnLibrary, TheCsvBoxesAppliedGiveOneFilePerNodeWithAdcColumns)
+{
+    settings.csvSettings.columns.SetIMUDefaults();
+    settings.csvSettings.columns.adc = -4;
+    CSVSettings& csv = *frame->GetCSVSettingsDialog(true);
+    Check(&csv, "csv_column_per_node", true);
+    Check(&csv, "csv_column_adc", true);
+    PressButton(&csv, "csv_column_apply");
+    ASSERT_EQ(settings.csvSettings.columns.adc, 4);
+    Export("nodes.tvlog", "CSV");
+    std::vector<fs::path> outputs;
+    for (const auto& entry : fs::directory_iterator(folder.Path())) {
+        if (entry.path().extension() == ".csv") {
+            outputs.push_back(entry.path());
+        }
+    }
+    ASSERT_EQ(outputs.size(), 2u) << (outputs.empty() ? std::string() : outputs[0].string() + "\n" + Text(outputs[0]).substr(0, 1500));
+    for (const fs::path& output : outputs) {
+        const tavorin::test::ProgramResult read = Read("csv_read.py", output);
+        EXPECT_EQ(read.exitCode, 0) << read.output;
+        EXPECT_NE(read.output.find("\"adc"), std::string::npos) << output << ": " << read.output.substr(0, 600);
+        EXPECT_EQ(read.output.find("\"rows\": 0,"), std::string::npos) << output;
+    }
+}
+
+TEST_F(FormatSettingsOnLibrary, TheMatNameAndVersionAppliedReachTheFile)
+{
+    MATSettings& mat = *frame->GetMATSettingsDialog(true);
+    TypeText(&mat, "mat_settings_structname", "run1");
+    auto* version = dynamic_cast<wxChoice*>(mat.FindWindow("mat_settings_version"));
+    version->SetSelection(0);
+    PressButton(&mat, "mat_settings_apply");
+    ASSERT_EQ(settings.matSettings.matFileVersion, 0u);
+    Export("nodes.tvlog", "MAT");
+    const fs::path output = Path("nodes.mat");
+    ASSERT_TRUE(fs::exists(output));
+    const tavorin::test::ProgramResult read = Read("mat_read.py", output);
+    EXPECT_EQ(read.exitCode, 0) << read.output;
+    EXPECT_NE(read.output.find("\"run1\""), std::string::npos) << read.output.substr(0, 400);
+}
+
+TEST_F(FormatSettingsOnLibrary, TheV3dOwnerAndAnalogRateAppliedReachTheFile)
+{
+    V3DSettings& v3d = *frame->GetV3DSettingsDialog(true);
+    TypeText(&v3d, "v3d_settings_owner", "LAB");
+    Check(&v3d, "v3d_settings_analograte_enable", true);
+    PressButton(&v3d, "v3d_settings_apply");
+    ASSERT_EQ(settings.v3dSettings.owner, L"LAB");
+    Export("nodes.tvlog", "Visual3D");
+    const fs::path output = Path("nodes.txt");
+    ASSERT_TRUE(fs::exists(output));
+    const tavorin::test::ProgramResult read = Read("v3d_read.py", output);
+    EXPECT_EQ(read.exitCode, 0) << read.output;
+    const std::string text = Text(output);
+    EXPECT_NE(text.find("LAB"), std::string::npos);
+    EXPECT_NE(text.find("ANALOGTIME"), std::string::npos) << text.substr(0, 400);
+}
+
+}  // namespace
+}  // namespace studio::test
