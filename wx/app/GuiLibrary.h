@@ -118,14 +118,6 @@ public:
     virtual void PDRRemoveListener(const std::shared_ptr<tavorin::pdr::PDRListener>& listener);
     virtual void PDRSetSettings(const tavorin::pdr::PDRSettings& settings, const std::wstring& source, unsigned node);
     virtual void PDRReset(const std::wstring& source, unsigned node);
-    // Replays of recorded logs, named by the log file's path (the library
-    // adds the "log:" of the replay's connection name itself).
-    virtual bool ReplayUpdate(const tavorin::LogReaderSettings& settings);
-    virtual bool ReplayRemove(const std::wstring& name);
-    virtual bool ReplayIsActive(const std::wstring& name);
-    virtual std::map<unsigned, std::vector<tavorin::Sample>> ReplayGetSamples(const std::wstring& name,
-                                                                             unsigned count);
-    virtual tavorin::LogWriterSourceInfo ReplayGetSourceInfo(const std::wstring& name);
 
     // Sensor calibration from a recorded log (the update blocks while it reads).
     virtual std::set<unsigned> CalibrateUpdate(const tavorin::CalibrationSettings& settings);

@@ -418,12 +418,13 @@ TEST_F(Timer, APausedRealTimeReplayGivesGapsInstead)
     settings.replayLogfile = wxString(replayFolder.Path().string()) + "/run.tvlog";
     port = "log:" + settings.replayLogfile;
     Start();
-    OpenNode();
     const std::shared_ptr<ReplayDialog>& replay = frame->GetReplayDialog(true);
     ASSERT_EQ(replay->GetLogFile(), port);
-    // A paused real-time replay.
+    // A paused real-time replay; its start empties what was known of the
+    // replay's nodes, so node 7 is heard of after it.
     studio::test::StartReplay(*replay, settings.replayLogfile);
     studio::test::PressReplayStart(*replay);
+    OpenNode();
     ClearRecords();
     Tick();
     EXPECT_EQ(Noted("StatusDialog::AddGap(7, 36001)"), 1u);

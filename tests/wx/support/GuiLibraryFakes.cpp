@@ -355,39 +355,6 @@ wxString ReplayUpdateCall(const tavorin::LogReaderSettings& settings)
 
 }  // namespace
 
-bool ScriptedGuiLibrary::ReplayUpdate(const tavorin::LogReaderSettings& settings)
-{
-    calls.push_back(ReplayUpdateCall(settings));
-    return replayUpdateResult;
-}
-
-bool ScriptedGuiLibrary::ReplayRemove(const std::wstring& name)
-{
-    calls.push_back(Call("ReplayRemove", Quoted(name)));
-    activeReplays.erase(name);
-    return true;
-}
-
-bool ScriptedGuiLibrary::ReplayIsActive(const std::wstring& name)
-{
-    calls.push_back(Call("ReplayIsActive", Quoted(name)));
-    return activeReplays.count(name) != 0;
-}
-
-std::map<unsigned, std::vector<tavorin::Sample>> ScriptedGuiLibrary::ReplayGetSamples(const std::wstring& name,
-                                                                                      unsigned count)
-{
-    calls.push_back(Call("ReplayGetSamples", Arguments(Quoted(name), count)));
-    return {};
-}
-
-tavorin::LogWriterSourceInfo ScriptedGuiLibrary::ReplayGetSourceInfo(const std::wstring& name)
-{
-    calls.push_back(Call("ReplayGetSourceInfo", Quoted(name)));
-    const auto found = replaySourceInfos.find(name);
-    return found == replaySourceInfos.end() ? tavorin::LogWriterSourceInfo() : found->second;
-}
-
 std::set<unsigned> ScriptedGuiLibrary::CalibrateUpdate(const tavorin::CalibrationSettings& settings)
 {
     Note(Call("CalibrateUpdate", Quoted(settings.logfile)));
@@ -1107,7 +1074,7 @@ std::size_t ScriptedGuiLibrary::CountCalls(const wxString& prefix) const
 bool ScriptedGuiLibrary::ReplayUpdate(const tavorin::LogReaderSettings& settings)
 {
     std::lock_guard<std::recursive_mutex> hold(m_lock);
-    Note(Call("ReplayUpdate", settings.ToString()));
+    Note(ReplayUpdateCall(settings));
     replayUpdates.push_back(settings);
     if (replayUpdateResult) {
         existingReplays.insert(settings.logfile);
@@ -1127,6 +1094,7 @@ bool ScriptedGuiLibrary::ReplayRemove(const std::wstring& name)
 {
     std::lock_guard<std::recursive_mutex> hold(m_lock);
     Note(Call("ReplayRemove", Quoted(name)));
+    activeReplays.erase(name);
     return existingReplays.erase(name) > 0;
 }
 
@@ -1144,7 +1112,7 @@ bool ScriptedGuiLibrary::ReplayIsActive(const std::wstring& name)
         hook(handedOut);
     }
     std::lock_guard<std::recursive_mutex> hold(m_lock);
-    return existingReplays.count(name) > 0 && !replayBatches.empty();
+    return activeReplays.count(name) > 0 || (existingReplays.count(name) > 0 && !replayBatches.empty());
 }
 
 ScriptedGuiLibrary::SampleBatch ScriptedGuiLibrary::ReplayGetSamples(const std::wstring& name, unsigned count)
@@ -1178,7 +1146,8 @@ tavorin::LogWriterSourceInfo ScriptedGuiLibrary::ReplayGetSourceInfo(const std::
 {
     std::lock_guard<std::recursive_mutex> hold(m_lock);
     Note(Call("ReplayGetSourceInfo", Quoted(name)));
-    return replaySourceInfo;
+    const auto found = replaySourceInfos.find(name);
+    return found == replaySourceInfos.end() ? replaySourceInfo : found->second;
 }
 
 std::shared_ptr<tavorin::StreamListener> ScriptedGuiLibrary::FFTGetListener()

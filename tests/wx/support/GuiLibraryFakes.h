@@ -175,18 +175,6 @@ public:
     std::vector<std::shared_ptr<tavorin::pdr::PDRListener>> pdrListeners;
     std::vector<std::shared_ptr<tavorin::pdr::PDRListener>> removedPdrListeners;
 
-    // Replays: the names listed as active, the answer to an update, and the
-    // source information a replay's reader holds (a default record when
-    // none is scripted). GetSamples hands out nothing.
-    bool ReplayUpdate(const tavorin::LogReaderSettings& settings) override;
-    bool ReplayRemove(const std::wstring& name) override;
-    bool ReplayIsActive(const std::wstring& name) override;
-    std::map<unsigned, std::vector<tavorin::Sample>> ReplayGetSamples(const std::wstring& name,
-                                                                     unsigned count) override;
-    tavorin::LogWriterSourceInfo ReplayGetSourceInfo(const std::wstring& name) override;
-    std::set<std::wstring> activeReplays;
-    bool replayUpdateResult = true;
-    std::map<std::wstring, tavorin::LogWriterSourceInfo> replaySourceInfos;
 
     // Recording to a log file: the records handed over, the answer, and the
     // file named (empty: the record's own file name).
@@ -286,6 +274,10 @@ public:
     std::deque<SampleBatch> replayBatches;
     std::deque<unsigned> replayProgress;
     tavorin::LogWriterSourceInfo replaySourceInfo;
+    // Names listed as active whatever their batches (until their remove),
+    // and source information per name, over `replaySourceInfo`.
+    std::set<std::wstring> activeReplays;
+    std::map<std::wstring, tavorin::LogWriterSourceInfo> replaySourceInfos;
     std::shared_ptr<tavorin::StreamListener> fftListener = std::make_shared<tavorin::StreamListener>();
     // Called on the caller's thread at every ReplayIsActive, outside the
     // lock, with the number of batches handed out so far.
