@@ -218,22 +218,6 @@ void GuiLibrary::PDRSetSettings(const tavorin::pdr::PDRSettings& settings, const
 
 void GuiLibrary::PDRReset(const std::wstring& source, unsigned node) { tavorin::pdr::Reset(source, node); }
 
-bool GuiLibrary::ReplayUpdate(const tavorin::LogReaderSettings& settings) { return tavorin::ReplayUpdate(settings); }
-
-bool GuiLibrary::ReplayRemove(const std::wstring& name) { return tavorin::ReplayRemove(name); }
-
-bool GuiLibrary::ReplayIsActive(const std::wstring& name) { return tavorin::ReplayIsActive(name); }
-
-std::map<unsigned, std::vector<tavorin::Sample>> GuiLibrary::ReplayGetSamples(const std::wstring& name, unsigned count)
-{
-    return tavorin::ReplayGetSamples(name, count);
-}
-
-tavorin::LogWriterSourceInfo GuiLibrary::ReplayGetSourceInfo(const std::wstring& name)
-{
-    return tavorin::ReplayGetSourceInfo(name);
-}
-
 std::set<unsigned> GuiLibrary::CalibrateUpdate(const tavorin::CalibrationSettings& settings)
 {
     return tavorin::CalibrateUpdate(settings);
@@ -305,3 +289,28 @@ bool GuiLibrary::MergeFilesStart(const tavorin::LogWriterSettings& settings, con
 void GuiLibrary::MergeFilesStop(const std::wstring& name) { tavorin::MergeFilesStop(name); }
 
 bool GuiLibrary::MergeFilesIsActive(const std::wstring& name) { return tavorin::MergeFilesIsActive(name); }
+
+bool GuiLibrary::ReplayUpdate(const tavorin::LogReaderSettings& settings) { return tavorin::ReplayUpdate(settings); }
+
+void GuiLibrary::ReplayAddListener(const std::shared_ptr<tavorin::StreamListener>& listener, const std::wstring& name)
+{
+    tavorin::ReplayAddListener(listener, name);
+}
+
+bool GuiLibrary::ReplayRemove(const std::wstring& name) { return tavorin::ReplayRemove(name); }
+
+bool GuiLibrary::ReplayIsActive(const std::wstring& name) { return tavorin::ReplayIsActive(name); }
+
+std::map<unsigned, std::vector<tavorin::Sample>> GuiLibrary::ReplayGetSamples(const std::wstring& name, unsigned count)
+{
+    return tavorin::ReplayGetSamples(name, count);
+}
+
+unsigned GuiLibrary::ReplayGetProgress(const std::wstring& name) { return tavorin::ReplayGetProgress(name); }
+
+tavorin::LogWriterSourceInfo GuiLibrary::ReplayGetSourceInfo(const std::wstring& name)
+{
+    return tavorin::ReplayGetSourceInfo(name);
+}
+
+std::shared_ptr<tavorin::StreamListener> GuiLibrary::FFTGetListener() { return tavorin::FFTGetListener(); }

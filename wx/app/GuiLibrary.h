@@ -118,14 +118,6 @@ public:
     virtual void PDRRemoveListener(const std::shared_ptr<tavorin::pdr::PDRListener>& listener);
     virtual void PDRSetSettings(const tavorin::pdr::PDRSettings& settings, const std::wstring& source, unsigned node);
     virtual void PDRReset(const std::wstring& source, unsigned node);
-    // Replays of recorded logs, named by the log file's path (the library
-    // adds the "log:" of the replay's connection name itself).
-    virtual bool ReplayUpdate(const tavorin::LogReaderSettings& settings);
-    virtual bool ReplayRemove(const std::wstring& name);
-    virtual bool ReplayIsActive(const std::wstring& name);
-    virtual std::map<unsigned, std::vector<tavorin::Sample>> ReplayGetSamples(const std::wstring& name,
-                                                                             unsigned count);
-    virtual tavorin::LogWriterSourceInfo ReplayGetSourceInfo(const std::wstring& name);
 
     // Sensor calibration from a recorded log (the update blocks while it reads).
     virtual std::set<unsigned> CalibrateUpdate(const tavorin::CalibrationSettings& settings);
@@ -158,6 +150,17 @@ public:
                                   const std::wstring& localFile);
     virtual bool UploadFlashStop(const std::wstring& port, unsigned node, const std::wstring& flashName);
     virtual std::vector<std::wstring> UploadFlashGetActive(const std::wstring& port, unsigned node);
+    // Replays of recorded logs, named by the log's path (reported as
+    // "log:" and the path), and the live spectra's listener.
+    virtual bool ReplayUpdate(const tavorin::LogReaderSettings& settings);
+    virtual void ReplayAddListener(const std::shared_ptr<tavorin::StreamListener>& listener, const std::wstring& name);
+    virtual bool ReplayRemove(const std::wstring& name);
+    virtual bool ReplayIsActive(const std::wstring& name);
+    virtual std::map<unsigned, std::vector<tavorin::Sample>> ReplayGetSamples(const std::wstring& name,
+                                                                              unsigned count);
+    virtual unsigned ReplayGetProgress(const std::wstring& name);
+    virtual tavorin::LogWriterSourceInfo ReplayGetSourceInfo(const std::wstring& name);
+    virtual std::shared_ptr<tavorin::StreamListener> FFTGetListener();
 };
 
 // The installed library door (the forwarding default until one is set).

@@ -38,14 +38,6 @@ wxString ExportFormatExtension(const wxFileName& file)
     return plain.GetExt();
 }
 
-// Device index of the window to the hardware type assumed for a file without
-// node information.
-std::uint32_t HardwareTypeOfDeviceIndex(std::uint32_t index)
-{
-    static const std::uint32_t kTypes[] = {6, 11, 10, 32, 64};
-    return index < std::size(kTypes) ? kTypes[index] : 11;
-}
-
 // A list the constructor gave no columns (its layout lacked a control) takes no rows.
 bool HasJobColumns(const wxListCtrl* list) { return list != nullptr && list->GetColumnCount() == 5; }
 

@@ -1,5 +1,7 @@
 #include "wx/files/DataFileDialogKit.h"
 
+#include <iterator>
+
 #include <wx/choice.h>
 
 #include "dll/LogSettings.h"
@@ -29,6 +31,12 @@ int SelectedIndexOr(const wxChoice* choice, int stored)
 {
     const int selected = choice != nullptr ? choice->GetSelection() : wxNOT_FOUND;
     return selected == wxNOT_FOUND ? stored : selected;
+}
+
+std::uint32_t HardwareTypeOfDeviceIndex(std::uint32_t index)
+{
+    static const std::uint32_t kTypes[] = {6, 11, 10, 32, 64};
+    return index < std::size(kTypes) ? kTypes[index] : 11;
 }
 
 namespace {

@@ -3,6 +3,8 @@
 // for expert mode.
 #pragma once
 
+#include <cstdint>
+
 #include <wx/string.h>
 
 namespace tavorin {
@@ -22,6 +24,10 @@ void ReportInvalidSelection(TavorinStudio* mainFrame, const wxString& label, con
 void SelectStoredIndex(wxChoice* choice, int index);
 // The selected index, or `stored` while nothing is selected.
 int SelectedIndexOr(const wxChoice* choice, int stored);
+
+// The hardware type of a device index of the export and replay windows,
+// for a file whose nodes come without identity; 11 past the table.
+std::uint32_t HardwareTypeOfDeviceIndex(std::uint32_t index);
 
 // Outside expert mode a writer gets no custom, raw-status or sensor columns,
 // only samples with valid times, and no configuration changes.

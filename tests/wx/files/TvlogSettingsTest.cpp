@@ -14,6 +14,7 @@
 #include "wx/files/FormatSettingsFixture.h"
 #include "wx/files/ReplayDialog.h"
 #include "wx/files/TvlogSettings.h"
+#include "wx/support/ReplayWindowKit.h"
 
 namespace studio::test {
 namespace {
@@ -63,11 +64,7 @@ protected:
         return found;
     }
     // The replay window running the file: the one place that knows how it is started.
-    void StartReplayWindowOn(const wxString& path)
-    {
-        settings.replayLogfile = path;
-        frame->GetReplayDialog(true)->started = true;
-    }
+    void StartReplayWindowOn(const wxString& path) { StartReplay(*frame->GetReplayDialog(true), path); }
 };
 
 TEST_F(TvlogSettingsDialog, AFreshDialogShowsTheRecordWithTheSwitchOff)

@@ -15,6 +15,8 @@
 #include "wx/files/ReplayDialog.h"
 #include "wx/support/MainFrameFixture.h"
 #include "wx/support/MainToolbarKit.h"
+#include "support/TempDir.h"
+#include "wx/support/ReplayWindowKit.h"
 
 namespace {
 
@@ -23,6 +25,8 @@ using studio::test::ConnectEntry;
 using studio::test::JournalEntries;
 using studio::test::MenuLabels;
 using studio::test::ScriptedMainFrame;
+using studio::test::SelectReplayMode;
+using studio::test::StartReplay;
 using studio::test::UserModeOptions;
 using Labels = std::vector<wxString>;
 using ConnectMenuLines = std::vector<std::string>;
@@ -206,13 +210,13 @@ TEST_F(ConnectMenu, SelectionResetsTheZoomExceptForASlowReplay)
     settings.zoomXms = 5000;
     settings.zoomXmsMax = 0;
     settings.replayLogfile = "/data/run.tvlog";
-    frame->GetReplayDialog(false)->realTime = false;
+    SelectReplayMode(*frame->GetReplayDialog(false), false);
     frame->SelectConnection({"log:/data/run.tvlog", "", 4, 0}, false);
     EXPECT_EQ(frame->GetZoomXms(), 7000U) << "a replay that is not real-time keeps its zoom";
     EXPECT_EQ(frame->GetZoomXmsMax(), 9000U);
     EXPECT_EQ(settings.lastSelectedPort, "/dev/ttyUSB0") << "replays are not remembered";
 
-    frame->GetReplayDialog(false)->realTime = true;
+    SelectReplayMode(*frame->GetReplayDialog(false), true);
     frame->SelectConnection({"log:/data/run.tvlog", "", 4, 0}, true);
     EXPECT_EQ(frame->GetZoomXmsMax(), 1000U) << "the floored maximum";
     EXPECT_EQ(frame->GetZoomXms(), 1000U);
@@ -250,10 +254,11 @@ TEST_F(ConnectMenu, VanishedPortsGoExceptTheSelectedAmongOthersAndReplays)
 TEST_F(ConnectMenu, AvailableRemovesFinishedReplaysAndForgetsTheirNodes)
 {
     Start();
-    settings.replayLogfile = "/a.tvlog";
-    frame->GetReplayDialog(false)->started = true;
+    tavorin::test::TempDir replayFolder;
+    const wxString replayed = wxString(replayFolder.Path().string()) + "/a.tvlog";
+    StartReplay(*frame->GetReplayDialog(false), replayed);
     frame->AddConnection({"/dev/ttyUSB0", "", 0, 1}, false);
-    frame->AddConnection({"log:/a.tvlog", "", 4, 0}, false);
+    frame->AddConnection({"log:" + replayed, "", 4, 0}, false);
     frame->AddConnection({"log:/b.tvlog", "", 4, 0}, false);
     const tavorin::DeviceInfo known(77UL);
     ASSERT_NE(known.GetNodeID(), 0U);
@@ -263,7 +268,8 @@ TEST_F(ConnectMenu, AvailableRemovesFinishedReplaysAndForgetsTheirNodes)
     CallJournal::Get().Clear();
     wxMenu* menu = frame->GetConnectDropDownMenu();
     ChooseEntry(*frame, menu->FindItemByPosition(1));
-    EXPECT_EQ(Entries(), (Labels{" /dev/ttyUSB0", " /a.tvlog [replay]"}));
+    // The running replay is open, so its entry shows the open mark.
+    EXPECT_EQ(Entries(), (Labels{" /dev/ttyUSB0", kOpen + replayed + " [replay]"}));
     EXPECT_EQ(frame->GetDeviceInfo("log:/b.tvlog", known.GetAddressingID()).GetNodeID(), 0U);
     EXPECT_EQ(JournalEntries(), ConnectMenuLines{"ConnectionDialog::OnButtonAvailable()"});
     ASSERT_EQ(questions.size(), 1U) << "the dialog's summary of what it found";

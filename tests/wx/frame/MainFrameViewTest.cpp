@@ -12,10 +12,12 @@
 #include "wx/controls/StatusListCtrl.h"
 #include "wx/files/ReplayDialog.h"
 #include "wx/frame/PollingFixture.h"
+#include "wx/support/ReplayWindowKit.h"
 
 namespace {
 
 using studio::test::JournalEntries;
+using studio::test::SelectReplayMode;
 
 GraphSpec ViewChannel(tavorin::ValueType type, unsigned index, tavorin::ValueFunction function = tavorin::FUNCTION_NONE,
                       tavorin::GroupFunction group = tavorin::GROUP_NONE)
@@ -47,7 +49,7 @@ protected:
     void ViewReplayFast()
     {
         settings.replayLogfile = "x";
-        frame->GetReplayDialog(true)->realTime = false;
+        SelectReplayMode(*frame->GetReplayDialog(true), false);
         frame->SelectConnection({"log:x", "", 4, 0}, true);
         Pump();
     }

@@ -12,6 +12,7 @@
 #include "wx/files/ReplayDialog.h"
 #include "wx/frame/PollingFixture.h"
 #include "wx/frame/ToolState.h"
+#include "wx/support/ReplayWindowKit.h"
 
 namespace {
 
@@ -105,7 +106,7 @@ TEST_F(MainFrameZoom, AFastReplaysZoomIsNotRemembered)
 {
     StartAndOpen();
     settings.replayLogfile = "x";
-    frame->GetReplayDialog(true)->realTime = false;
+    studio::test::SelectReplayMode(*frame->GetReplayDialog(true), false);
     frame->SelectConnection({"log:x", "", 4, 0}, true);
     Pump();
     ZoomSlider()->SetRange(1, 30000);

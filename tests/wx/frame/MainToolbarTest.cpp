@@ -21,11 +21,15 @@
 #include "wx/support/MainFrameFixture.h"
 #include "wx/support/MainToolbarKit.h"
 #include "wx/transfers/LoggingDialog.h"
+#include "support/TempDir.h"
+#include "wx/support/ReplayWindowKit.h"
 
 namespace {
 
 using studio::test::MenuLabels;
 using studio::test::ScriptedMainFrame;
+using studio::test::PressReplayStart;
+using studio::test::StartReplay;
 using studio::test::ToolKeys;
 using studio::test::UserModeOptions;
 using Keys = std::vector<std::string>;
@@ -259,12 +263,13 @@ TEST_F(MainToolbar, StateDependentToolsShowTheSelectedConnection)
     EXPECT_EQ(look(TOOL_OUTPUT_HIGH).image, "io-high");
 
     // A paused replay of the own log format.
-    settings.replayLogfile = "/data/run.tvlog";
+    tavorin::test::TempDir replayFolder;
+    const wxString run = wxString(replayFolder.Path().string()) + "/run.tvlog";
     ReplayDialog& replay = *frame->GetReplayDialog(false);
-    replay.started = true;
-    replay.paused = true;
-    frame->SelectConnection({"log:/data/run.tvlog", "", 4, 0}, false);
-    EXPECT_EQ(frame->GetSerial(), "log:/data/run.tvlog");
+    StartReplay(replay, run);
+    PressReplayStart(replay);
+    frame->SelectConnection({"log:" + run, "", 4, 0}, false);
+    EXPECT_EQ(frame->GetSerial(), "log:" + run);
     EXPECT_EQ(look(TOOL_CONNECT).image, "text-x-hex");
     EXPECT_EQ(toolbar->GetToolLabel(connect), "Close");
     EXPECT_FALSE(toolbar->GetToolEnabled(record));
@@ -275,8 +280,7 @@ TEST_F(MainToolbar, StateDependentToolsShowTheSelectedConnection)
     EXPECT_EQ(look(TOOL_PAUSE).image, "media-playback-start-8");
     EXPECT_FALSE(toolbar->GetToolEnabled(frame->GetToolId(TOOL_OUTPUT_HIGH))) << "the selection emptied its menu";
 
-    replay.paused = false;
-    frame->UpdateToggleButtons();
+    PressReplayStart(replay);
     EXPECT_FALSE(toolbar->GetToolToggled(pause));
     EXPECT_EQ(toolbar->GetToolLabel(pause), "Pause");
 }

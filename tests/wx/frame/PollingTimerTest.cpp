@@ -27,6 +27,8 @@
 #include "wx/frame/PollingSchedule.h"
 #include "wx/tracking/MapDialog.h"
 #include "wx/tracking/StatusDialog.h"
+#include "support/TempDir.h"
+#include "wx/support/ReplayWindowKit.h"
 
 namespace {
 
@@ -274,6 +276,8 @@ TEST_F(Timer, WithoutALinkAReplayOrACountdownATickDoesNoWork)
         std::function<void()> end;
     };
     const std::shared_ptr<ReplayDialog>& replay = frame->GetReplayDialog(true);
+    tavorin::test::TempDir replayFolder;
+    const wxString replayed = wxString(replayFolder.Path().string()) + "/run.tvlog";
     const Waking cases[] = {
         {"connecting", [this] { settings.portStates["/dev/pts/3"] = PORT_CONNECTING; },
          [this] { settings.portStates["/dev/pts/3"] = PORT_NOT_CONNECTED; }},
@@ -281,7 +285,8 @@ TEST_F(Timer, WithoutALinkAReplayOrACountdownATickDoesNoWork)
          [this] { settings.portStates["/dev/pts/3"] = PORT_NOT_CONNECTED; }},
         {"closing", [this] { settings.portStates["/dev/pts/3"] = PORT_CLOSED_BY_USER; },
          [this] { settings.portStates.erase("/dev/pts/3"); }},
-        {"replay", [&replay] { replay->started = true; }, [&replay] { replay->started = false; }},
+        {"replay", [&] { studio::test::StartReplay(*replay, replayed); },
+         [&replay] { studio::test::StopReplay(*replay); }},
     };
     for (const Waking& waking : cases) {
         SCOPED_TRACE(waking.what);
@@ -409,20 +414,23 @@ TEST_F(Timer, APortThatIsNotOpenHasOnlyItsCountersRead)
 
 TEST_F(Timer, APausedRealTimeReplayGivesGapsInstead)
 {
-    settings.replayLogfile = "/tmp/run.tvlog";
-    port = "log:/tmp/run.tvlog";
+    tavorin::test::TempDir replayFolder;
+    settings.replayLogfile = wxString(replayFolder.Path().string()) + "/run.tvlog";
+    port = "log:" + settings.replayLogfile;
     Start();
-    OpenNode();
     const std::shared_ptr<ReplayDialog>& replay = frame->GetReplayDialog(true);
     ASSERT_EQ(replay->GetLogFile(), port);
-    replay->paused = true;
-    replay->realTime = true;
+    // A paused real-time replay; its start empties what was known of the
+    // replay's nodes, so node 7 is heard of after it.
+    studio::test::StartReplay(*replay, settings.replayLogfile);
+    studio::test::PressReplayStart(*replay);
+    OpenNode();
     ClearRecords();
     Tick();
     EXPECT_EQ(Noted("StatusDialog::AddGap(7, 36001)"), 1u);
     EXPECT_EQ(Noted("LegendListCtrl::SetLoss(7, 0)"), 0u);
 
-    replay->realTime = false;
+    studio::test::SelectReplayMode(*replay, false);
     clock->SetSeconds(36002);
     ClearRecords();
     Tick();

@@ -40,20 +40,20 @@ wxString Returned(const wxString& call, const wxString& result) { return call + 
 
 void ScriptedGuiLibrary::FFTInit(unsigned power, unsigned interval, tavorin::FFTWindowFunction window, bool removeDC)
 {
-    calls.push_back(Call("FFTInit", Arguments(power, interval, window, removeDC)));
+    Note(Call("FFTInit", Arguments(power, interval, window, removeDC)));
 }
 
 void ScriptedGuiLibrary::FFTStart(const tavorin::ChannelSpec& channel)
 {
-    calls.push_back(Call("FFTStart", channel.ToString()));
+    Note(Call("FFTStart", channel.ToString()));
 }
 
-void ScriptedGuiLibrary::FFTStop() { calls.push_back(Call("FFTStop", "")); }
+void ScriptedGuiLibrary::FFTStop() { Note(Call("FFTStop", "")); }
 
 std::map<unsigned, std::vector<double>> ScriptedGuiLibrary::FFTGet(const std::wstring& port,
                                                                    const tavorin::ChannelSpec& channel, bool take)
 {
-    calls.push_back(Call("FFTGet", Arguments(Quoted(port), channel.ToString(), take)));
+    Note(Call("FFTGet", Arguments(Quoted(port), channel.ToString(), take)));
     const auto found = spectra.find(port);
     if (found == spectra.end()) {
         return {};
@@ -68,20 +68,20 @@ std::map<unsigned, std::vector<double>> ScriptedGuiLibrary::FFTGet(const std::ws
 void ScriptedGuiLibrary::ConnectionAddListener(const std::shared_ptr<tavorin::StreamListener>& listener,
                                                const std::wstring& port)
 {
-    calls.push_back(Call("ConnectionAddListener", Arguments(ListenerText(listener), Quoted(port))));
+    Note(Call("ConnectionAddListener", Arguments(ListenerText(listener), Quoted(port))));
     listeners.push_back(listener);
 }
 
 std::map<std::uint32_t, tavorin::Channel> ScriptedGuiLibrary::CustomChannelGet(std::uint64_t serialNumber)
 {
-    calls.push_back(Call("CustomChannelGet", Arguments(serialNumber)));
+    Note(Call("CustomChannelGet", Arguments(serialNumber)));
     const auto found = customChannels.find(serialNumber);
     return found == customChannels.end() ? std::map<std::uint32_t, tavorin::Channel>() : found->second;
 }
 
 void ScriptedGuiLibrary::DataClearStats(const std::wstring& port, unsigned node)
 {
-    calls.push_back(Call("DataClearStats", Arguments(Quoted(port), node)));
+    Note(Call("DataClearStats", Arguments(Quoted(port), node)));
     if (const auto found = stats.find({port, node}); found != stats.end()) {
         found->second.first = 0;
     }
@@ -90,7 +90,7 @@ void ScriptedGuiLibrary::DataClearStats(const std::wstring& port, unsigned node)
 std::vector<tavorin::Sample> ScriptedGuiLibrary::DataGetSamples(const std::wstring& port, unsigned node,
                                                                 unsigned maxCount, bool newest)
 {
-    calls.push_back(Call("DataGetSamples", Arguments(Quoted(port), node, maxCount, newest)));
+    Note(Call("DataGetSamples", Arguments(Quoted(port), node, maxCount, newest)));
     const auto found = samples.find({port, node});
     if (found == samples.end()) {
         return {};
@@ -105,7 +105,7 @@ std::vector<tavorin::Sample> ScriptedGuiLibrary::DataGetSamples(const std::wstri
 void ScriptedGuiLibrary::DataGetStats(const std::wstring& port, unsigned node, std::uint64_t& lost,
                                       std::uint64_t& received)
 {
-    calls.push_back(Call("DataGetStats", Arguments(Quoted(port), node)));
+    Note(Call("DataGetStats", Arguments(Quoted(port), node)));
     if (const auto found = stats.find({port, node}); found != stats.end()) {
         lost = found->second.first;
         received = found->second.second;
@@ -114,14 +114,14 @@ void ScriptedGuiLibrary::DataGetStats(const std::wstring& port, unsigned node, s
 
 tavorin::TavorinConfig ScriptedGuiLibrary::GetConfiguration(const std::wstring& port, unsigned node)
 {
-    calls.push_back(Call("GetConfiguration", Arguments(Quoted(port), node)));
+    Note(Call("GetConfiguration", Arguments(Quoted(port), node)));
     const auto found = configurations.find({port, node});
     return found == configurations.end() ? tavorin::TavorinConfig() : found->second;
 }
 
 tavorin::DeviceInfo ScriptedGuiLibrary::GetDeviceInfo(const std::wstring& port, unsigned node)
 {
-    calls.push_back(Call("GetDeviceInfo", Arguments(Quoted(port), node)));
+    Note(Call("GetDeviceInfo", Arguments(Quoted(port), node)));
     const auto found = deviceInfos.find({port, node});
     return found == deviceInfos.end() ? tavorin::DeviceInfo(0) : found->second;
 }
@@ -129,76 +129,76 @@ tavorin::DeviceInfo ScriptedGuiLibrary::GetDeviceInfo(const std::wstring& port, 
 double ScriptedGuiLibrary::GetSamplingFrequency(const std::wstring& port, unsigned node, tavorin::ConfigType type,
                                                 std::uint32_t sensor, std::int32_t channel)
 {
-    calls.push_back(Call("GetSamplingFrequency", Arguments(Quoted(port), node, type, sensor, channel)));
+    Note(Call("GetSamplingFrequency", Arguments(Quoted(port), node, type, sensor, channel)));
     const auto found = samplingFrequencies.find({port, node});
     return found == samplingFrequencies.end() ? -1.0 : found->second;
 }
 
 bool ScriptedGuiLibrary::SendCommand(const std::wstring& port, const tavorin::TavorinCommands& command, unsigned node)
 {
-    calls.push_back(Call("SendCommand", Arguments(Quoted(port), command.ToString(), node)));
+    Note(Call("SendCommand", Arguments(Quoted(port), command.ToString(), node)));
     sentCommands.push_back({port, node, command.ToString(), command.GetBytes()});
     return sendResult && refusedCommandNodes.count(node) == 0;
 }
 
 void ScriptedGuiLibrary::SetAutoUpdateSensorSamplingRate(bool on)
 {
-    calls.push_back(Call("SetAutoUpdateSensorSamplingRate", Arguments(on)));
+    Note(Call("SetAutoUpdateSensorSamplingRate", Arguments(on)));
 }
 
 std::wstring ScriptedGuiLibrary::GetLibraryVersion()
 {
-    calls.push_back(Call("GetLibraryVersion", ""));
+    Note(Call("GetLibraryVersion", ""));
     return version;
 }
 
 std::wstring ScriptedGuiLibrary::GetLibraryVersionFull()
 {
-    calls.push_back(Call("GetLibraryVersionFull", ""));
+    Note(Call("GetLibraryVersionFull", ""));
     return versionFull;
 }
 
 std::vector<tavorin::LogFileType> ScriptedGuiLibrary::GetSupportedFileTypes()
 {
-    calls.push_back(Call("GetSupportedFileTypes", ""));
+    Note(Call("GetSupportedFileTypes", ""));
     return fileTypes;
 }
 
-void ScriptedGuiLibrary::OrientationEnable(bool on) { calls.push_back(Call("OrientationEnable", Arguments(on))); }
+void ScriptedGuiLibrary::OrientationEnable(bool on) { Note(Call("OrientationEnable", Arguments(on))); }
 
 void ScriptedGuiLibrary::OrientationUpdateSettings(const tavorin::OrientationSettings& settings,
                                                    const std::wstring& port, unsigned node, bool reset)
 {
-    calls.push_back(Call("OrientationUpdateSettings", Arguments(settings.ToString(), Quoted(port), node, reset)));
+    Note(Call("OrientationUpdateSettings", Arguments(settings.ToString(), Quoted(port), node, reset)));
 }
 
 std::map<std::wstring, std::wstring> ScriptedGuiLibrary::GetSerialPortList()
 {
-    calls.push_back(Call("GetSerialPortList", ""));
+    Note(Call("GetSerialPortList", ""));
     return serialPorts;
 }
 
 std::map<std::wstring, std::wstring> ScriptedGuiLibrary::GetBluetoothPortList()
 {
-    calls.push_back(Call("GetBluetoothPortList", ""));
+    Note(Call("GetBluetoothPortList", ""));
     return bluetoothPorts;
 }
 
 std::map<std::wstring, std::wstring> ScriptedGuiLibrary::GetNetworkAdapterList()
 {
-    calls.push_back(Call("GetNetworkAdapterList", ""));
+    Note(Call("GetNetworkAdapterList", ""));
     return networkAdapters;
 }
 
 long ScriptedGuiLibrary::GetSerialDriverVersion()
 {
-    calls.push_back(Call("GetSerialDriverVersion", ""));
+    Note(Call("GetSerialDriverVersion", ""));
     return serialDriverVersion;
 }
 
 void ScriptedGuiLibrary::GetPcapAvailable(bool& found, bool& adapters)
 {
-    calls.push_back(Call("GetPcapAvailable", ""));
+    Note(Call("GetPcapAvailable", ""));
     found = pcapFound;
     adapters = pcapAdapters;
 }
@@ -206,7 +206,7 @@ void ScriptedGuiLibrary::GetPcapAvailable(bool& found, bool& adapters)
 bool ScriptedGuiLibrary::SendConfiguration(const std::wstring& port, const tavorin::TavorinConfig& configuration,
                                            unsigned node)
 {
-    calls.push_back(Call("SendConfiguration", Arguments(Quoted(port), configuration.ToString(), node)));
+    Note(Call("SendConfiguration", Arguments(Quoted(port), configuration.ToString(), node)));
     const std::vector<unsigned char> bytes = configuration.GetBytes();
     sentConfigurations.push_back({port, node, std::vector<std::uint8_t>(bytes.begin(), bytes.end())});
     return sendConfigurationResult;
@@ -215,13 +215,13 @@ bool ScriptedGuiLibrary::SendConfiguration(const std::wstring& port, const tavor
 void ScriptedGuiLibrary::CustomChannelAdd(std::uint64_t serialNumber, std::int32_t channelNumber,
                                           const tavorin::Channel& channel)
 {
-    calls.push_back(Call("CustomChannelAdd", Arguments(serialNumber, channelNumber)));
+    Note(Call("CustomChannelAdd", Arguments(serialNumber, channelNumber)));
     customChannels[serialNumber][static_cast<std::uint32_t>(channelNumber)] = channel;
 }
 
 void ScriptedGuiLibrary::CustomChannelRemove(std::uint64_t serialNumber, std::int32_t channelNumber)
 {
-    calls.push_back(Call("CustomChannelRemove", Arguments(serialNumber, channelNumber)));
+    Note(Call("CustomChannelRemove", Arguments(serialNumber, channelNumber)));
     if (channelNumber == -1) {
         customChannels.erase(serialNumber);
     } else if (const auto found = customChannels.find(serialNumber); found != customChannels.end()) {
@@ -231,25 +231,25 @@ void ScriptedGuiLibrary::CustomChannelRemove(std::uint64_t serialNumber, std::in
 
 bool ScriptedGuiLibrary::OrientationIsEnabled()
 {
-    calls.push_back(Call("OrientationIsEnabled", ""));
+    Note(Call("OrientationIsEnabled", ""));
     return orientationEnabled;
 }
 
 void ScriptedGuiLibrary::OrientationUpdate(const std::wstring& port, unsigned node)
 {
-    calls.push_back(Call("OrientationUpdate", Arguments(Quoted(port), node)));
+    Note(Call("OrientationUpdate", Arguments(Quoted(port), node)));
 }
 
 bool ScriptedGuiLibrary::ConnectionUpdate(const tavorin::ConnectionSettings& settings)
 {
-    calls.push_back(Call("ConnectionUpdate", settings.ToString()));
+    Note(Call("ConnectionUpdate", settings.ToString()));
     connectionUpdates.push_back(settings);
     return realConnections ? GuiLibrary::ConnectionUpdate(settings) : connectionUpdateResult;
 }
 
 bool ScriptedGuiLibrary::ConnectionRemove(const std::wstring& port)
 {
-    calls.push_back(Call("ConnectionRemove", Quoted(port)));
+    Note(Call("ConnectionRemove", Quoted(port)));
     return realConnections ? GuiLibrary::ConnectionRemove(port) : true;
 }
 
@@ -268,7 +268,7 @@ void ScriptedGuiLibrary::FailIfScripted(const wxString& operation) const
 bool ScriptedGuiLibrary::SendServiceRequest(const std::wstring& port, const tavorin::ServiceRequest& request,
                                             unsigned node)
 {
-    calls.push_back(Call("SendServiceRequest", Arguments(Quoted(port), request.ToString(), node)));
+    Note(Call("SendServiceRequest", Arguments(Quoted(port), request.ToString(), node)));
     serviceRequests.push_back({port, request.GetGroup(), request.GetType(), request.GetVersion(),
                                request.GetPayload(), node});
     FailIfScripted("SendServiceRequest");
@@ -278,7 +278,7 @@ bool ScriptedGuiLibrary::SendServiceRequest(const std::wstring& port, const tavo
 void ScriptedGuiLibrary::ConnectionRemoveListener(const std::shared_ptr<tavorin::StreamListener>& listener,
                                                   const std::wstring& port)
 {
-    calls.push_back(Call("ConnectionRemoveListener", Arguments(ListenerText(listener), Quoted(port))));
+    Note(Call("ConnectionRemoveListener", Arguments(ListenerText(listener), Quoted(port))));
     FailIfScripted("ConnectionRemoveListener");
     listeners.erase(std::remove(listeners.begin(), listeners.end(), listener), listeners.end());
 }
@@ -286,7 +286,7 @@ void ScriptedGuiLibrary::ConnectionRemoveListener(const std::shared_ptr<tavorin:
 std::shared_ptr<tavorin::StreamListener> ScriptedGuiLibrary::NetworkUpdateConnection(
     const tavorin::SocketSettings& settings, const tavorin::StreamFilter& filter)
 {
-    calls.push_back(Call("NetworkUpdateConnection", Arguments(settings.ToString(), filter.ToString())));
+    Note(Call("NetworkUpdateConnection", Arguments(settings.ToString(), filter.ToString())));
     networkUpdates.emplace_back(settings, filter);
     FailIfScripted("NetworkUpdateConnection");
     return networkListener;
@@ -294,21 +294,21 @@ std::shared_ptr<tavorin::StreamListener> ScriptedGuiLibrary::NetworkUpdateConnec
 
 bool ScriptedGuiLibrary::NetworkFindConnection(const std::wstring& host, unsigned port)
 {
-    calls.push_back(Call("NetworkFindConnection", Arguments(Quoted(host), port)));
+    Note(Call("NetworkFindConnection", Arguments(Quoted(host), port)));
     FailIfScripted("NetworkFindConnection");
     return networkConnections.count({host, port}) != 0;
 }
 
 bool ScriptedGuiLibrary::NetworkRemoveConnection(const std::wstring& host, unsigned port)
 {
-    calls.push_back(Call("NetworkRemoveConnection", Arguments(Quoted(host), port)));
+    Note(Call("NetworkRemoveConnection", Arguments(Quoted(host), port)));
     FailIfScripted("NetworkRemoveConnection");
     return networkConnections.erase({host, port}) != 0;
 }
 
 bool ScriptedGuiLibrary::LoggingUpdate(const std::wstring& port, const tavorin::LogWriterSettings& settings)
 {
-    calls.push_back(Call("LoggingUpdate", Arguments(Quoted(port), settings.fileSettings.enableLogging)));
+    Note(Call("LoggingUpdate", Arguments(Quoted(port), settings.fileSettings.enableLogging)));
     loggingUpdates.emplace_back(port, settings);
     return loggingUpdateResult;
 }
@@ -316,33 +316,33 @@ bool ScriptedGuiLibrary::LoggingUpdate(const std::wstring& port, const tavorin::
 std::wstring ScriptedGuiLibrary::LoggingCheckFileName(const std::wstring& port,
                                                       const tavorin::LogWriterSettings& settings)
 {
-    calls.push_back(Call("LoggingCheckFileName", Arguments(Quoted(port))));
+    Note(Call("LoggingCheckFileName", Arguments(Quoted(port))));
     return checkedFileName.empty() ? settings.fileSettings.logfile : checkedFileName;
 }
 
-void ScriptedGuiLibrary::PDREnable(bool on) { calls.push_back(Call("pdr::Enable", Arguments(on))); }
+void ScriptedGuiLibrary::PDREnable(bool on) { Note(Call("pdr::Enable", Arguments(on))); }
 
 void ScriptedGuiLibrary::PDRAddListener(const std::shared_ptr<tavorin::pdr::PDRListener>& listener)
 {
-    calls.push_back(Call("pdr::AddListener", ListenerText(listener)));
+    Note(Call("pdr::AddListener", ListenerText(listener)));
     pdrListeners.push_back(listener);
 }
 
 void ScriptedGuiLibrary::PDRRemoveListener(const std::shared_ptr<tavorin::pdr::PDRListener>& listener)
 {
-    calls.push_back(Call("pdr::RemoveListener", ListenerText(listener)));
+    Note(Call("pdr::RemoveListener", ListenerText(listener)));
     removedPdrListeners.push_back(listener);
 }
 
 void ScriptedGuiLibrary::PDRSetSettings(const tavorin::pdr::PDRSettings& settings, const std::wstring& source,
                                         unsigned node)
 {
-    calls.push_back(Call("pdr::SetSettings", Arguments(settings.ToString(), Quoted(source), node)));
+    Note(Call("pdr::SetSettings", Arguments(settings.ToString(), Quoted(source), node)));
 }
 
 void ScriptedGuiLibrary::PDRReset(const std::wstring& source, unsigned node)
 {
-    calls.push_back(Call("pdr::Reset", Arguments(Quoted(source), node)));
+    Note(Call("pdr::Reset", Arguments(Quoted(source), node)));
 }
 
 namespace {
@@ -355,42 +355,9 @@ wxString ReplayUpdateCall(const tavorin::LogReaderSettings& settings)
 
 }  // namespace
 
-bool ScriptedGuiLibrary::ReplayUpdate(const tavorin::LogReaderSettings& settings)
-{
-    calls.push_back(ReplayUpdateCall(settings));
-    return replayUpdateResult;
-}
-
-bool ScriptedGuiLibrary::ReplayRemove(const std::wstring& name)
-{
-    calls.push_back(Call("ReplayRemove", Quoted(name)));
-    activeReplays.erase(name);
-    return true;
-}
-
-bool ScriptedGuiLibrary::ReplayIsActive(const std::wstring& name)
-{
-    calls.push_back(Call("ReplayIsActive", Quoted(name)));
-    return activeReplays.count(name) != 0;
-}
-
-std::map<unsigned, std::vector<tavorin::Sample>> ScriptedGuiLibrary::ReplayGetSamples(const std::wstring& name,
-                                                                                      unsigned count)
-{
-    calls.push_back(Call("ReplayGetSamples", Arguments(Quoted(name), count)));
-    return {};
-}
-
-tavorin::LogWriterSourceInfo ScriptedGuiLibrary::ReplayGetSourceInfo(const std::wstring& name)
-{
-    calls.push_back(Call("ReplayGetSourceInfo", Quoted(name)));
-    const auto found = replaySourceInfos.find(name);
-    return found == replaySourceInfos.end() ? tavorin::LogWriterSourceInfo() : found->second;
-}
-
 std::set<unsigned> ScriptedGuiLibrary::CalibrateUpdate(const tavorin::CalibrationSettings& settings)
 {
-    calls.push_back(Call("CalibrateUpdate", Quoted(settings.logfile)));
+    Note(Call("CalibrateUpdate", Quoted(settings.logfile)));
     calibrationUpdates.push_back(settings);
     FailIfScripted("CalibrateUpdate");
     return realCalibration ? GuiLibrary::CalibrateUpdate(settings) : calibrationNodes;
@@ -399,7 +366,7 @@ std::set<unsigned> ScriptedGuiLibrary::CalibrateUpdate(const tavorin::Calibratio
 tavorin::CalibrationResults ScriptedGuiLibrary::CalibrateGetResults(const std::wstring& logFile, unsigned node,
                                                                     tavorin::ValueType type)
 {
-    calls.push_back(Call("CalibrateGetResults", Arguments(Quoted(logFile), node, unsigned(type))));
+    Note(Call("CalibrateGetResults", Arguments(Quoted(logFile), node, unsigned(type))));
     if (realCalibration) {
         return GuiLibrary::CalibrateGetResults(logFile, node, type);
     }
@@ -411,7 +378,7 @@ void ScriptedGuiLibrary::CalibrateGetData(const std::wstring& logFile, unsigned 
                                           const tavorin::CalibrationResults& results, std::vector<double>& times,
                                           std::vector<double>& norms, std::vector<double>& calibrated)
 {
-    calls.push_back(Call("CalibrateGetData", Arguments(Quoted(logFile), node)));
+    Note(Call("CalibrateGetData", Arguments(Quoted(logFile), node)));
     if (realCalibration) {
         GuiLibrary::CalibrateGetData(logFile, node, results, times, norms, calibrated);
         return;
@@ -425,7 +392,7 @@ void ScriptedGuiLibrary::CalibrateGetData(const std::wstring& logFile, unsigned 
 
 bool ScriptedGuiLibrary::CalibrateRemove(const std::wstring& logFile)
 {
-    calls.push_back(Call("CalibrateRemove", Quoted(logFile)));
+    Note(Call("CalibrateRemove", Quoted(logFile)));
     return realCalibration ? GuiLibrary::CalibrateRemove(logFile) : calibrationRemoveResult;
 }
 
@@ -749,14 +716,14 @@ wxString FirmwareCall(const char* operation, const std::wstring& port, unsigned 
 void ScriptedGuiLibrary::FirmwareValidate(const std::wstring& port, unsigned node,
                                           const tavorin::FirmwareSettings& settings)
 {
-    calls.push_back(FirmwareCall("FirmwareValidate", port, node, settings));
+    Note(FirmwareCall("FirmwareValidate", port, node, settings));
     firmwareRequests.push_back({"FirmwareValidate", port, node, settings});
 }
 
 void ScriptedGuiLibrary::FirmwareReprogram(const std::wstring& port, unsigned node,
                                            const tavorin::FirmwareSettings& settings)
 {
-    calls.push_back(FirmwareCall("FirmwareReprogram", port, node, settings));
+    Note(FirmwareCall("FirmwareReprogram", port, node, settings));
     firmwareRequests.push_back({"FirmwareReprogram", port, node, settings});
 }
 
@@ -856,7 +823,7 @@ std::vector<std::wstring> ScriptedGuiLibrary::ActiveNames(const std::map<NodeKey
 bool ScriptedGuiLibrary::DownloadFlashStart(const std::wstring& port, unsigned node, const std::wstring& file,
                                             const tavorin::LogWriterSettings& settings)
 {
-    calls.push_back(Call("DownloadFlashStart", Arguments(Quoted(port), node, Quoted(file))));
+    Note(Call("DownloadFlashStart", Arguments(Quoted(port), node, Quoted(file))));
     downloadStarts.push_back({port, node, file, settings});
     if (downloadStartResult) {
         activeDownloads[{port, node}].push_back(file);
@@ -866,7 +833,7 @@ bool ScriptedGuiLibrary::DownloadFlashStart(const std::wstring& port, unsigned n
 
 bool ScriptedGuiLibrary::DownloadFlashStop(const std::wstring& port, unsigned node, const std::wstring& file)
 {
-    calls.push_back(Call("DownloadFlashStop", Arguments(Quoted(port), node, Quoted(file))));
+    Note(Call("DownloadFlashStop", Arguments(Quoted(port), node, Quoted(file))));
     downloadStops.emplace_back(NodeKey{port, node}, file);
     std::vector<std::wstring>& active = activeDownloads[{port, node}];
     const auto found = std::find(active.begin(), active.end(), file);
@@ -885,7 +852,7 @@ std::vector<std::wstring> ScriptedGuiLibrary::DownloadFlashGetActive(const std::
 bool ScriptedGuiLibrary::UploadFlashStart(const std::wstring& port, unsigned node, const std::wstring& flashName,
                                           const std::wstring& localFile)
 {
-    calls.push_back(Call("UploadFlashStart", Arguments(Quoted(port), node, Quoted(flashName), Quoted(localFile))));
+    Note(Call("UploadFlashStart", Arguments(Quoted(port), node, Quoted(flashName), Quoted(localFile))));
     if (uploadStartResult) {
         activeUploads[{port, node}].push_back(flashName);
     }
@@ -894,7 +861,7 @@ bool ScriptedGuiLibrary::UploadFlashStart(const std::wstring& port, unsigned nod
 
 bool ScriptedGuiLibrary::UploadFlashStop(const std::wstring& port, unsigned node, const std::wstring& flashName)
 {
-    calls.push_back(Call("UploadFlashStop", Arguments(Quoted(port), node, Quoted(flashName))));
+    Note(Call("UploadFlashStop", Arguments(Quoted(port), node, Quoted(flashName))));
     if (!uploadStopResult) {
         return false;
     }
@@ -988,7 +955,7 @@ wxString MergeStartCall(const tavorin::LogWriterSettings& settings, const std::v
 bool ScriptedGuiLibrary::ConvertFileStart(const std::wstring& path, const tavorin::ConvertFileSettings& settings,
                                           std::wstring& outName)
 {
-    calls.push_back(ConvertStartCall(path, settings));
+    Note(ConvertStartCall(path, settings));
     convertStarts.push_back({path, settings});
     FailIfScripted("ConvertFileStart");
     if (!convertStartResult) {
@@ -1004,20 +971,20 @@ bool ScriptedGuiLibrary::ConvertFileStart(const std::wstring& path, const tavori
 
 void ScriptedGuiLibrary::ConvertFileStop(const std::wstring& path)
 {
-    calls.push_back(Call("ConvertFileStop", Quoted(path)));
+    Note(Call("ConvertFileStop", Quoted(path)));
     activeConversions.erase(path);
 }
 
 bool ScriptedGuiLibrary::ConvertFileIsActive(const std::wstring& path)
 {
-    calls.push_back(Call("ConvertFileIsActive", Quoted(path)));
+    Note(Call("ConvertFileIsActive", Quoted(path)));
     return activeConversions.count(path) > 0;
 }
 
 bool ScriptedGuiLibrary::MergeFilesStart(const tavorin::LogWriterSettings& settings,
                                          const std::vector<std::wstring>& files, std::wstring& outName)
 {
-    calls.push_back(MergeStartCall(settings, files));
+    Note(MergeStartCall(settings, files));
     mergeStarts.push_back({settings, files});
     FailIfScripted("MergeFilesStart");
     if (!mergeStartResult) {
@@ -1034,13 +1001,13 @@ bool ScriptedGuiLibrary::MergeFilesStart(const tavorin::LogWriterSettings& setti
 
 void ScriptedGuiLibrary::MergeFilesStop(const std::wstring& name)
 {
-    calls.push_back(Call("MergeFilesStop", Quoted(name)));
+    Note(Call("MergeFilesStop", Quoted(name)));
     activeMerges.erase(name);
 }
 
 bool ScriptedGuiLibrary::MergeFilesIsActive(const std::wstring& name)
 {
-    calls.push_back(Call("MergeFilesIsActive", Quoted(name)));
+    Note(Call("MergeFilesIsActive", Quoted(name)));
     return activeMerges.count(name) > 0;
 }
 
@@ -1078,5 +1045,115 @@ void RecordingGuiLibrary::MergeFilesStop(const std::wstring& name)
 }
 
 bool RecordingGuiLibrary::MergeFilesIsActive(const std::wstring& name) { return m_inner->MergeFilesIsActive(name); }
+
+}  // namespace studio::test
+
+// ---- replays ----
+
+namespace studio::test {
+
+void ScriptedGuiLibrary::Note(const wxString& call)
+{
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    calls.push_back(call);
+}
+
+std::vector<wxString> ScriptedGuiLibrary::CallsSoFar() const
+{
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    return calls;
+}
+
+std::size_t ScriptedGuiLibrary::CountCalls(const wxString& prefix) const
+{
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    return static_cast<std::size_t>(
+        std::count_if(calls.begin(), calls.end(), [&prefix](const wxString& call) { return call.StartsWith(prefix); }));
+}
+
+bool ScriptedGuiLibrary::ReplayUpdate(const tavorin::LogReaderSettings& settings)
+{
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    Note(ReplayUpdateCall(settings));
+    replayUpdates.push_back(settings);
+    if (replayUpdateResult) {
+        existingReplays.insert(settings.logfile);
+    }
+    return replayUpdateResult;
+}
+
+void ScriptedGuiLibrary::ReplayAddListener(const std::shared_ptr<tavorin::StreamListener>& listener,
+                                           const std::wstring& name)
+{
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    Note(Call("ReplayAddListener", Arguments(ListenerText(listener), Quoted(name))));
+    replayListeners.emplace_back(listener, name);
+}
+
+bool ScriptedGuiLibrary::ReplayRemove(const std::wstring& name)
+{
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    Note(Call("ReplayRemove", Quoted(name)));
+    activeReplays.erase(name);
+    return existingReplays.erase(name) > 0;
+}
+
+bool ScriptedGuiLibrary::ReplayIsActive(const std::wstring& name)
+{
+    std::size_t handedOut = 0;
+    std::function<void(std::size_t)> hook;
+    {
+        std::lock_guard<std::recursive_mutex> hold(m_lock);
+        Note(Call("ReplayIsActive", Quoted(name)));
+        handedOut = batchesHandedOut;
+        hook = onReplayIsActive;
+    }
+    if (hook) {
+        hook(handedOut);
+    }
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    return activeReplays.count(name) > 0 || (existingReplays.count(name) > 0 && !replayBatches.empty());
+}
+
+ScriptedGuiLibrary::SampleBatch ScriptedGuiLibrary::ReplayGetSamples(const std::wstring& name, unsigned count)
+{
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    Note(Call("ReplayGetSamples", Arguments(Quoted(name), count)));
+    if (existingReplays.count(name) == 0 || replayBatches.empty()) {
+        return {};
+    }
+    SampleBatch batch = std::move(replayBatches.front());
+    replayBatches.pop_front();
+    ++batchesHandedOut;
+    return batch;
+}
+
+unsigned ScriptedGuiLibrary::ReplayGetProgress(const std::wstring& name)
+{
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    Note(Call("ReplayGetProgress", Quoted(name)));
+    if (replayProgress.empty()) {
+        return 0;
+    }
+    const unsigned percent = replayProgress.front();
+    if (replayProgress.size() > 1) {
+        replayProgress.pop_front();
+    }
+    return percent;
+}
+
+tavorin::LogWriterSourceInfo ScriptedGuiLibrary::ReplayGetSourceInfo(const std::wstring& name)
+{
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    Note(Call("ReplayGetSourceInfo", Quoted(name)));
+    const auto found = replaySourceInfos.find(name);
+    return found == replaySourceInfos.end() ? replaySourceInfo : found->second;
+}
+
+std::shared_ptr<tavorin::StreamListener> ScriptedGuiLibrary::FFTGetListener()
+{
+    Note(Call("FFTGetListener", ""));
+    return fftListener;
+}
 
 }  // namespace studio::test

@@ -7,6 +7,9 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
 #include <map>
 #include <set>
 #include <memory>
@@ -172,18 +175,6 @@ public:
     std::vector<std::shared_ptr<tavorin::pdr::PDRListener>> pdrListeners;
     std::vector<std::shared_ptr<tavorin::pdr::PDRListener>> removedPdrListeners;
 
-    // Replays: the names listed as active, the answer to an update, and the
-    // source information a replay's reader holds (a default record when
-    // none is scripted). GetSamples hands out nothing.
-    bool ReplayUpdate(const tavorin::LogReaderSettings& settings) override;
-    bool ReplayRemove(const std::wstring& name) override;
-    bool ReplayIsActive(const std::wstring& name) override;
-    std::map<unsigned, std::vector<tavorin::Sample>> ReplayGetSamples(const std::wstring& name,
-                                                                     unsigned count) override;
-    tavorin::LogWriterSourceInfo ReplayGetSourceInfo(const std::wstring& name) override;
-    std::set<std::wstring> activeReplays;
-    bool replayUpdateResult = true;
-    std::map<std::wstring, tavorin::LogWriterSourceInfo> replaySourceInfos;
 
     // Recording to a log file: the records handed over, the answer, and the
     // file named (empty: the record's own file name).
@@ -272,7 +263,47 @@ public:
     // noted all the same; the other nodes get `sendResult`.
     std::set<unsigned> refusedCommandNodes;
 
+    // Replays. An update that is not refused makes the replay exist until
+    // its remove; it is active while it exists and batches remain, each
+    // ReplayGetSamples handing out the next batch. Progress answers the
+    // scripted percentages in turn, then the last one again. The replay
+    // functions may be called from another thread: the answers are read
+    // there, so a test changes them only while no such thread runs.
+    using SampleBatch = std::map<unsigned, std::vector<tavorin::Sample>>;
+    bool replayUpdateResult = true;
+    std::deque<SampleBatch> replayBatches;
+    std::deque<unsigned> replayProgress;
+    tavorin::LogWriterSourceInfo replaySourceInfo;
+    // Names listed as active whatever their batches (until their remove),
+    // and source information per name, over `replaySourceInfo`.
+    std::set<std::wstring> activeReplays;
+    std::map<std::wstring, tavorin::LogWriterSourceInfo> replaySourceInfos;
+    std::shared_ptr<tavorin::StreamListener> fftListener = std::make_shared<tavorin::StreamListener>();
+    // Called on the caller's thread at every ReplayIsActive, outside the
+    // lock, with the number of batches handed out so far.
+    std::function<void(std::size_t)> onReplayIsActive;
+    bool ReplayUpdate(const tavorin::LogReaderSettings& settings) override;
+    void ReplayAddListener(const std::shared_ptr<tavorin::StreamListener>& listener,
+                           const std::wstring& name) override;
+    bool ReplayRemove(const std::wstring& name) override;
+    bool ReplayIsActive(const std::wstring& name) override;
+    SampleBatch ReplayGetSamples(const std::wstring& name, unsigned count) override;
+    unsigned ReplayGetProgress(const std::wstring& name) override;
+    tavorin::LogWriterSourceInfo ReplayGetSourceInfo(const std::wstring& name) override;
+    std::shared_ptr<tavorin::StreamListener> FFTGetListener() override;
+    std::vector<tavorin::LogReaderSettings> replayUpdates;
+    std::vector<std::pair<std::shared_ptr<tavorin::StreamListener>, std::wstring>> replayListeners;
+    std::set<std::wstring> existingReplays;
+    std::size_t batchesHandedOut = 0;
+    // The calls noted so far, read safely while another thread may note more.
+    std::vector<wxString> CallsSoFar() const;
+    // How many noted calls start with the text.
+    std::size_t CountCalls(const wxString& prefix) const;
+
 private:
+    // Notes a call; every thread may note.
+    void Note(const wxString& call);
+    mutable std::recursive_mutex m_lock;
     // The names of the node, or of every node for an empty port.
     static std::vector<std::wstring> ActiveNames(const std::map<NodeKey, std::vector<std::wstring>>& active,
                                                  const std::wstring& port, unsigned node);
