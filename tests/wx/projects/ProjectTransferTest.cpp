@@ -103,6 +103,8 @@ TEST_F(ProjectTransfer, ExportWritesTheSelectedProjectAsLastSavedAndKeepsTheCurr
     EXPECT_EQ(offer.title, "Save config file...");
     EXPECT_EQ(offer.fileName, "Lab A.ini");
     EXPECT_EQ(offer.wildcard, "Config file (*.ini)|*.ini");
+    EXPECT_EQ(offer.style & (wxFD_SAVE | wxFD_OVERWRITE_PROMPT), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    EXPECT_EQ(offer.directory, TavorinStudio::GetResourceDir());
 
     const auto exported = ReadIni(path);
     EXPECT_EQ(exported->Read("/ProfilePath", wxString()), "Lab A");
@@ -293,6 +295,9 @@ TEST_F(ProjectTransfer, AnUnreadableFileImportsNothing)
         UseTool("Import");
         Settle();
         EXPECT_EQ(offer.title, "Open config file...");
+        EXPECT_EQ(offer.wildcard, "Config file (*.ini)|*.ini");
+        EXPECT_EQ(offer.style & (wxFD_OPEN | wxFD_FILE_MUST_EXIST), wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+        EXPECT_EQ(offer.directory, TavorinStudio::GetResourceDir());
     }
     EXPECT_TRUE(questions.empty());
     EXPECT_TRUE(Logged(LOGLEVEL_ERROR, "Project import failed: " + path));

@@ -167,7 +167,7 @@ void WithLayoutWithout(const wxString& name, const wxString& folder, const std::
 int FileChooserAnswer::OnInvoked(wxFileDialog* dialog) const
 {
     *m_offer = {dialog->GetMessage(), dialog->GetWildcard(), dialog->GetDirectory(), dialog->GetFilename(),
-                dialog->GetFilterIndex()};
+                dialog->GetFilterIndex(), dialog->GetWindowStyle()};
     if (m_path.empty()) {
         return wxID_CANCEL;
     }

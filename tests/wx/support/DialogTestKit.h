@@ -189,6 +189,7 @@ struct FileChooserOffer {
     wxString directory;
     wxString fileName;
     int filter = -1;
+    long style = 0;
 };
 class FileChooserAnswer : public wxExpectModalBase<wxFileDialog> {
 public:

@@ -10,6 +10,7 @@
 #include <wx/app.h>
 #include <wx/debug.h>
 #include <wx/init.h>
+#include <wx/log.h>
 
 // The font library keeps its configuration for the life of the process and
 // never frees it, and the toolkit's file chooser leaves one glib buffer
@@ -33,6 +34,21 @@ void FailOnToolkitAssertion(const wxString& file, int line, const wxString& func
         << "toolkit assertion \"" << condition.utf8_str().data() << "\" in " << function.utf8_str().data() << ": "
         << message.utf8_str().data();
 }
+
+// The toolkit's own log target shows errors and warnings in a message box
+// at the next idle time, which waits for a click nobody makes: they are
+// printed instead, and an error fails the test that caused it.
+class TestLog : public wxLog {
+protected:
+    void DoLogRecord(wxLogLevel level, const wxString& message, const wxLogRecordInfo& info) override
+    {
+        std::cerr << "toolkit log (level " << level << "): " << message.utf8_str().data() << "\n";
+        if (level <= wxLOG_Error) {
+            ADD_FAILURE_AT(info.filename != nullptr ? info.filename : "toolkit", info.line)
+                << "toolkit error: " << message.utf8_str().data();
+        }
+    }
+};
 
 }  // namespace
 
@@ -61,6 +77,8 @@ int main(int argc, char** argv)
         }
     }
     wxSetAssertHandler(FailOnToolkitAssertion);
+    // The toolkit deletes the active target on clean-up.
+    delete wxLog::SetActiveTarget(std::make_unique<TestLog>().release());
     const int result = RUN_ALL_TESTS();
     if (withDisplay) {
         wxEntryCleanup();
