@@ -309,4 +309,44 @@ TEST_F(Program, TheProjectManagerShowsAtStartInExpertModeWhenItsSettingIsOn)
     EXPECT_FALSE(AwaitWindow("^Projects$").empty());
 }
 
+// A novice start, or one that opens a file, leaves the manager closed even
+// with the setting on. The main window then still takes the exit key, which
+// a modal manager would keep from it.
+TEST_F(Program, TheProjectManagerStaysClosedInNoviceModeOrWhenAFileIsGiven)
+{
+    if (!wxFileExists("/usr/bin/xdotool")) {
+        GTEST_SKIP() << "xdotool is not installed (scripts/install-deps.sh)";
+    }
+    std::ofstream((home.Path() / ".TavorinStudio").string(), std::ios::binary)
+        << "ProfilePath=Default\n[Default]\nshowProjectManagerOnStartup=1\nautoUpdate=0\n";
+    const std::string log = (working.Path() / "a.tvlog").string();
+    std::ofstream(log, std::ios::binary) << "";
+    struct Case {
+        Arguments arguments;
+        const char* shownFirst;  // a window the start-up shows after its manager decision
+    };
+    const Case cases[] = {
+        {{"--nosplash", "-m", "0"}, "Tavorin Studio"},
+        {{"--nosplash", "-m", "2", "--file", log}, "^Export Log Files$"},
+    };
+    for (const Case& run : cases) {
+        SCOPED_TRACE(run.arguments[2]);
+        ChildProcess program;
+        ASSERT_TRUE(program.Start(Command(run.arguments), environment));
+        const wxString window = AwaitWindow("Tavorin Studio");
+        ASSERT_FALSE(window.empty());
+        ASSERT_FALSE(AwaitWindow(run.shownFirst).empty());
+        EXPECT_TRUE(AwaitWindow("^Projects$", 1, 3).empty());
+        for (const std::string& other :
+             RunCommand({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(program.Pid())}).output) {
+            if (other != window) {
+                PressKeyIn(other, "Escape");
+            }
+        }
+        PressKeyIn(window, "ctrl+q");
+        ASSERT_TRUE(PumpUntil([&] { return program.Ended(); }, std::chrono::seconds(60)));
+        EXPECT_EQ(program.ExitStatus(), 0);
+    }
+}
+
 }  // namespace
