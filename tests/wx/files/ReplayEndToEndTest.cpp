@@ -1,12 +1,19 @@
 // The replay window on the real library: an own log of node 5 made in the
-// test's folder, played in real time and analysed on the window's thread.
+// test's folder, and one recorded from a simulated gateway, played in real
+// time, analysed on the window's thread and forwarded to a socket peer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <string>
+#include <vector>
 
 #include <wx/gauge.h>
+#include <wx/radiobox.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
 
@@ -14,9 +21,13 @@
 #include "dll/TavorinAPI.h"
 #include "support/TempDir.h"
 #include "tests/io/logger/ReplaySupport.h"
+#include "tests/io/network/ForwardingSupport.h"
+#include "wx/controls/MathPlot.h"
+#include "wx/devices/SocketDialog.h"
 #include "wx/files/ReplayDialog.h"
 #include "wx/support/DialogTestKit.h"
 #include "wx/support/MainFrameFixture.h"
+#include "wx/support/MotionNodesSim.h"
 #include "wx/support/ReplayWindowKit.h"
 
 namespace studio::test {
@@ -26,28 +37,57 @@ namespace fs = std::filesystem;
 
 constexpr unsigned kNode = 5;
 
-// What a request-mode replay of the file hands out.
+// What a request-mode replay of the file hands out, per node.
 struct ReadCounts {
     std::uint64_t samples = 0;
     std::uint64_t lost = 0;
     std::uint64_t withLoss = 0;
 };
 
-ReadCounts ReadBack(const std::wstring& path)
+std::map<unsigned, ReadCounts> ReadBack(const std::wstring& path)
 {
-    ReadCounts counts;
+    std::map<unsigned, ReadCounts> counts;
     EXPECT_TRUE(tavorin::ReplayUpdate(tavorin::LogReaderSettings(path, 0, false, tavorin::LOG_FILE_BY_EXTENSION)));
     while (tavorin::ReplayIsActive(path)) {
         for (const auto& [node, samples] : tavorin::ReplayGetSamples(path, 1000)) {
+            ReadCounts& ofNode = counts[node];
             for (const tavorin::Sample& sample : samples) {
-                ++counts.samples;
-                counts.lost += sample.lostSamples;
-                counts.withLoss += sample.lostSamples > 0 ? 1 : 0;
+                ++ofNode.samples;
+                ofNode.lost += sample.lostSamples;
+                ofNode.withLoss += sample.lostSamples > 0 ? 1 : 0;
             }
         }
     }
     tavorin::ReplayRemove(path);
     return counts;
+}
+
+// Each node's block of the analysis summary and its gap lines against what
+// a request-mode read of the same file hands out.
+void ExpectSummaryOfTheRead(const wxString& results, const std::map<unsigned, ReadCounts>& read)
+{
+    ASSERT_FALSE(read.empty());
+    for (const auto& [node, counts] : read) {
+        if (counts.samples == 0) {
+            continue;
+        }
+        SCOPED_TRACE(testing::Message() << "node " << node);
+        const int block = results.Find(wxString::Format("\nnode %u:\t", node));
+        ASSERT_NE(block, wxNOT_FOUND) << results;
+        const wxString expected =
+            wxString::Format("\tlost:\t\t%llu\n\tdetected:\t%llu\n\trollbacks:\t0\n\tduplicates:\t0\n\tgaps:\t\t%llu\n",
+                             static_cast<unsigned long long>(counts.lost), static_cast<unsigned long long>(counts.samples),
+                             static_cast<unsigned long long>(counts.withLoss));
+        EXPECT_EQ(results.Mid(static_cast<size_t>(block)).AfterFirst('\n').AfterFirst('\n').Left(expected.size()),
+                  expected)
+            << results;
+        const wxString gapLine = wxString::Format("node %u: gap from ", node);
+        std::uint64_t gapLines = 0;
+        for (size_t at = results.find(gapLine); at != wxString::npos; at = results.find(gapLine, at + 1)) {
+            ++gapLines;
+        }
+        EXPECT_EQ(gapLines, counts.withLoss);
+    }
 }
 
 class ReplayOnLibrary : public MainFrame {
@@ -116,6 +156,7 @@ TEST_F(ReplayOnLibrary, ARealTimeReplayRunsToItsEndAndStopsByItself)
     const wxString path = PathOf("a.tvlog");
     StartReplay(*dialog, path);
     EXPECT_EQ(settings.portStates["log:" + path], PORT_OPEN);
+    SaveScreenshot(dialog, "replay-realtime");
     ASSERT_TRUE(WaitStopped());
     EXPECT_EQ(dynamic_cast<wxGauge*>(dialog->FindWindow("replay_progress"))->GetValue(), 100);
     EXPECT_EQ(settings.portStates["log:" + path], PORT_NOT_CONNECTED);
@@ -148,27 +189,165 @@ TEST_F(ReplayOnLibrary, TheAnalysisCountsWhatAReadOfTheFileHandsOut)
     PressButton(dialog, "replay_button_start");
     ASSERT_TRUE(WaitStopped());
     const wxString results = Results();
-    const ReadCounts counts = ReadBack(settings.replayLogfile.ToStdWstring());
-    ASSERT_EQ(counts.samples, 500U);
-    EXPECT_NE(results.Find(wxString::Format("\tdetected:\t%llu\n", static_cast<unsigned long long>(counts.samples))),
-              wxNOT_FOUND)
-        << results;
-    EXPECT_NE(results.Find(wxString::Format("\tlost:\t\t%llu\n", static_cast<unsigned long long>(counts.lost))),
-              wxNOT_FOUND)
-        << results;
-    EXPECT_NE(results.Find(wxString::Format("\tgaps:\t\t%llu\n", static_cast<unsigned long long>(counts.withLoss))),
-              wxNOT_FOUND)
-        << results;
-    std::uint64_t gapLines = 0;
-    for (size_t at = results.find(" gap from "); at != wxString::npos; at = results.find(" gap from ", at + 1)) {
-        ++gapLines;
-    }
-    EXPECT_EQ(gapLines, counts.withLoss);
+    const std::map<unsigned, ReadCounts> counts = ReadBack(settings.replayLogfile.ToStdWstring());
+    ASSERT_EQ(counts.size(), 1U);
+    ASSERT_EQ(counts.begin()->second.samples, 500U);
+    // This fixture's records carry no time of their own, so only the count is compared.
+    EXPECT_NE(results.Find("\tdetected:\t500\n"), wxNOT_FOUND) << results;
     EXPECT_NE(results.Find("\tconfig rate:\t100Hz\n"), wxNOT_FOUND) << results;
     EXPECT_NE(results.Find("\tversionInfo: fixture 1\n\toriginalFilename: NODE5.LOG\n\tdescription: replayed\n"),
               wxNOT_FOUND)
         << results;
     SaveScreenshot(dialog, "replay-analysis");
+}
+
+// An own log the library recorded from the simulated gateway's two motion
+// nodes, with one frame of node 5 lost on the line halfway.
+class ReplayOnSim : public MotionNodesOnSim {
+protected:
+    static constexpr unsigned kFrames = 60;
+
+    void SetUp() override
+    {
+        MotionNodesOnSim::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        OpenAndSelect();
+        if (HasFatalFailure()) {
+            return;
+        }
+        tavorin::LogWriterSettings logging;
+        logging.fileSettings.enableLogging = true;
+        logging.fileSettings.logfile = (folder.Path() / "a.tvlog").wstring();
+        logfile = tavorin::LoggingCheckFileName(port.ToStdWstring(), logging);
+        ASSERT_TRUE(tavorin::LoggingUpdate(port.ToStdWstring(), logging));
+        device->Step(kFrames / 2);
+        device->Faults().At(tavorin::sim::Direction::Send, tavorin::sim::FrameKind::Data).dropNext = 1;
+        device->Step(kFrames / 2);
+        ASSERT_TRUE(PollUntilDelivered(kFrames * kFrameSize));
+        logging.fileSettings.enableLogging = false;
+        ASSERT_TRUE(tavorin::LoggingUpdate(port.ToStdWstring(), logging));
+        replayPort = "log:" + logfile;
+        dialog = frame->GetReplayDialog(true).get();
+        ASSERT_NE(dialog, nullptr);
+    }
+    void TearDown() override
+    {
+        tavorin::ReplayRemove(logfile.ToStdWstring());
+        MotionNodesOnSim::TearDown();
+    }
+
+    void Start(bool realTime)
+    {
+        SelectReplayMode(*dialog, realTime);
+        dynamic_cast<wxTextCtrl*>(dialog->FindWindow("replay_logfile_textbox"))->ChangeValue(logfile);
+        PressButton(dialog, "replay_button_start");
+        ASSERT_TRUE(dialog->IsStarted());
+    }
+    bool WaitStopped()
+    {
+        return PumpUntil([this] { return !dialog->IsStarted(); });
+    }
+    // The values node 5's shown cells plotted, gaps left out.
+    std::vector<std::size_t> PlottedValues()
+    {
+        std::vector<std::size_t> counts;
+        const int layer = frame->GetLayerIndex(5);
+        const auto& cells = frame->GetPlotSeries();
+        for (const unsigned cell : kShownCells) {
+            if (layer < 0 || cell >= cells.size() || static_cast<std::size_t>(layer) >= cells[cell].size()) {
+                return {};
+            }
+            const mpFXYVector& series = *cells[cell][static_cast<std::size_t>(layer)];
+            std::size_t values = 0;
+            for (unsigned long index = 0; index < series.GetDataSize(); ++index) {
+                values += std::isnan(series.GetY(index)) ? 0 : 1;
+            }
+            counts.push_back(values);
+        }
+        return counts;
+    }
+
+    tavorin::test::TempDir folder;
+    wxString logfile;
+    wxString replayPort;
+    ReplayDialog* dialog = nullptr;
+};
+
+TEST_F(ReplayOnSim, TheAnalysisFindsTheLostFrameAndPlotsEverySample)
+{
+    settings.replayEnableAnalysisPlots = true;
+    Start(false);
+    ASSERT_TRUE(WaitStopped());
+    const wxString results = dynamic_cast<wxTextCtrl*>(dialog->FindWindow("replay_analysis_results"))->GetValue();
+    const std::map<unsigned, ReadCounts> counts = ReadBack(logfile.ToStdWstring());
+    ASSERT_EQ(counts.count(5), 1U);
+    EXPECT_EQ(counts.at(5).withLoss, 1U);
+    EXPECT_EQ(counts.at(5).lost, kFrameSize);
+    EXPECT_EQ(counts.at(6).lost, 0U);
+    ExpectSummaryOfTheRead(results, counts);
+    SaveScreenshot(dialog, "replay-analysis-sim");
+
+    PressButton(dialog, "replay_analysis_button_plot");
+    ASSERT_TRUE(PumpUntil([&] { return frame->GetSerial() == replayPort && !PlottedValues().empty(); }));
+    for (const std::size_t values : PlottedValues()) {
+        EXPECT_EQ(values, counts.at(5).samples);
+    }
+}
+
+TEST_F(ReplayOnSim, ARealTimeReplayListsItsNodesAndPlotsThem)
+{
+    // Paced, so that the window's timer sees the replay's nodes while it runs.
+    settings.replaySamplesPerSec = 400;
+    Start(true);
+    const auto listed = [&] {
+        const std::vector<unsigned> nodes = frame->GetAddrIDs(replayPort);
+        return std::find(nodes.begin(), nodes.end(), 5U) != nodes.end();
+    };
+    EXPECT_TRUE(PumpUntil(listed));
+    ASSERT_TRUE(WaitStopped());
+    EXPECT_EQ(settings.portStates[replayPort], PORT_NOT_CONNECTED);
+    EXPECT_EQ(frame->GetSerial(), replayPort);
+    const std::vector<std::size_t> plotted = PlottedValues();
+    ASSERT_FALSE(plotted.empty()) << "node 5 has no plot layer";
+    for (const std::size_t values : plotted) {
+        EXPECT_GT(values, 0U);
+    }
+}
+
+// A forwarding server the user started hands the replay's samples to a
+// plain socket peer, as text lines.
+TEST_F(ReplayOnSim, AForwardingServerSendsTheReplaysSampleLinesToAPeer)
+{
+    frame->SetUserMode(2);
+    SocketDialog* sockets = frame->GetSocketDialog(true).get();
+    ASSERT_NE(sockets, nullptr);
+    auto* role = dynamic_cast<wxRadioBox*>(sockets->FindWindow("socket_client_server"));
+    role->SetSelection(1);
+    wxCommandEvent server(wxEVT_RADIOBOX, role->GetId());
+    server.SetEventObject(role);
+    server.SetInt(1);
+    role->ProcessWindowEvent(server);
+    const unsigned short tcpPort = tavorin::test::FreePort();
+    dynamic_cast<wxTextCtrl*>(sockets->FindWindow("socket_port"))->SetValue(wxString::Format("%u", tcpPort));
+    PressButton(sockets, "socket_start");
+    ASSERT_NE(sockets->GetTcpListener(), nullptr);
+    tavorin::test::Peer peer(tcpPort);
+
+    settings.replaySamplesPerSec = 0;
+    Start(true);
+    ASSERT_TRUE(WaitStopped());
+    const std::string prefix = "sample:" + replayPort.ToStdString() + ":";
+    std::string line;
+    for (int read = 0; read < 1000 && line.rfind(prefix, 0) != 0; ++read) {
+        line = peer.ReadLine();
+        if (line.empty()) {
+            break;
+        }
+    }
+    EXPECT_EQ(line.rfind(prefix, 0), 0U) << line;
+    PressButton(sockets, "socket_start");
 }
 
 }  // namespace

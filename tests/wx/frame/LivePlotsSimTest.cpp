@@ -22,7 +22,6 @@ using studio::test::PumpUntil;
 using PointList = std::vector<std::pair<double, double>>;
 
 constexpr unsigned kTwoSecondsOfFrames = 100;
-constexpr unsigned kShownCells[] = {0, 1, 2, 4, 5, 6, 8, 9, 10};
 
 class LivePlotsOnSim : public studio::test::MotionNodesOnSim {
 protected:

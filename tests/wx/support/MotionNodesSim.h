@@ -34,6 +34,8 @@ protected:
     static inline const std::vector<unsigned> kRadioNodes{5, 6};
     // Four samples per frame at the default 50 frames per second: 200 Hz.
     static constexpr unsigned kFrameSize = 4;
+    // The plot cells the default layout shows.
+    static constexpr unsigned kShownCells[] = {0, 1, 2, 4, 5, 6, 8, 9, 10};
 
     // Acceleration, compass and rate of turn on channels 0, 1 and 2, at the
     // default sampling rate.
