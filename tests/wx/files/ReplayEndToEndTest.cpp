@@ -12,11 +12,14 @@
 #include <string>
 #include <vector>
 
+#include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/gauge.h>
 #include <wx/radiobox.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
 
+#include "dll/ConvertSettings.h"
 #include "dll/LogSettings.h"
 #include "dll/TavorinAPI.h"
 #include "support/TempDir.h"
@@ -314,6 +317,57 @@ TEST_F(ReplayOnSim, ARealTimeReplayListsItsNodesAndPlotsThem)
     for (const std::size_t values : plotted) {
         EXPECT_GT(values, 0U);
     }
+}
+
+// A CSV log without its head names no hardware: the replay's nodes take the
+// type chosen in the window, and the rewrite box leaves the "-replay" copy
+// beside the file.
+TEST_F(ReplayOnSim, ACsvReplayTakesTheChosenHardwareAndLeavesItsCopy)
+{
+    frame->SetUserMode(2);
+    const std::wstring csv = (folder.Path() / "b.csv").wstring();
+    tavorin::ConvertFileSettings convert;
+    convert.writerSettings.fileSettings =
+        tavorin::LogWriterFileSettings(true, csv, tavorin::EXIST_OVERWRITE, L"", tavorin::LOG_FILE_CSV);
+    convert.writerSettings.csvSettings.includeInfo = 0;
+    std::wstring written;
+    ASSERT_TRUE(tavorin::ConvertFileStart(logfile.ToStdWstring(), convert, written));
+    ASSERT_TRUE(PumpUntil([&] { return !tavorin::ConvertFileIsActive(logfile.ToStdWstring()); }));
+    ASSERT_TRUE(fs::exists(csv)) << fs::path(written);
+
+    logfile = wxString(csv);
+    replayPort = "log:" + logfile;
+    // The choice takes input once the field names a CSV file.
+    auto* field = dynamic_cast<wxTextCtrl*>(dialog->FindWindow("replay_logfile_textbox"));
+    field->SetValue(logfile);
+    auto* hardware = dynamic_cast<wxChoice*>(dialog->FindWindow("replay_hardware"));
+    ASSERT_NE(hardware, nullptr);
+    hardware->SetSelection(4);
+    wxCommandEvent chosen(wxEVT_CHOICE, hardware->GetId());
+    chosen.SetEventObject(hardware);
+    chosen.SetInt(4);
+    hardware->ProcessWindowEvent(chosen);
+    auto* rewrite = dynamic_cast<wxCheckBox*>(dialog->FindWindow("replay_rewrite_log"));
+    ASSERT_NE(rewrite, nullptr);
+    rewrite->SetValue(true);
+    wxCommandEvent ticked(wxEVT_CHECKBOX, rewrite->GetId());
+    ticked.SetEventObject(rewrite);
+    ticked.SetInt(1);
+    rewrite->ProcessWindowEvent(ticked);
+
+    settings.replaySamplesPerSec = 400;
+    Start(true);
+    EXPECT_TRUE(PumpUntil([&] { return frame->GetDeviceInfo(replayPort, 5).hardwareID == 64; }))
+        << frame->GetDeviceInfo(replayPort, 5).hardwareID;
+    ASSERT_TRUE(WaitStopped());
+    std::vector<std::string> copies;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder.Path())) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("b-replay", 0) == 0 && entry.path().extension() == ".csv") {
+            copies.push_back(name);
+        }
+    }
+    EXPECT_EQ(copies.size(), 1U);
 }
 
 // A forwarding server the user started hands the replay's samples to a
