@@ -1,5 +1,7 @@
 #include "data/BinaryConverter.h"
 
+#include <filesystem>
+#include <stdexcept>
 #include <utility>
 
 #include <boost/thread/thread.hpp>
@@ -13,6 +15,7 @@
 #include "io/AsyncThread.h"
 #include "io/logger/BVHLogWriter.h"
 #include "io/logger/CSVLogWriter.h"
+#include "io/logger/LogWriter.h"
 #include "io/logger/MATLogWriter.h"
 #include "io/logger/TvlogWriter.h"
 #include "io/logger/V3DLogWriter.h"
@@ -47,6 +50,21 @@ std::shared_ptr<LogWriter> libraryWriter(LogFileType type, const LogWriterSettin
 
 std::mutex factoryMutex;
 BinaryConverter::WriterFactory writerFactory;
+
+// Whether the writer would open the file being read: it would empty it
+// before a single record was read.
+bool writesOverSource(const LogWriterSettings& target, const std::wstring& source)
+{
+    const std::wstring planned = LogWriter::CheckFileName(target, L"", L"");
+    if (planned.empty()) {
+        return false;
+    }
+    std::error_code unknown;
+    if (std::filesystem::equivalent(planned, source, unknown)) {
+        return true;
+    }
+    return std::filesystem::weakly_canonical(planned, unknown) == std::filesystem::weakly_canonical(source, unknown);
+}
 
 std::shared_ptr<LogWriter> makeTarget(LogFileType type, const LogWriterSettings& settings, const std::wstring& source)
 {
@@ -172,6 +190,9 @@ void BinaryConverter::StartConvertFile(const std::wstring& source, const Convert
     sourceFile = source;
     settings = std::make_shared<ConvertFileSettings>(convertSettings);
     try {
+        if (writesOverSource(target, source)) {
+            throw std::runtime_error("the target is the file being converted");
+        }
         targetType = target.fileSettings.GetLogFileTypeUsed();
         writer = makeTarget(targetType, target, sourceFile);
         const unsigned passes = targetType == LOG_FILE_MAT ? 2 : 1;

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -51,6 +52,12 @@ std::string firstLines(const fs::path& path, int lines)
         text += line + "\n";
     }
     return text;
+}
+
+std::string bytesOf(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 class ConversionJobsTest : public test::IOContextTest {
@@ -138,6 +145,31 @@ TEST_F(ConversionJobsTest, FailedStartLeavesTheFileFree)
     ASSERT_TRUE(ConvertFileStart(source, convertTo(dir.Path() / "out.tvlog", LOG_FILE_TVLOG), fileName));
     ASSERT_TRUE(progress->WaitForEnd(source));
     EXPECT_EQ(progress->Reports(source).back().text, L"Finished.");
+}
+
+// Writing over the file being read would empty it before anything is read.
+TEST_F(ConversionJobsTest, ATargetThatIsTheSourceIsRefusedAndTheSourceKept)
+{
+    const std::wstring source = NodeFile("self.tvlog", 5);
+    const std::string before = bytesOf(source);
+    fs::create_directory(dir.Path() / "sub");
+    const fs::path sameThroughDots = dir.Path() / "sub" / ".." / "self.tvlog";
+    for (const ExistBehaviour behaviour : {EXIST_OVERWRITE, EXIST_APPEND}) {
+        for (const fs::path& target : {fs::path(source), sameThroughDots}) {
+            SCOPED_TRACE(testing::Message() << "behaviour " << behaviour << ", " << target);
+            std::wstring fileName;
+            EXPECT_ANY_THROW(ConvertFileStart(source, convertTo(target, LOG_FILE_TVLOG, behaviour), fileName));
+            EXPECT_FALSE(BinaryConverter::hasConverter(source));
+            EXPECT_EQ(bytesOf(source), before);
+        }
+    }
+    // A numbered name beside it is another file.
+    std::wstring fileName;
+    ASSERT_TRUE(ConvertFileStart(source, convertTo(source, LOG_FILE_TVLOG, EXIST_AUTO_NUMBER), fileName));
+    ASSERT_TRUE(progress->WaitForEnd(source));
+    EXPECT_EQ(progress->Reports(source).back().text, L"Finished.");
+    EXPECT_NE(fs::path(fileName), fs::path(source));
+    EXPECT_EQ(bytesOf(source), before);
 }
 
 TEST_F(ConversionJobsTest, StopInTheSecondMatPassStillClosesTheWriter)
