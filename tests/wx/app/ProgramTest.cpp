@@ -13,7 +13,9 @@
 
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
+#include <wx/fileconf.h>
 #include <wx/filename.h>
+#include <wx/wfstream.h>
 #include <wx/image.h>
 #include <wx/regex.h>
 #include <wx/snglinst.h>
@@ -255,6 +257,40 @@ wxRect WindowRect(const wxString& window)
     return rect;
 }
 
+// Starts the program, photographs its main window into the build tree,
+// acknowledges any other window it shows and quits it by its exit key.
+void RunPhotographAndQuit(const Arguments& command, const tavorin::test::ChildSetup& environment,
+                          const wxString& screenshot)
+{
+    ChildProcess program;
+    ASSERT_TRUE(program.Start(command, environment));
+    const wxString window = AwaitWindow("Tavorin Studio");
+    ASSERT_FALSE(window.empty());
+    // Let the first paint happen before the picture is taken.
+    PumpUntil([] { return false; }, std::chrono::seconds(2));
+    const wxRect rect = WindowRect(window);
+    if (!rect.IsEmpty()) {
+        wxBitmap picture(rect.GetSize());
+        wxScreenDC screen;
+        wxMemoryDC memory(picture);
+        memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
+        memory.SelectObject(wxNullBitmap);
+        EXPECT_TRUE(picture.SaveFile(wxString(studio::test::StudioBuildDir()) + "/" + screenshot, wxBITMAP_TYPE_PNG));
+    }
+    // A failed automatic update check (no network here) asks to be acknowledged.
+    const tavorin::test::CommandResult messages =
+        RunCommand({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(program.Pid())});
+    for (const std::string& message : messages.output) {
+        if (message != window) {
+            PressKeyIn(message, "Return");
+        }
+    }
+    // The exit item's accelerator.
+    PressKeyIn(window, "ctrl+q");
+    ASSERT_TRUE(PumpUntil([&] { return program.Ended(); }, std::chrono::seconds(60)));
+    EXPECT_EQ(program.ExitStatus(), 0);
+}
+
 TEST_F(Program, StartsInBothModesAndEndsWithStatusZeroFromItsExitItem)
 {
     if (!wxFileExists("/usr/bin/xdotool")) {
@@ -262,36 +298,42 @@ TEST_F(Program, StartsInBothModesAndEndsWithStatusZeroFromItsExitItem)
     }
     for (const int mode : {0, 2}) {
         SCOPED_TRACE(mode);
-        ChildProcess program;
-        ASSERT_TRUE(program.Start(Command({"--nosplash", "-m", std::to_string(mode)}), environment));
-        const wxString window = AwaitWindow("Tavorin Studio");
-        ASSERT_FALSE(window.empty());
-        // Let the first paint happen before the picture is taken.
-        PumpUntil([] { return false; }, std::chrono::seconds(2));
-        const wxRect rect = WindowRect(window);
-        if (!rect.IsEmpty()) {
-            wxBitmap picture(rect.GetSize());
-            wxScreenDC screen;
-            wxMemoryDC memory(picture);
-            memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
-            memory.SelectObject(wxNullBitmap);
-            const wxString file = wxString(studio::test::StudioBuildDir()) +
-                                  wxString::Format("/screenshot-main-window-mode%d.png", mode);
-            EXPECT_TRUE(picture.SaveFile(file, wxBITMAP_TYPE_PNG));
-        }
-        // A failed automatic update check (no network here) asks to be acknowledged.
-        const tavorin::test::CommandResult messages =
-            RunCommand({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(program.Pid())});
-        for (const std::string& message : messages.output) {
-            if (message != window) {
-                PressKeyIn(message, "Return");
-            }
-        }
-        // The exit item's accelerator.
-        PressKeyIn(window, "ctrl+q");
-        ASSERT_TRUE(PumpUntil([&] { return program.Ended(); }, std::chrono::seconds(60)));
-        EXPECT_EQ(program.ExitStatus(), 0);
+        RunPhotographAndQuit(Command({"--nosplash", "-m", std::to_string(mode)}), environment,
+                             wxString::Format("screenshot-main-window-mode%d.png", mode));
     }
+}
+
+// A settings file of two projects, one with a layout of the user's: the
+// program runs on it and ends cleanly, and the file keeps both.
+TEST_F(Program, RunsOnASettingsFileOfSeveralProjectsAndKeepsThem)
+{
+    if (!wxFileExists("/usr/bin/xdotool")) {
+        GTEST_SKIP() << "xdotool is not installed (scripts/install-deps.sh)";
+    }
+    const wxString path = (home.Path() / ".TavorinStudio").string();
+    {
+        wxFileConfig file("TavorinStudio", wxString(), path, wxString(), wxCONFIG_USE_LOCAL_FILE);
+        TavorinStudioConfig project;
+        project.SetUserMode(USER_MODE_EXPERT);
+        project.autoUpdate = false;
+        PlotLayoutInfo mine(L"Mine");
+        mine.rows = 1;
+        mine.columns = 1;
+        mine.cells.resize(1);
+        project.plotLayouts.push_back(mine);
+        project.plotHistorySeconds = 600;
+        project.StoreToConfig(&file, "Lab B");
+        project.plotHistorySeconds = 300;
+        project.StoreToConfig(&file, "Default");
+        file.Write("/ProfilePath", "Default");
+    }
+    RunPhotographAndQuit(Command({"--nosplash", "-m", "2"}), environment, "screenshot-main-window-projects.png");
+    wxFileInputStream input(path);
+    const wxFileConfig kept(input);
+    EXPECT_EQ(kept.Read("/ProfilePath", wxString()), "Default");
+    EXPECT_EQ(kept.Read("/Default/plotHistorySeconds", 0L), 300);
+    EXPECT_EQ(kept.Read("/Lab B/plotHistorySeconds", 0L), 600);
+    EXPECT_TRUE(kept.HasGroup("/Lab B/plotLayouts/Mine"));
 }
 
 // The setting of the project current at start shows the manager once the
