@@ -163,6 +163,28 @@ protected:
         return std::find(lines.begin(), lines.end(), std::make_pair(level, line)) != lines.end();
     }
 
+    // Makes the main window again on `file` (null: none), hearing the
+    // library as the first one did; the file must outlive the window.
+    void RemakeFrame(wxConfigBase* file)
+    {
+        if (listener) {
+            tavorin::ConnectionRemoveListener(listener, L"");
+        }
+        frame->GetConnectionDialog(false).reset();
+        dialog = nullptr;
+        frame->Destroy();
+        PumpUntil([] { return true; }, std::chrono::seconds(1));
+        wxTheApp->ProcessIdle();
+        frame = nullptr;
+        if (file == nullptr) {
+            listener.reset();
+            return;
+        }
+        frame = new TavorinStudio(settings, file);
+        listener = frame->GetGuiListener();
+        tavorin::ConnectionAddListener(listener, L"");
+    }
+
     const std::shared_ptr<tavorin::test::ManualTimerQueue> timers =
         std::make_shared<tavorin::test::ManualTimerQueue>();
     std::unique_ptr<tavorin::sim::SimDevice> device;

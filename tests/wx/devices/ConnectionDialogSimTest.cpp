@@ -7,11 +7,15 @@
 #include <regex>
 
 #include <wx/button.h>
+#include <wx/aui/auibar.h>
 #include <wx/collpane.h>
+#include <wx/fileconf.h>
+#include <wx/listbox.h>
 
 #include "dll/StreamListener.h"
 #include "support/TempDir.h"
 #include "wx/devices/ConnectionDialogSim.h"
+#include "wx/layouts/ProjectManagerDialog.h"
 
 namespace studio::test {
 namespace {
@@ -156,6 +160,49 @@ TEST_F(ConnectionOnSim, StartUpReopensTheSavedPort)
     EXPECT_EQ(State(simPort), PORT_CONNECTING);
     ASSERT_TRUE(RunUntil([this] { return State(simPort) == PORT_OPEN; }));
     EXPECT_TRUE(Logged(LOGLEVEL_OK, "Connected to " + simPort + "."));
+}
+
+// A port saved open in a project is opened again when the user opens that
+// project from the manager, and the node's configuration arrives.
+TEST_F(ConnectionOnSim, OpeningAProjectReopensItsSavedPort)
+{
+    StartSim();
+    library->serialPorts = {{simPort.ToStdWstring(), L""}};
+    const tavorin::test::TempDir folder;
+    wxFileConfig store("TavorinStudio", wxString(), (folder.Path() / "TavorinStudio.ini").string(), wxString(),
+                       wxCONFIG_USE_LOCAL_FILE);
+    settings.SetUserMode(USER_MODE_EXPERT);
+    tavorin::ConnectionSettings saved(simPort.ToStdWstring(), tavorin::CONNECTION_SERIAL);
+    saved.serialSettings.flowControl = tavorin::FLOW_CONTROL_NONE;
+    saved.reliableUnrouted = false;
+    settings.connectionSettings[simPort] = saved;
+    settings.portStates[simPort] = PORT_OPEN;
+    settings.StoreToConfig(&store, "Lab A");
+    settings.ResetConfig();
+    settings.StoreToConfig(&store, "Default");
+    store.Write("/ProfilePath", "Default");
+    RemakeFrame(&store);
+    frame->SetUserMode(2);
+
+    ProjectManagerDialog& manager = *frame->GetProjectManager(true);
+    auto& list = *dynamic_cast<wxListBox*>(manager.FindWindow("project_list"));
+    list.SetSelection(list.FindString("Lab A"));
+    wxAuiToolBar* toolbar = manager.GetToolbar();
+    ASSERT_NE(toolbar, nullptr);
+    for (size_t index = 0; index < toolbar->GetToolCount(); ++index) {
+        wxAuiToolBarItem* tool = toolbar->FindToolByIndex(static_cast<int>(index));
+        if (tool->GetLabel() == "Open") {
+            wxCommandEvent click(wxEVT_MENU, tool->GetId());
+            click.SetEventObject(toolbar);
+            toolbar->ProcessWindowEvent(click);
+        }
+    }
+    ASSERT_TRUE(RunUntil([this] { return State(simPort) == PORT_OPEN; })) << "state " << State(simPort);
+    EXPECT_TRUE(RunUntil([this] {
+        return tavorin::GetConfiguration(simPort.ToStdWstring(), kNode).HasConfig(tavorin::CONFIG_GLOBAL_SAMPLING);
+    }));
+    // The window goes while its settings file is still there.
+    RemakeFrame(nullptr);
 }
 
 }  // namespace
