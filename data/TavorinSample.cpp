@@ -1,7 +1,6 @@
 #include "data/TavorinSample.h"
 
 #include <cmath>
-#include <cstring>
 #include <map>
 #include <stdexcept>
 
@@ -52,22 +51,6 @@ double readWord(const Channel& channel, const unsigned char* at)
 
 }  // namespace
 
-INT_N_SAMPLE::INT_N_SAMPLE(const unsigned char* data, unsigned char count, unsigned char bits)
-{
-    values.reserve(count);
-    for (unsigned i = 0; i < count; ++i) {
-        values.push_back(utils::getSigned(data + i * (bits / 8u), bits));
-    }
-}
-
-UINT_N_SAMPLE::UINT_N_SAMPLE(const unsigned char* data, unsigned char count, unsigned char bits)
-{
-    values.reserve(count);
-    for (unsigned i = 0; i < count; ++i) {
-        values.push_back(utils::getUnsigned(data + i * (bits / 8u), bits));
-    }
-}
-
 TavorinSamples::TavorinSamples(unsigned sn, unsigned index, unsigned addrID, TransformSample& ts)
     : addrID(addrID), dbf(kPresenceFirstBits), channelMap(ts.getChannelMap(addrID)), sn(sn), index(index)
 {
@@ -78,7 +61,7 @@ TavorinSamples::TavorinSamples(unsigned sn, unsigned index, unsigned addrID, Tra
             slot = static_cast<std::uint8_t>(sn % timing.nSlots);
         }
     }
-    legacy = ts.getDeviceInfo(addrID).hardwareID == kLegacyHardware;
+    legacy = ts.getHardwareID(addrID) == kLegacyHardware;
 }
 
 TavorinSamples::~TavorinSamples() = default;
@@ -169,8 +152,7 @@ void TavorinSamples::parse(const unsigned char* data, unsigned length)
         return;
     }
     sampleCount = bytes / sampleSize;
-    payload = std::shared_ptr<unsigned char[]>(new unsigned char[bytes]);
-    std::memcpy(payload.get(), data + presenceBytes, bytes);
+    samplesAt = data + presenceBytes;
 }
 
 void TavorinSamples::logInvalid(const unsigned char* data, unsigned length, unsigned presenceBytes) const
@@ -256,7 +238,7 @@ void TavorinSamples::decodeMapped(TransformSample& ts, const Part& part, const u
 }
 
 bool TavorinSamples::decodeLegacy(TransformSample& ts, const Part& part, const unsigned char* p,
-                                  const unsigned char* end, Sample& sample, std::uint32_t& used) const
+                                  const unsigned char* end, Sample& sample, std::uint32_t& used)
 {
     used = part.size;
     if (part.number == LEGACY_IMA) {
@@ -265,15 +247,19 @@ bool TavorinSamples::decodeLegacy(TransformSample& ts, const Part& part, const u
     if (static_cast<std::size_t>(end - p) < used) {
         return false;
     }
+    const auto triple = [&](TransformSample::RangeRecord record) {
+        const std::int32_t raw[3] = {utils::getSigned(p, 16), utils::getSigned(p + 2, 16), utils::getSigned(p + 4, 16)};
+        ts.setRange(addrID, record, raw, 3, rangeFactors, sample);
+    };
     switch (part.number) {
     case LEGACY_ACCEL:
-        ts.setAccel(addrID, INT_N_SAMPLE(p, 3, 16).values, sample);
+        triple(TransformSample::RANGE_ACCEL);
         break;
     case LEGACY_COMPASS:
-        ts.setCompass(addrID, INT_N_SAMPLE(p, 3, 16).values, sample);
+        triple(TransformSample::RANGE_COMPASS);
         break;
     case LEGACY_GYRO:
-        ts.setGyro(addrID, INT_N_SAMPLE(p, 3, 16).values, sample);
+        triple(TransformSample::RANGE_GYRO);
         break;
     case LEGACY_IMA:
         for (unsigned i = 0; i < p[0]; ++i) {
@@ -310,7 +296,7 @@ void TavorinSamples::getSample(TransformSample& ts, unsigned k, std::vector<Samp
     out.emplace_back();
     Sample& sample = out.back();
     SampleData::SetFrameInfo(sample, sn, slot, index + k);
-    const unsigned char* p = payload.get() + std::size_t{k} * sampleSize;
+    const unsigned char* p = samplesAt + std::size_t{k} * sampleSize;
     const unsigned char* const end = p + sampleSize;
     for (const Part& part : parts) {
         if (part.channel) {

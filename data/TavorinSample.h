@@ -8,24 +8,14 @@
 #include <memory>
 #include <vector>
 
+#include <boost/container/small_vector.hpp>
+
 #include "data/DBF.h"
 #include "data/Sample.h"
+#include "data/TransformSample.h"
 #include "data/config/ConfigChannel.h"
 
 namespace tavorin {
-
-class TransformSample;
-
-// Byte-aligned big-endian words of one width.
-struct INT_N_SAMPLE {
-    std::vector<std::int32_t> values;
-    INT_N_SAMPLE(const unsigned char* data, unsigned char count, unsigned char bits);
-};
-
-struct UINT_N_SAMPLE {
-    std::vector<std::uint32_t> values;
-    UINT_N_SAMPLE(const unsigned char* data, unsigned char count, unsigned char bits);
-};
 
 class TavorinSamples {
 public:
@@ -35,7 +25,8 @@ public:
     ~TavorinSamples();
 
     // Sizes the block of length bytes starting at its presence field; an
-    // invalid block keeps sampleCount 0.
+    // invalid block keeps sampleCount 0. The samples are read from data:
+    // it stays valid until the last getSample.
     void parse(const unsigned char* data, unsigned length);
     // Appends the channel's nValues values read at data, which holds
     // channel.Size() bytes; values whose bytes lie beyond them read as 0.
@@ -65,13 +56,14 @@ private:
     void decodeMapped(TransformSample& ts, const Part& part, const unsigned char* p, Sample& sample);
     // The bytes the legacy channel took; false when they pass the sample's end.
     bool decodeLegacy(TransformSample& ts, const Part& part, const unsigned char* p, const unsigned char* end,
-                      Sample& sample, std::uint32_t& used) const;
+                      Sample& sample, std::uint32_t& used);
     const Channel* mappedChannel(std::uint32_t number) const;
     // Adds the part unless the sample would outgrow the block.
     bool grow(const Part& part, unsigned length);
     void logInvalid(const unsigned char* data, unsigned length, unsigned presenceBytes) const;
 
-    std::shared_ptr<unsigned char[]> payload;
+    // The first sample's bytes, in the caller's buffer.
+    const unsigned char* samplesAt = nullptr;
     unsigned addrID;
     DBF dbf;
     bool legacy = false;
@@ -82,9 +74,11 @@ private:
     std::uint8_t slot = 1;
     unsigned index;
     bool statusInvalid = false;
-    std::vector<Part> parts;
+    // Inline up to the channels an IMU node sends: no allocation per block.
+    boost::container::small_vector<Part, 8> parts;
     // Reused for every channel of every sample.
     std::vector<double> values;
+    TransformSample::RangeFactors rangeFactors;
 };
 
 }  // namespace tavorin

@@ -120,6 +120,9 @@ public:
     // A serial source's first answer may come while its port is still
     // being learned (see learnPortIdentity): it says serial and is not kept.
     DeviceInfo getDeviceInfo(unsigned addrID) const;
+    // The hardware type getDeviceInfo gives, without the copies of the
+    // replies: asked for every sample block.
+    std::uint32_t getHardwareID(unsigned addrID) const;
     // Starts learning, on a thread of its own, whether a serial source's port
     // is a Bluetooth one: a serial link asks when it starts, so that its
     // reading thread never scans the ports. Without it the first answer that
@@ -181,6 +184,17 @@ public:
     void setAccel(unsigned addrID, const std::vector<std::int32_t>& values, Sample& sample) const;
     void setCompass(unsigned addrID, const std::vector<std::int32_t>& values, Sample& sample) const;
     void setGyro(unsigned addrID, const std::vector<std::int32_t>& values, Sample& sample) const;
+    enum RangeRecord : std::uint8_t { RANGE_ACCEL = 0, RANGE_COMPASS = 1, RANGE_GYRO = 2 };
+    // A block's range factors, each looked up at its first use: the
+    // configuration lock is then taken once per block, not per value.
+    struct RangeFactors {
+        bool looked[3] = {};
+        bool held[3] = {};
+        double value[3] = {};
+    };
+    // As setAccel, setCompass and setGyro, with the factor from factors.
+    void setRange(unsigned addrID, RangeRecord record, const std::int32_t* values, std::size_t count,
+                  RangeFactors& factors, Sample& sample) const;
     void setTriple(unsigned addrID, const std::vector<double>& values, Sample& sample, std::uint32_t channelNumber,
                    const Channel& channel) const;
     void setSingle(unsigned addrID, const std::vector<double>& values, Sample& sample, const Channel& channel) const;

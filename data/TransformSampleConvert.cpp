@@ -30,17 +30,18 @@ constexpr double kRssiScaleV1 = 100.0;
 
 // Fills up to three components from the front of values; the rest keep theirs.
 template <typename Value, typename Convert>
-void setComponents(std::array<double, 3>& target, bool& valid, const std::vector<Value>& values, Convert convert)
+void setComponents(std::array<double, 3>& target, bool& valid, const Value* values, std::size_t count,
+                   Convert convert)
 {
-    for (std::size_t i = 0; i < target.size() && i < values.size(); ++i) {
+    for (std::size_t i = 0; i < target.size() && i < count; ++i) {
         target[i] = convert(values[i]);
     }
-    valid = !values.empty();
+    valid = count != 0;
 }
 
 void setAxes(std::array<double, 3>& target, bool& valid, const std::vector<double>& values)
 {
-    setComponents(target, valid, values, [](double value) { return value; });
+    setComponents(target, valid, values.data(), values.size(), [](double value) { return value; });
 }
 
 // Reads big-endian fields in order; once a field would pass the end, it and
@@ -97,34 +98,59 @@ bool TransformSample::rangeFactor(unsigned addrID, std::initializer_list<ConfigT
 
 void TransformSample::setAccel(unsigned addrID, const std::vector<std::int32_t>& values, Sample& sample) const
 {
-    double factor = 0.0;
-    if (!rangeFactor(addrID, {CONFIG_ACCEL, CONFIG_ACCEL_EXT}, factor)) {
-        return;
-    }
-    TAVORIN_LOG(3, "scaleFactor=" << factor << ", addrID=" << addrID);
-    setComponents(sample.accel, sample.accelValid, values, [factor](std::int32_t raw) { return raw * factor; });
+    RangeFactors factors;
+    setRange(addrID, RANGE_ACCEL, values.data(), values.size(), factors, sample);
 }
 
 void TransformSample::setCompass(unsigned addrID, const std::vector<std::int32_t>& values, Sample& sample) const
 {
-    double factor = 0.0;
-    if (!rangeFactor(addrID, {CONFIG_COMPASS}, factor)) {
-        return;
-    }
-    TAVORIN_LOG(3, "scaleFactor=" << factor << ", addrID=" << addrID);
-    setComponents(sample.compass, sample.compassValid, values, [factor](std::int32_t raw) {
-        return raw == kCompassOverflow ? std::numeric_limits<double>::quiet_NaN() : raw * factor;
-    });
+    RangeFactors factors;
+    setRange(addrID, RANGE_COMPASS, values.data(), values.size(), factors, sample);
 }
 
 void TransformSample::setGyro(unsigned addrID, const std::vector<std::int32_t>& values, Sample& sample) const
 {
-    double factor = 0.0;
-    if (!rangeFactor(addrID, {CONFIG_GYRO}, factor)) {
+    RangeFactors factors;
+    setRange(addrID, RANGE_GYRO, values.data(), values.size(), factors, sample);
+}
+
+void TransformSample::setRange(unsigned addrID, RangeRecord record, const std::int32_t* values, std::size_t count,
+                               RangeFactors& factors, Sample& sample) const
+{
+    if (!factors.looked[record]) {
+        switch (record) {
+        case RANGE_ACCEL:
+            factors.held[record] = rangeFactor(addrID, {CONFIG_ACCEL, CONFIG_ACCEL_EXT}, factors.value[record]);
+            break;
+        case RANGE_COMPASS:
+            factors.held[record] = rangeFactor(addrID, {CONFIG_COMPASS}, factors.value[record]);
+            break;
+        case RANGE_GYRO:
+            factors.held[record] = rangeFactor(addrID, {CONFIG_GYRO}, factors.value[record]);
+            break;
+        }
+        // Not reached when the lookup throws: asked again next time.
+        factors.looked[record] = true;
+    }
+    if (!factors.held[record]) {
         return;
     }
+    const double factor = factors.value[record];
     TAVORIN_LOG(3, "scaleFactor=" << factor << ", addrID=" << addrID);
-    setComponents(sample.gyro, sample.gyroValid, values, [factor](std::int32_t raw) { return raw * factor; });
+    const auto scaled = [factor](std::int32_t raw) { return raw * factor; };
+    switch (record) {
+    case RANGE_ACCEL:
+        setComponents(sample.accel, sample.accelValid, values, count, scaled);
+        break;
+    case RANGE_COMPASS:
+        setComponents(sample.compass, sample.compassValid, values, count, [factor](std::int32_t raw) {
+            return raw == kCompassOverflow ? std::numeric_limits<double>::quiet_NaN() : raw * factor;
+        });
+        break;
+    case RANGE_GYRO:
+        setComponents(sample.gyro, sample.gyroValid, values, count, scaled);
+        break;
+    }
 }
 
 bool TransformSample::otherSensorPreferred(unsigned addrID, ValueType type, std::uint8_t sensorID) const

@@ -185,6 +185,20 @@ DeviceInfo TransformSample::getDeviceInfo(unsigned addrID) const
     return info;
 }
 
+std::uint32_t TransformSample::getHardwareID(unsigned addrID) const
+{
+    std::lock_guard<std::mutex> lock(infoMutex);
+    const auto version = serviceInfo.find(addrID);
+    if (version != serviceInfo.end() && version->second.hardwareID != 0) {
+        return static_cast<std::uint32_t>(version->second.hardwareID);
+    }
+    const auto serial = serialInfo.find(addrID);
+    if (serial == serialInfo.end() || serial->second.serialNr == 0) {
+        return 0;
+    }
+    return DeviceInfo::ToHardwareID(serial->second.serialNr);
+}
+
 bool TransformSample::SupportsFillLoss(const DeviceInfo& info) { return supportedFrom(info, kMiniFillLoss); }
 
 bool TransformSample::SupportsSampleCounter(const DeviceInfo& info) { return supportedFrom(info, kMiniSampleCounter); }

@@ -144,8 +144,12 @@ std::vector<double> Quaternion::toEulerAngles(const std::wstring& order) const
 
 void Quaternion::toEulerAngles(const std::wstring& order, double& aboutX, double& aboutY, double& aboutZ) const
 {
-    const EulerOrder* rule = std::find_if(std::begin(kOrders), std::end(kOrders),
-                                          [&order](const EulerOrder& candidate) { return order == candidate.name; });
+    // Compared character by character: every decoded orientation comes here.
+    const EulerOrder* rule =
+        std::find_if(std::begin(kOrders), std::end(kOrders), [&order](const EulerOrder& candidate) {
+            return order.size() == 3 && order[0] == candidate.name[0] && order[1] == candidate.name[1] &&
+                   order[2] == candidate.name[2];
+        });
     if (rule == std::end(kOrders)) {
         TAVORIN_LOG(-2, L"Unsupported Euler order: " << order);
         aboutX = aboutY = aboutZ = std::numeric_limits<double>::quiet_NaN();

@@ -145,13 +145,18 @@ void timeSamples(unsigned addrID, unsigned sn, unsigned skipped, bool statusOnly
     const TimingSettings settings =
         ts.getTimingSettings(addrID, skipped + static_cast<unsigned>(samples.size()), sn);
     std::size_t kept = 0;
+    // Pending status goes to the first sample kept; taking it empties it.
+    bool pendingTaken = false;
     for (Sample& sample : samples) {
         if (!ts.setTimeAndLost(addrID, sample, settings, true)) {
             continue;
         }
-        for (const auto& entry : ts.getPendingStatusSample(addrID)) {
-            if (sample.status.count(entry.first) == 0) {
-                SampleData::SetStatus(sample, entry.first, entry.second);
+        if (!pendingTaken) {
+            pendingTaken = true;
+            for (const auto& entry : ts.getPendingStatusSample(addrID)) {
+                if (sample.status.count(entry.first) == 0) {
+                    SampleData::SetStatus(sample, entry.first, entry.second);
+                }
             }
         }
         if (statusOnly) {
@@ -355,8 +360,11 @@ unsigned DataProtocolHeader::parse(const std::vector<std::uint8_t>& bytes, unsig
         pos += itemLength;
     }
 
-    const std::wstring port = ts.getPortName();
-    const auto filter = OrientationAlgorithmImpl::getFilter(port, addrID, false);
+    // The port name is a copy and the filter lookup a search by it: both only
+    // where they are used.
+    const bool orienting = OrientationAlgorithmImpl::isEnabled();
+    const std::wstring port = orienting || !commands.empty() ? ts.getPortName() : std::wstring();
+    const auto filter = orienting ? OrientationAlgorithmImpl::getFilter(port, addrID, false) : nullptr;
     if (filter) {
         for (const TavorinConfig& config : configs) {
             filter->initSensors(config);

@@ -4,7 +4,10 @@
 #include <stdexcept>
 
 #include "data/TavorinSample.h"
+#include "data/TavorinConfig.h"
 #include "data/TransformSample.h"
+#include "data/config/AccelConfig.h"
+#include "data/config/CompassConfig.h"
 #include "data/config/StatusConfig.h"
 #include "tests/data/TransformSampleNodes.h"
 #include "tests/support/LogCapture.h"
@@ -135,6 +138,40 @@ TEST_F(SampleBlock, LegacyQuaternion)
     EXPECT_TRUE(out[0].orientationValid);
     EXPECT_DOUBLE_EQ(out[0].orientation.w, 1.0);
     EXPECT_DOUBLE_EQ(out[0].orientation.x, 0.0);
+}
+
+// The range factors are looked up once per block: every sample of the block
+// is scaled, a record the node lacks leaves its quantity out of each, and the
+// next block follows a changed configuration.
+TEST_F(SampleBlock, LegacyTriplesScaledByTheRecordsOfTheirBlock)
+{
+    makeLegacy();
+    const auto configure = [this](int gain) {
+        auto compass = std::make_shared<CompassConfig>();
+        compass->hardwareGain = gain;
+        auto config = std::make_shared<TavorinConfig>();
+        config->AddConfig(std::make_shared<AccelConfig>());
+        config->AddConfig(compass);
+        ts.updateConfig(kTavorinSampleNode, config);
+        return compass->GetRangeFactor();
+    };
+    // Channels 0, 1 and 2 (acceleration, field, rate of turn): two samples.
+    const Bytes block = {0x0E, 0, 1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6, 0, 7, 0, 8, 0, 9,
+                         0, 10, 0, 11, 0, 12, 0, 13, 0, 14, 0, 15, 0, 16, 0, 17, 0, 18};
+    const double accel = AccelConfig().GetRangeFactor();
+    for (const int gain : {1, 2}) {
+        const double field = configure(gain);
+        const auto out = decode(block);
+        ASSERT_EQ(out.size(), 2u) << gain;
+        for (std::size_t k = 0; k < out.size(); ++k) {
+            const double first = 1 + 9.0 * static_cast<double>(k);
+            ASSERT_TRUE(out[k].accelValid && out[k].compassValid) << gain << " " << k;
+            EXPECT_DOUBLE_EQ(out[k].accel[0], first * accel) << gain << " " << k;
+            EXPECT_DOUBLE_EQ(out[k].compass[2], (first + 5) * field) << gain << " " << k;
+            EXPECT_FALSE(out[k].gyroValid) << gain << " " << k;
+        }
+    }
+    ASSERT_NE(configure(1), configure(2));
 }
 
 TEST_F(SampleBlock, LegacyAdcAndClock)

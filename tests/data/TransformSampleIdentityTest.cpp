@@ -110,6 +110,36 @@ TEST(TransformSampleIdentity, SerialNumberOnly)
     EXPECT_EQ(transformer.getDeviceInfo(kTransformSampleIdentityNode).GetConnectionType(), DEVICE_CONNECTION_SERIAL) << "0 was not stored";
 }
 
+// The blocks' cheap hardware lookup agrees with the device information.
+TEST(TransformSampleIdentity, HardwareTypeAsTheDeviceInformationGivesIt)
+{
+    struct Case {
+        const char* name;
+        std::uint32_t version;
+        std::uint64_t serial;
+        std::uint32_t hardware;
+    };
+    const Case cases[] = {
+        {"nothing known", 0, 0, 0},
+        {"serial number only", 0, (5ull << 19) + 18, 5},
+        {"version only", 11, 0, 11},
+        {"the version wins", 11, (5ull << 19) + 18, 11},
+    };
+    for (const Case& c : cases) {
+        TransformSample transformer(L"hardware", CONNECTION_ETHERNET);
+        if (c.version != 0) {
+            transformer.setServiceInfo(kTransformSampleIdentityNode, versionResponse(c.version));
+        }
+        if (c.serial != 0) {
+            transformer.setSerialInfo(kTransformSampleIdentityNode, serialResponse(c.serial));
+        }
+        EXPECT_EQ(transformer.getHardwareID(kTransformSampleIdentityNode), c.hardware) << c.name;
+        EXPECT_EQ(static_cast<std::uint32_t>(transformer.getDeviceInfo(kTransformSampleIdentityNode).hardwareID),
+                  c.hardware)
+            << c.name;
+    }
+}
+
 TEST(TransformSampleIdentity, VersionWithoutHardwareIgnoredAndTimingDropped)
 {
     TransformSample transformer(L"ttyS0", CONNECTION_SERIAL);

@@ -126,7 +126,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Quaternion, UnsupportedOrder)
 {
-    for (const wchar_t* order : {L"zyx", L"XYX", L""}) {
+    // A known name with more after it, and the start of one, are no names.
+    for (const wchar_t* order : {L"zyx", L"XYX", L"", L"ZYXZ", L"ZY"}) {
         test::LogCapture log(-2);
         const auto angles = Quaternion().toEulerAngles(order);
         ASSERT_EQ(angles.size(), 3u);
