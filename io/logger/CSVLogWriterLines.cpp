@@ -1,6 +1,7 @@
 // The sample lines of the CSV writer and the receive path that writes them.
 #include <array>
 #include <charconv>
+#include <cstring>
 #include <limits>
 #include <mutex>
 
@@ -24,86 +25,118 @@ constexpr unsigned kGPSValueColumns = 20;
 // Numbers go straight into the line, as printf's "%g", "%.Nf" and "%u"
 // always gave them, without parsing a format string for every cell.
 constexpr int kGeneralDigits = 6;
+// How much further the line grows when a cell needs room: a few cells,
+// so that a line is grown a few times, not once per cell.
+constexpr std::size_t kLineGrowth = 256;
 
-// ",%lg"
-void appendGeneralCell(std::string& out, double value)
-{
-    out.push_back(',');
-    AppendGeneral(out, value, kGeneralDigits);
-}
+// The line being written: cells write into room made ahead of them, and
+// the text is cut to what was written when the line is done.
+class LineText {
+public:
+    explicit LineText(std::string& out) : out_(out), used_(out.size()) {}
+    ~LineText() { out_.resize(used_); }
+    LineText(const LineText&) = delete;
+    LineText& operator=(const LineText&) = delete;
 
-// ",%.Nf"
-void appendFixedCell(std::string& out, double value, int decimals)
-{
-    out.push_back(',');
-    AppendFixed(out, value, decimals);
-}
+    // ",%lg"
+    void General(double value)
+    {
+        char* at = Room(kDecimalTextRoom + 1);
+        *at++ = ',';
+        Done(WriteGeneral(at, value, kGeneralDigits));
+    }
+    // ",%.Nf"
+    void Fixed(double value, int decimals)
+    {
+        char* at = Room(kDecimalTextRoom + 1);
+        *at++ = ',';
+        Done(WriteFixed(at, value, decimals));
+    }
+    // "%.Nf" without the separator: the line's first cell.
+    void FirstFixed(double value, int decimals) { Done(WriteFixed(Room(kDecimalTextRoom), value, decimals)); }
+    // ",%u"
+    void Unsigned(unsigned value)
+    {
+        constexpr std::size_t kRoom = std::numeric_limits<unsigned>::digits10 + 2;
+        char* at = Room(kRoom + 1);
+        *at++ = ',';
+        Done(std::to_chars(at, at + kRoom, value).ptr);
+    }
+    void Empty(std::size_t cells)
+    {
+        std::memset(Room(cells), ',', cells);
+        used_ += cells;
+    }
+    char Back() const { return out_[used_ - 1]; }
+    char BeforeBack() const { return out_[used_ - 2]; }
+    std::size_t Used() const { return used_; }
+    void DropBack() { --used_; }
 
-// ",%u"
-void appendUnsignedCell(std::string& out, unsigned value)
-{
-    std::array<char, std::numeric_limits<unsigned>::digits10 + 2> text;
-    const std::to_chars_result written = std::to_chars(text.data(), text.data() + text.size(), value);
-    out.push_back(',');
-    out.append(text.data(), written.ptr);
-}
+private:
+    char* Room(std::size_t count)
+    {
+        if (out_.size() < used_ + count) {
+            out_.resize(used_ + count + kLineGrowth);
+        }
+        return &out_[used_];
+    }
+    void Done(const char* end) { used_ = static_cast<std::size_t>(end - out_.data()); }
 
-void appendEmpty(std::string& out, std::size_t cells)
-{
-    out.append(cells, ',');
-}
+    std::string& out_;
+    std::size_t used_;
+};
 
 // One fixed-point cell with the given decimals, or an empty cell.
-void appendOptionalFixed(std::string& out, bool present, double value, int decimals)
+void appendOptionalFixed(LineText& out, bool present, double value, int decimals)
 {
     if (present) {
-        appendFixedCell(out, value, decimals);
+        out.Fixed(value, decimals);
     } else {
-        appendEmpty(out, 1);
+        out.Empty(1);
     }
 }
 
-void appendTriple(std::string& out, bool present, const std::array<double, 3>& values)
+void appendTriple(LineText& out, bool present, const std::array<double, 3>& values)
 {
     if (!present) {
-        appendEmpty(out, 3);
+        out.Empty(3);
         return;
     }
     for (const double value : values) {
-        appendGeneralCell(out, value);
+        out.General(value);
     }
 }
 
-void appendCount(std::string& out, bool present, unsigned value)
+void appendCount(LineText& out, bool present, unsigned value)
 {
     if (present) {
-        appendUnsignedCell(out, value);
+        out.Unsigned(value);
     } else {
-        appendEmpty(out, 1);
+        out.Empty(1);
     }
 }
 
-void appendOptional(std::string& out, bool present, double value)
+void appendOptional(LineText& out, bool present, double value)
 {
     if (present) {
-        appendGeneralCell(out, value);
+        out.General(value);
     } else {
-        appendEmpty(out, 1);
+        out.Empty(1);
     }
 }
 
 // Nine decimals, then trailing zeros dropped down to one after the point.
-void appendTimestamp(std::string& out, double timestamp)
+void appendTimestamp(LineText& out, double timestamp)
 {
-    const std::size_t start = out.size();
-    AppendFixed(out, timestamp, 9);
-    while (out.size() - start > 1 && out.back() == '0' && out[out.size() - 2] != '.') {
-        out.pop_back();
+    const std::size_t start = out.Used();
+    out.FirstFixed(timestamp, 9);
+    while (out.Used() - start > 1 && out.Back() == '0' && out.BeforeBack() != '.') {
+        out.DropBack();
     }
 }
 
 // Map entries for the keys first .. first + count - 1.
-void appendKeyed(std::string& out, const std::map<std::uint32_t, double>& values, std::uint32_t first,
+void appendKeyed(LineText& out, const std::map<std::uint32_t, double>& values, std::uint32_t first,
                  std::int32_t count)
 {
     for (std::int32_t k = 0; k < count; ++k) {
@@ -112,7 +145,7 @@ void appendKeyed(std::string& out, const std::map<std::uint32_t, double>& values
     }
 }
 
-void appendIMA(std::string& out, const std::vector<double>& ima, std::int32_t count)
+void appendIMA(LineText& out, const std::vector<double>& ima, std::int32_t count)
 {
     for (std::int32_t k = 0; k < count; ++k) {
         const auto position = static_cast<std::size_t>(k);
@@ -122,7 +155,7 @@ void appendIMA(std::string& out, const std::vector<double>& ima, std::int32_t co
 
 // The channel map lays the custom values out: each channel takes at least
 // its nValues cells, never more than count in all.
-void appendCustom(std::string& out, const std::map<std::uint32_t, std::vector<double>>& custom,
+void appendCustom(LineText& out, const std::map<std::uint32_t, std::vector<double>>& custom,
                   const std::map<unsigned int, Channel>& channels, std::int32_t count)
 {
     const auto limit = static_cast<std::size_t>(count);
@@ -136,17 +169,17 @@ void appendCustom(std::string& out, const std::map<std::uint32_t, std::vector<do
                     if (written == limit) {
                         break;
                     }
-                    appendGeneralCell(out, value);
+                    out.General(value);
                     ++written;
                     ++own;
                 }
             }
             for (; own < channel.nValues && written < limit; ++own, ++written) {
-                appendEmpty(out, 1);
+                out.Empty(1);
             }
         }
     }
-    appendEmpty(out, limit - written);
+    out.Empty(limit - written);
 }
 
 bool quaternionColumns(std::int32_t quaternionEuler)
@@ -159,13 +192,42 @@ bool eulerColumns(std::int32_t quaternionEuler)
     return quaternionEuler == 2 || quaternionEuler == 3;
 }
 
-std::string lineStart(const DeviceInfo& device, const Sample& sample)
+void appendLineStart(LineText& out, const DeviceInfo& device, const Sample& sample)
 {
-    std::string line;
-    line.reserve(128);
-    appendTimestamp(line, sample.timestamp);
-    appendUnsignedCell(line, device.GetNodeID());
-    return line;
+    appendTimestamp(out, sample.timestamp);
+    out.Unsigned(device.GetNodeID());
+}
+
+void appendGPS(LineText& line, const GPSsample& gps)
+{
+    line.Unsigned(gps.navigationValid ? 1 : 0);
+    line.Unsigned(gps.velocityValid ? 1 : 0);
+    if (gps.utcValid) {
+        for (const unsigned part : {static_cast<unsigned>(gps.year), static_cast<unsigned>(gps.month),
+                                    static_cast<unsigned>(gps.day), static_cast<unsigned>(gps.hour),
+                                    static_cast<unsigned>(gps.minute)}) {
+            line.Unsigned(part);
+        }
+        line.Fixed(gps.second, 3);
+    } else {
+        line.Empty(6);
+    }
+    if (gps.positionValid) {
+        line.Fixed(gps.latitude, 7);
+        line.Fixed(gps.longitude, 7);
+    } else {
+        line.Empty(2);
+    }
+    appendOptionalFixed(line, gps.altitudeEllipsoidValid, gps.altitudeEllipsoid, 2);
+    appendOptionalFixed(line, gps.altitudeMSLValid, gps.altitudeMSL, 2);
+    appendOptionalFixed(line, gps.speedOverGroundValid, gps.speedOverGround, 2);
+    appendOptionalFixed(line, gps.courseOverGroundValid, gps.courseOverGround, 2);
+    appendCount(line, gps.numberSvsInFixValid, static_cast<unsigned>(gps.numberSvsInFix));
+    appendOptionalFixed(line, gps.horDilutionOfPrecisionValid, gps.horDilutionOfPrecision, 1);
+    appendOptionalFixed(line, gps.horPosErrorValid, gps.horPosError, 2);
+    appendOptionalFixed(line, gps.vertPosErrorValid, gps.vertPosError, 2);
+    appendOptionalFixed(line, gps.timeErrorValid, gps.timeError, 2);
+    appendOptionalFixed(line, gps.horVelocityErrorValid, gps.horVelocityError, 2);
 }
 
 }  // namespace
@@ -174,14 +236,14 @@ std::string CSVLogWriter::SampleToCSV(const DeviceInfo& device, const Sample& sa
                                       const std::map<unsigned int, Channel>& channels)
 {
     std::string line;
-    line.reserve(256);
     AppendSampleCSV(line, device, sample, columns, channels);
     return line;
 }
 
-void CSVLogWriter::AppendSampleCSV(std::string& line, const DeviceInfo& device, const Sample& sample,
+void CSVLogWriter::AppendSampleCSV(std::string& text, const DeviceInfo& device, const Sample& sample,
                                    const LogColumns& columns, const std::map<unsigned int, Channel>& channels)
 {
+    LineText line(text);
     for (const LogColumnGroupInfo& group : LogColumnGroups()) {
         const std::size_t width = LogColumnWidth(group, columns);
         if (width == 0) {
@@ -193,18 +255,18 @@ void CSVLogWriter::AppendSampleCSV(std::string& line, const DeviceInfo& device, 
             appendTimestamp(line, sample.timestamp);
             break;
         case LogColumnGroup::SampleNumber:
-            appendUnsignedCell(line, sample.sampleNr);
+            line.Unsigned(sample.sampleNr);
             break;
         case LogColumnGroup::Frame:
-            appendUnsignedCell(line, sample.seqNr);
-            appendUnsignedCell(line, sample.slot);
-            appendUnsignedCell(line, sample.index);
+            line.Unsigned(sample.seqNr);
+            line.Unsigned(sample.slot);
+            line.Unsigned(sample.index);
             break;
         case LogColumnGroup::NodeID:
-            appendUnsignedCell(line, device.GetNodeID());
+            line.Unsigned(device.GetNodeID());
             break;
         case LogColumnGroup::LostSamples:
-            appendUnsignedCell(line, sample.lostSamples);
+            line.Unsigned(sample.lostSamples);
             break;
         case LogColumnGroup::Accel:
             appendTriple(line, sample.accelValid, sample.accel);
@@ -225,10 +287,10 @@ void CSVLogWriter::AppendSampleCSV(std::string& line, const DeviceInfo& device, 
             if (sample.orientationValid) {
                 const Quaternion& q = sample.orientation;
                 for (const double value : {q.w, q.x, q.y, q.z}) {
-                    appendGeneralCell(line, value);
+                    line.General(value);
                 }
             } else {
-                appendEmpty(line, 4);
+                line.Empty(4);
             }
             break;
         case LogColumnGroup::Euler:
@@ -268,51 +330,32 @@ void CSVLogWriter::AppendSampleCSV(std::string& line, const DeviceInfo& device, 
 
 std::string CSVLogWriter::GPSSampleToCSV(const DeviceInfo& device, const Sample& sample)
 {
-    std::string line = lineStart(device, sample);
-    if (!sample.gps) {
-        appendEmpty(line, kGPSValueColumns);
-        return line;
-    }
-    const GPSsample& gps = *sample.gps;
-    appendUnsignedCell(line, gps.navigationValid ? 1 : 0);
-    appendUnsignedCell(line, gps.velocityValid ? 1 : 0);
-    if (gps.utcValid) {
-        for (const unsigned part : {static_cast<unsigned>(gps.year), static_cast<unsigned>(gps.month),
-                                    static_cast<unsigned>(gps.day), static_cast<unsigned>(gps.hour),
-                                    static_cast<unsigned>(gps.minute)}) {
-            appendUnsignedCell(line, part);
+    std::string text;
+    {
+        // The line is cut to its text when it goes.
+        LineText line(text);
+        appendLineStart(line, device, sample);
+        if (sample.gps) {
+            appendGPS(line, *sample.gps);
+        } else {
+            line.Empty(kGPSValueColumns);
         }
-        appendFixedCell(line, gps.second, 3);
-    } else {
-        appendEmpty(line, 6);
     }
-    if (gps.positionValid) {
-        appendFixedCell(line, gps.latitude, 7);
-        appendFixedCell(line, gps.longitude, 7);
-    } else {
-        appendEmpty(line, 2);
-    }
-    appendOptionalFixed(line, gps.altitudeEllipsoidValid, gps.altitudeEllipsoid, 2);
-    appendOptionalFixed(line, gps.altitudeMSLValid, gps.altitudeMSL, 2);
-    appendOptionalFixed(line, gps.speedOverGroundValid, gps.speedOverGround, 2);
-    appendOptionalFixed(line, gps.courseOverGroundValid, gps.courseOverGround, 2);
-    appendCount(line, gps.numberSvsInFixValid, static_cast<unsigned>(gps.numberSvsInFix));
-    appendOptionalFixed(line, gps.horDilutionOfPrecisionValid, gps.horDilutionOfPrecision, 1);
-    appendOptionalFixed(line, gps.horPosErrorValid, gps.horPosError, 2);
-    appendOptionalFixed(line, gps.vertPosErrorValid, gps.vertPosError, 2);
-    appendOptionalFixed(line, gps.timeErrorValid, gps.timeError, 2);
-    appendOptionalFixed(line, gps.horVelocityErrorValid, gps.horVelocityError, 2);
-    return line;
+    return text;
 }
 
 std::string CSVLogWriter::StatusSampleToCSV(const DeviceInfo& device, const Sample& sample)
 {
-    std::string line = lineStart(device, sample);
-    for (std::uint32_t id = 0; id < kCSVLogWriterLinesStatusMeasurements; ++id) {
-        const auto entry = sample.status.find(static_cast<StatusMeasurementID>(id));
-        appendCount(line, entry != sample.status.end(), entry != sample.status.end() ? entry->second.raw : 0);
+    std::string text;
+    {
+        LineText line(text);
+        appendLineStart(line, device, sample);
+        for (std::uint32_t id = 0; id < kCSVLogWriterLinesStatusMeasurements; ++id) {
+            const auto entry = sample.status.find(static_cast<StatusMeasurementID>(id));
+            appendCount(line, entry != sample.status.end(), entry != sample.status.end() ? entry->second.raw : 0);
+        }
     }
-    return line;
+    return text;
 }
 
 bool CSVLogWriter::HasSamplesToPrint(const Sample& sample) const

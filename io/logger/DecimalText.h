@@ -5,9 +5,20 @@
 // which promises the same text.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace tavorin {
+
+// Room the Write functions may fill: any double in fixed notation (309
+// integer digits, sign, point, decimals).
+constexpr std::size_t kDecimalTextRoom = 400;
+
+// The Append texts written at `at`, which has kDecimalTextRoom chars of
+// room; they return the end of the text. Lines of many cells write here
+// instead of growing a string cell by cell.
+char* WriteFixed(char* at, double value, int decimals);
+char* WriteGeneral(char* at, double value, int digits);
 
 // printf("%.<decimals>f", value) appended to out.
 void AppendFixed(std::string& out, double value, int decimals);

@@ -52,6 +52,19 @@ TEST(DecimalText, EdgeValuesReadAsPrintfWritesThem)
     }
 }
 
+// The decimal exponent is guessed from the binary one and a power of ten:
+// the values at and beside each power are where a guess can be one off.
+TEST(DecimalText, PowersOfTenAndTheirNeighboursReadAsPrintfWritesThem)
+{
+    for (int exponent = -22; exponent <= 22; ++exponent) {
+        const double power = std::pow(10.0, exponent);
+        for (const double value : {power, std::nextafter(power, 0.0), std::nextafter(power, 2 * power)}) {
+            expectLikePrintf(value);
+            expectLikePrintf(-value);
+        }
+    }
+}
+
 TEST(DecimalText, SweepReadsAsPrintfWritesIt)
 {
     std::mt19937_64 random(20261215);
