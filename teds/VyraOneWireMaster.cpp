@@ -81,6 +81,11 @@ VyraOneWireMaster::~VyraOneWireMaster()
 {
     responseListener->Detach();
     StopAwaiting();
+    {
+        const std::lock_guard<std::mutex> lock(pauseMutex);
+        stopping = true;
+    }
+    pauseEnd.notify_all();
     JoinPoller();
     library->RemoveListener(responseListener, connection);
 }
@@ -166,8 +171,10 @@ void VyraOneWireMaster::SendInboundRequest(const Bytes& message) const
 
 void VyraOneWireMaster::SendOutboundRequest() const
 {
-    // sleep_for resumes after a signal for the time that is left.
-    std::this_thread::sleep_for(timing.pollPause);
+    {
+        std::unique_lock<std::mutex> lock(pauseMutex);
+        pauseEnd.wait_for(lock, timing.pollPause, [this] { return stopping; });
+    }
     Send(std::make_shared<tavorin::GCCCommandVyraTEDSReadRequest>(channelMask));
 }
 

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -80,7 +81,8 @@ public:
     void SendSetTEDSMode(tavorin::VyraDAQTEDSMode mode) const;
     void SendSetServiceOperatingMode(tavorin::ServiceOperatingMode mode) const;
     void SendInboundRequest(const Bytes& message) const;
-    // The polling thread's body: the pause, then one read request.
+    // The polling thread's body: the pause (cut short when the master goes),
+    // then one read request.
     void SendOutboundRequest() const;
 
     std::uint8_t GetChannelMask() const { return channelMask; }
@@ -109,4 +111,9 @@ private:
     Timing timing;
     tavorin::TimerQueue::Id replyTimer = 0;
     bool awaiting = false;
+    // Cuts the poller's pause short when the master goes, so that its
+    // owner (the GUI thread replacing a query) does not wait the pause out.
+    mutable std::mutex pauseMutex;
+    mutable std::condition_variable pauseEnd;
+    bool stopping = false;
 };

@@ -3,6 +3,7 @@
 // name.
 #include <matio.h>
 
+#include <cstdint>
 #include <ctime>
 #include <exception>
 #include <filesystem>
@@ -13,6 +14,7 @@
 
 #include <boost/iostreams/filtering_streambuf.hpp>
 
+#include "data/Bytes.h"
 #include "data/DeviceInfo.h"
 #include "data/Files.h"
 #include "data/Strings.h"
@@ -84,6 +86,49 @@ void attach(matvar_t* parent, const char* fieldName, matvar_t* value, std::size_
 {
     // A field is set once, so nothing is replaced.
     Mat_VarFree(Mat_VarSetStructFieldByName(parent, fieldName, index, value));
+}
+
+// matio reports neither a failed flush nor a failed close (a full disk),
+// so the file written is checked: a MAT 5 file must end where its last
+// element's byte count says, a MAT 7.3 file must open with its variable.
+bool matFileComplete(const std::string& path, bool hdf5)
+{
+    if (hdf5) {
+        mat_t* file = Mat_Open(path.c_str(), MAT_ACC_RDONLY);
+        if (file == nullptr) {
+            return false;
+        }
+        const Variable first(Mat_VarReadNextInfo(file));
+        Mat_Close(file);
+        return first != nullptr;
+    }
+    constexpr std::uint64_t kHeaderSize = 128;
+    constexpr std::uint64_t kTagSize = 8;
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    std::ifstream input(path, std::ios_base::binary);
+    unsigned char header[kHeaderSize];
+    if (error || size < kHeaderSize + kTagSize || !input.read(reinterpret_cast<char*>(header), kHeaderSize)) {
+        return false;
+    }
+    const bool littleEndian = header[126] == 'I' && header[127] == 'M';
+    if (!littleEndian && !(header[126] == 'M' && header[127] == 'I')) {
+        return false;
+    }
+    std::uint64_t position = kHeaderSize;
+    while (position < size) {
+        unsigned char tag[kTagSize];
+        if (size - position < kTagSize || !input.seekg(static_cast<std::streamoff>(position)) ||
+            !input.read(reinterpret_cast<char*>(tag), kTagSize)) {
+            return false;
+        }
+        std::uint32_t length = utils::getUnsigned(tag + 4, 32);
+        if (littleEndian) {
+            length = __builtin_bswap32(length);
+        }
+        position += kTagSize + length;
+    }
+    return position == size;
 }
 
 std::string headerText()
@@ -272,8 +317,8 @@ bool MATLogWriter::CreateMatFile(const std::wstring& path)
     CreateSourceInfoStruct(top.get(), "sourceInfo");
     const int result = WriteVariable([&] { return Mat_VarWrite(file, top.get(), compression); });
     top.reset();
-    Mat_Close(file);
-    if (result != 0) {
+    const int closed = Mat_Close(file);
+    if (result != 0 || closed != 0 || !matFileComplete(narrowPath(path), fileVersion == MAT_FT_MAT73)) {
         TAVORIN_LOG(-1, L"Error writing MAT file");
         return false;
     }

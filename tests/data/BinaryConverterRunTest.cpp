@@ -46,6 +46,18 @@ std::vector<std::wstring> texts(const std::vector<ConversionReport>& reports)
     return found;
 }
 
+// The reports a failure shows in, without the many progress lines.
+std::string reportsBesideConverting(const std::vector<std::wstring>& said)
+{
+    std::string shown;
+    for (const std::wstring& text : said) {
+        if (text != L"Converting...") {
+            shown += utils::wstr2str(text) + "\n";
+        }
+    }
+    return shown;
+}
+
 std::size_t count(const std::vector<WriterCall>& calls, WriterCall::Kind kind)
 {
     return static_cast<std::size_t>(
@@ -276,19 +288,32 @@ TEST_F(ConversionRunTest, DamagedSourceIsConvertedAsFarAsReadAndNotFinished)
 
 TEST_F(ConversionRunTest, TargetThatFailsItsWritesEndsWithErrors)
 {
+    struct Target {
+        const char* name;
+        LogFileType type;
+        // The report that names the failure holds this.
+        const wchar_t* failure;
+    };
+    // A MAT file is written whole at the end, so its failure is the file's.
+    const Target targets[] = {{"full.tvlog", LOG_FILE_TVLOG, L"full.tvlog failed"},
+                              {"full.tvlog.gz", LOG_FILE_TVLOG, L"full.tvlog.gz failed"},
+                              {"full.csv", LOG_FILE_CSV, L"full.csv failed"},
+                              {"full.v3d", LOG_FILE_V3D, L"full.v3d failed"},
+                              {"full.mat", LOG_FILE_MAT, L"Error writing MAT file"}};
     const std::wstring source = ManyRecords(L"source.tvlog");
-    for (const std::string target : {"full.tvlog", "full.tvlog.gz"}) {
-        SCOPED_TRACE(target);
-        fs::create_symlink("/dev/full", dir.Path() / target);
+    for (const Target& target : targets) {
+        SCOPED_TRACE(target.name);
+        fs::create_symlink("/dev/full", dir.Path() / target.name);
         progress->Clear();
-        const std::vector<std::wstring> said =
-            texts(Convert(source, convertTo(dir.Path() / target, LOG_FILE_TVLOG)));
+        const std::vector<std::wstring> said = texts(Convert(source, convertTo(dir.Path() / target.name, target.type)));
+        ASSERT_FALSE(said.empty());
         EXPECT_EQ(said.back(), L"Finished with errors.");
         EXPECT_EQ(std::count(said.begin(), said.end(), L"Finished."), 0);
-        const std::wstring failed = utils::str2wstr(target) + L" failed";
+        const std::wstring failed = target.failure;
         EXPECT_EQ(std::count_if(said.begin(), said.end(),
                                 [&failed](const std::wstring& text) { return text.find(failed) != std::wstring::npos; }),
-                  1);
+                  1)
+            << reportsBesideConverting(said);
     }
 }
 

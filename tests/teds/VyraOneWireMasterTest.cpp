@@ -37,6 +37,14 @@ protected:
         seen = all.size();
         return fresh;
     }
+    // Up to the acknowledged write, after which a poller pauses before its read.
+    void StartPoller()
+    {
+        master->Enable(true);
+        node->DeliverOne();
+        node->DeliverOne();
+        node->DeliverOne();
+    }
     void Configure()
     {
         master->Enable(true);
@@ -172,10 +180,18 @@ TEST_F(CarriageTest, DestructionSendsNothingAndDropsLaterReplies)
 
 TEST_F(CarriageTest, DestructionJoinsAPendingPoller)
 {
-    master->Enable(true);
-    node->DeliverOne();
-    node->DeliverOne();
-    node->DeliverOne();  // the write acknowledged: a poller runs
+    StartPoller();
+    master.reset();
+    EXPECT_EQ(node->Sent().back(), Hex(L"07 C7 02 0E 08 08 02"));
+}
+
+// A pause that would outlast the test: the destruction ends it (a hang is
+// the runner's time-out), and the poller's read still goes out.
+TEST_F(CarriageTest, DestructionCutsThePollersPauseShort)
+{
+    master = std::make_unique<VyraOneWireMaster>(kPort, kNode, kChannel, VyraDAQTEDSMode{1}, node, timers,
+                                                 VyraOneWireMaster::Timing{std::chrono::hours(24), 10s});
+    StartPoller();
     master.reset();
     EXPECT_EQ(node->Sent().back(), Hex(L"07 C7 02 0E 08 08 02"));
 }
