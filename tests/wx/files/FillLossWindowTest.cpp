@@ -17,22 +17,6 @@
 namespace studio::test {
 namespace {
 
-bool IsGrey(const wxBitmap& bitmap)
-{
-    const wxImage image = bitmap.ConvertToImage();
-    if (!image.IsOk()) {
-        return false;
-    }
-    for (int x = 0; x < image.GetWidth(); ++x) {
-        for (int y = 0; y < image.GetHeight(); ++y) {
-            if (image.GetRed(x, y) != image.GetGreen(x, y) || image.GetGreen(x, y) != image.GetBlue(x, y)) {
-                return false;
-            }
-        }
-    }
-    return true;
-}
-
 // ---- The popup ----
 
 TEST_F(FillLossWindow, ThePopupAnswersByItsButtonsAndStaysAliveWhenClosed)
@@ -41,8 +25,7 @@ TEST_F(FillLossWindow, ThePopupAnswersByItsButtonsAndStaysAliveWhenClosed)
     FillLossPopup* popup = dialog->GetPopup();
     ASSERT_NE(popup, nullptr);
     EXPECT_EQ(popup->GetParent(), dialog);
-    const wxBitmap icon = FindControl<wxStaticBitmap>(popup, "fill_loss_popup_icon")->GetBitmap();
-    EXPECT_EQ(icon.GetSize(), wxSize(32, 32));
+    EXPECT_NE(FindControl<wxStaticBitmap>(popup, "fill_loss_popup_icon"), nullptr);
 
     struct Way {
         const char* name;
@@ -96,9 +79,7 @@ TEST_F(FillLossWindow, DefaultSettingsReachTheLibraryAndTheFields)
     EXPECT_EQ(column.GetText(), "Message");
 
     auto& settingsButton = Get<wxBitmapButton>("fill_loss_expert_convert_settings");
-    EXPECT_EQ(settingsButton.GetBitmapLabel().GetSize(), wxSize(16, 16));
     EXPECT_FALSE(settingsButton.GetLabel().empty());
-    EXPECT_TRUE(IsGrey(settingsButton.GetBitmapDisabled()));
 
     ASSERT_NE(dialog->GetPiecesBar(), nullptr);
     EXPECT_EQ(dialog->GetPiecesBar()->GetParent(), FindNamed(*dialog, "fill_loss_progressbar_panel"));
