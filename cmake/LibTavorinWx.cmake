@@ -19,11 +19,12 @@ endif()
 # program's entry alone.
 file(GLOB_RECURSE tavorin_wx_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/wx/*.cpp")
 list(FILTER tavorin_wx_sources EXCLUDE REGEX "/wx/main/")
-# The export and replay windows' own sources compile on their own, so that the batches
+# The export, replay and fill-loss windows' own sources compile on their own, so that the batches
 # of the other sources keep their members.
 set_source_files_properties(${CMAKE_SOURCE_DIR}/wx/files/ConvertDialogQueue.cpp
   ${CMAKE_SOURCE_DIR}/wx/files/DataFileDialogKit.cpp ${CMAKE_SOURCE_DIR}/wx/files/DialogInfoBar.cpp
   ${CMAKE_SOURCE_DIR}/wx/files/ReplayDialog.cpp ${CMAKE_SOURCE_DIR}/wx/files/LogAnalyzerThread.cpp
+  ${CMAKE_SOURCE_DIR}/wx/files/FillLossDialog.cpp ${CMAKE_SOURCE_DIR}/wx/files/FillLossPopup.cpp
   PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 add_library(tavorin_wx STATIC ${tavorin_wx_sources})
 target_include_directories(tavorin_wx PUBLIC ${CMAKE_SOURCE_DIR})

@@ -314,3 +314,18 @@ tavorin::LogWriterSourceInfo GuiLibrary::ReplayGetSourceInfo(const std::wstring&
 }
 
 std::shared_ptr<tavorin::StreamListener> GuiLibrary::FFTGetListener() { return tavorin::FFTGetListener(); }
+
+void GuiLibrary::FillLossUpdateSettings(std::uint32_t retries, bool keepBackup, std::uint32_t slots,
+                                        std::uint32_t maxFlashDiff, bool statistics)
+{
+    tavorin::FillLossUpdateSettings(retries, keepBackup, slots, maxFlashDiff, statistics);
+}
+
+bool GuiLibrary::FillLossStart(const std::wstring& logFile, const std::wstring& port)
+{
+    return tavorin::FillLossStart(logFile, port);
+}
+
+void GuiLibrary::FillLossStop(const std::wstring& logFile) { tavorin::FillLossStop(logFile); }
+
+bool GuiLibrary::FillLossIsActive(const std::wstring& logFile) { return tavorin::FillLossIsActive(logFile); }

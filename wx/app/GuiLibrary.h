@@ -161,6 +161,14 @@ public:
     virtual unsigned ReplayGetProgress(const std::wstring& name);
     virtual tavorin::LogWriterSourceInfo ReplayGetSourceInfo(const std::wstring& name);
     virtual std::shared_ptr<tavorin::StreamListener> FFTGetListener();
+    // Loss filling of recorded own logs, named by the log's path: the start
+    // returns at once, the progress comes as reports; the stop also removes
+    // a finished job.
+    virtual void FillLossUpdateSettings(std::uint32_t retries, bool keepBackup, std::uint32_t slots,
+                                        std::uint32_t maxFlashDiff, bool statistics);
+    virtual bool FillLossStart(const std::wstring& logFile, const std::wstring& port);
+    virtual void FillLossStop(const std::wstring& logFile);
+    virtual bool FillLossIsActive(const std::wstring& logFile);
 };
 
 // The installed library door (the forwarding default until one is set).

@@ -143,18 +143,20 @@ wxString StatusListCtrl::GetSelectedLog(bool all) const
     return text;
 }
 
-void StatusListCtrl::CopyToClipboard(bool all)
+void CopyTextToClipboard(TavorinStudio* mainFrame, const wxString& text)
 {
     if (!wxTheClipboard->Open()) {
-        m_mainFrame->AddLog(LOGLEVEL_ERROR, "Unable to open the clipboard!");
+        mainFrame->AddLog(LOGLEVEL_ERROR, "Unable to open the clipboard!");
         return;
     }
     wxTheClipboard->Clear();
-    if (!wxTheClipboard->SetData(new wxTextDataObject(GetSelectedLog(all)))) {
-        m_mainFrame->AddLog(LOGLEVEL_ERROR, "Unable to copy the lines to the clipboard!");
+    if (!wxTheClipboard->SetData(new wxTextDataObject(text))) {
+        mainFrame->AddLog(LOGLEVEL_ERROR, "Unable to copy the lines to the clipboard!");
     }
     wxTheClipboard->Close();
 }
+
+void StatusListCtrl::CopyToClipboard(bool all) { CopyTextToClipboard(m_mainFrame, GetSelectedLog(all)); }
 
 void StatusListCtrl::OnRightClicked(wxContextMenuEvent& /*event*/) { PopupMenu(m_menu.get()); }
 

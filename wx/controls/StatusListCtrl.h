@@ -14,6 +14,9 @@ class wxContextMenuEvent;
 class wxMenu;
 enum LogLevels : int;
 
+// Puts the text on the clipboard; a failure is logged at the error level.
+void CopyTextToClipboard(TavorinStudio* mainFrame, const wxString& text);
+
 class StatusListCtrl : public wxListCtrl {
 public:
     StatusListCtrl(TavorinStudio* mainFrame, wxWindow* parent);

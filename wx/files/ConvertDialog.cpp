@@ -13,7 +13,6 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/utils.h>
-#include <wx/wupdlock.h>
 
 #include "dll/LogSettings.h"
 #include "wx/app/FindControl.h"
@@ -512,14 +511,7 @@ void ConvertDialog::FitListColumns()
         Report("FitListColumns");
         return;
     }
-    wxWindowUpdateLocker frozen(m_list);
-    for (int column = 1; column < m_list->GetColumnCount(); ++column) {
-        m_list->SetColumnWidth(column, wxLIST_AUTOSIZE);
-        const int contents = m_list->GetColumnWidth(column);
-        m_list->SetColumnWidth(column, wxLIST_AUTOSIZE_USEHEADER);
-        const int header = m_list->GetColumnWidth(column);
-        m_list->SetColumnWidth(column, std::max(contents, header));
-    }
+    FitColumnsToContentAndHeader(m_list, 1);
     if (m_list->GetColumnCount() > 0) {
         m_list->SetColumnWidth(0, 0);
     }

@@ -1,8 +1,11 @@
 #include "wx/files/DataFileDialogKit.h"
 
+#include <algorithm>
 #include <iterator>
 
 #include <wx/choice.h>
+#include <wx/listctrl.h>
+#include <wx/wupdlock.h>
 
 #include "dll/LogSettings.h"
 
@@ -16,6 +19,18 @@ void ReportUnavailable(TavorinStudio* mainFrame, const wxString& label, const wx
 void ReportInvalidSelection(TavorinStudio* mainFrame, const wxString& label, const wxString& operation)
 {
     mainFrame->AddLog(LOGLEVEL_DEBUG, label + ": " + operation + " invalid selection");
+}
+
+void FitColumnsToContentAndHeader(wxListCtrl* list, int firstColumn)
+{
+    wxWindowUpdateLocker frozen(list);
+    for (int column = firstColumn; column < list->GetColumnCount(); ++column) {
+        list->SetColumnWidth(column, wxLIST_AUTOSIZE);
+        const int content = list->GetColumnWidth(column);
+        list->SetColumnWidth(column, wxLIST_AUTOSIZE_USEHEADER);
+        const int header = list->GetColumnWidth(column);
+        list->SetColumnWidth(column, std::max(content, header));
+    }
 }
 
 void SelectStoredIndex(wxChoice* choice, int index)

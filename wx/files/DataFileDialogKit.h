@@ -13,11 +13,16 @@ class LogWriterSettings;
 
 class TavorinStudio;
 class wxChoice;
+class wxListCtrl;
 
 // "<label>: <operation> resource unavailable" at the debug level.
 void ReportUnavailable(TavorinStudio* mainFrame, const wxString& label, const wxString& operation);
 // "<label>: <operation> invalid selection" at the debug level.
 void ReportInvalidSelection(TavorinStudio* mainFrame, const wxString& label, const wxString& operation);
+
+// Each column from `firstColumn` on as wide as the wider of its content and
+// its header, with the list frozen meanwhile.
+void FitColumnsToContentAndHeader(wxListCtrl* list, int firstColumn);
 
 // Selects the stored index when the choice lists it, else nothing: the
 // toolkit is never handed an index it does not have.

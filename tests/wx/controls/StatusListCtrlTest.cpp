@@ -22,6 +22,7 @@
 namespace {
 
 using studio::test::ClickColumn;
+using studio::test::ClipboardText;
 using studio::test::ColumnTexts;
 using studio::test::PumpUntil;
 using studio::test::RowImage;
@@ -57,16 +58,6 @@ protected:
         wxCommandEvent event(wxEVT_MENU, id);
         event.SetEventObject(pane);
         pane->ProcessWindowEvent(event);
-    }
-    static wxString ClipboardText()
-    {
-        wxString text = "(unreadable)";
-        if (wxTheClipboard->Open()) {
-            wxTextDataObject data;
-            text = wxTheClipboard->GetData(data) ? data.GetText() : wxString();
-            wxTheClipboard->Close();
-        }
-        return text;
     }
     static void PutOnClipboard(const wxString& text)
     {

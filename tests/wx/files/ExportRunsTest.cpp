@@ -6,8 +6,11 @@
 #include <stdexcept>
 #include <thread>
 
+#include <wx/listctrl.h>
+#include <wx/stattext.h>
 #include <wx/thread.h>
 
+#include "wx/app/FindControl.h"
 #include "wx/app/GuiListener.h"
 #include "wx/files/FillLossDialog.h"
 #include "wx/files/ExportWindowFixture.h"
@@ -161,7 +164,10 @@ TEST_F(ExportWindow, AnExportTheFillLossWindowAskedForIsReportedBack)
     Report(a, 100, "Finished.");
     const std::shared_ptr<FillLossDialog>& fillLoss = frame->GetFillLossDialog(false);
     ASSERT_NE(fillLoss, nullptr);
-    EXPECT_EQ(fillLoss->fillLossTexts, std::vector<wxString>{"Exporting finished."});
+    // Its queue is empty, so the text reaches its status line and list.
+    EXPECT_EQ(FindControl<wxStaticText>(fillLoss.get(), "fill_loss_status")->GetLabel(), "Exporting finished.");
+    const std::vector<wxString> rows = ColumnTexts(*FindControl<wxListCtrl>(fillLoss.get(), "fill_loss_status_list"), 1);
+    EXPECT_EQ(rows, std::vector<wxString>{"Exporting finished."});
 }
 
 struct ExportRefusedStartCase {

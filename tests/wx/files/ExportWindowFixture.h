@@ -3,7 +3,6 @@
 // window hands them.
 #pragma once
 
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,14 +16,13 @@
 #include <wx/textctrl.h>
 
 #include "dll/StreamListener.h"
-#include "support/TempDir.h"
 #include "wx/files/ConvertDialog.h"
+#include "wx/files/DataFileWindowFixture.h"
 #include "wx/support/DialogTestKit.h"
-#include "wx/support/MainFrameFixture.h"
 
 namespace studio::test {
 
-class ExportWindow : public ScriptedMainFrame {
+class ExportWindow : public DataFileWindow<ConvertDialog> {
 protected:
     void SetUp() override
     {
@@ -51,23 +49,6 @@ protected:
         return *dialog;
     }
 
-    // The test's folder ("<D>").
-    wxString D() const { return wxString(folder.Path().string()); }
-    wxString PathOf(const wxString& name) const { return D() + "/" + name; }
-    // A file in the folder; its content does not matter to the scripted library.
-    wxString Touch(const wxString& name) const
-    {
-        std::ofstream(PathOf(name).ToStdString()) << "TVLOG";
-        return PathOf(name);
-    }
-
-    template <class Control>
-    Control& Get(const char* name) const
-    {
-        auto* control = dynamic_cast<Control*>(dialog->FindWindow(name));
-        EXPECT_NE(control, nullptr) << name;
-        return *control;
-    }
     wxListCtrl& List() const { return Get<wxListCtrl>("import_conv_list"); }
     wxString Cell(long row, int column) const { return List().GetItemText(row, column); }
 
@@ -110,40 +91,6 @@ protected:
         dialog->OnProgressUpdate(source, 0, type, percent, text);
     }
     std::vector<ConvertItem> Jobs() const { return dialog->GetQueuedJobs(); }
-    bool Logged(LogLevels level, const wxString& text)
-    {
-        Pump();
-        for (const auto& line : frame->GetLogLines()) {
-            if (line.first == level && line.second == text) {
-                return true;
-            }
-        }
-        return false;
-    }
-    size_t CountLogged(const wxString& text)
-    {
-        Pump();
-        size_t count = 0;
-        for (const auto& line : frame->GetLogLines()) {
-            count += line.second == text ? 1 : 0;
-        }
-        return count;
-    }
-    // The "resource unavailable" lines so far.
-    std::vector<wxString> UnavailableLines()
-    {
-        Pump();
-        std::vector<wxString> lines;
-        for (const auto& line : frame->GetLogLines()) {
-            if (line.second.EndsWith("resource unavailable")) {
-                lines.push_back(line.second);
-            }
-        }
-        return lines;
-    }
-
-    tavorin::test::TempDir folder;
-    ConvertDialog* dialog = nullptr;
 };
 
 }  // namespace studio::test

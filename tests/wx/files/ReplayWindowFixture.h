@@ -3,7 +3,6 @@
 // controls driven as a user drives them.
 #pragma once
 
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -18,14 +17,13 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "support/TempDir.h"
+#include "wx/files/DataFileWindowFixture.h"
 #include "wx/files/ReplayDialog.h"
 #include "wx/support/DialogTestKit.h"
-#include "wx/support/MainFrameFixture.h"
 
 namespace studio::test {
 
-class ReplayWindow : public ScriptedMainFrame {
+class ReplayWindow : public DataFileWindow<ReplayDialog> {
 protected:
     void SetUp() override
     {
@@ -62,21 +60,6 @@ protected:
         return *dialog;
     }
 
-    wxString D() const { return wxString(folder.Path().string()); }
-    wxString PathOf(const wxString& name) const { return D() + "/" + name; }
-    wxString Touch(const wxString& name) const
-    {
-        std::ofstream(PathOf(name).ToStdString()) << "TVLOG";
-        return PathOf(name);
-    }
-
-    template <class Control>
-    Control& Get(const char* name) const
-    {
-        auto* control = dynamic_cast<Control*>(dialog->FindWindow(name));
-        EXPECT_NE(control, nullptr) << name;
-        return *control;
-    }
     // A user's edit of a combo box: its text event reaches the window.
     void Type(const char* name, const wxString& text) { Get<wxComboBox>(name).SetValue(text); }
     void SetPath(const wxString& path) { Get<wxTextCtrl>("replay_logfile_textbox").ChangeValue(path); }
@@ -115,19 +98,6 @@ protected:
         const wxColour colour = dialog->FindWindow(name)->GetBackgroundColour();
         return colour == wxColour(255, 0, 0);
     }
-    bool Logged(LogLevels level, const wxString& text)
-    {
-        Pump();
-        for (const auto& line : frame->GetLogLines()) {
-            if (line.first == level && line.second == text) {
-                return true;
-            }
-        }
-        return false;
-    }
-
-    tavorin::test::TempDir folder;
-    ReplayDialog* dialog = nullptr;
 };
 
 }  // namespace studio::test

@@ -4,6 +4,7 @@
 #include "wx/support/MainFrameFixture.h"
 
 #include <wx/app.h>
+#include <wx/clipbrd.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/evtloop.h>
@@ -14,6 +15,17 @@
 #include <wx/xrc/xmlres.h>
 
 namespace studio::test {
+
+wxString ClipboardText()
+{
+    wxString text = "(unreadable)";
+    if (wxTheClipboard->Open()) {
+        wxTextDataObject data;
+        text = wxTheClipboard->GetData(data) ? data.GetText() : wxString();
+        wxTheClipboard->Close();
+    }
+    return text;
+}
 
 MessageCapture::MessageCapture(std::vector<int> answers) : answers(std::move(answers))
 {

@@ -145,6 +145,9 @@ void ActivateRow(wxListCtrl* list, long row);
 std::vector<wxString> ColumnTexts(const wxListCtrl& list, int column);
 int RowImage(const wxListCtrl& list, long row);
 
+// The clipboard's text, "(unreadable)" when it cannot be opened.
+wxString ClipboardText();
+
 // Saves what the window shows as <build>/screenshots/<name>.png and returns
 // the path. For looking at; nothing is checked on its pixels.
 wxString SaveScreenshot(wxWindow* window, const wxString& name);

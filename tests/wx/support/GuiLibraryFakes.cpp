@@ -1157,3 +1157,79 @@ std::shared_ptr<tavorin::StreamListener> ScriptedGuiLibrary::FFTGetListener()
 }
 
 }  // namespace studio::test
+
+// ---- loss filling ----
+
+namespace studio::test {
+
+namespace {
+
+wxString FillLossSettingsCall(std::uint32_t retries, bool keepBackup, std::uint32_t slots, std::uint32_t maxFlashDiff,
+                              bool statistics)
+{
+    return Call("FillLossUpdateSettings", Arguments(retries, keepBackup, slots, maxFlashDiff, statistics));
+}
+
+wxString FillLossStartCall(const std::wstring& logFile, const std::wstring& port)
+{
+    return Call("FillLossStart", Arguments(Quoted(logFile), Quoted(port)));
+}
+
+}  // namespace
+
+void ScriptedGuiLibrary::FillLossUpdateSettings(std::uint32_t retries, bool keepBackup, std::uint32_t slots,
+                                                std::uint32_t maxFlashDiff, bool statistics)
+{
+    Note(FillLossSettingsCall(retries, keepBackup, slots, maxFlashDiff, statistics));
+}
+
+bool ScriptedGuiLibrary::FillLossStart(const std::wstring& logFile, const std::wstring& port)
+{
+    Note(FillLossStartCall(logFile, port));
+    if (!fillLossStartResult) {
+        return false;
+    }
+    fillLossActive.insert(logFile);
+    return true;
+}
+
+void ScriptedGuiLibrary::FillLossStop(const std::wstring& logFile)
+{
+    Note(Call("FillLossStop", Quoted(logFile)));
+    fillLossActive.erase(logFile);
+}
+
+bool ScriptedGuiLibrary::FillLossIsActive(const std::wstring& logFile)
+{
+    Note(Call("FillLossIsActive", Quoted(logFile)));
+    return fillLossActive.count(logFile) > 0;
+}
+
+void RecordingGuiLibrary::FillLossUpdateSettings(std::uint32_t retries, bool keepBackup, std::uint32_t slots,
+                                                 std::uint32_t maxFlashDiff, bool statistics)
+{
+    m_inner->FillLossUpdateSettings(retries, keepBackup, slots, maxFlashDiff, statistics);
+    calls.push_back(FillLossSettingsCall(retries, keepBackup, slots, maxFlashDiff, statistics));
+}
+
+bool RecordingGuiLibrary::FillLossStart(const std::wstring& logFile, const std::wstring& port)
+{
+    const bool result = m_inner->FillLossStart(logFile, port);
+    calls.push_back(Returned(FillLossStartCall(logFile, port), Arguments(result)));
+    return result;
+}
+
+void RecordingGuiLibrary::FillLossStop(const std::wstring& logFile)
+{
+    m_inner->FillLossStop(logFile);
+    calls.push_back(Call("FillLossStop", Quoted(logFile)));
+}
+
+bool RecordingGuiLibrary::FillLossIsActive(const std::wstring& logFile)
+{
+    const bool result = m_inner->FillLossIsActive(logFile);
+    calls.push_back(Returned(Call("FillLossIsActive", Quoted(logFile)), Arguments(result)));
+    return result;
+}
+
+}  // namespace studio::test

@@ -295,6 +295,16 @@ public:
     std::vector<std::pair<std::shared_ptr<tavorin::StreamListener>, std::wstring>> replayListeners;
     std::set<std::wstring> existingReplays;
     std::size_t batchesHandedOut = 0;
+
+    // Loss filling. A start that is not refused makes the job active until
+    // its stop; `fillLossActive` lists jobs active whatever the starts.
+    void FillLossUpdateSettings(std::uint32_t retries, bool keepBackup, std::uint32_t slots,
+                                std::uint32_t maxFlashDiff, bool statistics) override;
+    bool FillLossStart(const std::wstring& logFile, const std::wstring& port) override;
+    void FillLossStop(const std::wstring& logFile) override;
+    bool FillLossIsActive(const std::wstring& logFile) override;
+    bool fillLossStartResult = true;
+    std::set<std::wstring> fillLossActive;
     // The calls noted so far, read safely while another thread may note more.
     std::vector<wxString> CallsSoFar() const;
     // How many noted calls start with the text.
@@ -405,6 +415,11 @@ public:
                          std::wstring& outName) override;
     void MergeFilesStop(const std::wstring& name) override;
     bool MergeFilesIsActive(const std::wstring& name) override;
+    void FillLossUpdateSettings(std::uint32_t retries, bool keepBackup, std::uint32_t slots,
+                                std::uint32_t maxFlashDiff, bool statistics) override;
+    bool FillLossStart(const std::wstring& logFile, const std::wstring& port) override;
+    void FillLossStop(const std::wstring& logFile) override;
+    bool FillLossIsActive(const std::wstring& logFile) override;
 
 private:
     std::shared_ptr<GuiLibrary> m_inner;

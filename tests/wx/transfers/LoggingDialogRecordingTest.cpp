@@ -232,7 +232,7 @@ protected:
             settings.matSettings.sampleCount = 0;
             break;
         case Arrange::FillLossRunning:
-            FillLoss().fillLossInProgress = true;
+            QueueFillLoss(kPort);
             break;
         case Arrange::NodesSevenNineIdle:
             Deliver(5, true);
@@ -331,23 +331,52 @@ TEST_P(LoggingFollowUps, OwnBinaryLogsAloneAreQueuedAfterTheCall)
     } else {
         ASSERT_TRUE(Dialog().SetLogging(kPort, false, given.why));
     }
-    EXPECT_TRUE(FillLoss().fillLossRequests.empty()) << "queued, not called";
+    EXPECT_TRUE(FillLossHandOvers().empty()) << "queued, not called";
     EXPECT_TRUE(ExportRequests(Convert()).empty()) << "queued, not called";
     const wxString file = Tmp() + "/" + given.file;
     // The scripted library writes nothing; the export window queues only files that exist.
     std::ofstream(file.ToStdString()) << "TVLOG";
     Convert().SetManualTicks(true);
-    Pump();
-    ASSERT_EQ(FillLoss().fillLossRequests.size(), given.fills);
+    FillLoss().SetManualTicks(true);
+    FillLoss().OnSerialUpdate(kPort, settings.portStates[kPort] == PORT_OPEN, true, true);
+    // A file the fill-loss window cannot fill is offered for export there; declined here.
+    answer = wxNO;
+    {
+        ModalAnswers answers;
+        if (given.fills == 1) {
+            answers.Expect(ModalLoop<FillLossPopup>(
+                [](FillLossPopup& popup) { PressButton(&popup, "fill_loss_popup_continue"); }));
+        }
+        Pump();
+    }
+    ASSERT_EQ(FillLossHandOvers().size(), given.fills);
     if (given.fills == 1) {
-        EXPECT_EQ(FillLoss().fillLossRequests[0].file, file);
-        EXPECT_EQ(FillLoss().fillLossRequests[0].port, kPort);
-        EXPECT_EQ(FillLoss().fillLossRequests[0].exportAfterwards, given.convert);
+        EXPECT_EQ(FillLossHandOvers()[0], ("FillLossDialog::CreateFillLossItem(" + file + ", " + kPort + ", " +
+                                           (given.convert ? "true" : "false") + ")")
+                                              .ToStdString());
+        // Queued when its port is still open.
+        const bool open = given.why != LOGGING_UPDATE_CONNECTION_GONE;
+        ASSERT_EQ(FillLoss().GetQueue().size(), open ? 1u : 0u);
+        if (open) {
+            EXPECT_EQ(FillLoss().GetQueue()[0].file.GetFullPath(), file);
+            EXPECT_EQ(FillLoss().GetQueue()[0].port, kPort);
+            EXPECT_EQ(FillLoss().GetQueue()[0].convert, given.convert);
+        }
     }
     ASSERT_EQ(ExportRequests(Convert()).size(), given.exports);
     if (given.exports == 1) {
         EXPECT_EQ(ExportRequests(Convert())[0], std::make_pair(file, false));
     }
+    // The fill ends, so that its port is free for the next recording.
+    if (!FillLoss().GetQueue().empty()) {
+        wxTimer timer;
+        wxTimerEvent tick(timer);
+        FillLoss().OnFillLossTimer(tick);
+        FillLoss().OnProgressUpdate(file, 0, tavorin::PROGRESS_FILL_LOSS_MERGE, 0, "Finished.");
+        FillLoss().OnFillLossTimer(tick);
+        Pump();
+    }
+    const size_t exportsBefore = ExportRequests(Convert()).size();
 
     // A following CSV recording on the same port ends without jobs.
     settings.portStates[kPort] = PORT_OPEN;
@@ -355,8 +384,8 @@ TEST_P(LoggingFollowUps, OwnBinaryLogsAloneAreQueuedAfterTheCall)
     ASSERT_TRUE(Dialog().SetLogging(kPort, true, LOGGING_UPDATE_USER));
     ASSERT_TRUE(Dialog().SetLogging(kPort, false, LOGGING_UPDATE_USER));
     Pump();
-    EXPECT_EQ(FillLoss().fillLossRequests.size(), given.fills);
-    EXPECT_EQ(ExportRequests(Convert()).size(), given.exports);
+    EXPECT_EQ(FillLossHandOvers().size(), given.fills);
+    EXPECT_EQ(ExportRequests(Convert()).size(), exportsBefore);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -251,9 +251,15 @@ TEST_F(LoggingOnSim, FillLossOnAnOwnLogStartsAndStopsTheNodesFlashLogging)
 
     ASSERT_TRUE(Dialog().SetLogging(simPort, false, LOGGING_UPDATE_USER));
     ASSERT_TRUE(StreamUntil([this] { return !device->Logging(5) && !device->Logging(7) && !device->Logging(9); }));
-    Pump();
-    ASSERT_EQ(FillLoss().fillLossRequests.size(), 1u);
-    EXPECT_EQ(FillLoss().fillLossRequests[0].port, simPort);
+    FillLoss().SetManualTicks(true);
+    {
+        ModalAnswers answers;
+        answers.Expect(ModalLoop<FillLossPopup>(
+            [](FillLossPopup& popup) { PressButton(&popup, "fill_loss_popup_continue"); }));
+        Pump();
+    }
+    ASSERT_EQ(FillLoss().GetQueue().size(), 1u);
+    EXPECT_EQ(FillLoss().GetQueue()[0].port, simPort);
 }
 
 TEST_F(LoggingOnSim, PageChangeAsksTheNodesForTheirState)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "wx/controls/CheckedListCtrl.h"
 #include "wx/files/ConvertDialog.h"
 #include "wx/files/FillLossDialog.h"
+#include "wx/files/FillLossPopup.h"
 #include "wx/sensors/SensorSettingsBase.h"
 #include "wx/support/BuildPaths.h"
 #include "wx/support/NodeIdentity.h"
@@ -139,6 +141,30 @@ protected:
     }
 
     FillLossDialog& FillLoss() { return *frame->GetFillLossDialog(true); }
+    // A file of the fill-loss window's queue bound to the port, which that
+    // window lists as open; its ticks are the test's.
+    void QueueFillLoss(const wxString& port)
+    {
+        FillLossDialog& fillLoss = FillLoss();
+        fillLoss.SetManualTicks(true);
+        fillLoss.OnSerialUpdate(port, true, true, true);
+        const wxString file = Tmp() + "/filling.tvlog";
+        std::ofstream(file.ToStdString()) << "TVLOG";
+        fillLoss.SetSources(wxArrayString(1, &file));
+        PressButton(&fillLoss, "fill_loss_start");
+        ASSERT_TRUE(fillLoss.IsFillLossInProgress(port));
+    }
+    // The recorded files the logging dialog handed to the fill-loss window.
+    static std::vector<std::string> FillLossHandOvers()
+    {
+        std::vector<std::string> handOvers;
+        for (const std::string& entry : JournalEntries()) {
+            if (entry.rfind("FillLossDialog::CreateFillLossItem(", 0) == 0) {
+                handOvers.push_back(entry);
+            }
+        }
+        return handOvers;
+    }
     ConvertDialog& Convert() { return *frame->GetConvertDialog(true); }
     SensorConfigDialog& Sensors() { return *frame->GetSensorConfigDialog(true); }
 
