@@ -249,13 +249,15 @@ TEST_F(LoggingOnSim, FillLossOnAnOwnLogStartsAndStopsTheNodesFlashLogging)
     })) << "the answers come back";
     EXPECT_EQ(Cell(7, 1), wxString::FromUTF8("\xE2\x96\xB6 "));
 
-    ASSERT_TRUE(Dialog().SetLogging(simPort, false, LOGGING_UPDATE_USER));
-    ASSERT_TRUE(StreamUntil([this] { return !device->Logging(5) && !device->Logging(7) && !device->Logging(9); }));
     FillLoss().SetManualTicks(true);
     {
+        // The hand-over's question may come while the nodes are still stopping.
         ModalAnswers answers;
         answers.Expect(ModalLoop<FillLossPopup>(
             [](FillLossPopup& popup) { PressButton(&popup, "fill_loss_popup_continue"); }));
+        ASSERT_TRUE(Dialog().SetLogging(simPort, false, LOGGING_UPDATE_USER));
+        ASSERT_TRUE(
+            StreamUntil([this] { return !device->Logging(5) && !device->Logging(7) && !device->Logging(9); }));
         Pump();
     }
     ASSERT_EQ(FillLoss().GetQueue().size(), 1u);
