@@ -20,6 +20,7 @@
 #include "wx/app/GuiListener.h"
 #include "wx/files/ConvertDialog.h"
 #include "wx/support/BuildPaths.h"
+#include "wx/files/ExportOnLibraryFixture.h"
 #include "wx/support/MainFrameFixture.h"
 
 namespace studio::test {
@@ -27,48 +28,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ExportOnLibrary : public MainFrame {
+class ExportOnLibrary : public ExportWindowOnLibrary {
 protected:
     void SetUp() override
     {
-        MainFrame::SetUp();
+        ExportWindowOnLibrary::SetUp();
         if (IsSkipped()) {
             return;
         }
-        settings.convertSources.clear();
-        previousClock = SetGuiClock(clock);
-        GetGuiLibrary().ConnectionAddListener(frame->GetGuiListener(), L"");
         tavorin::test::NodeLog(tavorin::test::LogFixture::EmptyInfo(), 5).Records(300, 2).Write(Path("a.tvlog"));
         tavorin::test::NodeLog(tavorin::test::LogFixture::EmptyInfo(), 6).Records(300, 2).Write(Path("b.tvlog"));
         dialog = frame->GetConvertDialog(true).get();
     }
-    void TearDown() override
-    {
-        if (frame != nullptr) {
-            GetGuiLibrary().ConnectionRemoveListener(frame->GetGuiListener(), L"");
-        }
-        MainFrame::TearDown();
-        SetGuiClock(previousClock);
-    }
 
-    fs::path Path(const std::string& name) const { return folder.Path() / name; }
     wxString D() const { return wxString(folder.Path().string()); }
 
-    // Queues the files in the format and waits until every job has left the queue.
-    void Export(const std::vector<std::string>& names, const wxString& format)
-    {
-        settings.convertFormat = format;
-        dynamic_cast<wxChoice*>(dialog->FindWindow("import_conv_filetype"))->SetStringSelection(format);
-        // Files handed over a second after the last burst form a new list.
-        clock->AdvanceMilliseconds(1000);
-        for (const std::string& name : names) {
-            dialog->LoadFile(wxString(Path(name).string()));
-        }
-        dialog->CreateConvertItem(wxString(), false);
-        // The deadline only guards against a hang.
-        EXPECT_TRUE(PumpUntil([this] { return !dialog->IsConvertActive(); }));
-    }
-    wxListCtrl& List() const { return *dynamic_cast<wxListCtrl*>(dialog->FindWindow("import_conv_list")); }
     bool Logged(LogLevels level, const wxString& text) const
     {
         for (const auto& line : frame->GetLogLines()) {
@@ -86,16 +60,6 @@ protected:
         }
         return count;
     }
-    tavorin::test::ProgramResult Read(const char* reader, const fs::path& file) const
-    {
-        return tavorin::test::RunProgram(
-            {"/usr/bin/python3", SourcePath("/tests/consumers/") + reader, file.string()});
-    }
-
-    tavorin::test::TempDir folder;
-    ConvertDialog* dialog = nullptr;
-    std::shared_ptr<ManualGuiClock> clock = std::make_shared<ManualGuiClock>(36001);
-    std::shared_ptr<GuiClock> previousClock;
 };
 
 TEST_F(ExportOnLibrary, AnOwnLogBecomesANumberedCsvFile)

@@ -27,6 +27,7 @@
 #include "wx/files/V3DSettings.h"
 #include "wx/support/BuildPaths.h"
 #include "wx/support/DialogTestKit.h"
+#include "wx/files/ExportOnLibraryFixture.h"
 #include "wx/support/MainFrameFixture.h"
 
 namespace studio::test {
@@ -34,30 +35,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-tavorin::LogWriterSourceInfo Record(std::int64_t date, const wchar_t* description, const wchar_t* version,
-                                    const wchar_t* original)
-{
-    tavorin::LogWriterSourceInfo record;
-    record.createDate = date;
-    record.description = description;
-    record.versionInfo = version;
-    record.originalFilename = original;
-    return record;
-}
-
-class FormatSettingsOnLibrary : public MainFrame {
+class FormatSettingsOnLibrary : public ExportWindowOnLibrary {
 protected:
     void SetUp() override
     {
-        MainFrame::SetUp();
+        ExportWindowOnLibrary::SetUp();
         if (IsSkipped()) {
             return;
         }
-        settings.convertSources.clear();
         settings.convertExists = tavorin::EXIST_OVERWRITE;
         settings.createDialogsOnUse = true;
-        previousClock = SetGuiClock(clock);
-        GetGuiLibrary().ConnectionAddListener(frame->GetGuiListener(), L"");
         frame->SetUserMode(USER_MODE_EXPERT);
         // One file with nodes 5 and 6, and one of node 5 alone with its source information.
         tavorin::test::NodeLog both(tavorin::test::LogFixture::EmptyInfo(), 5);
@@ -75,29 +62,11 @@ protected:
             both.Data(2, 5).Data(2, 6);
         }
         both.Write(Path("nodes.tvlog"));
-        tavorin::test::NodeLog(Record(1700000000, L"d", L"v", L"F.LOG"), 5).Records(50, 2).Write(Path("a.tvlog"));
+        tavorin::test::NodeLog(SourceInfoRecord(1700000000, L"d", L"v", L"F.LOG"), 5).Records(50, 2).Write(Path("a.tvlog"));
         dialog = frame->GetConvertDialog(true).get();
     }
-    void TearDown() override
-    {
-        if (frame != nullptr) {
-            GetGuiLibrary().ConnectionRemoveListener(frame->GetGuiListener(), L"");
-        }
-        MainFrame::TearDown();
-        SetGuiClock(previousClock);
-    }
 
-    fs::path Path(const std::string& name) const { return folder.Path() / name; }
 
-    void Export(const std::string& name, const wxString& format)
-    {
-        settings.convertFormat = format;
-        dynamic_cast<wxChoice*>(dialog->FindWindow("import_conv_filetype"))->SetStringSelection(format);
-        clock->AdvanceMilliseconds(1000);
-        dialog->LoadFile(wxString(Path(name).string()));
-        dialog->CreateConvertItem(wxString(), false);
-        EXPECT_TRUE(PumpUntil([this] { return !dialog->IsConvertActive(); }));
-    }
     static void Check(wxWindow* window, const char* name, bool checked)
     {
         auto* box = dynamic_cast<wxCheckBox*>(window->FindWindow(name));
@@ -105,11 +74,6 @@ protected:
         if (box->GetValue() != checked) {
             ClickBox(*box);
         }
-    }
-    tavorin::test::ProgramResult Read(const char* reader, const fs::path& file) const
-    {
-        return tavorin::test::RunProgram(
-            {"/usr/bin/python3", SourcePath("/tests/consumers/") + reader, file.string()});
     }
     static tavorin::LogWriterSourceInfo SourceInfoOf(const fs::path& file)
     {
@@ -127,11 +91,6 @@ protected:
         text << in.rdbuf();
         return text.str();
     }
-
-    tavorin::test::TempDir folder;
-    ConvertDialog* dialog = nullptr;
-    std::shared_ptr<ManualGuiClock> clock = std::make_shared<ManualGuiClock>(36001);
-    std::shared_ptr<GuiClock> previousClock;
 };
 
 TEST_F(FormatSettingsOnLibrary, AnOwnLogExportTakesTheReplacementDescriptionOnlyWhileSwitchedOn)
@@ -140,19 +99,19 @@ TEST_F(FormatSettingsOnLibrary, AnOwnLogExportTakesTheReplacementDescriptionOnly
     settings.convertExists = tavorin::EXIST_AUTO_NUMBER;
     frame->GetConvertDialog(false).reset();
     dialog = frame->GetConvertDialog(true).get();
-    settings.tvlogSettings = Record(1234, L"new", L"v2", L"o.LOG");
+    settings.tvlogSettings = SourceInfoRecord(1234, L"new", L"v2", L"o.LOG");
     TvlogSettings& tvlog = *frame->GetTvlogSettingsDialog(true);
     Check(&tvlog, "tvlog_settings_enable", true);
-    Export("a.tvlog", "TVLOG");
+    Export({"a.tvlog"}, "TVLOG");
     ASSERT_TRUE(fs::exists(Path("a.tvlog")));
     const fs::path output = Path(dialog->GetListItems().at(0).destination.GetFullName().ToStdString());
     ASSERT_NE(output, Path("a.tvlog"));
     ASSERT_TRUE(fs::exists(output)) << output;
-    EXPECT_EQ(SourceInfoOf(output).ToString(), Record(1700000000, L"new", L"v", L"F.LOG").ToString());
+    EXPECT_EQ(SourceInfoOf(output).ToString(), SourceInfoRecord(1700000000, L"new", L"v", L"F.LOG").ToString());
 
     Check(&tvlog, "tvlog_settings_enable", false);
     fs::remove(output);
-    Export("a.tvlog", "TVLOG");
+    Export({"a.tvlog"}, "TVLOG");
     ASSERT_TRUE(fs::exists(output));
     EXPECT_EQ(SourceInfoOf(output).ToString(), SourceInfoOf(Path("a.tvlog")).ToString());
 }
@@ -163,7 +122,7 @@ TEST_F(FormatSettingsOnLibrary, LoadReadsTheFirstSourcesRecordAndACsvLogGivesThe
     clock->AdvanceMilliseconds(1000);
     dialog->LoadFile(wxString(Path("a.tvlog").string()));
     PressButton(&tvlog, "tvlog_settings_load_info");
-    EXPECT_EQ(settings.tvlogSettings.ToString(), Record(1700000000, L"d", L"v", L"F.LOG").ToString());
+    EXPECT_EQ(settings.tvlogSettings.ToString(), SourceInfoRecord(1700000000, L"d", L"v", L"F.LOG").ToString());
     EXPECT_FALSE(tavorin::ReplayIsActive(Path("a.tvlog").wstring())) << "the temporary replay is gone";
 
     std::ofstream(Path("c.csv")) << "Timestamp,NodeID\n1.0,5\n";
@@ -182,7 +141,7 @@ TEST_F(FormatSettingsOnLibrary, TheCsvBoxesAppliedGiveOneFilePerNodeWithAdcColum
     Check(&csv, "csv_column_adc", true);
     PressButton(&csv, "csv_column_apply");
     ASSERT_EQ(settings.csvSettings.columns.adc, 4);
-    Export("nodes.tvlog", "CSV");
+    Export({"nodes.tvlog"}, "CSV");
     std::vector<fs::path> outputs;
     for (const auto& entry : fs::directory_iterator(folder.Path())) {
         if (entry.path().extension() == ".csv") {
@@ -206,7 +165,7 @@ TEST_F(FormatSettingsOnLibrary, TheMatNameAndVersionAppliedReachTheFile)
     version->SetSelection(0);
     PressButton(&mat, "mat_settings_apply");
     ASSERT_EQ(settings.matSettings.matFileVersion, 0u);
-    Export("nodes.tvlog", "MAT");
+    Export({"nodes.tvlog"}, "MAT");
     const fs::path output = Path("nodes.mat");
     ASSERT_TRUE(fs::exists(output));
     const tavorin::test::ProgramResult read = Read("mat_read.py", output);
@@ -221,7 +180,7 @@ TEST_F(FormatSettingsOnLibrary, TheV3dOwnerAndAnalogRateAppliedReachTheFile)
     Check(&v3d, "v3d_settings_analograte_enable", true);
     PressButton(&v3d, "v3d_settings_apply");
     ASSERT_EQ(settings.v3dSettings.owner, L"LAB");
-    Export("nodes.tvlog", "Visual3D");
+    Export({"nodes.tvlog"}, "Visual3D");
     const fs::path output = Path("nodes.txt");
     ASSERT_TRUE(fs::exists(output));
     const tavorin::test::ProgramResult read = Read("v3d_read.py", output);

@@ -11,6 +11,7 @@
 #include <wx/panel.h>
 
 #include "dll/LogSettings.h"
+#include "wx/files/ExportOnLibraryFixture.h"
 #include "wx/files/FormatSettingsFixture.h"
 #include "wx/files/ReplayDialog.h"
 #include "wx/files/TvlogSettings.h"
@@ -18,17 +19,6 @@
 
 namespace studio::test {
 namespace {
-
-tavorin::LogWriterSourceInfo Record(std::int64_t date, const wchar_t* description, const wchar_t* version,
-                                    const wchar_t* original)
-{
-    tavorin::LogWriterSourceInfo record;
-    record.createDate = date;
-    record.description = description;
-    record.versionInfo = version;
-    record.originalFilename = original;
-    return record;
-}
 
 class TvlogSettingsDialog : public FormatSettings {
 protected:
@@ -103,7 +93,7 @@ TEST_F(TvlogSettingsDialog, TheDateIsCheckedAsTyped)
 
 TEST_F(TvlogSettingsDialog, ApplyStoresTheTextsAndAValidDate)
 {
-    Stored() = Record(77, L"d", L"v", L"F.LOG");
+    Stored() = SourceInfoRecord(77, L"d", L"v", L"F.LOG");
     TvlogSettings& dialog = OpenTvlog();
     TavorinStudio::ShowOnTop(&dialog);
     Type(dialog, "", "new", "v2", "o.LOG");
@@ -139,7 +129,7 @@ TEST_F(TvlogSettingsDialog, ApplyStoresTheTextsAndAValidDate)
 
 TEST_F(TvlogSettingsDialog, CloseDropsTheEditsAndKeepsTheSwitch)
 {
-    Stored() = Record(1, L"d", L"v", L"F.LOG");
+    Stored() = SourceInfoRecord(1, L"d", L"v", L"F.LOG");
     TvlogSettings& dialog = OpenTvlog();
     for (const bool viaCloseBox : {false, true}) {
         SCOPED_TRACE(viaCloseBox ? "close box" : "Close");
@@ -184,7 +174,7 @@ TEST_F(TvlogSettingsDialog, EveryExportSettingChangeSwitchesTheReplacementOff)
 
 TEST_F(TvlogSettingsDialog, QueuedOwnLogJobsKeepTheRecordTheyCopied)
 {
-    Stored() = Record(1234, L"new", L"v2", L"o.LOG");
+    Stored() = SourceInfoRecord(1234, L"new", L"v2", L"o.LOG");
     Open();
     TvlogSettings& dialog = *frame->GetTvlogSettingsDialog(true);
     const wxString a = Touch("a.tvlog");
@@ -207,7 +197,7 @@ TEST_F(TvlogSettingsDialog, QueuedOwnLogJobsKeepTheRecordTheyCopied)
 
     const std::vector<ConvertItem> jobs = Jobs();
     ASSERT_EQ(jobs.size(), 3u);
-    const std::wstring replaced = Record(1234, L"new", L"v2", L"o.LOG").ToString();
+    const std::wstring replaced = SourceInfoRecord(1234, L"new", L"v2", L"o.LOG").ToString();
     EXPECT_EQ(jobs[0].convertSettings.writerSettings.sourceInfo.ToString(), replaced);
     EXPECT_TRUE(jobs[0].convertSettings.overwriteDescription);
     EXPECT_TRUE(jobs[1].mergeSettings.enable);
@@ -221,7 +211,7 @@ TEST_F(TvlogSettingsDialog, QueuedOwnLogJobsKeepTheRecordTheyCopied)
 
 TEST_F(TvlogSettingsDialog, LoadWithoutSourcesChangesNothing)
 {
-    Stored() = Record(1, L"d", L"v", L"F.LOG");
+    Stored() = SourceInfoRecord(1, L"d", L"v", L"F.LOG");
     Open();
     TvlogSettings& dialog = *frame->GetTvlogSettingsDialog(true);
     Type(dialog, "9", "edit", "edit", "edit");
@@ -229,17 +219,17 @@ TEST_F(TvlogSettingsDialog, LoadWithoutSourcesChangesNothing)
     PressButton(&dialog, "tvlog_settings_load_info");
     EXPECT_TRUE(ReplayCalls().empty());
     EXPECT_EQ(Shown(dialog), "9|edit|edit|edit");
-    EXPECT_EQ(Stored().ToString(), Record(1, L"d", L"v", L"F.LOG").ToString());
+    EXPECT_EQ(Stored().ToString(), SourceInfoRecord(1, L"d", L"v", L"F.LOG").ToString());
 }
 
 TEST_F(TvlogSettingsDialog, LoadTakesTheFirstSourcesRecordAtOnce)
 {
-    Stored() = Record(1, L"old", L"old", L"old");
+    Stored() = SourceInfoRecord(1, L"old", L"old", L"old");
     Open();
     TvlogSettings& dialog = *frame->GetTvlogSettingsDialog(true);
     const wxString a = Touch("a.tvlog");
     SetSources({a, Touch("b.tvlog")});
-    library->replaySourceInfos[a.ToStdWstring()] = Record(1700000000, L"d", L"v", L"F.LOG");
+    library->replaySourceInfos[a.ToStdWstring()] = SourceInfoRecord(1700000000, L"d", L"v", L"F.LOG");
     Type(dialog, "5", "edit", "edit", "edit");
     library->calls.clear();
     PressButton(&dialog, "tvlog_settings_load_info");
@@ -248,7 +238,7 @@ TEST_F(TvlogSettingsDialog, LoadTakesTheFirstSourcesRecordAtOnce)
                                             "ReplayGetSamples(" + q + ", 1)", "ReplayGetSourceInfo(" + q + ")",
                                             "ReplayRemove(" + q + ")"};
     EXPECT_EQ(ReplayCalls(), expected);
-    EXPECT_EQ(Stored().ToString(), Record(1700000000, L"d", L"v", L"F.LOG").ToString());
+    EXPECT_EQ(Stored().ToString(), SourceInfoRecord(1700000000, L"d", L"v", L"F.LOG").ToString());
     EXPECT_EQ(Shown(dialog), "1700000000|d|v|F.LOG");
     PressButton(&dialog, "tvlog_settings_close");
     EXPECT_EQ(Shown(dialog), "1700000000|d|v|F.LOG");
@@ -256,7 +246,7 @@ TEST_F(TvlogSettingsDialog, LoadTakesTheFirstSourcesRecordAtOnce)
 
 TEST_F(TvlogSettingsDialog, AFailedLoadSaysSoAndShowsTheStoredRecord)
 {
-    Stored() = Record(1, L"d", L"v", L"F.LOG");
+    Stored() = SourceInfoRecord(1, L"d", L"v", L"F.LOG");
     Open();
     TvlogSettings& dialog = *frame->GetTvlogSettingsDialog(true);
     const wxString missing = PathOf("missing.tvlog");
@@ -265,7 +255,7 @@ TEST_F(TvlogSettingsDialog, AFailedLoadSaysSoAndShowsTheStoredRecord)
     Type(dialog, "5", "edit", "edit", "edit");
     library->calls.clear();
     PressButton(&dialog, "tvlog_settings_load_info");
-    EXPECT_EQ(Stored().ToString(), Record(1, L"d", L"v", L"F.LOG").ToString());
+    EXPECT_EQ(Stored().ToString(), SourceInfoRecord(1, L"d", L"v", L"F.LOG").ToString());
     EXPECT_EQ(Shown(dialog), "1|d|v|F.LOG");
     EXPECT_TRUE(Logged(LOGLEVEL_WARNING, "Unable to load source info from '" + missing + "'."));
     EXPECT_EQ(ReplayCalls().back(), "ReplayRemove(\"" + missing + "\")");
@@ -273,7 +263,7 @@ TEST_F(TvlogSettingsDialog, AFailedLoadSaysSoAndShowsTheStoredRecord)
 
 TEST_F(TvlogSettingsDialog, LoadLeavesAReplayOfTheSameFileAlone)
 {
-    Stored() = Record(1, L"d", L"v", L"F.LOG");
+    Stored() = SourceInfoRecord(1, L"d", L"v", L"F.LOG");
     Open();
     TvlogSettings& dialog = *frame->GetTvlogSettingsDialog(true);
     const wxString a = Touch("a.tvlog");
@@ -296,7 +286,7 @@ TEST_F(TvlogSettingsDialog, LoadLeavesAReplayOfTheSameFileAlone)
     EXPECT_EQ(ReplayCalls(), std::vector<wxString>{"ReplayIsActive(\"" + a + "\")"});
     EXPECT_EQ(CountLogged(refusal), 2u);
     EXPECT_TRUE(frame->GetReplayDialog(false)->IsStarted());
-    EXPECT_EQ(Stored().ToString(), Record(1, L"d", L"v", L"F.LOG").ToString());
+    EXPECT_EQ(Stored().ToString(), SourceInfoRecord(1, L"d", L"v", L"F.LOG").ToString());
 }
 
 TEST_F(TvlogSettingsDialog, OutsideTextsSurviveTheSettingsFile)
@@ -309,7 +299,7 @@ TEST_F(TvlogSettingsDialog, OutsideTextsSurviveTheSettingsFile)
     const wxString a = Touch("a.tvlog");
     SetSources({a});
     library->replaySourceInfos[a.ToStdWstring()] =
-        Record(1700000000, description.c_str(), L"v 1.0 'x'", L"F.LOG --description=x");
+        SourceInfoRecord(1700000000, description.c_str(), L"v 1.0 'x'", L"F.LOG --description=x");
     PressButton(&dialog, "tvlog_settings_load_info");
     ASSERT_EQ(Stored().description, description);
 
@@ -317,7 +307,7 @@ TEST_F(TvlogSettingsDialog, OutsideTextsSurviveTheSettingsFile)
                       wxCONFIG_USE_LOCAL_FILE);
     settings.StoreToConfig(&file, wxT("Default"));
     TavorinStudioConfig loaded;
-    loaded.tvlogSettings = Record(3, L"other", L"other", L"other");
+    loaded.tvlogSettings = SourceInfoRecord(3, L"other", L"other", L"other");
     loaded.LoadFromConfig(&file, wxT("Default"), false);
     EXPECT_EQ(loaded.tvlogSettings.ToString(), Stored().ToString());
     EXPECT_EQ(loaded.tvlogSettings.description, description);
@@ -327,7 +317,7 @@ TEST_F(TvlogSettingsDialog, OutsideTextsSurviveTheSettingsFile)
 
 TEST_F(TvlogSettingsDialog, WithoutTheSwitchInTheLayoutExportsCarryNoReplacement)
 {
-    Stored() = Record(1234, L"new", L"v2", L"o.LOG");
+    Stored() = SourceInfoRecord(1234, L"new", L"v2", L"o.LOG");
     MakeFrame();
     WithLayoutWithout("tvlog_settings_enable", D(), [this] { OpenTvlog(); });
     Open();
