@@ -39,7 +39,7 @@ TEST_F(FillLossWindow, TheSourceBoxNamesTheFolderOfSeveralFilesAndTheTooltipList
     EXPECT_EQ(box.GetToolTipText(), "Select the files to fill-in sample loss.");
 }
 
-TEST_F(FillLossWindow, DISABLED_BrowsingOffersOwnLogsForSeveralFiles)
+TEST_F(FillLossWindow, BrowsingOffersOwnLogsForSeveralFiles)
 {
     Open();
     const wxString a = Touch("a.tvlog");

@@ -178,14 +178,29 @@ void WithLayoutWithout(const wxString& name, const wxString& folder, const std::
 
 int FileChooserAnswer::OnInvoked(wxFileDialog* dialog) const
 {
-    *m_offer = {dialog->GetMessage(), dialog->GetWildcard(), dialog->GetDirectory(), dialog->GetFilename(),
-                dialog->GetFilterIndex(), dialog->GetWindowStyle()};
+    // A chooser of several files answers only through its lists.
+    const bool several = (dialog->GetWindowStyle() & wxFD_MULTIPLE) != 0;
+    *m_offer = {dialog->GetMessage(),
+                dialog->GetWildcard(),
+                dialog->GetDirectory(),
+                several ? wxString() : dialog->GetFilename(),
+                dialog->GetFilterIndex(),
+                dialog->GetWindowStyle()};
     if (m_path.empty()) {
         return wxID_CANCEL;
     }
     dialog->SetPath(m_path);
     // The toolkit's chooser takes the folder in on its own time.
-    PumpUntil([dialog] { return !dialog->GetPath().empty(); }, std::chrono::seconds(10));
+    PumpUntil(
+        [dialog, several] {
+            if (several) {
+                wxArrayString paths;
+                dialog->GetPaths(paths);
+                return !paths.empty();
+            }
+            return !dialog->GetPath().empty();
+        },
+        std::chrono::seconds(10));
     return wxID_OK;
 }
 

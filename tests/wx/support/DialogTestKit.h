@@ -190,7 +190,7 @@ struct FileChooserOffer {
     wxString title;
     wxString wildcard;
     wxString directory;
-    wxString fileName;
+    wxString fileName;  // empty for a chooser of several files
     int filter = -1;
     long style = 0;
 };
