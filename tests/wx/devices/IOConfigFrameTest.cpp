@@ -82,16 +82,8 @@ TEST_F(IOConfigTest, TheThreeBitmapButtonsCarry24PixelIconsGreyWhenDisabled)
         SCOPED_TRACE(name);
         auto& button = Get<wxBitmapButton>(name);
         EXPECT_EQ(button.GetBitmapLabel().GetSize(), wxSize(24, 24));
-        const wxImage disabled = button.GetBitmapDisabled().ConvertToImage();
-        ASSERT_TRUE(disabled.IsOk());
-        int coloured = 0;
-        for (int x = 0; x < disabled.GetWidth(); ++x) {
-            for (int y = 0; y < disabled.GetHeight(); ++y) {
-                coloured += disabled.GetRed(x, y) != disabled.GetGreen(x, y) ||
-                            disabled.GetGreen(x, y) != disabled.GetBlue(x, y);
-            }
-        }
-        EXPECT_EQ(coloured, 0);
+        ASSERT_TRUE(button.GetBitmapDisabled().IsOk());
+        EXPECT_TRUE(AllGrey(button.GetBitmapDisabled()));
     }
 }
 

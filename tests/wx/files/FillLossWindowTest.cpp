@@ -13,6 +13,7 @@
 #include "wx/app/FindControl.h"
 #include "wx/files/ConvertDialog.h"
 #include "wx/files/FillLossWindowFixture.h"
+#include "wx/support/BuiltArchive.h"
 
 namespace studio::test {
 namespace {
@@ -47,6 +48,28 @@ TEST_F(FillLossWindow, ThePopupAnswersByItsButtonsAndStaysAliveWhenClosed)
         EXPECT_FALSE(popup->IsShown());
     }
     EXPECT_EQ(dialog->GetPopup(), popup);
+}
+
+TEST_F(FillLossWindow, TheIconsComeFromTheBuiltArchive)
+{
+    const ScopedBuiltArchive archive(D().ToStdString());
+    Open();
+    const wxSize popupSize(32, 32);
+    const wxBitmap info = TavorinStudio::GetBitmapBundle("node_info", popupSize, false).GetBitmap(popupSize);
+    ASSERT_TRUE(info.IsOk());
+    auto* icon = FindControl<wxStaticBitmap>(dialog->GetPopup(), "fill_loss_popup_icon");
+    ASSERT_NE(icon, nullptr);
+    EXPECT_TRUE(SamePixels(icon->GetBitmap(), info));
+
+    const wxSize buttonSize(16, 16);
+    const wxBitmap settingsIcon =
+        TavorinStudio::GetBitmapBundle("preferences-system-4", buttonSize, false).GetBitmap(buttonSize);
+    ASSERT_TRUE(settingsIcon.IsOk());
+    auto& settingsButton = Get<wxBitmapButton>("fill_loss_expert_convert_settings");
+    EXPECT_TRUE(SamePixels(settingsButton.GetBitmapLabel(), settingsIcon));
+    EXPECT_EQ(settingsButton.GetBitmapDisabled().GetSize(), buttonSize);
+    EXPECT_TRUE(AllGrey(settingsButton.GetBitmapDisabled()));
+    EXPECT_FALSE(AllGrey(settingsIcon));
 }
 
 TEST_F(FillLossWindow, APopupLayoutWithoutItsIconBindsNothing)

@@ -52,4 +52,13 @@ inline void ForgetBuiltArchive()
     BuiltArchiveIcons() = TavorinStudio::TakeIconCache();
 }
 
+// A copy for one test's scope, forgotten however the test ends.
+class ScopedBuiltArchive {
+public:
+    explicit ScopedBuiltArchive(const std::filesystem::path& folder) { CopyBuiltArchive(folder); }
+    ~ScopedBuiltArchive() { ForgetBuiltArchive(); }
+    ScopedBuiltArchive(const ScopedBuiltArchive&) = delete;
+    ScopedBuiltArchive& operator=(const ScopedBuiltArchive&) = delete;
+};
+
 }  // namespace studio::test

@@ -4,6 +4,8 @@
 // header clicks, and screenshots for a person to look at.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <typeinfo>
 #include <utility>
@@ -12,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/bitmap.h>
 #include <wx/checkbox.h>
+#include <wx/image.h>
 #include <wx/filedlg.h>
 #include <wx/listctrl.h>
 #include <wx/testing.h>
@@ -182,6 +186,31 @@ inline void ClickCheckBox(wxCheckedListCtrl* list, long row)
     down.m_y = box.y + box.height / 2 - first.y;
     down.m_leftDown = true;
     list->GetEventHandler()->ProcessEvent(down);
+}
+
+// Whether two bitmaps hold the same pixels.
+inline bool SamePixels(const wxBitmap& left, const wxBitmap& right)
+{
+    const wxImage a = left.ConvertToImage();
+    const wxImage b = right.ConvertToImage();
+    if (a.GetSize() != b.GetSize()) {
+        return false;
+    }
+    const std::size_t bytes = static_cast<std::size_t>(a.GetWidth()) * static_cast<std::size_t>(a.GetHeight()) * 3;
+    return std::equal(a.GetData(), a.GetData() + bytes, b.GetData());
+}
+
+// Whether every pixel is a grey (red = green = blue): a disabled look.
+inline bool AllGrey(const wxBitmap& bitmap)
+{
+    const wxImage image = bitmap.ConvertToImage();
+    const unsigned char* pixel = image.GetData();
+    for (int index = 0; index < image.GetWidth() * image.GetHeight(); ++index, pixel += 3) {
+        if (pixel[0] != pixel[1] || pixel[1] != pixel[2]) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // Answers a file chooser with the path, or cancels it when the path is

@@ -177,30 +177,6 @@ TEST_F(SensorSettingsNovice, ResizingAMaximisedDialogStoresNothing)
     maximisable->Destroy();
 }
 
-// Whether two bitmaps hold the same pixels.
-bool SamePixels(const wxBitmap& left, const wxBitmap& right)
-{
-    const wxImage a = left.ConvertToImage();
-    const wxImage b = right.ConvertToImage();
-    if (a.GetSize() != b.GetSize()) {
-        return false;
-    }
-    const std::size_t bytes = static_cast<std::size_t>(a.GetWidth()) * static_cast<std::size_t>(a.GetHeight()) * 3;
-    return std::equal(a.GetData(), a.GetData() + bytes, b.GetData());
-}
-
-bool AllGrey(const wxBitmap& bitmap)
-{
-    const wxImage image = bitmap.ConvertToImage();
-    const unsigned char* pixel = image.GetData();
-    for (int index = 0; index < image.GetWidth() * image.GetHeight(); ++index, pixel += 3) {
-        if (pixel[0] != pixel[1] || pixel[1] != pixel[2]) {
-            return false;
-        }
-    }
-    return true;
-}
-
 TEST_F(SensorSettingsNovice, BitmapButtonsCarryTheirImagesAndAGreyDisabledLook)
 {
     ASSERT_NE(MakeDialog(), nullptr);
