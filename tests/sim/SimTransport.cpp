@@ -265,8 +265,12 @@ std::shared_ptr<ExternalConnWriter> ExternalTransport::Writer() const { return w
 
 void ExternalTransport::SetReader(const std::shared_ptr<ExternalConnReader>& reader)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    reader_ = reader;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        reader_ = reader;
+        released_ = reader == nullptr;
+    }
+    changed_.notify_all();
 }
 
 void ExternalTransport::Start(ByteSink received)
@@ -293,14 +297,14 @@ void ExternalTransport::Write(const std::vector<std::uint8_t>& bytes)
 void ExternalTransport::Flush()
 {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [this] { return queue_.empty() && !pushing_; });
+    changed_.wait(lock, [this] { return (queue_.empty() || Held()) && !pushing_; });
 }
 
 void ExternalTransport::PushLoop()
 {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        changed_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+        changed_.wait(lock, [this] { return stopping_ || (!queue_.empty() && !Held()); });
         if (stopping_) {
             return;
         }

@@ -95,6 +95,9 @@ public:
 
     // The writer to hand to the link's external settings.
     std::shared_ptr<ExternalConnWriter> Writer() const;
+    // Bytes written before the first reader wait for it: the link answers
+    // as soon as it opens, before its opener can hand the reader over. After
+    // the reader is taken away (null), bytes are dropped.
     void SetReader(const std::shared_ptr<ExternalConnReader>& reader);
 
     void Start(ByteSink received) override;
@@ -106,12 +109,15 @@ public:
 private:
     class SinkWriter;
     void PushLoop();
+    // Whether written bytes wait for a first reader.
+    bool Held() const { return reader_ == nullptr && !released_; }
 
     std::shared_ptr<SinkWriter> writer_;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<std::vector<std::uint8_t>> queue_;
     std::shared_ptr<ExternalConnReader> reader_;
+    bool released_ = false;
     bool pushing_ = false;
     bool stopping_ = false;
     std::thread pusher_;

@@ -122,6 +122,35 @@ public:
     std::vector<std::thread::id> threads;
 };
 
+// The link may ask before its opener hands the reader over: the answer
+// waits for the reader. Once the reader is taken away, answers are dropped.
+TEST(SimExternal, AnswersWaitForTheFirstReaderAndStopAfterItIsTakenAway)
+{
+    SimDevice device({});
+    device.AddNode(NodeFive());
+    auto external = std::make_shared<ExternalTransport>();
+    device.Attach(external);
+    external->Writer()->Write(Hex(kReliableRequest));
+    external->Flush();
+
+    auto reader = std::make_shared<CollectingReader>();
+    external->SetReader(reader);
+    external->Flush();
+    {
+        std::lock_guard<std::mutex> lock(reader->mutex);
+        EXPECT_EQ(2u, ParseFrames(reader->received).payloads.size());
+    }
+
+    external->SetReader(nullptr);
+    external->Writer()->Write(Hex(kReliableRequest));
+    external->Flush();
+    external->SetReader(reader);
+    external->Flush();
+    std::lock_guard<std::mutex> lock(reader->mutex);
+    EXPECT_EQ(2u, ParseFrames(reader->received).payloads.size());
+    device.Detach();
+}
+
 TEST(SimExternal, AnswersFramesWrittenToItsWriterThroughTheReader)
 {
     SimDevice device({});
