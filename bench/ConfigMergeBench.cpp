@@ -1,7 +1,11 @@
 // Merging a full node configuration into the one held for the node, as the
 // transformer does under its configuration lock for every configuration a
 // node sends: every fixed record, 8 boards, 8 data-acquisition channels and
-// 5 triple-axis descriptors. The anchor copies the item's bytes with memcpy.
+// 5 triple-axis descriptors. Two figures: a merge into the configuration
+// the node already held, beside an anchor that copies the item's bytes with
+// memcpy; and the first merge for a node (every record new, its bounds
+// checked), beside an anchor that copies the item into a new vector under
+// the same paused timing.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -127,27 +131,45 @@ void BM_Merge(benchmark::State& state)
 }
 BENCHMARK(BM_Merge)->Unit(benchmark::kMicrosecond);
 
-// The first merge for a node: every record is new and its values are
-// checked against their text bounds once.
-void BM_MergeNewRecords(benchmark::State& state)
+// Times `work` alone, each time on a new `Held` made outside the timing,
+// and counts its allocations.
+template <class Held, class Work>
+void timeOnNew(benchmark::State& state, std::size_t itemBytes, Work work)
 {
-    const auto item = fullNodeItem();
-    const TavorinConfig received(item, 5);
     std::uint64_t allocations = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto held = std::make_unique<TavorinConfig>();
+        auto held = std::make_unique<Held>();
         const auto before = bench::Allocations();
         state.ResumeTiming();
-        held->Merge(received);
+        work(*held);
         state.PauseTiming();
         allocations += bench::Allocations() - before;
         held.reset();
         state.ResumeTiming();
     }
-    reportPerMerge(state, allocations, item.size());
+    reportPerMerge(state, allocations, itemBytes);
+}
+
+// The first merge for a node: every record is new and its values are
+// checked against their text bounds.
+void BM_MergeNewRecords(benchmark::State& state)
+{
+    const auto item = fullNodeItem();
+    const TavorinConfig received(item, 5);
+    timeOnNew<TavorinConfig>(state, item.size(), [&received](TavorinConfig& held) { held.Merge(received); });
 }
 BENCHMARK(BM_MergeNewRecords)->Unit(benchmark::kMicrosecond);
+
+void BM_MergeNewRecordsAnchorCopy(benchmark::State& state)
+{
+    const auto item = fullNodeItem();
+    timeOnNew<std::vector<unsigned char>>(state, item.size(), [&item](std::vector<unsigned char>& held) {
+        held = item;
+        benchmark::DoNotOptimize(held.data());
+    });
+}
+BENCHMARK(BM_MergeNewRecordsAnchorCopy)->Unit(benchmark::kMicrosecond);
 
 void BM_MergeAnchorMemcpy(benchmark::State& state)
 {

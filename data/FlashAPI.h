@@ -42,6 +42,19 @@ struct FlashTimings {
     std::chrono::milliseconds removeAllPoll{50};
     // The clock of data pauses; the system clock when empty.
     std::function<std::chrono::system_clock::time_point()> clock;
+    // The clock the waits for an answer are measured on; the steady clock
+    // when empty. Tests move it past a wait the node leaves unanswered.
+    std::function<std::chrono::steady_clock::time_point()> stepClock;
+
+    std::chrono::steady_clock::time_point StepNow() const
+    {
+        return stepClock ? stepClock() : std::chrono::steady_clock::now();
+    }
+    // Whether more than `wait` passed on the step clock since `since`.
+    bool WaitedLongerThan(std::chrono::steady_clock::time_point since, std::chrono::milliseconds wait) const
+    {
+        return StepNow() - since > wait;
+    }
 };
 
 // Lock order: flashMutex, then a queue's lock, then its thread lock. Watch

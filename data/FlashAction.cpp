@@ -20,7 +20,6 @@ namespace tavorin {
 namespace {
 
 using std::chrono::milliseconds;
-using std::chrono::steady_clock;
 
 std::mutex runningMutex;
 std::condition_variable runningChanged;
@@ -33,11 +32,6 @@ void SleepSlice(milliseconds slice)
     } catch (const boost::thread_interrupted&) {
         // An add or a late wake-up: the caller looks again.
     }
-}
-
-bool longerThan(steady_clock::time_point since, milliseconds limit)
-{
-    return std::chrono::duration_cast<milliseconds>(steady_clock::now() - since) > limit;
 }
 
 }  // namespace
@@ -326,13 +320,13 @@ void FlashAction::SwitchTransmit(bool on)
         if (transformer->isTransmitting(node) != on) {
             transformer->setTransmit(node, on);
         }
-        const auto started = steady_clock::now();
+        const auto started = timings.StepNow();
         auto checked = started;
         while (!closing) {
             SleepSlice(timings.transmitSlice);
-            const bool attemptOver = longerThan(started, timings.transmitAttempt);
-            if (attemptOver || longerThan(checked, timings.transmitRecheck)) {
-                checked = steady_clock::now();
+            const bool attemptOver = timings.WaitedLongerThan(started, timings.transmitAttempt);
+            if (attemptOver || timings.WaitedLongerThan(checked, timings.transmitRecheck)) {
+                checked = timings.StepNow();
                 if (transformer->isTransmitting(node) == on) {
                     return;
                 }

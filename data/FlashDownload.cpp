@@ -171,7 +171,7 @@ void DownloadQueueItem::WaitForRange(std::uint64_t begin, std::uint64_t end)
 {
     const FlashTimings timings = FlashAPI::Timings();
     // The pause handling also moves the time of the last data.
-    const auto deadline = std::chrono::steady_clock::now() + timings.stepWait * timings.stepSends;
+    const auto deadline = timings.StepNow() + timings.stepWait * timings.stepSends;
     for (;;) {
         {
             const std::lock_guard<std::mutex> lock(rangesMutex);
@@ -180,7 +180,7 @@ void DownloadQueueItem::WaitForRange(std::uint64_t begin, std::uint64_t end)
             }
         }
         if (GetState() != FlashItemState::Downloading || FlashAPI::Now() - GetLastDataTime() > timings.stepWait ||
-            std::chrono::steady_clock::now() > deadline) {
+            timings.StepNow() > deadline) {
             return;
         }
         SleepSlice(timings.stepSlice);

@@ -18,12 +18,6 @@ namespace tavorin {
 namespace {
 
 using std::chrono::milliseconds;
-using std::chrono::steady_clock;
-
-bool waitedLongerThan(steady_clock::time_point since, milliseconds wait)
-{
-    return std::chrono::duration_cast<milliseconds>(steady_clock::now() - since) > wait;
-}
 
 template <class Request>
 std::shared_ptr<Request> requestFor(const std::wstring& filename)
@@ -178,14 +172,15 @@ bool FlashQueueItem::CloseSDCard()
     closeAck.received.store(false, std::memory_order_relaxed);
     const unsigned sends = FlashAPI::IsRemovingAll() ? 1 : timings.stepSends;
     for (unsigned attempt = 0; attempt < sends && !closeAck.received.load(std::memory_order_acquire); ++attempt) {
+        // Taken before sending: an answer can only come after it.
+        const auto sent = timings.StepNow();
         if (!Send(request)) {
             break;
         }
-        const auto sent = steady_clock::now();
         const milliseconds wait = FlashAPI::IsRemovingAll() ? milliseconds(0) : timings.stepWait;
         while (!closeAck.received.load(std::memory_order_acquire)) {
             SleepSlice(timings.stepSlice);
-            if (wait.count() == 0 || waitedLongerThan(sent, wait)) {
+            if (wait.count() == 0 || timings.WaitedLongerThan(sent, wait)) {
                 break;
             }
         }
@@ -202,10 +197,11 @@ bool FlashQueueItem::RunStep(const std::shared_ptr<TavorinCommand>& request, std
     const FlashTimings timings = FlashAPI::Timings();
     received.store(false, std::memory_order_relaxed);
     for (unsigned attempt = 0;;) {
+        // Taken before sending, as in CloseSDCard.
+        const auto sent = timings.StepNow();
         if (!Send(request)) {
             break;
         }
-        const auto sent = steady_clock::now();
         bool aborted = false;
         while (!received.load(std::memory_order_acquire)) {
             SleepSlice(timings.stepSlice);
@@ -213,7 +209,7 @@ bool FlashQueueItem::RunStep(const std::shared_ptr<TavorinCommand>& request, std
                 aborted = true;
                 break;
             }
-            if (waitedLongerThan(sent, timings.stepWait)) {
+            if (timings.WaitedLongerThan(sent, timings.stepWait)) {
                 break;
             }
         }

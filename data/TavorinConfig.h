@@ -78,8 +78,7 @@ public:
     TavorinConfig GetContainerCopy() const;
     // Takes over new copies of the other's records and its last-received
     // sensors; flags and bits set here stay. A record with a value outside
-    // its text bounds is taken as its text form reads (a fixed record not
-    // at all), with a warning once per kind.
+    // its text bounds is kept as it is, with a warning once per kind.
     void Merge(const TavorinConfig& other);
 
     bool GetIsRequest() const;

@@ -36,8 +36,8 @@ public:
     // the last record received carried, in descriptor order.
     std::map<ConfigType, std::vector<unsigned>> lastReceived;
     DBF dbf;
-    // Per kind, the byte form of the last merged record checked against its
-    // text bounds; the kinds warned about.
+    // Per kind, the byte form of the last merged record whose bounds only
+    // its text form could check; the kinds warned about.
     std::map<ConfigType, std::vector<unsigned char>> boundsChecked;
     std::uint32_t boundsWarned = 0;
     // Bare descriptor headers of a request.
@@ -56,10 +56,11 @@ public:
     // A record of the kind from its text form; empty for a kind without one.
     std::shared_ptr<AbstractConfig> ParseSensorConfig(ConfigType kind, const std::wstring& text) const;
     // Warns once per kind when a merged record holds a value outside its
-    // text bounds; the record is kept as the node sent it. A record whose
-    // bytes equal those last checked of its kind is not read again:
-    // `source` the bytes it was read from, when known, else `scratch` takes
-    // its byte form.
+    // text bounds; the record is kept as the node sent it. The record's
+    // fields answer; a record that cannot tell is checked through its text
+    // form, unless its bytes equal those last checked of its kind: `source`
+    // the bytes it was read from, when known, else `scratch` takes its
+    // byte form.
     void CheckTextBounds(const AbstractConfig& record, const std::vector<unsigned char>* source,
                          std::vector<unsigned char>& scratch);
     // The readable lines of the analog inputs the two records describe.

@@ -212,32 +212,36 @@ void TavorinConfigData::CheckTextBounds(const AbstractConfig& record, const std:
     if ((boundsWarned & kindBit) != 0) {
         return;
     }
-    if (source == nullptr) {
-        scratch.clear();
-        record.GetBytes(scratch);
-        source = &scratch;
-    }
-    std::vector<unsigned char>& checked = boundsChecked[kind];
-    if (!checked.empty() && checked == *source) {
-        return;
-    }
-    checked = *source;
-    // The bounds live in the record's text table: its text form, read back,
-    // refuses what lies outside them (a generic record leaves the
-    // descriptor out). The record is kept all the same: it is what the node
-    // works with, and the decoders guard every value.
     std::string refusal;
-    try {
-        const std::shared_ptr<AbstractConfig> parsed = ParseSensorConfig(kind, record.ToString());
-        const auto* generic = dynamic_cast<const GenericSensorConfig*>(&record);
-        if (generic != nullptr && parsed &&
-            static_cast<const GenericSensorConfig&>(*parsed).descriptors.size() != generic->descriptors.size()) {
-            refusal = "descriptors left out";
+    text::Bounds bounds = record.TextBounds(refusal);
+    if (bounds == text::Bounds::Unknown) {
+        if (source == nullptr) {
+            scratch.clear();
+            record.GetBytes(scratch);
+            source = &scratch;
         }
-    } catch (const std::exception& error) {
-        refusal = error.what();
+        std::vector<unsigned char>& checked = boundsChecked[kind];
+        if (!checked.empty() && checked == *source) {
+            return;
+        }
+        checked = *source;
+        // Only the text form, read back, can tell: it refuses what lies
+        // outside the bounds (a generic record leaves the descriptor out).
+        try {
+            const std::shared_ptr<AbstractConfig> parsed = ParseSensorConfig(kind, record.ToString());
+            const auto* generic = dynamic_cast<const GenericSensorConfig*>(&record);
+            if (generic != nullptr && parsed &&
+                static_cast<const GenericSensorConfig&>(*parsed).descriptors.size() != generic->descriptors.size()) {
+                refusal = "descriptors left out";
+            }
+        } catch (const std::exception& error) {
+            refusal = error.what();
+        }
+        bounds = refusal.empty() ? text::Bounds::Inside : text::Bounds::Outside;
     }
-    if (!refusal.empty()) {
+    // The record is kept all the same: it is what the node works with, and
+    // the decoders guard every value.
+    if (bounds == text::Bounds::Outside) {
         boundsWarned |= kindBit;
         TAVORIN_LOG(-1, TavorinConfig::GetName(kind)
                             << L" received outside its text bounds, kept: " << utils::str2wstr(refusal));

@@ -118,10 +118,9 @@ NumberValue parsedNumber(const detail::FieldData& field, const po::variable_valu
     return value;
 }
 
-// Without bounds and unless cut on purpose, a value its member cannot hold
-// is refused with the member's own range. Every parsed integer fits a long
+// The range of a member's own width. Every parsed integer fits a long
 // long; a wider member's upper end is held at its largest.
-void checkWidth(const detail::FieldData& field, NumberValue value)
+std::pair<long long, long long> memberWidthRange(const detail::FieldData& field)
 {
     const unsigned bits = field.memberType.size * 8u;
     long long lowest = 0;
@@ -134,8 +133,104 @@ void checkWidth(const detail::FieldData& field, NumberValue value)
         highest = bits >= 64 ? std::numeric_limits<unsigned long long>::max() : (1ULL << bits) - 1;
     }
     constexpr auto kLongLongMax = static_cast<unsigned long long>(std::numeric_limits<long long>::max());
-    utils::checkBounds<long long>(static_cast<long long>(value.whole), lowest,
-                                  static_cast<long long>(std::min(highest, kLongLongMax)));
+    return {lowest, static_cast<long long>(std::min(highest, kLongLongMax))};
+}
+
+// Without bounds and unless cut on purpose, a value its member cannot hold
+// is refused with the member's own range.
+void checkWidth(const detail::FieldData& field, NumberValue value)
+{
+    const auto [lowest, highest] = memberWidthRange(field);
+    utils::checkBounds<long long>(static_cast<long long>(value.whole), lowest, highest);
+}
+
+// The refusal the reading would give, found by the reading's own check.
+template <class T>
+void boundsRefusal(const detail::FieldData& field, T value, T lower, T upper, std::string& refusal)
+{
+    try {
+        utils::checkBounds<T>(value, lower, upper);
+    } catch (const std::exception& error) {
+        refusal = field.key + ": " + error.what();
+    }
+}
+
+template <class T>
+bool withinBounds(T value, T lower, T upper)
+{
+    return !(value < lower || value > upper);
+}
+
+// The member's value as its text reads back, checked as the reading checks
+// it: the parsed type's range, the field's bounds, the member's width.
+// Unknown where the parser itself decides: a fraction read as a whole
+// number, a negative number read as an unsigned one (which it may wrap).
+Bounds numberInsideBounds(const detail::FieldData& field, const void* at, std::string& refusal)
+{
+    const NumberValue stored = loadScalar(field.memberType, at);
+    const bool realMember = field.memberType.kind == Scalar::Float || field.memberType.kind == Scalar::Double;
+    if (isReal(field.parsed)) {
+        double value = stored.real;
+        if (!realMember) {
+            value = field.memberType.kind == Scalar::Signed ? static_cast<double>(static_cast<long long>(stored.whole))
+                                                            : static_cast<double>(stored.whole);
+        }
+        if (field.parsed == Parsed::Float) {
+            const auto single = static_cast<float>(value);
+            if (field.bounded && !withinBounds(single, static_cast<float>(field.lower.real),
+                                         static_cast<float>(field.upper.real))) {
+                boundsRefusal(field, single, static_cast<float>(field.lower.real), static_cast<float>(field.upper.real),
+                       refusal);
+                return Bounds::Outside;
+            }
+        } else if (field.bounded && !withinBounds(value, field.lower.real, field.upper.real)) {
+            boundsRefusal(field, value, field.lower.real, field.upper.real, refusal);
+            return Bounds::Outside;
+        }
+        return Bounds::Inside;
+    }
+    const bool negative = field.memberType.kind == Scalar::Signed && static_cast<long long>(stored.whole) < 0;
+    if (realMember || (negative && !isSigned(field.parsed))) {
+        return Bounds::Unknown;
+    }
+    // The parsed type's own range: beyond it the text does not parse.
+    constexpr auto kLongLongMax = static_cast<unsigned long long>(std::numeric_limits<long long>::max());
+    const bool fits = [&] {
+        switch (field.parsed) {
+        case Parsed::Unsigned:
+            return stored.whole <= std::numeric_limits<unsigned>::max();
+        case Parsed::Int:
+            return negative ? static_cast<long long>(stored.whole) >= std::numeric_limits<int>::min()
+                            : stored.whole <= static_cast<unsigned long long>(std::numeric_limits<int>::max());
+        case Parsed::Signed64:
+            return negative || stored.whole <= kLongLongMax;
+        default:
+            return true;
+        }
+    }();
+    if (!fits) {
+        refusal = field.key + ": number out of range";
+        return Bounds::Outside;
+    }
+    if (field.bounded && field.parsed == Parsed::Unsigned) {
+        const auto value = static_cast<unsigned>(stored.whole);
+        const auto lower = static_cast<unsigned>(field.lower.whole);
+        const auto upper = static_cast<unsigned>(field.upper.whole);
+        if (!withinBounds(value, lower, upper)) {
+            boundsRefusal(field, value, lower, upper, refusal);
+            return Bounds::Outside;
+        }
+    } else if (field.bounded && field.parsed == Parsed::Int) {
+        const auto value = static_cast<int>(static_cast<long long>(stored.whole));
+        const auto lower = static_cast<int>(static_cast<long long>(field.lower.whole));
+        const auto upper = static_cast<int>(static_cast<long long>(field.upper.whole));
+        if (!withinBounds(value, lower, upper)) {
+            boundsRefusal(field, value, lower, upper, refusal);
+            return Bounds::Outside;
+        }
+    }
+    // The member holds its own value; read back, it fits its width.
+    return Bounds::Inside;
 }
 
 void writeNumber(std::wostream& out, const detail::FieldData& field, const void* at)
@@ -374,6 +469,40 @@ void FieldData::ReadValue(const po::variables_map& values, void* record) const
     }
 }
 
+Bounds FieldData::Inside(const void* record, std::string& refusal) const
+{
+    void* const owner = const_cast<void*>(record);
+    for (const auto& [condition, level] : conditions) {
+        if (!condition(Reach(owner, level))) {
+            // Not written: read back, the field takes its default.
+            return Bounds::Inside;
+        }
+    }
+    if (inside) {
+        return inside(Reach(owner, insideLevel), refusal);
+    }
+    if (kind == FieldKind::Closure) {
+        return write ? Bounds::Unknown : Bounds::Inside;
+    }
+    if (read) {
+        return Bounds::Unknown;
+    }
+    void* const part = Reach(owner, 0);
+    switch (kind) {
+    case FieldKind::Number:
+        return numberInsideBounds(*this, member.In(part), refusal);
+    case FieldKind::Nested:
+    case FieldKind::NestedList:
+        return insideNested(member.In(part), refusal);
+    case FieldKind::Flag:
+    case FieldKind::Text:
+    case FieldKind::Bytes:
+    case FieldKind::Closure:
+        break;
+    }
+    return Bounds::Inside;
+}
+
 void writeQuoted(std::wostream& out, const std::string& key, const std::wstring& text)
 {
     Item(out, key) << L'"' << text << L'"';
@@ -449,6 +578,17 @@ std::wstring FormData::Write(const std::wstring& classWord, const void* record) 
     out << classWord;
     WriteItems(out, record);
     return out.str();
+}
+
+Bounds FormData::Inside(const void* record, std::string& refusal) const
+{
+    BoundsCheck check(refusal);
+    for (const auto& field : fields_) {
+        if (!check.Add(field.Inside(record, refusal))) {
+            break;
+        }
+    }
+    return check.Result();
 }
 
 std::wstring FormData::ClassWord() const { return std::wstring(className_.begin(), className_.end()); }

@@ -43,6 +43,7 @@
 #include "data/CommandLine.h"
 #include "data/Encoding.h"
 #include "data/Strings.h"
+#include "data/TextFormFwd.h"
 #include "dll/DebugLog.h"
 
 namespace tavorin::text {
@@ -225,6 +226,11 @@ struct FieldData {
     std::function<void(std::wostream&, const void*)> write;
     std::function<void(const po::variables_map&, void*)> read;
     std::size_t readLevel = 0;
+    // Answers the bounds question for a field whose routines are its own.
+    std::function<Bounds(const void*, std::string&)> inside;
+    std::size_t insideLevel = 0;
+    // Nested records: the member's own answer.
+    Bounds (*insideNested)(const void* member, std::string& refusal) = nullptr;
 
     // Record to owner, the outermost last; a condition applies at its level
     // (the number of casts there were when it was given).
@@ -246,6 +252,9 @@ struct FieldData {
     void WriteItems(std::wostream& out, const void* record) const;
     // Takes the parsed value into the record.
     void ReadValue(const po::variables_map& values, void* record) const;
+    // Whether the written value would read back inside the field's bounds,
+    // found from the member without writing text.
+    Bounds Inside(const void* record, std::string& refusal) const;
     // The record seen at the given level of casts.
     void* Reach(void* record, std::size_t level) const;
 };
@@ -292,6 +301,38 @@ void writeNestedList(std::wostream& out, const std::string& key, const void* mem
     for (const auto& element : *static_cast<const std::vector<Element>*>(member)) {
         writeNestedOne<Element>(out, key, &element);
     }
+}
+
+template <class T, class = void>
+struct HasTextBounds : std::false_type {};
+template <class T>
+struct HasTextBounds<T, std::void_t<decltype(std::declval<const T&>().TextBounds(std::declval<std::string&>()))>>
+    : std::true_type {};
+
+template <class Member>
+Bounds insideNestedOne(const void* member, std::string& refusal)
+{
+    const auto& value = *static_cast<const Member*>(member);
+    if (!NestedType<Member>::present(value)) {
+        return Bounds::Inside;
+    }
+    if constexpr (HasTextBounds<typename NestedType<Member>::type>::value) {
+        return NestedType<Member>::get(value).TextBounds(refusal);
+    } else {
+        return Bounds::Unknown;
+    }
+}
+
+template <class Element>
+Bounds insideNestedList(const void* member, std::string& refusal)
+{
+    BoundsCheck check(refusal);
+    for (const auto& element : *static_cast<const std::vector<Element>*>(member)) {
+        if (!check.Add(insideNestedOne<Element>(&element, refusal))) {
+            break;
+        }
+    }
+    return check.Result();
 }
 
 template <class Element>
@@ -356,6 +397,17 @@ struct Field : detail::FieldData {
     Field Cut() &&
     {
         cut = true;
+        return std::move(*this);
+    }
+
+    // Answers the bounds question with this routine: a field whose reading
+    // or writing is its own is otherwise answered by its text only.
+    Field CheckedBy(std::function<Bounds(const Record&, std::string&)> check) &&
+    {
+        insideLevel = upcasts.size();
+        inside = [check = std::move(check)](const void* record, std::string& refusal) {
+            return check(*static_cast<const Record*>(record), refusal);
+        };
         return std::move(*this);
     }
 
@@ -513,6 +565,7 @@ Field<Owner> Nested(const std::string& key, Member Owner::*member, const std::st
     detail::FieldData field = detail::dataField(key, help, detail::FieldKind::Nested, member);
     field.writeNested = &detail::writeNestedOne<Member>;
     field.readNested = &detail::readNestedOne<Member>;
+    field.insideNested = &detail::insideNestedOne<Member>;
     return {std::move(field), detail::Built{}};
 }
 
@@ -523,6 +576,7 @@ Field<Owner> NestedList(const std::string& key, std::vector<Element> Owner::*mem
     detail::FieldData field = detail::dataField(key, help, detail::FieldKind::NestedList, member);
     field.writeNested = &detail::writeNestedList<Element>;
     field.readNested = &detail::readNestedList<Element>;
+    field.insideNested = &detail::insideNestedList<Element>;
     return {std::move(field), detail::Built{}};
 }
 
@@ -541,12 +595,14 @@ Field<Owner> Custom(const std::string& key, const Value& byDefault, const std::s
 
 // No key of its own: writes the items of a base part at this place of the
 // text form (the base part reads its keys through its own constructor).
+// The base part answers for its keys' bounds itself, as it reads them.
 template <class Owner>
 Field<Owner> BaseItems(std::function<std::wstring(const Owner&)> items)
 {
-    return {"", "", nullptr,
-            [items = std::move(items)](std::wostream& out, const Owner& record) { out << items(record); },
-            nullptr};
+    return Field<Owner>{"", "", nullptr,
+                        [items = std::move(items)](std::wostream& out, const Owner& record) { out << items(record); },
+                        nullptr}
+        .CheckedBy([](const Owner&, std::string&) { return Bounds::Inside; });
 }
 
 // The caption every option description carries.
@@ -583,6 +639,7 @@ public:
     void WriteItems(std::wostream& out, const void* record) const;
     std::wstring Items(const void* record) const;
     std::wstring Write(const std::wstring& classWord, const void* record) const;
+    Bounds Inside(const void* record, std::string& refusal) const;
     const std::string& ClassName() const { return className_; }
     std::wstring ClassWord() const;
 
@@ -677,6 +734,11 @@ public:
     {
         data_.Read(text, &record, source);
     }
+
+    // Whether the class's own fields would read back from the text form
+    // inside their bounds, answered from the fields (no text is written);
+    // when outside, `refusal` names the field and its bounds.
+    Bounds Inside(const Record& record, std::string& refusal) const { return data_.Inside(&record, refusal); }
 
     // The items of the class's own fields, without a class word.
     std::wstring Items(const Record& record) const { return data_.Items(&record); }

@@ -248,6 +248,23 @@ std::wstring ADC2Config::ToString() const
     return out.str();
 }
 
+text::Bounds ADC2Config::TextBounds(std::string& refusal) const
+{
+    text::BoundsCheck check(refusal);
+    check.Add(HeaderTextBounds(refusal));
+    for (const auto& group : groups) {
+        if (!check.Add(groupForm().Inside(group, refusal))) {
+            return check.Result();
+        }
+    }
+    for (const auto& input : inputs) {
+        if (!check.Add(inputForm().Inside(input, refusal))) {
+            return check.Result();
+        }
+    }
+    return check.Result();
+}
+
 boost::program_options::options_description ADC2Config::GetOptionDescription()
 {
     namespace po = boost::program_options;

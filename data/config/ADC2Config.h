@@ -99,6 +99,7 @@ public:
         return GetHeaderSize() + groups.size() * ADCGroupDescriptor::kSize + inputs.size() * ADCInputDescriptor::kSize;
     }
     std::wstring ToString() const override;
+    text::Bounds TextBounds(std::string& refusal) const override;
     static boost::program_options::options_description GetOptionDescription();
 
     // The channels the enabled groups add to the sample stream, by sampling

@@ -103,6 +103,11 @@ void ADCConfig::GetBytes(std::vector<unsigned char>& bytes) const
 
 std::wstring ADCConfig::ToString() const { return adcForm().Write(*this); }
 
+text::Bounds ADCConfig::TextBounds(std::string& refusal) const
+{
+    return text::Then(SamplingConfig::TextBounds(refusal), [&] { return adcForm().Inside(*this, refusal); });
+}
+
 boost::program_options::options_description ADCConfig::GetOptionDescription() { return adcForm().Describe(); }
 
 }  // namespace tavorin

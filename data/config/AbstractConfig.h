@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "data/TextFormFwd.h"
 #include "data/config/ConfigType.h"
 
 namespace tavorin {
@@ -22,6 +23,10 @@ public:
     virtual void GetBytes(std::vector<unsigned char>& bytes) const = 0;
     virtual ConfigType GetConfigType() const = 0;
     virtual std::wstring ToString() const = 0;
+    // Whether the text form would read the record back inside its bounds,
+    // answered from the fields; Unknown for a record that cannot tell
+    // without its text.
+    virtual text::Bounds TextBounds(std::string& /*refusal*/) const { return text::Bounds::Unknown; }
 
 protected:
     AbstractConfig(const AbstractConfig&) = default;

@@ -125,6 +125,11 @@ std::wstring AccelConfig::Items() const { return accelForm().Items(*this) + Iner
 
 std::wstring AccelConfig::ToString() const { return L"AccelConfig" + Items(); }
 
+text::Bounds AccelConfig::TextBounds(std::string& refusal) const
+{
+    return text::Then(InertialConfig::TextBounds(refusal), [&] { return accelForm().Inside(*this, refusal); });
+}
+
 double AccelConfig::GetRangeFactor() const
 {
     if (isType1(*this)) {
@@ -189,6 +194,11 @@ void AccelConfigExt::GetBytes(std::vector<unsigned char>& bytes) const
 }
 
 std::wstring AccelConfigExt::ToString() const { return extForm().Write(*this) + Items(); }
+
+text::Bounds AccelConfigExt::TextBounds(std::string& refusal) const
+{
+    return text::Then(AccelConfig::TextBounds(refusal), [&] { return extForm().Inside(*this, refusal); });
+}
 
 std::pair<unsigned int, Channel> AccelConfigExt::GetChannel() const
 {

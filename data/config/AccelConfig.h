@@ -40,6 +40,7 @@ public:
     void GetBytes(std::vector<unsigned char>& bytes) const override;
     ConfigType GetConfigType() const override { return CONFIG_ACCEL; }
     std::wstring ToString() const override;
+    text::Bounds TextBounds(std::string& refusal) const override;
     // m/s² per raw count.
     double GetRangeFactor() const override;
     int GetMaxRate() const override;
@@ -75,6 +76,7 @@ public:
     void GetBytes(std::vector<unsigned char>& bytes) const override;
     ConfigType GetConfigType() const override { return CONFIG_ACCEL_EXT; }
     std::wstring ToString() const override;
+    text::Bounds TextBounds(std::string& refusal) const override;
     // The sampling channel's number and layout.
     std::pair<unsigned int, Channel> GetChannel() const;
 

@@ -134,6 +134,11 @@ void AxisConfig::GetBytes(std::vector<unsigned char>& bytes) const
 
 std::wstring AxisConfig::ToString() const { return AxisConfigText::form().Items(*this); }
 
+text::Bounds AxisConfig::HeaderTextBounds(std::string& refusal) const
+{
+    return AxisConfigText::form().Inside(*this, refusal);
+}
+
 std::wstring AxisConfig::ToSimpleString(unsigned short /*frequency*/) const { return {}; }
 
 unsigned AxisConfig::GetHeaderSize() const

@@ -59,6 +59,11 @@ public:
     virtual std::wstring ToString() const = 0;
     // The base gives the empty text.
     virtual std::wstring ToSimpleString(unsigned short frequency) const = 0;
+    // Whether the text form would read this back inside its bounds,
+    // answered from the fields; Unknown where only the text can tell.
+    virtual text::Bounds TextBounds(std::string& /*refusal*/) const { return text::Bounds::Unknown; }
+    // The header keys' part of TextBounds.
+    text::Bounds HeaderTextBounds(std::string& refusal) const;
 
     ConfigType GetConfigType() const { return configType; }
     AxisConfigDescriptorType GetDescriptorType() const { return descriptorType; }

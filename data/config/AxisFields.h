@@ -45,6 +45,17 @@ std::vector<text::Field<Descriptor>> TextFields(const Layout<Descriptor>& layout
     return fields;
 }
 
+// The bounds of a descriptor with a sampling block, its parts in the order
+// its text constructor reads them: header keys, block keys, its own.
+template <class Descriptor>
+text::Bounds SampledTextBounds(const Descriptor& descriptor, const text::Form<Descriptor>& form,
+                               std::string& refusal)
+{
+    return text::Then(
+        text::Then(descriptor.HeaderTextBounds(refusal), [&] { return descriptor.SamplerTextBounds(refusal); }),
+        [&] { return form.Inside(descriptor, refusal); });
+}
+
 // The `specificSensorSettings` key of a descriptor that holds no such
 // settings: a value given is accepted and logged, none is written.
 template <class Descriptor>

@@ -101,7 +101,12 @@ text::Field<Descriptor> SettingsField(const Quantity* (*quantityOf)(const Descri
                        TAVORIN_LOG(0, owner << L" " << utils::str2wstr(error.what()));
                    }
                })
-        .WrittenWhen([](const Descriptor& descriptor) { return descriptor.specificSensorSettings != nullptr; });
+        .WrittenWhen([](const Descriptor& descriptor) { return descriptor.specificSensorSettings != nullptr; })
+        .CheckedBy([quantityOf](const Descriptor& descriptor, std::string& refusal) {
+            // Without a quantity the text reading leaves the settings out.
+            return quantityOf(descriptor) == nullptr ? text::Bounds::Unknown
+                                                     : descriptor.specificSensorSettings->TextBounds(refusal);
+        });
 }
 
 }  // namespace axis

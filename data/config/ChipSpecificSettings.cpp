@@ -218,6 +218,8 @@ void AccelSpecificSettings::GetBytes(std::vector<unsigned char>& bytes, std::uin
 
 std::wstring AccelSpecificSettings::ToString() const { return accelForm().Write(*this); }
 
+text::Bounds AccelSpecificSettings::TextBounds(std::string& refusal) const { return accelForm().Inside(*this, refusal); }
+
 boost::program_options::options_description AccelSpecificSettings::GetOptionDescription()
 {
     return text::Recaption("Specific Accelerometer (id=0) Options", accelForm().Describe());
@@ -249,6 +251,8 @@ void GyroSpecificSettings::GetBytes(std::vector<unsigned char>& bytes, std::uint
 
 std::wstring GyroSpecificSettings::ToString() const { return gyroForm().Write(*this); }
 
+text::Bounds GyroSpecificSettings::TextBounds(std::string& refusal) const { return gyroForm().Inside(*this, refusal); }
+
 boost::program_options::options_description GyroSpecificSettings::GetOptionDescription()
 {
     return text::Recaption("Specific Gyroscope (id=1) Options", gyroForm().Describe());
@@ -275,6 +279,8 @@ std::wstring CompassSpecificSettings::ToString() const
 {
     return compassForm().Write(*this);
 }
+
+text::Bounds CompassSpecificSettings::TextBounds(std::string& refusal) const { return compassForm().Inside(*this, refusal); }
 
 boost::program_options::options_description CompassSpecificSettings::GetOptionDescription()
 {
@@ -344,6 +350,8 @@ std::wstring AccelHighGSpecificSettings::ToString() const
     return highGForm().Write(*this);
 }
 
+text::Bounds AccelHighGSpecificSettings::TextBounds(std::string& refusal) const { return highGForm().Inside(*this, refusal); }
+
 boost::program_options::options_description AccelHighGSpecificSettings::GetOptionDescription()
 {
     return text::Recaption("Specific Accelerometer High-G (id=3) Options", highGForm().Describe());
@@ -383,12 +391,17 @@ std::wstring BarometerSpecificSettings::ToString() const
     return barometerForm().Write(*this);
 }
 
+text::Bounds BarometerSpecificSettings::TextBounds(std::string& refusal) const { return barometerForm().Inside(*this, refusal); }
+
 boost::program_options::options_description BarometerSpecificSettings::GetOptionDescription()
 {
     return text::Recaption("Specific Barometer (id=0) Options", barometerForm().Describe());
 }
 
 std::wstring TemperatureMPUSpecificSettings::ToString() const { return L"TemperatureMPUSpecificSettings"; }
+
+// No keys: nothing to be outside.
+text::Bounds TemperatureMPUSpecificSettings::TextBounds(std::string& /*refusal*/) const { return text::Bounds::Inside; }
 
 boost::program_options::options_description TemperatureMPUSpecificSettings::GetOptionDescription()
 {

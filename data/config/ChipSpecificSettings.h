@@ -38,6 +38,7 @@ public:
 
     void GetBytes(std::vector<unsigned char>& bytes, std::uint64_t descriptorOffset) const override;
     std::wstring ToString() const override;
+    text::Bounds TextBounds(std::string& refusal) const override;
     static boost::program_options::options_description GetOptionDescription();
 };
 
@@ -57,6 +58,7 @@ public:
 
     void GetBytes(std::vector<unsigned char>& bytes, std::uint64_t descriptorOffset) const override;
     std::wstring ToString() const override;
+    text::Bounds TextBounds(std::string& refusal) const override;
     static boost::program_options::options_description GetOptionDescription();
 };
 
@@ -71,6 +73,7 @@ public:
 
     void GetBytes(std::vector<unsigned char>& bytes, std::uint64_t descriptorOffset) const override;
     std::wstring ToString() const override;
+    text::Bounds TextBounds(std::string& refusal) const override;
     static boost::program_options::options_description GetOptionDescription();
 };
 
@@ -103,6 +106,7 @@ public:
 
     void GetBytes(std::vector<unsigned char>& bytes, std::uint64_t descriptorOffset) const override;
     std::wstring ToString() const override;
+    text::Bounds TextBounds(std::string& refusal) const override;
     static boost::program_options::options_description GetOptionDescription();
 };
 
@@ -124,6 +128,7 @@ public:
 
     void GetBytes(std::vector<unsigned char>& bytes, std::uint64_t descriptorOffset) const override;
     std::wstring ToString() const override;
+    text::Bounds TextBounds(std::string& refusal) const override;
     static boost::program_options::options_description GetOptionDescription();
 };
 
@@ -138,6 +143,7 @@ public:
     explicit TemperatureMPUSpecificSettings(const std::wstring& /*text*/) {}
 
     std::wstring ToString() const override;
+    text::Bounds TextBounds(std::string& refusal) const override;
     static boost::program_options::options_description GetOptionDescription();
 };
 

@@ -70,6 +70,11 @@ void CompassConfig::GetBytes(std::vector<unsigned char>& bytes) const
                                                    (static_cast<unsigned>(hardwareType) & kCompassTypeMask) << kCompassTypeShift);
 }
 
+text::Bounds CompassConfig::TextBounds(std::string& refusal) const
+{
+    return text::Then(InertialConfig::TextBounds(refusal), [&] { return compassConfigForm().Inside(*this, refusal); });
+}
+
 std::wstring CompassConfig::ToString() const
 {
     return compassConfigForm().Write(*this) + InertialConfig::ToString();

@@ -33,6 +33,7 @@ public:
     void GetBytes(std::vector<unsigned char>& bytes) const override;
     ConfigType GetConfigType() const override { return CONFIG_COMPASS; }
     std::wstring ToString() const override;
+    text::Bounds TextBounds(std::string& refusal) const override;
     // Gauss per raw count; throws "compass hardware gain too high" for a gain
     // above 7 and "unknown compass hardware type" for another chip.
     double GetRangeFactor() const override;

@@ -49,6 +49,8 @@ void CorrelationConfig::GetBytes(std::vector<unsigned char>& bytes) const
 
 std::wstring CorrelationConfig::ToString() const { return correlationForm().Write(*this); }
 
+text::Bounds CorrelationConfig::TextBounds(std::string& refusal) const { return correlationForm().Inside(*this, refusal); }
+
 boost::program_options::options_description CorrelationConfig::GetOptionDescription() { return correlationForm().Describe(); }
 
 }  // namespace tavorin

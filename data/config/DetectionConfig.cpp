@@ -101,6 +101,11 @@ void DetectionConfig::GetBytes(std::vector<unsigned char>& bytes) const
 
 std::wstring DetectionConfig::ToString() const { return detectionForm().Write(*this); }
 
+text::Bounds DetectionConfig::TextBounds(std::string& refusal) const
+{
+    return text::Then(SamplingConfig::TextBounds(refusal), [&] { return detectionForm().Inside(*this, refusal); });
+}
+
 boost::program_options::options_description DetectionConfig::GetOptionDescription() { return detectionForm().Describe(); }
 
 }  // namespace tavorin

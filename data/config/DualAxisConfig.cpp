@@ -69,6 +69,11 @@ std::wstring DualAxisConfig::ToString() const
 
 std::wstring DualAxisConfig::ToSimpleString(unsigned short /*frequency*/) const { return L"\n"; }
 
+text::Bounds DualAxisConfig::TextBounds(std::string& refusal) const
+{
+    return axis::SampledTextBounds(*this, dualAxisForm(), refusal);
+}
+
 boost::program_options::options_description DualAxisConfig::GetOptionDescription() { return dualAxisForm().Describe(); }
 
 std::pair<unsigned, Channel> DualAxisConfig::GetChannel() const

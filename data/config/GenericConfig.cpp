@@ -40,6 +40,8 @@ void GenericConfig::GetBytes(std::vector<unsigned char>& bytes) const
 
 std::wstring GenericConfig::ToString() const { return genericForm().Items(*this); }
 
+text::Bounds GenericConfig::HeaderTextBounds(std::string& refusal) const { return genericForm().Inside(*this, refusal); }
+
 boost::program_options::options_description GenericConfig::GetOptionDescription() { return genericForm().Describe(); }
 
 unsigned GenericConfig::TotalLengthWithin(const unsigned char* bytes, unsigned inputLength, const char* owner,

@@ -39,6 +39,8 @@ public:
 
 protected:
     GenericConfig(const GenericConfig&) = default;
+    // The header keys' part of a record's TextBounds.
+    text::Bounds HeaderTextBounds(std::string& refusal) const;
     GenericConfig& operator=(const GenericConfig&) = default;
 
     // Writes the total length of the record appended at `start` into its

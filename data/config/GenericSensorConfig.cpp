@@ -198,6 +198,31 @@ void GenericSensorConfig::GetBytes(std::vector<unsigned char>& bytes) const
     SetTotalLength(bytes, start, "GenericSensorConfig");
 }
 
+// A descriptor the text form would read back by another class, or leave
+// out, can be answered for by its text only.
+text::Bounds GenericSensorConfig::TextBounds(std::string& refusal) const
+{
+    text::BoundsCheck check(refusal);
+    check.Add(HeaderTextBounds(refusal));
+    const bool capabilities = findClass(configType, AXIS_CAPABILITY) != nullptr;
+    for (const auto& descriptor : descriptors) {
+        if (check.Result() == text::Bounds::Outside) {
+            break;
+        }
+        if (!descriptor) {
+            continue;
+        }
+        const bool capability = capabilities && descriptor->GetDescriptorType() == AXIS_CAPABILITY;
+        const bool sameClass = capability || descriptor->GetDescriptorType() != AXIS_CAPABILITY;
+        if (!sameClass || findClass(configType, capability ? AXIS_CAPABILITY : AXIS_CONFIGURATION) == nullptr) {
+            check.Add(text::Bounds::Unknown);
+        } else {
+            check.Add(descriptor->TextBounds(refusal));
+        }
+    }
+    return check.Result();
+}
+
 std::wstring GenericSensorConfig::ToString() const
 {
     std::wostringstream out;

@@ -38,6 +38,7 @@ public:
     // cannot describe: then nothing is appended.
     void GetBytes(std::vector<unsigned char>& bytes) const override;
     std::wstring ToString() const override;
+    text::Bounds TextBounds(std::string& refusal) const override;
     // The descriptors' readable forms, one after the other.
     std::wstring ToSimpleString(std::uint16_t frequency) const;
 

@@ -78,6 +78,8 @@ void GlobalSamplingConfig::GetBytes(std::vector<unsigned char>& bytes) const
 
 std::wstring GlobalSamplingConfig::ToString() const { return globalSamplingForm().Write(*this); }
 
+text::Bounds GlobalSamplingConfig::TextBounds(std::string& refusal) const { return globalSamplingForm().Inside(*this, refusal); }
+
 std::wstring GlobalSamplingConfig::ToSimpleString() const
 {
     std::wstring media;

@@ -51,6 +51,11 @@ void GyroConfig::GetBytes(std::vector<unsigned char>& bytes) const
 
 std::wstring GyroConfig::ToString() const { return gyroForm().Write(*this) + InertialConfig::ToString(); }
 
+text::Bounds GyroConfig::TextBounds(std::string& refusal) const
+{
+    return text::Then(InertialConfig::TextBounds(refusal), [&] { return gyroForm().Inside(*this, refusal); });
+}
+
 double GyroConfig::GetRangeFactor() const { return kRangeFactor; }
 
 std::wstring GyroConfig::ToSimpleString(unsigned short globalFrequency) const

@@ -29,6 +29,7 @@ public:
     void GetBytes(std::vector<unsigned char>& bytes) const override;
     ConfigType GetConfigType() const override { return CONFIG_GYRO; }
     std::wstring ToString() const override;
+    text::Bounds TextBounds(std::string& refusal) const override;
     // °/s per raw count.
     double GetRangeFactor() const override;
     int GetMaxRate() const override { return 400; }

@@ -85,6 +85,11 @@ void IMAConfig::GetBytes(std::vector<unsigned char>& bytes) const
 
 std::wstring IMAConfig::ToString() const { return imaForm().Write(*this) + SamplingConfig::ToString(); }
 
+text::Bounds IMAConfig::TextBounds(std::string& refusal) const
+{
+    return text::Then(SamplingConfig::TextBounds(refusal), [&] { return imaForm().Inside(*this, refusal); });
+}
+
 std::wstring IMAConfig::ToSimpleString(std::uint16_t frequency) const
 {
     return L"  IMA: " + SamplingConfig::ToSimpleString(frequency) + L", IMA Interval: " + std::to_wstring(interval) +

@@ -38,6 +38,7 @@ public:
     void GetBytes(std::vector<unsigned char>& bytes) const override;
     ConfigType GetConfigType() const override { return CONFIG_IMA; }
     std::wstring ToString() const override;
+    text::Bounds TextBounds(std::string& refusal) const override;
     std::wstring ToSimpleString(std::uint16_t frequency) const;
 
     // The sampling channel's number and the layout of the IMA values.

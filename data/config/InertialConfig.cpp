@@ -80,6 +80,11 @@ void InertialConfig::GetBytes(std::vector<unsigned char>& bytes) const
 
 std::wstring InertialConfig::ToString() const { return SamplingConfig::ToString() + inertialForm().Items(*this); }
 
+text::Bounds InertialConfig::TextBounds(std::string& refusal) const
+{
+    return text::Then(SamplingConfig::TextBounds(refusal), [&] { return inertialForm().Inside(*this, refusal); });
+}
+
 boost::program_options::options_description InertialConfig::GetOptionDescription() { return inertialForm().Describe(); }
 
 }  // namespace tavorin

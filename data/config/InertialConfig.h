@@ -36,6 +36,7 @@ public:
     void GetBytes(std::vector<unsigned char>& bytes) const override;
     // The sampling keys, then the offset/scale keys; no class word.
     std::wstring ToString() const override;
+    text::Bounds TextBounds(std::string& refusal) const override;
     // Physical units (m/s², °/s, gauss) per raw count.
     virtual double GetRangeFactor() const = 0;
     // The highest rate the chip samples at, in Hz.

@@ -49,6 +49,8 @@ void LoggingConfig::GetBytes(std::vector<unsigned char>& bytes) const
 
 std::wstring LoggingConfig::ToString() const { return loggingForm().Write(*this); }
 
+text::Bounds LoggingConfig::TextBounds(std::string& refusal) const { return loggingForm().Inside(*this, refusal); }
+
 boost::program_options::options_description LoggingConfig::GetOptionDescription() { return loggingForm().Describe(); }
 
 }  // namespace tavorin

@@ -32,6 +32,7 @@ public:
     void GetBytes(std::vector<unsigned char>& bytes) const override;
     ConfigType GetConfigType() const override { return CONFIG_LOGGING; }
     std::wstring ToString() const override;
+    text::Bounds TextBounds(std::string& refusal) const override;
 
     static boost::program_options::options_description GetOptionDescription();
 };

@@ -71,6 +71,11 @@ std::wstring QuadAxisConfig::ToString() const
 
 std::wstring QuadAxisConfig::ToSimpleString(unsigned short /*globalRate*/) const { return L"\n"; }
 
+text::Bounds QuadAxisConfig::TextBounds(std::string& refusal) const
+{
+    return axis::SampledTextBounds(*this, quadAxisForm(), refusal);
+}
+
 boost::program_options::options_description QuadAxisConfig::GetOptionDescription() { return quadAxisForm().Describe(); }
 
 std::pair<unsigned, Channel> QuadAxisConfig::GetChannel() const

@@ -67,6 +67,11 @@ void RTCConfig::GetBytes(std::vector<unsigned char>& bytes) const
 
 std::wstring RTCConfig::ToString() const { return rtcForm().Write(*this) + SamplingConfig::ToString(); }
 
+text::Bounds RTCConfig::TextBounds(std::string& refusal) const
+{
+    return text::Then(SamplingConfig::TextBounds(refusal), [&] { return rtcForm().Inside(*this, refusal); });
+}
+
 std::wstring RTCConfig::ToSimpleString(std::uint16_t frequency) const
 {
     return L"  RTC: " + SamplingConfig::ToSimpleString(frequency) + L", External Triggered: " +

@@ -65,7 +65,9 @@ const text::Form<RadioConfig>& radioForm()
         text::Unsigned("channel", &RadioConfig::channel, 11, {11, 26}, "channel 11-26"),
         text::Custom<RadioConfig, int>("transmitPower", 10,
                                        "transmit power 0-255 (config v0) or -128dBm-127dBm (config v1)",
-                                       writePower, readPower),
+                                       writePower, readPower)
+            // Either member holds only what its version's reading takes.
+            .CheckedBy([](const RadioConfig&, std::string&) { return text::Bounds::Inside; }),
         text::Unsigned("slotFrequency", &RadioConfig::slotFrequency, 2000, "slot frequency 1-65535").Cut(),
         text::Unsigned("nSlots", &RadioConfig::nSlots, 40, {1, 255}, "number of slots 1-255"),
         text::Flag("enableRadio", &RadioConfig::enableRadio, true,
@@ -144,6 +146,8 @@ void RadioConfig::GetBytes(std::vector<unsigned char>& bytes) const
 }
 
 std::wstring RadioConfig::ToString() const { return radioForm().Write(*this); }
+
+text::Bounds RadioConfig::TextBounds(std::string& refusal) const { return radioForm().Inside(*this, refusal); }
 
 std::wstring RadioConfig::ToSimpleString() const
 {

@@ -44,6 +44,7 @@ public:
     void GetBytes(std::vector<unsigned char>& bytes) const override;
     ConfigType GetConfigType() const override { return CONFIG_RADIO; }
     std::wstring ToString() const override;
+    text::Bounds TextBounds(std::string& refusal) const override;
     std::wstring ToSimpleString() const;
 
     static boost::program_options::options_description GetOptionDescription();

@@ -114,7 +114,16 @@ const text::Form<IndustrialBoardNonDiff>& boardForm()
         text::Field<B>("channelConfig",
                        "List of sensor configurations of specified type, surround its options with \"quotes\"",
                        [] { return po::value<std::vector<std::string>>()->composing(); }, writeChannels,
-                       [](const po::variables_map& values, B& board) { readChannels(board, values); }),
+                       [](const po::variables_map& values, B& board) { readChannels(board, values); })
+            .CheckedBy([](const B& board, std::string& refusal) {
+                text::BoundsCheck check(refusal);
+                for (const ChannelConfig& channel : board.channelConfig) {
+                    if (!check.Add(channelForm().Inside(channel, refusal))) {
+                        break;
+                    }
+                }
+                return check.Result();
+            }),
     }};
     return form;
 }
@@ -361,6 +370,21 @@ std::wstring RaskBoardConfig::ToString() const
     }
     out << L" --voltageIEPE=\"" << voltageIEPE.ToString() << L'"';
     return out.str();
+}
+
+text::Bounds RaskBoardConfig::TextBounds(std::string& refusal) const
+{
+    text::BoundsCheck check(refusal);
+    if (!check.Add(HeaderTextBounds(refusal))) {
+        return check.Result();
+    }
+    for (const IndustrialBoardNonDiff& board : nonDiffBoard) {
+        if (!check.Add(boardForm().Inside(board, refusal))) {
+            return check.Result();
+        }
+    }
+    check.Add(iepeForm().Inside(voltageIEPE, refusal));
+    return check.Result();
 }
 
 po::options_description RaskBoardConfig::GetOptionDescription()

@@ -125,6 +125,7 @@ public:
     // GenericConfig::SetTotalLength).
     void GetBytes(std::vector<unsigned char>& bytes) const override;
     std::wstring ToString() const override;
+    text::Bounds TextBounds(std::string& refusal) const override;
     static boost::program_options::options_description GetOptionDescription();
 };
 

@@ -102,6 +102,8 @@ void SamplerConfig::RestoreFreeBits(std::vector<unsigned char>& bytes, std::size
 
 std::wstring SamplerConfig::ToString() const { return samplerForm().Items(*this); }
 
+text::Bounds SamplerConfig::SamplerTextBounds(std::string& refusal) const { return samplerForm().Inside(*this, refusal); }
+
 std::wstring SamplingSummary(bool enableSampling, bool enableTransmit, bool enableLogging, unsigned short globalRate,
                              std::uint32_t mod)
 {

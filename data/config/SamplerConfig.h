@@ -46,6 +46,8 @@ public:
     void GetBytes(std::vector<unsigned char>& bytes) const;
     // The block's keys, without a class word.
     std::wstring ToString() const;
+    // The block keys' part of the embedding class's TextBounds.
+    text::Bounds SamplerTextBounds(std::string& refusal) const;
     std::wstring ToSimpleString(unsigned short globalRate) const;
     static boost::program_options::options_description GetOptionDescription();
 

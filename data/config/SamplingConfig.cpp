@@ -62,6 +62,8 @@ void SamplingConfig::GetBytes(std::vector<unsigned char>& bytes) const
 
 std::wstring SamplingConfig::ToString() const { return samplingForm().Items(*this); }
 
+text::Bounds SamplingConfig::TextBounds(std::string& refusal) const { return samplingForm().Inside(*this, refusal); }
+
 std::wstring SamplingConfig::ToSimpleString(unsigned short globalFrequency) const
 {
     return L"Enabled: " + utils::boolToYesNo(enableSampling) +

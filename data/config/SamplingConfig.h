@@ -32,6 +32,7 @@ public:
     void GetBytes(std::vector<unsigned char>& bytes) const override;
     // The keys of the sampling part, without a class word.
     std::wstring ToString() const override;
+    text::Bounds TextBounds(std::string& refusal) const override;
     std::wstring ToSimpleString(unsigned short globalFrequency) const;
 
     static boost::program_options::options_description GetOptionDescription();

@@ -113,6 +113,11 @@ std::wstring SingleAxisConfig::ToSimpleString(unsigned short globalRate) const
            (list != nullptr ? list->ToSimpleString() : std::wstring()) + L"\n";
 }
 
+text::Bounds SingleAxisConfig::TextBounds(std::string& refusal) const
+{
+    return axis::SampledTextBounds(*this, singleAxisForm(), refusal);
+}
+
 boost::program_options::options_description SingleAxisConfig::GetOptionDescription() { return singleAxisForm().Describe(); }
 
 std::pair<unsigned, Channel> SingleAxisConfig::GetChannel() const

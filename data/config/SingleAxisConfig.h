@@ -48,6 +48,7 @@ public:
     // payload or a length its header cannot hold: std::runtime_error).
     void GetBytes(std::vector<unsigned char>& bytes) const override;
     std::wstring ToString() const override;
+    text::Bounds TextBounds(std::string& refusal) const override;
     std::wstring ToSimpleString(unsigned short globalRate) const override;
     static boost::program_options::options_description GetOptionDescription();
 

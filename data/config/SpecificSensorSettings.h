@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "data/TextFormFwd.h"
 #include "data/ValueType.h"
 #include "data/config/ConfigType.h"
 
@@ -27,6 +28,9 @@ public:
     // The payload's text form; its descriptor quotes it as the value of
     // specificSensorSettings.
     virtual std::wstring ToString() const;
+    // Whether the text form would read this back inside its bounds,
+    // answered from the fields; Unknown where only the text can tell.
+    virtual text::Bounds TextBounds(std::string& /*refusal*/) const { return text::Bounds::Unknown; }
 
     // The quantity a sensor measures; 0 when its layout is not known. A table
     // look-up: no allocation, no logging.

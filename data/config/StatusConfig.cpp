@@ -70,6 +70,8 @@ void StatusConfig::GetBytes(std::vector<unsigned char>& bytes) const
 
 std::wstring StatusConfig::ToString() const { return statusForm().Write(*this); }
 
+text::Bounds StatusConfig::TextBounds(std::string& refusal) const { return statusForm().Inside(*this, refusal); }
+
 std::pair<unsigned int, Channel> StatusConfig::GetChannel() const
 {
     Channel channel(0, 0, CONFIG_STATUS, 0, 0, 0);

@@ -42,6 +42,7 @@ public:
     void GetBytes(std::vector<unsigned char>& bytes) const override;
     ConfigType GetConfigType() const override { return CONFIG_STATUS; }
     std::wstring ToString() const override;
+    text::Bounds TextBounds(std::string& refusal) const override;
 
     // The sampling channel's number and the layout of the readings in it.
     std::pair<unsigned int, Channel> GetChannel() const;

@@ -112,6 +112,11 @@ std::wstring TripleAxisConfig::ToSimpleString(unsigned short globalRate) const
            quantity->detail + L"\n";
 }
 
+text::Bounds TripleAxisConfig::TextBounds(std::string& refusal) const
+{
+    return axis::SampledTextBounds(*this, tripleAxisForm(), refusal);
+}
+
 boost::program_options::options_description TripleAxisConfig::GetOptionDescription() { return tripleAxisForm().Describe(); }
 
 std::pair<unsigned, Channel> TripleAxisConfig::GetChannel() const

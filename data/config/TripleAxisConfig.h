@@ -52,6 +52,7 @@ public:
     std::uint8_t GetInstanceMask() const override { return instanceMask; }
     void GetBytes(std::vector<unsigned char>& bytes) const override;
     std::wstring ToString() const override;
+    text::Bounds TextBounds(std::string& refusal) const override;
     std::wstring ToSimpleString(unsigned short globalRate) const override;
     static boost::program_options::options_description GetOptionDescription();
 

@@ -159,6 +159,8 @@ public:
 
     void Read(const std::wstring& text, Entry& entry) const { text_.Read(text, entry, TAVORIN_HERE); }
 
+    text::Bounds Inside(const Entry& entry, std::string& refusal) const { return text_.Inside(entry, refusal); }
+
     void Append(std::vector<unsigned char>& bytes, const Entry& entry) const
     {
         std::vector<unsigned char> own(size_, 0);
@@ -228,6 +230,13 @@ template <class Entry, class Family>
 std::wstring VyraDAQEntry<Entry, Family>::ToString() const
 {
     return daq::FormOf<Entry>().Write(static_cast<const Entry&>(*this));
+}
+
+// The family's own key is the ID, which every value of its byte reads back.
+template <class Entry, class Family>
+text::Bounds VyraDAQEntry<Entry, Family>::TextBounds(std::string& refusal) const
+{
+    return daq::FormOf<Entry>().Inside(static_cast<const Entry&>(*this), refusal);
 }
 
 template <class Entry, class Family>

@@ -207,7 +207,16 @@ text::Field<Owner> entriesField(const std::string& key,
                                 std::vector<std::shared_ptr<typename List::Entry>> Owner::*member,
                                 const std::string& help)
 {
-    text::Field<Owner> field = text::NestedList(key, member, help);
+    text::Field<Owner> field = text::NestedList(key, member, help).CheckedBy([member](const Owner& list,
+                                                                                      std::string& refusal) {
+        text::BoundsCheck check(refusal);
+        for (const auto& entry : list.*member) {
+            if (entry && !check.Add(entry->TextBounds(refusal))) {
+                break;
+            }
+        }
+        return check.Result();
+    });
     field.ReadWith([key, member](const boost::program_options::variables_map& values, Owner& list) {
         if (values.count(key) == 0) {
             return;
@@ -366,6 +375,8 @@ void VyraDAQSettings::GetBytes(std::vector<unsigned char>& bytes, std::uint64_t 
 }
 
 std::wstring VyraDAQSettings::ToString() const { return settingsForm().Write(*this); }
+
+text::Bounds VyraDAQSettings::TextBounds(std::string& refusal) const { return settingsForm().Inside(*this, refusal); }
 
 std::wstring VyraDAQSettings::ToSimpleString() const { return {}; }
 

@@ -57,6 +57,9 @@ public:
 
     virtual void GetBytes(std::vector<unsigned char>& bytes) const;
     virtual std::wstring ToString() const;
+    // Whether the text form would read this back inside its bounds,
+    // answered from the fields; Unknown where only the text can tell.
+    virtual text::Bounds TextBounds(std::string& /*refusal*/) const { return text::Bounds::Unknown; }
 
     VyraDAQDescriptorID GetDescrID() const { return descrID; }
     // The whole length of an entry of this ID, ID byte included. The
@@ -87,6 +90,9 @@ public:
 
     virtual void GetBytes(std::vector<unsigned char>& bytes) const;
     virtual std::wstring ToString() const;
+    // Whether the text form would read this back inside its bounds,
+    // answered from the fields; Unknown where only the text can tell.
+    virtual text::Bounds TextBounds(std::string& /*refusal*/) const { return text::Bounds::Unknown; }
 
     VyraDAQDescriptorID GetDescrID() const { return descrID; }
     // The parameter counts for the unknown entry only: its length.
@@ -109,6 +115,7 @@ public:
     // beyond the entry) is left out with a level -1 line.
     void GetBytes(std::vector<unsigned char>& bytes) const override;
     std::wstring ToString() const override;
+    text::Bounds TextBounds(std::string& refusal) const override;
     static boost::program_options::options_description GetOptionDescription();
 
 protected:
@@ -144,6 +151,7 @@ public:
     // entry that cannot be written throws and leaves `bytes` unchanged.
     void GetBytes(std::vector<unsigned char>& bytes, std::uint64_t descriptorOffset) const override;
     std::wstring ToString() const override;
+    text::Bounds TextBounds(std::string& refusal) const override;
     // Always empty.
     std::wstring ToSimpleString() const;
     static boost::program_options::options_description GetOptionDescription();

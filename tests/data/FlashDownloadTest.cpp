@@ -407,11 +407,16 @@ TEST_F(Download, OpenRefusedTwiceEndsWithoutClose)
     EXPECT_EQ(reports[0].percent, -1);
 }
 
+// The open and the close are answered, however late; each read is left
+// unanswered, and only then is its wait over.
 TEST_F(Download, NoDataResponseAbortsAndCloses)
 {
-    SetStepWait(std::chrono::milliseconds(1), std::chrono::milliseconds(25));
-    node.SetScript([](const SentCommand& sent) {
+    const auto clock = std::make_shared<test::StepClock>();
+    SetStepClock([clock] { return clock->Now(); });
+    const auto pastWait = FlashAPI::Timings().stepWait + std::chrono::milliseconds(1);
+    node.SetScript([clock, pastWait](const SentCommand& sent) {
         if (sent.Type() == FlashRead) {
+            clock->Advance(pastWait);
             return NodeAnswer{};
         }
         return NodeAnswer{{NodeAction::Ack(static_cast<FlashCommands>(sent.Type()), true)}, false};

@@ -7,7 +7,9 @@
 
 #include <boost/thread/thread.hpp>
 
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -29,6 +31,21 @@ inline FlashTimings ShortTimings()
     timings.downloadSlice = std::chrono::milliseconds(1);
     return timings;
 }
+
+// A step clock that moves only when told: a wait the node left unanswered
+// is passed at once, while an answered step waits for its answer however
+// late it comes.
+class StepClock {
+public:
+    std::chrono::steady_clock::time_point Now() const
+    {
+        return std::chrono::steady_clock::time_point(std::chrono::milliseconds(elapsed.load()));
+    }
+    void Advance(std::chrono::milliseconds by) { elapsed += by.count(); }
+
+private:
+    std::atomic<std::chrono::milliseconds::rep> elapsed{0};
+};
 
 // The link registered under its port with node 5's listing, the progress
 // listener for all links, the timings restored afterwards.
@@ -96,6 +113,15 @@ protected:
         FlashTimings timings = ShortTimings();
         timings.stepSlice = slice;
         timings.stepWait = wait;
+        FlashAPI::SetTimings(timings);
+    }
+
+    // The waits for an answer measured on `clock` instead of the steady
+    // clock; the lengths stay as they are.
+    static void SetStepClock(std::function<std::chrono::steady_clock::time_point()> clock)
+    {
+        FlashTimings timings = FlashAPI::Timings();
+        timings.stepClock = std::move(clock);
         FlashAPI::SetTimings(timings);
     }
 

@@ -327,6 +327,70 @@ TEST(TextForm, NarrowingWithoutBoundsIsRefusedUnlessMarkedCut)
     }
 }
 
+// The bounds answered from the members agree with the text form read back:
+// Outside where the reading refuses the written value, Unknown only where
+// the parser wraps a negative number into an unsigned one.
+TEST(TextForm, BoundsFromTheMembersAgreeWithTheTextReadBack)
+{
+    const struct {
+        const char* name;
+        std::function<void(Gauge&)> set;
+        text::Bounds bounds;
+    } cases[] = {
+        {"defaults", [](Gauge&) {}, text::Bounds::Inside},
+        {"full narrow member", [](Gauge& g) { g.level = 255; }, text::Bounds::Inside},
+        {"bounded at its end", [](Gauge& g) { g.bounded = 100; }, text::Bounds::Inside},
+        {"bounded beyond its end", [](Gauge& g) { g.bounded = 101; }, text::Bounds::Outside},
+        {"cut member", [](Gauge& g) { g.wrapped = 255; }, text::Bounds::Inside},
+        {"unsigned beyond a signed reading", [](Gauge& g) { g.fromSigned = 4294967295u; }, text::Bounds::Outside},
+        {"signed reading of a wide member", [](Gauge& g) { g.wideFromSigned = 1ULL << 40; }, text::Bounds::Outside},
+        {"wide beyond an int reading", [](Gauge& g) { g.wide = -(1LL << 40); }, text::Bounds::Outside},
+        {"wide beyond an unsigned reading", [](Gauge& g) { g.total = 1ULL << 40; }, text::Bounds::Outside},
+        {"negative read as unsigned", [](Gauge& g) { g.source = -1; }, text::Bounds::Unknown},
+        {"largest signed read as unsigned", [](Gauge& g) { g.source = 2147483647; }, text::Bounds::Inside},
+    };
+    for (const auto& c : cases) {
+        Gauge gauge(L"Gauge");
+        c.set(gauge);
+        std::string refusal;
+        EXPECT_EQ(gaugeForm().Inside(gauge, refusal), c.bounds) << c.name;
+        std::string textRefusal;
+        try {
+            Gauge(gaugeForm().Write(L"Gauge", gauge));
+        } catch (const std::runtime_error& error) {
+            textRefusal = error.what();
+        }
+        if (c.bounds != text::Bounds::Unknown) {
+            EXPECT_EQ(textRefusal.empty(), c.bounds == text::Bounds::Inside) << c.name << ": " << textRefusal;
+        }
+        EXPECT_EQ(refusal.empty(), c.bounds != text::Bounds::Outside) << c.name << ": " << refusal;
+    }
+}
+
+TEST(TextForm, BoundsNameTheFirstFieldOutsideAndLeaveUnwrittenFieldsAlone)
+{
+    Tree tree;
+    tree.small = 0;
+    tree.gain = 1.5f;
+    std::string refusal;
+    EXPECT_EQ(treeForm().Inside(tree, refusal), text::Bounds::Outside);
+    EXPECT_EQ(refusal, "small: number=0 out of range[1,255]");
+
+    tree = Tree();
+    tree.gain = 1.5f;
+    refusal.clear();
+    EXPECT_EQ(treeForm().Inside(tree, refusal), text::Bounds::Outside);
+    EXPECT_EQ(refusal, "gain: number=1.5 out of range[0,1]");
+
+    // Nested records without an answer of their own leave the question to
+    // the text form.
+    tree = Tree();
+    tree.branches.push_back(std::make_shared<Branch>());
+    refusal.clear();
+    EXPECT_EQ(treeForm().Inside(tree, refusal), text::Bounds::Unknown);
+    EXPECT_TRUE(refusal.empty());
+}
+
 // A record that reads and lists its keys in other orders than it writes them.
 struct Ordered {
     unsigned first = 0;
