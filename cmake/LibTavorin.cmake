@@ -12,6 +12,10 @@ foreach(folder IN LISTS TAVORIN_LIBRARY_FOLDERS)
   list(APPEND tavorin_sources ${folder_sources})
 endforeach()
 
+# Later additions compile on their own, so that the batches of the other
+# sources keep their members.
+set_source_files_properties(${CMAKE_SOURCE_DIR}/data/SampleQueue.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+
 add_library(tavorin SHARED ${tavorin_sources} ${TAVORIN_VERSION_FILE})
 add_dependencies(tavorin tavorin_version)
 target_include_directories(tavorin PUBLIC ${CMAKE_SOURCE_DIR})

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -33,13 +34,6 @@ public:
     {
         const auto found = Position(source, nodeId);
         return found == buffers.end() ? nullptr : found->get();
-    }
-
-    // The same, kept alive for a caller that releases the mutex.
-    std::shared_ptr<DataBuffer> FindShared(const std::wstring& source, unsigned nodeId) const
-    {
-        const auto found = Position(source, nodeId);
-        return found == buffers.end() ? nullptr : *found;
     }
 
     std::vector<std::shared_ptr<DataBuffer>>::const_iterator Position(const std::wstring& source,
@@ -91,13 +85,13 @@ DataBuffer::DataBuffer(const std::wstring& source, unsigned nodeId, unsigned max
 void DataBuffer::AddSample(const Sample& sample)
 {
     Admit(sample);
-    samples_.push_back(sample);
+    samples_.Push(sample);
 }
 
 void DataBuffer::AddSample(Sample&& sample)
 {
     Admit(sample);
-    samples_.push_back(std::move(sample));
+    samples_.Push(std::move(sample));
 }
 
 void DataBuffer::Admit(const Sample& sample)
@@ -109,57 +103,34 @@ void DataBuffer::Admit(const Sample& sample)
     if (n > std::uint64_t{maxSize_} + maxSize_ / 10) {
         TAVORIN_LOG(maxSize_ == 0 ? 2 : 1, L"Serial=" << source_ << L" Size=" << n << L" getting too high");
         // The oldest stay; the newest are dropped.
-        samples_.erase(samples_.begin() + maxSize_, samples_.end());
+        samples_.KeepOldest(maxSize_);
     }
 }
 
-namespace {
-
-// Takes samples out of `queue` as DataBuffer::GetSamples describes; what
-// stays is left in `queue`.
-std::vector<Sample> takeSamples(std::vector<Sample>& queue, unsigned count, bool newest)
+SampleQueue DataBuffer::Take(unsigned count, bool newest, SampleQueue& discarded)
 {
-    std::vector<Sample> result;
-    const std::size_t n = queue.size();
+    const std::size_t n = samples_.size();
     if (count == 0) {
         if (newest) {
-            queue.clear();
+            discarded = std::move(samples_);
+            samples_ = SampleQueue();
         }
-        return result;
+        return {};
     }
-    if (n == 0) {
-        return result;
+    if (newest && count < n) {
+        discarded = samples_.TakeOldest(n - count);
     }
-    // Where the storage changes hands the queue keeps a fresh one, sized by
-    // what arrived since the last call; never by count alone, as a caller
-    // asking for "everything" would reserve gigabytes.
-    if (count >= n) {
-        result.reserve(n);
-        result.swap(queue);
-    } else if (newest) {
-        result.reserve(count);
-        std::move(queue.end() - count, queue.end(), std::back_inserter(result));
-        queue.clear();
-    } else if (count < n - count) {
-        result.reserve(count);
-        std::move(queue.begin(), queue.begin() + count, std::back_inserter(result));
-        queue.erase(queue.begin(), queue.begin() + count);
-    } else {
-        // No more stay than are taken: those move, the storage goes to the
-        // result (a move is cheaper than the shift an erase would make).
-        std::vector<Sample> rest;
-        rest.reserve(count);
-        std::move(queue.begin() + count, queue.end(), std::back_inserter(rest));
-        queue.resize(count);
-        result.swap(queue);
-        queue.swap(rest);
-    }
-    return result;
+    return samples_.TakeOldest(count);
 }
 
-}  // namespace
-
-std::vector<Sample> DataBuffer::GetSamples(unsigned count, bool newest) { return takeSamples(samples_, count, newest); }
+std::vector<Sample> DataBuffer::GetSamples(unsigned count, bool newest)
+{
+    SampleQueue discarded;
+    SampleQueue taken = Take(count, newest, discarded);
+    std::vector<Sample> result;
+    taken.MoveInto(result);
+    return result;
+}
 
 void DataBuffer::Receive(const std::wstring& source, unsigned nodeId, const Sample& sample)
 {
@@ -184,63 +155,28 @@ void DataBuffer::Receive(const std::wstring& source, unsigned nodeId, std::vecto
     }
 }
 
-// Samples move out of the queue with the registry's lock released: the
-// whole queue is taken under the lock, split outside it, and what stays is
-// put back in front of what arrived meanwhile. The queue's own lock keeps
-// two clients of one queue in turn, so neither sees samples out of order.
+// Under the lock the taken samples are split off the queue, whole blocks
+// changing hands; they are unpacked, and the discarded ones freed, after it
+// is released. Two clients of one queue each take a run of it at once, so
+// each sees its samples in order.
 std::vector<Sample> DataBuffer::GetSamples(const std::wstring& source, unsigned nodeId, unsigned count, bool newest)
 {
     if (count == 0 && !newest) {
         return {};
     }
     auto& registry = DataBufferRegistry::Get();
-    std::shared_ptr<DataBuffer> buffer;
-    std::size_t seen = 0;
+    SampleQueue discarded;
+    SampleQueue taken;
     {
         std::lock_guard<std::mutex> lock(registry.mutex);
-        buffer = registry.FindShared(source, nodeId);
-        seen = buffer ? buffer->samples_.size() : 0;
-    }
-    if (!buffer) {
-        return {};
-    }
-    std::lock_guard<std::mutex> taking(buffer->takeMutex_);
-    // When all of it goes, the queue's next storage, sized by what arrived
-    // since the last call, as when it changes hands under the lock.
-    std::vector<Sample> fresh;
-    if (newest || count >= seen) {
-        fresh.reserve(seen);
-    }
-    std::vector<Sample> queue;
-    bool whole = false;
-    {
-        std::lock_guard<std::mutex> lock(registry.mutex);
-        queue.swap(buffer->samples_);
-        whole = newest || count >= queue.size();
-        if (whole) {
-            buffer->samples_.swap(fresh);
+        DataBuffer* const buffer = registry.Find(source, nodeId);
+        if (buffer == nullptr) {
+            return {};
         }
+        taken = buffer->Take(count, newest, discarded);
     }
-    if (count >= queue.size()) {
-        return queue;
-    }
-    std::vector<Sample> result = takeSamples(queue, count, newest);
-    if (whole) {
-        return result;
-    }
-    std::vector<Sample> arrived;
-    for (;;) {
-        {
-            std::lock_guard<std::mutex> lock(registry.mutex);
-            if (buffer->samples_.empty()) {
-                buffer->samples_.swap(queue);
-                break;
-            }
-            arrived.clear();
-            arrived.swap(buffer->samples_);
-        }
-        queue.insert(queue.end(), std::make_move_iterator(arrived.begin()), std::make_move_iterator(arrived.end()));
-    }
+    std::vector<Sample> result;
+    taken.MoveInto(result);
     return result;
 }
 

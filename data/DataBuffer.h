@@ -5,7 +5,8 @@
 //
 // One process-wide mutex guards the registry, the per-source limits and every
 // queue; the static operations hold it for their whole duration, except
-// that taking samples holds it only to hand a queue's storage over.
+// that taking samples holds it only to split the taken ones off: they are
+// unpacked into Samples after it is released.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "data/Sample.h"
+#include "data/SampleQueue.h"
 
 namespace tavorin {
 
@@ -57,12 +59,12 @@ public:
 private:
     // Counts the sample and makes room for it.
     void Admit(const Sample& sample);
+    // The queued samples GetSamples takes; those it discards go to `discarded`.
+    SampleQueue Take(unsigned count, bool newest, SampleQueue& discarded);
     bool Is(const std::wstring& source, unsigned nodeId) const { return nodeId_ == nodeId && source_ == source; }
     bool IsOf(const std::wstring& source) const { return source.empty() || source_ == source; }
 
-    std::vector<Sample> samples_;
-    // Held by a client taking samples while the queue's storage is out.
-    std::mutex takeMutex_;
+    SampleQueue samples_;
     std::uint64_t lostSamples_ = 0;
     std::uint64_t receivedSamples_ = 0;
     std::uint32_t maxSize_;

@@ -170,6 +170,13 @@ TavorinConfig TransformSample::getLastConfig(unsigned addrID) const
     return found == lastConfig.end() || !found->second ? TavorinConfig() : found->second->GetDeepCopy();
 }
 
+bool TransformSample::hasConfigs(unsigned addrID) const
+{
+    std::lock_guard<std::mutex> lock(configMutex);
+    const auto found = lastConfig.find(addrID);
+    return found != lastConfig.end() && found->second && found->second->HasConfigs();
+}
+
 void TransformSample::updateConfig(unsigned addrID, const std::shared_ptr<TavorinConfig>& config)
 {
     TavorinConfig changes;

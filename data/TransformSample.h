@@ -98,6 +98,9 @@ public:
     std::uint32_t getLastSn(unsigned addrID) const;
     // A copy the caller may change.
     TavorinConfig getLastConfig(unsigned addrID) const;
+    // getLastConfig(addrID).HasConfigs() without the copy: asked for every
+    // message.
+    bool hasConfigs(unsigned addrID) const;
     // Merges the configuration (may be empty) into the node's and derives
     // the node's caches again.
     void updateConfig(unsigned addrID, const std::shared_ptr<TavorinConfig>& config);
@@ -165,6 +168,10 @@ public:
     // newest time: a repeat, or a late frame whose samples the newer one
     // already counted lost.
     bool setTimeAndLost(unsigned addrID, Sample& sample, const TimingSettings& settings, bool store);
+    // setTimeAndLost with store for each sample of a block in order, the
+    // lock taken once; the samples to leave out are removed. Returns how
+    // many were.
+    std::size_t setTimesAndLost(unsigned addrID, std::vector<Sample>& samples, const TimingSettings& settings);
     void setGatewayTime(unsigned addrID, Sample& sample, std::uint32_t frameNumber, float phase);
     // The node's next sample is counted against nothing before it.
     void forgetLastTimestamp(unsigned addrID);
@@ -284,6 +291,8 @@ private:
     bool useSampleCountOf(unsigned addrID);
     // The kind of the serial port; settled is false while it is being learned.
     DeviceConnection serialPortKind(bool& settled) const;
+    // setTimeAndLost with timestampMutex held.
+    bool timeAndLostLocked(unsigned addrID, Sample& sample, const TimingSettings& settings, bool store);
     // The node's range factor of the first record kind held; false without.
     bool rangeFactor(unsigned addrID, std::initializer_list<ConfigType> kinds, double& factor) const;
     // Whether another sensor of the node is preferred for the quantity.

@@ -402,13 +402,39 @@ TimingSettings TransformSample::getTimingSettings(unsigned addrID, std::uint32_t
 
 bool TransformSample::setTimeAndLost(unsigned addrID, Sample& sample, const TimingSettings& settings, bool store)
 {
+    std::lock_guard<std::mutex> lock(timestampMutex);
+    return timeAndLostLocked(addrID, sample, settings, store);
+}
+
+std::size_t TransformSample::setTimesAndLost(unsigned addrID, std::vector<Sample>& samples,
+                                             const TimingSettings& settings)
+{
+    std::size_t kept = 0;
+    {
+        std::lock_guard<std::mutex> lock(timestampMutex);
+        for (Sample& sample : samples) {
+            if (!timeAndLostLocked(addrID, sample, settings, true)) {
+                continue;
+            }
+            if (&sample != &samples[kept]) {
+                samples[kept] = std::move(sample);
+            }
+            ++kept;
+        }
+    }
+    const std::size_t dropped = samples.size() - kept;
+    samples.erase(samples.begin() + static_cast<std::ptrdiff_t>(kept), samples.end());
+    return dropped;
+}
+
+bool TransformSample::timeAndLostLocked(unsigned addrID, Sample& sample, const TimingSettings& settings, bool store)
+{
     const TimingInfo& info = settings.info;
     if (info.sampleRate == 0) {
         // Nothing to count samples with: the block's time, marked not valid.
         const double time = settings.baseTime + info.timeOffset;
         SampleData::SetTimestamp(sample, time, 0, false);
         if (store) {
-            std::lock_guard<std::mutex> lock(timestampMutex);
             lastTimestamps[addrID] = LastTime{time, false, info, sample.seqNr};
         }
         return true;
@@ -418,7 +444,6 @@ bool TransformSample::setTimeAndLost(unsigned addrID, Sample& sample, const Timi
     const double time = t + info.timeOffset;
     SampleData::SetTimestamp(sample, time, sampleNumber, info.valid);
 
-    std::lock_guard<std::mutex> lock(timestampMutex);
     const auto last = lastTimestamps.find(addrID);
     // A time reckoned otherwise (the node's identity came and moved its
     // offsets or rule, its rates changed, or a gateway gave the time) says

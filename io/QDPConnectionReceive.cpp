@@ -141,7 +141,7 @@ bool QDPConnection::ParseFastMAC4Payload(const std::shared_ptr<HeaderMap>& heade
         }
         const auto ap = AddressingProtocolHeader::getHeader(*headers);
         const unsigned node = ap ? ap->source : 0;
-        const bool configured = decoder->getLastConfig(node).HasConfigs();
+        const bool configured = decoder->hasConfigs(node);
         DataProtocolHeader::parse(bytes, start, end, *headers, *decoder, *samples, *configurations, *commands);
         if (!configured && !samples->empty()) {
             // Before its configuration came a node's blocks cannot be read:

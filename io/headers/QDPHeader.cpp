@@ -144,36 +144,24 @@ void timeSamples(unsigned addrID, unsigned sn, unsigned skipped, bool statusOnly
 {
     const TimingSettings settings =
         ts.getTimingSettings(addrID, skipped + static_cast<unsigned>(samples.size()), sn);
-    std::size_t kept = 0;
-    // Pending status goes to the first sample kept; taking it empties it.
-    bool pendingTaken = false;
-    for (Sample& sample : samples) {
-        if (!ts.setTimeAndLost(addrID, sample, settings, true)) {
-            continue;
-        }
-        if (!pendingTaken) {
-            pendingTaken = true;
-            for (const auto& entry : ts.getPendingStatusSample(addrID)) {
-                if (sample.status.count(entry.first) == 0) {
-                    SampleData::SetStatus(sample, entry.first, entry.second);
-                }
-            }
-        }
-        if (statusOnly) {
-            SampleData::SetLostSamples(sample, 0);
-        }
-        if (&sample != &samples[kept]) {
-            samples[kept] = std::move(sample);
-        }
-        ++kept;
-    }
-    if (kept != samples.size()) {
+    const std::size_t dropped = ts.setTimesAndLost(addrID, samples, settings);
+    if (dropped != 0) {
         TAVORIN_LOG(1, "addrID=" << addrID << ", late or repeated samples dropped (sn=" << sn
-                                 << ", samples=" << samples.size() - kept << ")");
-        samples.erase(samples.begin() + static_cast<std::ptrdiff_t>(kept), samples.end());
+                                 << ", samples=" << dropped << ")");
     }
     if (samples.empty()) {
         return;
+    }
+    // Pending status goes to the first sample kept; taking it empties it.
+    for (const auto& entry : ts.getPendingStatusSample(addrID)) {
+        if (samples.front().status.count(entry.first) == 0) {
+            SampleData::SetStatus(samples.front(), entry.first, entry.second);
+        }
+    }
+    if (statusOnly) {
+        for (Sample& sample : samples) {
+            SampleData::SetLostSamples(sample, 0);
+        }
     }
     if (samples.front().lostSamples == 1) {
         Sample interpolated;

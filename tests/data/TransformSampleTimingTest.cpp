@@ -289,27 +289,46 @@ TEST(TransformSampleTiming, LateAndRepeatedFramesAreLeftOutAndEveryMissingSample
     TimingInfo info = rates(true, false);
     info.valid = true;
     constexpr unsigned kFrame = 4;
-    for (const auto& c : cases) {
+    // Sample by sample, and a frame's block at once.
+    for (const auto& [c, whole] : [&] {
+             std::vector<std::pair<ArrivalCase, bool>> runs;
+             for (const auto& arrival : cases) {
+                 runs.emplace_back(arrival, false);
+                 runs.emplace_back(arrival, true);
+             }
+             return runs;
+         }()) {
+        SCOPED_TRACE(whole ? "block" : "samples");
         TransformSample transformer(L"COM3", CONNECTION_SERIAL);
         std::vector<unsigned> delivered;
         std::vector<std::uint32_t> numbers;
         std::uint32_t lost = 0;
         for (const unsigned frame : c.arrived) {
             const TimingSettings settings(info, 1.0 + frame * kFrame / info.sampleRate, kFrame);
-            bool any = false;
+            std::vector<Sample> block(kFrame);
             for (unsigned index = 0; index < kFrame; ++index) {
-                Sample sample;
-                sample.seqNr = 1000 + 40 * frame;
-                sample.index = index;
-                if (transformer.setTimeAndLost(kTransformSampleTimingNode, sample, settings, true)) {
-                    any = true;
-                    numbers.push_back(sample.sampleNr);
-                    lost += sample.lostSamples;
-                } else {
-                    EXPECT_EQ(sample.lostSamples, 0u) << c.name;
-                }
+                block[index].seqNr = 1000 + 40 * frame;
+                block[index].index = index;
             }
-            if (any) {
+            if (whole) {
+                const std::size_t dropped = transformer.setTimesAndLost(kTransformSampleTimingNode, block, settings);
+                EXPECT_EQ(dropped + block.size(), kFrame) << c.name;
+            } else {
+                std::vector<Sample> kept;
+                for (Sample& sample : block) {
+                    if (transformer.setTimeAndLost(kTransformSampleTimingNode, sample, settings, true)) {
+                        kept.push_back(sample);
+                    } else {
+                        EXPECT_EQ(sample.lostSamples, 0u) << c.name;
+                    }
+                }
+                block.swap(kept);
+            }
+            for (const Sample& sample : block) {
+                numbers.push_back(sample.sampleNr);
+                lost += sample.lostSamples;
+            }
+            if (!block.empty()) {
                 delivered.push_back(frame);
             }
         }
