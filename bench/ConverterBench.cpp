@@ -35,7 +35,7 @@ namespace {
 using namespace tavorin;
 constexpr unsigned kNode = 5;
 constexpr unsigned kSamplesPerRecord = 10;
-constexpr std::size_t kMB = 1000u * 1000u;
+constexpr std::size_t kKB = 1000u;
 
 struct GeneratedLog {
     std::wstring path;
@@ -44,11 +44,11 @@ struct GeneratedLog {
 };
 
 // A node's identification and configuration, then data records of ten
-// accelerometer samples until the file holds `megabytes` MB; written batch
+// accelerometer samples until the file holds `kilobytes` kB; written batch
 // by batch, so that making it leaves no peak of its own.
-GeneratedLog generate(const test::TempDir& dir, std::size_t megabytes)
+GeneratedLog generate(const test::TempDir& dir, std::size_t kilobytes)
 {
-    const auto path = dir.Path() / ("bench-source-" + std::to_string(megabytes) + ".tvlog");
+    const auto path = dir.Path() / ("bench-source-" + std::to_string(kilobytes) + ".tvlog");
     std::ofstream out(path, std::ios_base::binary);
     test::LogFixture head;
     const std::vector<std::uint8_t> items = bench::startAccelerometerLog(head, kNode, kSamplesPerRecord);
@@ -56,9 +56,9 @@ GeneratedLog generate(const test::TempDir& dir, std::size_t megabytes)
     GeneratedLog generated;
     generated.records = 2;
     std::uint64_t written = head.Bytes().size();
-    for (unsigned frame = 1; written < megabytes * kMB;) {
+    for (unsigned frame = 1; written < kilobytes * kKB;) {
         test::LogFixture batch = test::LogFixture::Bare();
-        for (unsigned k = 0; k < 10000 && written + batch.Bytes().size() < megabytes * kMB; ++k, ++frame) {
+        for (unsigned k = 0; k < 10000 && written + batch.Bytes().size() < kilobytes * kKB; ++k, ++frame) {
             batch.Data(kNode, frame, items);
             ++generated.records;
         }
@@ -72,13 +72,13 @@ GeneratedLog generate(const test::TempDir& dir, std::size_t megabytes)
     return generated;
 }
 
-const GeneratedLog& source(std::size_t megabytes)
+const GeneratedLog& source(std::size_t kilobytes)
 {
     static const test::TempDir dir;
     static std::map<std::size_t, GeneratedLog> logs;
-    auto found = logs.find(megabytes);
+    auto found = logs.find(kilobytes);
     if (found == logs.end()) {
-        found = logs.emplace(megabytes, generate(dir, megabytes)).first;
+        found = logs.emplace(kilobytes, generate(dir, kilobytes)).first;
     }
     return found->second;
 }
@@ -184,24 +184,28 @@ void BM_ReadRecords(benchmark::State& state)
     state.counters["records/s"] = benchmark::Counter(static_cast<double>(records), benchmark::Counter::kIsRate);
 }
 
-BENCHMARK(BM_ReadRecords)->ArgName("MB")->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Sizes in kB: 1.25, 5, 20 and 50 MB logs; the memory must not follow them.
+BENCHMARK(BM_ReadRecords)->ArgName("kB")->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_Convert, ToTvlog, LOG_FILE_TVLOG, "out.tvlog")
-    ->ArgName("MB")
-    ->Arg(50)
+    ->ArgName("kB")
+    ->Arg(1250)
+    ->Arg(5000)
+    ->Arg(20000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-// Three sizes: the memory must not follow them.
 BENCHMARK_CAPTURE(BM_Convert, ToCsv, LOG_FILE_CSV, "out.csv")
-    ->ArgName("MB")
-    ->Arg(5)
-    ->Arg(20)
-    ->Arg(50)
+    ->ArgName("kB")
+    ->Arg(1250)
+    ->Arg(5000)
+    ->Arg(20000)
+    ->Arg(50000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK_CAPTURE(BM_Convert, ToMat, LOG_FILE_MAT, "out.mat")
-    ->ArgName("MB")
-    ->Arg(5)
-    ->Arg(20)
+    ->ArgName("kB")
+    ->Arg(1250)
+    ->Arg(5000)
+    ->Arg(20000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

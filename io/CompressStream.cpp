@@ -159,15 +159,21 @@ void CompressedStream::AddDecompressor(io::filtering_istream& stream, Compressio
 }
 
 CompressedWriter::CompressedWriter(const std::wstring& name, CompressionScheme scheme,
-                                   std::ios_base::openmode mode, FileCreation creation)
+                                   std::ios_base::openmode mode, FileCreation creation, std::streamsize bufferBytes)
     : name(name)
 {
     CompressedStream::AddCompressor(*this, scheme);
-    push(CheckedSink(openSink(name, mode, creation), deviceFailure, deviceBytes));
+    CheckedSink sink(openSink(name, mode, creation), deviceFailure, deviceBytes);
+    if (bufferBytes > 0) {
+        push(std::move(sink), bufferBytes);
+    } else {
+        push(std::move(sink));
+    }
 }
 
-CompressedWriter::CompressedWriter(const std::wstring& name, std::ios_base::openmode mode, FileCreation creation)
-    : CompressedWriter(name, CompressedStream::GetCompressionScheme(name), mode, creation)
+CompressedWriter::CompressedWriter(const std::wstring& name, std::ios_base::openmode mode, FileCreation creation,
+                                   std::streamsize bufferBytes)
+    : CompressedWriter(name, CompressedStream::GetCompressionScheme(name), mode, creation, bufferBytes)
 {
 }
 

@@ -44,10 +44,12 @@ public:
 // the constructor as std::ios_base::failure.
 class CompressedWriter : public boost::iostreams::filtering_stream<boost::iostreams::output> {
 public:
+    // bufferBytes: what is gathered before the file is written; 0 leaves
+    // the stream library's default.
     CompressedWriter(const std::wstring& name, CompressionScheme scheme, std::ios_base::openmode mode,
-                     FileCreation creation = FileCreation::Open);
+                     FileCreation creation = FileCreation::Open, std::streamsize bufferBytes = 0);
     CompressedWriter(const std::wstring& name, std::ios_base::openmode mode,
-                     FileCreation creation = FileCreation::Open);
+                     FileCreation creation = FileCreation::Open, std::streamsize bufferBytes = 0);
     // Completes the compressed stream when Close was not called.
     ~CompressedWriter() override;
 

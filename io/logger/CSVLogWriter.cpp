@@ -19,6 +19,8 @@
 namespace tavorin {
 namespace {
 
+constexpr std::streamsize kCSVFileBuffer = 64 * 1024;
+
 // Node data of the source, through the library's node-data seam.
 std::vector<std::uint32_t> nodeIDsOf(const std::wstring& source)
 {
@@ -68,6 +70,9 @@ std::string columnsLine(const LogColumns& columns, LogColumnNaming naming)
 
 CSVLogWriter::CSVLogWriter(const LogWriterSettings& settings, const std::wstring& source) : LogWriter(settings, source)
 {
+    // Lines are written in large blocks: the kernel's cost per write, not
+    // the bytes, dominated with the default 4 KiB.
+    fileBufferBytes = kCSVFileBuffer;
 }
 
 CSVLogWriter::~CSVLogWriter()
@@ -247,6 +252,9 @@ void CSVLogWriter::InitializeFiles(bool writeHeaders, unsigned node)
             out << "# Unit of measurement\n# " << CreateUnits() << '\n';
         }
         out << CreateLegend(csvSettings) << '\n';
+        // The header goes at once: a file that cannot be written shows at
+        // its start, not some lines later when the buffer fills.
+        out.flush();
         initializedFiles[i] = true;
     }
 }

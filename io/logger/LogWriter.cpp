@@ -195,7 +195,7 @@ bool LogWriter::Create(unsigned fileIndex, const std::wstring& nodeSuffix)
     }
     TAVORIN_LOG(0, L"FileIndex=" << fileIndex << L", logfile=" << name);
     std::shared_ptr<CompressedWriter>& entry = files[fileIndex];
-    entry = std::make_shared<CompressedWriter>(name, mode);
+    entry = std::make_shared<CompressedWriter>(name, mode, FileCreation::Open, fileBufferBytes);
     return !existed;
 }
 
@@ -210,7 +210,7 @@ std::shared_ptr<CompressedWriter> LogWriter::OpenNumbered(const std::wstring& no
         NameChosen(name);
         chosen(name);
         try {
-            return std::make_shared<CompressedWriter>(name, mode, FileCreation::CreateNew);
+            return std::make_shared<CompressedWriter>(name, mode, FileCreation::CreateNew, fileBufferBytes);
         } catch (const std::ios_base::failure& failure) {
             // Taken meanwhile, unreadable or a dangling link: go on with the next number.
             if (failure.code() != std::errc::file_exists ||

@@ -112,6 +112,9 @@ protected:
 
     std::map<std::uint32_t, std::shared_ptr<CompressedWriter>> files;
     std::mutex filesMutex;
+    // What the files of Create and OpenNumbered gather before writing; 0
+    // for the stream library's default.
+    std::streamsize fileBufferBytes = 0;
     bool closed = false;
     std::wstring sourceName;
     bool initialized = false;

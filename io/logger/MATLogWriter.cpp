@@ -130,7 +130,11 @@ bool hasCustomValue(const Sample& sample)
 bool hasRoom(MatArrayInfo& table)
 {
     table.Allocate();
-    return table.count < table.rows;
+    if (table.count >= table.rows) {
+        return false;
+    }
+    table.PrepareRow();
+    return true;
 }
 
 std::wstring sensorNameOf(const AxisData& entry)
@@ -147,8 +151,43 @@ MatArrayInfo::MatArrayInfo(std::uint64_t rows, std::uint64_t cols) : rows(rows),
 
 void MatArrayInfo::Allocate()
 {
-    if (data.size() != rows * cols) {
+    if (!spill && data.size() != rows * cols) {
         data.assign(rows * cols, kMATLogWriterNaN);
+    }
+}
+
+void MatArrayInfo::Spill(std::shared_ptr<MatColumnFile> file, std::uint64_t block)
+{
+    spill = std::move(file);
+    first = count;
+    blockRows = std::max<std::uint64_t>(1, std::min(block, rows));
+    data.assign(blockRows * cols, kMATLogWriterNaN);
+}
+
+void MatArrayInfo::PrepareRow()
+{
+    while (spill && count >= first + blockRows) {
+        WriteBlock();
+        first += blockRows;
+        std::fill(data.begin(), data.end(), kMATLogWriterNaN);
+    }
+}
+
+void MatArrayInfo::FinishSpill()
+{
+    while (spill && first < rows) {
+        WriteBlock();
+        first += blockRows;
+        std::fill(data.begin(), data.end(), kMATLogWriterNaN);
+    }
+}
+
+void MatArrayInfo::WriteBlock()
+{
+    const std::uint64_t filled = std::min(blockRows, rows - first);
+    for (std::uint64_t column = 0; column < cols; ++column) {
+        spill->Write((column * rows + first) * sizeof(double), data.data() + column * blockRows,
+                     filled * sizeof(double));
     }
 }
 
@@ -204,6 +243,14 @@ double MATLogWriter::GetColPos(const std::string& name) const
 
 bool MATLogWriter::SetArrayData(MatArrayInfo& table, std::uint64_t column, double value)
 {
+    if (table.spill) {
+        if (column >= table.cols || table.count >= table.rows || table.count < table.first ||
+            table.count - table.first >= table.blockRows) {
+            return false;
+        }
+        table.data[column * table.blockRows + (table.count - table.first)] = value;
+        return true;
+    }
     if (column >= table.cols || table.count >= table.rows || table.data.size() != table.rows * table.cols) {
         return false;
     }
@@ -286,28 +333,57 @@ void MATLogWriter::FillRow(unsigned node, const Sample& sample)
     if (main.count == 0) {
         // The counts are settled once the file exists; a table made before is widened here.
         main.cols = widthOf(layoutOf(columns));
+        MaybeSpill(main);
         main.Allocate();
         if (configInfo.count(node) == 0) {
             ReceivedConfig(node, nodes.configuration ? nodes.configuration(sourceName, node) : TavorinConfig());
         }
     }
     if (main.count < main.rows) {
+        main.PrepareRow();
         WriteMainRow(node, main, sample);
         ++main.count;
     }
     if (columns.gps && sample.gps) {
-        WriteGPSRow(gpsData[node], sample);
+        MatArrayInfo& gps = gpsData[node];
+        MaybeSpill(gps);
+        WriteGPSRow(gps, sample);
     }
     if (columns.statusRaw && !sample.status.empty()) {
-        WriteStatusRow(statusData[node], sample);
+        MatArrayInfo& status = statusData[node];
+        MaybeSpill(status);
+        WriteStatusRow(status, sample);
     }
     if (columns.sensors) {
         for (const AxisData& entry : sample.axisData) {
             const std::wstring name = sensorNameOf(entry);
             if (!name.empty()) {
-                WriteSensorRow(node, name, sensorData[node][name], sample, entry.values);
+                MatArrayInfo& table = sensorData[node][name];
+                MaybeSpill(table);
+                WriteSensorRow(node, name, table, sample, entry.values);
             }
         }
+    }
+}
+
+void MATLogWriter::MaybeSpill(MatArrayInfo& table)
+{
+    // Only a table not yet filled, whose rows are counted: a live
+    // recording's tables were made whole at once. matio writes version 7.3
+    // files itself, so their tables stay in memory.
+    if (table.spill || table.count != 0 || !table.data.empty() || matSettings.matFileVersion == 2 ||
+        table.rows * table.cols * sizeof(double) < spillFromBytes || !MatSpillFits(table.rows, table.cols)) {
+        return;
+    }
+    const std::wstring name = GetActiveFileName(0);
+    if (name.empty()) {
+        return;
+    }
+    try {
+        table.Spill(std::make_shared<MatColumnFile>(name),
+                    std::max<std::uint64_t>(1, spillBlockBytes / (table.cols * sizeof(double))));
+    } catch (const std::exception& error) {
+        TAVORIN_LOG(-1, L"the MAT table stays in memory: " << error.what());
     }
 }
 

@@ -1,9 +1,10 @@
-// The MAT export: every sample is kept in memory, per node in column-major
-// double tables (main, GNSS, raw status and one per sensor with axis data),
-// and the whole tree is written as one struct variable when the writer is
-// closed, since a MAT matrix must be sized before it is written. A
-// conversion sizes the tables by counting in a first pass; a live recording
-// gives every node sampleCount rows.
+// The MAT export: per node, column-major double tables (main, GNSS, raw
+// status and one per sensor with axis data), written as one struct variable
+// when the writer is closed, since a MAT matrix must be sized before it is
+// written. A conversion sizes the tables by counting in a first pass; a live
+// recording gives every node sampleCount rows. Small tables are kept in
+// memory; a large one of a version 5 file keeps only a block of rows there
+// and its columns in a temporary file, from which the file is assembled.
 #pragma once
 
 #include <atomic>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "dll/LogColumns.h"
+#include "io/logger/MATColumnFile.h"
 #include "io/logger/LogWriter.h"
 
 struct matvar_t;
@@ -34,8 +36,25 @@ struct MatArrayInfo {
     // NaN-filled.
     MatArrayInfo(std::uint64_t rows, std::uint64_t cols);
 
-    // Sizes data to rows x cols, NaN-filled, unless it has that size already.
+    // Sizes data to rows x cols, NaN-filled, unless it has that size
+    // already; a spilled table keeps its block.
     void Allocate();
+
+    // From now on data holds `block` rows from `first` on, and the rows
+    // before them are in the file.
+    void Spill(std::shared_ptr<MatColumnFile> file, std::uint64_t block);
+    // Moves the block on when row `count` lies past it.
+    void PrepareRow();
+    // Every row into the file, those never written NaN.
+    void FinishSpill();
+
+    // Set while the columns live in a file.
+    std::shared_ptr<MatColumnFile> spill;
+    std::uint64_t first = 0;
+    std::uint64_t blockRows = 0;
+
+private:
+    void WriteBlock();
 };
 
 struct MatConfigInfo {
@@ -95,6 +114,10 @@ protected:
     std::map<unsigned, std::map<std::wstring, MatArrayInfo>> sensorData;
     bool countOnly;
     std::map<unsigned, MatConfigInfo> configInfo;
+    // Tables of at least this many bytes are spilled, in blocks of about
+    // spillBlockBytes.
+    std::uint64_t spillFromBytes = std::uint64_t{8} << 20;
+    std::uint64_t spillBlockBytes = std::uint64_t{1} << 20;
 
 private:
     void OpenPlaceholder();
@@ -111,13 +134,20 @@ private:
     // Tables that were counted but never got a row are allocated, so that
     // every table handed to matio holds rows x cols values.
     void SettleTables();
+    void ForEachTable(const std::function<void(MatArrayInfo&)>& visit);
     void WriteFile(const std::wstring& name);
+    // Spills a large table of a version 5 file before its first row.
+    void MaybeSpill(MatArrayInfo& table);
+    // The table as matio writes it, or the marker that stands for a spilled one.
+    matvar_t* TableVariable(MatArrayInfo& table);
 
     LogColumnsNodeSource nodes;
     // Only the first Close writes the file, whichever thread calls it.
     std::atomic<bool> closeStarted{false};
     // Node and sensor pairs whose surplus values were reported already.
     std::set<std::pair<unsigned, std::wstring>> reportedSurplus;
+    // The spilled tables in the order their markers were made.
+    std::vector<const MatArrayInfo*> markedTables;
 };
 
 }  // namespace tavorin

@@ -64,12 +64,6 @@ matvar_t* doubleRow(std::vector<double> values)
     return Mat_VarCreate(nullptr, MAT_C_DOUBLE, MAT_T_DOUBLE, 2, dims, values.data(), 0);
 }
 
-matvar_t* matLogWriterFileTable(MatArrayInfo& info)
-{
-    std::size_t dims[2] = {info.rows, info.cols};
-    return Mat_VarCreate(nullptr, MAT_C_DOUBLE, MAT_T_DOUBLE, 2, dims, info.rows == 0 ? nullptr : info.data.data(),
-                         MAT_F_DONT_COPY_DATA);
-}
 
 matvar_t* structOf(const std::vector<std::string>& names, std::size_t elements = 1)
 {
@@ -221,16 +215,37 @@ void MATLogWriter::Close()
 
 void MATLogWriter::SettleTables()
 {
-    for (auto* tables : {&gpsData, &statusData}) {
+    ForEachTable([this](MatArrayInfo& table) {
+        MaybeSpill(table);
+        table.Allocate();
+    });
+}
+
+void MATLogWriter::ForEachTable(const std::function<void(MatArrayInfo&)>& visit)
+{
+    for (auto* tables : {&nodeData, &gpsData, &statusData}) {
         for (auto& entry : *tables) {
-            entry.second.Allocate();
+            visit(entry.second);
         }
     }
     for (auto& node : sensorData) {
         for (auto& sensor : node.second) {
-            sensor.second.Allocate();
+            visit(sensor.second);
         }
     }
+}
+
+matvar_t* MATLogWriter::TableVariable(MatArrayInfo& table)
+{
+    if (table.spill) {
+        std::vector<double> marker = MatSpillMarker(markedTables.size());
+        markedTables.push_back(&table);
+        std::size_t dims[2] = {1, marker.size()};
+        return Mat_VarCreate(nullptr, MAT_C_DOUBLE, MAT_T_DOUBLE, 2, dims, marker.data(), 0);
+    }
+    std::size_t dims[2] = {table.rows, table.cols};
+    return Mat_VarCreate(nullptr, MAT_C_DOUBLE, MAT_T_DOUBLE, 2, dims, table.rows == 0 ? nullptr : table.data.data(),
+                         MAT_F_DONT_COPY_DATA);
 }
 
 void MATLogWriter::WriteFile(const std::wstring& name)
@@ -239,6 +254,7 @@ void MATLogWriter::WriteFile(const std::wstring& name)
     std::wstring written = name;
     bool done = false;
     try {
+        ForEachTable([](MatArrayInfo& table) { table.FinishSpill(); });
         if (scheme == CompressionScheme::None) {
             done = CreateMatFile(name);
         } else {
@@ -286,10 +302,23 @@ bool MATLogWriter::CreateMatFile(const std::wstring& path)
         turn = std::unique_lock<std::mutex>(singleMatWriteMutex);
     }
     const mat_ft fileVersion = matSettings.matFileVersion == 2 ? MAT_FT_MAT73 : MAT_FT_MAT5;
-    const matio_compression compression =
-        matSettings.matFileVersion == 0 ? MAT_COMPRESSION_NONE : MAT_COMPRESSION_ZLIB;
-    mat_t* file = Mat_CreateVer(narrowPath(path).c_str(), headerText().c_str(), fileVersion);
+    const bool compressed = matSettings.matFileVersion != 0;
+    // Spilled tables: matio writes the tree uncompressed with a marker for
+    // each into a skeleton, from which the file is then assembled.
+    bool spilled = false;
+    ForEachTable([&spilled](MatArrayInfo& table) { spilled = spilled || table.spill; });
+    const std::wstring skeleton = spilled ? reserveTemporary(path) : std::wstring();
+    const auto dropSkeleton = [&] {
+        if (spilled) {
+            utils::removeFile(skeleton);
+        }
+    };
+    const matio_compression compression = compressed && !spilled ? MAT_COMPRESSION_ZLIB : MAT_COMPRESSION_NONE;
+    markedTables.clear();
+    mat_t* file = Mat_CreateVer(narrowPath(spilled ? skeleton : path).c_str(), headerText().c_str(),
+                                fileVersion);
     if (file == nullptr) {
+        dropSkeleton();
         TAVORIN_LOG(-1, L"Error creating MAT file");
         return false;
     }
@@ -309,6 +338,7 @@ bool MATLogWriter::CreateMatFile(const std::wstring& path)
     if (!top) {
         TAVORIN_LOG(-1, L"Error creating variable for '" << matSettings.structName << L"'");
         Mat_Close(file);
+        dropSkeleton();
         return false;
     }
     for (const auto& [node, fieldName] : nodeFields) {
@@ -317,7 +347,17 @@ bool MATLogWriter::CreateMatFile(const std::wstring& path)
     CreateSourceInfoStruct(top.get(), "sourceInfo");
     const int result = WriteVariable([&] { return Mat_VarWrite(file, top.get(), compression); });
     top.reset();
-    const int closed = Mat_Close(file);
+    int closed = Mat_Close(file);
+    if (spilled) {
+        std::vector<MatSpilledTable> tables;
+        for (const MatArrayInfo* table : markedTables) {
+            tables.push_back({table->spill, table->rows, table->cols});
+        }
+        if (result == 0 && closed == 0 && !AssembleMat5(narrowPath(skeleton), narrowPath(path), compressed, tables)) {
+            closed = -1;
+        }
+        dropSkeleton();
+    }
     if (result != 0 || closed != 0 || !matFileComplete(narrowPath(path), fileVersion == MAT_FT_MAT73)) {
         TAVORIN_LOG(-1, L"Error writing MAT file");
         return false;
@@ -346,17 +386,17 @@ void MATLogWriter::CreateMatNodeStruct(matvar_t* parent, unsigned node, const ch
     MatConfigInfo& info = configInfo[node];
     CreateMatColumnStruct(nodeStruct, "columns", GetColumnNames());
     CreateMatFieldStruct(nodeStruct, "fields");
-    attach(nodeStruct, "data", matLogWriterFileTable(nodeData[node]));
+    attach(nodeStruct, "data", TableVariable(nodeData[node]));
     attach(nodeStruct, "samplingRate", doubleRow({info.samplingRate}));
     CreateMatConfigStruct(nodeStruct, node, "configurations");
     if (columns.gps) {
         CreateMatColumnStruct(nodeStruct, "gps_columns", GetGPSColumnNames());
-        attach(nodeStruct, "gps_data", matLogWriterFileTable(gpsData[node]));
+        attach(nodeStruct, "gps_data", TableVariable(gpsData[node]));
         attach(nodeStruct, "gps_samplingRate", doubleRow({info.gpsSamplingRate}));
     }
     if (columns.statusRaw) {
         CreateMatColumnStruct(nodeStruct, "status_columns", GetStatusColumnNames());
-        attach(nodeStruct, "status_data", matLogWriterFileTable(statusData[node]));
+        attach(nodeStruct, "status_data", TableVariable(statusData[node]));
     }
     if (columns.sensors) {
         auto& sensors = sensorData[node];
@@ -369,7 +409,7 @@ void MATLogWriter::CreateMatNodeStruct(matvar_t* parent, unsigned node, const ch
         if (sensorStruct != nullptr) {
             auto name = sensorNames.begin();
             for (auto& sensor : sensors) {
-                attach(sensorStruct, (name++)->c_str(), matLogWriterFileTable(sensor.second));
+                attach(sensorStruct, (name++)->c_str(), TableVariable(sensor.second));
             }
         }
     }

@@ -8,6 +8,7 @@
 
 #include "dll/DebugLog.h"
 #include "wx/controls/MathPlot.h"
+#include "wx/controls/PlotPixels.h"
 
 mpLayer::mpLayer()
     : pen(wxColour(0, 0, 0), 1, wxPENSTYLE_SOLID), brush(wxColour(255, 255, 255), wxBRUSHSTYLE_TRANSPARENT)
@@ -236,7 +237,7 @@ bool mpFXY::FillLineSpans(wxDC& dc, const plot::DeviceArea& area, bool antialias
     // library far more than filling one rectangle per column, and a filled
     // pixel column shows exactly what the thin line lights.
     plot::LineSpans(points_, area, spans_);
-    if (!spans_.empty()) {
+    if (!spans_.empty() && !PlotPixels::FillSpans(*context, spans_, pen.GetColour())) {
         wxGraphicsPath path = context->CreatePath();
         for (const plot::ColumnSpan& span : spans_) {
             path.AddRectangle(span.column, span.top, 1, span.bottom - span.top + 1);

@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -10,6 +11,8 @@
 #include <wx/dcgraph.h>
 #include <wx/graphics.h>
 #include <wx/image.h>
+
+#include "wx/controls/PlotDecimation.h"
 
 namespace {
 
@@ -44,6 +47,11 @@ public:
     {
     }
 };
+
+bool whole(double value)
+{
+    return value == std::floor(value);
+}
 
 cairo_t* NativeContext(wxDC& dc)
 {
@@ -157,4 +165,73 @@ wxBitmap PlotPixels::ToBitmap() const
     }
     cairo_surface_unmap_image(surface_, image);
     return wxBitmap(copy, 24);
+}
+
+bool PlotPixels::FillSpans(wxGraphicsContext& context, const std::vector<plot::ColumnSpan>& spans,
+                           const wxColour& colour)
+{
+    auto* cr = static_cast<cairo_t*>(context.GetNativeContext());
+    if (cr == nullptr || !colour.IsOk() || colour.Alpha() != wxALPHA_OPAQUE) {
+        return false;
+    }
+    cairo_surface_t* target = cairo_get_target(cr);
+    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE) {
+        return false;
+    }
+    const cairo_format_t format = cairo_image_surface_get_format(target);
+    const cairo_operator_t mode = cairo_get_operator(cr);
+    if ((format != CAIRO_FORMAT_RGB24 && format != CAIRO_FORMAT_ARGB32) ||
+        (mode != CAIRO_OPERATOR_OVER && mode != CAIRO_OPERATOR_SOURCE)) {
+        return false;
+    }
+    cairo_matrix_t matrix;
+    cairo_get_matrix(cr, &matrix);
+    double offsetX = 0;
+    double offsetY = 0;
+    cairo_surface_get_device_offset(target, &offsetX, &offsetY);
+    if (matrix.xx != 1 || matrix.yy != 1 || matrix.xy != 0 || matrix.yx != 0 || !whole(matrix.x0) ||
+        !whole(matrix.y0) || !whole(offsetX) || !whole(offsetY)) {
+        return false;
+    }
+    cairo_rectangle_list_t* clip = cairo_copy_clip_rectangle_list(cr);
+    bool wholePixels = clip->status == CAIRO_STATUS_SUCCESS;
+    for (int k = 0; wholePixels && k < clip->num_rectangles; ++k) {
+        const cairo_rectangle_t& box = clip->rectangles[k];
+        wholePixels = whole(box.x) && whole(box.y) && whole(box.width) && whole(box.height);
+    }
+    if (!wholePixels) {
+        cairo_rectangle_list_destroy(clip);
+        return false;
+    }
+    cairo_surface_flush(target);
+    unsigned char* data = cairo_image_surface_get_data(target);
+    const int width = cairo_image_surface_get_width(target);
+    const int height = cairo_image_surface_get_height(target);
+    const int stride = cairo_image_surface_get_stride(target);
+    const std::uint32_t pixel = 0xFF000000U | (std::uint32_t{colour.Red()} << 16) |
+                                (std::uint32_t{colour.Green()} << 8) | std::uint32_t{colour.Blue()};
+    const int shiftX = static_cast<int>(matrix.x0 + offsetX);
+    const int shiftY = static_cast<int>(matrix.y0 + offsetY);
+    for (int k = 0; k < clip->num_rectangles; ++k) {
+        // The clip in the image's pixels, within the image.
+        const cairo_rectangle_t& box = clip->rectangles[k];
+        const int clipLeft = std::max(0, static_cast<int>(box.x) + shiftX);
+        const int clipTop = std::max(0, static_cast<int>(box.y) + shiftY);
+        const int clipRight = std::min(width, static_cast<int>(box.x + box.width) + shiftX);
+        const int clipBottom = std::min(height, static_cast<int>(box.y + box.height) + shiftY);
+        for (const plot::ColumnSpan& span : spans) {
+            const int x = span.column + shiftX;
+            const int top = std::max(clipTop, span.top + shiftY);
+            const int bottom = std::min(clipBottom, span.bottom + shiftY + 1);
+            if (x < clipLeft || x >= clipRight) {
+                continue;
+            }
+            for (int y = top; y < bottom; ++y) {
+                reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride)[x] = pixel;
+            }
+        }
+    }
+    cairo_rectangle_list_destroy(clip);
+    cairo_surface_mark_dirty(target);
+    return true;
 }

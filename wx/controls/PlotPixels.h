@@ -4,13 +4,19 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include <wx/bitmap.h>
 #include <wx/gdicmn.h>
 
+class wxColour;
 class wxDC;
 class wxGraphicsContext;
 struct _cairo_surface;
+
+namespace plot {
+struct ColumnSpan;
+}
 
 class PlotPixels {
 public:
@@ -37,6 +43,15 @@ public:
     void PaintOn(wxDC& paintDc) const;
     // A 24-bit bitmap with a copy of the pixels.
     wxBitmap ToBitmap() const;
+
+    // Sets the pixels of each span (rows top to bottom of one column, in
+    // the context's units) to an opaque colour, straight in the memory of
+    // the context's image, within its clip; what filling the spans as
+    // rectangles would give. False, with nothing drawn, where that memory
+    // cannot be reached or the result could differ (a scale, a clip that
+    // is no set of whole pixels, a colour that is not opaque).
+    static bool FillSpans(wxGraphicsContext& context, const std::vector<plot::ColumnSpan>& spans,
+                          const wxColour& colour);
 
 private:
     void Release();

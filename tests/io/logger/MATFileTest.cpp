@@ -228,6 +228,111 @@ TEST_P(MATCompressedName, IsWrittenThroughAFreshTemporary)
 
 INSTANTIATE_TEST_SUITE_P(Temporaries, MATCompressedName, testing::Bool());
 
+struct SpillCase {
+    std::uint32_t version;
+    // Rows kept in memory per block; 0 keeps whole tables there.
+    std::uint64_t blockRows;
+    std::wstring name;
+};
+
+class MATSpillRun : public MATFile {
+protected:
+    // A conversion's two passes over three nodes with GNSS and status rows;
+    // the second pass misses node 12's last sample, whose row stays NaN.
+    static void Convert(ReachableMATWriter& writer)
+    {
+        for (unsigned pass = 0; pass < 2; ++pass) {
+            writer.SetPass(pass);
+            for (unsigned k = 0; k < 23; ++k) {
+                for (const unsigned node : {12U, 3U, 5U}) {
+                    if (pass == 1 && node == 12 && k == 22) {
+                        continue;
+                    }
+                    Sample sample = Timed(0.01 * k + node);
+                    sample.accelValid = k % 3 != 0;
+                    sample.accel = {k * 1.5, -1.0 * node, 0.25};
+                    if (k % 4 == 0) {
+                        sample.gps = std::make_shared<GPSsample>();
+                        sample.gps->positionValid = true;
+                        sample.gps->latitude = 50.0 + k;
+                    }
+                    if (k % 5 == 1) {
+                        sample.status[STATUS_TEMP_INSIDE] = StatusValue{true, 21.5, 215 + k};
+                    }
+                    writer.ReceivedSample(node, sample);
+                }
+            }
+        }
+        writer.Close();
+    }
+
+    std::string Written(const std::wstring& name, std::uint32_t version, std::uint64_t blockRows)
+    {
+        LogWriterSettings settings = Settings(name, version);
+        settings.matSettings.sampleCount = 0;
+        settings.matSettings.columns.statusRaw = true;
+        ReachableMATWriter writer(settings, kMatSource);
+        if (blockRows != 0) {
+            writer.spillFromBytes = 0;
+            writer.spillBlockBytes = blockRows * sizeof(double);
+        }
+        Convert(writer);
+        EXPECT_EQ(writer.nodeData.at(12).spill != nullptr, blockRows != 0);
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(dir.Path())) {
+            left.push_back(entry.path().filename().string());
+        }
+        EXPECT_EQ(left, std::vector<std::string>{fs::path(name).string()});
+        const std::string bytes = bytesOf(dir.Path() / name);
+        fs::remove(dir.Path() / name);
+        return bytes;
+    }
+};
+
+class MATSpill : public MATSpillRun, public testing::WithParamInterface<SpillCase> {};
+
+// The file assembled from spilled columns is the one matio writes from
+// memory, byte for byte after the header's text (which holds the time).
+TEST_P(MATSpill, FileIsTheOneWrittenFromMemory)
+{
+    const SpillCase& spill = GetParam();
+    const std::string fromMemory = Written(spill.name, spill.version, 0);
+    const std::string spilled = Written(spill.name, spill.version, spill.blockRows);
+    constexpr std::size_t kHeaderText = 116;
+    ASSERT_GT(fromMemory.size(), kHeaderText);
+    ASSERT_EQ(spilled.size(), fromMemory.size());
+    EXPECT_TRUE(spilled.compare(kHeaderText, std::string::npos, fromMemory, kHeaderText, std::string::npos) == 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocks, MATSpill,
+                         testing::Values(SpillCase{0, 1, L"log.mat"}, SpillCase{0, 7, L"log.mat"},
+                                         SpillCase{1, 1, L"log.mat"}, SpillCase{1, 7, L"log.mat"},
+                                         SpillCase{1, 1000, L"log.mat"}, SpillCase{0, 7, L"log.mat.gz"}));
+
+// What matio writes itself, the tree as scipy reads it, comes out of the
+// spilled columns: the NaN of the row never filled included.
+TEST_F(MATSpillRun, SpilledTablesReadBackInScipy)
+{
+    LogWriterSettings settings = Settings(L"log.mat", 1);
+    settings.matSettings.sampleCount = 0;
+    ReachableMATWriter writer(settings, kMatSource);
+    writer.spillFromBytes = 0;
+    writer.spillBlockBytes = 5 * sizeof(double);
+    Convert(writer);
+    const json tree = ReadMat((dir.Path() / "log.mat").string());
+    const json node = Field(tree["tavorin"], "node_7");
+    const json data = Field(node, "data");
+    ASSERT_FALSE(data.is_null());
+    ASSERT_EQ(data["shape"][0], 23);
+    EXPECT_DOUBLE_EQ(data["data"][1][0].get<double>(), 12.01);
+    for (const json& cell : data["data"][22]) {
+        EXPECT_TRUE(cell.is_null());
+    }
+    const json gps = Field(node, "gps_data");
+    ASSERT_EQ(gps["shape"][0], 6);
+    EXPECT_DOUBLE_EQ(gps["data"][5][9].get<double>(), 70.0);
+}
+
 TEST_F(MATFile, FailedWriteLeavesNoFile)
 {
     for (const std::wstring name : {L"log.mat", L"log.mat.gz"}) {

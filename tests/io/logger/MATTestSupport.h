@@ -89,6 +89,8 @@ public:
     using MATLogWriter::gpsData;
     using MATLogWriter::sensorData;
     using MATLogWriter::statusData;
+    using MATLogWriter::spillBlockBytes;
+    using MATLogWriter::spillFromBytes;
 
     // Replaces matio's write when set.
     std::function<int(const std::function<int()>&)> write;

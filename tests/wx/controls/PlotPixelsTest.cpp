@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include <wx/dc.h>
@@ -12,6 +15,8 @@
 #include <wx/graphics.h>
 
 #include "PlotWindowFixture.h"
+#include "wx/controls/PlotDecimation.h"
+#include "wx/controls/PlotPixels.h"
 
 namespace {
 
@@ -135,5 +140,88 @@ TEST_F(PlotPixelsTest, SharedPixelsAreMadeOncePerSizeAndOnlyGrow)
     EXPECT_EQ(plot->GetPlotBitmap().GetSize(), wxSize(kWidth + 40, kHeight));
     EXPECT_TRUE(plot->RendersToSharedPixels());
 }
+
+struct SpanFillCase {
+    std::string name;
+    // A clip in the context's units, none when empty.
+    wxRect2DDouble clip;
+    // Moves the context's origin.
+    double shiftX;
+    double shiftY;
+    wxColour colour;
+    // Whether the pixels are set straight; otherwise nothing is drawn.
+    bool direct;
+};
+
+class PlotPixelsSpans : public testing::TestWithParam<SpanFillCase> {
+protected:
+    static constexpr int kSide = 40;
+
+    // The spans filled into fresh white pixels, straight or as rectangles
+    // through cairo; the image and whether FillSpans took them.
+    static std::pair<wxImage, bool> Fill(const SpanFillCase& fill, bool straight)
+    {
+        // Columns at the edges and beyond, spans across the clip's edges.
+        const std::vector<plot::ColumnSpan> spans = {{-1, 3, 9},  {0, 0, 0},    {3, -5, 50}, {7, 10, 12},
+                                                     {8, 11, 11}, {20, 30, 39}, {39, 0, 39}, {40, 2, 4}};
+        PlotPixels pixels;
+        pixels.Create(wxSize(kSide, kSide), nullptr);
+        bool taken = false;
+        {
+            std::unique_ptr<wxDC> dc = pixels.CreateDC();
+            wxGraphicsContext* context = dc->GetGraphicsContext();
+            context->SetAntialiasMode(wxANTIALIAS_NONE);
+            context->SetBrush(*wxWHITE_BRUSH);
+            context->SetPen(wxNullGraphicsPen);
+            context->DrawRectangle(0, 0, kSide, kSide);
+            context->Translate(fill.shiftX, fill.shiftY);
+            if (!fill.clip.IsEmpty()) {
+                context->Clip(fill.clip.m_x, fill.clip.m_y, fill.clip.m_width, fill.clip.m_height);
+            }
+            if (straight) {
+                taken = PlotPixels::FillSpans(*context, spans, fill.colour);
+            } else {
+                wxGraphicsPath path = context->CreatePath();
+                for (const plot::ColumnSpan& span : spans) {
+                    path.AddRectangle(span.column, span.top, 1, span.bottom - span.top + 1);
+                }
+                context->SetBrush(context->CreateBrush(wxBrush(fill.colour)));
+                context->FillPath(path);
+            }
+        }
+        return {pixels.ToBitmap().ConvertToImage(), taken};
+    }
+};
+
+TEST_P(PlotPixelsSpans, SetWhatFillingTheRectanglesLightsOrNothing)
+{
+    const SpanFillCase& fill = GetParam();
+    const auto [straight, taken] = Fill(fill, true);
+    EXPECT_EQ(taken, fill.direct);
+    if (!fill.direct) {
+        wxImage white(kSide, kSide);
+        white.SetRGB(wxRect(0, 0, kSide, kSide), 255, 255, 255);
+        EXPECT_EQ(DifferingPixels(straight, white), 0);
+        return;
+    }
+    const wxImage reference = Fill(fill, false).first;
+    // Something was drawn, or the comparison would say little.
+    wxImage white(kSide, kSide);
+    white.SetRGB(wxRect(0, 0, kSide, kSide), 255, 255, 255);
+    EXPECT_GT(DifferingPixels(reference, white), 0);
+    EXPECT_EQ(DifferingPixels(straight, reference), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlotPixelsSpans,
+    testing::Values(SpanFillCase{"Unclipped", {}, 0, 0, *wxBLUE, true},
+                    SpanFillCase{"Clipped", {2, 4, 20, 9}, 0, 0, wxColour(10, 200, 30), true},
+                    SpanFillCase{"Moved", {}, 5, -3, *wxRED, true},
+                    SpanFillCase{"MovedAndClipped", {1, 1, 30, 30}, 3, 2, *wxRED, true},
+                    SpanFillCase{"HalfPixelMove", {}, 0.5, 0, *wxRED, false},
+                    // Without antialiasing cairo takes the clip to whole pixels.
+                    SpanFillCase{"SnappedClip", {2.5, 2, 10, 10}, 0, 0, *wxRED, true},
+                    SpanFillCase{"Translucent", {}, 0, 0, wxColour(255, 0, 0, 128), false}),
+    [](const testing::TestParamInfo<SpanFillCase>& info) { return info.param.name; });
 
 }  // namespace
