@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include <wx/control.h>
 #include <wx/menu.h>
 #include <wx/settings.h>
 
@@ -313,7 +314,8 @@ void TavorinStudio::UpdateLayoutDropdown(const wxArrayString& builtIn, const wxA
     }
     for (const wxArrayString* names : {&builtIn, &user}) {
         for (const wxString& name : *names) {
-            wxMenuItem* item = m_layoutMenu->AppendRadioItem(wxID_ANY, name, wxEmptyString);
+            // A menu reads "&" as a mnemonic: "R&D" would show, and come back, as "RD".
+            wxMenuItem* item = m_layoutMenu->AppendRadioItem(wxID_ANY, wxControl::EscapeMnemonics(name), wxEmptyString);
             if (name == current) {
                 item->Check(true);
             }

@@ -8,6 +8,7 @@
 #include "data/config/SingleAxisConfig.h"
 #include "dll/TavorinAPI.h"
 #include "wx/settings/SettingsFileValues.h"
+#include "wx/settings/SettingsGroupName.h"
 #include "wx/settings/TavorinStudioConfig.h"
 
 namespace settingsfile {
@@ -43,7 +44,7 @@ const BoundKeys kBounds[] = {
 bool staysInItsGroup(const wxString& name, const wchar_t* what)
 {
     for (const wxString& part : wxSplit(name, wxT('/'), wxT('\0'))) {
-        if (part == wxT(".") || part == wxT("..")) {
+        if (IsPathStep(part)) {
             TAVORIN_LOG(-1, what << L" " << name.ToStdWstring() << L" not stored: \".\" and \"..\" name no group");
             return false;
         }

@@ -2,9 +2,11 @@
 
 namespace settingsfile {
 
+bool IsPathStep(const wxString& part) { return part == wxT(".") || part == wxT(".."); }
+
 bool CanBeGroupName(const wxString& name)
 {
-    if (name == wxT(".") || name == wxT("..")) {
+    if (IsPathStep(name)) {
         return false;
     }
     for (const wxUniChar character : name) {

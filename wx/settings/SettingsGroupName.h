@@ -10,6 +10,9 @@
 
 namespace settingsfile {
 
+// "." and "..": the file reads them as moves, not as groups.
+bool IsPathStep(const wxString& part);
+
 // No "/" (it separates groups), no control character (a line break would
 // break the group line), and not "." or ".." (path steps). An empty name
 // passes: whether it may be used is the caller's rule.

@@ -67,7 +67,8 @@ struct LayoutRow {
     // Menu items: "normal", "check", "radio" or "submenu". Windows: empty, or
     // one further check: "pages N" (a book's page count), "items A|B" (a
     // choice's texts), "holds A" (a choice has that text), "count N" (a
-    // choice's items), "simplebook", "sizer" (has a sizer), "in NAME" (lies
+    // choice's items), "simplebook", "sizer" (has a sizer), "nosizer" (has none of its
+    // own), "spin MIN MAX" (a spin control's range), "in NAME" (lies
     // inside the window of that name), "page N BOOK" (lies on page N of that
     // book), "topsizer" (sits directly in its top-level window's sizer, not
     // in one nested in it), "3state" (a three-state check box), "group" (a
@@ -1527,6 +1528,15 @@ const LayoutRow kRows[] = {
     {"ConfigExpert.xrc", "CustomPanel", "sensor_settings_custom_configtype", "wxChoice", "count 9"},
     {"ConfigExpert.xrc", "CustomPanel", "sensor_settings_custom_remove", "wxButton", ""},
     // The project manager and its two name dialogs.
+    {"TavorinStudio.xrc", "LayoutConfig", "LayoutConfig", "wxDialog", ""},
+    {"TavorinStudio.xrc", "LayoutConfig", "wizard_layout_panel", "wxPanel", "nosizer"},
+    {"TavorinStudio.xrc", "LayoutConfig", "wizard_layout_choice_panel", "wxPanel", "nosizer"},
+    {"TavorinStudio.xrc", "LayoutConfig", "wizard_layout_change_rows", "wxSpinCtrl", "spin 0 4"},
+    {"TavorinStudio.xrc", "LayoutConfig", "wizard_layout_change_columns", "wxSpinCtrl", "spin 0 4"},
+    {"TavorinStudio.xrc", "LayoutConfig", "wizard_layout_save", "wxButton", ""},
+    {"TavorinStudio.xrc", "LayoutConfig", "wizard_layout_delete", "wxButton", ""},
+    {"TavorinStudio.xrc", "LayoutConfig", "wizard_layout_finish", "wxButton", ""},
+    {"TavorinStudio.xrc", "LayoutConfig", "wizard_layout_cancel", "wxButton", ""},
     {"TavorinStudio.xrc", "WorkspaceManager", "WorkspaceManager", "wxDialog", ""},
     {"TavorinStudio.xrc", "WorkspaceManager", "project_list", "wxListBox", "single"},
     {"TavorinStudio.xrc", "WorkspaceManager", "project_current", "wxStaticText", ""},
@@ -1676,6 +1686,15 @@ wxString CheckWindowKind(const wxString& name, const wxString& kind, wxWindow& c
     }
     if (kind == "sizer") {
         return control.GetSizer() != nullptr ? "" : name + " has no sizer";
+    }
+    if (kind == "nosizer") {
+        return control.GetSizer() == nullptr ? "" : name + " has a sizer of its own";
+    }
+    if (kind.StartsWith("spin ")) {
+        auto* spin = dynamic_cast<wxSpinCtrl*>(&control);
+        return spin != nullptr && wxString::Format("%d %d", spin->GetMin(), spin->GetMax()) == value
+                   ? ""
+                   : name + " has another range";
     }
     if (kind.StartsWith("in ")) {
         for (wxWindow* parent = control.GetParent(); parent != nullptr; parent = parent->GetParent()) {

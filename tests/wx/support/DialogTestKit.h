@@ -25,22 +25,46 @@
 #include "wx/app/MessageBox.h"
 #include "wx/controls/CheckedListCtrl.h"
 
-// The text-entry box: its answer and the button pressed.
+// The text-entry box: what the user types and the button pressed. OK runs
+// the dialog's own validation, as its button does; a refused text leaves
+// the box open, and the next text is typed into it. When every text is
+// refused the user gives up with Cancel.
 template <>
 class wxExpectModal<wxTextEntryDialog> : public wxExpectModalBase<wxTextEntryDialog> {
 public:
-    explicit wxExpectModal(const wxString& answer, int id = wxID_OK) : m_answer(answer), m_id(id) {}
+    explicit wxExpectModal(const wxString& answer, int id = wxID_OK) : m_answers{answer}, m_id(id) {}
+    explicit wxExpectModal(std::vector<wxString> answers) : m_answers(std::move(answers)), m_id(wxID_OK) {}
+
+    // What the box offered: its caption and its text when it opened.
+    struct Offer {
+        wxString caption;
+        wxString proposal;
+    };
+    wxExpectModal& NoteOffer(Offer* offer)
+    {
+        m_offer = offer;
+        return *this;
+    }
 
 protected:
     int OnInvoked(wxTextEntryDialog* dialog) const override
     {
-        dialog->SetValue(m_answer);
-        return m_id;
+        if (m_offer != nullptr) {
+            *m_offer = {dialog->GetTitle(), dialog->GetValue()};
+        }
+        for (const wxString& answer : m_answers) {
+            dialog->SetValue(answer);
+            if (m_id != wxID_OK || (dialog->Validate() && dialog->TransferDataFromWindow())) {
+                return m_id;
+            }
+        }
+        return wxID_CANCEL;
     }
 
 private:
-    wxString m_answer;
+    std::vector<wxString> m_answers;
     int m_id;
+    Offer* m_offer = nullptr;
 };
 
 namespace studio::test {
