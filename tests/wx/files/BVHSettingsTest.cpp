@@ -16,6 +16,7 @@
 #include "wx/files/BVHSettings.h"
 #include "wx/files/FormatSettingsFixture.h"
 #include "wx/support/BuildPaths.h"
+#include "wx/support/NumericLocale.h"
 
 namespace studio::test {
 namespace {
@@ -426,6 +427,35 @@ TEST_F(BVHSettingsDialog, SkeletonsPastTheLimitsAreRefusedAndTheDeepestAllowedIs
               "Unsupported skeleton in '" + tooDeep + "': more than 10000 joints or 256 levels.");
     EXPECT_EQ(Stored().joints.size(), static_cast<std::size_t>(bvhimport::MaxDepth));
     EXPECT_EQ(Tree().GetCount(), static_cast<unsigned>(bvhimport::MaxDepth));
+}
+
+TEST_F(BVHSettingsDialog, OutsideNamesRoundTripThroughTheSettingsFile)
+{
+    const ScopedLocale utf8(LC_CTYPE, "C.UTF-8");
+    ASSERT_TRUE(utf8.Active());
+    Stored().joints.clear();
+    Open();
+    Load(Fixture("outside-names.bvh"));
+    const std::vector<std::wstring> names{L"Arm \"L\"", L"it's", L"back\\slash", L"x --nodeID=99",
+                                          L"Brustk\u00f6rper"};
+    ASSERT_EQ(Stored().joints.size(), names.size() + 1);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(Stored().joints[i].name, names[i]);
+        EXPECT_EQ(Stored().joints[i].nodeID, i + 1);
+    }
+    const std::vector<tavorin::BVHJoint> imported = Stored().joints;
+    {
+        wxFileConfig file(wxT("TavorinStudioTest"), wxString(), PathOf("names.ini"), wxString(),
+                          wxCONFIG_USE_LOCAL_FILE);
+        settings.StoreToConfig(&file, wxT("Default"));
+    }
+    Stored().joints.clear();
+    wxFileConfig file(wxT("TavorinStudioTest"), wxString(), PathOf("names.ini"), wxString(), wxCONFIG_USE_LOCAL_FILE);
+    settings.LoadFromConfig(&file, wxT("Default"), false);
+    ASSERT_EQ(Stored().joints.size(), imported.size());
+    for (std::size_t i = 0; i < imported.size(); ++i) {
+        EXPECT_EQ(Stored().joints[i].ToString(), imported[i].ToString());
+    }
 }
 
 TEST_F(BVHSettingsDialog, AMissingControlLeavesTheDialogInert)
