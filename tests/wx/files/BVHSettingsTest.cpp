@@ -282,12 +282,16 @@ TEST_F(BVHSettingsDialog, WithoutASelectionEditsAddAndRemoveAreNotTaken)
 {
     Stored().joints.clear();
     Open();
-    Tree().UnselectAll();
+    // The toolkit's tree selects its root again when idle.
+    Tree().Unselect();
     TypeText(bvh, "bvh_settings_rotate", "45");
-    EXPECT_TRUE(Logged(LOGLEVEL_DEBUG, "BVHSettings: OnTextChanged invalid selection"));
     EXPECT_DOUBLE_EQ(bvh->WorkingRotationAngle(), 0);
+    Tree().Unselect();
     PressButton(bvh, "bvh_settings_add");
+    Tree().Unselect();
     PressButton(bvh, "bvh_settings_remove");
+    EXPECT_EQ(Shape(), kTorsoTree);
+    EXPECT_TRUE(Logged(LOGLEVEL_DEBUG, "BVHSettings: OnTextChanged invalid selection"));
     EXPECT_TRUE(Logged(LOGLEVEL_DEBUG, "BVHSettings: OnAddJoint invalid selection"));
     EXPECT_TRUE(Logged(LOGLEVEL_DEBUG, "BVHSettings: OnRemoveJoint invalid selection"));
 }
