@@ -1,6 +1,6 @@
-// A resizable window that plots named line series over time. In its least
-// form it keeps the series (points and pen) for whoever reads them; the
-// drawing comes with the graph window's own item.
+// A resizable window with one plot of named line series against elapsed
+// time, looking like the main window's plots. Built hidden; its owner sizes,
+// shows and deletes it.
 #pragma once
 
 #include <vector>
@@ -10,7 +10,12 @@
 #include <wx/string.h>
 
 class TavorinStudio;
+class mpFXYVector;
+class mpWindow;
 class wxCloseEvent;
+class wxIconizeEvent;
+class wxMaximizeEvent;
+class wxSizeEvent;
 
 class GraphDialog : public wxDialog {
 public:
@@ -19,25 +24,40 @@ public:
         std::vector<double> x;
         std::vector<double> y;
         wxPen pen;
+        // Owned by the plot.
+        mpFXYVector* series = nullptr;
     };
 
     // Built hidden.
     GraphDialog(TavorinStudio* studio, wxWindow* parent, const wxString& title, const wxString& yLabel);
     ~GraphDialog() override;
 
-    // x and y must hold one value per point.
+    // x in seconds; x and y must hold one value per point.
     void AddLayer(const wxString& name, const std::vector<double>& x, const std::vector<double>& y, const wxPen& pen);
     void ClearLayers();
+    // Fixes the visible y range; x still follows the data.
+    void FitY(double min, double max);
     // True once the user has closed the window, which is then only hidden.
     bool IsClosed() const { return closed; }
 
     const std::vector<Layer>& Layers() const { return layers; }
     const wxString& YLabel() const { return yLabel; }
+    mpWindow* GetPlot() const { return plot; }
+    // Refits of the plot so far, for tests of the size handling.
+    unsigned long RefitCount() const { return refits; }
 
 private:
     void OnClose(wxCloseEvent& event);
+    void OnSize(wxSizeEvent& event);
+    void OnMaximize(wxMaximizeEvent& event);
+    void OnIconize(wxIconizeEvent& event);
+    void Refit();
 
+    TavorinStudio* studio;
+    mpWindow* plot = nullptr;  // a child window
     wxString yLabel;
     std::vector<Layer> layers;
+    bool maximized = false;
     bool closed = false;
+    unsigned long refits = 0;
 };

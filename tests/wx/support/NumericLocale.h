@@ -1,4 +1,4 @@
-// LC_NUMERIC set for the life of the object, restored after.
+// A locale category set for the life of the object, restored after.
 #pragma once
 
 #include <clocale>
@@ -6,21 +6,28 @@
 
 namespace studio::test {
 
-class NumericLocale {
+class ScopedLocale {
 public:
-    explicit NumericLocale(const char* name) : m_saved(std::setlocale(LC_NUMERIC, nullptr))
+    ScopedLocale(int category, const char* name) : m_category(category), m_saved(std::setlocale(category, nullptr))
     {
-        m_active = std::setlocale(LC_NUMERIC, name) != nullptr;
+        m_active = std::setlocale(category, name) != nullptr;
     }
-    ~NumericLocale() { std::setlocale(LC_NUMERIC, m_saved.c_str()); }
-    NumericLocale(const NumericLocale&) = delete;
-    NumericLocale& operator=(const NumericLocale&) = delete;
+    ~ScopedLocale() { std::setlocale(m_category, m_saved.c_str()); }
+    ScopedLocale(const ScopedLocale&) = delete;
+    ScopedLocale& operator=(const ScopedLocale&) = delete;
     // Whether the locale exists on this machine.
     bool Active() const { return m_active; }
 
 private:
+    int m_category;
     std::string m_saved;
     bool m_active = false;
+};
+
+// LC_NUMERIC, the category most tests change.
+class NumericLocale : public ScopedLocale {
+public:
+    explicit NumericLocale(const char* name) : ScopedLocale(LC_NUMERIC, name) {}
 };
 
 }  // namespace studio::test
