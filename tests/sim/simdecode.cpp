@@ -72,7 +72,7 @@ public:
     bool WriteMessage(const std::shared_ptr<HeaderMap>&, const Bytes&) override { return true; }
 };
 
-std::string text(const Sample& s)
+std::string sampleLine(const Sample& s)
 {
     char line[512];
     std::string out;
@@ -147,7 +147,7 @@ public:
     {
         std::lock_guard<std::mutex> lock(mutex);
         for (const Sample& s : *samples) {
-            lines.push_back("L" + std::to_string(node) + " " + text(s));
+            lines.push_back("L" + std::to_string(node) + " " + sampleLine(s));
         }
     }
     void Received(const std::wstring&, const Bytes&) const override
@@ -264,7 +264,7 @@ int main(int argc, char** argv)
             listener->WaitForRaw(fed);
             for (const unsigned node : nodes) {
                 for (const Sample& s : DataBuffer::GetSamples(L"sim-long-run", node, 0xFFFFFFFF, false)) {
-                    buffered.push_back("B" + std::to_string(node) + " " + text(s));
+                    buffered.push_back("B" + std::to_string(node) + " " + sampleLine(s));
                 }
             }
         }
@@ -272,7 +272,7 @@ int main(int argc, char** argv)
     listener->WaitForRaw(fed);
     for (const unsigned node : nodes) {
         for (const Sample& s : DataBuffer::GetSamples(L"sim-long-run", node, 0xFFFFFFFF, false)) {
-            buffered.push_back("B" + std::to_string(node) + " " + text(s));
+            buffered.push_back("B" + std::to_string(node) + " " + sampleLine(s));
         }
     }
     device.Detach();
