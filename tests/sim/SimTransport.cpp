@@ -245,7 +245,8 @@ public:
     ByteSink received;
 };
 
-ExternalTransport::ExternalTransport() : writer_(std::make_shared<SinkWriter>())
+ExternalTransport::ExternalTransport(bool holdForReader)
+    : writer_(std::make_shared<SinkWriter>()), holdForReader_(holdForReader)
 {
     pusher_ = std::thread([this] { PushLoop(); });
 }

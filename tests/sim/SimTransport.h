@@ -90,14 +90,16 @@ private:
 // reader from the transport's own thread, in order.
 class ExternalTransport final : public SimTransport {
 public:
-    ExternalTransport();
+    // `holdForReader`: bytes written before the first reader wait for it.
+    explicit ExternalTransport(bool holdForReader = false);
     ~ExternalTransport() override;
 
     // The writer to hand to the link's external settings.
     std::shared_ptr<ExternalConnWriter> Writer() const;
-    // Bytes written before the first reader wait for it: the link answers
-    // as soon as it opens, before its opener can hand the reader over. After
-    // the reader is taken away (null), bytes are dropped.
+    // A channel made to hold keeps what is written before the first reader
+    // for it: the link asks as soon as it opens, before its opener can hand
+    // the reader over. After the reader is taken away (null), bytes are
+    // dropped; without a reader, a channel not made to hold drops them too.
     void SetReader(const std::shared_ptr<ExternalConnReader>& reader);
 
     void Start(ByteSink received) override;
@@ -110,7 +112,7 @@ private:
     class SinkWriter;
     void PushLoop();
     // Whether written bytes wait for a first reader.
-    bool Held() const { return reader_ == nullptr && !released_; }
+    bool Held() const { return holdForReader_ && reader_ == nullptr && !released_; }
 
     std::shared_ptr<SinkWriter> writer_;
     std::mutex mutex_;
@@ -118,6 +120,7 @@ private:
     std::deque<std::vector<std::uint8_t>> queue_;
     std::shared_ptr<ExternalConnReader> reader_;
     bool released_ = false;
+    const bool holdForReader_;
     bool pushing_ = false;
     bool stopping_ = false;
     std::thread pusher_;

@@ -128,7 +128,7 @@ TEST(SimExternal, AnswersWaitForTheFirstReaderAndStopAfterItIsTakenAway)
 {
     SimDevice device({});
     device.AddNode(NodeFive());
-    auto external = std::make_shared<ExternalTransport>();
+    auto external = std::make_shared<ExternalTransport>(true);
     device.Attach(external);
     external->Writer()->Write(Hex(kReliableRequest));
     external->Flush();

@@ -132,7 +132,8 @@ public:
 
 private:
     wxString m_port;
-    std::shared_ptr<tavorin::sim::ExternalTransport> m_channel = std::make_shared<tavorin::sim::ExternalTransport>();
+    // The node's first answers may come before Open hands the reader over.
+    std::shared_ptr<tavorin::sim::ExternalTransport> m_channel = std::make_shared<tavorin::sim::ExternalTransport>(true);
     std::unique_ptr<tavorin::sim::SimDevice> m_device;
     TavorinStudio* m_frame = nullptr;
     bool m_opened = false;
