@@ -123,36 +123,38 @@ FillLossDialog& RunningFill(wxString& source)
     return dialog;
 }
 
-void BM_FillPiecesAnchorFill(benchmark::State& state)
+// Runs `report` once per iteration on a running fill, for each piece of
+// each node in turn (node first), each followed by the bar's repaint.
+template <class Report>
+void EveryPieceInTurn(benchmark::State& state, Report report)
 {
     wxString source;
     FillLossDialog& dialog = RunningFill(source);
     wxPiecesBar& bar = *dialog.GetPiecesBar();
-    int report = 0;
+    int count = 0;
     for (auto _ : state) {
-        const unsigned node = 1 + static_cast<unsigned>(report % kFillBenchNodes);
-        const int piece = 1 + (report / kFillBenchNodes) % kFillBenchPieces;
-        bar.Fill(node, piece, wxPIECES_BLUE, 37 + report % 2);
+        const unsigned node = 1 + static_cast<unsigned>(count % kFillBenchNodes);
+        const int piece = 1 + (count / kFillBenchNodes) % kFillBenchPieces;
+        report(dialog, source, node, piece, count % 2 == 0);
         bar.Update();
-        ++report;
+        ++count;
     }
+    state.counters["rows"] = static_cast<double>(bar.GetRows().size());
+}
+
+void BM_FillPiecesAnchorFill(benchmark::State& state)
+{
+    EveryPieceInTurn(state, [](FillLossDialog& dialog, const wxString&, unsigned node, int piece, bool even) {
+        dialog.GetPiecesBar()->Fill(node, piece, wxPIECES_BLUE, even ? 38 : 37);
+    });
 }
 BENCHMARK(BM_FillPiecesAnchorFill)->Unit(benchmark::kMicrosecond);
 
 void BM_FillProgressReport(benchmark::State& state)
 {
-    wxString source;
-    FillLossDialog& dialog = RunningFill(source);
-    wxPiecesBar& bar = *dialog.GetPiecesBar();
-    int report = 0;
-    for (auto _ : state) {
-        const unsigned node = 1 + static_cast<unsigned>(report % kFillBenchNodes);
-        const int piece = 1 + (report / kFillBenchNodes) % kFillBenchPieces;
-        dialog.OnProgressUpdate(source, node, tavorin::PROGRESS_FILL_LOSS_REQUEST, piece, report % 2 ? "50" : "51");
-        bar.Update();
-        ++report;
-    }
-    state.counters["rows"] = static_cast<double>(bar.GetRows().size());
+    EveryPieceInTurn(state, [](FillLossDialog& dialog, const wxString& source, unsigned node, int piece, bool even) {
+        dialog.OnProgressUpdate(source, node, tavorin::PROGRESS_FILL_LOSS_REQUEST, piece, even ? "51" : "50");
+    });
 }
 BENCHMARK(BM_FillProgressReport)->Unit(benchmark::kMicrosecond);
 
