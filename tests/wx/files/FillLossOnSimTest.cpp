@@ -1,0 +1,382 @@
+// The fill-loss window end to end: the simulated gateway with nodes 5 and 6
+// on a pseudo-terminal behind the real library, a recording of the logging
+// dialog that loses frames on the way, its gaps filled from the nodes' flash
+// and the filled log exported; a fill stopped by the user and one whose port
+// closes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <wx/button.h>
+#include <wx/listctrl.h>
+#include <wx/stattext.h>
+#include <wx/timer.h>
+
+#include "data/BinaryFiller.h"
+#include "data/DataBuffer.h"
+#include "data/FlashAPI.h"
+#include "data/command/LoggingCommands.h"
+#include "data/config/GlobalSamplingConfig.h"
+#include "dll/LogSettings.h"
+#include "dll/StreamListener.h"
+#include "dll/TavorinAPI.h"
+#include "io/logger/LogReader.h"
+#include "sim/SimDevice.h"
+#include "sim/SimTransport.h"
+#include "tests/data/SimFillNode.h"
+#include "tests/io/ManualTimerQueue.h"
+#include "wx/app/CommandLine.h"
+#include "wx/app/GuiListener.h"
+#include "wx/controls/PiecesBar.h"
+#include "wx/support/SimGatewayKit.h"
+#include "wx/transfers/LoggingRecordingFixture.h"
+
+namespace studio::test {
+namespace {
+
+constexpr std::int64_t kCreated = 1700000000;
+constexpr std::uint32_t kSlots = 40;
+// The nodes' first frame is their 8th radio cycle; node 6 sends in the slot
+// after node 5's.
+constexpr std::uint32_t kFirst = 8 * kSlots;
+constexpr std::uint32_t kFrames = 500;
+const std::vector<unsigned> kFillOnSimNodes{5, 6};
+
+std::uint32_t FrameOf(unsigned node, std::uint32_t index) { return kFirst + index * kSlots + (node - 5); }
+
+// Node 5 loses every 7th frame on the way, node 6 its 300th to 399th.
+bool Lost(unsigned node, std::uint32_t frame)
+{
+    const std::uint32_t index = frame / kSlots - 8;
+    return node == 5 ? index % 7 == 6 : index >= 300 && index < 400;
+}
+
+// The last frame of each node the link has handed its listeners.
+class LastFrames : public tavorin::StreamListener {
+public:
+    explicit LastFrames(tavorin::sim::SimDevice& sim) : device(sim) {}
+    void Received(const std::wstring& /*source*/, const std::vector<std::uint8_t>& bytes) const override
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        for (auto& [node, record] : awaited) {
+            if (record == bytes) {
+                seen[node] = true;
+            }
+        }
+    }
+    void Await(unsigned node, std::uint32_t frame)
+    {
+        auto record = device.FrameRecord(node, frame);
+        const std::lock_guard<std::mutex> lock(mutex);
+        awaited[node] = std::move(record);
+        seen[node] = false;
+    }
+    bool AllSeen() const
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        return std::all_of(seen.begin(), seen.end(), [](const auto& entry) { return entry.second; });
+    }
+
+private:
+    tavorin::sim::SimDevice& device;
+    mutable std::mutex mutex;
+    std::map<unsigned, std::vector<std::uint8_t>> awaited;
+    mutable std::map<unsigned, bool> seen;
+};
+
+// Node 5 keeps the reads of its fetch unanswered: held on the job's own
+// thread as it reports the fetch's start, before the first read goes out.
+class HoldFetch : public tavorin::StreamListener {
+public:
+    explicit HoldFetch(tavorin::sim::SimDevice& sim) : device(sim) {}
+    void ProgressUpdate(const std::wstring& /*source*/, unsigned /*node*/, tavorin::ProgressUpdateType /*type*/,
+                        int /*percentage*/, const std::wstring& text) const override
+    {
+        if (text == L"Requesting samples from Node 5.") {
+            device.HoldLogging(5, tavorin::LoggingReadRange, true);
+        }
+    }
+
+private:
+    tavorin::sim::SimDevice& device;
+};
+
+class FillLossOnSim : public LoggingRecordingTest {
+protected:
+    void SetUp() override
+    {
+        LoggingRecordingTest::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        // The nodes' answers to switching their transmission come at once;
+        // the waits for them need not be long.
+        tavorin::FlashTimings timings;
+        timings.transmitSlice = std::chrono::milliseconds(5);
+        timings.transmitRecheck = std::chrono::milliseconds(20);
+        timings.transmitAttempt = std::chrono::milliseconds(1000);
+        tavorin::FlashAPI::SetTimings(timings);
+        install = std::make_unique<GuiLibraryInstall>(recording);
+        settings.autoUpdate = false;
+        settings.loggingDest = Tmp() + "/walk.tvlog";
+        settings.loggingFillLoss = true;
+        settings.loggingConvert = true;
+        settings.convertFormat = "CSV";
+        MakeDevice();
+        lastFrames = std::make_shared<LastFrames>(*device);
+        device->Attach(terminal);
+        simPort = wxString::FromUTF8(terminal->SlavePath());
+        MakeFrame();
+        frame->SetOptions(ReadCommandLine({L"-m", L"0"}, 0).options);
+        ASSERT_TRUE(PumpPastStartUp());
+        Pump();
+        settings.portStates[simPort] = PORT_OPEN;
+        listener = frame->GetGuiListener();
+        tavorin::ConnectionAddListener(listener, L"");
+        tavorin::ConnectionAddListener(lastFrames, L"");
+        ASSERT_TRUE(OpenSimLink(simPort));
+        opened = true;
+        Select(simPort, true);
+        FillLoss().SetManualTicks(true);
+        // Fill-in needs the nodes' identities, and the log their records.
+        ASSERT_TRUE(StreamUntil([this] {
+            return std::all_of(kFillOnSimNodes.begin(), kFillOnSimNodes.end(), [this](unsigned node) {
+                return frame->GetDeviceInfo(simPort, node).hardwareID != 0 &&
+                       tavorin::GetDeviceInfo(simPort.ToStdWstring(), node).GetNodeID() != 0;
+            });
+        })) << "the gateway's two nodes";
+    }
+    void TearDown() override
+    {
+        // A test that failed midway may leave a job running on the device.
+        tavorin::BinaryFiller::RemoveAll();
+        if (frame != nullptr) {
+            if (hold) {
+                tavorin::ConnectionRemoveListener(hold, L"");
+            }
+            tavorin::ConnectionRemoveListener(lastFrames, L"");
+            ReleaseSimLink(simPort, opened, listener, *device);
+            Pump();
+        }
+        tavorin::FlashAPI::SetTimings(tavorin::FlashTimings());
+        install.reset();
+        LoggingRecordingTest::TearDown();
+    }
+
+    // A gateway that sends no data of its own, and the two nodes, each with
+    // a flash log of every frame it makes, dated 5 s after the recording.
+    void MakeDevice()
+    {
+        tavorin::sim::SimDevice::Options options;
+        options.streamAtOnce = true;
+        options.echoConfigWrites = true;
+        options.record = false;
+        device = std::make_unique<tavorin::sim::SimDevice>(options);
+        tavorin::sim::SimNodeSpec gateway = RadioGatewaySpec(kGateway);
+        auto quiet = std::make_shared<tavorin::GlobalSamplingConfig>();
+        quiet->transmitEnable = false;
+        gateway.config.AddConfig(quiet);
+        device->AddNode(gateway);
+        tavorin::sim::FlashLog log;
+        log.createTime = static_cast<std::uint32_t>(kCreated + 5);
+        for (const unsigned address : kFillOnSimNodes) {
+            tavorin::test::FillNode node;
+            node.addr = address;
+            node.serial = 0x0000000100000000ull + address;
+            node.loggingType = 0;
+            device->AddNode(tavorin::test::SimFillNode(node, address - 5));
+            device->SetFlashLog(address, log);
+        }
+    }
+
+    bool StreamUntil(const std::function<bool()>& done) { return studio::test::StreamUntil(*device, done); }
+
+    wxString Walk() const { return Tmp() + "/walk.tvlog"; }
+
+    // Records walk.tvlog through the logging dialog while the nodes send
+    // frames up to their `frames`th, those lost never reaching the link;
+    // at the stop the popup is answered Continue, which queues the fill.
+    void Record(std::uint32_t frames)
+    {
+        clock->SetSeconds(kCreated);
+        for (const unsigned address : kFillOnSimNodes) {
+            device->DropFrames(address, [address](std::uint32_t frame) { return Lost(address, frame); });
+        }
+        ASSERT_TRUE(Dialog().SetLogging(simPort, true, LOGGING_UPDATE_USER));
+        // The last frame of each node is never a lost one.
+        for (const unsigned address : kFillOnSimNodes) {
+            lastFrames->Await(address, FrameOf(address, frames - 1));
+        }
+        ASSERT_TRUE(PumpUntil([this] {
+            device->Step(5);
+            return lastFrames->AllSeen();
+        })) << "the nodes' last frames";
+        ModalAnswers answers;
+        answers.Expect(
+            ModalLoop<FillLossPopup>([](FillLossPopup& popup) { PressButton(&popup, "fill_loss_popup_continue"); }));
+        ASSERT_TRUE(Dialog().SetLogging(simPort, false, LOGGING_UPDATE_USER));
+        ASSERT_TRUE(PumpUntil([this] { return FillLoss().GetQueue().size() == 1; })) << "the recording queued";
+    }
+
+    void Tick()
+    {
+        wxTimer timer;
+        wxTimerEvent tick(timer);
+        FillLoss().OnFillLossTimer(tick);
+        Pump();
+    }
+    // Ticks the window, the library's job going on meanwhile, until `done`.
+    bool TickUntil(const std::function<bool()>& done)
+    {
+        return PumpUntil([&] {
+            Tick();
+            return done();
+        });
+    }
+    // In the status list, or still with the running item.
+    bool Said(const wxString& message)
+    {
+        const auto& queue = FillLoss().GetQueue();
+        const std::vector<wxString> listed = StatusMessages();
+        return (!queue.empty() && queue.front().messages.Index(message) != wxNOT_FOUND) ||
+               std::find(listed.begin(), listed.end(), message) != listed.end();
+    }
+    std::vector<wxString> StatusMessages()
+    {
+        return ColumnTexts(*dynamic_cast<wxListCtrl*>(FillLoss().FindWindow("fill_loss_status_list")), 1);
+    }
+    wxString FillStatus()
+    {
+        return dynamic_cast<wxStaticText*>(FillLoss().FindWindow("fill_loss_status"))->GetLabel();
+    }
+    bool Logged(LogLevels level, const std::string& text)
+    {
+        const auto lines = NewLines();
+        return std::find(lines.begin(), lines.end(), std::make_pair(level, text)) != lines.end();
+    }
+    // Waits until the window's queue and the export after it are done.
+    void ExpectExported()
+    {
+        ASSERT_TRUE(TickUntil([this] { return FillLoss().GetQueue().empty(); }));
+        ASSERT_TRUE(PumpUntil([this] { return !Convert().IsConvertActive() && FillStatus() == "Exporting finished."; }))
+            << FillStatus();
+        std::vector<std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(Tmp().ToStdString())) {
+            files.push_back(entry.path().filename().string());
+        }
+        EXPECT_NE(std::find(files.begin(), files.end(), "walk_1.csv"), files.end()) << ::testing::PrintToString(files);
+    }
+    // The log replayed on request: per node, its samples in order.
+    std::map<unsigned, std::vector<tavorin::Sample>> Replayed()
+    {
+        const std::wstring file = Walk().ToStdWstring();
+        const auto timers = std::make_shared<tavorin::test::ManualTimerQueue>();
+        EXPECT_TRUE(tavorin::LogReader::UpdateLogReader(tavorin::LogReaderSettings(file, 0, true, tavorin::LOG_FILE_TVLOG),
+                                                        {timers, nullptr}));
+        timers->Advance(std::chrono::milliseconds(0));
+        std::map<unsigned, std::vector<tavorin::Sample>> samples;
+        for (const unsigned address : kFillOnSimNodes) {
+            samples[address] = tavorin::DataBuffer::GetSamples(L"log:" + file, address, 1000000, false);
+        }
+        tavorin::LogReader::RemoveLogReader(file);
+        return samples;
+    }
+
+    std::shared_ptr<RecordingGuiLibrary> recording = std::make_shared<RecordingGuiLibrary>();
+    std::unique_ptr<GuiLibraryInstall> install;
+    const std::shared_ptr<tavorin::sim::PtyTransport> terminal = std::make_shared<tavorin::sim::PtyTransport>();
+    std::unique_ptr<tavorin::sim::SimDevice> device;
+    std::shared_ptr<LastFrames> lastFrames;
+    std::shared_ptr<HoldFetch> hold;
+    std::shared_ptr<GuiListener> listener;
+    wxString simPort;
+    bool opened = false;
+};
+
+TEST_F(FillLossOnSim, ARecordingsGapsAreFilledFromTheNodesFlashThenExported)
+{
+    Record(kFrames);
+    MarkLog();
+    Tick();
+    EXPECT_TRUE(Logged(LOGLEVEL_INFO, "Filling sample loss of 'walk.tvlog'..."));
+    EXPECT_FALSE(Dialog().SetLogging(simPort, true, LOGGING_UPDATE_USER)) << "the port is still filling";
+    EXPECT_EQ(Dialog().GetInfoBarText(), "Fill-loss is still active!");
+    ExpectExported();
+    EXPECT_TRUE(Logged(LOGLEVEL_INFO, "Filling sample loss of 'walk.tvlog' finished."));
+
+    const auto& rows = FillLoss().GetPiecesBar()->GetRows();
+    ASSERT_EQ(rows.size(), 2u);
+    for (size_t row = 0; row < rows.size(); ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(rows[row].label, wxString::Format("%u", kFillOnSimNodes[row]));
+        EXPECT_TRUE(std::all_of(rows[row].states.begin(), rows[row].states.end(),
+                                [](wxPiecesState state) { return state == wxPIECES_GREEN; }));
+    }
+    const std::vector<wxString> messages = StatusMessages();
+    const auto at = [&messages](const char* text) {
+        return std::find(messages.begin(), messages.end(), wxString(text)) - messages.begin();
+    };
+    ASSERT_LT(at("Finished."), static_cast<long>(messages.size())) << ::testing::PrintToString(messages);
+    EXPECT_EQ(at("Filling walk.tvlog..."), 0);
+    EXPECT_LT(at("Detected Node 5."), at("Finished."));
+    EXPECT_LT(at("Detected Node 6."), at("Finished."));
+
+    // Replayed, the filled log has no sample with a loss, and more than
+    // 100 frames of each node.
+    const auto replayed = Replayed();
+    for (const unsigned address : kFillOnSimNodes) {
+        SCOPED_TRACE(address);
+        const auto& samples = replayed.at(address);
+        const std::uint32_t perFrame = device->Config(address).GetGlobalSamplingConfig().frameSize;
+        EXPECT_GT(samples.size(), 100u * perFrame);
+        EXPECT_TRUE(std::none_of(samples.begin(), samples.end(),
+                                 [](const tavorin::Sample& sample) { return sample.lostSamples != 0; }));
+    }
+}
+
+// Once the nodes hold their first read, the fetch is under way: the window's
+// stop, or its port closing, ends the item with the library's "Aborted."
+// before the window's own countdown would; the export still follows.
+class FillLossOnSimAborted : public FillLossOnSim, public testing::WithParamInterface<bool> {};
+
+TEST_P(FillLossOnSimAborted, AFetchEndedByTheUserOrThePortIsAbortedAndStillExported)
+{
+    const bool closePort = GetParam();
+    hold = std::make_shared<HoldFetch>(*device);
+    tavorin::ConnectionAddListener(hold, L"");
+    Record(150);
+    MarkLog();
+    ASSERT_TRUE(TickUntil([this] { return Said("Requesting samples from Node 5."); }))
+        << ::testing::PrintToString(StatusMessages());
+    if (closePort) {
+        settings.portStates[simPort] = PORT_NOT_CONNECTED;
+        CloseSimLink(simPort);
+        opened = false;
+    } else {
+        PressButton(&FillLoss(), "fill_loss_stop");
+    }
+    Tick();
+    EXPECT_TRUE(Logged(LOGLEVEL_INFO, "Aborting filling sample loss of 'walk.tvlog'..."));
+    ASSERT_TRUE(PumpUntil([this] { return FillLoss().GetQueue().front().state == FillLossDone; }));
+    EXPECT_GT(FillLoss().GetQueue().front().abortTicks, 0) << "ended by the library's word";
+    EXPECT_TRUE(Logged(LOGLEVEL_INFO, "Filling sample loss of 'walk.tvlog' aborted."));
+    device->HoldLogging(5, tavorin::LoggingReadRange, false);
+    ExpectExported();
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, FillLossOnSimAborted, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "port_closed" : "stopped");
+                         });
+
+}  // namespace
+}  // namespace studio::test
