@@ -23,6 +23,7 @@
 #include "dll/DebugLog.h"
 #include "dll/TavorinAPI.h"
 #include "dll/Version.h"
+#include "wx/app/FirstShowFit.h"
 #include "wx/app/MessageBox.h"
 #include "wx/app/UpdateCheck.h"
 #include "wx/app/UpdateFile.h"
@@ -68,7 +69,7 @@ AboutDialog::AboutDialog(TavorinStudio* mainFrame) : m_mainFrame(mainFrame), m_n
         m_mainFrame->AddLog(LOGLEVEL_DEBUG, "AboutDialog: Constructor resource unavailable");
         return;
     }
-    Bind(wxEVT_SHOW, &AboutDialog::OnShow, this);
+    FitOnFirstShow(*this);
     Bind(wxEVT_BUTTON, &AboutDialog::OnButtonClose, this, XRCID("about_dialog_close"));
     SetEscapeId(XRCID("about_dialog_close"));
 
@@ -262,15 +263,6 @@ wxString AboutDialog::CheckFirmwareUpdate(const tavorin::DeviceInfo& info)
     return wxString::Format("%s (%s): %s",
                             m_mainFrame->NodeToStr(info.GetAddressingID(), m_mainFrame->GetSerial(), 0),
                             info.GetHardwareString(), offered->ToString(L"+"));
-}
-
-void AboutDialog::OnShow(wxShowEvent& event)
-{
-    event.Skip();
-    if (event.IsShown() && m_firstShow) {
-        m_firstShow = false;
-        CallAfter([this] { Fit(); });
-    }
 }
 
 void AboutDialog::OnButtonClose(wxCommandEvent&)

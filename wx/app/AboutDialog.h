@@ -39,7 +39,6 @@ public:
     void AnalyzeUpdates();
     wxString CheckFirmwareUpdate(const tavorin::DeviceInfo& info);
 
-    void OnShow(wxShowEvent& event);
     void OnButtonClose(wxCommandEvent& event);
     void InitToolbar();
     void OnToolbar(wxCommandEvent& event);
@@ -59,7 +58,6 @@ private:
 
     TavorinStudio* m_mainFrame;
     wxAuiToolBar* m_toolbar = nullptr;
-    bool m_firstShow = true;
     bool m_automatic = false;
     std::shared_ptr<UpdateFile> m_updateFile;
     std::unique_ptr<UpdateRequest> m_request;

@@ -1,5 +1,6 @@
 // The calibration dialog: its settings and their checks, the runs of the
 // library's calibration, the results view, the plot and the transfer.
+#include "wx/app/FirstShowFit.h"
 #include "wx/devices/CalibrationDialog.h"
 
 #include <array>
@@ -161,7 +162,7 @@ CalibrationDialog::CalibrationDialog(TavorinStudio* mainFrame) : mainFrame(mainF
         return;
     }
 
-    Bind(wxEVT_SHOW, &CalibrationDialog::OnShow, this);
+    FitOnFirstShow(*this);
     Bind(wxEVT_CLOSE_WINDOW, &CalibrationDialog::OnClose, this);
     Bind(wxEVT_BUTTON, &CalibrationDialog::OnButtonFileSource, this, XRCID("config_calibration_logfile_button"));
     Bind(wxEVT_BUTTON, &CalibrationDialog::OnButtonCalibrate, this, XRCID("config_calibration_start"));
@@ -534,15 +535,6 @@ void CalibrationDialog::OnHideInfoBar(wxCommandEvent&)
 {
     DismissInfoBar();
     Fit();
-}
-
-void CalibrationDialog::OnShow(wxShowEvent& event)
-{
-    event.Skip();
-    if (event.IsShown() && firstShow) {
-        firstShow = false;
-        CallAfter([this] { Fit(); });
-    }
 }
 
 void CalibrationDialog::CloseDialog()

@@ -43,7 +43,6 @@ public:
     // Replaces the results as a run would and rebuilds the view.
     void SetResults(const std::map<unsigned, std::map<tavorin::ValueType, tavorin::CalibrationResults>>& shown);
 
-    void OnShow(wxShowEvent& event);
     void OnClose(wxCloseEvent& event);
     void OnButtonFileSource(wxCommandEvent& event);
     void OnButtonCalibrate(wxCommandEvent& event);
@@ -78,7 +77,6 @@ private:
     void CloseDialog();
 
     TavorinStudio* mainFrame;
-    bool firstShow = true;
     std::map<wxString, std::shared_ptr<GraphDialog>> plotWindows;
     wxInfoBar* infoBar = nullptr;
     std::vector<unsigned> nodeIds;

@@ -1,3 +1,4 @@
+#include "wx/app/FirstShowFit.h"
 #include "wx/devices/ConnectionDialog.h"
 
 #include <algorithm>
@@ -72,7 +73,7 @@ ConnectionDialog::ConnectionDialog(TavorinStudio* mainFrame) : mainFrame(mainFra
         mainFrame->AddLog(LOGLEVEL_DEBUG, "Connection: Constructor resource unavailable");
         return;
     }
-    Bind(wxEVT_SHOW, &ConnectionDialog::OnShow, this);
+    FitOnFirstShow(*this, FirstFit::FitAsMinimum, [this] { UpdateSerialPorts(false); });
     Bind(wxEVT_BUTTON, &ConnectionDialog::OnButtonAvailable, this, XRCID("config_serial_available"));
     Bind(wxEVT_BUTTON, &ConnectionDialog::OnButtonAdd, this, XRCID("config_serial_add"));
     Bind(wxEVT_BUTTON, &ConnectionDialog::OnButtonRemove, this, XRCID("config_serial_remove"));
@@ -413,20 +414,6 @@ void ConnectionDialog::UpdateButtons()
 }
 
 // ---- Event handlers ----
-
-void ConnectionDialog::OnShow(wxShowEvent& event)
-{
-    event.Skip();
-    if (!event.IsShown() || !firstShow) {
-        return;
-    }
-    firstShow = false;
-    CallAfter([this] {
-        Fit();
-        SetMinSize(GetSize());
-        UpdateSerialPorts(false);
-    });
-}
 
 void ConnectionDialog::OnButtonClose(wxCommandEvent& /*event*/) { Hide(); }
 

@@ -65,7 +65,6 @@ public:
     void InitializeTooltips();
     void UpdateButtons();
 
-    void OnShow(wxShowEvent& event);
     void OnButtonClose(wxCommandEvent& event);
     void OnCollapse(wxCollapsiblePaneEvent& event);
     void OnButtonShow(wxCommandEvent& event);
@@ -100,7 +99,6 @@ private:
 
     TavorinStudio* mainFrame;
     bool initializing = true;
-    bool firstShow = true;
     // Set while a sort puts the selection back.
     bool reselecting = false;
     std::map<wxString, ConnectionInfo> connections;

@@ -2,6 +2,7 @@
 // bar, the node choice kept in step with connection and node events, the
 // stored IO data of every node, and the capabilities page.
 #include "wx/app/FindControl.h"
+#include "wx/app/FirstShowFit.h"
 #include "wx/devices/IOConfigDialog.h"
 
 #include <array>
@@ -112,7 +113,7 @@ IOConfigDialog::IOConfigDialog(TavorinStudio* mainFrame) : m_mainFrame(mainFrame
         return;
     }
 
-    Bind(wxEVT_SHOW, &IOConfigDialog::OnShow, this);
+    FitOnFirstShow(*this);
     Bind(wxEVT_CHOICE, &IOConfigDialog::OnSelectNode, this, XRCID("ioconfig_node"));
     Bind(wxEVT_BUTTON, &IOConfigDialog::OnButtonClose, this, XRCID("ioconfig_close"));
     SetEscapeId(XRCID("ioconfig_close"));
@@ -195,15 +196,6 @@ IOConfigDialog::~IOConfigDialog() = default;
 void IOConfigDialog::LogMissing(const char* operation)
 {
     m_mainFrame->AddLog(LOGLEVEL_DEBUG, wxString("IOConfigDialog: ") + operation + " resource unavailable");
-}
-
-void IOConfigDialog::OnShow(wxShowEvent& event)
-{
-    if (event.IsShown() && m_firstShow) {
-        m_firstShow = false;
-        CallAfter([this] { Fit(); });
-    }
-    event.Skip();
 }
 
 void IOConfigDialog::OnButtonClose(wxCommandEvent&) { Show(false); }

@@ -47,7 +47,6 @@ public:
     ~IOConfigDialog() override;
 
     // ---- Frame, info bar, nodes and received data ----
-    void OnShow(wxShowEvent& event);
     void OnButtonClose(wxCommandEvent& event);
     // One trailing "\n" is dropped; an empty text shows nothing.
     void ShowInfoBar(const wxString& text, int flags);
@@ -181,7 +180,6 @@ private:
 
     TavorinStudio* m_mainFrame;
     wxAuiToolBar* m_portToolbar = nullptr;
-    bool m_firstShow = true;
     wxInfoBar* m_infoBar = nullptr;
     bool m_outputLevel = false;
     bool m_keepInfoBar = false;

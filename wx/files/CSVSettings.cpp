@@ -1,3 +1,4 @@
+#include "wx/app/FirstShowFit.h"
 #include "wx/files/CSVSettings.h"
 
 #include <wx/button.h>
@@ -33,7 +34,7 @@ CSVSettings::CSVSettings(TavorinStudio* mainFrame)
         Report("Constructor");
         return;
     }
-    BindFirstShowFit();
+    FitOnFirstShow(*this);
     Bind(wxEVT_CLOSE_WINDOW, &CSVSettings::OnClose, this);
     Bind(wxEVT_BUTTON, &CSVSettings::OnButtonApply, this, XRCID("csv_column_apply"));
     Bind(wxEVT_BUTTON, &CSVSettings::OnButtonClose, this, XRCID("csv_column_close"));

@@ -1,3 +1,4 @@
+#include "wx/app/FirstShowFit.h"
 #include "wx/files/ConvertDialog.h"
 
 #include <algorithm>
@@ -161,6 +162,7 @@ bool ConvertDialog::FindControls()
 
 void ConvertDialog::BindHandlers()
 {
+    FitOnFirstShow(*this, FirstFit::FitAsMinimum, [this] { FitListColumns(); });
     Bind(wxEVT_SHOW, &ConvertDialog::OnShow, this);
     Bind(wxEVT_CLOSE_WINDOW, &ConvertDialog::OnClose, this);
     Bind(wxEVT_BUTTON, &ConvertDialog::OnButtonClose, this, XRCID("import_button_close"));
@@ -241,14 +243,6 @@ void ConvertDialog::OnShow(wxShowEvent& event)
     event.Skip();
     if (!event.IsShown()) {
         return;
-    }
-    if (m_firstShow) {
-        m_firstShow = false;
-        CallAfter([this] {
-            Fit();
-            SetMinSize(GetSize());
-            FitListColumns();
-        });
     }
     UpdateConvertGUIItems();
 }

@@ -130,7 +130,6 @@ private:
 
     TavorinStudio* m_mainFrame;
     DialogInfoBar m_infoBar;
-    bool m_firstShow = true;
     wxArrayString m_sources;
     std::int64_t m_lastLoadTime = 0;
 

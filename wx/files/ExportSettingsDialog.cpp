@@ -24,18 +24,7 @@ void ExportSettingsDialog::Report(const char* operation) const
     ReportUnavailable(m_mainFrame, m_label, operation);
 }
 
-void ExportSettingsDialog::BindFirstShowFit() { Bind(wxEVT_SHOW, &ExportSettingsDialog::OnShow, this); }
-
 bool ExportSettingsDialog::IsExpertMode() const { return m_mainFrame->GetUserMode() > 1; }
-
-void ExportSettingsDialog::OnShow(wxShowEvent& event)
-{
-    event.Skip();
-    if (event.IsShown() && m_firstShow) {
-        m_firstShow = false;
-        CallAfter([this] { Fit(); });
-    }
-}
 
 void MarkField(wxTextCtrl* field, bool valid)
 {

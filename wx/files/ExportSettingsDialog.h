@@ -20,17 +20,12 @@ protected:
 
     // "<label>: <operation> resource unavailable" at the debug level.
     void Report(const char* operation) const;
-    // The first show fits the dialog to its content, once.
-    void BindFirstShowFit();
     bool IsExpertMode() const;
 
     TavorinStudio* m_mainFrame;
 
 private:
-    void OnShow(wxShowEvent& event);
-
     const char* m_label;
-    bool m_firstShow = true;
 };
 
 // Red (255, 0, 0) when invalid, the default background otherwise.

@@ -1,3 +1,4 @@
+#include "wx/app/FirstShowFit.h"
 #include "wx/files/MATSettings.h"
 
 #include <set>
@@ -57,7 +58,7 @@ MATSettings::MATSettings(TavorinStudio* mainFrame)
         Report("Constructor");
         return;
     }
-    BindFirstShowFit();
+    FitOnFirstShow(*this);
     Bind(wxEVT_CLOSE_WINDOW, &MATSettings::OnClose, this);
     Bind(wxEVT_BUTTON, &MATSettings::OnButtonApply, this, XRCID("mat_settings_apply"));
     Bind(wxEVT_BUTTON, &MATSettings::OnButtonClose, this, XRCID("mat_settings_close"));

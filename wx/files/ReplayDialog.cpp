@@ -1,3 +1,4 @@
+#include "wx/app/FirstShowFit.h"
 #include "wx/files/ReplayDialog.h"
 
 #include <algorithm>
@@ -117,7 +118,7 @@ bool ReplayDialog::FindControls()
 
 void ReplayDialog::BindHandlers()
 {
-    Bind(wxEVT_SHOW, &ReplayDialog::OnShow, this);
+    FitOnFirstShow(*this, FirstFit::FitAsMinimum);
     Bind(wxEVT_BUTTON, &ReplayDialog::OnButtonFileSource, this, XRCID("replay_logfile_button"));
     Bind(wxEVT_TEXT, &ReplayDialog::OnChangeSettings, this, XRCID("replay_sampling_frequency"));
     Bind(wxEVT_TEXT, &ReplayDialog::OnChangeSettings, this, XRCID("replay_nr_of_nodes"));
@@ -348,19 +349,6 @@ tavorin::DeviceInfo ReplayDialog::GetDeviceInfo(unsigned addressingID) const
 }
 
 // ---- Showing and the plain handlers ----
-
-void ReplayDialog::OnShow(wxShowEvent& event)
-{
-    event.Skip();
-    if (!event.IsShown() || !m_firstShow) {
-        return;
-    }
-    m_firstShow = false;
-    CallAfter([this] {
-        Fit();
-        SetMinSize(GetSize());
-    });
-}
 
 void ReplayDialog::OnButtonClose(wxCommandEvent& /*event*/) { Hide(); }
 

@@ -79,7 +79,6 @@ public:
     const AnalysisOptions& GetAnalysisOptions() const { return m_options; }
 
     // ---- Handlers ----
-    void OnShow(wxShowEvent& event);
     void OnButtonClose(wxCommandEvent& event);
     void OnHideInfoBar(wxCommandEvent& event);
     void OnModeSelect(wxCommandEvent& event);
@@ -116,7 +115,6 @@ private:
     bool IsCsv() const;
 
     TavorinStudio* m_mainFrame;
-    bool m_firstShow = true;
     bool m_initialising = true;
     DialogInfoBar m_infoBar;
     ReplayState_t m_state = REPLAY_STOPPED;

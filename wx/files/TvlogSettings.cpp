@@ -1,3 +1,4 @@
+#include "wx/app/FirstShowFit.h"
 #include "wx/files/TvlogSettings.h"
 
 #include <wx/button.h>
@@ -28,7 +29,7 @@ TvlogSettings::TvlogSettings(TavorinStudio* mainFrame)
     m_apply = FindControl<wxButton>(this, "tvlog_settings_apply");
     m_close = FindControl<wxButton>(this, "tvlog_settings_close");
 
-    BindFirstShowFit();
+    FitOnFirstShow(*this);
     Bind(wxEVT_CLOSE_WINDOW, &TvlogSettings::OnClose, this);
     Bind(wxEVT_CHECKBOX, &TvlogSettings::OnCheckBoxEnable, this, XRCID("tvlog_settings_enable"));
     Bind(wxEVT_BUTTON, &TvlogSettings::OnButtonLoad, this, XRCID("tvlog_settings_load_info"));

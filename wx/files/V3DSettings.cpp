@@ -1,3 +1,4 @@
+#include "wx/app/FirstShowFit.h"
 #include "wx/files/V3DSettings.h"
 
 #include <wx/button.h>
@@ -35,7 +36,7 @@ V3DSettings::V3DSettings(TavorinStudio* mainFrame)
         Report("Constructor");
         return;
     }
-    BindFirstShowFit();
+    FitOnFirstShow(*this);
     Bind(wxEVT_CLOSE_WINDOW, &V3DSettings::OnClose, this);
     Bind(wxEVT_BUTTON, &V3DSettings::OnButtonApply, this, XRCID("v3d_settings_apply"));
     Bind(wxEVT_BUTTON, &V3DSettings::OnButtonClose, this, XRCID("v3d_settings_close"));

@@ -1,3 +1,4 @@
+#include "wx/app/FirstShowFit.h"
 #include "wx/filters/OrientationParametersDialog.h"
 
 #include <wx/button.h>
@@ -20,6 +21,7 @@ OrientationParametersDialog::OrientationParametersDialog(wxWindow* parent, Tavor
     m_notebook = FindControl<wxNotebook>(this, "orientation_notebook");
     m_applyButton = FindControl<wxButton>(this, "orientation_button_apply");
 
+    FitOnFirstShow(*this);
     Bind(wxEVT_BUTTON, &OrientationParametersDialog::OnButtonApply, this, XRCID("orientation_button_apply"));
     Bind(wxEVT_BUTTON, &OrientationParametersDialog::OnButtonClose, this, XRCID("orientation_button_close"));
     for (const OrientationGroup& group : OrientationGroups()) {
@@ -50,11 +52,6 @@ void OrientationParametersDialog::ShowTab(unsigned int page)
         m_notebook->SetSelection(page);
     }
     Show();
-    if (m_firstShow) {
-        m_firstShow = false;
-        // Fitted once the shown dialog has its real sizes; the user's size wins later.
-        CallAfter([this] { Fit(); });
-    }
     SetFocus();
 }
 

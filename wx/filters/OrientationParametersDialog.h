@@ -41,7 +41,6 @@ private:
     void Report(const char* operation) const;
 
     TavorinStudio* m_mainFrame;
-    bool m_firstShow = true;
     std::unique_ptr<ParameterForm<tavorin::OrientationSettings>> m_form;
     std::unique_ptr<TippedButtons> m_buttons;
     wxNotebook* m_notebook = nullptr;

@@ -1,3 +1,4 @@
+#include "wx/app/FirstShowFit.h"
 #include "wx/layouts/ProjectManagerDialog.h"
 
 #include <algorithm>
@@ -61,7 +62,7 @@ ProjectManagerDialog::ProjectManagerDialog(TavorinStudio* mainFrame) : m_mainFra
         LogUnavailable("Constructor");
         return;
     }
-    Bind(wxEVT_SHOW, &ProjectManagerDialog::OnShow, this);
+    FitOnFirstShow(*this);
     Bind(wxEVT_BUTTON, &ProjectManagerDialog::OnButtonClose, this, XRCID("project_close"));
     Bind(wxEVT_CHECKBOX, &ProjectManagerDialog::OnStartupCheckbox, this, XRCID("project_on_startup"));
     Bind(wxEVT_LISTBOX_DCLICK, &ProjectManagerDialog::OnOpenProject, this, XRCID("project_list"));
@@ -150,15 +151,6 @@ void ProjectManagerDialog::FillProjectList()
     }
     if (row != wxNOT_FOUND) {
         m_list->SetSelection(row);
-    }
-}
-
-void ProjectManagerDialog::OnShow(wxShowEvent& event)
-{
-    event.Skip();
-    if (event.IsShown() && m_firstShow) {
-        m_firstShow = false;
-        CallAfter([this] { Fit(); });
     }
 }
 

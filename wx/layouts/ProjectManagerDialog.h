@@ -32,7 +32,6 @@ public:
     // The settings in memory applied to the main window.
     void ApplyProjectSettings();
 
-    void OnShow(wxShowEvent& event);
     void OnButtonClose(wxCommandEvent& event);
     void OnStartupCheckbox(wxCommandEvent& event);
     void OnNewProject(wxCommandEvent& event);
@@ -61,7 +60,6 @@ private:
 
     TavorinStudio* m_mainFrame;
     wxAuiToolBar* m_toolbar = nullptr;
-    bool m_firstShow = true;
     std::shared_ptr<ProjectNamePopup> m_namePopup;
     std::shared_ptr<ProjectCreateDialog> m_createDialog;
     wxListBox* m_list = nullptr;

@@ -1,6 +1,7 @@
 // The download dialog's shell: construction, showing and closing, the info
 // bar, the node choice, connection and node updates, and the rules that
 // enable the controls.
+#include "wx/app/FirstShowFit.h"
 #include "wx/transfers/DownloadDialog.h"
 
 #include <algorithm>
@@ -92,6 +93,7 @@ DownloadDialog::DownloadDialog(TavorinStudio* mainFrame) : m_mainFrame(mainFrame
         return;
     }
 
+    FitOnFirstShow(*this, FirstFit::FitAsMinimum);
     Bind(wxEVT_SHOW, &DownloadDialog::OnShow, this);
     Bind(wxEVT_CLOSE_WINDOW, &DownloadDialog::OnClose, this);
     Bind(wxEVT_TIMER, &DownloadDialog::OnListRequestTimer, this, m_listRequestTimer.GetId());
@@ -210,13 +212,6 @@ void DownloadDialog::OnShow(wxShowEvent& event)
     event.Skip();
     if (!event.IsShown()) {
         return;
-    }
-    if (m_firstShow) {
-        m_firstShow = false;
-        CallAfter([this] {
-            Fit();
-            SetMinSize(GetSize());
-        });
     }
     wxCommandEvent refresh(wxEVT_BUTTON, wxID_ANY);
     OnRefreshNode(refresh);

@@ -128,7 +128,6 @@ private:
     wxString m_infoText;
     int m_infoFlags = 0;
     bool m_constructing = true;
-    bool m_firstShow = true;
     bool m_listRefreshPending = false;
     std::map<wxString, std::map<unsigned, FlashInfo>> m_flashInfo;
     std::map<wxString, DownloadListItem> m_listItems;

@@ -2,6 +2,7 @@
 // closing, the details pane, the validation switches, the rules that enable
 // the controls, the firmware file and the library requests.
 #include "wx/app/FindControl.h"
+#include "wx/app/FirstShowFit.h"
 #include "wx/transfers/FirmwareDialog.h"
 
 #include <algorithm>
@@ -90,6 +91,7 @@ FirmwareDialog::FirmwareDialog(TavorinStudio* mainFrame) : m_mainFrame(mainFrame
         return;
     }
 
+    FitOnFirstShow(*this);
     Bind(wxEVT_SHOW, &FirmwareDialog::OnShow, this);
     Bind(wxEVT_CLOSE_WINDOW, &FirmwareDialog::OnClose, this);
     Bind(wxEVT_SIZE, &FirmwareDialog::OnSize, this);
@@ -193,10 +195,6 @@ void FirmwareDialog::OnShow(wxShowEvent& event)
     event.Skip();
     if (!event.IsShown()) {
         return;
-    }
-    if (m_firstShow) {
-        m_firstShow = false;
-        CallAfter([this] { Fit(); });
     }
     CallAfter([this] { RefreshDevices(true); });
 }

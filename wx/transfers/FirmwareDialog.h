@@ -108,7 +108,6 @@ private:
     wxCollapsibleHeaderCtrl* m_detailsHeader = nullptr;
     MyTreeCtrl* m_tree = nullptr;
     std::vector<wxBitmapBundle> m_treeImages;
-    bool m_firstShow = true;
     // The library's validation waiting on the event loop; empty when none.
     std::function<void()> m_pendingValidation;
     bool m_warnValidateOff = true;

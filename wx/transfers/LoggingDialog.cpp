@@ -1,6 +1,7 @@
 // The logging dialog's shell: construction, the page tool bar, the info
 // bar, showing and closing, help texts and connection updates.
 #include "wx/app/FindControl.h"
+#include "wx/app/FirstShowFit.h"
 #include "wx/transfers/LoggingDialog.h"
 
 #include <algorithm>
@@ -100,7 +101,7 @@ LoggingDialog::LoggingDialog(TavorinStudio* mainFrame) : m_mainFrame(mainFrame)
         return;
     }
 
-    Bind(wxEVT_SHOW, &LoggingDialog::OnShow, this);
+    FitOnFirstShow(*this, FirstFit::FitAsMinimum);
     Bind(wxEVT_BUTTON, &LoggingDialog::OnButtonClose, this, XRCID("config_logging_close"));
     SetEscapeId(XRCID("config_logging_close"));
     Bind(wxEVT_BUTTON, &LoggingDialog::OnButtonSelectFile, this, XRCID("config_logging_file_filename_button"));
@@ -276,19 +277,6 @@ void LoggingDialog::OnHideInfoBar(wxCommandEvent& /*event*/)
 {
     DismissInfoBar();
     Fit();
-}
-
-void LoggingDialog::OnShow(wxShowEvent& event)
-{
-    event.Skip();
-    if (!event.IsShown() || !m_firstShow) {
-        return;
-    }
-    m_firstShow = false;
-    CallAfter([this] {
-        Fit();
-        SetMinSize(GetSize());
-    });
 }
 
 void LoggingDialog::OnButtonClose(wxCommandEvent& /*event*/) { Hide(); }

@@ -51,7 +51,6 @@ public:
     void ShowInfoBar(const wxString& text, int flags);
     void OnHideInfoBar(wxCommandEvent& event);
     void OnButtonClose(wxCommandEvent& event);
-    void OnShow(wxShowEvent& event);
     void OnToolbar(wxCommandEvent& event);
     void InitializeTooltips();
     // The third argument is not read.
@@ -135,7 +134,6 @@ private:
 
     TavorinStudio* m_mainFrame;
     wxAuiToolBar* m_pageToolbar = nullptr;
-    bool m_firstShow = true;
     bool m_initialising = true;
     wxInfoBar* m_infoBar = nullptr;
     wxCheckedListCtrl* m_nodeList = nullptr;

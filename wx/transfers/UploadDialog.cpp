@@ -1,3 +1,4 @@
+#include "wx/app/FirstShowFit.h"
 #include "wx/transfers/UploadDialog.h"
 
 #include <algorithm>
@@ -69,7 +70,7 @@ UploadDialog::UploadDialog(TavorinStudio* mainFrame) : m_mainFrame(mainFrame)
         ReportUnavailable("Constructor");
         return;
     }
-    Bind(wxEVT_SHOW, &UploadDialog::OnShow, this);
+    FitOnFirstShow(*this, FirstFit::FitAsMinimum);
     Bind(wxEVT_CLOSE_WINDOW, &UploadDialog::OnClose, this);
     Bind(wxEVT_BUTTON, &UploadDialog::OnButtonClose, this, XRCID("flash_upload_close"));
     Bind(wxEVT_BUTTON, &UploadDialog::OnButtonUploadStart, this, XRCID("flash_upload_start"));
@@ -172,18 +173,6 @@ void UploadDialog::UpdateGUI()
 }
 
 // ---- Handlers ----
-
-void UploadDialog::OnShow(wxShowEvent& event)
-{
-    event.Skip();
-    if (event.IsShown() && m_firstShow) {
-        m_firstShow = false;
-        CallAfter([this] {
-            Fit();
-            SetMinSize(GetSize());
-        });
-    }
-}
 
 void UploadDialog::OnClose(wxCloseEvent&) { Show(false); }
 

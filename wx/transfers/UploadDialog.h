@@ -39,7 +39,6 @@ public:
     void UpdateGUI();
     const std::vector<unsigned>& GetNodeIDs() const { return m_nodeIDs; }
 
-    void OnShow(wxShowEvent& event);
     void OnClose(wxCloseEvent& event);
     void OnButtonClose(wxCommandEvent& event);
     void OnButtonUploadStart(wxCommandEvent& event);
@@ -51,7 +50,6 @@ private:
     wxString NodeLabel(unsigned node, const wxString& port) const;
 
     TavorinStudio* m_mainFrame;
-    bool m_firstShow = true;
     std::vector<unsigned> m_nodeIDs;
     wxChoice* m_node = nullptr;
     wxTextCtrl* m_flashName = nullptr;
