@@ -21,6 +21,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -250,14 +251,22 @@ struct LinkUnderTest {
 // timed into `reading`. Every 64 frames the other threads are waited for
 // (`drain`: their share counts) and the buffers are emptied untimed, as a
 // consumer polling them does.
+// With `perRead` the frame's payloads come as one read of a gateway's port
+// does: under one read batch.
 template <class Drain>
 void feedFrame(benchmark::State& state, LinkUnderTest& under, std::vector<Bytes>& payloads, std::uint32_t& frame,
-               SteadyClock::duration& reading, const Drain& drain)
+               SteadyClock::duration& reading, const Drain& drain, bool perRead = false)
 {
     nextFrame(payloads, frame++);
     const auto start = SteadyClock::now();
-    for (const Bytes& payload : payloads) {
-        benchmark::DoNotOptimize(under.Feed(payload));
+    {
+        std::optional<QDPConnection::ReadBatch> batch;
+        if (perRead) {
+            batch.emplace(*under.link);
+        }
+        for (const Bytes& payload : payloads) {
+            benchmark::DoNotOptimize(under.Feed(payload));
+        }
     }
     reading += SteadyClock::now() - start;
     if (frame % 64 == 0) {
@@ -271,10 +280,12 @@ void feedFrame(benchmark::State& state, LinkUnderTest& under, std::vector<Bytes>
 // One iteration: one frame of each of the 40 nodes, fed on this thread; the
 // Listen thread works meanwhile and is waited for every 64 frames, so the
 // rate is what both sustain. Allocations count both threads, once every
-// queued call has run.
+// queued call has run. perRead 0 hands each payload over as a read of its
+// own, 1 the 40 payloads of a frame as one read.
 void BM_LinkReceive(benchmark::State& state)
 {
     const auto k = static_cast<unsigned>(state.range(0));
+    const bool perRead = state.range(1) == 1;
     LinkUnderTest under(L"bench-receive");
     auto payloads = imuPayloads(k);
     std::uint32_t frame = 1;
@@ -283,7 +294,7 @@ void BM_LinkReceive(benchmark::State& state)
     const auto before = bench::Allocations();
     const double cpuBefore = processCpuSeconds();
     for (auto _ : state) {
-        feedFrame(state, under, payloads, frame, reading, [&] { under.Drain(); });
+        feedFrame(state, under, payloads, frame, reading, [&] { under.Drain(); }, perRead);
     }
     under.Drain();
     // Includes the untimed buffer polls: a little pessimistic.
@@ -303,7 +314,10 @@ void BM_LinkReceive(benchmark::State& state)
         static_cast<double>(under.listener->decodedSamples) / static_cast<double>(under.fed);
     DataBuffer::CleanUp(L"bench-receive");
 }
-BENCHMARK(BM_LinkReceive)->Arg(1)->Arg(4)->Arg(20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LinkReceive)
+    ->ArgNames({"k", "perRead"})
+    ->ArgsProduct({{1, 4, 20}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
 
 // The decoder alone on the same payloads: the header walk is done before,
 // the result vectors are reused.

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <type_traits>
 
 #include "dll/DebugLog.h"
 
@@ -132,6 +133,29 @@ std::vector<Sample> DataBuffer::GetSamples(unsigned count, bool newest)
     return result;
 }
 
+namespace {
+
+// Under one lock taking; the samples are moved from unless they are const.
+template <class Samples>
+void receiveAll(const std::wstring& source, unsigned nodeId, Samples& samples)
+{
+    if (source.empty() || samples.empty()) {
+        return;
+    }
+    auto& registry = DataBufferRegistry::Get();
+    std::lock_guard<std::mutex> lock(registry.mutex);
+    DataBuffer& buffer = registry.FindOrAdd(source, nodeId);
+    for (auto& sample : samples) {
+        if constexpr (std::is_const_v<Samples>) {
+            buffer.AddSample(sample);
+        } else {
+            buffer.AddSample(std::move(sample));
+        }
+    }
+}
+
+}  // namespace
+
 void DataBuffer::Receive(const std::wstring& source, unsigned nodeId, const Sample& sample)
 {
     if (source.empty()) {
@@ -144,15 +168,12 @@ void DataBuffer::Receive(const std::wstring& source, unsigned nodeId, const Samp
 
 void DataBuffer::Receive(const std::wstring& source, unsigned nodeId, std::vector<Sample>&& samples)
 {
-    if (source.empty() || samples.empty()) {
-        return;
-    }
-    auto& registry = DataBufferRegistry::Get();
-    std::lock_guard<std::mutex> lock(registry.mutex);
-    DataBuffer& buffer = registry.FindOrAdd(source, nodeId);
-    for (Sample& sample : samples) {
-        buffer.AddSample(std::move(sample));
-    }
+    receiveAll(source, nodeId, samples);
+}
+
+void DataBuffer::Receive(const std::wstring& source, unsigned nodeId, const std::vector<Sample>& samples)
+{
+    receiveAll(source, nodeId, samples);
 }
 
 // Under the lock the taken samples are split off the queue, whole blocks

@@ -31,6 +31,8 @@ public:
     // Appends the samples in order, as one Receive each, under one lock
     // taking; they are moved from.
     static void Receive(const std::wstring& source, unsigned nodeId, std::vector<Sample>&& samples);
+    // The same with copies, for samples that go on to other consumers.
+    static void Receive(const std::wstring& source, unsigned nodeId, const std::vector<Sample>& samples);
     // Takes samples out of the queue, oldest first (see the member form); empty
     // when there is no such queue.
     static std::vector<Sample> GetSamples(const std::wstring& source, unsigned nodeId, unsigned count, bool newest);

@@ -129,11 +129,13 @@ bool TransformSample::isTransmitting(unsigned addrID) const
 void TransformSample::setRouted(unsigned addrID, bool isRoutedNode)
 {
     std::lock_guard<std::mutex> lock(infoMutex);
-    if (routed.count(addrID) == 0) {
+    const auto [entry, added] = routed.try_emplace(addrID, isRoutedNode);
+    if (added) {
         deviceConnections.erase(addrID);
         ++nodeTablesGeneration;
+    } else {
+        entry->second = isRoutedNode;
     }
-    routed[addrID] = isRoutedNode;
 }
 
 bool TransformSample::isRouted(unsigned addrID) const

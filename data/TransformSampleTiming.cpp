@@ -489,7 +489,11 @@ bool TransformSample::timeAndLostLocked(unsigned addrID, Sample& sample, const T
     if (lateSample) {
         return !(info.valid && earlierFrame);
     }
-    lastTimestamps[addrID] = LastTime{time, true, info, sample.seqNr};
+    if (last != lastTimestamps.end()) {
+        last->second = LastTime{time, true, info, sample.seqNr};
+    } else {
+        lastTimestamps.emplace(addrID, LastTime{time, true, info, sample.seqNr});
+    }
     return true;
 }
 

@@ -159,6 +159,7 @@ void BLEHandler::ProcessIncoming()
 {
     // The link keeps no protocol version: each frame says its own.
     ProtocolVersion version = PROTOCOL_VERSION_UNSET;
+    const ReadBatch batch(*this);
     SerialHeader::TakeFrames(receiveBuffer, version, true,
                              [this](unsigned start, unsigned end) { ParseFastMAC4(receiveBuffer, start, end); });
 }

@@ -127,6 +127,7 @@ void ExternalConnHandler::ProcessIncoming()
 {
     // The version met is not kept: this link always sends version 4.
     ProtocolVersion version = PROTOCOL_VERSION_UNSET;
+    const ReadBatch batch(*this);
     SerialHeader::TakeFrames(receiveBuffer, version, true,
                              [this](unsigned start, unsigned end) { ParseFastMAC4(receiveBuffer, start, end); });
 }

@@ -52,6 +52,7 @@ QDPConnection::QDPConnection(const ConnectionSettings& settings, LinkEnvironment
     if (const auto& own = transformer->getListener()) {
         listeners.insert(own);
     }
+    SnapshotListeners();
     // One clock for the link's timers and its validator's.
     if (const auto& validator = transformer->getNodeValidator()) {
         validator->setTimerQueue(timers);
@@ -107,12 +108,19 @@ void QDPConnection::AddListener(const std::shared_ptr<StreamListener>& listener)
 {
     const std::lock_guard<std::recursive_mutex> lock(listenerMutex);
     listeners.insert(listener);
+    SnapshotListeners();
 }
 
 void QDPConnection::RemoveListener(const std::shared_ptr<StreamListener>& listener)
 {
     const std::lock_guard<std::recursive_mutex> lock(listenerMutex);
     listeners.erase(listener);
+    SnapshotListeners();
+}
+
+void QDPConnection::SnapshotListeners()
+{
+    listenerSnapshot = std::make_shared<const ListenerList>(listeners.begin(), listeners.end());
 }
 
 void QDPConnection::AsyncConnect(bool first, const boost::system::error_code& error)
@@ -270,6 +278,7 @@ void QDPConnection::PostToListeners(std::function<void(const QDPConnection&)> ca
     // One thread runs the Listen context, so calls keep the order queued,
     // and a stopping link drops none of them.
     const std::lock_guard<std::mutex> lock(listenQueueMutex);
+    PostOpenBatch();
     openBatch.reset();
     boost::asio::post(AsyncThread::GetIOContext(ContextType::Listen),
                       [self = shared(), call = std::move(call)] { call(*self); });
@@ -278,14 +287,40 @@ void QDPConnection::PostToListeners(std::function<void(const QDPConnection&)> ca
 void QDPConnection::QueueDelivery(Delivery delivery)
 {
     const std::lock_guard<std::mutex> lock(listenQueueMutex);
-    if (openBatch) {
-        openBatch->push_back(std::move(delivery));
+    if (!openBatch) {
+        openBatch = std::make_shared<Deliveries>();
+        openBatchPosted = false;
+    }
+    openBatch->push_back(std::move(delivery));
+    if (heldReads == 0) {
+        PostOpenBatch();
+    }
+}
+
+void QDPConnection::PostOpenBatch()
+{
+    if (!openBatch || openBatchPosted) {
         return;
     }
-    openBatch = std::make_shared<Deliveries>();
-    openBatch->push_back(std::move(delivery));
+    openBatchPosted = true;
     boost::asio::post(AsyncThread::GetIOContext(ContextType::Listen),
                       [self = shared(), batch = openBatch] { self->Deliver(batch); });
+}
+
+QDPConnection::ReadBatch::ReadBatch(QDPConnection& link) : link(link)
+{
+    const std::lock_guard<std::mutex> lock(link.listenQueueMutex);
+    ++link.heldReads;
+}
+
+QDPConnection::ReadBatch::~ReadBatch() { link.ReleaseReadBatch(); }
+
+void QDPConnection::ReleaseReadBatch()
+{
+    const std::lock_guard<std::mutex> lock(listenQueueMutex);
+    if (--heldReads == 0) {
+        PostOpenBatch();
+    }
 }
 
 void QDPConnection::Deliver(const std::shared_ptr<Deliveries>& batch)
@@ -315,8 +350,8 @@ void QDPConnection::ForEachListener(const char* errorPrefix, const std::function
     // Held while the listeners run, so that a listener removed on another
     // thread is no longer called once RemoveListener has returned.
     const std::lock_guard<std::recursive_mutex> lock(listenerMutex);
-    const auto current = listeners;
-    for (const auto& listener : current) {
+    const std::shared_ptr<const ListenerList> current = listenerSnapshot;
+    for (const auto& listener : *current) {
         if (!listener || listener.get() == skipped) {
             continue;
         }

@@ -148,6 +148,21 @@ public:
     virtual bool ParseFastMAC4Payload(const std::shared_ptr<HeaderMap>& headers, const std::vector<std::uint8_t>& bytes,
                                       unsigned start, unsigned end);
 
+    // Held over the handling of one read: the messages it decodes reach the
+    // Listen thread together when the last batch of the link is released, so
+    // that thread wakes once per read rather than once per message. Any
+    // other call to the listeners sends the held messages ahead of itself.
+    class ReadBatch {
+    public:
+        explicit ReadBatch(QDPConnection& link);
+        ~ReadBatch();
+        ReadBatch(const ReadBatch&) = delete;
+        ReadBatch& operator=(const ReadBatch&) = delete;
+
+    private:
+        QDPConnection& link;
+    };
+
     // ---- Logging ----
     // Enabled: drops the running writer and creates the one of the
     // settings' file type; disabled: drops it. False on an empty file name,
@@ -216,9 +231,13 @@ private:
     // Messages join the batch a queued Listen call has not taken yet, so the
     // Listen thread wakes once per batch rather than once per message.
     void QueueDelivery(Delivery delivery);
+    // Queues the open batch on the Listen thread unless it is queued already;
+    // listenQueueMutex held.
+    void PostOpenBatch();
+    void ReleaseReadBatch();
     void Deliver(const std::shared_ptr<Deliveries>& batch);
-    // Calls every listener (but skipped) with a copy of the set, the lock
-    // held.
+    // Calls every listener (but skipped) in the order of the set, the lock
+    // held; a listener added or removed meanwhile counts from the next call.
     void ForEachListener(const char* errorPrefix, const std::function<void(const StreamListener&)>& call,
                          const StreamListener* skipped = nullptr) const;
     // The transformer decodes the next message with what this one changed,
@@ -246,12 +265,21 @@ private:
     // call closes the batch, so no message overtakes it.
     std::mutex listenQueueMutex;
     std::shared_ptr<Deliveries> openBatch;
+    // Guarded by listenQueueMutex: whether openBatch is queued already, and
+    // how many read batches hold it back.
+    bool openBatchPosted = false;
+    unsigned heldReads = 0;
     const TransportHandlerOptions transportOptions;
     std::shared_ptr<TimerQueue> timers;
     OneShotTimer connectTimer;
     OneShotTimer keepAliveTimer;
     std::map<unsigned, std::shared_ptr<TransportHandler>> transportHandlers;
     std::set<std::shared_ptr<StreamListener>> listeners;
+    // The set as it stands, rebuilt at each change under listenerMutex: a
+    // call to the listeners takes it without copying the set.
+    using ListenerList = std::vector<std::shared_ptr<StreamListener>>;
+    std::shared_ptr<const ListenerList> listenerSnapshot = std::make_shared<const ListenerList>();
+    void SnapshotListeners();
     std::shared_ptr<TransformSample> transformer;
     std::mutex serviceRequestsMutex;
     std::map<std::uint8_t, std::pair<ServiceGroup, std::uint8_t>> serviceRequests;

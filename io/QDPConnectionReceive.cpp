@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <exception>
 #include <stdexcept>
+#include <utility>
 
 #include <boost/asio/post.hpp>
 
@@ -180,7 +181,7 @@ bool QDPConnection::ParseFastMAC4Payload(const std::shared_ptr<HeaderMap>& heade
                 guard.Call([&] { writer->ReceivedConfig(node, config); });
             }
         } else {
-            DataBuffer::Receive(name, node, std::vector<Sample>(*samples));
+            DataBuffer::Receive(name, node, std::as_const(*samples));
         }
         if (writer != nullptr && onLoggingThread && logWriterType != LOG_FILE_TVLOG) {
             // The own binary log has the message's record already.

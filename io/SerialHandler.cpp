@@ -152,11 +152,14 @@ bool SerialHandler::HandleIncoming(const std::vector<std::uint8_t>& bytes, const
     }
     receiveBuffer.insert(receiveBuffer.end(), bytes.begin(), bytes.end());
     ProtocolVersion version = protocolVersion;
-    SerialHeader::TakeFrames(receiveBuffer, version, false, [this, &version](unsigned start, unsigned end) {
-        // Replies sent while the payload is handled use the version met.
-        protocolVersion = version;
-        ParseFastMAC4(receiveBuffer, start, end);
-    });
+    {
+        const ReadBatch batch(*this);
+        SerialHeader::TakeFrames(receiveBuffer, version, false, [this, &version](unsigned start, unsigned end) {
+            // Replies sent while the payload is handled use the version met.
+            protocolVersion = version;
+            ParseFastMAC4(receiveBuffer, start, end);
+        });
+    }
     protocolVersion = version;
     armRead(false);
     return true;

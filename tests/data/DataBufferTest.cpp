@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <thread>
+#include <utility>
 
 #include "data/SampleData.h"
 #include "support/LogCapture.h"
@@ -123,23 +124,33 @@ TEST_F(DataBufferTest, ABatchIsQueuedAsItsSamplesOneByOne)
 {
     // Fifteen samples against a limit of ten: the cut falls inside the
     // second batch.
+    // COM7 takes the batches moved, COM9 copied; the copied batches stay.
     DataBuffer::UpdateBufferSize(L"COM6", 10);
     DataBuffer::UpdateBufferSize(L"COM7", 10);
+    DataBuffer::UpdateBufferSize(L"COM9", 10);
     std::vector<Sample> first;
     std::vector<Sample> second;
     for (std::uint32_t n = 1; n <= 15; ++n) {
         DataBuffer::Receive(L"COM6", 1, numbered(n, n % 3));
         (n <= 7 ? first : second).push_back(numbered(n, n % 3));
     }
+    DataBuffer::Receive(L"COM9", 1, std::as_const(first));
+    DataBuffer::Receive(L"COM9", 1, std::as_const(second));
+    EXPECT_EQ(seqNrs(first), range(1, 7));
+    EXPECT_EQ(seqNrs(second), range(8, 15));
     DataBuffer::Receive(L"COM7", 1, std::move(first));
     DataBuffer::Receive(L"COM7", 1, std::move(second));
-    unsigned long lost[2] = {};
-    unsigned long received[2] = {};
+    unsigned long lost[3] = {};
+    unsigned long received[3] = {};
     DataBuffer::GetStats(L"COM6", 1, lost[0], received[0]);
     DataBuffer::GetStats(L"COM7", 1, lost[1], received[1]);
+    DataBuffer::GetStats(L"COM9", 1, lost[2], received[2]);
     EXPECT_EQ(lost[1], lost[0]);
+    EXPECT_EQ(lost[2], lost[0]);
     EXPECT_EQ(received[1], 15u);
+    EXPECT_EQ(received[2], 15u);
     EXPECT_EQ(peek(L"COM7", 1), peek(L"COM6", 1));
+    EXPECT_EQ(peek(L"COM9", 1), peek(L"COM6", 1));
 
     // Without a source or samples nothing is queued.
     DataBuffer::Receive(L"", 1, std::vector<Sample>{numbered(1)});

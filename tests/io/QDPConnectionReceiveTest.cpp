@@ -558,5 +558,55 @@ TEST_F(LinkReceive, RepliesQueuedBetweenMessagesKeepTheirPlace)
     }
 }
 
+// Messages of one read reach the Listen thread when the last read batch is
+// released, in order; a reply in the read goes out with the messages before
+// it, so it keeps its place, and a nested batch holds nothing back itself.
+TEST_F(LinkReceive, AReadBatchHandsItsMessagesOverTogetherAndKeepsTheirOrder)
+{
+    {
+        const QDPConnection::ReadBatch outer(*link);
+        EXPECT_TRUE(Feed(dataFrame(1, 1, {})));
+        EXPECT_FALSE(Feed(hex("02 00 00 00 00 05 01 11 21 01")));
+        {
+            const QDPConnection::ReadBatch inner(*link);
+            EXPECT_TRUE(Feed(dataFrame(2, 2, {})));
+        }
+        EXPECT_TRUE(Feed(dataFrame(3, 3, {})));
+        FlushListeners();
+        const auto early = recorder->WaitFor(0);
+        ASSERT_EQ(early.size(), 3u) << "only what the reply sent ahead has come";
+        EXPECT_EQ(early[2].kind, Call::Response);
+    }
+    const auto calls = recorder->WaitFor(7);
+    ASSERT_EQ(calls.size(), 7u);
+    const Call::Kind kinds[] = {Call::Decoded, Call::Raw, Call::Response, Call::Decoded,
+                                Call::Raw,     Call::Decoded, Call::Raw};
+    // A raw call names no node.
+    const unsigned nodes[] = {1, 0, 5, 2, 0, 3, 0};
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        EXPECT_EQ(calls[i].kind, kinds[i]) << i;
+        EXPECT_EQ(calls[i].node, nodes[i]) << i;
+    }
+    // Released, the link hands each message over again as it comes.
+    EXPECT_TRUE(Feed(dataFrame(4, 4, {})));
+    EXPECT_EQ(recorder->WaitFor(9).size(), 9u);
+}
+
+// Held messages are buffered at once: only the listener calls wait.
+TEST_F(LinkReceive, AHeldMessageIsBufferedBeforeTheBatchEnds)
+{
+    EXPECT_TRUE(Feed(configFrame(kQDPConnectionReceiveNode, *test::accelerometerConfig())));
+    ASSERT_EQ(recorder->WaitFor(2).size(), 2u);
+    recorder->Clear();
+    const QDPConnection::ReadBatch batch(*link);
+    EXPECT_TRUE(Feed(dataFrame(kQDPConnectionReceiveNode, 1, accelerometerBlock(2, 0))));
+    unsigned long lost = 0;
+    unsigned long received = 0;
+    DataBuffer::GetStats(kPort, kQDPConnectionReceiveNode, lost, received);
+    EXPECT_EQ(received, 2u);
+    FlushListeners();
+    EXPECT_TRUE(recorder->WaitFor(0).empty());
+}
+
 }  // namespace
 }  // namespace tavorin
