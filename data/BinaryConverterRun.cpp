@@ -22,6 +22,7 @@
 #include "io/ConnectionHandler.h"
 #include "io/FlashFileFormat.h"
 #include "io/headers/QDPHeader.h"
+#include "io/logger/CSVLogWriter.h"
 #include "io/logger/LogWriter.h"
 
 namespace tavorin {
@@ -132,6 +133,11 @@ void BinaryConverter::RunPass(Pass& pass)
         transformer = pass.decoder;
     }
     writer->SetPass(pass.index);
+    // The registry would name this pass's decoder for the source anyway;
+    // handed over, no sample line asks the registry's locks for it.
+    if (const auto csv = std::dynamic_pointer_cast<CSVLogWriter>(writer)) {
+        csv->SetDecoder(pass.decoder);
+    }
     try {
         ReadRecords(pass);
     } catch (const std::exception& error) {

@@ -73,12 +73,59 @@ Wide roundedQuotient(Wide numerator, Wide denominator)
     return quotient;
 }
 
+constexpr int kLargestQuickPower = 22;
+
+// 10^k exactly up to 10^22, and 10^-k rounded to the nearest double.
+constexpr std::array<double, kLargestQuickPower + 1> kQuickPowers = {
+    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr std::array<double, kLargestQuickPower + 1> kQuickInversePowers = {
+    1e-0,  1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,  1e-8,  1e-9,  1e-10, 1e-11,
+    1e-12, 1e-13, 1e-14, 1e-15, 1e-16, 1e-17, 1e-18, 1e-19, 1e-20, 1e-21, 1e-22};
+
+// Below this a product could be subnormal, where the relative error bound
+// below fails: such values take the exact way.
+constexpr double kSmallestQuick = 1e-280;
+
+// |value| * 10^power rounded half to even from one product of doubles.
+// That product is within 2^-52 of the exact value relatively (the power's
+// rounding and the product's), so the rounding to a whole number is
+// settled unless the fraction lies within that error of one half; false
+// there and out of range, and the exact 128-bit way decides. That way
+// divides 128 bits for every cell.
+bool quickScaledDigits(double magnitude, int power, std::uint64_t& scaled)
+{
+    if (power > kLargestQuickPower || power < -kLargestQuickPower || magnitude < kSmallestQuick) {
+        return false;
+    }
+    const double product = magnitude * (power >= 0 ? kQuickPowers[static_cast<std::size_t>(power)]
+                                                   : kQuickInversePowers[static_cast<std::size_t>(-power)]);
+    // 2^53: every whole number below is a double, so the truncation and the
+    // fraction are exact.
+    if (!(product < 9007199254740992.0)) {
+        return false;
+    }
+    const auto whole = static_cast<std::uint64_t>(static_cast<std::int64_t>(product));
+    const double fraction = product - static_cast<double>(whole);
+    // Four times the error bound.
+    const double margin = product * (4 * std::numeric_limits<double>::epsilon());
+    const double fromHalf = fraction - 0.5;
+    if (fromHalf <= margin && -fromHalf <= margin) {
+        return false;
+    }
+    scaled = whole + (fromHalf > 0 ? 1 : 0);
+    return true;
+}
+
 // |value| * 10^power, rounded half to even, computed on the exact binary
 // value into `scaled`; false where 128 bits do not hold the work (the
 // caller falls back). A flag and a reference, not an optional: the
 // optional's return through memory stalled every cell.
 bool scaledDigits(double magnitude, int power, std::uint64_t& scaled)
 {
+    if (quickScaledDigits(magnitude, power, scaled)) {
+        return true;
+    }
     if (power > kLargestPowerOfTen || power < -kLargestPowerOfTen) {
         return false;
     }
@@ -139,26 +186,26 @@ void writePaddedBefore(char* end, std::uint64_t value, int width)
 {
     char* at = end;
     char* const start = end - width;
-    while (value >= 100 && at - start >= 2) {
+    // Pairs down to the padding as well: a zero value gives "00".
+    while (at - start >= 2) {
         const auto pair = static_cast<std::size_t>(value % 100) * 2;
         value /= 100;
         at -= 2;
         at[0] = kDigitPairs[pair];
         at[1] = kDigitPairs[pair + 1];
     }
-    while (at > start) {
+    if (at > start) {
         *--at = static_cast<char>('0' + value % 10);
-        value /= 10;
     }
 }
 
 int digitCount(std::uint64_t value)
 {
-    int count = 1;
-    while (count <= kLargestPowerOfTen && value >= kPowersOfTen[static_cast<std::size_t>(count)]) {
-        ++count;
-    }
-    return count;
+    // Odd, so never a power of ten itself, and the bit width of 0 is one.
+    const std::uint64_t odd = value | 1;
+    // 1233 / 4096 is log10(2) from below: the count or one less.
+    const int below = ((64 - __builtin_clzll(odd)) * 1233) >> 12;
+    return below + (odd >= kPowersOfTen[static_cast<std::size_t>(below)] ? 1 : 0);
 }
 
 char* writeDigits(char* at, std::uint64_t value)
@@ -170,24 +217,41 @@ char* writeDigits(char* at, std::uint64_t value)
 
 // The digits of `scaled` with the point `decimals` from the right and at
 // least one digit before it; trimmed, trailing zeros of the fraction are
-// dropped, and the point when nothing follows. One pass over the digits:
-// splitting at a power of ten chosen at run time costs a full division.
+// dropped, and the point when nothing follows. Written from the back, in
+// place: splitting at a power of ten chosen at run time costs a full
+// division, and digits gathered aside and copied over stall the copy's
+// wide load on the narrow stores.
 char* writeWithPoint(char* at, std::uint64_t scaled, int decimals, bool trimmed)
 {
-    std::array<char, kLargestPowerOfTen + 2> digits;
     const int count = std::max(digitCount(scaled), decimals + 1);
-    writePaddedBefore(digits.data() + count, scaled, count);
-    const int whole = count - decimals;
-    at = std::copy(digits.data(), digits.data() + whole, at);
-    int kept = decimals;
-    while (trimmed && kept > 0 && digits[static_cast<std::size_t>(whole + kept - 1)] == '0') {
-        --kept;
+    char* const point = at + (count - decimals);
+    if (decimals == 0) {
+        writePaddedBefore(point, scaled, count);
+        return point;
     }
-    if (kept > 0) {
-        *at++ = '.';
-        at = std::copy(digits.data() + whole, digits.data() + whole + kept, at);
+    char* end = point + 1 + decimals;
+    std::uint64_t value = scaled;
+    char* digit = end;
+    if ((decimals & 1) != 0) {
+        *--digit = static_cast<char>('0' + value % 10);
+        value /= 10;
     }
-    return at;
+    while (digit > point + 1) {
+        const auto pair = static_cast<std::size_t>(value % 100) * 2;
+        value /= 100;
+        digit -= 2;
+        digit[0] = kDigitPairs[pair];
+        digit[1] = kDigitPairs[pair + 1];
+    }
+    writePaddedBefore(point, value, count - decimals);
+    while (trimmed && end > point + 1 && end[-1] == '0') {
+        --end;
+    }
+    if (end == point + 1) {
+        return point;
+    }
+    *point = '.';
+    return end;
 }
 
 char* writeThroughLibrary(char* at, double value, std::chars_format format, int precision)
@@ -203,10 +267,10 @@ int decimalExponentGuess(double magnitude)
     int exponent = decimalExponentEstimate(magnitude);
     // Positive powers of ten up to 10^19 are exact doubles.
     if (exponent >= -1 && exponent < kLargestPowerOfTen &&
-        magnitude >= static_cast<double>(kPowersOfTen[static_cast<std::size_t>(exponent + 1)])) {
+        magnitude >= kQuickPowers[static_cast<std::size_t>(exponent + 1)]) {
         ++exponent;
     } else if (exponent < -1 && exponent >= -kLargestPowerOfTen &&
-               magnitude * static_cast<double>(kPowersOfTen[static_cast<std::size_t>(-exponent - 1)]) >= 1.0) {
+               magnitude * kQuickPowers[static_cast<std::size_t>(-exponent - 1)] >= 1.0) {
         ++exponent;
     }
     return exponent;

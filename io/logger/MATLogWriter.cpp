@@ -280,7 +280,10 @@ void MATLogWriter::ReceivedSample(unsigned node, const Sample& sample)
     OpenPlaceholder();
     const LogColumns& columns = matSettings.columns;
     const std::uint64_t rows = matSettings.sampleCount;
-    nodeData.try_emplace(node, rows, widthOf(layoutOf(columns)));
+    // The layout only for a node's first sample: it is built anew each time.
+    if (nodeData.count(node) == 0) {
+        nodeData.try_emplace(node, rows, widthOf(layoutOf(columns)));
+    }
     if (columns.gps) {
         gpsData.try_emplace(node, rows, kGPSColumns);
     }
@@ -400,9 +403,14 @@ void MATLogWriter::WriteMainRow(unsigned node, MatArrayInfo& table, const Sample
 {
     const LogColumns& columns = matSettings.columns;
     std::uint64_t start = 0;
-    for (const GroupColumns& group : layoutOf(columns)) {
+    // The groups walked in place: a layout built for every row cost an allocation.
+    for (const LogColumnGroupInfo& group : LogColumnGroups()) {
+        const std::size_t width = LogColumnWidth(group, columns);
+        if (width == 0) {
+            continue;
+        }
         RowCursor row(table, start);
-        start += group.width;
+        start += width;
         switch (group.group) {
         case LogColumnGroup::Timestamp:
             row.Put(sample.timestamp);
@@ -445,7 +453,7 @@ void MATLogWriter::WriteMainRow(unsigned node, MatArrayInfo& table, const Sample
             row.PutIf(sample.eulerValid, sample.euler);
             break;
         case LogColumnGroup::Adc:
-            for (std::uint32_t key = 1; key <= group.width; ++key) {
+            for (std::uint32_t key = 1; key <= width; ++key) {
                 row.PutFound(sample.adc, key);
             }
             break;
@@ -465,12 +473,12 @@ void MATLogWriter::WriteMainRow(unsigned node, MatArrayInfo& table, const Sample
             row.PutIf(sample.temperatureValid, sample.temperature);
             break;
         case LogColumnGroup::Ima:
-            for (std::uint64_t k = 0; k < group.width && k < sample.ima.size(); ++k) {
+            for (std::uint64_t k = 0; k < width && k < sample.ima.size(); ++k) {
                 row.Put(sample.ima[k]);
             }
             break;
         case LogColumnGroup::Io:
-            for (std::uint32_t key = 0; key < group.width; ++key) {
+            for (std::uint32_t key = 0; key < width; ++key) {
                 row.PutFound(sample.io, key);
             }
             break;
@@ -478,7 +486,7 @@ void MATLogWriter::WriteMainRow(unsigned node, MatArrayInfo& table, const Sample
             if (hasCustomValue(sample)) {
                 const auto channels =
                     nodes.channelMap ? nodes.channelMap(sourceName, node) : std::map<unsigned, Channel>();
-                putCustom(row, sample, channels, group.width);
+                putCustom(row, sample, channels, width);
             }
             break;
         }

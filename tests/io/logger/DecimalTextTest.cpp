@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -80,6 +81,23 @@ TEST(DecimalText, SweepReadsAsPrintfWritesIt)
         double any = 0;
         std::memcpy(&any, &bits, sizeof any);
         expectLikePrintf(any);
+    }
+}
+
+// Decimal texts with a 5 just past the digits kept: the nearest double lies
+// a hair beside the half, where a product of doubles cannot tell the side
+// and the exact way must.
+TEST(DecimalText, DecimalHalvesPastTheKeptDigitsReadAsPrintfWritesThem)
+{
+    std::mt19937_64 random(20261216);
+    for (int k = 0; k < 20000; ++k) {
+        const auto significand = static_cast<unsigned>(random() % 10000000);
+        const int exponent = static_cast<int>(random() % 24) - 16;
+        char text[64];
+        std::snprintf(text, sizeof text, "%u5e%d", significand, exponent);
+        const double value = std::strtod(text, nullptr);
+        expectLikePrintf(value);
+        expectLikePrintf(-value);
     }
 }
 
