@@ -9,6 +9,8 @@
 #include <vector>
 
 #include <wx/choice.h>
+#include <wx/filedlg.h>
+#include <wx/filefn.h>
 #include <wx/infobar.h>
 #include <wx/treectrl.h>
 
@@ -390,19 +392,50 @@ TEST_F(BVHSettingsDialog, ASecondRootIsStoredButApplyKeepsWhatTheTreeShows)
     EXPECT_EQ(Stored().joints.size(), 6u);
 }
 
+// The chooser takes only a file that exists: this one is gone once chosen.
+class VanishingFileAnswer : public FileChooserAnswer {
+public:
+    using FileChooserAnswer::FileChooserAnswer;
+
+protected:
+    int OnInvoked(wxFileDialog* dialog) const override
+    {
+        const int answer = FileChooserAnswer::OnInvoked(dialog);
+        wxRemoveFile(dialog->GetPath());
+        return answer;
+    }
+};
+
 TEST_F(BVHSettingsDialog, AFileWithoutJointsKeepsTheSkeleton)
 {
-    for (const char* name : {"empty.bvh", "no-hierarchy.bvh", "root-alone.bvh", "missing.bvh"}) {
+    const auto expectKept = [this](const wxString& path) {
+        EXPECT_EQ(Shape(), kTorsoTree);
+        EXPECT_EQ(Stored().joints.size(), 9u);
+        EXPECT_EQ(bvh->InfoBar().GetText(), "No joints found in '" + path + "'.");
+        EXPECT_EQ(bvh->InfoBar().GetFlags(), wxICON_ERROR);
+    };
+    for (const char* name : {"empty.bvh", "no-hierarchy.bvh", "root-alone.bvh"}) {
         SCOPED_TRACE(name);
         Stored().joints.clear();
         Open();
         const wxString path = Fixture(name);
         Load(path);
-        EXPECT_EQ(Shape(), kTorsoTree);
-        EXPECT_EQ(Stored().joints.size(), 9u);
-        EXPECT_EQ(bvh->InfoBar().GetText(), "No joints found in '" + path + "'.");
-        EXPECT_EQ(bvh->InfoBar().GetFlags(), wxICON_ERROR);
+        expectKept(path);
     }
+
+    SCOPED_TRACE("a file gone after it was chosen");
+    Stored().joints.clear();
+    Open();
+    const wxString gone = PathOf("gone.bvh");
+    wxCopyFile(Fixture("hips-chest.bvh"), gone);
+    {
+        FileChooserOffer offer;
+        ModalAnswers answers;
+        answers.Expect(VanishingFileAnswer(gone, &offer));
+        PressButton(bvh, "bvh_settings_load");
+    }
+    ASSERT_FALSE(wxFileExists(gone));
+    expectKept(gone);
 }
 
 TEST_F(BVHSettingsDialog, SkeletonsPastTheLimitsAreRefusedAndTheDeepestAllowedIsShownWhole)
