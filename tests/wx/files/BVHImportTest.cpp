@@ -76,7 +76,7 @@ TEST(BVHImport, TabsSeparateNumbersAndCarriageReturnsAreTrimmed)
 
 TEST(BVHImport, FilesWithoutJointsGiveNone)
 {
-    for (const std::string& name : {"empty.bvh", "no-hierarchy.bvh", "root-alone.bvh", "missing.bvh"}) {
+    for (const char* name : {"empty.bvh", "no-hierarchy.bvh", "root-alone.bvh", "missing.bvh"}) {
         SCOPED_TRACE(name);
         const Skeleton skeleton = ReadSkeletonFile(fixture(name));
         EXPECT_TRUE(skeleton.joints.empty());

@@ -9,9 +9,12 @@
 #include <vector>
 
 #include <wx/choice.h>
+#include <wx/filedlg.h>
+#include <wx/filefn.h>
 #include <wx/infobar.h>
 #include <wx/treectrl.h>
 
+#include "support/LogCapture.h"
 #include "wx/files/BVHFileReader.h"
 #include "wx/files/BVHSettings.h"
 #include "wx/files/FormatSettingsFixture.h"
@@ -229,6 +232,7 @@ TEST_F(BVHSettingsDialog, RefusedEditsShowTheirMessagesAndKeepTheJoint)
         EXPECT_EQ(bvh->InfoBar().GetText(), c.message);
         EXPECT_EQ(bvh->InfoBar().GetFlags(), wxICON_ERROR);
         EXPECT_EQ(bvh->JointOf(Tree().GetSelection())->ToString(), before.ToString());
+        EXPECT_EQ(Text(c.field), c.text) << "the field keeps what was typed";
     }
 
     Stored().joints.clear();
@@ -388,19 +392,50 @@ TEST_F(BVHSettingsDialog, ASecondRootIsStoredButApplyKeepsWhatTheTreeShows)
     EXPECT_EQ(Stored().joints.size(), 6u);
 }
 
+// The chooser takes only a file that exists: this one is gone once chosen.
+class VanishingFileAnswer : public FileChooserAnswer {
+public:
+    using FileChooserAnswer::FileChooserAnswer;
+
+protected:
+    int OnInvoked(wxFileDialog* dialog) const override
+    {
+        const int answer = FileChooserAnswer::OnInvoked(dialog);
+        wxRemoveFile(dialog->GetPath());
+        return answer;
+    }
+};
+
 TEST_F(BVHSettingsDialog, AFileWithoutJointsKeepsTheSkeleton)
 {
+    const auto expectKept = [this](const wxString& path) {
+        EXPECT_EQ(Shape(), kTorsoTree);
+        EXPECT_EQ(Stored().joints.size(), 9u);
+        EXPECT_EQ(bvh->InfoBar().GetText(), "No joints found in '" + path + "'.");
+        EXPECT_EQ(bvh->InfoBar().GetFlags(), wxICON_ERROR);
+    };
     for (const char* name : {"empty.bvh", "no-hierarchy.bvh", "root-alone.bvh"}) {
         SCOPED_TRACE(name);
         Stored().joints.clear();
         Open();
         const wxString path = Fixture(name);
         Load(path);
-        EXPECT_EQ(Shape(), kTorsoTree);
-        EXPECT_EQ(Stored().joints.size(), 9u);
-        EXPECT_EQ(bvh->InfoBar().GetText(), "No joints found in '" + path + "'.");
-        EXPECT_EQ(bvh->InfoBar().GetFlags(), wxICON_ERROR);
+        expectKept(path);
     }
+
+    SCOPED_TRACE("a file gone after it was chosen");
+    Stored().joints.clear();
+    Open();
+    const wxString gone = PathOf("gone.bvh");
+    wxCopyFile(Fixture("hips-chest.bvh"), gone);
+    {
+        FileChooserOffer offer;
+        ModalAnswers answers;
+        answers.Expect(VanishingFileAnswer(gone, &offer));
+        PressButton(bvh, "bvh_settings_load");
+    }
+    ASSERT_FALSE(wxFileExists(gone));
+    expectKept(gone);
 }
 
 TEST_F(BVHSettingsDialog, SkeletonsPastTheLimitsAreRefusedAndTheDeepestAllowedIsShownWhole)
@@ -433,6 +468,38 @@ TEST_F(BVHSettingsDialog, SkeletonsPastTheLimitsAreRefusedAndTheDeepestAllowedIs
     EXPECT_EQ(Tree().GetCount(), static_cast<unsigned>(bvhimport::MaxDepth));
 }
 
+TEST_F(BVHSettingsDialog, TenThousandJointsImportAndOneMoreIsRefused)
+{
+    // A root with `children` joints beside each other.
+    const auto write = [this](const char* name, std::size_t children) {
+        const wxString path = PathOf(name);
+        std::ofstream out(path.ToStdString());
+        out << "HIERARCHY\nROOT R\n{\nOFFSET 0 0 0\n";
+        for (std::size_t i = 0; i < children; ++i) {
+            out << "JOINT J" << i << "\n{\nOFFSET 1 0 0\n}\n";
+        }
+        out << "}\n";
+        return path;
+    };
+    const auto full = static_cast<unsigned>(bvhimport::MaxJoints);
+    Stored().joints.clear();
+    Open();
+    Load(write("widest.bvh", bvhimport::MaxJoints - 1));
+    EXPECT_TRUE(bvh->InfoBar().GetText().empty());
+    EXPECT_EQ(Stored().joints.size(), bvhimport::MaxJoints);
+    EXPECT_EQ(Tree().GetCount(), full);
+    EXPECT_EQ(Tree().GetChildrenCount(Tree().GetRootItem(), false), full - 1);
+    EXPECT_EQ(Selected(), "R");
+
+    const wxString tooWide = write("too-wide.bvh", bvhimport::MaxJoints);
+    Load(tooWide);
+    EXPECT_EQ(bvh->InfoBar().GetText(),
+              "Unsupported skeleton in '" + tooWide + "': more than 10000 joints or 256 levels.");
+    EXPECT_EQ(bvh->InfoBar().GetFlags(), wxICON_ERROR);
+    EXPECT_EQ(Stored().joints.size(), bvhimport::MaxJoints);
+    EXPECT_EQ(Tree().GetCount(), full);
+}
+
 TEST_F(BVHSettingsDialog, OutsideNamesRoundTripThroughTheSettingsFile)
 {
     const ScopedLocale utf8(LC_CTYPE, "C.UTF-8");
@@ -455,19 +522,169 @@ TEST_F(BVHSettingsDialog, OutsideNamesRoundTripThroughTheSettingsFile)
     }
     Stored().joints.clear();
     wxFileConfig file(wxT("TavorinStudioTest"), wxString(), PathOf("names.ini"), wxString(), wxCONFIG_USE_LOCAL_FILE);
+    tavorin::test::LogCapture log(1);
     settings.LoadFromConfig(&file, wxT("Default"), false);
+    for (const std::string& line : log.Texts()) {
+        EXPECT_EQ(line.find("Problem using bvhSettings"), std::string::npos) << line;
+    }
     ASSERT_EQ(Stored().joints.size(), imported.size());
     for (std::size_t i = 0; i < imported.size(); ++i) {
         EXPECT_EQ(Stored().joints[i].ToString(), imported[i].ToString());
     }
 }
 
+TEST_F(BVHSettingsDialog, EveryControlHasItsTooltip)
+{
+    Stored().joints.clear();
+    Open(USER_MODE_EXPERT);
+    const std::pair<const char*, const char*> tooltips[] = {
+        {"bvh_settings_name", "The unique name of the joint."},
+        {"bvh_settings_nodeid", "The unique node ID of the sensor node for this joint."},
+        {"bvh_settings_offset_x", "The X-offset to the previous joint."},
+        {"bvh_settings_offset_y", "The Y-offset to the previous joint."},
+        {"bvh_settings_offset_z", "The Z-offset to the previous joint."},
+        {"bvh_settings_position_x", "The X-position of the joint."},
+        {"bvh_settings_position_y", "The Y-position of the joint."},
+        {"bvh_settings_position_z", "The Z-position of the joint."},
+        {"bvh_settings_parentid", "The node ID of the parent joint."},
+        {"bvh_settings_childindex", "The 0-based index in the parent joint."},
+        {"bvh_settings_rotate", "Rotation to apply to the X and Z offset to make the model line up with the data."},
+        {"bvh_settings_calibration_duration", "Number of seconds to use for calibration data."},
+        {"bvh_settings_calibration_end", "Number of seconds after which to stop calibrating."},
+        {"bvh_settings_separator", "Separation characters between frame angles."},
+        {"bvh_settings_add", "Add a new joint as child of the currently selected joint.\n"
+                             "If the selected joint has no children, the new joint will take over the 'End Site'. "
+                             "Otherwise a new 'End Site' is added."},
+        {"bvh_settings_remove", "Remove the selected joint and all of its children.\n"
+                                "If the joint has no children (except the 'End Site'), the 'End Site' is moved to "
+                                "the parent-joint."},
+        {"bvh_settings_load", "Load a model from a bvh file."},
+        {"bvh_settings_apply", "Apply the modified settings and close the dialog."},
+        {"bvh_settings_close", "Discard the modified settings and close the dialog."},
+    };
+    for (const auto& [name, tooltip] : tooltips) {
+        const wxWindow* control = bvh->FindWindow(name);
+        ASSERT_NE(control, nullptr) << name;
+        EXPECT_EQ(control->GetToolTipText(), tooltip) << name;
+    }
+    for (const char* name : {"bvh_settings_tree", "bvh_settings_parentid_text", "bvh_settings_childindex_text"}) {
+        EXPECT_TRUE(bvh->FindWindow(name)->GetToolTipText().empty()) << name;
+    }
+}
+
+TEST_F(BVHSettingsDialog, TheInfoBarTakesTheChosenPlaceholderAndHidesWithItsButton)
+{
+    for (const bool onTop : {true, false}) {
+        SCOPED_TRACE(onTop ? "on top" : "at the bottom");
+        settings.infobarOnTop = onTop;
+        Stored().joints.clear();
+        Open();
+        wxInfoBar* bar = bvh->InfoBar().GetBar();
+        ASSERT_NE(bar, nullptr);
+        wxSizer* sizer = bvh->GetSizer();
+        const std::size_t place = onTop ? 0 : sizer->GetItemCount() - 1;
+        EXPECT_EQ(sizer->GetItem(place)->GetWindow(), bar);
+        EXPECT_FALSE(bvh->FindWindow(onTop ? "bvh_settings_infobar_placeholder_top"
+                                           : "bvh_settings_infobar_placeholder_bottom")
+                         ->IsShown());
+        EXPECT_NE(sizer->GetItem(bvh->FindWindow(onTop ? "bvh_settings_infobar_placeholder_bottom"
+                                                       : "bvh_settings_infobar_placeholder_top")),
+                  nullptr)
+            << "the other placeholder stays in place";
+
+        Select("Left Hand");
+        TypeText(bvh, "bvh_settings_name", "");
+        EXPECT_TRUE(bar->IsShown());
+        wxCommandEvent hide(wxEVT_BUTTON, DialogInfoBar::kHideId);
+        hide.SetEventObject(bar);
+        bar->GetEventHandler()->ProcessEvent(hide);
+        EXPECT_FALSE(bar->IsShown());
+        EXPECT_TRUE(bvh->InfoBar().GetText().empty());
+        EXPECT_EQ(Text("bvh_settings_name"), "") << "hiding the message leaves the field";
+    }
+}
+
+TEST_F(BVHSettingsDialog, AnInvalidOptionTextSetsItsOwnWorkingValueToZero)
+{
+    struct Case {
+        const char* field;
+        const char* message;
+        double (BVHSettings::*working)() const;
+        // Stored after Apply: rotation angle, calibration duration, calibration end.
+        double stored[3];
+    };
+    const Case cases[] = {
+        {"bvh_settings_rotate", "Invalid rotate value!", &BVHSettings::WorkingRotationAngle, {0, 0.5, 2}},
+        {"bvh_settings_calibration_duration", "Invalid calibration duration!",
+         &BVHSettings::WorkingCalibrationDuration, {30, 0, 2}},
+        {"bvh_settings_calibration_end", "Invalid calibration end!", &BVHSettings::WorkingCalibrationEnd,
+         {30, 0.5, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        Stored().joints.clear();
+        Stored().rotationAngle = 30;
+        Stored().initialPositionDuration = 0.5;
+        Stored().initialPositionTime = 2;
+        Open();
+        Select("Left Hand");
+        TypeText(bvh, c.field, "15");
+        EXPECT_DOUBLE_EQ((bvh->*c.working)(), 15);
+        EXPECT_TRUE(bvh->InfoBar().GetText().empty());
+        TypeText(bvh, c.field, "1o");
+        EXPECT_EQ(bvh->InfoBar().GetText(), c.message);
+        EXPECT_DOUBLE_EQ((bvh->*c.working)(), 0);
+        PressButton(bvh, "bvh_settings_apply");
+        EXPECT_DOUBLE_EQ(Stored().rotationAngle, c.stored[0]);
+        EXPECT_DOUBLE_EQ(Stored().initialPositionDuration, c.stored[1]);
+        EXPECT_DOUBLE_EQ(Stored().initialPositionTime, c.stored[2]);
+    }
+}
+
+TEST_F(BVHSettingsDialog, ApplyStoresTheMapAndTheWorkingValues)
+{
+    Stored().joints.clear();
+    Open();
+    PressButton(bvh, "bvh_settings_apply");
+    EXPECT_FALSE(bvh->IsShown());
+    EXPECT_EQ(Stored().joints.size(), 9u);
+    EXPECT_EQ(TextForms(Stored().joints), TextForms(BVHSettings::DefaultSkeleton()));
+
+    Open();
+    Select("Right Hand");
+    PressButton(bvh, "bvh_settings_add");
+    TypeText(bvh, "bvh_settings_rotate", "12.5");
+    TypeText(bvh, "bvh_settings_calibration_duration", "0.75");
+    TypeText(bvh, "bvh_settings_calibration_end", "3");
+    std::vector<tavorin::BVHJoint> shown;
+    for (const char* label : {"Torso", "Left Upper Arm", "Left Forearm", "Left Hand", "Right Upper Arm",
+                              "Right Forearm", "Right Hand", "Joint1"}) {
+        shown.push_back(Joint(label));
+    }
+    shown.push_back(Joint("End Site"));
+    shown.push_back(Joint("End Site", 1));
+    PressButton(bvh, "bvh_settings_apply");
+    EXPECT_EQ(Stored().joints.size(), 10u);
+    EXPECT_EQ(TextForms(Stored().joints), TextForms(shown));
+    EXPECT_DOUBLE_EQ(Stored().rotationAngle, 12.5);
+    EXPECT_DOUBLE_EQ(Stored().initialPositionDuration, 0.75);
+    EXPECT_DOUBLE_EQ(Stored().initialPositionTime, 3);
+    EXPECT_EQ(Stored().separator, tavorin::LogWriterBVHSettings::SEPARATOR_ALIGNED);
+}
+
 TEST_F(BVHSettingsDialog, AMissingControlLeavesTheDialogInert)
 {
     WithLayoutWithout("bvh_settings_parentid", folder.Path().string(), [this] {
-        Make(&TavorinStudio::GetBVHSettingsDialog, USER_MODE_DEFAULT);
+        bvh = &Make(&TavorinStudio::GetBVHSettingsDialog, USER_MODE_DEFAULT);
     });
     EXPECT_TRUE(Logged(LOGLEVEL_DEBUG, "BVHSettings: Constructor resource unavailable"));
+    EXPECT_EQ(bvh->InfoBar().GetBar(), nullptr);
+    EXPECT_TRUE(Field(*bvh, "bvh_settings_name").GetToolTipText().empty());
+    TavorinStudio::ShowOnTop(bvh);
+    EXPECT_EQ(Tree().GetCount(), 0u) << "no show handler";
+    TypeText(bvh, "bvh_settings_rotate", "45");
+    EXPECT_FALSE(Logged(LOGLEVEL_DEBUG, "BVHSettings: OnTextChanged invalid selection")) << "no edit handler";
+    EXPECT_DOUBLE_EQ(bvh->WorkingRotationAngle(), 0);
 }
 
 }  // namespace

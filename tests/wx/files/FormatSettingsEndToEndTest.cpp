@@ -11,6 +11,7 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/listctrl.h>
+#include <wx/treectrl.h>
 
 #include "dll/LogSettings.h"
 #include "dll/TavorinAPI.h"
@@ -20,6 +21,8 @@
 #include "wx/app/GuiClock.h"
 #include "wx/app/GuiLibrary.h"
 #include "wx/app/GuiListener.h"
+#include "wx/files/BVHFileReader.h"
+#include "wx/files/BVHSettings.h"
 #include "wx/files/CSVSettings.h"
 #include "wx/files/ConvertDialog.h"
 #include "wx/files/MATSettings.h"
@@ -188,6 +191,73 @@ TEST_F(FormatSettingsOnLibrary, TheV3dOwnerAndAnalogRateAppliedReachTheFile)
     const std::string text = Text(output);
     EXPECT_NE(text.find("LAB"), std::string::npos);
     EXPECT_NE(text.find("ANALOGTIME"), std::string::npos) << text.substr(0, 400);
+}
+
+TEST_F(FormatSettingsOnLibrary, AnImportedSkeletonBoundToNodes5And6IsTheHierarchyOfTheBvhExport)
+{
+    BVHSettings& bvh = *frame->GetBVHSettingsDialog(true);
+    TavorinStudio::ShowOnTop(&bvh);
+    {
+        FileChooserOffer offer;
+        ModalAnswers answers;
+        answers.Expect(FileChooserAnswer(SourcePath("/tests/wx/files/data/hips-chest.bvh"), &offer));
+        PressButton(&bvh, "bvh_settings_load");
+    }
+    auto* tree = dynamic_cast<wxTreeCtrl*>(bvh.FindWindow("bvh_settings_tree"));
+    ASSERT_NE(tree, nullptr);
+    const wxTreeItemId hips = tree->GetRootItem();
+    ASSERT_EQ(tree->GetItemText(hips), "Hips");
+    wxTreeItemIdValue cookie;
+    const wxTreeItemId chest = tree->GetFirstChild(hips, cookie);
+    ASSERT_EQ(tree->GetItemText(chest), "Chest");
+    tree->SelectItem(hips);
+    TypeText(&bvh, "bvh_settings_nodeid", "5");
+    tree->SelectItem(chest);
+    TypeText(&bvh, "bvh_settings_nodeid", "6");
+    // Frames from the first sample on, so that the file has motion to read.
+    TypeText(&bvh, "bvh_settings_calibration_end", "0");
+    ASSERT_TRUE(bvh.InfoBar().GetText().empty()) << bvh.InfoBar().GetText();
+    PressButton(&bvh, "bvh_settings_apply");
+    const std::vector<tavorin::BVHJoint>& applied = settings.bvhSettings.joints;
+    ASSERT_EQ(applied.size(), 3u);
+    EXPECT_EQ(applied[0].nodeID, 5u);
+    EXPECT_EQ(applied[1].nodeID, 6u);
+    EXPECT_EQ(applied[1].parentID, 5u);
+    EXPECT_EQ(applied[2].parentID, 6u);
+
+    Export({"nodes.tvlog"}, "BVH");
+    const fs::path output = Path("nodes.bvh");
+    ASSERT_TRUE(fs::exists(output));
+    const std::string text = Text(output);
+    EXPECT_NE(text.find("\nMOTION\n"), std::string::npos) << text.substr(0, 600);
+
+    // The reader numbers nodes in file order, so the nesting shows in the parent IDs.
+    const bvhimport::Skeleton readBack = bvhimport::ReadSkeletonFile(output.string());
+    const bvhimport::Skeleton imported = bvhimport::ReadSkeletonFile(SourcePath("/tests/wx/files/data/hips-chest.bvh"));
+    ASSERT_EQ(readBack.joints.size(), imported.joints.size()) << text.substr(0, 600);
+    for (std::size_t i = 0; i < imported.joints.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(readBack.joints[i].depth, imported.joints[i].depth);
+        // Names, numbering, parents, child indexes and offsets; the root's
+        // position comes from the first frame, which the export writes anew.
+        tavorin::BVHJoint written = readBack.joints[i].joint;
+        tavorin::BVHJoint original = imported.joints[i].joint;
+        written.SetPosition(0, 0, 0);
+        original.SetPosition(0, 0, 0);
+        EXPECT_EQ(written.ToString(), original.ToString());
+    }
+    EXPECT_TRUE(readBack.unhandledTokens.empty());
+
+    // And an outside program takes the same bones.
+    if (tavorin::test::RunProgram({"blender", "--version"}).exitCode != 0) {
+        GTEST_SKIP() << "blender is not installed (scripts/install-deps.sh installs it)";
+    }
+    const tavorin::test::ProgramResult blender =
+        tavorin::test::RunProgram({"blender", "-b", "--factory-startup", "--python",
+                                   SourcePath("/tests/consumers/bvh_blender.py"), "--", output.string()});
+    ASSERT_EQ(blender.exitCode, 0) << blender.output;
+    // The reader prints one JSON line.
+    EXPECT_NE(blender.output.find("\"bones\": [\"Hips\", \"Chest\"]"), std::string::npos) << blender.output;
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/graphics.h>
+
 #include "wx/controls/MathPlot.h"
 #include "wx/frame/TavorinStudio.h"
 #include "wx/settings/TavorinStudioConfig.h"
@@ -107,6 +109,37 @@ TEST_F(GraphWindow, ANewWindowIsHiddenWithTheAxesAndTheLegend)
     EXPECT_EQ(plot->GetRenderInterval(), 50);
     EXPECT_TRUE(plot->GetAntialiasing());
     EXPECT_EQ(plot->GetColourTheme(), static_cast<Appearance>(settings.plotAppearance));
+}
+
+TEST_F(GraphWindow, ThePlotTakesItsLookFromTheSettings)
+{
+    struct Case {
+        std::uint32_t appearance;
+        std::uint32_t renderer;
+        bool antiAliasing;
+        wxGraphicsRenderer* drawnWith;
+    };
+    const Case cases[] = {
+        {APPEARANCE_DARK, RENDERER_CAIRO, false, wxGraphicsRenderer::GetCairoRenderer()},
+        {APPEARANCE_SYSTEM, RENDERER_DISABLED, true, nullptr},
+        {APPEARANCE_LIGHT, RENDERER_DEFAULT, true, wxGraphicsRenderer::GetDefaultRenderer()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.renderer);
+        settings.plotAppearance = c.appearance;
+        settings.graphicsRenderer = c.renderer;
+        settings.antiAliasing = c.antiAliasing;
+        settings.multithreadRendering = true;
+        settings.plotUpdateInterval = 120;
+        mpWindow* plot = Make().GetPlot();
+        EXPECT_EQ(plot->GetColourTheme(), static_cast<Appearance>(c.appearance));
+        EXPECT_EQ(plot->GetGraphicsRenderer(), c.drawnWith);
+        EXPECT_EQ(plot->GetAntialiasing(), c.antiAliasing);
+        EXPECT_EQ(plot->GetRenderInterval(), 120);
+        // The toolkit's renderers here cannot draw off the GUI thread.
+        EXPECT_EQ(plot->IsThreaded(), mpWindow::IsThreadRenderingSupported());
+        window.reset();
+    }
 }
 
 TEST_F(GraphWindow, LayersAreListedInOrderAndTheViewCoversThemAll)
