@@ -162,6 +162,10 @@ TEST_F(ScriptedMainFrame, MenuHandlersOpenTheirDialogsOrSayWhyNot)
         {LOGLEVEL_DEBUG, "TavorinStudio: OnTOFDialog resource unavailable"}};
     EXPECT_EQ(frame->GetLogLines(), reported);
 
+    // The Advanced page is the expert's; the sensor dialog below stays the beginner's.
+    frame->SetUserMode(2);
+    frame->GetPreferencesDialog(true);
+    frame->SetUserMode(0);
     CallJournal::Get().Clear();
     wxCommandEvent flash(wxEVT_MENU, XRCID("menu_file_record_flash"));
     frame->ProcessWindowEvent(flash);
@@ -174,10 +178,7 @@ TEST_F(ScriptedMainFrame, MenuHandlersOpenTheirDialogsOrSayWhyNot)
     frame->ProcessWindowEvent(record);
     wxCommandEvent preferences(wxEVT_MENU, XRCID("menu_config_prefs"));
     preferences.SetString("Advanced");
-    // The Advanced page is the expert's; the sensor dialog below stays the beginner's.
-    frame->SetUserMode(2);
     frame->ProcessWindowEvent(preferences);
-    frame->SetUserMode(0);
     auto* preferencesTabs =
         dynamic_cast<wxBookCtrlBase*>(frame->GetPreferencesDialog(false)->FindWindow("config_tabs"));
     ASSERT_NE(preferencesTabs, nullptr);

@@ -5,6 +5,7 @@
 
 #include <set>
 
+#include <wx/pickerbase.h>
 #include <wx/tooltip.h>
 #include <wx/xrc/xmlres.h>
 
@@ -76,6 +77,10 @@ const char* const kTippedControls[] = {"config_global_small_legend",
 
 wxString PreferencesTipOf(const wxWindow* window)
 {
+    // A picker passes its tooltip on to the control it holds.
+    if (auto* picker = dynamic_cast<wxPickerBase*>(const_cast<wxWindow*>(window))) {
+        window = picker->GetPickerCtrl();
+    }
     return window != nullptr && window->GetToolTip() != nullptr ? window->GetToolTip()->GetTip() : wxString();
 }
 
@@ -200,13 +205,13 @@ TEST_F(Preferences, ThreadedRenderingIsOfferedOnlyWhereTheRendererDrawsOffTheGui
 TEST_F(Preferences, TheFirstShowingFitsTheDialogOnceAndLaterOnesKeepTheUsersSize)
 {
     PreferencesDialog& dialog = Dialog();
-    dialog.SetSize(wxSize(120, 90));
+    const wxSize large = dialog.GetBestSize() + wxSize(200, 150);
+    dialog.SetSize(large);
     dialog.Show();
-    EXPECT_EQ(dialog.GetSize(), wxSize(120, 90)) << "fitted in a deferred call";
+    EXPECT_EQ(dialog.GetSize(), large) << "fitted in a deferred call";
     Pump();
     const wxSize fitted = dialog.GetSize();
-    EXPECT_GE(fitted.x, dialog.GetBestSize().x);
-    EXPECT_GE(fitted.y, dialog.GetBestSize().y);
+    EXPECT_EQ(fitted, dialog.GetBestSize());
     const wxSize users = fitted + wxSize(60, 40);
     dialog.SetSize(users);
     Close();

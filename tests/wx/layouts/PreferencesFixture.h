@@ -148,6 +148,13 @@ protected:
         picker.ProcessWindowEvent(event);
         Pump();
     }
+    // Clicks the box when it does not show the value yet.
+    void SetBox(const char* name, bool ticked)
+    {
+        if (Ticked(name) != ticked) {
+            Click(name);
+        }
+    }
     bool Ticked(const char* name) { return Find<wxCheckBox>(name).GetValue(); }
     wxString Text(const char* name) { return Find<wxTextCtrl>(name).GetValue(); }
     wxString Label(const char* name) { return Find<wxStaticText>(name).GetLabel(); }

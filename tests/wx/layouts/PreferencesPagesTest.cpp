@@ -99,9 +99,11 @@ TEST_F(PreferencesPages, TheUpdateSpeedSliderShowsThePowerOfTwoAtOrBelowTheStore
 TEST_F(PreferencesPages, ApplyingTheGraphPageCallsTheMainWindowInOrder)
 {
     settings.plotUpdateFFTlogaritmicFreq = true;
-    Click("config_graph_auto_scaling");
-    Click("config_graph_grid_y");
-    Click("config_graph_gaps");
+    settings.plotLossAsGap = false;
+    SetBox("config_graph_auto_scaling", false);
+    SetBox("config_graph_grid_x", false);
+    SetBox("config_graph_grid_y", true);
+    SetBox("config_graph_gaps", true);
     Choose("config_graph_background", 2);
     Slide("config_graph_update_speed", 3);
     ClearRecords();
@@ -109,9 +111,8 @@ TEST_F(PreferencesPages, ApplyingTheGraphPageCallsTheMainWindowInOrder)
     const bool threads = settings.multithreadRendering;
     EXPECT_EQ(FrameCalls(),
               (std::vector<std::string>{
-                  "TavorinStudio::SetAutoScaleY(" + std::string(settings.autoScaleY ? "true" : "false") + ")",
-                  "TavorinStudio::SetAxisScales(true, false, false)", "TavorinStudio::SetPlotAppearance(2)",
-                  "TavorinStudio::SetAxisGrid(false, true)",
+                  "TavorinStudio::SetAutoScaleY(false)", "TavorinStudio::SetAxisScales(true, false, false)",
+                  "TavorinStudio::SetPlotAppearance(2)", "TavorinStudio::SetAxisGrid(false, true)",
                   "TavorinStudio::SetRendering(200, " + std::string(threads ? "true" : "false") + ")"}));
     EXPECT_TRUE(settings.plotLossAsGap);
     EXPECT_EQ(settings.plotAppearance, 2u);

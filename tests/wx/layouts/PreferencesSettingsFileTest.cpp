@@ -54,9 +54,9 @@ TEST_F(PreferencesSettingsFile, EveryAppliedPageIsThereAtTheNextStart)
     Spin("config_global_statistics_period", 5);
     Spin("config_global_history", 300);
     Slide("config_global_down_sampling", 4);
-    Click("config_graph_grid_x");
-    Click("config_graph_grid_y");
-    Click("config_graph_gaps");
+    SetBox("config_graph_grid_x", true);
+    SetBox("config_graph_grid_y", true);
+    SetBox("config_graph_gaps", true);
     Choose("config_graph_background", 2);
     Slide("config_graph_update_speed", 3);
     Choose("config_fft_window", 3);
