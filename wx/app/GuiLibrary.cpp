@@ -11,6 +11,7 @@
 #include "data/TavorinConfig.h"
 #include "dll/CalibrationSettings.h"
 #include "dll/ConvertSettings.h"
+#include "dll/DebugLog.h"
 #include "dll/LogSettings.h"
 #include "dll/SocketSettings.h"
 #include "dll/StreamListener.h"
@@ -26,6 +27,10 @@ void GuiLibrary::FFTInit(unsigned power, unsigned interval, tavorin::FFTWindowFu
 void GuiLibrary::FFTStart(const tavorin::ChannelSpec& channel) { tavorin::FFTStart(channel); }
 
 void GuiLibrary::FFTStop() { tavorin::FFTStop(); }
+
+int GuiLibrary::DebugGetLevel() { return tavorin::debug::GetLevel(); }
+
+void GuiLibrary::DebugSetLevel(int level) { tavorin::debug::SetLevel(level); }
 
 std::map<unsigned, std::vector<double>> GuiLibrary::FFTGet(const std::wstring& port,
                                                            const tavorin::ChannelSpec& channel, bool take)

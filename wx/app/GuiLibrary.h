@@ -51,6 +51,10 @@ public:
     virtual std::map<unsigned, std::vector<double>> FFTGet(const std::wstring& port, const tavorin::ChannelSpec& channel,
                                                            bool take);
 
+    // The diagnostic log's level (tavorin::debug), process-wide.
+    virtual int DebugGetLevel();
+    virtual void DebugSetLevel(int level);
+
     // Connections, buffers and nodes.
     virtual void ConnectionAddListener(const std::shared_ptr<tavorin::StreamListener>& listener,
                                        const std::wstring& port);

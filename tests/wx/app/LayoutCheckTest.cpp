@@ -35,6 +35,7 @@
 #include <wx/radiobut.h>
 #include <wx/scrolwin.h>
 #include <wx/simplebook.h>
+#include <wx/slider.h>
 #include <wx/sizer.h>
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
@@ -74,7 +75,7 @@ struct LayoutRow {
     // in one nested in it), "3state" (a three-state check box), "group" (a
     // radio button that starts a group), "insizer" (sits in a sizer), "report" (a list
     // in report view), "range N" (a gauge's range), "label TEXT" (the label it shows), "single" (a list box of
-    // single selection).
+    // single selection), "labels A|B" (a book's page labels in order), "slider MIN MAX" (a slider's range).
     const char* kind;
 };
 
@@ -1605,6 +1606,72 @@ const LayoutRow kRows[] = {
     {"TavorinStudio.xrc", "FillLossPopup", "fill_loss_popup_icon", "wxStaticBitmap", ""},
     {"TavorinStudio.xrc", "FillLossPopup", "fill_loss_popup_continue", "wxButton", ""},
     {"TavorinStudio.xrc", "FillLossPopup", "fill_loss_popup_cancel", "wxButton", ""},
+    // The preferences dialog.
+    {"TavorinStudio.xrc", "Preferences", "Preferences", "wxDialog", ""},
+    {"TavorinStudio.xrc", "Preferences", "config_tabs", "wxNotebook", "pages 8"},
+    {"TavorinStudio.xrc", "Preferences", "config_tabs", "wxNotebook", "labels Global|Graph|Node|Orientation|Tracker|Body|FFT|Advanced"},
+    {"TavorinStudio.xrc", "Preferences", "config_button_apply", "wxButton", ""},
+    {"TavorinStudio.xrc", "Preferences", "config_button_close", "wxButton", ""},
+    {"TavorinStudio.xrc", "Preferences", "config_global_small_legend", "wxCheckBox", "page 0 config_tabs"},
+    {"TavorinStudio.xrc", "Preferences", "config_global_auto_update", "wxCheckBox", "page 0 config_tabs"},
+    {"TavorinStudio.xrc", "Preferences", "config_global_store_sensor_settings", "wxCheckBox", "page 0 config_tabs"},
+    {"TavorinStudio.xrc", "Preferences", "config_global_open_export", "wxCheckBox", "page 0 config_tabs"},
+    {"TavorinStudio.xrc", "Preferences", "config_global_include_network", "wxCheckBox", "page 0 config_tabs"},
+    {"TavorinStudio.xrc", "Preferences", "config_global_down_sampling", "wxSlider", "slider 1 50"},
+    {"TavorinStudio.xrc", "Preferences", "config_global_down_sampling_val", "wxStaticText", "page 0 config_tabs"},
+    {"TavorinStudio.xrc", "Preferences", "config_global_statistics_period", "wxSpinCtrl", "spin 1 60"},
+    {"TavorinStudio.xrc", "Preferences", "config_global_history", "wxSpinCtrl", "spin 10 3600"},
+    {"TavorinStudio.xrc", "Preferences", "config_global_appearance", "wxChoice", "items System|Light|Dark"},
+    {"TavorinStudio.xrc", "Preferences", "config_global_register_ext", "wxButton", "page 0 config_tabs"},
+    {"TavorinStudio.xrc", "Preferences", "config_graph_auto_scaling", "wxCheckBox", "page 1 config_tabs"},
+    {"TavorinStudio.xrc", "Preferences", "config_graph_minutes_x", "wxCheckBox", "page 1 config_tabs"},
+    {"TavorinStudio.xrc", "Preferences", "config_graph_grid_x", "wxCheckBox", "page 1 config_tabs"},
+    {"TavorinStudio.xrc", "Preferences", "config_graph_grid_y", "wxCheckBox", "page 1 config_tabs"},
+    {"TavorinStudio.xrc", "Preferences", "config_graph_antialiasing", "wxCheckBox", "page 1 config_tabs"},
+    {"TavorinStudio.xrc", "Preferences", "config_graph_gaps", "wxCheckBox", "page 1 config_tabs"},
+    {"TavorinStudio.xrc", "Preferences", "config_graph_multithread", "wxCheckBox", "page 1 config_tabs"},
+    {"TavorinStudio.xrc", "Preferences", "config_graph_hardware_acceleration", "wxChoice", "page 1 config_tabs"},
+    {"TavorinStudio.xrc", "Preferences", "config_graph_background", "wxChoice", "items System|Light|Dark"},
+    {"TavorinStudio.xrc", "Preferences", "config_graph_update_speed", "wxSlider", "slider 0 6"},
+    {"TavorinStudio.xrc", "Preferences", "config_graph_update_speed_val", "wxStaticText", "page 1 config_tabs"},
+    {"TavorinStudio.xrc", "Preferences", "config_node_id", "wxChoice", "page 2 config_tabs"},
+    {"TavorinStudio.xrc", "Preferences", "config_node_description", "wxTextCtrl", "page 2 config_tabs"},
+    {"TavorinStudio.xrc", "Preferences", "config_node_colour", "wxColourPickerCtrl", "page 2 config_tabs"},
+    {"TavorinStudio.xrc", "Preferences", "config_node_description_reset", "wxBitmapButton", "page 2 config_tabs"},
+    {"TavorinStudio.xrc", "Preferences", "config_node_colour_reset", "wxBitmapButton", "page 2 config_tabs"},
+    {"TavorinStudio.xrc", "Preferences", "config_node_colour_reset_all", "wxButton", "page 2 config_tabs"},
+    {"TavorinStudio.xrc", "Preferences", "config_orientation_enable", "wxCheckBox", "page 3 config_tabs"},
+    {"TavorinStudio.xrc", "Preferences", "config_orientation_use_compass", "wxCheckBox", "page 3 config_tabs"},
+    {"TavorinStudio.xrc", "Preferences", "config_orientation_reset_in_rest", "wxCheckBox", "page 3 config_tabs"},
+    {"TavorinStudio.xrc", "Preferences", "config_orientation_default_yaw", "wxTextCtrl", "page 3 config_tabs"},
+    {"TavorinStudio.xrc", "Preferences", "config_orientation_algorithm", "wxChoice", "items Madgwick|Valenti|Kalman|VQF"},
+    {"TavorinStudio.xrc", "Preferences", "config_orientation_algorithm_parameters", "wxButton", "page 3 config_tabs"},
+    {"TavorinStudio.xrc", "Preferences", "config_orientation_bias_parameters", "wxButton", "page 3 config_tabs"},
+    {"TavorinStudio.xrc", "Preferences", "config_tracker_show_nodes", "wxCheckBox", "page 4 config_tabs"},
+    {"TavorinStudio.xrc", "Preferences", "config_tracker_show_angles", "wxCheckBox", "page 4 config_tabs"},
+    {"TavorinStudio.xrc", "Preferences", "config_tracker_show_frame", "wxCheckBox", "page 4 config_tabs"},
+    {"TavorinStudio.xrc", "Preferences", "config_tracker_show_axes", "wxCheckBox", "page 4 config_tabs"},
+    {"TavorinStudio.xrc", "Preferences", "config_tracker_custom_enable", "wxCheckBox", "page 4 config_tabs"},
+    {"TavorinStudio.xrc", "Preferences", "config_tracker_custom_file_textbox", "wxTextCtrl", "page 4 config_tabs"},
+    {"TavorinStudio.xrc", "Preferences", "config_tracker_custom_file_button", "wxButton", "page 4 config_tabs"},
+    {"TavorinStudio.xrc", "Preferences", "config_tracker_scale_factor", "wxSlider", "slider 1 100"},
+    {"TavorinStudio.xrc", "Preferences", "config_body_part", "wxChoice", "page 5 config_tabs"},
+    {"TavorinStudio.xrc", "Preferences", "config_body_node", "wxComboBox", "count 0"},
+    {"TavorinStudio.xrc", "Preferences", "config_body_length", "wxSlider", "slider 1 100"},
+    {"TavorinStudio.xrc", "Preferences", "config_body_width", "wxSlider", "slider 1 100"},
+    {"TavorinStudio.xrc", "Preferences", "config_body_depth", "wxSlider", "slider 1 100"},
+    {"TavorinStudio.xrc", "Preferences", "config_body_offset", "wxChoice", "count 4"},
+    {"TavorinStudio.xrc", "Preferences", "config_body_default", "wxButton", "page 5 config_tabs"},
+    {"TavorinStudio.xrc", "Preferences", "config_fft_window", "wxChoice", "items Rectangular|Linear taper|Hamming|Hann|Blackman"},
+    {"TavorinStudio.xrc", "Preferences", "config_fft_power", "wxSpinCtrl", "spin 6 17"},
+    {"TavorinStudio.xrc", "Preferences", "config_fft_scale_x", "wxChoice", "items Linear|Logarithmic"},
+    {"TavorinStudio.xrc", "Preferences", "config_fft_scale_y", "wxChoice", "items Linear|Logarithmic"},
+    {"TavorinStudio.xrc", "Preferences", "config_fft_interval", "wxTextCtrl", "page 6 config_tabs"},
+    {"TavorinStudio.xrc", "Preferences", "config_fft_averaging", "wxTextCtrl", "page 6 config_tabs"},
+    {"TavorinStudio.xrc", "Preferences", "config_fft_remove_dc", "wxCheckBox", "page 6 config_tabs"},
+    {"TavorinStudio.xrc", "Preferences", "config_advanced_debug_level", "wxChoice", "items -3|-2|-1|0|1|2|3"},
+    {"TavorinStudio.xrc", "Preferences", "config_pdr_enable", "wxCheckBox", "page 7 config_tabs"},
+    {"TavorinStudio.xrc", "Preferences", "config_pdr_parameters", "wxButton", "page 7 config_tabs"},
     // The replay window.
     {"TavorinStudio.xrc", "Replay", "Replay", "wxDialog", ""},
     {"TavorinStudio.xrc", "Replay", "replay_infobar_placeholder_top", "wxStaticText", "topsizer"},
@@ -1720,6 +1787,21 @@ wxString CheckWindowKind(const wxString& name, const wxString& kind, wxWindow& c
         return spin != nullptr && wxString::Format("%d %d", spin->GetMin(), spin->GetMax()) == value
                    ? ""
                    : name + " has another range";
+    }
+    if (kind.StartsWith("slider ")) {
+        auto* slider = dynamic_cast<wxSlider*>(&control);
+        return slider != nullptr && wxString::Format("%d %d", slider->GetMin(), slider->GetMax()) == value
+                   ? ""
+                   : name + " has another range";
+    }
+    if (kind.StartsWith("labels ")) {
+        auto* book = dynamic_cast<wxBookCtrlBase*>(&control);
+        wxArrayString labels;
+        for (size_t page = 0; book != nullptr && page < book->GetPageCount(); ++page) {
+            labels.Add(book->GetPageText(page));
+        }
+        const wxString joined = wxJoin(labels, '|', 0);
+        return book != nullptr && joined == value ? "" : name + " has the pages " + joined;
     }
     if (kind.StartsWith("in ")) {
         for (wxWindow* parent = control.GetParent(); parent != nullptr; parent = parent->GetParent()) {

@@ -2,6 +2,7 @@
 // window, seen through the call journal and the least forms' answers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -161,6 +162,10 @@ TEST_F(ScriptedMainFrame, MenuHandlersOpenTheirDialogsOrSayWhyNot)
         {LOGLEVEL_DEBUG, "TavorinStudio: OnTOFDialog resource unavailable"}};
     EXPECT_EQ(frame->GetLogLines(), reported);
 
+    // The Advanced page is the expert's; the sensor dialog below stays the beginner's.
+    frame->SetUserMode(2);
+    frame->GetPreferencesDialog(true);
+    frame->SetUserMode(0);
     CallJournal::Get().Clear();
     wxCommandEvent flash(wxEVT_MENU, XRCID("menu_file_record_flash"));
     frame->ProcessWindowEvent(flash);
@@ -174,7 +179,10 @@ TEST_F(ScriptedMainFrame, MenuHandlersOpenTheirDialogsOrSayWhyNot)
     wxCommandEvent preferences(wxEVT_MENU, XRCID("menu_config_prefs"));
     preferences.SetString("Advanced");
     frame->ProcessWindowEvent(preferences);
-    EXPECT_EQ(frame->GetPreferencesDialog(false)->shownTab, "Advanced");
+    auto* preferencesTabs =
+        dynamic_cast<wxBookCtrlBase*>(frame->GetPreferencesDialog(false)->FindWindow("config_tabs"));
+    ASSERT_NE(preferencesTabs, nullptr);
+    EXPECT_EQ(preferencesTabs->GetPageText(static_cast<size_t>(preferencesTabs->GetSelection())), "Advanced");
     settings.portStates[""] = PORT_OPEN;
     frame->OnSensorConfig(event);
     const std::vector<std::string> journal{"LoggingDialog::ShowTab(1)",
@@ -182,7 +190,12 @@ TEST_F(ScriptedMainFrame, MenuHandlersOpenTheirDialogsOrSayWhyNot)
                                         "PreferencesDialog::ShowTab(Advanced)",
                                         "SensorConfigDialog::OnSerialUpdate(, true, false, false)",
                                         "SensorConfigDialog::ShowOnTop()"};
-    EXPECT_EQ(studio::test::JournalEntries(), journal);
+    // The main window's calls into the dialogs; the dialogs' own calls back are left out.
+    std::vector<std::string> intoDialogs = studio::test::JournalEntries();
+    intoDialogs.erase(std::remove_if(intoDialogs.begin(), intoDialogs.end(),
+                                     [](const std::string& entry) { return entry.rfind("TavorinStudio::", 0) == 0; }),
+                      intoDialogs.end());
+    EXPECT_EQ(intoDialogs, journal);
     EXPECT_TRUE(frame->GetSensorConfigDialog(false)->IsShown());
 
     // The class of the sensor settings dialog stays what the mode gave it.

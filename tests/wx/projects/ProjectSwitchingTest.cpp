@@ -83,6 +83,8 @@ TEST_F(ProjectSwitching, OpenSavesTheProjectLeftAndAppliesTheOpenedOneInOrder)
 {
     Manager();
     frame->GetLayoutWizard(true);
+    // Made before the journal starts: its construction applies the renderer.
+    frame->GetPreferencesDialog(true);
     frame->GetConfig().plotHistorySeconds = 300;
     CallJournal::Get().Clear();
     Select("Lab A");

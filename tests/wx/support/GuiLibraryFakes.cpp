@@ -235,6 +235,18 @@ bool ScriptedGuiLibrary::OrientationIsEnabled()
     return orientationEnabled;
 }
 
+int ScriptedGuiLibrary::DebugGetLevel()
+{
+    Note(Call("debug::GetLevel", ""));
+    return debugLevel;
+}
+
+void ScriptedGuiLibrary::DebugSetLevel(int level)
+{
+    Note(Call("debug::SetLevel", Arguments(level)));
+    debugLevel = level;
+}
+
 void ScriptedGuiLibrary::OrientationUpdate(const std::wstring& port, unsigned node)
 {
     Note(Call("OrientationUpdate", Arguments(Quoted(port), node)));
@@ -573,6 +585,19 @@ bool RecordingGuiLibrary::OrientationIsEnabled()
     const bool result = m_inner->OrientationIsEnabled();
     calls.push_back(Returned(Call("OrientationIsEnabled", ""), Arguments(result)));
     return result;
+}
+
+int RecordingGuiLibrary::DebugGetLevel()
+{
+    const int result = m_inner->DebugGetLevel();
+    calls.push_back(Returned(Call("debug::GetLevel", ""), Arguments(result)));
+    return result;
+}
+
+void RecordingGuiLibrary::DebugSetLevel(int level)
+{
+    m_inner->DebugSetLevel(level);
+    calls.push_back(Call("debug::SetLevel", Arguments(level)));
 }
 
 void RecordingGuiLibrary::OrientationUpdate(const std::wstring& port, unsigned node)

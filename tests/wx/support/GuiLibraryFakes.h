@@ -95,6 +95,8 @@ public:
     bool pcapAdapters = false;
     bool sendConfigurationResult = true;
     bool orientationEnabled = false;
+    // The diagnostic log's level; DebugSetLevel changes it.
+    int debugLevel = -2;
     bool connectionUpdateResult = true;
     // Links opened and closed by the real library instead (noted all the same).
     bool realConnections = false;
@@ -152,6 +154,8 @@ public:
                           const tavorin::Channel& channel) override;
     void CustomChannelRemove(std::uint64_t serialNumber, std::int32_t channelNumber) override;
     bool OrientationIsEnabled() override;
+    int DebugGetLevel() override;
+    void DebugSetLevel(int level) override;
     void OrientationUpdate(const std::wstring& port, unsigned node) override;
     bool ConnectionUpdate(const tavorin::ConnectionSettings& settings) override;
     bool ConnectionRemove(const std::wstring& port) override;
@@ -365,6 +369,8 @@ public:
                           const tavorin::Channel& channel) override;
     void CustomChannelRemove(std::uint64_t serialNumber, std::int32_t channelNumber) override;
     bool OrientationIsEnabled() override;
+    int DebugGetLevel() override;
+    void DebugSetLevel(int level) override;
     void OrientationUpdate(const std::wstring& port, unsigned node) override;
     bool ConnectionUpdate(const tavorin::ConnectionSettings& settings) override;
     bool ConnectionRemove(const std::wstring& port) override;

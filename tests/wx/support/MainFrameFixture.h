@@ -50,6 +50,16 @@ inline std::vector<std::string> JournalEntries()
     return entries;
 }
 
+// The journal's entries that start with the text, in order.
+inline std::vector<std::string> JournalEntriesStartingWith(const std::string& prefix)
+{
+    std::vector<std::string> entries = JournalEntries();
+    entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                 [&](const std::string& entry) { return entry.rfind(prefix, 0) != 0; }),
+                  entries.end());
+    return entries;
+}
+
 // Runs the event loop until a started window's start-up pass has run: it
 // forgets the open state of every port it does not find among the serial
 // ports (a pseudo-terminal is none), so links open after it.
