@@ -195,7 +195,8 @@ void LayoutConfigDialog::SelectGraphItem(const GraphSpec& channel)
         m_label->ChangeValue(settings.GetLabel(channel, false));
         return;
     }
-    if (root.IsOk() && m_tree->ItemHasChildren(root)) {
+    // A hidden root always reports children: they are counted.
+    if (root.IsOk() && m_tree->GetChildrenCount(root, false) > 0) {
         wxTreeItemIdValue cookie;
         m_tree->SelectItem(m_tree->GetFirstChild(root, cookie));
         if (m_tree->GetSelection().IsOk()) {

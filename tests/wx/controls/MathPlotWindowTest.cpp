@@ -448,7 +448,10 @@ TEST_F(PlotPopupTest, LockYOpensOnePopupCentredAndFilled)
     EXPECT_NEAR(popupRect.x + popupRect.width / 2, plotRect.x + plotRect.width / 2, 1);
     EXPECT_NEAR(popupRect.y + popupRect.height / 2, plotRect.y + plotRect.height / 2, 1);
     const wxWindow* focus = wxWindow::FindFocus();
-    EXPECT_TRUE(focus == popup.get() || (focus != nullptr && focus->GetParent() == popup.get()));
+    while (focus != nullptr && focus != popup.get()) {
+        focus = focus->GetParent();
+    }
+    EXPECT_EQ(focus, popup.get()) << "the popup or one of its controls";
 
     wxCommandEvent lockX(wxEVT_MENU, plot->GetLockXMenuId());
     plot->GetEventHandler()->ProcessEvent(lockX);

@@ -71,6 +71,8 @@ TEST_F(MinMaxPopupApply, EachKindOfInputReachesThePlotOrMarksItsField)
     };
     for (const Case& c : cases) {
         plot->Locks() = plot::AxisLocks();
+        plot->LockYAspectMin(false);
+        plot->LockYAspectMax(false);
         OpenLock(false);
         SetEnd("min", c.minOn, c.minText);
         SetEnd("max", c.maxOn, c.maxText);
