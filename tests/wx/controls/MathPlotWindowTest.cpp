@@ -9,11 +9,11 @@
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
-#include "PlotWindowFixture.h"
-#include "wx/layouts/MinMaxPopup.h"
+#include "PlotPopupFixture.h"
 
 namespace {
 
+using tavorin::test::PlotPopupTest;
 using tavorin::test::PlotWindowTest;
 using tavorin::test::PumpEvents;
 
@@ -431,35 +431,34 @@ TEST_F(PlotWindowTest, MenuItemsZoomAboutTheMenusPoint)
     EXPECT_FALSE(plot->GetContextMenu().IsChecked(plot->GetAutoScaleMenuId()));
 }
 
-TEST_F(PlotWindowTest, LockYOpensOnePopupCentredAndFilled)
+TEST_F(PlotPopupTest, LockYOpensOnePopupCentredAndFilled)
 {
-    wxCommandEvent lockY(wxEVT_MENU, plot->GetLockYMenuId());
-    plot->GetEventHandler()->ProcessEvent(lockY);
-    PumpEvents();
+    OpenLock(false);
     const std::shared_ptr<MinMaxPopup> popup = plot->GetMinMaxPopup();
     ASSERT_TRUE(popup);
     EXPECT_EQ(popup->GetParent(), plot);
     EXPECT_TRUE(popup->IsShown());
     EXPECT_EQ(popup->GetTitle(), "Y-Axis Range");
-    EXPECT_FALSE(popup->minLocked);
-    EXPECT_EQ(popup->minValue, -2);
-    EXPECT_FALSE(popup->maxLocked);
-    EXPECT_EQ(popup->maxValue, 2);
-    EXPECT_FALSE(popup->isX);
+    EXPECT_FALSE(Box("minmax_min_enable").GetValue());
+    EXPECT_EQ(Field("minmax_min").GetValue(), "-2.00");
+    EXPECT_FALSE(Box("minmax_max_enable").GetValue());
+    EXPECT_EQ(Field("minmax_max").GetValue(), "2.00");
     const wxRect popupRect = popup->GetScreenRect();
     const wxRect plotRect = plot->GetScreenRect();
     EXPECT_NEAR(popupRect.x + popupRect.width / 2, plotRect.x + plotRect.width / 2, 1);
     EXPECT_NEAR(popupRect.y + popupRect.height / 2, plotRect.y + plotRect.height / 2, 1);
     const wxWindow* focus = wxWindow::FindFocus();
-    EXPECT_TRUE(focus == popup.get() || (focus != nullptr && focus->GetParent() == popup.get()));
+    while (focus != nullptr && focus != popup.get()) {
+        focus = focus->GetParent();
+    }
+    EXPECT_EQ(focus, popup.get()) << "the popup or one of its controls";
 
     wxCommandEvent lockX(wxEVT_MENU, plot->GetLockXMenuId());
     plot->GetEventHandler()->ProcessEvent(lockX);
     EXPECT_EQ(plot->GetMinMaxPopup(), popup);
     EXPECT_EQ(popup->GetTitle(), "X-Axis Range");
-    EXPECT_EQ(popup->minValue, 0);
-    EXPECT_EQ(popup->maxValue, 10);
-    EXPECT_TRUE(popup->isX);
+    EXPECT_EQ(Field("minmax_min").GetValue(), "0.00");
+    EXPECT_EQ(Field("minmax_max").GetValue(), "10.00");
 }
 
 TEST_F(PlotWindowTest, LockingTheYMinimumMarksAndRefits)
@@ -476,19 +475,14 @@ TEST_F(PlotWindowTest, LockingTheYMinimumMarksAndRefits)
     EXPECT_NEAR(plot->GetView().ShownY().max, 10, kWindowTolerance);
 }
 
-TEST_F(PlotWindowTest, PopupApplyWritesTheLocksOfItsAxis)
+TEST_F(PlotPopupTest, PopupApplyWritesTheLocksOfItsAxis)
 {
     plot->AddLayer(new mpScaleX("x"));
     plot->FitX(0, 100);
-    wxCommandEvent lockX(wxEVT_MENU, plot->GetLockXMenuId());
-    plot->GetEventHandler()->ProcessEvent(lockX);
-    MinMaxPopup& popup = *plot->GetMinMaxPopup();
-    popup.minLocked = true;
-    popup.minValue = 20;
-    popup.maxLocked = true;
-    popup.maxValue = 30;
-    wxCommandEvent apply(wxEVT_BUTTON);
-    popup.OnButtonApply(apply);
+    OpenLock(true);
+    SetEnd("min", true, "20");
+    SetEnd("max", true, "30");
+    Apply();
     EXPECT_TRUE(plot->Locks().xMin && plot->Locks().xMax);
     EXPECT_NEAR(plot->GetView().ShownX().min, 20, kWindowTolerance);
     EXPECT_NEAR(plot->GetView().ShownX().max, 30, kWindowTolerance);
@@ -496,7 +490,7 @@ TEST_F(PlotWindowTest, PopupApplyWritesTheLocksOfItsAxis)
     EXPECT_FALSE(plot->Locks().yMin);
 }
 
-TEST_F(PlotWindowTest, PlotWithAnOpenPopupIsDestroyedCleanly)
+TEST_F(PlotPopupTest, PlotWithAnOpenPopupIsDestroyedCleanly)
 {
     wxCommandEvent lockY(wxEVT_MENU, plot->GetLockYMenuId());
     plot->GetEventHandler()->ProcessEvent(lockY);
@@ -507,7 +501,7 @@ TEST_F(PlotWindowTest, PlotWithAnOpenPopupIsDestroyedCleanly)
     PumpEvents();
 }
 
-TEST_F(PlotWindowTest, FrameWithAPlotWithAnOpenPopupIsDestroyedCleanly)
+TEST_F(PlotPopupTest, FrameWithAPlotWithAnOpenPopupIsDestroyedCleanly)
 {
     wxCommandEvent lockY(wxEVT_MENU, plot->GetLockYMenuId());
     plot->GetEventHandler()->ProcessEvent(lockY);

@@ -200,40 +200,6 @@ TEST_F(LayoutFile, OrdinaryLayoutsLoadAndStoreAsBefore)
     }
 }
 
-// The per-user settings file of a fresh HOME, as the program opens it.
-class LayoutRestart : public LayoutWizardTest {
-protected:
-    void SetUp() override
-    {
-        LayoutWizardTest::SetUp();
-        const char* home = std::getenv("HOME");
-        savedHome = home != nullptr ? home : "";
-        setenv("HOME", homeFolder.Path().c_str(), 1);
-    }
-    void TearDown() override
-    {
-        LayoutWizardTest::TearDown();
-        file.reset();
-        setenv("HOME", savedHome.c_str(), 1);
-    }
-    void Open()
-    {
-        file = studio::OpenSettingsFile(settings, wxString(resourceFolder.Path().string()), false);
-        settingsFile = file.get();
-    }
-    void Save(const wxString& name)
-    {
-        ModalAnswers answers;
-        answers.Expect(wxExpectModal<wxTextEntryDialog>(name));
-        Press("wizard_layout_save");
-    }
-
-    tavorin::test::TempDir homeFolder;
-    tavorin::test::TempDir resourceFolder;
-    std::string savedHome;
-    std::shared_ptr<wxFileConfig> file;
-};
-
 struct LayoutKept {
     std::uint32_t rows;
     std::uint32_t columns;

@@ -6,16 +6,21 @@
 
 #include <algorithm>
 #include <bitset>
+#include <cstdlib>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include <wx/fileconf.h>
 #include <wx/panel.h>
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
+#include <wx/textdlg.h>
 
 #include "support/TempDir.h"
 #include "wx/app/CommandLine.h"
+#include "wx/app/StudioStart.h"
 #include "wx/frame/PollingFixture.h"
 #include "wx/layouts/LayoutConfig.h"
 #include "wx/layouts/LayoutWizardDialog.h"
@@ -243,6 +248,40 @@ protected:
     }
 
     tavorin::test::TempDir layoutFolder;
+};
+
+// The per-user settings file of a fresh HOME, as the program opens it.
+class LayoutRestart : public LayoutWizardTest {
+protected:
+    void SetUp() override
+    {
+        LayoutWizardTest::SetUp();
+        const char* home = std::getenv("HOME");
+        savedHome = home != nullptr ? home : "";
+        setenv("HOME", homeFolder.Path().c_str(), 1);
+    }
+    void TearDown() override
+    {
+        LayoutWizardTest::TearDown();
+        file.reset();
+        setenv("HOME", savedHome.c_str(), 1);
+    }
+    void Open()
+    {
+        file = studio::OpenSettingsFile(settings, wxString(resourceFolder.Path().string()), false);
+        settingsFile = file.get();
+    }
+    void Save(const wxString& name)
+    {
+        ModalAnswers answers;
+        answers.Expect(wxExpectModal<wxTextEntryDialog>(name));
+        Press("wizard_layout_save");
+    }
+
+    tavorin::test::TempDir homeFolder;
+    tavorin::test::TempDir resourceFolder;
+    std::string savedHome;
+    std::shared_ptr<wxFileConfig> file;
 };
 
 }  // namespace studio::test
