@@ -1,3 +1,4 @@
+#include "wx/app/FirstShowFit.h"
 #include "wx/files/BVHSettings.h"
 
 #include <algorithm>
@@ -69,6 +70,7 @@ BVHSettings::BVHSettings(TavorinStudio* mainFrame) : ExportSettingsDialog(mainFr
         Report("Constructor");
         return;
     }
+    FitOnFirstShow(*this, FirstFit::FitAsMinimum);
     Bind(wxEVT_SHOW, &BVHSettings::OnShow, this);
     Bind(wxEVT_CLOSE_WINDOW, &BVHSettings::OnClose, this);
     Bind(wxEVT_BUTTON, &BVHSettings::OnButtonApply, this, XRCID("bvh_settings_apply"));
@@ -193,13 +195,6 @@ void BVHSettings::OnShow(wxShowEvent& event)
     event.Skip();
     if (!event.IsShown()) {
         return;
-    }
-    if (m_firstShow) {
-        m_firstShow = false;
-        CallAfter([this] {
-            Fit();
-            SetMinSize(GetSize());
-        });
     }
     if (m_tree == nullptr || m_rotate == nullptr || m_calibrationDurationField == nullptr ||
         m_calibrationEndField == nullptr || m_separator == nullptr) {

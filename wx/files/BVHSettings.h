@@ -91,7 +91,6 @@ private:
     double m_calibrationDuration = 0;
     double m_calibrationEnd = 0;
     int m_separatorIndex = 0;
-    bool m_firstShow = true;
     DialogInfoBar m_infoBar;
     // Tree build state: joints of the stored list already placed, node IDs
     // already expanded, and the stored list's children by parent ID.

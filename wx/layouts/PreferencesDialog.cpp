@@ -1,3 +1,4 @@
+#include "wx/app/FirstShowFit.h"
 #include "wx/layouts/PreferencesDialog.h"
 
 #include <algorithm>
@@ -144,7 +145,7 @@ PreferencesDialog::PreferencesDialog(TavorinStudio* mainFrame)
         m_mainFrame->AddLog(LOGLEVEL_DEBUG, "PreferencesDialog: Constructor resource unavailable");
         return;
     }
-    Bind(wxEVT_SHOW, &PreferencesDialog::OnShow, this);
+    FitOnFirstShow(*this);
     Bind(wxEVT_SIZE, &PreferencesDialog::OnSize, this);
     Bind(wxEVT_CLOSE_WINDOW, &PreferencesDialog::OnClose, this);
     Bind(wxEVT_BUTTON, &PreferencesDialog::OnButtonApply, this, XRCID("config_button_apply"));
@@ -380,15 +381,6 @@ void PreferencesDialog::OnClose(wxCloseEvent&)
     // Not passed on: the main window keeps the one instance.
     Show(false);
     RevertAll();
-}
-
-void PreferencesDialog::OnShow(wxShowEvent& event)
-{
-    if (event.IsShown() && m_firstShow) {
-        m_firstShow = false;
-        CallAfter([this] { Fit(); });
-    }
-    event.Skip();
 }
 
 void PreferencesDialog::OnSize(wxSizeEvent& event)

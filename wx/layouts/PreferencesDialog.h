@@ -57,7 +57,6 @@ public:
     void ApplyAdvanced();
     void RevertAdvanced();
 
-    void OnShow(wxShowEvent& event);
     void OnSize(wxSizeEvent& event);
     void OnClose(wxCloseEvent& event);
     void OnButtonApply(wxCommandEvent& event);
@@ -105,7 +104,6 @@ private:
     void ShowSelectedNode();
 
     TavorinStudio* m_mainFrame;
-    bool m_firstShow = true;
     std::shared_ptr<OrientationParametersDialog> m_orientationParameters;
     std::shared_ptr<PDRParametersDialog> m_pdrParameters;
     std::map<std::uint64_t, wxColour> m_pendingColours;
