@@ -19,8 +19,11 @@
 #include "data/TavorinConfig.h"
 #include "data/config/ADC2Config.h"
 #include "data/config/AccelConfig.h"
+#include "support/TempDir.h"
 #include "wx/layouts/LayoutWizardFixture.h"
 #include "wx/sensors/SensorSettingsBase.h"
+#include "wx/support/BuiltArchive.h"
+#include "wx/support/DialogTestKit.h"
 #include "wx/support/ExternalSimNode.h"
 #include "wx/support/GuiLibraryFakes.h"
 
@@ -456,7 +459,17 @@ TEST_F(LayoutPicker, TheFilterKeepsTheChannelWhereItCanAndIsStoredAtOnce)
 
 TEST_F(LayoutPicker, ControlsCarryTheirTooltipsAndTheDefaultButtonItsIcon)
 {
+    // The program finds the archive in the working folder's "resource/".
+    const tavorin::test::TempDir working(true);
+    const ScopedBuiltArchive archive(working.Path());
     ShowWizard();
+    const wxSize iconSize(16, 16);
+    const wxBitmap undo = TavorinStudio::GetBitmapBundle("edit-undo-5", iconSize, false).GetBitmap(iconSize);
+    ASSERT_TRUE(undo.IsOk());
+    auto& defaultButton = dynamic_cast<wxBitmapButton&>(Control("layout_graph_label_default"));
+    EXPECT_TRUE(SamePixels(defaultButton.GetBitmapLabel(), undo));
+    EXPECT_EQ(defaultButton.GetBitmapDisabled().GetSize(), iconSize);
+    EXPECT_TRUE(AllGrey(defaultButton.GetBitmapDisabled()));
     const std::pair<const char*, const char*> tips[] = {
         {"layout_graph_label", "This name will be used on the Y-axis of the selected sensor plot."},
         {"layout_graph_label_default", "Get the default label of the selected sensor plot."},
