@@ -82,8 +82,8 @@ void BLEHandler::Connect(bool first)
         failure = stopText;
     }
     if (connected) {
+        SendStatusUpdate(true, L"opened");  // before the first request, as on every link
         GetTransformer()->Init(shared());
-        SendStatusUpdate(true, L"opened");
         return;
     }
     const bool retry = first ? settings.reconnectFirst && settings.reconnectInterval != 0

@@ -110,11 +110,11 @@ void EthernetHandler::Connect(bool first)
         const std::lock_guard<std::mutex> lock(sendMutex);
         capture = std::make_shared<Capture>(handle);
     }
+    SendStatusUpdate(true, L"opened");  // before the first request, as on every link
     GetTransformer()->Init(shared());
     const auto self = std::static_pointer_cast<EthernetHandler>(shared());
     startTimer.Wait(std::chrono::milliseconds(0),
                     [self](const boost::system::error_code& error) { self->StartReading(error); });
-    SendStatusUpdate(true, L"opened");
 }
 
 void EthernetHandler::StartReading(const boost::system::error_code& error)

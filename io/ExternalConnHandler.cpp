@@ -80,8 +80,10 @@ std::size_t ExternalConnHandler::PendingReceived() const
 
 void ExternalConnHandler::Connect(bool /*first*/)
 {
-    GetTransformer()->Init(shared());
+    // Told open before the first request: a node answering at once must find
+    // its link known to the listeners.
     SendStatusUpdate(true, L"opened");
+    GetTransformer()->Init(shared());
 }
 
 void ExternalConnHandler::Disconnect(bool report)

@@ -254,6 +254,8 @@ TEST_P(ChipTest, OpensThroughTheWrapperOfTheDevicesModule)
     platform.SetDevices({Device(BLE_Device::CHIP_BLUERADIOS, L"112233445566"), Device(GetParam())});
     Open(BLESettings());
     EXPECT_EQ(Statuses(), (std::vector<Status>{{true, L"opened"}}));
+    EXPECT_GE(listener->ConfigsSent(), 1);
+    EXPECT_EQ(listener->SentBeforeOpened(), 0);
     EXPECT_EQ(platform.Initialised(), (std::vector<BLE_Device::Chip>{GetParam()}));
     const auto wrapper = platform.LastWrapper();
     ASSERT_TRUE(wrapper);

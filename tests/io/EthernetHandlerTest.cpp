@@ -96,6 +96,8 @@ TEST_F(EthernetLinkTest, OpensAPromiscuousCaptureOnTheAdapter)
     EXPECT_EQ(pcap.OpenedDevice(), "tveth0");
     EXPECT_EQ(pcap.OpenedOptions(), (std::vector<int>{65536, 1, 50}));
     EXPECT_EQ(Statuses(), (std::vector<Status>{{true, L"opened"}}));
+    EXPECT_GE(listener->ConfigsSent(), 1);
+    EXPECT_EQ(listener->SentBeforeOpened(), 0);
 }
 
 struct OpeningCase {

@@ -225,6 +225,9 @@ TEST_F(ExternalLinkTest, TheRegistryHandsOutTheReaderAndTheLinkOpensWithOrWithou
         AdvanceOnSerial(QDPConnection::kConnectDelay);
         FlushListeners();
         EXPECT_EQ(recorder->Statuses(), (std::vector<Status>{{true, L"opened"}}));
+        // The first request is told after the opening, so its answer finds the link known.
+        EXPECT_GE(recorder->ConfigsSent(), 1);
+        EXPECT_EQ(recorder->SentBeforeOpened(), 0);
         // Version 4 only: this link never sends a version-3 copy.
         EXPECT_EQ(writer->Frames(), withWriter ? std::vector<Bytes>{kConfigRequest4} : std::vector<Bytes>{});
         ConnectionHandler::RemoveConnection(name);

@@ -39,6 +39,7 @@ public:
     {
         const std::lock_guard<std::mutex> lock(mutex);
         statuses.push_back({open, text});
+        opened = opened || open;
     }
     void Received(const std::wstring& /*source*/, unsigned /*node*/,
                   const std::shared_ptr<std::vector<TavorinConfig>>& /*configurations*/,
@@ -53,6 +54,7 @@ public:
     {
         const std::lock_guard<std::mutex> lock(mutex);
         ++configsSent;
+        sentBeforeOpened += opened ? 0 : 1;
     }
     void SendCommand(const std::wstring& /*source*/, unsigned /*node*/,
                      const std::shared_ptr<TavorinCommands>& /*commands*/) const override
@@ -77,6 +79,9 @@ public:
     std::vector<std::wstring> Responses() const { return copy(responses); }
     int ReceivedCount() const { return copy(received); }
     int ConfigsSent() const { return copy(configsSent); }
+    // Configurations told as sent before the link was told open: a node's
+    // answer to them could then reach a listener that does not know the link.
+    int SentBeforeOpened() const { return copy(sentBeforeOpened); }
     int CommandsSent() const { return copy(commandsSent); }
     int Progress() const { return copy(progress); }
 
@@ -93,6 +98,8 @@ private:
     mutable std::vector<std::wstring> responses;
     mutable int received = 0;
     mutable int configsSent = 0;
+    mutable int sentBeforeOpened = 0;
+    mutable bool opened = false;
     mutable int commandsSent = 0;
     mutable int progress = 0;
 };

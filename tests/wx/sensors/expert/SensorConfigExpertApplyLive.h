@@ -20,6 +20,7 @@
 
 #include "data/DBF.h"
 #include "data/Encoding.h"
+#include "data/config/AxisConfig.h"
 #include "io/headers/APHeader.h"
 #include "io/headers/GeneralProtocolHeader.h"
 #include "wx/sensors/expert/SensorConfigExpertLiveFixture.h"
@@ -272,7 +273,17 @@ protected:
         }
         const bool many =
             decoded.GetIsRequest() && !decoded.GetIsDefault() && decoded.GetRequestData().empty() && kinds > 3;
-        return many && (kinds <= tavorin::CONFIG_OTHER_AXIS || askForAll == AskForAll::Dropped);
+        return (many && (kinds <= tavorin::CONFIG_OTHER_AXIS || askForAll == AskForAll::Dropped)) ||
+               CapabilityAsk(decoded);
+    }
+    // The library asks a node for the capabilities of each sensor its
+    // configuration names, and asks again while unanswered (these nodes have
+    // none to give): at times of its own, so in any window.
+    static bool CapabilityAsk(const tavorin::TavorinConfig& decoded)
+    {
+        const std::vector<unsigned char>& arguments = decoded.GetRequestData();
+        return decoded.GetIsRequest() && !decoded.GetIsDefault() && arguments.size() == 4 && arguments[1] == 4 &&
+               arguments[3] == tavorin::AXIS_CAPABILITY;
     }
 
     std::size_t configMark = 0;
