@@ -38,7 +38,7 @@
 #include "wx/app/GuiListener.h"
 #include "wx/controls/PiecesBar.h"
 #include "wx/support/SimGatewayKit.h"
-#include "wx/transfers/LoggingRecordingFixture.h"
+#include "wx/transfers/LoggingOnSimFixture.h"
 
 namespace studio::test {
 namespace {
@@ -110,11 +110,11 @@ private:
     tavorin::sim::SimDevice& device;
 };
 
-class FillLossOnSim : public LoggingRecordingTest {
+class FillLossOnSim : public LoggingSimLinkTest {
 protected:
     void SetUp() override
     {
-        LoggingRecordingTest::SetUp();
+        LoggingSimLinkTest::SetUp();
         if (IsSkipped()) {
             return;
         }
@@ -125,27 +125,14 @@ protected:
         timings.transmitRecheck = std::chrono::milliseconds(20);
         timings.transmitAttempt = std::chrono::milliseconds(1000);
         tavorin::FlashAPI::SetTimings(timings);
-        install = std::make_unique<GuiLibraryInstall>(recording);
-        settings.autoUpdate = false;
         settings.loggingDest = Tmp() + "/walk.tvlog";
         settings.loggingFillLoss = true;
         settings.loggingConvert = true;
         settings.convertFormat = "CSV";
         MakeDevice();
         lastFrames = std::make_shared<LastFrames>(*device);
-        device->Attach(terminal);
-        simPort = wxString::FromUTF8(terminal->SlavePath());
-        MakeFrame();
-        frame->SetOptions(ReadCommandLine({L"-m", L"0"}, 0).options);
-        ASSERT_TRUE(PumpPastStartUp());
-        Pump();
-        settings.portStates[simPort] = PORT_OPEN;
-        listener = frame->GetGuiListener();
-        tavorin::ConnectionAddListener(listener, L"");
-        tavorin::ConnectionAddListener(lastFrames, L"");
-        ASSERT_TRUE(OpenSimLink(simPort));
-        opened = true;
-        Select(simPort, true);
+        StartOnSimLink(lastFrames);
+        ASSERT_FALSE(HasFatalFailure());
         FillLoss().SetManualTicks(true);
         // Fill-in needs the nodes' identities, and the log their records.
         ASSERT_TRUE(StreamUntil([this] {
@@ -164,12 +151,10 @@ protected:
                 tavorin::ConnectionRemoveListener(hold, L"");
             }
             tavorin::ConnectionRemoveListener(lastFrames, L"");
-            ReleaseSimLink(simPort, opened, listener, *device);
-            Pump();
         }
+        StopOnSimLink();
         tavorin::FlashAPI::SetTimings(tavorin::FlashTimings());
-        install.reset();
-        LoggingRecordingTest::TearDown();
+        LoggingSimLinkTest::TearDown();
     }
 
     // A gateway that sends no data of its own, and the two nodes, each with
@@ -291,15 +276,8 @@ protected:
         return samples;
     }
 
-    std::shared_ptr<RecordingGuiLibrary> recording = std::make_shared<RecordingGuiLibrary>();
-    std::unique_ptr<GuiLibraryInstall> install;
-    const std::shared_ptr<tavorin::sim::PtyTransport> terminal = std::make_shared<tavorin::sim::PtyTransport>();
-    std::unique_ptr<tavorin::sim::SimDevice> device;
     std::shared_ptr<LastFrames> lastFrames;
     std::shared_ptr<HoldFetch> hold;
-    std::shared_ptr<GuiListener> listener;
-    wxString simPort;
-    bool opened = false;
 };
 
 TEST_F(FillLossOnSim, ARecordingsGapsAreFilledFromTheNodesFlashThenExported)

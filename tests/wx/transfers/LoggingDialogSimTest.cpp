@@ -11,7 +11,7 @@
 #include <wx/button.h>
 #include <wx/timer.h>
 
-#include "wx/transfers/LoggingRecordingFixture.h"
+#include "wx/transfers/LoggingOnSimFixture.h"
 #include "data/TransformSampleNodes.h"
 #include "dll/ConnectionSettings.h"
 #include "io/logger/ProgramRun.h"
@@ -30,31 +30,17 @@ using LoggingDialogSimLines = std::vector<std::pair<LogLevels, std::string>>;
 
 const std::vector<unsigned> kLoggingDialogSimNodes{5, 7, 9};
 
-class LoggingOnSim : public LoggingRecordingTest {
+class LoggingOnSim : public LoggingSimLinkTest {
 protected:
     void SetUp() override
     {
-        LoggingRecordingTest::SetUp();
+        LoggingSimLinkTest::SetUp();
         if (IsSkipped()) {
             return;
         }
-        install = std::make_unique<GuiLibraryInstall>(recording);
-        settings.autoUpdate = false;
         device = MakeStreamingGateway(kGateway, kLoggingDialogSimNodes, 32, NodeConfig());
-        device->Attach(terminal);
-        simPort = wxString::FromUTF8(terminal->SlavePath());
-        MakeFrame();
-        // Started as the program starts, so that the window's timer runs;
-        // its start-up call resets the port states.
-        frame->SetOptions(ReadCommandLine({L"-m", L"0"}, 0).options);
-        ASSERT_TRUE(PumpPastStartUp());
-        Pump();
-        settings.portStates[simPort] = PORT_OPEN;
-        listener = frame->GetGuiListener();
-        tavorin::ConnectionAddListener(listener, L"");
-        ASSERT_TRUE(OpenSimLink(simPort));
-        opened = true;
-        Select(simPort, true);
+        StartOnSimLink();
+        ASSERT_FALSE(HasFatalFailure());
         // The nodes' names in the lines and files need their identities.
         ASSERT_TRUE(StreamUntil([this] {
             return Rows().size() == 4 && std::all_of(kLoggingDialogSimNodes.begin(), kLoggingDialogSimNodes.end(), [this](unsigned node) {
@@ -65,12 +51,8 @@ protected:
     }
     void TearDown() override
     {
-        if (frame != nullptr) {
-            ReleaseSimLink(simPort, opened, listener, *device);
-            Pump();
-        }
-        install.reset();
-        LoggingRecordingTest::TearDown();
+        StopOnSimLink();
+        LoggingSimLinkTest::TearDown();
     }
     bool StreamUntil(const std::function<bool()>& done) { return studio::test::StreamUntil(*device, done); }
     // The nodes' configuration; empty: the gateway's, whose samples carry no time.
@@ -108,13 +90,6 @@ protected:
                                : wxString(tavorin::LoggingCheckFileName(simPort.ToStdWstring(), updates.back().second));
     }
 
-    std::shared_ptr<RecordingGuiLibrary> recording = std::make_shared<RecordingGuiLibrary>();
-    std::unique_ptr<GuiLibraryInstall> install;
-    const std::shared_ptr<tavorin::sim::PtyTransport> terminal = std::make_shared<tavorin::sim::PtyTransport>();
-    std::unique_ptr<tavorin::sim::SimDevice> device;
-    std::shared_ptr<GuiListener> listener;
-    wxString simPort;
-    bool opened = false;
 };
 
 TEST_F(LoggingOnSim, StartWithCountdownAndUserStopWriteTheLinesAndTheFile)
