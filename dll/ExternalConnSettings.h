@@ -11,7 +11,10 @@
 
 namespace tavorin {
 
-// Implemented by the embedding program: sends one framed message.
+// Implemented by the embedding program: sends one framed message. The link
+// calls it one frame at a time, holding its locks, so Write must hand the
+// bytes on and return: waiting in it until the device's answer has been
+// handled (pushed into the reader and processed) can deadlock the link.
 class ExternalConnWriter : public std::enable_shared_from_this<ExternalConnWriter> {
 public:
     virtual ~ExternalConnWriter() = default;
