@@ -52,7 +52,27 @@ struct PreferencesDialog::Controls {
     wxBitmapButton* nodeDescriptionReset = nullptr;
     wxBitmapButton* nodeColourReset = nullptr;
 
+    wxCheckBox* orientationEnable = nullptr;
+    wxCheckBox* orientationCompass = nullptr;
+    wxCheckBox* orientationResetInRest = nullptr;
+    wxTextCtrl* orientationYaw = nullptr;
+    wxChoice* orientationAlgorithm = nullptr;
+
+    wxCheckBox* trackerNodes = nullptr;
+    wxCheckBox* trackerAngles = nullptr;
+    wxCheckBox* trackerFrame = nullptr;
+    wxCheckBox* trackerAxes = nullptr;
+    wxCheckBox* trackerCustom = nullptr;
+    wxTextCtrl* trackerCustomFile = nullptr;
+    wxButton* trackerCustomFileButton = nullptr;
+    wxSlider* trackerScale = nullptr;
+
     wxChoice* bodyPart = nullptr;
+    wxComboBox* bodyNode = nullptr;
+    wxSlider* bodyLength = nullptr;
+    wxSlider* bodyWidth = nullptr;
+    wxSlider* bodyDepth = nullptr;
+    wxChoice* bodyOffset = nullptr;
 
     wxChoice* fftWindow = nullptr;
     wxSpinCtrl* fftPower = nullptr;

@@ -219,7 +219,25 @@ void PreferencesDialog::FindControls()
     c.nodeColour = FindControl<wxColourPickerCtrl>(this, "config_node_colour");
     c.nodeDescriptionReset = FindControl<wxBitmapButton>(this, "config_node_description_reset");
     c.nodeColourReset = FindControl<wxBitmapButton>(this, "config_node_colour_reset");
+    c.orientationEnable = FindControl<wxCheckBox>(this, "config_orientation_enable");
+    c.orientationCompass = FindControl<wxCheckBox>(this, "config_orientation_use_compass");
+    c.orientationResetInRest = FindControl<wxCheckBox>(this, "config_orientation_reset_in_rest");
+    c.orientationYaw = FindControl<wxTextCtrl>(this, "config_orientation_default_yaw");
+    c.orientationAlgorithm = FindControl<wxChoice>(this, "config_orientation_algorithm");
+    c.trackerNodes = FindControl<wxCheckBox>(this, "config_tracker_show_nodes");
+    c.trackerAngles = FindControl<wxCheckBox>(this, "config_tracker_show_angles");
+    c.trackerFrame = FindControl<wxCheckBox>(this, "config_tracker_show_frame");
+    c.trackerAxes = FindControl<wxCheckBox>(this, "config_tracker_show_axes");
+    c.trackerCustom = FindControl<wxCheckBox>(this, "config_tracker_custom_enable");
+    c.trackerCustomFile = FindControl<wxTextCtrl>(this, "config_tracker_custom_file_textbox");
+    c.trackerCustomFileButton = FindControl<wxButton>(this, "config_tracker_custom_file_button");
+    c.trackerScale = FindControl<wxSlider>(this, "config_tracker_scale_factor");
     c.bodyPart = FindControl<wxChoice>(this, "config_body_part");
+    c.bodyNode = FindControl<wxComboBox>(this, "config_body_node");
+    c.bodyLength = FindControl<wxSlider>(this, "config_body_length");
+    c.bodyWidth = FindControl<wxSlider>(this, "config_body_width");
+    c.bodyDepth = FindControl<wxSlider>(this, "config_body_depth");
+    c.bodyOffset = FindControl<wxChoice>(this, "config_body_offset");
     c.fftWindow = FindControl<wxChoice>(this, "config_fft_window");
     c.fftPower = FindControl<wxSpinCtrl>(this, "config_fft_power");
     c.fftScaleX = FindControl<wxChoice>(this, "config_fft_scale_x");
@@ -388,18 +406,3 @@ void PreferencesDialog::OnSize(wxSizeEvent& event)
     Refresh();
     event.Skip();
 }
-
-// The orientation, tracker and body pages and the two parameter dialogs
-// come with their own item.
-void PreferencesDialog::ApplyOrientation() {}
-void PreferencesDialog::RevertOrientation() {}
-void PreferencesDialog::ApplyTracker() {}
-void PreferencesDialog::RevertTracker() {}
-void PreferencesDialog::ApplyBody() {}
-void PreferencesDialog::RevertBody() {}
-void PreferencesDialog::OnChoiceBodyPart(wxCommandEvent&) {}
-void PreferencesDialog::OnDefaultBodyPart(wxCommandEvent&) {}
-void PreferencesDialog::OnButtonSelectFile(wxCommandEvent&) {}
-void PreferencesDialog::OnCheckCustomObj(wxCommandEvent&) {}
-void PreferencesDialog::OnOrientationParameters(wxCommandEvent&) {}
-void PreferencesDialog::OnPDRParameters(wxCommandEvent&) {}

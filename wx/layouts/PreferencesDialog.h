@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 
 #include "wx/files/BodySettings.h"
 
+class BodySegment;
 class TavorinStudio;
 class OrientationParametersDialog;
 class PDRParametersDialog;
@@ -77,10 +79,22 @@ public:
     void OnOrientationParameters(wxCommandEvent& event);
     void OnPDRParameters(wxCommandEvent& event);
 
+    // Checks the custom body model file; says why through a message box
+    // and marks the path box red when it is refused.
+    bool ValidateCustomObject(const wxString& path);
+
     // The node keys in the order of the node choice's entries.
     const std::vector<std::uint64_t>& GetNodeKeys() const { return m_nodeKeys; }
     const std::map<std::uint64_t, wxColour>& GetPendingColours() const { return m_pendingColours; }
     const std::map<std::uint64_t, std::wstring>& GetPendingDescriptions() const { return m_pendingDescriptions; }
+    const std::map<std::uint32_t, BodySettings>& GetPendingBodySettings() const { return m_pendingBodySettings; }
+    std::int32_t GetCurrentBodyPart() const { return m_currentBodyPart; }
+    // The parameter dialogs, null until their buttons were first pressed.
+    const std::shared_ptr<OrientationParametersDialog>& GetOrientationParameters() const
+    {
+        return m_orientationParameters;
+    }
+    const std::shared_ptr<PDRParametersDialog>& GetPDRParameters() const { return m_pdrParameters; }
 
 private:
     struct Controls;
@@ -102,6 +116,23 @@ private:
     // The key of the selected node entry; false when none is selected.
     bool SelectedNodeKey(std::uint64_t& key) const;
     void ShowSelectedNode();
+    bool OrientationControlsFound(const char* operation) const;
+    bool TrackerControlsFound(const char* operation) const;
+    bool BodyControlsFound(const char* operation) const;
+    // Applies the tracker settings to the 3-D view, made when missing.
+    void UpdateTrackerView();
+    // The part choice's selection when it names a part of the figure.
+    std::optional<std::uint32_t> SelectedBodyPart() const;
+    // The node text as a node number; empty when it is no non-negative
+    // base-10 integer of 32 bits.
+    std::optional<std::uint32_t> ReadBodyNode() const;
+    BodySettings BodyFromControls(std::uint32_t part, std::uint32_t node) const;
+    // Adds the node's text to the combo box in numeric order and shows it.
+    void ShowBodyNode(unsigned node);
+    void ShowBodySettings(const BodySettings& body);
+    void ShowBodySegment(const BodySegment& segment);
+    // From the pending settings, else the stored ones, else the view's tables.
+    void ShowBodyPart(std::uint32_t part);
 
     TavorinStudio* m_mainFrame;
     std::shared_ptr<OrientationParametersDialog> m_orientationParameters;

@@ -13,30 +13,13 @@
 #include "support/LogCapture.h"
 #include "wx/controls/BodyFigure.h"
 #include "wx/controls/BodySegment.h"
+#include "wx/support/SavedBodyTables.h"
 
 namespace {
 
 const double kBodySegmentHalf = std::sqrt(0.5);
 
-// Puts the tables back as they were, whatever the test wrote.
-class SavedTables {
-public:
-    SavedTables()
-    {
-        for (unsigned segment = 0; segment < kBodySegmentCount; ++segment) {
-            m_saved.push_back(BodySegment::Get(static_cast<BodySegments_t>(segment), false));
-        }
-    }
-    ~SavedTables()
-    {
-        for (const BodySegment& entry : m_saved) {
-            BodySegment::Set(entry);
-        }
-    }
-
-private:
-    std::vector<BodySegment> m_saved;
-};
+using SavedTables = studio::test::SavedBodyTables;
 
 void ExpectQuaternion(const tavorin::Quaternion& actual, const tavorin::Quaternion& expected, const std::string& what)
 {

@@ -145,7 +145,9 @@ TEST_F(Preferences, EveryControlGetsItsTooltipWithTheStoreDelay)
 TEST_F(Preferences, ALayoutWithoutOneTippedControlSetsNoTooltip)
 {
     BuildWithout("config_body_depth");
-    EXPECT_EQ(MissingControlLines(), std::vector<wxString>{"Preferences: InitializeTooltips resource unavailable"});
+    EXPECT_EQ(MissingControlLines(), (std::vector<wxString>{"Preferences: InitializeTooltips resource unavailable",
+                                                            "Preferences: OnChoiceBodyPart resource unavailable"}))
+        << "the Body page's revert misses the control too";
     for (const char* name : kTippedControls) {
         EXPECT_TRUE(PreferencesTipOf(Dialog().FindWindow(name)).empty()) << name;
     }

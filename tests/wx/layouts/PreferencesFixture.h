@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "wx/layouts/PreferencesDialog.h"
 #include "wx/support/DialogTestKit.h"
 #include "wx/support/Environment.h"
+#include "wx/support/SavedBodyTables.h"
 
 namespace studio::test {
 
@@ -180,12 +182,22 @@ protected:
         }
         return lines;
     }
+    // Whether each line was logged for a missing control.
+    void ExpectMissingControlLines(std::initializer_list<const char*> expected)
+    {
+        const std::vector<wxString> lines = MissingControlLines();
+        for (const char* line : expected) {
+            EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
+        }
+    }
     void BuildWithout(const wxString& name)
     {
         StartIn(2);
         WithLayoutWithout(name, wxString(layoutFolder.Path().string()), [this] { Dialog(); });
     }
 
+    // Each test leaves the body figure as it found it.
+    SavedBodyTables bodyTables;
     tavorin::test::TempDir home;
     Environment homeVariable{"HOME", home.Path().string()};
     Environment dataVariable{"XDG_DATA_HOME", (home.Path() / ".local" / "share").string()};

@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <memory>
 
+#include <wx/combobox.h>
 #include <wx/fileconf.h>
 
 #include "wx/app/StudioStart.h"
+#include "wx/controls/GlPane.h"
 #include "wx/layouts/PreferencesFixture.h"
+#include "wx/tracking/TrackerDialog.h"
 
 namespace studio::test {
 namespace {
@@ -40,6 +44,24 @@ protected:
         settingsFile = nullptr;
     }
     wxColour Shown() { return Find<wxColourPickerCtrl>("config_node_colour").GetColour(); }
+    void ShowBody(int part, const wxString& node, int length, int width, int depth, int offset)
+    {
+        Choose("config_body_part", part);
+        Find<wxComboBox>("config_body_node").SetValue(node);
+        Slide("config_body_length", length);
+        Slide("config_body_width", width);
+        Slide("config_body_depth", depth);
+        Choose("config_body_offset", offset);
+    }
+    std::vector<int> ShownBody(int part)
+    {
+        Choose("config_body_part", part);
+        long node = -1;
+        Find<wxComboBox>("config_body_node").GetValue().ToLong(&node);
+        return {static_cast<int>(node), Find<wxSlider>("config_body_length").GetValue(),
+                Find<wxSlider>("config_body_width").GetValue(), Find<wxSlider>("config_body_depth").GetValue(),
+                Find<wxChoice>("config_body_offset").GetSelection()};
+    }
 
     std::shared_ptr<wxFileConfig> file;
 };
@@ -95,6 +117,71 @@ TEST_F(PreferencesSettingsFile, EveryAppliedPageIsThereAtTheNextStart)
     Choose("config_node_id", 1);
     EXPECT_EQ(Text("config_node_description"), "right knee");
     EXPECT_EQ(Shown(), wxColour(40, 50, 60));
+}
+
+TEST_F(PreferencesSettingsFile, TheMotionPagesAreThereAtTheNextStart)
+{
+    const std::string model = (home.Path() / "figure.obj").string();
+    std::ofstream(model) << "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+    StartFromFile();
+    SetBox("config_orientation_enable", false);
+    Choose("config_orientation_algorithm", 3);
+    SetBox("config_orientation_use_compass", true);
+    Type("config_orientation_default_yaw", "30");
+    SetBox("config_tracker_show_nodes", true);
+    SetBox("config_tracker_show_angles", false);
+    SetBox("config_tracker_show_frame", true);
+    SetBox("config_tracker_show_axes", true);
+    SetBox("config_tracker_custom_enable", true);
+    Type("config_tracker_custom_file_textbox", wxString::FromUTF8(model));
+    Slide("config_tracker_scale_factor", 64);
+    ShowBody(2, "5", 30, 8, 8, 2);
+    ShowBody(4, "9", 45, 5, 6, 1);
+    Apply();
+    EXPECT_TRUE(questions.empty());
+    PreferencesDialog& dialog = Dialog();
+    dialog.Show();
+    for (const char* page : {"Orientation", "Tracker", "Body"}) {
+        dialog.ShowTab(page);
+        dialog.Layout();
+        Pump();
+        SaveScreenshot(&dialog, wxString("preferences_applied_") + wxString(page).Lower());
+    }
+    Stop();
+
+    // The tables as a new process has them.
+    const float size[3] = {0.4f, 0.08f, 0.08f};
+    BodySegment::Set(BodySegment(2, BODY_HEAD, size, tavorin::Quaternion()));
+    BodySegment::Set(BodySegment(4, BODY_UPPER_LEFT_ARM, size, tavorin::Quaternion()));
+    StartFromFile();
+    EXPECT_EQ(BodySegment::Get(BODY_HEAD, false).nodeID, 2u) << "no dialog yet";
+    Dialog();
+    EXPECT_EQ(BodySegment::Get(BODY_HEAD, false).nodeID, 5u);
+    EXPECT_NEAR(BodySegment::Get(BODY_HEAD, false).size[0], 0.30f, 1e-6);
+    EXPECT_EQ(BodySegment::Get(BODY_HEAD, false).offset.y, 1.0);
+    EXPECT_EQ(BodySegment::Get(BODY_UPPER_LEFT_ARM, false).nodeID, 9u);
+    EXPECT_NEAR(BodySegment::Get(BODY_UPPER_LEFT_ARM, false).size[2], 0.06f, 1e-6);
+
+    EXPECT_FALSE(Ticked("config_orientation_enable"));
+    EXPECT_EQ(Chosen("config_orientation_algorithm"), "VQF");
+    EXPECT_TRUE(Ticked("config_orientation_use_compass"));
+    EXPECT_EQ(Text("config_orientation_default_yaw"), "30");
+    EXPECT_TRUE(Ticked("config_tracker_show_nodes"));
+    EXPECT_FALSE(Ticked("config_tracker_show_angles"));
+    EXPECT_TRUE(Ticked("config_tracker_show_frame"));
+    EXPECT_TRUE(Ticked("config_tracker_show_axes"));
+    EXPECT_TRUE(Ticked("config_tracker_custom_enable"));
+    EXPECT_EQ(Text("config_tracker_custom_file_textbox"), wxString::FromUTF8(model));
+    EXPECT_EQ(Find<wxSlider>("config_tracker_scale_factor").GetValue(), 64);
+    EXPECT_EQ(ShownBody(2), (std::vector<int>{5, 30, 8, 8, 2}));
+    EXPECT_EQ(ShownBody(4), (std::vector<int>{9, 45, 5, 6, 1}));
+
+    const std::shared_ptr<TrackerDialog>& tracker = frame->GetTrackerDialog(false);
+    ASSERT_NE(tracker, nullptr);
+    tracker->Show(true);
+    Pump();
+    ASSERT_NE(tracker->GetGLPane(), nullptr);
+    EXPECT_EQ(tracker->GetGLPane()->GetObjectFile(), wxString::FromUTF8(model));
 }
 
 }  // namespace
