@@ -4,6 +4,8 @@
 
 #include "wx/app/CallJournal.h"
 #include "wx/devices/ConnectionDialog.h"
+#include "wx/filters/OrientationParametersDialog.h"
+#include "wx/filters/PDRParametersDialog.h"
 #include "wx/frame/TavorinStudio.h"
 #include "wx/layouts/LayoutWizardDialog.h"
 #include "wx/layouts/PreferencesDialog.h"
@@ -22,6 +24,19 @@ void SendToolboxSwitch(TavorinStudio& frame, void (TavorinStudio::*handler)(wxCo
     wxCommandEvent event(wxEVT_MENU);
     event.SetInt(shown ? 1 : 0);
     (frame.*handler)(event);
+}
+
+// The preferences dialog makes its parameter dialogs on first use, as its
+// own children: null until then.
+template <class Dialog>
+Dialog* ChildDialog(wxWindow& parent)
+{
+    for (wxWindow* child : parent.GetChildren()) {
+        if (auto* dialog = dynamic_cast<Dialog*>(child)) {
+            return dialog;
+        }
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -44,7 +59,8 @@ void ProjectManagerDialog::ApplyProjectSettings()
         frame.ShowPlot(cell, !hidden);
     }
 
-    if (const std::shared_ptr<PreferencesDialog>& preferences = frame.GetPreferencesDialog(true)) {
+    const std::shared_ptr<PreferencesDialog>& preferences = frame.GetPreferencesDialog(true);
+    if (preferences) {
         JournalCall("PreferencesDialog", "RevertAll");
         preferences->RevertAll();
     }
@@ -53,6 +69,18 @@ void ProjectManagerDialog::ApplyProjectSettings()
     if (const std::shared_ptr<LayoutWizardDialog>& wizard = frame.GetLayoutWizard(false)) {
         JournalCall("LayoutWizardDialog", "UpdateChoices");
         wizard->UpdateChoices();
+    }
+    // Values left from the previous project would be written into this one
+    // by the next Apply there.
+    if (preferences) {
+        if (auto* orientation = ChildDialog<OrientationParametersDialog>(*preferences)) {
+            JournalCall("OrientationParametersDialog", "LoadSettings");
+            orientation->LoadSettings(settings.orientationSettings);
+        }
+        if (auto* steps = ChildDialog<PDRParametersDialog>(*preferences)) {
+            JournalCall("PDRParametersDialog", "LoadSettings");
+            steps->LoadSettings(settings.pdrSettings);
+        }
     }
     if (const std::shared_ptr<ConnectionDialog>& connections = frame.GetConnectionDialog(true)) {
         JournalCall("ConnectionDialog", "Initialize");

@@ -39,15 +39,9 @@ protected:
 TEST_F(ProjectCreate, ApplyFollowsTheNameRuleAsTheUserTypes)
 {
     Dialog().UpdatePanel();
-    const std::pair<const char*, bool> typed[] = {
-        {"", false},          {"Default", false},     {"Lab A", false},   {" Default", true},
-        {"Default ", true},   {"default", false},     {"DEFAULT", false}, {"lab a", false},
-        {"ProfilePath", true}, {"rev", true},         {"x.y", true},      {"B\xC3\xBCro", true},
-        {"a/b", false},       {".", false},           {"..", false},      {"two\nlines", false},
-    };
-    for (const auto& [text, enabled] : typed) {
-        TypeText(&Dialog(), "project_new_name", wxString::FromUTF8(text));
-        EXPECT_EQ(Apply().IsEnabled(), enabled) << text;
+    for (const TypedName& typed : kTypedNames) {
+        TypeText(&Dialog(), "project_new_name", wxString::FromUTF8(typed.text));
+        EXPECT_EQ(Apply().IsEnabled(), typed.applies) << typed.text;
     }
     EXPECT_EQ(Dialog().GetProjectName(), "two\nlines");
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -18,17 +19,37 @@
 #include <wx/choice.h>
 #include <wx/fileconf.h>
 #include <wx/listbox.h>
+#include <wx/menu.h>
 #include <wx/sstream.h>
 #include <wx/wfstream.h>
 
 #include "support/TempDir.h"
 #include "wx/layouts/ProjectManagerDialog.h"
+#include "wx/projects/ProjectNameCases.h"
 #include "wx/projects/ProjectCreate.h"
 #include "wx/projects/ProjectNamePopup.h"
 #include "wx/support/DialogTestKit.h"
 #include "wx/support/MainFrameFixture.h"
 
 namespace studio::test {
+
+// HOME set to a folder of the test's while it lives.
+class HomeFolder {
+public:
+    HomeFolder() : m_saved(std::getenv("HOME") != nullptr ? std::getenv("HOME") : "")
+    {
+        setenv("HOME", m_folder.Path().c_str(), 1);
+    }
+    ~HomeFolder() { setenv("HOME", m_saved.c_str(), 1); }
+    HomeFolder(const HomeFolder&) = delete;
+    HomeFolder& operator=(const HomeFolder&) = delete;
+
+    const std::filesystem::path& Path() const { return m_folder.Path(); }
+
+private:
+    tavorin::test::TempDir m_folder;
+    std::string m_saved;
+};
 
 class ProjectFile : public ScriptedMainFrame {
 protected:
@@ -166,9 +187,14 @@ protected:
         const auto lines = frame->GetLogLines();
         return std::find(lines.begin(), lines.end(), std::make_pair(level, text)) != lines.end();
     }
-    bool WaitForLog(LogLevels level, const wxString& text)
+    // Until the line was logged that many times in all.
+    bool WaitForLog(LogLevels level, const wxString& text, size_t times = 1)
     {
-        return PumpUntil([&] { return Logged(level, text); }, std::chrono::seconds(20));
+        const auto logged = [&] {
+            const auto lines = frame->GetLogLines();
+            return static_cast<size_t>(std::count(lines.begin(), lines.end(), std::make_pair(level, text))) >= times;
+        };
+        return PumpUntil(logged, std::chrono::seconds(20));
     }
     size_t CountLogged(const wxString& text) const
     {
@@ -180,6 +206,14 @@ protected:
     tavorin::test::TempDir folder;
     std::unique_ptr<wxFileConfig> store;
 };
+
+// Whether the menu offers an item of that label, as the user reads it.
+inline bool MenuHolds(const wxMenu& menu, const wxString& label)
+{
+    const wxMenuItemList& items = menu.GetMenuItems();
+    return std::any_of(items.begin(), items.end(),
+                       [&](const wxMenuItem* item) { return item->GetItemLabelText() == label; });
+}
 
 // Answers the creation dialog: the name typed, the source (when not empty)
 // ticked and chosen, then Apply.

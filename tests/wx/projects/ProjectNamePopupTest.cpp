@@ -18,14 +18,20 @@ protected:
 
 TEST_F(NamePopup, ApplyFollowsTheNameRule)
 {
-    const std::pair<const char*, bool> typed[] = {
-        {"", false},         {"Default", false}, {"lab a", false}, {"Default ", true},
-        {"ProfilePath", true}, {"a/b", false},   {"..", false},    {"B\xC3\xBCro", true},
-    };
-    for (const auto& [text, enabled] : typed) {
-        TypeText(&Popup(), "provide_name_newname", wxString::FromUTF8(text));
-        EXPECT_EQ(Apply().IsEnabled(), enabled) << text;
+    for (const TypedName& typed : kTypedNames) {
+        TypeText(&Popup(), "provide_name_newname", wxString::FromUTF8(typed.text));
+        EXPECT_EQ(Apply().IsEnabled(), typed.applies) << typed.text;
     }
+}
+
+TEST_F(NamePopup, TheStoreIsReadAnewOnEveryChange)
+{
+    TypeText(&Popup(), "provide_name_newname", "New");
+    EXPECT_TRUE(Apply().IsEnabled());
+    store->Write("/New/plotHistorySeconds", 5);
+    TypeText(&Popup(), "provide_name_newname", "Ne");
+    TypeText(&Popup(), "provide_name_newname", "New");
+    EXPECT_FALSE(Apply().IsEnabled());
 }
 
 TEST_F(NamePopup, ApplyStoresTheNameExactlyAndEveryWayOutEmptiesTheField)

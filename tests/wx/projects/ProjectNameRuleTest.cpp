@@ -3,6 +3,7 @@
 
 #include <wx/arrstr.h>
 
+#include "wx/projects/ProjectNameCases.h"
 #include "wx/projects/ProjectNameRule.h"
 #include "wx/settings/SettingsGroupName.h"
 
@@ -16,38 +17,18 @@ wxArrayString Projects()
     return projects;
 }
 
-struct NameCase {
-    const char* typed;  // UTF-8
-    bool accepted;
-};
-
 TEST(ProjectNameRule, AcceptsOnlyNamesThatBecomeANewGroupOfTheirOwn)
 {
-    const NameCase cases[] = {
-        {"", false},
-        {"Default", false},
-        {"Lab A", false},
-        {" Default", true},
-        {"Default ", true},
-        // The file finds groups without regard to letter case.
-        {"default", false},
-        {"DEFAULT", false},
-        {"lab a", false},
-        // Plain root keys are no projects.
-        {"ProfilePath", true},
-        {"rev", true},
-        {"x.y", true},
-        {"B\xC3\xBCro", true},
-        {"a/b", false},
-        {".", false},
-        {"..", false},
+    for (const studio::test::TypedName& one : studio::test::kTypedNames) {
+        EXPECT_EQ(IsNewProjectName(wxString::FromUTF8(one.text), Projects()), one.applies) << one.text;
+    }
+    const studio::test::TypedName more[] = {
         {"...", true},
-        {"a\nb", false},
         {"tab\there", false},
         {"del\x7f", false},
     };
-    for (const NameCase& one : cases) {
-        EXPECT_EQ(IsNewProjectName(wxString::FromUTF8(one.typed), Projects()), one.accepted) << one.typed;
+    for (const studio::test::TypedName& one : more) {
+        EXPECT_EQ(IsNewProjectName(wxString::FromUTF8(one.text), Projects()), one.applies) << one.text;
     }
 }
 

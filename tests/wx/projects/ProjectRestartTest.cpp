@@ -5,6 +5,12 @@
 
 #include <algorithm>
 
+#include <wx/clrpicker.h>
+#include <wx/spinctrl.h>
+
+#include "wx/layouts/LayoutWizardDialog.h"
+#include "wx/layouts/PreferencesDialog.h"
+#include "wx/layouts/SeparatedComboBox.h"
 #include "wx/projects/ProjectFixture.h"
 
 namespace studio::test {
@@ -86,9 +92,21 @@ TEST_F(ProjectRestart, SavedWorkSurvivesTheToolsAndAClose)
     settings.ResetConfig();
     settings.LoadFromConfig(store.get(), wxString(), false);
     MakeFrame();
+    frame->SetUserMode(2);
     EXPECT_TRUE(HoldsMine(frame->GetConfig()));
     EXPECT_EQ(frame->GetConfig().plotHistorySeconds, 300U);
     EXPECT_EQ(frame->GetConfig().GetNodeInfo(7, kSerial).colour, kColour);
+
+    // Where the user looks for them.
+    const std::shared_ptr<LayoutWizardDialog>& wizard = frame->GetLayoutWizard(true);
+    ASSERT_NE(wizard, nullptr);
+    EXPECT_NE(wizard->GetLayoutChoice()->FindString("Mine", true), wxNOT_FOUND);
+    EXPECT_TRUE(MenuHolds(*frame->GetDropDownMenu(TavorinStudio::DropDown::Layout), "Mine"));
+    const std::shared_ptr<PreferencesDialog>& preferences = frame->GetPreferencesDialog(true);
+    ASSERT_NE(preferences, nullptr);
+    EXPECT_EQ(dynamic_cast<wxSpinCtrl*>(preferences->FindWindow("config_global_history"))->GetValue(), 300);
+    ASSERT_EQ(preferences->GetNodeKeys().size(), 1U);
+    EXPECT_EQ(dynamic_cast<wxColourPickerCtrl*>(preferences->FindWindow("config_node_colour"))->GetColour(), kColour);
 }
 
 }  // namespace

@@ -3,8 +3,15 @@
 // refuse the switch, and the portable flag stays with the file.
 #include <gtest/gtest.h>
 
+#include <wx/spinctrl.h>
+#include <wx/textctrl.h>
+
 #include "wx/controls/MathPlot.h"
+#include "wx/filters/OrientationParametersDialog.h"
+#include "wx/filters/PDRParametersDialog.h"
 #include "wx/layouts/LayoutWizardDialog.h"
+#include "wx/layouts/PreferencesDialog.h"
+#include "wx/layouts/SeparatedComboBox.h"
 #include "wx/projects/ProjectFixture.h"
 
 namespace studio::test {
@@ -84,7 +91,10 @@ TEST_F(ProjectSwitching, OpenSavesTheProjectLeftAndAppliesTheOpenedOneInOrder)
     Manager();
     frame->GetLayoutWizard(true);
     // Made before the journal starts: its construction applies the renderer.
-    frame->GetPreferencesDialog(true);
+    PreferencesDialog* preferences = frame->GetPreferencesDialog(true).get();
+    // As the preferences dialog makes them on first use: its own children.
+    new OrientationParametersDialog(preferences, frame);
+    new PDRParametersDialog(preferences, frame);
     frame->GetConfig().plotHistorySeconds = 300;
     CallJournal::Get().Clear();
     Select("Lab A");
@@ -107,7 +117,8 @@ TEST_F(ProjectSwitching, OpenSavesTheProjectLeftAndAppliesTheOpenedOneInOrder)
     const TavorinStudioConfig& loaded = frame->GetConfig();
     for (const std::string& call :
          {std::string("PreferencesDialog::RevertAll()"), std::string("LayoutWizardDialog::UpdateChoices()"),
-          std::string("ConnectionDialog::Initialize()"), std::string("TavorinStudio::InitToolbar()"),
+          std::string("OrientationParametersDialog::LoadSettings()"),
+          std::string("PDRParametersDialog::LoadSettings()"), std::string("ConnectionDialog::Initialize()"), std::string("TavorinStudio::InitToolbar()"),
           std::string("TavorinStudio::UpdateColours(0)"),
           "TavorinStudio::OnToolboxHideLegendAndLog(" + flag(loaded.toolboxShowLegendAndLog) + ")",
           "TavorinStudio::OnToolboxHideRtc(" + flag(loaded.toolboxShowRTC) + ")",
@@ -146,6 +157,37 @@ TEST_F(ProjectSwitching, HiddenCellsOfTheOpenedProjectAreHidden)
     for (unsigned cell = 0; cell < 16; ++cell) {
         EXPECT_FALSE(frame->GetPlotWindows()[cell]->IsShown()) << cell;
     }
+}
+
+TEST_F(ProjectSwitching, EmptyScreenAppliedInAProjectHidesEveryPlotWhenItIsOpenedAgain)
+{
+    Manager();
+    Select("Lab A");
+    UseTool("Open");
+    ASSERT_TRUE(WaitForLog(LOGLEVEL_INFO, "Project opened: Lab A"));
+    frame->GetLayoutWizard(true)->ApplyLayout("Empty Screen");
+    // Saved with the layout as "Lab A" is left.
+    frame->GetConfig().plotHistorySeconds = 240;
+    Settle();
+    Select("Default");
+    UseTool("Open");
+    ASSERT_TRUE(WaitForLog(LOGLEVEL_INFO, "Project opened: Default"));
+    // "Default" shows its plots, and the preferences its values.
+    const auto& plots = frame->GetPlotWindows();
+    EXPECT_TRUE(std::any_of(plots.begin(), plots.end(), [](const auto* plot) { return plot->IsShown(); }));
+    auto* history = dynamic_cast<wxSpinCtrl*>(frame->GetPreferencesDialog(true)->FindWindow("config_global_history"));
+    ASSERT_NE(history, nullptr);
+    EXPECT_EQ(history->GetValue(), static_cast<int>(frame->GetConfig().plotHistorySeconds));
+    ASSERT_NE(history->GetValue(), 240);
+
+    Select("Lab A");
+    UseTool("Open");
+    ASSERT_TRUE(WaitForLog(LOGLEVEL_INFO, "Project opened: Lab A", 2));
+    ASSERT_EQ(frame->GetPlotWindows().size(), 16U);
+    for (unsigned cell = 0; cell < 16; ++cell) {
+        EXPECT_FALSE(frame->GetPlotWindows()[cell]->IsShown()) << cell;
+    }
+    EXPECT_EQ(history->GetValue(), 240);
 }
 
 TEST_F(ProjectSwitching, ADoubleClickOnARowOpensIt)
@@ -195,6 +237,62 @@ TEST_F(ProjectSwitching, APortableFileStaysPortableThroughANewProject)
     UseTool("Open");
     EXPECT_TRUE(WaitForLog(LOGLEVEL_INFO, "Project opened: Default"));
     EXPECT_EQ(RootText("portable"), "1");
+}
+
+// "Lab A" and "Default" with a layout and an orientation filter gain of
+// their own each.
+class ProjectOpened : public ProjectFile {
+protected:
+    void SeedProjects() override
+    {
+        settings.plotLayouts = {OneCell(L"Only A")};
+        settings.orientationSettings.madgwickSettings.gainBeta = 0.25;
+        settings.StoreToConfig(store.get(), "Lab A");
+        settings.ResetConfig();
+        settings.plotLayouts = {OneCell(L"Only D")};
+        settings.StoreToConfig(store.get(), "Default");
+    }
+    static PlotLayoutInfo OneCell(const wchar_t* name)
+    {
+        PlotLayoutInfo layout(name);
+        layout.rows = 1;
+        layout.columns = 1;
+        layout.cells.resize(1);
+        return layout;
+    }
+    wxMenu& LayoutMenu() { return *frame->GetDropDownMenu(TavorinStudio::DropDown::Layout); }
+};
+
+TEST_F(ProjectOpened, TheLayoutListsAndAnOpenParameterDialogShowTheOpenedProject)
+{
+    Manager();
+    LayoutWizardDialog& wizard = *frame->GetLayoutWizard(true);
+    // Opened in "Default", as the preferences dialog opens it.
+    auto* orientation = new OrientationParametersDialog(frame->GetPreferencesDialog(true).get(), frame);
+    orientation->Show();
+    wxTextCtrl& gain = *dynamic_cast<wxTextCtrl*>(orientation->FindWindow("orientation_madgwick_gainbeta"));
+    ASSERT_NE(gain.GetValue(), "0.25");
+    ASSERT_TRUE(MenuHolds(LayoutMenu(), "Only D"));
+
+    CallJournal::Get().Clear();
+    Select("Lab A");
+    UseTool("Open");
+    ASSERT_TRUE(WaitForLog(LOGLEVEL_INFO, "Project opened: Lab A"));
+
+    EXPECT_TRUE(MenuHolds(LayoutMenu(), "Only A"));
+    EXPECT_FALSE(MenuHolds(LayoutMenu(), "Only D"));
+    EXPECT_NE(wizard.GetLayoutChoice()->FindString("Only A", true), wxNOT_FOUND);
+    EXPECT_EQ(wizard.GetLayoutChoice()->FindString("Only D", true), wxNOT_FOUND);
+    EXPECT_EQ(gain.GetValue(), "0.25");
+    // Only the parameter dialogs that exist are reloaded.
+    const std::vector<std::string> entries = JournalEntries();
+    EXPECT_EQ(std::count(entries.begin(), entries.end(), "OrientationParametersDialog::LoadSettings()"), 1);
+    EXPECT_EQ(std::count(entries.begin(), entries.end(), "PDRParametersDialog::LoadSettings()"), 0);
+
+    // An Apply there keeps the opened project's values.
+    PressButton(orientation, "orientation_button_apply");
+    EXPECT_DOUBLE_EQ(frame->GetConfig().orientationSettings.madgwickSettings.gainBeta, 0.25);
+    orientation->Destroy();
 }
 
 }  // namespace

@@ -14,22 +14,6 @@
 namespace studio::test {
 namespace {
 
-// HOME set to a folder of the test's while it lives.
-class HomeFolder {
-public:
-    HomeFolder() : m_saved(std::getenv("HOME") != nullptr ? std::getenv("HOME") : "")
-    {
-        setenv("HOME", m_folder.Path().c_str(), 1);
-    }
-    ~HomeFolder() { setenv("HOME", m_saved.c_str(), 1); }
-    HomeFolder(const HomeFolder&) = delete;
-    HomeFolder& operator=(const HomeFolder&) = delete;
-
-private:
-    tavorin::test::TempDir m_folder;
-    std::string m_saved;
-};
-
 // Chooses the file, which is then gone before it is read.
 class ChosenThenRemoved : public FileChooserAnswer {
 public:
