@@ -26,19 +26,6 @@ void SendToolboxSwitch(TavorinStudio& frame, void (TavorinStudio::*handler)(wxCo
     (frame.*handler)(event);
 }
 
-// The preferences dialog makes its parameter dialogs on first use, as its
-// own children: null until then.
-template <class Dialog>
-Dialog* ChildDialog(wxWindow& parent)
-{
-    for (wxWindow* child : parent.GetChildren()) {
-        if (auto* dialog = dynamic_cast<Dialog*>(child)) {
-            return dialog;
-        }
-    }
-    return nullptr;
-}
-
 }  // namespace
 
 void ProjectManagerDialog::ApplyProjectSettings()
@@ -73,11 +60,11 @@ void ProjectManagerDialog::ApplyProjectSettings()
     // Values left from the previous project would be written into this one
     // by the next Apply there.
     if (preferences) {
-        if (auto* orientation = ChildDialog<OrientationParametersDialog>(*preferences)) {
+        if (const auto& orientation = preferences->GetOrientationParameters()) {
             JournalCall("OrientationParametersDialog", "LoadSettings");
             orientation->LoadSettings(settings.orientationSettings);
         }
-        if (auto* steps = ChildDialog<PDRParametersDialog>(*preferences)) {
+        if (const auto& steps = preferences->GetPDRParameters()) {
             JournalCall("PDRParametersDialog", "LoadSettings");
             steps->LoadSettings(settings.pdrSettings);
         }

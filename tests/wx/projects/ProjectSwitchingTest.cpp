@@ -8,7 +8,6 @@
 
 #include "wx/controls/MathPlot.h"
 #include "wx/filters/OrientationParametersDialog.h"
-#include "wx/filters/PDRParametersDialog.h"
 #include "wx/layouts/LayoutWizardDialog.h"
 #include "wx/layouts/PreferencesDialog.h"
 #include "wx/layouts/SeparatedComboBox.h"
@@ -92,9 +91,8 @@ TEST_F(ProjectSwitching, OpenSavesTheProjectLeftAndAppliesTheOpenedOneInOrder)
     frame->GetLayoutWizard(true);
     // Made before the journal starts: its construction applies the renderer.
     PreferencesDialog* preferences = frame->GetPreferencesDialog(true).get();
-    // As the preferences dialog makes them on first use: its own children.
-    new OrientationParametersDialog(preferences, frame);
-    new PDRParametersDialog(preferences, frame);
+    PressButton(preferences, "config_orientation_algorithm_parameters");
+    PressButton(preferences, "config_pdr_parameters");
     frame->GetConfig().plotHistorySeconds = 300;
     CallJournal::Get().Clear();
     Select("Lab A");
@@ -267,9 +265,11 @@ TEST_F(ProjectOpened, TheLayoutListsAndAnOpenParameterDialogShowTheOpenedProject
 {
     Manager();
     LayoutWizardDialog& wizard = *frame->GetLayoutWizard(true);
-    // Opened in "Default", as the preferences dialog opens it.
-    auto* orientation = new OrientationParametersDialog(frame->GetPreferencesDialog(true).get(), frame);
-    orientation->Show();
+    // Opened in "Default" from the preferences.
+    PreferencesDialog& preferences = *frame->GetPreferencesDialog(true);
+    PressButton(&preferences, "config_orientation_algorithm_parameters");
+    OrientationParametersDialog* orientation = preferences.GetOrientationParameters().get();
+    ASSERT_NE(orientation, nullptr);
     wxTextCtrl& gain = *dynamic_cast<wxTextCtrl*>(orientation->FindWindow("orientation_madgwick_gainbeta"));
     ASSERT_NE(gain.GetValue(), "0.25");
     ASSERT_TRUE(MenuHolds(LayoutMenu(), "Only D"));
@@ -292,7 +292,6 @@ TEST_F(ProjectOpened, TheLayoutListsAndAnOpenParameterDialogShowTheOpenedProject
     // An Apply there keeps the opened project's values.
     PressButton(orientation, "orientation_button_apply");
     EXPECT_DOUBLE_EQ(frame->GetConfig().orientationSettings.madgwickSettings.gainBeta, 0.25);
-    orientation->Destroy();
 }
 
 }  // namespace
