@@ -126,7 +126,9 @@ void SampleData::CalcEulerAngles(Sample& sample)
     if (!sample.orientationValid) {
         return;
     }
-    sample.orientation.toEulerAngles(L"ZYX", sample.euler[0], sample.euler[1], sample.euler[2]);
+    // Made once: every decoded orientation comes here.
+    static const std::wstring kRollPitchYaw = L"ZYX";
+    sample.orientation.toEulerAngles(kRollPitchYaw, sample.euler[0], sample.euler[1], sample.euler[2]);
     sample.eulerValid = true;
 }
 

@@ -52,16 +52,24 @@ double readWord(const Channel& channel, const unsigned char* at)
 }  // namespace
 
 TavorinSamples::TavorinSamples(unsigned sn, unsigned index, unsigned addrID, TransformSample& ts)
-    : addrID(addrID), dbf(kPresenceFirstBits), channelMap(ts.getChannelMap(addrID)), sn(sn), index(index)
+    : TavorinSamples(sn, index, addrID, ts.getBlockContext(addrID))
 {
-    if (!ts.getUseSampleCount(addrID)) {
-        const TimingInfo timing = ts.getTimingInfo(addrID);
-        // Slot-timed nodes number their frames through the slot cycle.
-        if (timing.useTickTiming && timing.nSlots != 0) {
-            slot = static_cast<std::uint8_t>(sn % timing.nSlots);
-        }
+}
+
+TavorinSamples::TavorinSamples(unsigned sn, unsigned index, unsigned addrID,
+                               const TransformSample::BlockContext& context)
+    : addrID(addrID),
+      dbf(kPresenceFirstBits),
+      legacy(context.hardwareID == kLegacyHardware),
+      channelMap(context.channels),
+      sn(sn),
+      index(index),
+      rangeFactors(context.factors)
+{
+    // Slot-timed nodes number their frames through the slot cycle.
+    if (!context.useSampleCount && context.timing.useTickTiming && context.timing.nSlots != 0) {
+        slot = static_cast<std::uint8_t>(sn % context.timing.nSlots);
     }
-    legacy = ts.getHardwareID(addrID) == kLegacyHardware;
 }
 
 TavorinSamples::~TavorinSamples() = default;

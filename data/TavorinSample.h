@@ -20,6 +20,8 @@ namespace tavorin {
 class TavorinSamples {
 public:
     TavorinSamples(unsigned sn, unsigned index, unsigned addrID, TransformSample& ts);
+    // With what the node's blocks are decoded with, as the caller has it.
+    TavorinSamples(unsigned sn, unsigned index, unsigned addrID, const TransformSample::BlockContext& context);
     TavorinSamples(const TavorinSamples&) = delete;
     TavorinSamples& operator=(const TavorinSamples&) = delete;
     ~TavorinSamples();

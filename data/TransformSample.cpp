@@ -132,7 +132,7 @@ void TransformSample::setRouted(unsigned addrID, bool isRoutedNode)
     const auto [entry, added] = routed.try_emplace(addrID, isRoutedNode);
     if (added) {
         deviceConnections.erase(addrID);
-        ++nodeTablesGeneration;
+        tablesChanged();
     } else {
         entry->second = isRoutedNode;
     }
@@ -193,7 +193,7 @@ void TransformSample::updateConfigLocked(unsigned addrID, const std::shared_ptr<
                                          TavorinConfig& changes)
 {
     std::lock_guard<std::mutex> lock(configMutex);
-    ++nodeTablesGeneration;
+    tablesChanged();
     auto& stored = lastConfig[addrID];
     if (!stored) {
         stored = std::make_shared<TavorinConfig>();
@@ -292,7 +292,7 @@ void TransformSample::removeNode(unsigned addrID, bool validationOnly)
         }
         {
             std::lock_guard<std::mutex> lock(configMutex);
-            ++nodeTablesGeneration;
+            tablesChanged();
             lastConfig.erase(addrID);
             channelMaps.erase(addrID);
             sensorIDs.erase(addrID);
@@ -303,11 +303,16 @@ void TransformSample::removeNode(unsigned addrID, bool validationOnly)
             serialInfo.erase(addrID);
             deviceConnections.erase(addrID);
             pendingStatus.erase(addrID);
+            pendingNodes = pendingStatus.size();
             routed.erase(addrID);
         }
         {
             std::lock_guard<std::mutex> lock(batMutex);
             batInfo.erase(addrID);
+        }
+        {
+            std::lock_guard<std::mutex> lock(contextMutex);
+            blockContexts.erase(addrID);
         }
     }
     nodeValidator->clearValidMaps(addrID);

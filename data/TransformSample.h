@@ -5,7 +5,7 @@
 // Locks are always taken in one order: sampleMutex, configMutex, batMutex,
 // infoMutex, customChannelsMutex, adcMutex, timingMutex. A thread holding one
 // takes only later ones. snMutex, timestampMutex, flashMutex,
-// useSampleCountMutex, clockMutex and portMutex are leaves: they may be taken under any
+// useSampleCountMutex, clockMutex, portMutex and contextMutex are leaves: they may be taken under any
 // other lock, and nothing is taken while one of them is held. The node
 // validator's lock is never taken under infoMutex or a later lock.
 #pragma once
@@ -199,6 +199,23 @@ public:
         bool held[3] = {};
         double value[3] = {};
     };
+    // What decoding a block of the node asks for, read under one lock
+    // taking: kept until the node tables, the custom channels or a node's
+    // timing change.
+    struct BlockContext {
+        std::shared_ptr<const Channels> channels;
+        std::uint32_t hardwareID = 0;
+        bool useSampleCount = false;
+        // Only a cached, valid timing; else getTimingInfo derives it anew.
+        bool timingKnown = false;
+        TimingInfo timing;
+        // A factor whose lookup failed is left to the block to ask for.
+        RangeFactors factors;
+    };
+    BlockContext getBlockContext(unsigned addrID);
+    // getTimingSettings with the timing and counting of the context.
+    TimingSettings getTimingSettings(unsigned addrID, std::uint32_t samplesInFrame, std::uint32_t sn,
+                                     const BlockContext& context);
     // As setAccel, setCompass and setGyro, with the factor from factors.
     void setRange(unsigned addrID, RangeRecord record, const std::int32_t* values, std::size_t count,
                   RangeFactors& factors, Sample& sample) const;
@@ -295,6 +312,10 @@ private:
     bool timeAndLostLocked(unsigned addrID, Sample& sample, const TimingSettings& settings, bool store);
     // The node's range factor of the first record kind held; false without.
     bool rangeFactor(unsigned addrID, std::initializer_list<ConfigType> kinds, double& factor) const;
+    // The same with configMutex held.
+    bool rangeFactorLocked(unsigned addrID, std::initializer_list<ConfigType> kinds, double& factor) const;
+    // Fills the record's entry of factors; with `locked` configMutex is held.
+    void lookUpRange(unsigned addrID, RangeRecord record, RangeFactors& factors, bool locked) const;
     // Whether another sensor of the node is preferred for the quantity.
     bool otherSensorPreferred(unsigned addrID, ValueType type, std::uint8_t sensorID) const;
     void decodeGnss(unsigned addrID, const unsigned char* bytes, Sample& sample, const Channel& channel) const;
@@ -316,7 +337,8 @@ private:
     std::shared_ptr<NodeValidator> nodeValidator;
 
     std::atomic<bool> firstFrame{true};
-    bool interpolationEnabled = false;
+    // Read for every message without a lock; changed under sampleMutex.
+    std::atomic<bool> interpolationEnabled{false};
     const ConnectionType connectionType;
     SystemClock clock;
 
@@ -344,6 +366,9 @@ private:
     mutable std::wstring portLearnedFor;
     mutable std::shared_future<DeviceConnection> portKind;
     std::map<unsigned, std::map<StatusMeasurementID, StatusValue>> pendingStatus;
+    // pendingStatus.size(), set under infoMutex: most messages find none
+    // without taking it.
+    std::atomic<std::size_t> pendingNodes{0};
     std::map<unsigned, bool> routed;
     std::map<unsigned, bool> logging;
     std::map<unsigned, std::map<std::wstring, FlashFileItem>> flashItems;
@@ -364,6 +389,19 @@ private:
     std::map<unsigned, std::map<ValueType, std::uint32_t>> sensorIDs;
     // Under infoMutex.
     std::map<unsigned, std::string> biasTables;
+    // Bumps both generations: every change that a node's block context
+    // reads.
+    void tablesChanged() const;
+    // Bumped with nodeTablesGeneration and whenever cached timing goes.
+    mutable std::atomic<std::uint64_t> decodeGeneration{1};
+    struct CachedContext {
+        std::uint64_t generation = 0;
+        std::uint64_t customGeneration = 0;
+        BlockContext context;
+    };
+    // A leaf lock: nothing else is taken while it is held.
+    mutable std::mutex contextMutex;
+    std::map<unsigned, CachedContext> blockContexts;
 
     static std::mutex customChannelsMutex;
     static std::map<std::uint64_t, Channels> customChannels;

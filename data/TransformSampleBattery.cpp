@@ -66,10 +66,14 @@ void TransformSample::setPendingStatusSample(unsigned addrID, const std::map<Sta
     for (const auto& entry : status) {
         pending[entry.first] = entry.second;
     }
+    pendingNodes = pendingStatus.size();
 }
 
 std::map<StatusMeasurementID, StatusValue> TransformSample::getPendingStatusSample(unsigned addrID)
 {
+    if (pendingNodes.load() == 0) {
+        return {};
+    }
     std::lock_guard<std::mutex> lock(infoMutex);
     const auto found = pendingStatus.find(addrID);
     if (found == pendingStatus.end()) {
@@ -77,6 +81,7 @@ std::map<StatusMeasurementID, StatusValue> TransformSample::getPendingStatusSamp
     }
     auto taken = std::move(found->second);
     pendingStatus.erase(found);
+    pendingNodes = pendingStatus.size();
     return taken;
 }
 

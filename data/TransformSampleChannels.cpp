@@ -1,5 +1,7 @@
-// Custom channel definitions per node serial number and each node's channel
-// map.
+// Custom channel definitions per node serial number, each node's channel
+// map and what its blocks are decoded with.
+#include <exception>
+
 #include "data/TavorinConfig.h"
 #include "data/TransformSample.h"
 
@@ -95,5 +97,49 @@ std::shared_ptr<const TransformSample::Channels> TransformSample::getChannelMap(
     return cached.channels;
 }
 
-}  // namespace tavorin
+void TransformSample::tablesChanged() const
+{
+    ++nodeTablesGeneration;
+    ++decodeGeneration;
+}
 
+TransformSample::BlockContext TransformSample::getBlockContext(unsigned addrID)
+{
+    // Read before the parts: a change while they are read leaves the entry
+    // stale, and the next call reads them again.
+    const std::uint64_t generation = decodeGeneration.load();
+    const std::uint64_t custom = customChannelsGeneration.load();
+    {
+        std::lock_guard<std::mutex> lock(contextMutex);
+        const auto found = blockContexts.find(addrID);
+        if (found != blockContexts.end() && found->second.generation == generation &&
+            found->second.customGeneration == custom) {
+            return found->second.context;
+        }
+    }
+    BlockContext context;
+    context.channels = getChannelMap(addrID);
+    context.hardwareID = getHardwareID(addrID);
+    context.useSampleCount = useSampleCountOf(addrID);
+    context.timing = getTimingInfo(addrID);
+    context.timingKnown = context.timing.valid;
+    {
+        std::lock_guard<std::mutex> lock(configMutex);
+        for (const RangeRecord record : {RANGE_ACCEL, RANGE_COMPASS, RANGE_GYRO}) {
+            try {
+                lookUpRange(addrID, record, context.factors, true);
+            } catch (const std::exception&) {
+                // Left to the block, where its error reaches the item.
+            }
+        }
+    }
+    // A timing not valid yet is derived anew each time, from the newest
+    // frame number: nothing is kept.
+    if (context.timingKnown) {
+        std::lock_guard<std::mutex> lock(contextMutex);
+        blockContexts[addrID] = CachedContext{generation, custom, context};
+    }
+    return context;
+}
+
+}  // namespace tavorin

@@ -1,6 +1,7 @@
 // Turning a channel's decoded values into the quantities of a sample.
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <limits>
 
 #include "data/Bytes.h"
@@ -73,6 +74,12 @@ private:
 bool TransformSample::rangeFactor(unsigned addrID, std::initializer_list<ConfigType> kinds, double& factor) const
 {
     std::lock_guard<std::mutex> lock(configMutex);
+    return rangeFactorLocked(addrID, kinds, factor);
+}
+
+bool TransformSample::rangeFactorLocked(unsigned addrID, std::initializer_list<ConfigType> kinds,
+                                        double& factor) const
+{
     const auto found = lastConfig.find(addrID);
     if (found == lastConfig.end() || !found->second) {
         return false;
@@ -114,23 +121,48 @@ void TransformSample::setGyro(unsigned addrID, const std::vector<std::int32_t>& 
     setRange(addrID, RANGE_GYRO, values.data(), values.size(), factors, sample);
 }
 
+void TransformSample::lookUpRange(unsigned addrID, RangeRecord record, RangeFactors& factors, bool locked) const
+{
+    const auto factor = [&](std::initializer_list<ConfigType> kinds) {
+        return locked ? rangeFactorLocked(addrID, kinds, factors.value[record])
+                      : rangeFactor(addrID, kinds, factors.value[record]);
+    };
+    switch (record) {
+    case RANGE_ACCEL:
+        factors.held[record] = factor({CONFIG_ACCEL, CONFIG_ACCEL_EXT});
+        break;
+    case RANGE_COMPASS:
+        factors.held[record] = factor({CONFIG_COMPASS});
+        break;
+    case RANGE_GYRO:
+        factors.held[record] = factor({CONFIG_GYRO});
+        break;
+    }
+    // Not reached when the lookup throws: asked again next time.
+    factors.looked[record] = true;
+}
+
 void TransformSample::setRange(unsigned addrID, RangeRecord record, const std::int32_t* values, std::size_t count,
                                RangeFactors& factors, Sample& sample) const
 {
     if (!factors.looked[record]) {
-        switch (record) {
-        case RANGE_ACCEL:
-            factors.held[record] = rangeFactor(addrID, {CONFIG_ACCEL, CONFIG_ACCEL_EXT}, factors.value[record]);
-            break;
-        case RANGE_COMPASS:
-            factors.held[record] = rangeFactor(addrID, {CONFIG_COMPASS}, factors.value[record]);
-            break;
-        case RANGE_GYRO:
-            factors.held[record] = rangeFactor(addrID, {CONFIG_GYRO}, factors.value[record]);
-            break;
+        // All three under one lock taking: a block of an inertial node
+        // mostly has them all.
+        {
+            std::lock_guard<std::mutex> lock(configMutex);
+            for (const RangeRecord each : {RANGE_ACCEL, RANGE_COMPASS, RANGE_GYRO}) {
+                try {
+                    if (!factors.looked[each]) {
+                        lookUpRange(addrID, each, factors, true);
+                    }
+                } catch (const std::exception&) {
+                    // Left to be asked alone, where its error reaches the block.
+                }
+            }
         }
-        // Not reached when the lookup throws: asked again next time.
-        factors.looked[record] = true;
+        if (!factors.looked[record]) {
+            lookUpRange(addrID, record, factors, false);
+        }
     }
     if (!factors.held[record]) {
         return;

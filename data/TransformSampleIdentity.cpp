@@ -53,7 +53,7 @@ void TransformSample::setServiceInfo(unsigned addrID, const ServiceResponseGetVe
     }
     std::lock_guard<std::mutex> lock(infoMutex);
     serviceInfo[addrID] = version;
-    ++nodeTablesGeneration;
+    tablesChanged();
     clearCachedInfo(addrID);
 }
 
@@ -68,7 +68,7 @@ void TransformSample::setSerialInfo(unsigned addrID, const ServiceResponseGetSer
 {
     std::lock_guard<std::mutex> lock(infoMutex);
     serialInfo[addrID] = serial;
-    ++nodeTablesGeneration;
+    tablesChanged();
 }
 
 ServiceResponseGetSerialNr TransformSample::getSerialInfo(unsigned addrID) const
@@ -174,7 +174,7 @@ DeviceInfo TransformSample::getDeviceInfo(unsigned addrID) const
             }
             if (keep) {
                 deviceConnections[addrID] = kind;
-                ++nodeTablesGeneration;
+                tablesChanged();
             }
         }
     }

@@ -361,13 +361,22 @@ std::uint32_t TransformSample::sampleCountToFrameNumber(std::uint32_t sampleCoun
 
 TimingSettings TransformSample::getTimingSettings(unsigned addrID, std::uint32_t samplesInFrame, std::uint32_t sn)
 {
+    BlockContext asked;
+    asked.useSampleCount = useSampleCountOf(addrID);
+    return getTimingSettings(addrID, samplesInFrame, sn, asked);
+}
+
+TimingSettings TransformSample::getTimingSettings(unsigned addrID, std::uint32_t samplesInFrame, std::uint32_t sn,
+                                                  const BlockContext& context)
+{
     if (samplesInFrame != 0) {
         std::lock_guard<std::mutex> lock(snMutex);
         lastSn[addrID] = sn;
     }
-    const TimingInfo info = getTimingInfo(addrID);
+    // Timing not valid yet may become so with the frame number just stored.
+    const TimingInfo info = context.timingKnown ? context.timing : getTimingInfo(addrID);
     std::uint32_t expected = samplesInFrame;
-    const bool countsSamples = useSampleCountOf(addrID);
+    const bool countsSamples = context.useSampleCount;
     double time = 0;
     if (countsSamples) {
         time = getTimestampFromSampleCount(sn, info);
@@ -568,11 +577,7 @@ void TransformSample::enableInterpolation(bool on)
     interpolationEnabled = on;
 }
 
-bool TransformSample::getInterpolationEnabled() const
-{
-    std::lock_guard<std::mutex> lock(sampleMutex);
-    return interpolationEnabled;
-}
+bool TransformSample::getInterpolationEnabled() const { return interpolationEnabled.load(); }
 
 bool TransformSample::useSampleCountOf(unsigned addrID)
 {
@@ -599,6 +604,7 @@ void TransformSample::setUseSampleCount(unsigned addrID, bool on)
 void TransformSample::clearCachedInfo(unsigned addrID)
 {
     TAVORIN_LOG(1, L"Clearing timingInfo, addrID=" << addrID);
+    ++decodeGeneration;
     std::lock_guard<std::mutex> adcLock(adcMutex);
     std::lock_guard<std::mutex> timingLock(timingMutex);
     if (addrID == kAllNodes) {

@@ -20,30 +20,34 @@ constexpr double kMinAngle = 0.0001;
 // Beyond this the middle angle is at ±90° and the outer angles are coupled.
 constexpr double kGimbalLimit = 0.9999999;
 
-// Rotation matrix of a (unit) quaternion.
-struct Matrix {
-    double m[3][3];
-    explicit Matrix(const Quaternion& q)
-        : m{{1 - 2 * (q.y * q.y + q.z * q.z), 2 * (q.x * q.y - q.w * q.z), 2 * (q.x * q.z + q.w * q.y)},
-            {2 * (q.x * q.y + q.w * q.z), 1 - 2 * (q.x * q.x + q.z * q.z), 2 * (q.y * q.z - q.w * q.x)},
-            {2 * (q.x * q.z - q.w * q.y), 2 * (q.y * q.z + q.w * q.x), 1 - 2 * (q.x * q.x + q.y * q.y)}}
-    {
-    }
-};
-
-// ±R[row][column].
+// One element of the rotation matrix of a (unit) quaternion, ±R[row][column]:
+// an order needs five of the nine, so only those are computed.
 struct Element {
     int sign;
     int row;
     int column;
-    double Of(const Matrix& r) const { return sign * r.m[row][column]; }
+    double Of(const Quaternion& q) const { return sign * Entry(q); }
+    double Entry(const Quaternion& q) const
+    {
+        switch (row * 3 + column) {
+        case 0: return 1 - 2 * (q.y * q.y + q.z * q.z);
+        case 1: return 2 * (q.x * q.y - q.w * q.z);
+        case 2: return 2 * (q.x * q.z + q.w * q.y);
+        case 3: return 2 * (q.x * q.y + q.w * q.z);
+        case 4: return 1 - 2 * (q.x * q.x + q.z * q.z);
+        case 5: return 2 * (q.y * q.z - q.w * q.x);
+        case 6: return 2 * (q.x * q.z - q.w * q.y);
+        case 7: return 2 * (q.y * q.z + q.w * q.x);
+        default: return 1 - 2 * (q.x * q.x + q.y * q.y);
+        }
+    }
 };
 
 // atan2 of two elements.
 struct Arctangent {
     Element y;
     Element x;
-    double Of(const Matrix& r) const { return std::atan2(y.Of(r), x.Of(r)); }
+    double Of(const Quaternion& q) const { return std::atan2(y.Of(q), x.Of(q)); }
 };
 
 enum Axis { X = 0, Y = 1, Z = 2 };
@@ -156,19 +160,28 @@ void Quaternion::toEulerAngles(const std::wstring& order, double& aboutX, double
         aboutX = aboutY = aboutZ = std::numeric_limits<double>::quiet_NaN();
         return;
     }
-    const Matrix r(*this);
-    const double middle = std::clamp(rule->middle.Of(r), -1.0, 1.0);
+    const double middle = std::clamp(rule->middle.Of(*this), -1.0, 1.0);
     double angles[3] = {};
     angles[rule->middleAxis] = std::asin(middle);
     if (std::fabs(middle) < kGimbalLimit) {
-        angles[rule->firstAxis] = rule->first.Of(r);
-        angles[rule->lastAxis] = rule->last.Of(r);
+        angles[rule->firstAxis] = rule->first.Of(*this);
+        angles[rule->lastAxis] = rule->last.Of(*this);
     } else {
-        angles[rule->firstAxis] = rule->firstAtGimbal.Of(r);
+        angles[rule->firstAxis] = rule->firstAtGimbal.Of(*this);
     }
     aboutX = angles[X] * 180.0 / kPi;
     aboutY = angles[Y] * 180.0 / kPi;
     aboutZ = angles[Z] * 180.0 / kPi;
+}
+
+double Quaternion::zyxAboutZ() const
+{
+    // Z is the first axis of the order: its arctangent, or at the gimbal the
+    // whole remaining rotation; the middle angle's arcsine only decides which.
+    const EulerOrder& rule = kOrders[0];
+    const double middle = std::clamp(rule.middle.Of(*this), -1.0, 1.0);
+    const double aboutZ = std::fabs(middle) < kGimbalLimit ? rule.first.Of(*this) : rule.firstAtGimbal.Of(*this);
+    return aboutZ * 180.0 / kPi;
 }
 
 }  // namespace tavorin

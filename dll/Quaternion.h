@@ -34,6 +34,9 @@ public:
     std::vector<double> toEulerAngles(const std::wstring& order) const;
     // The same without building a vector, for the per-sample path.
     void toEulerAngles(const std::wstring& order, double& aboutX, double& aboutY, double& aboutZ) const;
+    // The angle about Z that toEulerAngles(L"ZYX") gives, bit for bit,
+    // without computing the other two.
+    double zyxAboutZ() const;
 };
 
 }  // namespace tavorin

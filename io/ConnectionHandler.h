@@ -25,6 +25,7 @@
 #include "dll/ConnectionSettings.h"
 #include "dll/StreamListener.h"
 #include "io/FlashFileFormat.h"
+#include "io/headers/SubProtocolHeader.h"
 
 namespace tavorin {
 
@@ -114,6 +115,10 @@ public:
     // `header` followed by bytes[start, end), read in place: a received
     // message is framed without copying its buffer first.
     static std::vector<std::uint8_t> CreateFlashDumpStr(const std::vector<std::uint8_t>& header,
+                                                        const std::vector<std::uint8_t>& bytes, std::size_t start,
+                                                        std::size_t end, FlashFileFormat kind);
+    // The same with the headers written straight into the record.
+    static std::vector<std::uint8_t> CreateFlashDumpStr(const HeaderMap& headers,
                                                         const std::vector<std::uint8_t>& bytes, std::size_t start,
                                                         std::size_t end, FlashFileFormat kind);
     // A data message of `protocol` (QDP or QDP2) as it would arrive from the

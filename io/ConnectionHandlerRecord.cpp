@@ -36,6 +36,21 @@ std::vector<std::uint8_t> ConnectionHandler::CreateFlashDumpStr(const std::vecto
     return record;
 }
 
+std::vector<std::uint8_t> ConnectionHandler::CreateFlashDumpStr(const HeaderMap& headers,
+                                                                const std::vector<std::uint8_t>& bytes,
+                                                                std::size_t start, std::size_t end,
+                                                                FlashFileFormat kind)
+{
+    constexpr std::size_t kPrefix = 5;
+    std::vector<std::uint8_t> record(kPrefix);
+    GeneralProtocolHeader::appendBytes(headers, record, end - start);
+    record.insert(record.end(), bytes.begin() + static_cast<std::ptrdiff_t>(start),
+                  bytes.begin() + static_cast<std::ptrdiff_t>(end));
+    utils::setUnsigned(record.data(), static_cast<std::uint32_t>(record.size()), 32);
+    record[4] = kind;
+    return record;
+}
+
 std::vector<std::uint8_t> ConnectionHandler::CreateFlashDumpStr(const std::vector<std::uint8_t>& bytes,
                                                                 FlashFileFormat kind)
 {

@@ -1,6 +1,8 @@
 #include "io/EthernetHandler.h"
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 
 #include <boost/system/error_code.hpp>
 
@@ -38,7 +40,10 @@ const bool ethernetKindRegistered = [] {
 // after the wrapper was reset.
 struct EthernetHandler::Capture {
     explicit Capture(pcap_t* handle)
-        : handle(handle), close(PcapWrapper::PcapClose), breakLoop(PcapWrapper::PcapBreakloop)
+        : handle(handle),
+          close(PcapWrapper::PcapClose),
+          breakLoop(PcapWrapper::PcapBreakloop),
+          dispatch(PcapWrapper::PcapDispatch)
     {
     }
     ~Capture() { close(handle); }
@@ -48,6 +53,7 @@ struct EthernetHandler::Capture {
     pcap_t* const handle;
     void (*const close)(pcap_t*);
     void (*const breakLoop)(pcap_t*);
+    int (*const dispatch)(pcap_t*, int, pcap_handler, unsigned char*);
     std::weak_ptr<StreamListener> link;
 };
 
@@ -141,29 +147,52 @@ void EthernetHandler::StartReading(const boost::system::error_code& error)
     AsyncThread::SetThreadName(*captureThread, L"Ethernet capture");
 }
 
+namespace {
+
+// One read of the capture buffer: the link is taken at its first frame and
+// held until the read is done, with the read's messages handed to the
+// Listen thread together.
+struct CaptureRead {
+    void* capture;
+    std::shared_ptr<EthernetHandler> link;
+    std::optional<QDPConnection::ReadBatch> batch;
+};
+
+}  // namespace
+
 void EthernetHandler::StartPcapLoop(const std::shared_ptr<Capture>& capture)
 {
-    const int result = PcapWrapper::PcapLoop(capture->handle, 0, &EthernetHandler::PacketHandler,
-                                             reinterpret_cast<unsigned char*>(capture.get()));
-    TAVORIN_LOG(0, L"pcap_loop finished result=" << result);
+    const auto dispatch = capture->dispatch;
+    int result = 0;
+    while (result >= 0) {
+        CaptureRead read{capture.get(), nullptr, std::nullopt};
+        result = dispatch(capture->handle, -1, &EthernetHandler::PacketHandler,
+                          reinterpret_cast<unsigned char*>(&read));
+        // The batch goes before the link: when this was its last holder the
+        // link goes here, and its Disconnect breaks the loop.
+        read.batch.reset();
+        read.link.reset();
+    }
+    TAVORIN_LOG(0, L"pcap_dispatch finished result=" << result);
 }
 
 void EthernetHandler::PacketHandler(unsigned char* user, const pcap_pkthdr* header, const unsigned char* bytes)
 {
-    auto* capture = reinterpret_cast<Capture*>(user);
-    if (!capture || !header || !bytes || header->caplen == 0) {
+    auto* read = reinterpret_cast<CaptureRead*>(user);
+    if (!read || !header || !bytes || header->caplen == 0) {
         return;
     }
-    // Held for this frame only: when it is the last reference, the link
-    // goes here, after the frame, and its Disconnect leaves this thread
-    // to end by itself.
-    const auto link = std::static_pointer_cast<EthernetHandler>(capture->link.lock());
-    if (!link) {
-        capture->breakLoop(capture->handle);
-        return;
+    auto* capture = static_cast<Capture*>(read->capture);
+    if (!read->link) {
+        read->link = std::static_pointer_cast<EthernetHandler>(capture->link.lock());
+        if (!read->link) {
+            capture->breakLoop(capture->handle);
+            return;
+        }
+        read->batch.emplace(*read->link);
     }
     const std::vector<std::uint8_t> frame(bytes, bytes + header->caplen);
-    link->HandleIncoming(frame, boost::system::error_code());
+    read->link->HandleIncoming(frame, boost::system::error_code());
 }
 
 bool EthernetHandler::HandleIncoming(const std::vector<std::uint8_t>& bytes, const boost::system::error_code& error)

@@ -44,8 +44,8 @@ public:
 private:
     struct Capture;
 
-    // Body of the capture thread; holds the link only weakly, so that the
-    // link can go while its thread captures.
+    // Body of the capture thread; holds the link only weakly between reads,
+    // so that the link can go while its thread captures.
     static void StartPcapLoop(const std::shared_ptr<Capture>& capture);
     static void PacketHandler(unsigned char* user, const pcap_pkthdr* header, const unsigned char* bytes);
     // The settings' protocol id as it goes on the wire.

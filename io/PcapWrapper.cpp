@@ -17,6 +17,7 @@ namespace tavorin {
 pcap_t* (*PcapWrapper::PcapOpenlive)(const char*, int, int, int, char*) = nullptr;
 void (*PcapWrapper::PcapClose)(pcap_t*) = nullptr;
 int (*PcapWrapper::PcapLoop)(pcap_t*, int, pcap_handler, unsigned char*) = nullptr;
+int (*PcapWrapper::PcapDispatch)(pcap_t*, int, pcap_handler, unsigned char*) = nullptr;
 void (*PcapWrapper::PcapBreakloop)(pcap_t*) = nullptr;
 int (*PcapWrapper::PcapSendpacket)(pcap_t*, const unsigned char*, int) = nullptr;
 char* (*PcapWrapper::PcapGeterr)(pcap_t*) = nullptr;
@@ -85,6 +86,7 @@ bool PcapWrapper::loadLocked()
     bool found = lookUp(library, "pcap_open_live", PcapOpenlive);
     found = lookUp(library, "pcap_close", PcapClose) && found;
     found = lookUp(library, "pcap_loop", PcapLoop) && found;
+    found = lookUp(library, "pcap_dispatch", PcapDispatch) && found;
     found = lookUp(library, "pcap_breakloop", PcapBreakloop) && found;
     found = lookUp(library, "pcap_sendpacket", PcapSendpacket) && found;
     found = lookUp(library, "pcap_geterr", PcapGeterr) && found;
@@ -116,6 +118,7 @@ void PcapWrapper::ResetForTests(std::vector<std::string> names)
     PcapOpenlive = nullptr;
     PcapClose = nullptr;
     PcapLoop = nullptr;
+    PcapDispatch = nullptr;
     PcapBreakloop = nullptr;
     PcapSendpacket = nullptr;
     PcapGeterr = nullptr;

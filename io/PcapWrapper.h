@@ -54,11 +54,14 @@ public:
 
     static constexpr int kErrorBufferSize = 256;
 
-    // The nine entry points, with the library's signatures; null until
+    // The ten entry points, with the library's signatures; null until
     // loaded, then only read.
     static pcap_t* (*PcapOpenlive)(const char* device, int snapshot, int promiscuous, int timeoutMs, char* error);
     static void (*PcapClose)(pcap_t* handle);
     static int (*PcapLoop)(pcap_t* handle, int count, pcap_handler callback, unsigned char* user);
+    // What one read of the capture buffer holds: the packets handled, 0
+    // after the read timeout, -1 on an error, -2 once the loop was broken.
+    static int (*PcapDispatch)(pcap_t* handle, int count, pcap_handler callback, unsigned char* user);
     static void (*PcapBreakloop)(pcap_t* handle);
     static int (*PcapSendpacket)(pcap_t* handle, const unsigned char* bytes, int size);
     static char* (*PcapGeterr)(pcap_t* handle);
@@ -83,7 +86,7 @@ public:
     static std::map<std::wstring, std::wstring> GetNetworkAdapterList();
     static void IsPcapAvailable(bool& available, bool& adaptersFound);
 
-    // For tests: the nine entry points set by the caller count as loaded.
+    // For tests: the ten entry points set by the caller count as loaded.
     static void UseLoadedEntryPoints();
     // The library's names, tried in order.
     static std::vector<std::string> DefaultLibraryNames();

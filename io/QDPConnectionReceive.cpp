@@ -4,6 +4,7 @@
 // listeners.
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <stdexcept>
 #include <utility>
 
@@ -125,9 +126,8 @@ bool QDPConnection::ParseFastMAC4Payload(const std::shared_ptr<HeaderMap>& heade
     start = std::min(start, end);
 
     // Built once: the log writer and every listener share it.
-    auto record = ConnectionHandler::CreateFlashDumpStr(GeneralProtocolHeader::getBytes(*headers), bytes,
-                                                        recordedDataStart(*headers, bytes, start, end), end,
-                                                        FLASH_FILE_PROTOCOL_MESSAGE);
+    auto record = ConnectionHandler::CreateFlashDumpStr(*headers, bytes, recordedDataStart(*headers, bytes, start, end),
+                                                        end, FLASH_FILE_PROTOCOL_MESSAGE);
     // One reading per message: a changed setting applies from a message on.
     const bool onLoggingThread = logOnLoggingThread;
     RecordMessage(record, onLoggingThread);
@@ -190,9 +190,11 @@ bool QDPConnection::ParseFastMAC4Payload(const std::shared_ptr<HeaderMap>& heade
                                   held->Received(self->name, node, configurations, commands, samples);
                               });
         }
-        const StreamListener* const told = TellTransformer([&](const StreamListener& own) {
+        const auto tell = [&](const StreamListener& own) {
             own.Received(name, node, configurations, commands, samples);
-        });
+        };
+        // By reference: the call is not copied to the heap.
+        const StreamListener* const told = TellTransformer(std::cref(tell));
         QueueDelivery(Delivery{node, std::move(configurations), std::move(commands), std::move(samples),
                                std::move(record), told});
     } catch (const std::exception& error) {

@@ -89,22 +89,25 @@ bool ImuFilter::updateSamplingRate(const double& dt)
 Quaternion ImuFilter::fixPosition(const imuData& data, const Quaternion& current, bool& ok) const
 {
     const Quaternion tilt = tiltFromGravity(data.acc);
+    const bool byCompass = data.useCompass && data.magPresent;
     double roll = 0.0;
     double pitch = 0.0;
     double yaw = 0.0;
-    tilt.toEulerAngles(kZyx, roll, pitch, yaw);
+    // Without the compass only the angles about Z are used: roll and pitch
+    // are not computed, for every sample of a node without a gyroscope.
+    if (byCompass) {
+        tilt.toEulerAngles(kZyx, roll, pitch, yaw);
+    } else {
+        yaw = tilt.zyxAboutZ();
+    }
     const Quaternion level = Quaternion::multiply(rotationAboutVertical(-yaw * kRadiansPerDegree), tilt);
 
     double heading = 0.0;
-    if (data.useCompass && data.magPresent) {
+    if (byCompass) {
         heading = compassHeading(data.mag, roll * kRadiansPerDegree, pitch * kRadiansPerDegree);
         TAVORIN_LOG(0, L"Setting yaw with compass, old=" << yaw << L", new=" << heading / kRadiansPerDegree);
     } else {
-        double currentRoll = 0.0;
-        double currentPitch = 0.0;
-        double currentYaw = 0.0;
-        current.toEulerAngles(kZyx, currentRoll, currentPitch, currentYaw);
-        heading = currentYaw * kRadiansPerDegree;
+        heading = current.zyxAboutZ() * kRadiansPerDegree;
     }
     ok = data.useCompass ? data.magPresent : true;
     return Quaternion::multiply(rotationAboutVertical(heading), level);

@@ -114,21 +114,26 @@ std::wstring GeneralProtocolHeader::toString() const
 std::vector<std::uint8_t> GeneralProtocolHeader::getBytes(const HeaderMap& headers)
 {
     std::vector<std::uint8_t> bytes;
+    appendBytes(headers, bytes);
+    return bytes;
+}
+
+void GeneralProtocolHeader::appendBytes(const HeaderMap& headers, std::vector<std::uint8_t>& out, std::size_t extra)
+{
     std::size_t expected = 0;
     for (const auto& entry : headers) {
         if (entry.second) {
             expected += 2 + entry.second->length;
         }
     }
-    bytes.reserve(expected);
+    out.reserve(out.size() + expected + extra);
     for (const TavorinProtocol type : kWriteOrder) {
         const auto found = headers.find(type);
         if (found != headers.end() && found->second) {
-            GeneralProtocolHeader(type, false).getBytes(bytes);
-            found->second->getBytes(bytes);
+            GeneralProtocolHeader(type, false).getBytes(out);
+            found->second->getBytes(out);
         }
     }
-    return bytes;
 }
 
 unsigned GeneralProtocolHeader::parse(const std::shared_ptr<QDPConnection>& link,

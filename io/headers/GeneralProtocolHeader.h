@@ -34,6 +34,9 @@ public:
     // The map's headers, each behind its tag, in the fixed order AP, RTFP,
     // FEP, QDP, QDP2, SACP, RRP; other types are never written.
     static std::vector<std::uint8_t> getBytes(const HeaderMap& headers);
+    // The same appended to `out`; the bytes they take are reserved with
+    // `extra` more.
+    static void appendBytes(const HeaderMap& headers, std::vector<std::uint8_t>& out, std::size_t extra = 0);
 
     // Reads the tags and sub-headers of buffer[start, end) into `headers`
     // (a new map when empty), hands service and reprogramming replies to

@@ -60,7 +60,7 @@ bool carriesOnlyStatus(const Sample& sample)
 class ItemWalk {
 public:
     ItemWalk(unsigned addrID, unsigned sn, TransformSample& ts, std::vector<Sample>& samples)
-        : addrID(addrID), sn(sn), ts(ts), samples(samples), timing(ts.getTimingInfo(addrID))
+        : addrID(addrID), sn(sn), ts(ts), samples(samples), context(ts.getBlockContext(addrID)), timing(context.timing)
     {
         if (samples.capacity() < timing.frameSize) {
             samples.reserve(timing.frameSize);
@@ -69,7 +69,7 @@ public:
 
     void block(const std::uint8_t* body, unsigned size)
     {
-        TavorinSamples block(sn, index, addrID, ts);
+        TavorinSamples block(sn, index, addrID, context);
         block.parse(body, size);
         const unsigned count = block.getSampleCount();
         for (unsigned k = 0; k < count; ++k) {
@@ -98,13 +98,16 @@ public:
     }
 
     unsigned skippedCount() const { return skipped; }
+    const TransformSample::BlockContext& blockContext() const { return context; }
 
 private:
     unsigned addrID;
     unsigned sn;
     TransformSample& ts;
     std::vector<Sample>& samples;
-    TimingInfo timing;
+    // Read once for all the message's blocks.
+    const TransformSample::BlockContext context;
+    const TimingInfo& timing;
     unsigned index = 0;
     unsigned skipped = 0;
     bool hardwareKnown = false;
@@ -140,10 +143,10 @@ void mergeStatusOnly(unsigned addrID, unsigned sn, TransformSample& ts, std::vec
 }
 
 void timeSamples(unsigned addrID, unsigned sn, unsigned skipped, bool statusOnly, TransformSample& ts,
-                 std::vector<Sample>& samples)
+                 const TransformSample::BlockContext& context, std::vector<Sample>& samples)
 {
     const TimingSettings settings =
-        ts.getTimingSettings(addrID, skipped + static_cast<unsigned>(samples.size()), sn);
+        ts.getTimingSettings(addrID, skipped + static_cast<unsigned>(samples.size()), sn, context);
     const std::size_t dropped = ts.setTimesAndLost(addrID, samples, settings);
     if (dropped != 0) {
         TAVORIN_LOG(1, "addrID=" << addrID << ", late or repeated samples dropped (sn=" << sn
@@ -348,9 +351,21 @@ unsigned DataProtocolHeader::parse(const std::vector<std::uint8_t>& bytes, unsig
         pos += itemLength;
     }
 
+    bool statusOnly = false;
+    mergeStatusOnly(addrID, sn, ts, samples, statusOnly);
+    if (!samples.empty()) {
+        timeSamples(addrID, sn, walk.skippedCount(), statusOnly, ts, walk.blockContext(), samples);
+        if (!samples.empty() && ts.getInterpolationEnabled()) {
+            ts.setLastSample(addrID, samples.back());
+        }
+    }
     // The port name is a copy and the filter lookup a search by it: both only
-    // where they are used.
-    const bool orienting = OrientationAlgorithmImpl::isEnabled();
+    // where they are used. A node that sends its own orientation needs its
+    // filter only for a new configuration.
+    const bool orienting =
+        OrientationAlgorithmImpl::isEnabled() &&
+        (!configs.empty() ||
+         std::any_of(samples.begin(), samples.end(), [](const Sample& sample) { return !sample.orientationValid; }));
     const std::wstring port = orienting || !commands.empty() ? ts.getPortName() : std::wstring();
     const auto filter = orienting ? OrientationAlgorithmImpl::getFilter(port, addrID, false) : nullptr;
     if (filter) {
@@ -361,23 +376,15 @@ unsigned DataProtocolHeader::parse(const std::vector<std::uint8_t>& bytes, unsig
             filter->initSensors(ts.getLastConfig(addrID));
         }
     }
-    bool statusOnly = false;
-    mergeStatusOnly(addrID, sn, ts, samples, statusOnly);
-    if (!samples.empty()) {
-        timeSamples(addrID, sn, walk.skippedCount(), statusOnly, ts, samples);
-        if (!samples.empty() && ts.getInterpolationEnabled()) {
-            ts.setLastSample(addrID, samples.back());
-        }
-        for (Sample& sample : samples) {
-            if (!sample.orientationValid) {
-                if (filter) {
-                    filter->update(sample);
-                }
-            } else if (!sample.eulerValid) {
-                SampleData::CalcEulerAngles(sample);
+    for (Sample& sample : samples) {
+        if (!sample.orientationValid) {
+            if (filter) {
+                filter->update(sample);
             }
-            ts.UpdateBatPercentage(addrID, sample.status);
+        } else if (!sample.eulerValid) {
+            SampleData::CalcEulerAngles(sample);
         }
+        ts.UpdateBatPercentage(addrID, sample.status);
     }
     routeCommands(addrID, port, ts, samples, commands);
     return pos;

@@ -1,6 +1,8 @@
 // Custom channels per serial number and each node's channel map.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "data/TransformSample.h"
 #include "data/config/StatusConfig.h"
 #include "tests/data/TransformSampleNodes.h"
@@ -130,6 +132,45 @@ TEST_F(TransformSampleChannels, CustomModuloLowersTimingModulo)
     EXPECT_EQ(transformer.getTimingInfo(1).modulo, 1u);
     TransformSample::CustomChannelAdd(kTransformSampleChannelsSerial, 9, customChannel(16, 3, 4));
     EXPECT_EQ(transformer.getTimingInfo(1).modulo, 4u) << "not valid: derived again";
+}
+
+// The context a message's blocks are decoded with is kept between messages:
+// after each change it still equals what the single questions answer.
+TEST_F(TransformSampleChannels, TheBlockContextFollowsEveryChange)
+{
+    constexpr unsigned kNode = 4;
+    TransformSample transformer(L"port", CONNECTION_SERIAL);
+    transformer.updateConfig(kNode, test::timedConfig());
+    transformer.setServiceInfo(kNode, test::versionResponse(11));
+    transformer.getTimingSettings(kNode, 4, 1042);
+    ASSERT_TRUE(transformer.getBlockContext(kNode).timingKnown) << "kept from here on";
+    struct Change {
+        const char* name;
+        std::function<void()> apply;
+    };
+    const Change changes[] = {
+        {"configuration", [&] { transformer.updateConfig(kNode, statusOnChannel(3)); }},
+        {"hardware", [&] { transformer.setServiceInfo(kNode, test::versionResponse(6)); }},
+        {"serial number", [&] { transformer.setSerialInfo(kNode, serialResponse(kTransformSampleChannelsSerial)); }},
+        {"custom channel",
+         [&] { TransformSample::CustomChannelAdd(kTransformSampleChannelsSerial, 9, customChannel(16, 3)); }},
+        {"sample counting", [&] { transformer.setUseSampleCount(kNode, true); }},
+        {"timing dropped", [&] { transformer.clearCachedInfo(kNode); }},
+        {"node removed", [&] { transformer.removeNode(kNode, false); }},
+    };
+    for (const Change& change : changes) {
+        change.apply();
+        const auto context = transformer.getBlockContext(kNode);
+        EXPECT_EQ(context.channels, transformer.getChannelMap(kNode)) << change.name;
+        EXPECT_EQ(*context.channels, *transformer.getChannelMap(kNode)) << change.name;
+        EXPECT_EQ(context.hardwareID, transformer.getHardwareID(kNode)) << change.name;
+        EXPECT_EQ(context.useSampleCount, transformer.getUseSampleCount(kNode)) << change.name;
+        const TimingInfo timing = transformer.getTimingInfo(kNode);
+        EXPECT_EQ(context.timing.valid, timing.valid) << change.name;
+        EXPECT_EQ(context.timing.nSlots, timing.nSlots) << change.name;
+        EXPECT_EQ(context.timing.frameSize, timing.frameSize) << change.name;
+    }
+    EXPECT_EQ(transformer.getChannelMap(kNode)->count(9), 0u) << "removed with the node's serial number";
 }
 
 }  // namespace

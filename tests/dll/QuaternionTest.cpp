@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <cwchar>
+#include <limits>
 
 #include "support/LogCapture.h"
 
@@ -123,6 +125,24 @@ INSTANTIATE_TEST_SUITE_P(
         EulerCase{"YZX gimbal", L"YZX", chain(about(30, 0, 1, 0), about(90, 0, 0, 1)), 0, 30, 90},
         EulerCase{"ZXY gimbal", L"ZXY", chain(about(30, 0, 0, 1), about(90, 1, 0, 0)), 90, 0, 30},
         EulerCase{"ZYX gimbal", L"ZYX", chain(about(30, 0, 0, 1), about(-90, 0, 1, 0)), 0, -90, 30}));
+
+// The angle about Z alone is the one of the full ZYX angles, bit for bit,
+// at the gimbal, for a zero, a non-unit and a NaN quaternion too.
+TEST(Quaternion, AngleAboutZAloneIsTheZyxOne)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const Quaternion& q :
+         {chain(rz, ry, rx), chain(about(30, 0, 0, 1), about(-90, 0, 1, 0)),
+          chain(about(-170, 0, 0, 1), about(90, 0, 1, 0)), Quaternion(0, 0, 0, 0), Quaternion(0.9, 0.1, 0.3, 0.2),
+          Quaternion(2, -1, 0.5, 3), Quaternion(nan, 0, 0, 1)}) {
+        double x = 0;
+        double y = 0;
+        double z = 0;
+        q.toEulerAngles(L"ZYX", x, y, z);
+        const double alone = q.zyxAboutZ();
+        EXPECT_EQ(std::memcmp(&alone, &z, sizeof z), 0) << alone << " " << z;
+    }
+}
 
 TEST(Quaternion, UnsupportedOrder)
 {

@@ -315,6 +315,26 @@ TEST_F(EthernetLinkTest, TheCaptureThreadDecodesUntilDisconnect)
     EXPECT_EQ(link->Payloads().size(), 3u);
 }
 
+// The frames of one read of the capture buffer reach the listeners
+// together, once the read is done, as the other links' reads do.
+TEST_F(EthernetLinkTest, TheFramesOfOneReadReachTheListenersTogether)
+{
+    const auto link = Open(EthernetSettingsFor(0x0102));
+    FlushListeners();
+    const int before = listener->ReceivedCount();
+    int heardDuringRead = -1;
+    link->OnNextPayload([&] {
+        FlushListeners();
+        heardDuringRead = listener->ReceivedCount() - before;
+    });
+    pcap.DeliverInOneRead({fromGateway(kEthernetHandlerGateway), fromGateway(kEthernetHandlerGateway)});
+    ASSERT_TRUE(link->WaitForPayloads(2, test::kHangGuard));
+    link->Disconnect(false);
+    FlushListeners();
+    EXPECT_EQ(heardDuringRead, 0);
+    EXPECT_EQ(listener->ReceivedCount() - before, 2);
+}
+
 TEST_F(EthernetLinkTest, ALinkStoppedAndReleasedOnItsCaptureThreadEndsThere)
 {
     auto link = Open(EthernetSettingsFor());

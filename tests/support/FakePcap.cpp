@@ -88,6 +88,21 @@ void close(pcap_t* /*handle*/)
     s.changed.notify_all();
 }
 
+// Hands the oldest queued frame to the callback, the script's lock released
+// meanwhile.
+void deliverOldest(std::unique_lock<std::mutex>& lock, pcap_handler callback, unsigned char* user)
+{
+    auto& s = state();
+    const auto frame = std::move(s.incoming.front());
+    s.incoming.pop_front();
+    lock.unlock();
+    pcap_pkthdr header{};
+    header.caplen = static_cast<std::uint32_t>(frame.size());
+    header.len = header.caplen;
+    callback(user, &header, frame.data());
+    lock.lock();
+}
+
 int loop(pcap_t* handle, int /*count*/, pcap_handler callback, unsigned char* user)
 {
     auto& s = state();
@@ -97,15 +112,26 @@ int loop(pcap_t* handle, int /*count*/, pcap_handler callback, unsigned char* us
         if (handle->breakLoop) {
             return -2;
         }
-        const auto frame = std::move(s.incoming.front());
-        s.incoming.pop_front();
-        lock.unlock();
-        pcap_pkthdr header{};
-        header.caplen = static_cast<std::uint32_t>(frame.size());
-        header.len = header.caplen;
-        callback(user, &header, frame.data());
-        lock.lock();
+        deliverOldest(lock, callback, user);
     }
+}
+
+// Waits for frames like one read of the capture buffer: every frame queued
+// by then is delivered, up to count when it is positive.
+int dispatch(pcap_t* handle, int count, pcap_handler callback, unsigned char* user)
+{
+    auto& s = state();
+    std::unique_lock<std::mutex> lock(s.mutex);
+    s.changed.wait(lock, [&] { return handle->breakLoop || !s.incoming.empty(); });
+    int delivered = 0;
+    while (!s.incoming.empty() && (count <= 0 || delivered < count)) {
+        if (handle->breakLoop) {
+            return -2;
+        }
+        deliverOldest(lock, callback, user);
+        ++delivered;
+    }
+    return handle->breakLoop ? -2 : delivered;
 }
 
 void breakLoop(pcap_t* handle)
@@ -204,6 +230,7 @@ FakePcap::FakePcap(std::vector<FakeInterface> interfaces)
     PcapWrapper::PcapOpenlive = openLive;
     PcapWrapper::PcapClose = close;
     PcapWrapper::PcapLoop = loop;
+    PcapWrapper::PcapDispatch = dispatch;
     PcapWrapper::PcapBreakloop = breakLoop;
     PcapWrapper::PcapSendpacket = sendPacket;
     PcapWrapper::PcapGeterr = getError;
@@ -245,6 +272,12 @@ void FakePcap::FailListing(const std::string& error)
 void FakePcap::Deliver(const std::vector<std::uint8_t>& frame)
 {
     withScript([&](Script& script) { script.incoming.push_back(frame); });
+    state().changed.notify_all();
+}
+
+void FakePcap::DeliverInOneRead(const std::vector<std::vector<std::uint8_t>>& frames)
+{
+    withScript([&](Script& script) { script.incoming.insert(script.incoming.end(), frames.begin(), frames.end()); });
     state().changed.notify_all();
 }
 

@@ -1,4 +1,4 @@
-// The packet-capture library's nine entry points and the interface list,
+// The packet-capture library's ten entry points and the interface list,
 // scripted: the devices and link-layer addresses a test names, openings that
 // fail, frames a capture loop delivers and frames sent.
 #pragma once
@@ -32,6 +32,8 @@ public:
     void FailListing(const std::string& error);
     // A frame the running capture loop delivers.
     void Deliver(const std::vector<std::uint8_t>& frame);
+    // Frames that the next read of the running capture delivers together.
+    void DeliverInOneRead(const std::vector<std::vector<std::uint8_t>>& frames);
 
     std::vector<std::vector<std::uint8_t>> Sent() const;
     unsigned Openings() const;
