@@ -368,6 +368,15 @@ void AddLineSpans(const DevicePoint& from, const DevicePoint& to, bool joins, co
         AddSpan(from.x, std::min(from.y, to.y), std::max(from.y, to.y), joins, area, spans);
         return;
     }
+    if (to.x - from.x == 1 || from.x - to.x == 1) {
+        // Neighbouring columns, most lines between decimated columns: each
+        // lights the rows to the midpoint, the very numbers the walk below
+        // gives (a half of a whole number is exact).
+        const int middle = NearestRow(from.y + 0.5 * (to.y - from.y));
+        AddSpan(from.x, std::min(from.y, middle), std::max(from.y, middle), joins, area, spans);
+        AddSpan(to.x, std::min(to.y, middle), std::max(to.y, middle), true, area, spans);
+        return;
+    }
     const int step = to.x > from.x ? 1 : -1;
     const double slope = static_cast<double>(to.y - from.y) / static_cast<double>(to.x - from.x);
     // Only the columns that can show are walked: a point far off the view
