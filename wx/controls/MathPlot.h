@@ -160,7 +160,7 @@ public:
 private:
     // Draws a thin solid line as filled pixel spans; false when the line
     // needs a stroke.
-    bool FillLineSpans(wxDC& dc, const plot::DeviceArea& area, bool antialiased);
+    bool FillLineSpans(wxDC& dc, mpWindow& window, const plot::DeviceArea& area);
     void DrawDot(wxDC& dc, const plot::DevicePoint& point);
 
     plot::YBounds visibleBounds_;
@@ -372,6 +372,12 @@ public:
     wxBitmap GetPlotBitmap() const;
     // Whether the last render went to pixels the display shares.
     bool RendersToSharedPixels() const { return pixelsCurrent_; }
+    // Thin lines of consecutive series are written together, each pixel
+    // once (the default); off, each series' lines are written before the
+    // next layer draws. Both show the same pixels.
+    void SetHoldThinLines(bool hold) { holdThinLines_ = hold; }
+    // Where the series of the current draw hold their thin lines.
+    PlotSpanBatch& GetSpanBatch() { return spanBatch_; }
     bool IsDipConversionStale() const { return dipConversionStale_; }
     double GetDeviceToWindow() const { return deviceToWindow_; }
     double GetDipToDevice() const { return dipToDevice_; }
@@ -545,6 +551,9 @@ private:
     // render is there when pixelsCurrent_ is set.
     PlotPixels pixels_;
     bool pixelsCurrent_ = false;
+    // Guarded by bitmapMutex_ like the draws that fill it.
+    PlotSpanBatch spanBatch_;
+    bool holdThinLines_ = true;
     bool sharingUnavailable_ = false;
     // Text sizes measured by the axes while rendering to the shared pixels,
     // for the font they were measured in (GUI thread only).

@@ -190,7 +190,8 @@ void mpFXY::Plot(wxDC& dc, mpWindow& window)
     }
     if (!points_.empty()) {
         const plot::DeviceArea area{0, 0, static_cast<int>(view.width * k), static_cast<int>(view.height * k)};
-        if (!FillLineSpans(dc, area, window.GetAntialiasing())) {
+        if (!FillLineSpans(dc, window, area)) {
+            window.GetSpanBatch().Flush();
             PlotPoints(dc, points_);
         }
     }
@@ -226,18 +227,20 @@ void mpFXY::PlotPoints(wxDC& dc, std::vector<plot::DevicePoint>& points)
     }
 }
 
-bool mpFXY::FillLineSpans(wxDC& dc, const plot::DeviceArea& area, bool antialiased)
+bool mpFXY::FillLineSpans(wxDC& dc, mpWindow& window, const plot::DeviceArea& area)
 {
     wxGraphicsContext* context = dc.GetGraphicsContext();
     // Wider, patterned or smoothed lines need the graphics library's stroke.
-    if (context == nullptr || antialiased || pen.GetWidth() > 1 || pen.GetStyle() != wxPENSTYLE_SOLID) {
+    if (context == nullptr || window.GetAntialiasing() || pen.GetWidth() > 1 || pen.GetStyle() != wxPENSTYLE_SOLID) {
         return false;
     }
     // Stroking a line through every column's extremes costs the graphics
     // library far more than filling one rectangle per column, and a filled
     // pixel column shows exactly what the thin line lights.
     plot::LineSpans(points_, area, spans_);
-    if (!spans_.empty() && !PlotPixels::FillSpans(*context, spans_, pen.GetColour())) {
+    PlotSpanBatch& batch = window.GetSpanBatch();
+    if (!spans_.empty() && !batch.Add(*context, spans_, pen.GetColour())) {
+        batch.Flush();
         wxGraphicsPath path = context->CreatePath();
         for (const plot::ColumnSpan& span : spans_) {
             path.AddRectangle(span.column, span.top, 1, span.bottom - span.top + 1);
@@ -254,6 +257,7 @@ bool mpFXY::FillLineSpans(wxDC& dc, const plot::DeviceArea& area, bool antialias
     plot::CutIntoRuns(points_, runs_);
     for (const plot::PointRun& run : runs_) {
         if (run.end - run.begin == 1) {
+            batch.Flush();
             DrawDot(dc, points_[run.begin]);
         }
     }

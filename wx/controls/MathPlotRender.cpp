@@ -367,6 +367,10 @@ void mpWindow::Draw(wxDC& dc)
     {
         Lock layerGuard(layerMutex_);
         for (mpLayer* layer : layers_) {
+            // Held lines go in before anything else draws over them.
+            if (!holdThinLines_ || dynamic_cast<mpFXY*>(layer) == nullptr) {
+                spanBatch_.Flush();
+            }
             layer->Plot(dc, *this);
             const auto* series = autoScale && layer->kind == LAYER_SERIES ? dynamic_cast<const mpFXY*>(layer) : nullptr;
             if (series == nullptr || !series->IsDrawn() || !series->VisibleBoundsValid()) {
@@ -387,6 +391,7 @@ void mpWindow::Draw(wxDC& dc)
                 minResolution = usable;
             }
         }
+        spanBatch_.Flush();
     }
     drawing_ = false;
 

@@ -43,6 +43,28 @@ Extent ExtentOf(const double* ys, std::size_t begin, std::size_t end)
     return Extent{low, high, gap};
 }
 
+// The first index in [from, count) whose column is not below column, for
+// a transform whose columns follow X, when few points lie before it: the X
+// where the column begins, in plain arithmetic, finds the place by
+// comparisons alone; the exact column of the points on either side then
+// moves it to where Column says, so rounding cannot misplace it.
+std::size_t NextColumnFrom(const DeviceTransform& transform, const double* xs, std::size_t from, std::size_t count,
+                           int column)
+{
+    const double begins = transform.posX + column / transform.windowToDevice / transform.scaleX;
+    std::size_t index = from;
+    while (index < count && xs[index] < begins) {
+        ++index;
+    }
+    while (index > from && transform.Column(xs[index - 1]) >= column) {
+        --index;
+    }
+    while (index < count && transform.Column(xs[index]) < column) {
+        ++index;
+    }
+    return index;
+}
+
 }  // namespace
 
 int DeviceTransform::Column(double x) const { return Truncate(Truncate((x - posX) * scaleX) * windowToDevice); }
@@ -183,7 +205,7 @@ bool ColumnDecimator::AddAscending(const double* xs, const double* ys, std::size
     }
     while (index < count) {
         const int column = transform_.Column(xs[index]);
-        const std::size_t end = FirstColumnFrom(xs, index + 1, count, column + 1);
+        const std::size_t end = NextColumnFrom(transform_, xs, index + 1, count, column + 1);
         const Extent extent = ExtentOf(ys, index, end);
         if (extent.gap) {
             // Gaps cut lines inside a column: point by point.
@@ -344,6 +366,15 @@ void AddLineSpans(const DevicePoint& from, const DevicePoint& to, bool joins, co
 {
     if (from.x == to.x) {
         AddSpan(from.x, std::min(from.y, to.y), std::max(from.y, to.y), joins, area, spans);
+        return;
+    }
+    if (to.x - from.x == 1 || from.x - to.x == 1) {
+        // Neighbouring columns, most lines between decimated columns: each
+        // lights the rows to the midpoint, the very numbers the walk below
+        // gives (a half of a whole number is exact).
+        const int middle = NearestRow(from.y + 0.5 * (to.y - from.y));
+        AddSpan(from.x, std::min(from.y, middle), std::max(from.y, middle), joins, area, spans);
+        AddSpan(to.x, std::min(to.y, middle), std::max(to.y, middle), true, area, spans);
         return;
     }
     const int step = to.x > from.x ? 1 : -1;

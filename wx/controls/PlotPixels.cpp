@@ -170,6 +170,28 @@ wxBitmap PlotPixels::ToBitmap() const
 bool PlotPixels::FillSpans(wxGraphicsContext& context, const std::vector<plot::ColumnSpan>& spans,
                            const wxColour& colour)
 {
+    PlotSpanBatch batch;
+    if (!batch.Add(context, spans, colour)) {
+        return false;
+    }
+    batch.Flush();
+    return true;
+}
+
+PlotSpanBatch::~PlotSpanBatch() { Release(); }
+
+void PlotSpanBatch::Release()
+{
+    layers_.Clear();
+    if (target_ != nullptr) {
+        cairo_surface_destroy(target_);
+        target_ = nullptr;
+    }
+}
+
+bool PlotSpanBatch::Add(wxGraphicsContext& context, const std::vector<plot::ColumnSpan>& spans,
+                        const wxColour& colour)
+{
     auto* cr = static_cast<cairo_t*>(context.GetNativeContext());
     if (cr == nullptr || !colour.IsOk() || colour.Alpha() != wxALPHA_OPAQUE) {
         return false;
@@ -203,15 +225,18 @@ bool PlotPixels::FillSpans(wxGraphicsContext& context, const std::vector<plot::C
         cairo_rectangle_list_destroy(clip);
         return false;
     }
-    cairo_surface_flush(target);
-    unsigned char* data = cairo_image_surface_get_data(target);
+    if (target != target_) {
+        Flush();
+        Release();
+        target_ = cairo_surface_reference(target);
+    }
     const int width = cairo_image_surface_get_width(target);
     const int height = cairo_image_surface_get_height(target);
-    const int stride = cairo_image_surface_get_stride(target);
     const std::uint32_t pixel = 0xFF000000U | (std::uint32_t{colour.Red()} << 16) |
                                 (std::uint32_t{colour.Green()} << 8) | std::uint32_t{colour.Blue()};
     const int shiftX = static_cast<int>(matrix.x0 + offsetX);
     const int shiftY = static_cast<int>(matrix.y0 + offsetY);
+    layers_.BeginLayer(pixel);
     for (int k = 0; k < clip->num_rectangles; ++k) {
         // The clip in the image's pixels, within the image.
         const cairo_rectangle_t& box = clip->rectangles[k];
@@ -221,17 +246,28 @@ bool PlotPixels::FillSpans(wxGraphicsContext& context, const std::vector<plot::C
         const int clipBottom = std::min(height, static_cast<int>(box.y + box.height) + shiftY);
         for (const plot::ColumnSpan& span : spans) {
             const int x = span.column + shiftX;
-            const int top = std::max(clipTop, span.top + shiftY);
-            const int bottom = std::min(clipBottom, span.bottom + shiftY + 1);
-            if (x < clipLeft || x >= clipRight) {
-                continue;
-            }
-            for (int y = top; y < bottom; ++y) {
-                reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride)[x] = pixel;
+            if (x >= clipLeft && x < clipRight) {
+                layers_.AddSpan(plot::ColumnSpan{x, std::max(clipTop, span.top + shiftY),
+                                                 std::min(clipBottom, span.bottom + shiftY + 1) - 1});
             }
         }
     }
     cairo_rectangle_list_destroy(clip);
-    cairo_surface_mark_dirty(target);
     return true;
+}
+
+void PlotSpanBatch::Flush()
+{
+    if (target_ == nullptr || layers_.Empty()) {
+        layers_.Clear();
+        return;
+    }
+    cairo_surface_flush(target_);
+    unsigned char* data = cairo_image_surface_get_data(target_);
+    if (data == nullptr) {
+        layers_.Clear();
+        return;
+    }
+    layers_.WriteTo(data, cairo_image_surface_get_stride(target_));
+    cairo_surface_mark_dirty(target_);
 }

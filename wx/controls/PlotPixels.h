@@ -9,14 +9,12 @@
 #include <wx/bitmap.h>
 #include <wx/gdicmn.h>
 
+#include "wx/controls/PlotSpanLayers.h"
+
 class wxColour;
 class wxDC;
 class wxGraphicsContext;
 struct _cairo_surface;
-
-namespace plot {
-struct ColumnSpan;
-}
 
 class PlotPixels {
 public:
@@ -59,4 +57,29 @@ private:
     _cairo_surface* surface_ = nullptr;
     wxSize size_;
     bool shared_ = false;
+};
+
+// Thin lines of consecutive series held for one write into the image a
+// context draws on, each pixel stored once (see plot::SpanLayers). Anything
+// else drawn on that image must wait for Flush, or it would be overwritten.
+class PlotSpanBatch {
+public:
+    PlotSpanBatch() = default;
+    // What is still held is dropped.
+    ~PlotSpanBatch();
+    PlotSpanBatch(const PlotSpanBatch&) = delete;
+    PlotSpanBatch& operator=(const PlotSpanBatch&) = delete;
+
+    // As FillSpans, but held until Flush; false, with nothing added, where
+    // FillSpans would draw nothing. Spans for another image write the held
+    // ones first.
+    bool Add(wxGraphicsContext& context, const std::vector<plot::ColumnSpan>& spans, const wxColour& colour);
+    // Writes what is held.
+    void Flush();
+
+private:
+    void Release();
+
+    _cairo_surface* target_ = nullptr;
+    plot::SpanLayers layers_;
 };

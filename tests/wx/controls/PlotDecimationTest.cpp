@@ -272,6 +272,16 @@ std::vector<AscendingCase> AscendingCases()
     cases.push_back({"no number, the previous bounds stay", {10, 2, 3.7, 40, 1}, {20, 300},
                      Steps(300, 0, 0.2), std::vector<double>(300, kPlotDecimationNaN), {-4, 9}});
     cases.push_back({"one point", {0, 0, 1, 1, 1}, {0, 100}, {20.5}, {-3}, {}});
+    // Where a column begins by plain arithmetic and by the exact column can
+    // differ in the last bit: points sit right on those places.
+    AscendingCase boundaries{"points on column boundaries", {0.1, 2, 10.0 / 3, 40, 1}, {0, 300}, {},
+                             Wave(3000, 17), {}};
+    for (std::size_t index = 0; index < 3000; ++index) {
+        boundaries.xs.push_back(0.1 + static_cast<double>(index / 3) * 0.3 + (index % 3 == 2 ? 0.1 : 0.0));
+    }
+    cases.push_back(boundaries);
+    cases.push_back({"boundaries at device factor 1.25", {0.1, 2, 10.0 / 3, 40, 1.25}, {0, 300},
+                     boundaries.xs, boundaries.ys, {}});
     return cases;
 }
 

@@ -117,6 +117,54 @@ TEST_F(PlotPixelsTest, ARenderInAPaintShowsWhatABitmapRenderShows)
     }
 }
 
+TEST_F(PlotPixelsTest, ThinLinesHeldForOneWriteShowWhatWritingEachSeriesInTurnShows)
+{
+    // Over the fixture's two, overlapping series of several colours and
+    // widths: thin ones on both sides of wider ones, and a lone point
+    // drawn as a dot between held lines.
+    const wxColour colours[] = {wxColour(0, 160, 0), *wxBLACK, wxColour(200, 0, 200), wxColour(0, 200, 200),
+                                wxColour(250, 120, 0), wxColour(90, 90, 250)};
+    const int widths[] = {1, 1, 3, 1, 2, 1};
+    for (int index = 0; index < 6; ++index) {
+        auto* series = new mpFXYVector(wxString::Format("over %d", index));
+        std::vector<double> xs;
+        std::vector<double> ys;
+        for (int point = 0; point <= 3000; ++point) {
+            xs.push_back(point / 100.0);
+            ys.push_back(1.2 * std::sin(xs.back() * (2 + index) + index) + 0.1 * std::sin(xs.back() * 25));
+        }
+        if (index == 1) {
+            ys[1499] = std::nan("");
+            ys[1501] = std::nan("");
+        }
+        series->ReplaceData(xs, ys);
+        series->pen = wxPen(colours[index], widths[index], wxPENSTYLE_SOLID);
+        plot->AddLayer(series);
+    }
+    for (GraphicsRenderer renderer : {RENDERER_DISABLED, RENDERER_CAIRO}) {
+        plot->SetGraphicsRenderer(renderer, false);
+        plot->SetHoldThinLines(false);
+        RenderInPaint();
+        ASSERT_TRUE(plot->RendersToSharedPixels()) << renderer;
+        const wxImage inTurn = plot->GetPlotBitmap().ConvertToImage();
+        plot->SetHoldThinLines(true);
+        RenderInPaint();
+        const wxImage held = plot->GetPlotBitmap().ConvertToImage();
+        EXPECT_EQ(DifferingPixels(held, inTurn), 0) << renderer;
+        // Every series shows somewhere, or the comparison would say little.
+        for (const wxColour& colour : colours) {
+            int shown = 0;
+            for (int y = 0; y < kHeight; ++y) {
+                for (int x = 0; x < kWidth; ++x) {
+                    shown += held.GetRed(x, y) == colour.Red() && held.GetGreen(x, y) == colour.Green() &&
+                             held.GetBlue(x, y) == colour.Blue();
+                }
+            }
+            EXPECT_GT(shown, 0) << colour.GetAsString().ToStdString() << " " << renderer;
+        }
+    }
+}
+
 TEST_F(PlotPixelsTest, SharedPixelsAreMadeOncePerSizeAndOnlyGrow)
 {
     RenderInPaint();
