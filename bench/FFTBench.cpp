@@ -1,7 +1,7 @@
-// The own transform per size against its anchor, the plain radix-2 complex
-// transform it replaced (a copy below), on the same real input; and the
-// building of the input with window weights computed per input or taken
-// from the cache.
+// The own transform per size against its anchors, the plain radix-2 complex
+// transform it replaced (a copy below) and, where installed, FFTW, on the
+// same real input; and the building of the input with window weights
+// computed per input or taken from the cache.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -13,6 +13,10 @@
 #include <vector>
 
 #include "calc/FFT.h"
+
+#ifdef TAVORIN_BENCH_FFTW
+#include <fftw3.h>
+#endif
 
 namespace {
 
@@ -100,6 +104,34 @@ BENCHMARK(BM_Transform)
     ->ArgsProduct({{10, 17}, {0, 1}})
     ->ArgNames({"power", "own"})
     ->Unit(benchmark::kMicrosecond);
+
+#ifdef TAVORIN_BENCH_FFTW
+// The outside anchor: FFTW's planned complex transform of the same size and
+// input, what the own transform is asked to reach half the speed of.
+void BM_TransformFFTW(benchmark::State& state)
+{
+    const std::size_t n = std::size_t(1) << state.range(0);
+    fftw_complex* in = fftw_alloc_complex(n);
+    fftw_complex* out = fftw_alloc_complex(n);
+    const fftw_plan plan = fftw_plan_dft_1d(int(n), in, out, FFTW_FORWARD, FFTW_MEASURE);
+    const std::vector<double> values = signal(n);
+    std::vector<double> input(2 * n, 0.0);
+    for (std::size_t i = 0; i < n; ++i) {
+        input[2 * i] = values[i];
+    }
+    // The same copy of the input as the own transform's loop makes.
+    for (auto _ : state) {
+        std::memcpy(in, input.data(), input.size() * sizeof(double));
+        fftw_execute(plan);
+        benchmark::DoNotOptimize(out);
+    }
+    state.SetItemsProcessed(state.iterations() * std::int64_t(n));
+    fftw_destroy_plan(plan);
+    fftw_free(out);
+    fftw_free(in);
+}
+BENCHMARK(BM_TransformFFTW)->Arg(10)->Arg(17)->ArgName("power")->Unit(benchmark::kMicrosecond);
+#endif
 
 // range(0): exponent; range(1): 1 for the cached weights.
 void BM_BuildInputBlackman(benchmark::State& state)

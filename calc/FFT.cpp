@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <map>
 #include <numeric>
 #include <type_traits>
@@ -23,6 +24,15 @@ namespace tavorin {
 // ---- the transform kit ----------------------------------------------------
 
 namespace {
+
+// The stages run in the widest vectors the processor has. Without fused
+// multiply-add the wider lanes round exactly as the narrow ones do, so the
+// spectrum does not depend on the machine.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define TAVORIN_FFT_WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
+#else
+#define TAVORIN_FFT_WIDE_VECTORS
+#endif
 
 // e^(-2πik/n), each from its own cos/sin call (a recurrence would be cheaper
 // to build but loses accuracy at the large sizes).
@@ -68,15 +78,44 @@ public:
         }
     }
 
-    // re and im hold the input in bit-reversed order. The early stages run
-    // block by block while a block stays in the cache.
-    void Run(double* re, double* im) const
+    // re and im hold the input in bit-reversed order, with the stages of
+    // half-lengths 1 and 2 already run when firstTwoDone. The early stages
+    // run block by block while a block stays in the cache.
+    void Run(double* re, double* im, bool firstTwoDone = false) const
     {
         const std::size_t block = std::min(size, kCacheBlock);
         for (std::size_t start = 0; start < size; start += block) {
-            Stages(re + start, im + start, block, 1);
+            Stages(re + start, im + start, block, firstTwoDone ? 4 : 1);
         }
         Stages(re, im, size, block);
+    }
+
+    // The butterflies of half-lengths 1 and 2 over four values, read from
+    // inRe/inIm before any is written to re/im (which may be the same).
+    // The twiddles of the second are 1 and the table's value for -i, kept
+    // so the results match the table-driven stages.
+    void FirstTwoOfFour(const double* inRe, const double* inIm, double* re, double* im) const
+    {
+        const double quarterRe = twiddleRe[3];
+        const double quarterIm = twiddleIm[3];
+        const double sum0Re = inRe[0] + inRe[1];
+        const double sum0Im = inIm[0] + inIm[1];
+        const double diff0Re = inRe[0] - inRe[1];
+        const double diff0Im = inIm[0] - inIm[1];
+        const double sum1Re = inRe[2] + inRe[3];
+        const double sum1Im = inIm[2] + inIm[3];
+        const double diff1Re = inRe[2] - inRe[3];
+        const double diff1Im = inIm[2] - inIm[3];
+        const double turnedRe = diff1Re * quarterRe - diff1Im * quarterIm;
+        const double turnedIm = diff1Re * quarterIm + diff1Im * quarterRe;
+        re[0] = sum0Re + sum1Re;
+        im[0] = sum0Im + sum1Im;
+        re[2] = sum0Re - sum1Re;
+        im[2] = sum0Im - sum1Im;
+        re[1] = diff0Re + turnedRe;
+        im[1] = diff0Im + turnedIm;
+        re[3] = diff0Re - turnedRe;
+        im[3] = diff0Im - turnedIm;
     }
 
 private:
@@ -84,11 +123,13 @@ private:
 
     // The stages of half-length firstHalf and up over `length` values, two
     // at a time where they can: the same butterflies with half the passes.
-    void Stages(double* re, double* im, std::size_t length, std::size_t firstHalf) const
+    TAVORIN_FFT_WIDE_VECTORS void Stages(double* re, double* im, std::size_t length, std::size_t firstHalf) const
     {
         std::size_t half = firstHalf;
         if (half == 1) {
-            FirstTwo(re, im, length);
+            for (std::size_t i = 0; i < length; i += 4) {
+                FirstTwoOfFour(re + i, im + i, re + i, im + i);
+            }
             half = 4;
         }
         for (; half < length; half *= 4) {
@@ -98,34 +139,6 @@ private:
                 OneStage(re, im, length, half);
                 break;
             }
-        }
-    }
-
-    // Half-lengths 1 and 2; the twiddles of the second are 1 and the table's
-    // value for -i, kept so the results match the table-driven stages.
-    void FirstTwo(double* __restrict re, double* __restrict im, std::size_t length) const
-    {
-        const double quarterRe = twiddleRe[3];
-        const double quarterIm = twiddleIm[3];
-        for (std::size_t i = 0; i < length; i += 4) {
-            const double sum0Re = re[i] + re[i + 1];
-            const double sum0Im = im[i] + im[i + 1];
-            const double diff0Re = re[i] - re[i + 1];
-            const double diff0Im = im[i] - im[i + 1];
-            const double sum1Re = re[i + 2] + re[i + 3];
-            const double sum1Im = im[i + 2] + im[i + 3];
-            const double diff1Re = re[i + 2] - re[i + 3];
-            const double diff1Im = im[i + 2] - im[i + 3];
-            const double turnedRe = diff1Re * quarterRe - diff1Im * quarterIm;
-            const double turnedIm = diff1Re * quarterIm + diff1Im * quarterRe;
-            re[i] = sum0Re + sum1Re;
-            im[i] = sum0Im + sum1Im;
-            re[i + 2] = sum0Re - sum1Re;
-            im[i + 2] = sum0Im - sum1Im;
-            re[i + 1] = diff0Re + turnedRe;
-            im[i + 1] = diff0Im + turnedIm;
-            re[i + 3] = diff0Re - turnedRe;
-            im[i + 3] = diff0Im - turnedIm;
         }
     }
 
@@ -236,16 +249,6 @@ struct Scratch {
 
 thread_local Scratch scratch;
 
-bool imaginaryPartsZero(const double* data, std::size_t n)
-{
-    for (std::size_t i = 0; i < n; ++i) {
-        if (data[2 * i + 1] != 0.0) {
-            return false;
-        }
-    }
-    return true;
-}
-
 void complexTransform(const ComplexPlan& plan, double* data)
 {
     scratch.Reserve(plan.size);
@@ -263,20 +266,32 @@ void complexTransform(const ComplexPlan& plan, double* data)
     }
 }
 
-// data: 2^power complex values whose imaginary parts are all zero.
-void realTransform(const RealPlan& plan, double* data)
+// data: 2^power complex values. Returns false, with data untouched, when an
+// imaginary part is not zero; the check rides on the gather, which reads
+// the same cache lines.
+bool realTransform(const RealPlan& plan, double* data)
 {
     const std::size_t m = plan.half.size;
     const std::size_t n = 2 * m;
     scratch.Reserve(m);
     double* re = scratch.re.data();
     double* im = scratch.im.data();
-    for (std::size_t i = 0; i < m; ++i) {
-        const std::size_t from = plan.half.reversed[i];
-        re[i] = data[4 * from];
-        im[i] = data[4 * from + 2];
+    bool imaginary = false;
+    for (std::size_t i = 0; i < m; i += 4) {
+        double even[4];
+        double odd[4];
+        for (std::size_t j = 0; j < 4; ++j) {
+            const double* pair = data + 4 * std::size_t(plan.half.reversed[i + j]);
+            even[j] = pair[0];
+            odd[j] = pair[2];
+            imaginary |= (pair[1] != 0.0) | (pair[3] != 0.0);
+        }
+        plan.half.FirstTwoOfFour(even, odd, re + i, im + i);
     }
-    plan.half.Run(re, im);
+    if (imaginary) {
+        return false;
+    }
+    plan.half.Run(re, im, true);
     // Z = E + iO with E, O the spectra of the even and odd values:
     // E[k] = (Z[k] + conj Z[m-k]) / 2, O[k] = (Z[k] - conj Z[m-k]) / 2i,
     // X[k] = E[k] + e^(-2πik/n) O[k], and X[n-k] = conj X[k].
@@ -284,19 +299,54 @@ void realTransform(const RealPlan& plan, double* data)
     data[1] = 0.0;
     data[n] = re[0] - im[0];
     data[n + 1] = 0.0;
-    for (std::size_t k = 1; k < m; ++k) {
+    // Two bins at a time in vectors of two doubles: each lane does exactly
+    // the arithmetic of the one-bin loop below, in the same order.
+    using Pair = double __attribute__((vector_size(16)));
+    const auto load = [](const double* at) {
+        Pair v;
+        std::memcpy(&v, at, sizeof v);
+        return v;
+    };
+    const auto store = [](double* at, Pair v) { std::memcpy(at, &v, sizeof v); };
+    const auto swapped = [](Pair v) { return Pair{v[1], v[0]}; };
+    const auto firsts = [](Pair a, Pair b) { return Pair{a[0], b[0]}; };
+    const auto seconds = [](Pair a, Pair b) { return Pair{a[1], b[1]}; };
+    const double* rootRe = plan.rootRe.data();
+    const double* rootIm = plan.rootIm.data();
+    std::size_t k = 1;
+    for (; k + 1 < m; k += 2) {
+        const Pair zRe = load(re + k);
+        const Pair zIm = load(im + k);
+        const Pair mirrorRe = swapped(load(re + m - k - 1));
+        const Pair mirrorIm = swapped(load(im + m - k - 1));
+        const Pair evenRe = 0.5 * (zRe + mirrorRe);
+        const Pair evenIm = 0.5 * (zIm - mirrorIm);
+        const Pair oddRe = 0.5 * (zIm + mirrorIm);
+        const Pair oddIm = 0.5 * (mirrorRe - zRe);
+        const Pair wRe = load(rootRe + k);
+        const Pair wIm = load(rootIm + k);
+        const Pair valueRe = evenRe + wRe * oddRe - wIm * oddIm;
+        const Pair valueIm = evenIm + wRe * oddIm + wIm * oddRe;
+        const Pair conjugateIm = -valueIm;
+        store(data + 2 * k, firsts(valueRe, valueIm));
+        store(data + 2 * k + 2, seconds(valueRe, valueIm));
+        store(data + 2 * (n - k), firsts(valueRe, conjugateIm));
+        store(data + 2 * (n - k - 1), seconds(valueRe, conjugateIm));
+    }
+    for (; k < m; ++k) {
         const std::size_t mirror = m - k;
         const double evenRe = 0.5 * (re[k] + re[mirror]);
         const double evenIm = 0.5 * (im[k] - im[mirror]);
         const double oddRe = 0.5 * (im[k] + im[mirror]);
         const double oddIm = 0.5 * (re[mirror] - re[k]);
-        const double valueRe = evenRe + plan.rootRe[k] * oddRe - plan.rootIm[k] * oddIm;
-        const double valueIm = evenIm + plan.rootRe[k] * oddIm + plan.rootIm[k] * oddRe;
+        const double valueRe = evenRe + rootRe[k] * oddRe - rootIm[k] * oddIm;
+        const double valueIm = evenIm + rootRe[k] * oddIm + rootIm[k] * oddRe;
         data[2 * k] = valueRe;
         data[2 * k + 1] = valueIm;
         data[2 * (n - k)] = valueRe;
         data[2 * (n - k) + 1] = -valueIm;
     }
+    return true;
 }
 
 }  // namespace
@@ -313,10 +363,8 @@ public:
     void fft(T* data) override
     {
         static_assert(std::is_same<T, double>::value, "the plans hold doubles");
-        if (imaginaryPartsZero(data, kSize)) {
-            static const RealPlan realPlan(P);
-            realTransform(realPlan, data);
-        } else {
+        static const RealPlan realPlan(P);
+        if (!realTransform(realPlan, data)) {
             static const ComplexPlan complexPlan(P);
             complexTransform(complexPlan, data);
         }

@@ -201,6 +201,33 @@ TEST(GFFT, RealInputAgreesWithComplexInputAtEverySize)
 }
 
 
+// The real-input path learns that an input is not real only while it reads
+// it; a lone imaginary part, wherever it lies, must still give the
+// transform of the input as it was handed over.
+TEST(GFFT, ALoneImaginaryPartAnywhereGivesTheComplexTransform)
+{
+    constexpr unsigned kPower = 6;
+    constexpr std::size_t n = std::size_t(1) << kPower;
+    for (const std::size_t at : {std::size_t(0), std::size_t(1), std::size_t(33), n - 1}) {
+        std::vector<double> data(2 * n, 0.0);
+        for (std::size_t j = 0; j < n; ++j) {
+            data[2 * j] = std::cos(0.3 * double(j)) + 0.1 * double(j % 5);
+        }
+        data[2 * at + 1] = -0.75;
+        const std::vector<double> input = data;
+        FFTwrapper::CreateTransform(kPower)->fft(data.data());
+        for (std::size_t k = 0; k < n; ++k) {
+            std::complex<double> expected = 0.0;
+            for (std::size_t j = 0; j < n; ++j) {
+                expected += std::complex<double>(input[2 * j], input[2 * j + 1]) *
+                            std::polar(1.0, -kTwoPi * double((k * j) % n) / double(n));
+            }
+            EXPECT_LT(std::abs(expected - std::complex<double>(data[2 * k], data[2 * k + 1])), 1e-9)
+                << "imaginary part at " << at << ", bin " << k;
+        }
+    }
+}
+
 TEST(GFFT, EveryExponentFromSixToSeventeenIsServed)
 {
     for (unsigned power = 6; power <= 17; ++power) {
