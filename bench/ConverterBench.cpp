@@ -3,7 +3,9 @@
 // passes, the file read twice). MB/s and records/s count the source once;
 // peakMiB is the highest growth of the resident set while a conversion
 // runs, which stays flat with the log's size when the log is streamed. The
-// anchor reads the same log record by record without converting it.
+// anchor reads the same log record by record without converting it; the
+// decoding row reads and decodes it as one pass does, orientations
+// estimated, and hands nothing to a writer.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -20,8 +22,12 @@
 
 #include "AccelerometerLog.h"
 #include "ReplayEnd.h"
+#include "calc/orientation/OrientationFilter.h"
 #include "data/BinaryConverter.h"
 #include "data/BinaryReader.h"
+#include "data/FlashFile.h"
+#include "data/Sample.h"
+#include "data/TransformSample.h"
 #include "dll/ConvertSettings.h"
 #include "dll/StreamListener.h"
 #include "dll/TavorinAPI.h"
@@ -184,8 +190,33 @@ void BM_ReadRecords(benchmark::State& state)
     state.counters["records/s"] = benchmark::Counter(static_cast<double>(records), benchmark::Counter::kIsRate);
 }
 
+// One pass's decoding without its writer: what a conversion costs at least.
+void BM_DecodeRecords(benchmark::State& state)
+{
+    const GeneratedLog& log = source(static_cast<std::size_t>(state.range(0)));
+    std::uint64_t samples = 0;
+    for (auto _ : state) {
+        BinaryReader reader(log.path, true);
+        const auto decoder = std::make_shared<TransformSample>(log.path, CONNECTION_UNKNOWN);
+        std::vector<std::uint8_t> record;
+        std::uint64_t skipped = 0;
+        unsigned node = 0;
+        while (reader.ReadSegment(record, true, skipped)) {
+            const FlashFile decoded(record, reader.GetLengthBytes(), *decoder, node);
+            node = decoded.nodeID;
+            samples += decoded.samples->size();
+        }
+        OrientationAlgorithmImpl::remove(log.path, 0);
+    }
+    state.counters["MB/s"] = benchmark::Counter(static_cast<double>(log.bytes) *
+                                                    static_cast<double>(state.iterations()) / 1e6,
+                                                benchmark::Counter::kIsRate);
+    state.counters["samples/s"] = benchmark::Counter(static_cast<double>(samples), benchmark::Counter::kIsRate);
+}
+
 // Sizes in kB: 1.25, 5, 20 and 50 MB logs; the memory must not follow them.
 BENCHMARK(BM_ReadRecords)->ArgName("kB")->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DecodeRecords)->ArgName("kB")->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_Convert, ToTvlog, LOG_FILE_TVLOG, "out.tvlog")
     ->ArgName("kB")
     ->Arg(1250)

@@ -2,6 +2,7 @@
 // every record handed to the target writer, progress reports of type 4.
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -9,6 +10,7 @@
 
 #include "calc/orientation/OrientationFilter.h"
 #include "calc/pdr/PDRHandler.h"
+#include "calc/pdr/PDR_API.h"
 #include "data/BinaryConverter.h"
 #include "data/BinaryReader.h"
 #include "data/FlashFile.h"
@@ -137,6 +139,12 @@ void BinaryConverter::RunPass(Pass& pass)
     // handed over, no sample line asks the registry's locks for it.
     if (const auto csv = std::dynamic_pointer_cast<CSVLogWriter>(writer)) {
         csv->SetDecoder(pass.decoder);
+    }
+    // Orientations no one reads are most of a pass's decoding; dead
+    // reckoning reads them whatever the target.
+    std::optional<OrientationPause> unread;
+    if (!writer->ReadsOrientation(pass.index) && !pdr::IsEnabled()) {
+        unread.emplace(sourceFile);
     }
     try {
         ReadRecords(pass);

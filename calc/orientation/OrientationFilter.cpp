@@ -73,6 +73,7 @@ bool OrientationAlgorithmImpl::m_margEnabled = true;
 OrientationSettings OrientationAlgorithmImpl::m_defaultSettings;
 std::mutex OrientationAlgorithmImpl::m_mutex;
 std::map<std::wstring, OrientationAlgorithmImpl::NodeMap> OrientationAlgorithmImpl::m_margMap;
+std::map<std::wstring, unsigned> OrientationAlgorithmImpl::m_paused;
 OrientationAlgorithmImpl::SystemClock OrientationAlgorithmImpl::m_clock = &std::chrono::system_clock::now;
 
 OrientationAlgorithmImpl::OrientationAlgorithmImpl(const std::wstring& source, std::uint32_t node)
@@ -145,7 +146,7 @@ std::shared_ptr<OrientationAlgorithmImpl> OrientationAlgorithmImpl::getFilter(co
                                                                               std::uint32_t node, bool reset)
 {
     const std::lock_guard<std::mutex> lock(m_mutex);
-    if (!m_margEnabled || source.empty()) {
+    if (!m_margEnabled || source.empty() || (!m_paused.empty() && m_paused.count(source) != 0)) {
         return nullptr;
     }
     const auto entry = m_margMap.find(source);
@@ -286,6 +287,28 @@ void OrientationAlgorithmImpl::setEnabled(bool enabled)
         m_margMap.clear();
     }
 }
+
+void OrientationAlgorithmImpl::pause(const std::wstring& source)
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    ++m_paused[source];
+}
+
+void OrientationAlgorithmImpl::resume(const std::wstring& source)
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    const auto found = m_paused.find(source);
+    if (found != m_paused.end() && --found->second == 0) {
+        m_paused.erase(found);
+    }
+}
+
+OrientationPause::OrientationPause(std::wstring source) : source(std::move(source))
+{
+    OrientationAlgorithmImpl::pause(this->source);
+}
+
+OrientationPause::~OrientationPause() { OrientationAlgorithmImpl::resume(source); }
 
 // ---- One estimator ----
 

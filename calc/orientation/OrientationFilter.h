@@ -57,6 +57,11 @@ public:
     static bool isEnabled();
     // Disabling drops every estimator; enabling creates none.
     static void setEnabled(bool enabled);
+    // While a source is paused getFilter gives it no estimator and its
+    // estimators stay as they are: a reading whose orientations nobody uses
+    // skips the costliest step of decoding. Pauses of one source nest.
+    static void pause(const std::wstring& source);
+    static void resume(const std::wstring& source);
     // The time source of expiry times (whole seconds); the system clock by
     // default.
     static void setClock(SystemClock clock);
@@ -123,7 +128,21 @@ private:
     static OrientationSettings m_defaultSettings;
     static std::mutex m_mutex;
     static std::map<std::wstring, NodeMap> m_margMap;
+    // Paused sources, each with its number of pauses.
+    static std::map<std::wstring, unsigned> m_paused;
     static SystemClock m_clock;
+};
+
+// Pauses the source's estimation for as long as it lives.
+class OrientationPause {
+public:
+    explicit OrientationPause(std::wstring source);
+    ~OrientationPause();
+    OrientationPause(const OrientationPause&) = delete;
+    OrientationPause& operator=(const OrientationPause&) = delete;
+
+private:
+    const std::wstring source;
 };
 
 }  // namespace tavorin

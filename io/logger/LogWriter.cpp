@@ -53,6 +53,11 @@ void LogWriter::ReceivedConfig(unsigned /*node*/, const TavorinConfig& /*config*
 
 void LogWriter::SetPass(unsigned /*pass*/) {}
 
+bool LogWriter::ReadsOrientation(unsigned /*pass*/) const
+{
+    return true;
+}
+
 void LogWriter::SetInitialized()
 {
     initialized = true;

@@ -49,6 +49,9 @@ public:
     virtual void ReceivedConfig(unsigned node, const TavorinConfig& config);
     // A conversion announces its pass over the source (0, then 1).
     virtual void SetPass(unsigned pass);
+    // Whether the samples of the pass are read for their orientation; a
+    // conversion estimates none for a pass whose writer reads none.
+    virtual bool ReadsOrientation(unsigned pass) const;
     // The writer adds no per-node records of its own.
     virtual void SetInitialized();
     virtual bool IsFormatSupported() const;

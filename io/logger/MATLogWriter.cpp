@@ -201,6 +201,18 @@ void MATLogWriter::SetPass(unsigned pass)
     countOnly = pass == 0;
 }
 
+bool MATLogWriter::ReadsOrientation(unsigned pass) const
+{
+    if (pass == 0) {
+        return false;
+    }
+    const auto& groups = LogColumnGroups();
+    return std::any_of(groups.begin(), groups.end(), [this](const LogColumnGroupInfo& group) {
+        return (group.group == LogColumnGroup::Quat || group.group == LogColumnGroup::Euler) &&
+               LogColumnWidth(group, matSettings.columns) > 0;
+    });
+}
+
 bool MATLogWriter::IsFormatSupported() const
 {
     return true;

@@ -76,6 +76,8 @@ public:
     void ReceivedConfig(unsigned node, const TavorinConfig& config) override;
     // Pass 0 counts rows, any other pass fills them.
     void SetPass(unsigned pass) override;
+    // Counting a row needs no orientation, nor do tables without its columns.
+    bool ReadsOrientation(unsigned pass) const override;
     bool IsFormatSupported() const override;
     // Writes the file; std::runtime_error "Error writing MAT file" when it
     // cannot be made, and then no file is left.

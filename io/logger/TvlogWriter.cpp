@@ -177,6 +177,11 @@ void TvlogWriter::WriteToFile(const std::vector<std::uint8_t>& bytes, std::size_
     WriteRecord(bytes, offset);
 }
 
+bool TvlogWriter::ReadsOrientation(unsigned /*pass*/) const
+{
+    return false;
+}
+
 bool TvlogWriter::SplitDue()
 {
     // The file cannot be larger than what it held and what went in since:

@@ -49,6 +49,8 @@ public:
     // offset: AppendOffset for a complete record, else the position of a
     // downloaded block inside the node file.
     void WriteToFile(const std::vector<std::uint8_t>& bytes, std::size_t offset) override;
+    // The records are copied as they are; no sample is read.
+    bool ReadsOrientation(unsigned pass) const override;
     std::uint64_t GetExpectedFileSize() const;
     void Close() override;
     // Closes the current file; without `lock` the caller holds filesMutex.

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "calc/orientation/OrientationFilter.h"
+#include "calc/pdr/PDR_API.h"
 #include "data/BinaryReader.h"
 #include "data/Bytes.h"
 #include "data/DeviceInfo.h"
@@ -260,6 +262,50 @@ TEST_F(ConversionRunTest, MatConvertsInTwoPassesOverTheWholeFile)
     EXPECT_EQ(passOne[36], 68) << "q = 37";
     EXPECT_EQ(reports.back().text, L"Finished.");
     EXPECT_EQ(reports.back().percent, 100);
+}
+
+// A pass whose writer reads no orientation gets none estimated, unless dead
+// reckoning reads them; the source's estimation is back once the run ends.
+TEST_F(ConversionRunTest, PassWhoseWriterReadsNoOrientationEstimatesNone)
+{
+    const std::wstring source = ManyRecords(L"oriented.tvlog", 40);
+    const struct {
+        bool deadReckoning;
+        bool orientedWhileCounting;
+    } cases[] = {{false, false}, {true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.deadReckoning ? "dead reckoning" : "no dead reckoning");
+        pdr::Enable(c.deadReckoning);
+        const RecordingTargets targets(
+            [](test::RecordingTarget& writer) { writer.readsOrientation = [](unsigned pass) { return pass != 0; }; });
+        progress->Clear();
+        const std::vector<ConversionReport> reports =
+            Convert(source, convertTo(dir.Path() / "oriented.mat", LOG_FILE_MAT));
+        pdr::Enable(false);
+        EXPECT_EQ(reports.back().text, L"Finished.");
+
+        std::size_t oriented[2] = {};
+        std::size_t samples[2] = {};
+        unsigned pass = 0;
+        for (const WriterCall& call : targets.Writer()->Calls()) {
+            if (call.kind == WriterCall::Pass) {
+                pass = call.value;
+            } else if (call.kind == WriterCall::SampleIn && pass < 2) {
+                ++samples[pass];
+                oriented[pass] += call.sample.orientationValid ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(samples[0], samples[1]);
+        EXPECT_GT(oriented[1], samples[1] / 2);
+        if (c.orientedWhileCounting) {
+            EXPECT_GT(oriented[0], samples[0] / 2);
+        } else {
+            EXPECT_EQ(oriented[0], 0u);
+        }
+
+        EXPECT_NE(OrientationAlgorithmImpl::getFilter(source, NodeLog::kNode, false), nullptr);
+        OrientationAlgorithmImpl::remove(L"", 0);
+    }
 }
 
 TEST_F(ConversionRunTest, DamagedSourceIsConvertedAsFarAsReadAndNotFinished)

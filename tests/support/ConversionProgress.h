@@ -210,6 +210,7 @@ public:
     RecordingTarget(const LogWriterSettings& settings, const std::wstring& source) : LogWriter(settings, source) {}
 
     void SetPass(unsigned pass) override { Add({WriterCall::Pass, pass, {}, {}}); }
+    bool ReadsOrientation(unsigned pass) const override { return !readsOrientation || readsOrientation(pass); }
     void WriteToFile(const std::vector<std::uint8_t>& bytes, std::size_t /*offset*/) override
     {
         Add({WriterCall::Record, 0, bytes, {}});
@@ -254,6 +255,8 @@ public:
 
     // Set before the worker starts.
     bool holdAtFirstSample = false;
+    // Every pass reads orientations when empty.
+    std::function<bool(unsigned pass)> readsOrientation;
     std::function<void(unsigned node)> onSample;
     WorkerHold hold;
 

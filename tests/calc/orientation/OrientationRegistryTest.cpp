@@ -366,6 +366,26 @@ TEST_F(RegistryTest, DisablingDropsEveryEstimator)
     EXPECT_EQ(estimator(L""), nullptr);
 }
 
+TEST_F(RegistryTest, PausedSourceGetsNoEstimatorAndKeepsItsOwn)
+{
+    const auto before = estimator();
+    Sample first = imuSample(timeOf(0), kOnItsSide, kStill);
+    before->update(first);
+    ASSERT_TRUE(first.orientationValid);
+    {
+        const OrientationPause outer(L"port");
+        {
+            const OrientationPause inner(L"port");
+            EXPECT_EQ(estimator(), nullptr);
+            EXPECT_EQ(estimator(L"port", 6), nullptr) << "every node of the source";
+            EXPECT_NE(estimator(L"other"), nullptr);
+        }
+        EXPECT_EQ(estimator(), nullptr) << "pauses nest";
+    }
+    EXPECT_EQ(estimator(), before);
+    EXPECT_TRUE(test::quaternionNear(before->getOrientation(), first.orientation, 0.0));
+}
+
 TEST_F(RegistryTest, ResetReplacesTheEstimator)
 {
     const auto before = estimator();
