@@ -463,7 +463,8 @@ char* WriteGeneralList(char* at, const double* values, std::size_t count, int di
         for (std::size_t k = 0; k < batch; ++k) {
             const double value = values[first + k];
             *at++ = separator;
-            at = quick[k] ? layOutGeneral(at, std::signbit(value), general[k], digits) : WriteGeneral(at, value, digits);
+            at = quick[k] ? layOutGeneral(at, std::signbit(value), general[k], digits)
+                          : WriteGeneral(at, value, digits);
         }
     }
     return at;
