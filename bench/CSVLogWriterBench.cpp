@@ -1,13 +1,17 @@
 // CSV lines: formatting one sample, and the whole receive path of a writer
 // fed by 40 nodes, against the 8000 samples/s of 40 nodes at 200 Hz. MB/s
 // counts the file written; the anchor writes the same kind of lines, made
-// beforehand, in 64 KiB blocks with fwrite: the disk's own pace.
+// beforehand, in 64 KiB blocks with fwrite: the disk's own pace. The
+// line's numbers alone are set against snprintf's.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "AllocationCount.h"
 #include "data/DeviceInfo.h"
@@ -17,6 +21,7 @@
 #include "dll/RegistryNodeSource.h"
 #include "io/ConnectionHandler.h"
 #include "io/logger/CSVLogWriter.h"
+#include "io/logger/DecimalText.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -71,10 +76,14 @@ void BM_ReceivedSample(benchmark::State& state)
         settings.fileSettings.existBehaviour = EXIST_OVERWRITE;
         settings.csvSettings.perNode = state.range(0) != 0;
         CSVLogWriter writer(settings, source);
+        // Built once: making a sample (its Euler angles above all) is the
+        // decoder's work, not the writer's. Only the timestamp moves.
+        Sample sample = imuSample(0.0);
         std::uint64_t count = 0;
         for (auto _ : state) {
             const unsigned node = static_cast<unsigned>(count % kNodes) + 1;
-            writer.ReceivedSample(node, imuSample(static_cast<double>(count / kNodes) / 200.0));
+            sample.timestamp = static_cast<double>(count / kNodes) / 200.0;
+            writer.ReceivedSample(node, sample);
             ++count;
         }
         state.SetItemsProcessed(static_cast<std::int64_t>(count));
@@ -89,6 +98,42 @@ void BM_ReceivedSample(benchmark::State& state)
     ConnectionHandler::RemoveConnection(source);
 }
 BENCHMARK(BM_ReceivedSample)->ArgName("perNode")->Arg(0)->Arg(1);
+
+// The thirteen "%g" numbers of a sample line, as the lines write them and,
+// the anchor, as snprintf writes them.
+constexpr std::array<double, 13> kLineNumbers = {0.123, -9.81, 0.045, 21.5, -3.25, 40.125, 0.5,
+                                                 -1.25, 180.0, 0.9,   0.1,  -0.2,  0.3};
+
+void BM_GeneralNumbers(benchmark::State& state)
+{
+    std::vector<char> text(kLineNumbers.size() * (kDecimalTextRoom + 1));
+    for (auto _ : state) {
+        char* at = text.data();
+        for (std::size_t first = 0; first < kLineNumbers.size(); first += 3) {
+            const std::size_t count = std::min<std::size_t>(3, kLineNumbers.size() - first);
+            at = WriteGeneralList(at, &kLineNumbers[first], count, 6, ',');
+        }
+        benchmark::DoNotOptimize(at);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kLineNumbers.size()));
+}
+BENCHMARK(BM_GeneralNumbers);
+
+void BM_GeneralNumbersPrintfAnchor(benchmark::State& state)
+{
+    std::vector<char> text(kLineNumbers.size() * (kDecimalTextRoom + 1));
+    for (auto _ : state) {
+        char* at = text.data();
+        for (const double value : kLineNumbers) {
+            at += std::snprintf(at, kDecimalTextRoom + 1, ",%g", value);
+        }
+        benchmark::DoNotOptimize(at);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kLineNumbers.size()));
+}
+BENCHMARK(BM_GeneralNumbersPrintfAnchor);
 
 // The anchor: ready lines of the same samples, written in 64 KiB blocks.
 void BM_PlainWriteAnchor(benchmark::State& state)

@@ -149,6 +149,11 @@ public:
     static Channels CustomChannelGet(std::uint64_t serialNumber);
     // Shared with the cache: read only.
     std::shared_ptr<const Channels> getChannelMap(unsigned addrID);
+    // Moves whenever the node tables, a cached timing or the custom
+    // channels change, never back: what a caller keeps from the per-node
+    // answers above stays good while it stands. Both counters only grow,
+    // so their sum moves with either.
+    std::uint64_t getDecodeGeneration() const { return decodeGeneration.load() + customChannelsGeneration.load(); }
 
     // ---- Timing and loss accounting ----
     TimingInfo getTimingInfo(unsigned addrID) const;

@@ -11,13 +11,13 @@
 #include <mutex>
 #include <string>
 
+#include "data/DeviceInfo.h"
 #include "data/Sample.h"
 #include "io/logger/LogWriter.h"
 
 namespace tavorin {
 
 class Channel;
-class DeviceInfo;
 class TransformSample;
 
 class CSVLogWriter : public LogWriter {
@@ -84,13 +84,27 @@ private:
     // The given decoder, else the source's; none for an empty source name.
     std::shared_ptr<TransformSample> FindDecoder() const;
 
+    // What a node's lines take from its decoder. Asking for them takes the
+    // decoder's locks, once per line; kept instead while the decoder's
+    // generation stands.
+    struct NodeLineInfo {
+        // Keeps the decoder's control block, so no other decoder can take
+        // its place unnoticed.
+        std::weak_ptr<TransformSample> decoder;
+        std::uint64_t generation = 0;
+        DeviceInfo device{0UL};
+        std::shared_ptr<const std::map<std::uint32_t, Channel>> channels;
+    };
+    const NodeLineInfo& LineInfoOf(unsigned node, const std::shared_ptr<TransformSample>& nodeDecoder);
+
     CompanionFiles gpsFiles;
     CompanionFiles statusFiles;
     std::map<unsigned, Sample> previousSamples;
     std::map<std::uint32_t, bool> initializedFiles;
     std::map<unsigned, bool> configWritten;
     std::shared_ptr<TransformSample> decoder;
-    // The main line being written, kept to reuse its storage.
+    std::map<unsigned, NodeLineInfo> lineInfo;
+    // The main line being written, kept at its size to reuse its storage.
     std::string lineBuffer;
 };
 

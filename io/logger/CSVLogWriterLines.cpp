@@ -25,16 +25,26 @@ constexpr unsigned kGPSValueColumns = 20;
 // Numbers go straight into the line, as printf's "%g", "%.Nf" and "%u"
 // always gave them, without parsing a format string for every cell.
 constexpr int kGeneralDigits = 6;
-// How much further the line grows when a cell needs room: a few cells,
-// so that a line is grown a few times, not once per cell.
-constexpr std::size_t kLineGrowth = 256;
+// How much further the line grows when a cell needs room: as much as the
+// widest request (a quaternion's four numbers), so that a line is grown
+// once, not once per cell.
+constexpr std::size_t kLineGrowth = 4 * (kDecimalTextRoom + 1);
 
 // The line being written: cells write into room made ahead of them, and
 // the text is cut to what was written when the line is done.
 class LineText {
 public:
-    explicit LineText(std::string& out) : out_(out), used_(out.size()) {}
-    ~LineText() { out_.resize(used_); }
+    explicit LineText(std::string& out) : out_(out), used_(out.size()), cut_(true) {}
+    // Written from the start of `room`, which is left at its size: growing
+    // a cleared string again fills it with zeros, for every line.
+    struct KeepRoom {};
+    LineText(std::string& room, KeepRoom) : out_(room), used_(0), cut_(false) {}
+    ~LineText()
+    {
+        if (cut_) {
+            out_.resize(used_);
+        }
+    }
     LineText(const LineText&) = delete;
     LineText& operator=(const LineText&) = delete;
 
@@ -45,6 +55,11 @@ public:
         *at++ = ',';
         Done(WriteGeneral(at, value, kGeneralDigits));
     }
+    // ",%lg" for each value.
+    void Generals(const double* values, std::size_t count)
+    {
+        Done(WriteGeneralList(Room(count * (kDecimalTextRoom + 1)), values, count, kGeneralDigits, ','));
+    }
     // ",%.Nf"
     void Fixed(double value, int decimals)
     {
@@ -52,8 +67,17 @@ public:
         *at++ = ',';
         Done(WriteFixed(at, value, decimals));
     }
-    // "%.Nf" without the separator: the line's first cell.
-    void FirstFixed(double value, int decimals) { Done(WriteFixed(Room(kDecimalTextRoom), value, decimals)); }
+    // "%.9f" without the separator, the line's first cell, with trailing
+    // zeros dropped down to one after the point.
+    void Timestamp(double value)
+    {
+        char* const start = Room(kDecimalTextRoom);
+        char* end = WriteFixed(start, value, 9);
+        while (end - start > 1 && end[-1] == '0' && end[-2] != '.') {
+            --end;
+        }
+        Done(end);
+    }
     // ",%u"
     void Unsigned(unsigned value)
     {
@@ -67,10 +91,8 @@ public:
         std::memset(Room(cells), ',', cells);
         used_ += cells;
     }
-    char Back() const { return out_[used_ - 1]; }
-    char BeforeBack() const { return out_[used_ - 2]; }
+    void LineFeed() { *Room(1) = '\n'; ++used_; }
     std::size_t Used() const { return used_; }
-    void DropBack() { --used_; }
 
 private:
     char* Room(std::size_t count)
@@ -84,6 +106,7 @@ private:
 
     std::string& out_;
     std::size_t used_;
+    const bool cut_;
 };
 
 // One fixed-point cell with the given decimals, or an empty cell.
@@ -98,12 +121,10 @@ void appendOptionalFixed(LineText& out, bool present, double value, int decimals
 
 void appendTriple(LineText& out, bool present, const std::array<double, 3>& values)
 {
-    if (!present) {
+    if (present) {
+        out.Generals(values.data(), values.size());
+    } else {
         out.Empty(3);
-        return;
-    }
-    for (const double value : values) {
-        out.General(value);
     }
 }
 
@@ -122,16 +143,6 @@ void appendOptional(LineText& out, bool present, double value)
         out.General(value);
     } else {
         out.Empty(1);
-    }
-}
-
-// Nine decimals, then trailing zeros dropped down to one after the point.
-void appendTimestamp(LineText& out, double timestamp)
-{
-    const std::size_t start = out.Used();
-    out.FirstFixed(timestamp, 9);
-    while (out.Used() - start > 1 && out.Back() == '0' && out.BeforeBack() != '.') {
-        out.DropBack();
     }
 }
 
@@ -194,7 +205,7 @@ bool eulerColumns(std::int32_t quaternionEuler)
 
 void appendLineStart(LineText& out, const DeviceInfo& device, const Sample& sample)
 {
-    appendTimestamp(out, sample.timestamp);
+    out.Timestamp(sample.timestamp);
     out.Unsigned(device.GetNodeID());
 }
 
@@ -230,20 +241,10 @@ void appendGPS(LineText& line, const GPSsample& gps)
     appendOptionalFixed(line, gps.horVelocityErrorValid, gps.horVelocityError, 2);
 }
 
-}  // namespace
-
-std::string CSVLogWriter::SampleToCSV(const DeviceInfo& device, const Sample& sample, const LogColumns& columns,
-                                      const std::map<unsigned int, Channel>& channels)
+// The sample's cells in the columns' order.
+void appendSampleCells(LineText& line, const DeviceInfo& device, const Sample& sample, const LogColumns& columns,
+                       const std::map<unsigned int, Channel>& channels)
 {
-    std::string line;
-    AppendSampleCSV(line, device, sample, columns, channels);
-    return line;
-}
-
-void CSVLogWriter::AppendSampleCSV(std::string& text, const DeviceInfo& device, const Sample& sample,
-                                   const LogColumns& columns, const std::map<unsigned int, Channel>& channels)
-{
-    LineText line(text);
     for (const LogColumnGroupInfo& group : LogColumnGroups()) {
         const std::size_t width = LogColumnWidth(group, columns);
         if (width == 0) {
@@ -252,7 +253,7 @@ void CSVLogWriter::AppendSampleCSV(std::string& text, const DeviceInfo& device, 
         const auto count = static_cast<std::int32_t>(width);
         switch (group.group) {
         case LogColumnGroup::Timestamp:
-            appendTimestamp(line, sample.timestamp);
+            line.Timestamp(sample.timestamp);
             break;
         case LogColumnGroup::SampleNumber:
             line.Unsigned(sample.sampleNr);
@@ -286,9 +287,8 @@ void CSVLogWriter::AppendSampleCSV(std::string& text, const DeviceInfo& device, 
         case LogColumnGroup::Quat:
             if (sample.orientationValid) {
                 const Quaternion& q = sample.orientation;
-                for (const double value : {q.w, q.x, q.y, q.z}) {
-                    line.General(value);
-                }
+                const std::array<double, 4> parts = {q.w, q.x, q.y, q.z};
+                line.Generals(parts.data(), parts.size());
             } else {
                 line.Empty(4);
             }
@@ -326,6 +326,23 @@ void CSVLogWriter::AppendSampleCSV(std::string& text, const DeviceInfo& device, 
             break;
         }
     }
+}
+
+}  // namespace
+
+std::string CSVLogWriter::SampleToCSV(const DeviceInfo& device, const Sample& sample, const LogColumns& columns,
+                                      const std::map<unsigned int, Channel>& channels)
+{
+    std::string line;
+    AppendSampleCSV(line, device, sample, columns, channels);
+    return line;
+}
+
+void CSVLogWriter::AppendSampleCSV(std::string& text, const DeviceInfo& device, const Sample& sample,
+                                   const LogColumns& columns, const std::map<unsigned int, Channel>& channels)
+{
+    LineText line(text);
+    appendSampleCells(line, device, sample, columns, channels);
 }
 
 std::string CSVLogWriter::GPSSampleToCSV(const DeviceInfo& device, const Sample& sample)
@@ -386,10 +403,10 @@ void CSVLogWriter::ReceivedSample(unsigned node, const Sample& sample)
     if (!nodeDecoder) {
         return;
     }
-    const DeviceInfo device = nodeDecoder->getDeviceInfo(node);
-    const std::shared_ptr<const TransformSample::Channels> channelMap = nodeDecoder->getChannelMap(node);
+    const NodeLineInfo& nodeInfo = LineInfoOf(node, nodeDecoder);
+    const DeviceInfo& device = nodeInfo.device;
     static const TransformSample::Channels kNoChannels;
-    const TransformSample::Channels& channels = channelMap ? *channelMap : kNoChannels;
+    const TransformSample::Channels& channels = nodeInfo.channels ? *nodeInfo.channels : kNoChannels;
     const unsigned index = FileIndexOf(node);
 
     const auto main = files.find(index);
@@ -401,10 +418,10 @@ void CSVLogWriter::ReceivedSample(unsigned node, const Sample& sample)
             shown = &merged;
         }
         // One buffer for every line: no allocation per sample once it has grown.
-        lineBuffer.clear();
-        AppendSampleCSV(lineBuffer, device, *shown, csvSettings.columns, channels);
-        lineBuffer.push_back('\n');
-        main->second->write(lineBuffer.data(), static_cast<std::streamsize>(lineBuffer.size()));
+        LineText line(lineBuffer, LineText::KeepRoom());
+        appendSampleCells(line, device, *shown, csvSettings.columns, channels);
+        line.LineFeed();
+        main->second->write(lineBuffer.data(), static_cast<std::streamsize>(line.Used()));
         if (!CheckWritten(*main->second)) {
             TAVORIN_LOG(0, L"Problem logging sample with timestamp=" << sample.timestamp << L", nodeID=" << node);
         }
@@ -417,6 +434,28 @@ void CSVLogWriter::ReceivedSample(unsigned node, const Sample& sample)
         WriteCompanionLine(statusFiles, index, &CSVLogWriter::CreateStatusFile, CreateStatusUnits,
                            CreateStatusLegend, StatusSampleToCSV(device, sample), sample, node);
     }
+}
+
+const CSVLogWriter::NodeLineInfo& CSVLogWriter::LineInfoOf(unsigned node,
+                                                            const std::shared_ptr<TransformSample>& nodeDecoder)
+{
+    // Read before the answers: a change while they are read leaves the
+    // entry behind its decoder, and the next line asks again.
+    const std::uint64_t generation = nodeDecoder->getDecodeGeneration();
+    const auto [entry, added] = lineInfo.try_emplace(node);
+    NodeLineInfo& info = entry->second;
+    const bool sameDecoder = !info.decoder.owner_before(nodeDecoder) && !nodeDecoder.owner_before(info.decoder);
+    if (!added && sameDecoder && info.generation == generation) {
+        return info;
+    }
+    // The lines read the node id alone from the device information, and it
+    // follows the version and serial answers, which move the generation;
+    // its attachment kind may still be settling, which does not.
+    info.device = nodeDecoder->getDeviceInfo(node);
+    info.channels = nodeDecoder->getChannelMap(node);
+    info.decoder = nodeDecoder;
+    info.generation = generation;
+    return info;
 }
 
 void CSVLogWriter::WriteCompanionLine(CompanionFiles& companions, unsigned fileIndex,

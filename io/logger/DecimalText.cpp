@@ -93,7 +93,7 @@ constexpr double kSmallestQuick = 1e-280;
 // settled unless the fraction lies within that error of one half; false
 // there and out of range, and the exact 128-bit way decides. That way
 // divides 128 bits for every cell.
-bool quickScaledDigits(double magnitude, int power, std::uint64_t& scaled)
+[[gnu::always_inline]] inline bool quickScaledDigits(double magnitude, int power, std::uint64_t& scaled)
 {
     if (power > kLargestQuickPower || power < -kLargestQuickPower || magnitude < kSmallestQuick) {
         return false;
@@ -119,13 +119,10 @@ bool quickScaledDigits(double magnitude, int power, std::uint64_t& scaled)
 
 // |value| * 10^power, rounded half to even, computed on the exact binary
 // value into `scaled`; false where 128 bits do not hold the work (the
-// caller falls back). A flag and a reference, not an optional: the
-// optional's return through memory stalled every cell.
-bool scaledDigits(double magnitude, int power, std::uint64_t& scaled)
+// caller falls back). Kept out of line: the callers inline the quick way,
+// and its result then stays in a register.
+[[gnu::noinline]] bool exactScaledDigits(double magnitude, int power, std::uint64_t& scaled)
 {
-    if (quickScaledDigits(magnitude, power, scaled)) {
-        return true;
-    }
     if (power > kLargestPowerOfTen || power < -kLargestPowerOfTen) {
         return false;
     }
@@ -175,11 +172,25 @@ bool scaledDigits(double magnitude, int power, std::uint64_t& scaled)
     return true;
 }
 
+// A flag and a reference, not an optional: the optional's return through
+// memory stalled every cell.
+[[gnu::always_inline]] inline bool scaledDigits(double magnitude, int power, std::uint64_t& scaled)
+{
+    return quickScaledDigits(magnitude, power, scaled) || exactScaledDigits(magnitude, power, scaled);
+}
+
 // Two digits at a time from the back: half the divisions of one at a time.
 constexpr char kDigitPairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
+
+// The two digits of value % 100 stored at `at`, as one 2-byte copy: two
+// byte stores let the compiler split the loop around them in two.
+void writePair(char* at, std::uint64_t value)
+{
+    std::memcpy(at, &kDigitPairs[static_cast<std::size_t>(value % 100) * 2], 2);
+}
 
 // `value` as exactly `width` digits with leading zeros, ending before `end`.
 void writePaddedBefore(char* end, std::uint64_t value, int width)
@@ -188,11 +199,9 @@ void writePaddedBefore(char* end, std::uint64_t value, int width)
     char* const start = end - width;
     // Pairs down to the padding as well: a zero value gives "00".
     while (at - start >= 2) {
-        const auto pair = static_cast<std::size_t>(value % 100) * 2;
-        value /= 100;
         at -= 2;
-        at[0] = kDigitPairs[pair];
-        at[1] = kDigitPairs[pair + 1];
+        writePair(at, value);
+        value /= 100;
     }
     if (at > start) {
         *--at = static_cast<char>('0' + value % 10);
@@ -237,11 +246,9 @@ char* writeWithPoint(char* at, std::uint64_t scaled, int decimals, bool trimmed)
         value /= 10;
     }
     while (digit > point + 1) {
-        const auto pair = static_cast<std::size_t>(value % 100) * 2;
-        value /= 100;
         digit -= 2;
-        digit[0] = kDigitPairs[pair];
-        digit[1] = kDigitPairs[pair + 1];
+        writePair(digit, value);
+        value /= 100;
     }
     writePaddedBefore(point, value, count - decimals);
     while (trimmed && end > point + 1 && end[-1] == '0') {
@@ -252,6 +259,58 @@ char* writeWithPoint(char* at, std::uint64_t scaled, int decimals, bool trimmed)
     }
     *point = '.';
     return end;
+}
+
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "digit words hold the first digit in their lowest byte");
+
+// The most digits one word of text holds.
+constexpr int kWordDigits = 8;
+constexpr std::uint64_t kZeroCharacters = 0x3030303030303030;
+
+// The eight digits of value < 10^8, leading zeros kept, as byte values
+// 0-9 in the text's order in memory. Each step splits every lane of the
+// word in two at once; the multiplications stand for divisions by 100 and
+// 10 and are exact for the lanes' ranges (below 10^4, below 100).
+std::uint64_t digitBytes(std::uint32_t value)
+{
+    std::uint64_t lanes = (value / 10000) | (std::uint64_t{value % 10000} << 32);
+    const std::uint64_t hundreds = ((lanes * 10486) >> 20) & 0x0000007F0000007F;
+    lanes = hundreds | ((lanes - hundreds * 100) << 16);
+    const std::uint64_t tens = ((lanes * 103) >> 10) & 0x000F000F000F000F;
+    return tens | ((lanes - tens * 10) << 8);
+}
+
+void storeWord(char* at, std::uint64_t word)
+{
+    std::memcpy(at, &word, sizeof word);
+}
+
+// As writeWithPoint trimmed, for the `digits` (at most kWordDigits) digits of
+// `scaled` whose first one stands at 10^exponent, exponent below `digits`:
+// the digits are stored as one word, the point put in by a second store of
+// the word moved past it, and the trailing zeros cut at the word's last
+// nonzero byte. Writes up to 16 chars beyond the text.
+char* writeWordDigits(char* at, std::uint32_t scaled, int digits, int exponent)
+{
+    const std::uint64_t bytes = digitBytes(scaled) >> (8 * (kWordDigits - digits));
+    // The first digit is never zero, so some byte is set.
+    const int kept = kWordDigits - __builtin_clzll(bytes) / 8;
+    const std::uint64_t text = bytes + kZeroCharacters;
+    if (exponent < 0) {
+        // printf goes down to 10^-4 before it takes the exponent form.
+        std::memcpy(at, "0.000", 5);
+        char* const first = at + 1 - exponent;
+        storeWord(first, text);
+        return first + kept;
+    }
+    const int whole = exponent + 1;
+    storeWord(at, text);
+    if (kept <= whole) {
+        return at + whole;
+    }
+    at[whole] = '.';
+    storeWord(at + whole + 1, text >> (8 * whole));
+    return at + kept + 1;
 }
 
 char* writeThroughLibrary(char* at, double value, std::chars_format format, int precision)
@@ -274,6 +333,88 @@ int decimalExponentGuess(double magnitude)
         ++exponent;
     }
     return exponent;
+}
+
+// The rounded digits "%.<digits>g" shows, and the decimal exponent of the first.
+struct GeneralDigits {
+    std::uint64_t scaled = 0;
+    int exponent = 0;
+};
+
+// The precisions the digits are worked out for here; the library takes the rest.
+bool generalPrecision(int digits)
+{
+    return digits >= 1 && digits <= 15;
+}
+
+// The digits from one product of doubles under the guessed exponent; false
+// for zero and non-finite values, a guess the digits prove wrong and a
+// product that cannot tell the rounding: settledGeneralDigits decides those.
+[[gnu::always_inline]] inline bool quickGeneralDigits(double magnitude, int digits, GeneralDigits& general)
+{
+    if (!(magnitude > 0 && magnitude <= std::numeric_limits<double>::max())) {
+        return false;
+    }
+    const int exponent = decimalExponentGuess(magnitude);
+    std::uint64_t scaled = 0;
+    if (!quickScaledDigits(magnitude, digits - 1 - exponent, scaled) ||
+        scaled < kPowersOfTen[static_cast<std::size_t>(digits - 1)] ||
+        scaled >= kPowersOfTen[static_cast<std::size_t>(digits)]) {
+        return false;
+    }
+    general = {scaled, exponent};
+    return true;
+}
+
+// The digits of any magnitude, the exponent first guessed, then set by the
+// rounded digits (999999.5 rounds up into the next power of ten); false
+// where the work does not fit 128 bits, and for zero and non-finite values.
+bool settledGeneralDigits(double magnitude, int digits, GeneralDigits& general)
+{
+    if (!std::isfinite(magnitude) || magnitude == 0) {
+        return false;
+    }
+    int exponent = decimalExponentGuess(magnitude);
+    const std::uint64_t lowest = kPowersOfTen[static_cast<std::size_t>(digits - 1)];
+    const std::uint64_t beyond = kPowersOfTen[static_cast<std::size_t>(digits)];
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        std::uint64_t scaled = 0;
+        if (!scaledDigits(magnitude, digits - 1 - exponent, scaled)) {
+            return false;
+        }
+        if (scaled >= lowest && scaled < beyond) {
+            general = {scaled, exponent};
+            return true;
+        }
+        exponent += scaled >= beyond ? 1 : -1;
+    }
+    return false;
+}
+
+char* layOutGeneral(char* at, bool negative, const GeneralDigits& general, int digits)
+{
+    if (negative) {
+        *at++ = '-';
+    }
+    const int exponent = general.exponent;
+    const bool fixedForm = exponent >= -4 && exponent < digits;
+    // The exponent form puts the point after the first digit.
+    const int pointAfter = fixedForm ? exponent : 0;
+    if (digits <= kWordDigits) {
+        at = writeWordDigits(at, static_cast<std::uint32_t>(general.scaled), digits, pointAfter);
+    } else {
+        at = writeWithPoint(at, general.scaled, digits - 1 - pointAfter, true);
+    }
+    if (fixedForm) {
+        return at;
+    }
+    *at++ = 'e';
+    *at++ = exponent < 0 ? '-' : '+';
+    const int shown = exponent < 0 ? -exponent : exponent;
+    if (shown < 10) {
+        *at++ = '0';
+    }
+    return writeDigits(at, static_cast<std::uint64_t>(shown));
 }
 
 template <typename Write>
@@ -301,43 +442,32 @@ char* WriteFixed(char* at, double value, int decimals)
 
 char* WriteGeneral(char* at, double value, int digits)
 {
-    const double magnitude = std::fabs(value);
-    if (!std::isfinite(value) || magnitude == 0 || digits < 1 || digits > 15) {
+    GeneralDigits general;
+    if (!generalPrecision(digits) || (!quickGeneralDigits(std::fabs(value), digits, general) &&
+                                      !settledGeneralDigits(std::fabs(value), digits, general))) {
         return writeThroughLibrary(at, value, std::chars_format::general, digits);
     }
-    // The decimal exponent, first guessed, then set by the rounded digits:
-    // 999999.5 rounds up into the next power of ten.
-    int exponent = decimalExponentGuess(magnitude);
-    const std::uint64_t lowest = kPowersOfTen[static_cast<std::size_t>(digits - 1)];
-    const std::uint64_t beyond = kPowersOfTen[static_cast<std::size_t>(digits)];
-    std::uint64_t scaled = 0;
-    bool settled = false;
-    for (int attempt = 0; attempt < 3 && !settled; ++attempt) {
-        if (!scaledDigits(magnitude, digits - 1 - exponent, scaled)) {
-            break;
+    return layOutGeneral(at, std::signbit(value), general, digits);
+}
+
+char* WriteGeneralList(char* at, const double* values, std::size_t count, int digits, char separator)
+{
+    constexpr std::size_t kSideBySide = 4;
+    for (std::size_t first = 0; first < count; first += kSideBySide) {
+        const std::size_t batch = std::min(kSideBySide, count - first);
+        std::array<GeneralDigits, kSideBySide> general;
+        std::array<bool, kSideBySide> quick{};
+        for (std::size_t k = 0; k < batch; ++k) {
+            quick[k] = generalPrecision(digits) && quickGeneralDigits(std::fabs(values[first + k]), digits, general[k]);
         }
-        settled = scaled >= lowest && scaled < beyond;
-        if (!settled) {
-            exponent += scaled >= beyond ? 1 : -1;
+        for (std::size_t k = 0; k < batch; ++k) {
+            const double value = values[first + k];
+            *at++ = separator;
+            at = quick[k] ? layOutGeneral(at, std::signbit(value), general[k], digits)
+                          : WriteGeneral(at, value, digits);
         }
     }
-    if (!settled) {
-        return writeThroughLibrary(at, value, std::chars_format::general, digits);
-    }
-    if (std::signbit(value)) {
-        *at++ = '-';
-    }
-    if (exponent >= -4 && exponent < digits) {
-        return writeWithPoint(at, scaled, digits - 1 - exponent, true);
-    }
-    at = writeWithPoint(at, scaled, digits - 1, true);
-    *at++ = 'e';
-    *at++ = exponent < 0 ? '-' : '+';
-    const int shown = exponent < 0 ? -exponent : exponent;
-    if (shown < 10) {
-        *at++ = '0';
-    }
-    return writeDigits(at, static_cast<std::uint64_t>(shown));
+    return at;
 }
 
 void AppendFixed(std::string& out, double value, int decimals)

@@ -19,6 +19,12 @@ constexpr std::size_t kDecimalTextRoom = 400;
 // instead of growing a string cell by cell.
 char* WriteFixed(char* at, double value, int decimals);
 char* WriteGeneral(char* at, double value, int digits);
+// Each value as WriteGeneral writes it, after a separator; `at` has
+// kDecimalTextRoom + 1 chars of room per value. The digits of a few values
+// are worked out before any is written: each value's arithmetic is one long
+// chain of dependent steps, and side by side the processor runs the chains
+// together.
+char* WriteGeneralList(char* at, const double* values, std::size_t count, int digits, char separator);
 
 // printf("%.<decimals>f", value) appended to out.
 void AppendFixed(std::string& out, double value, int decimals);

@@ -39,6 +39,8 @@ namespace fs = std::filesystem;
 
 constexpr std::uint32_t kNodeHardware = 1;
 constexpr std::uint32_t kGatewayHardware = 4;
+// The serial number AddNode gives node 3.
+constexpr std::uint64_t kSerialOfNode3 = (std::uint64_t{kNodeHardware} << 19) | 3;
 
 std::string fileText(const fs::path& path)
 {
@@ -482,6 +484,65 @@ TEST_F(CSVLogWriterTest, ALaterNodeFileGetsTheLargerADCCount)
     EXPECT_EQ(fileLines(File("run-1.csv")).front().find(",adc5"), std::string::npos);
     EXPECT_NE(fileLines(File("run-2.csv")).front().find(",adc5,adc6"), std::string::npos);
 }
+
+// What the lines take from the node's decoder is kept between lines: each
+// change of it shows from the next line on.
+struct NodeChangeCase {
+    std::string name;
+    std::function<void(CSVLogWriter& writer, TransformSample& decoder)> change;
+    std::string secondLine;
+};
+
+void PrintTo(const NodeChangeCase& row, std::ostream* out) { *out << row.name; }
+
+class NodeChange : public CSVLogWriterTest, public testing::WithParamInterface<NodeChangeCase> {};
+
+TEST_P(NodeChange, ShowsInTheNextLine)
+{
+    AddNode(3);
+    LogWriterSettings settings = Settings("run.csv");
+    // The node id and four custom cells, for values of sampling channel 2.
+    settings.csvSettings.columns = LogColumns(false, false, true, false, false, false, false, false, false, 0, 0,
+                                              false, false, false, false, 0, 0, 4, false);
+    Sample custom = accelSample(1.0);
+    SampleData::SetCustom(custom, 2, {1.5, 2.5});
+    {
+        CSVLogWriter writer(settings, kCSVLogWriterSource);
+        writer.ReceivedSample(3, custom);
+        GetParam().change(writer, *transformer);
+        custom.timestamp = 2.0;
+        writer.ReceivedSample(3, custom);
+    }
+    TransformSample::CustomChannelRemove(kSerialOfNode3, -1);
+    EXPECT_EQ(dataLines(File("run.csv")), (std::vector<std::string>{"1.0,3,,,,", GetParam().secondLine}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NodeChange,
+    testing::Values(
+        NodeChangeCase{"Configuration",
+                       [](CSVLogWriter&, TransformSample& decoder) {
+                           decoder.updateConfig(3, test::accelerometerConfig());
+                       },
+                       "2.0,3,1.5,2.5,,"},
+        NodeChangeCase{"CustomChannel",
+                       [](CSVLogWriter&, TransformSample&) {
+                           TransformSample::CustomChannelAdd(kSerialOfNode3, 2, Channel(16, 2));
+                       },
+                       "2.0,3,1.5,2.5,,"},
+        NodeChangeCase{"SerialNumber",
+                       [](CSVLogWriter&, TransformSample& decoder) {
+                           decoder.setSerialInfo(3, test::serialResponse((std::uint64_t{kNodeHardware} << 19) | 9));
+                       },
+                       "2.0,9,,,,"},
+        NodeChangeCase{"Decoder",
+                       [](CSVLogWriter& writer, TransformSample&) {
+                           auto replay = std::make_shared<TransformSample>(L"csv-writer-replay", CONNECTION_SERIAL);
+                           replay->setSerialInfo(3, test::serialResponse((std::uint64_t{kNodeHardware} << 19) | 9));
+                           writer.SetDecoder(replay);
+                       },
+                       "2.0,9,,,,"}),
+    [](const testing::TestParamInfo<NodeChangeCase>& info) { return info.param.name; });
 
 TEST_F(CSVLogWriterTest, ABusyWriterDropsAndSaysSo)
 {

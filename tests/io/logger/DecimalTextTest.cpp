@@ -48,7 +48,14 @@ TEST(DecimalText, EdgeValuesReadAsPrintfWritesThem)
          {0.0, -0.0, inf, -inf, nan, -nan, 0.5, 1.5, 2.5, -2.5, 0.125, 0.375, 2.675, -0.001, -0.005, 0.015,
           999999.5, 9999995.0, 99999.95, 1e-4, 1e-5, 0.00009999995, 1e15, 1e16, 1e17, 1e21, 1e22, 9.2e18,
           1.8446744073709552e19, 123456789012.0, 1e300, -1e300, 5e-324, std::numeric_limits<double>::max(),
-          std::numeric_limits<double>::min()}) {
+          std::numeric_limits<double>::min(),
+          // Exact ties at the sixth digit, both ways of the even rule.
+          123456.5, 123457.5, -654321.5, 1234565.0, 1234575.0,
+          // Where "%g" switches to the exponent form, and rounding that crosses it.
+          999999.4, 1e6, 0.0001, 0.000099999949, 0.00001, 0.0000999995,
+          // Subnormals, the largest and one beside the smallest normal.
+          std::numeric_limits<double>::denorm_min() * 3, std::nextafter(std::numeric_limits<double>::min(), 0.0),
+          -std::numeric_limits<double>::denorm_min()}) {
         expectLikePrintf(value);
     }
 }
@@ -62,6 +69,48 @@ TEST(DecimalText, PowersOfTenAndTheirNeighboursReadAsPrintfWritesThem)
         for (const double value : {power, std::nextafter(power, 0.0), std::nextafter(power, 2 * power)}) {
             expectLikePrintf(value);
             expectLikePrintf(-value);
+        }
+    }
+}
+
+// Up to eight digits are laid out as one word and cut after its last nonzero
+// digit: every count of significant digits under every precision, with the
+// point in every place of the fixed form and past it in the exponent form.
+TEST(DecimalText, EveryPlaceOfThePointReadsAsPrintfWritesIt)
+{
+    const std::string digits = "12345678";
+    for (std::size_t significant = 1; significant <= digits.size(); ++significant) {
+        for (int exponent = -7; exponent <= 9; ++exponent) {
+            const std::string text = digits.substr(0, significant) + "e" +
+                                     std::to_string(exponent - static_cast<int>(significant) + 1);
+            const double value = std::strtod(text.c_str(), nullptr);
+            for (const double signedValue : {value, -value}) {
+                for (int shown = 1; shown <= 8; ++shown) {
+                    std::string general;
+                    AppendGeneral(general, signedValue, shown);
+                    ASSERT_EQ(general, printed("%.*g", shown, signedValue)) << text << " to " << shown;
+                }
+            }
+        }
+    }
+}
+
+// Lists work a few values out side by side: lists longer than that, values
+// that leave the quick way among quick ones, and precisions the library takes.
+TEST(DecimalText, ListsReadAsPrintfWritesThem)
+{
+    const std::vector<double> values = {0.123,  -9.81, 0.0,   999999.5, std::numeric_limits<double>::quiet_NaN(),
+                                        1e-300, -0.0,  2.675, 5e-324,   -std::numeric_limits<double>::infinity(),
+                                        1234565.0};
+    for (std::size_t count = 0; count <= values.size(); ++count) {
+        for (const int digits : {1, 6, 8, 9, 17}) {
+            std::vector<char> text(count * (kDecimalTextRoom + 1) + 1);
+            char* const end = WriteGeneralList(text.data(), values.data(), count, digits, ';');
+            std::string expected;
+            for (std::size_t k = 0; k < count; ++k) {
+                expected += ";" + printed("%.*g", digits, values[k]);
+            }
+            EXPECT_EQ(std::string(text.data(), end), expected) << count << " values to " << digits;
         }
     }
 }
