@@ -10,6 +10,9 @@
 // thread CPU time per part (waiting for the display costs none) and in wall
 // time for the whole; the plot bitmaps allocated while measuring; and per
 // tick the renders, paint events and whole-bitmap copies to the screen.
+// The node loads marked "live pens" give each series the pen the main
+// window gives a node (mpHandler::SetColour: 2 pixels wide), the others keep
+// the series' default 1-pixel pen.
 // The anchor is the GUI tick of 25 ms the plot tick has to fit into:
 // tick_per_gui_tick is the mean tick's share of it.
 #include <benchmark/benchmark.h>
@@ -57,15 +60,20 @@ struct Load {
     int plotWidth = 480;
     int plotHeight = 270;
     double heldSeconds = 120;
+    bool livePens = false;
 };
 
 // The 9 cells of the default layout, a series per node; 30 s held keep a
 // hundred nodes within the memory of a shared machine.
-constexpr Load NodeLoad(const char* name, int nodes) { return Load{name, nodes, 200, 3, 3, 640, 340, 30}; }
+constexpr Load NodeLoad(const char* name, int nodes, bool livePens = false)
+{
+    return Load{name, nodes, 200, 3, 3, 640, 340, 30, livePens};
+}
 
 const Load kLoads[] = {{"A", 8, 200},         {"B", 8, 1000},         {"C", 1, 10240},
                        NodeLoad("N1", 1),     NodeLoad("N10", 10),    NodeLoad("N40", 40),
-                       NodeLoad("N100", 100)};
+                       NodeLoad("N100", 100), NodeLoad("N40 live pens", 40, true),
+                       NodeLoad("N100 live pens", 100, true)};
 
 class PlotGrid {
 public:
@@ -98,6 +106,11 @@ public:
             plot->SetRenderInterval(50);
             plot->SetGraphicsRenderer(renderer, false);
             plots_.push_back(plot);
+        }
+        if (load.livePens) {
+            for (int index = 0; index < load.seriesPerWindow; ++index) {
+                mpHandler::SetColour(wxString::Format("%d", index), NodeColour(index));
+            }
         }
         frame_->Show();
         for (int round = 0; round < 500 && !plots_.back()->IsShownOnScreen(); ++round) {
@@ -196,6 +209,14 @@ public:
 
 private:
     static double Value(int series, double x) { return std::sin(x * (1 + series)) + 0.1 * std::sin(x * 37.0); }
+    // Opaque and distinct enough that overlapping series keep their own
+    // pixels, as the nodes' colours do.
+    static wxColour NodeColour(int series)
+    {
+        return wxColour(static_cast<unsigned char>(40 + 53 * series % 180),
+                        static_cast<unsigned char>(40 + 97 * series % 180),
+                        static_cast<unsigned char>(40 + 31 * series % 180));
+    }
 
     Load load_;
     wxFrame* frame_ = nullptr;
@@ -257,7 +278,7 @@ void BM_PlotTick(benchmark::State& state)
 }
 
 BENCHMARK(BM_PlotTick)
-    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {RENDERER_DISABLED, RENDERER_CAIRO}})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7, 8}, {RENDERER_DISABLED, RENDERER_CAIRO}})
     ->Iterations(kTicks)
     ->Unit(benchmark::kMillisecond);
 
