@@ -10,8 +10,6 @@
 #include <deque>
 #include <map>
 #include <memory>
-#include <new>
-#include <utility>
 #include <vector>
 
 #include "data/Sample.h"
@@ -54,34 +52,8 @@ private:
         std::vector<AxisData> axisData;
     };
 
-    // Leaves new bytes unset: a block's room is written record by record
-    // before it is read, and zeroing 16 KiB per block would cost more than
-    // the records written under the buffer's lock.
-    template <class T>
-    struct UnsetAllocator : std::allocator<T> {
-        template <class U>
-        struct rebind {
-            using other = UnsetAllocator<U>;
-        };
-        UnsetAllocator() = default;
-        template <class U>
-        UnsetAllocator(const UnsetAllocator<U>& /*other*/) noexcept
-        {
-        }
-        template <class U>
-        void construct(U* at) noexcept
-        {
-            ::new (static_cast<void*>(at)) U;
-        }
-        template <class U, class... Args>
-        void construct(U* at, Args&&... args)
-        {
-            ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
-        }
-    };
-
     struct Block {
-        std::vector<std::uint8_t, UnsetAllocator<std::uint8_t>> bytes;
+        std::vector<std::uint8_t> bytes;
         // Records in [begin, end); their rare parts in rare[firstRare..].
         std::size_t begin = 0;
         std::size_t end = 0;
