@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "AllocationCount.h"
@@ -127,7 +128,7 @@ BENCHMARK(BM_BufferProducer);
 // The queues hold what arrived since the last poll (argument: samples per
 // node); the results are freed untimed, as the client frees them outside the
 // lock. The anchor, memcpy_us/poll: the same number of Sample-sized bytes
-// copied into a fresh vector per node, untimed in the same run.
+// copied into a fresh vector per node, untimed, after the polls of the run.
 void BM_BufferConsumerPoll(benchmark::State& state)
 {
     using Clock = std::chrono::steady_clock;
@@ -144,12 +145,28 @@ void BM_BufferConsumerPoll(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         taken.assign(kNodes, {});
-        copies.assign(kNodes, {});
         for (unsigned node = 0; node < kNodes; ++node) {
             for (unsigned i = 0; i < queued; ++i) {
                 DataBuffer::Receive(source, node, sample);
             }
         }
+        state.ResumeTiming();
+        for (unsigned node = 0; node < kNodes; ++node) {
+            const auto start = Clock::now();
+            tavorin::SampleQueue queue = DataBuffer::TakeQueued(source, node, kFetch, false);
+            const auto unlocked = Clock::now();
+            // A fresh vector, as GetSamples returns.
+            std::vector<Sample> fresh;
+            queue.MoveInto(fresh);
+            taken[node] = std::move(fresh);
+            copyOut += Clock::now() - unlocked;
+            lockHeld += unlocked - start;
+        }
+    }
+    // After the polls, as many rounds: between them its buffers would
+    // change what the allocator hands the polls.
+    for (std::int64_t round = 0; round < state.iterations(); ++round) {
+        copies.assign(kNodes, {});
         const auto anchorStart = Clock::now();
         for (unsigned node = 0; node < kNodes; ++node) {
             copies[node].resize(plain.size());
@@ -157,15 +174,6 @@ void BM_BufferConsumerPoll(benchmark::State& state)
         }
         memcpyAnchor += Clock::now() - anchorStart;
         benchmark::DoNotOptimize(copies.data());
-        state.ResumeTiming();
-        for (unsigned node = 0; node < kNodes; ++node) {
-            const auto start = Clock::now();
-            tavorin::SampleQueue queue = DataBuffer::TakeQueued(source, node, kFetch, false);
-            const auto unlocked = Clock::now();
-            queue.MoveInto(taken[node]);
-            copyOut += Clock::now() - unlocked;
-            lockHeld += unlocked - start;
-        }
     }
     state.SetItemsProcessed(state.iterations() * kNodes);
     const auto perPoll = [&state](Clock::duration total) {
