@@ -10,8 +10,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "AllocationCount.h"
@@ -119,17 +121,27 @@ void BM_BufferProducer(benchmark::State& state)
 }
 BENCHMARK(BM_BufferProducer);
 
-// One timed call per node: the consumer's GetSamples, which holds the buffer
-// lock for its whole duration. The queues hold what arrived since the last
-// poll (argument: samples per node); the results are freed untimed, as the
-// client frees them outside the lock.
+// One timed call per node: the consumer's GetSamples, timed in its two
+// steps: taking the samples off the queue under the buffer's process-wide
+// lock (lock_held_us/poll: what a link's Receive can wait for) and unpacking
+// them into the fresh vector after the lock is released (copy_out_us/poll).
+// The queues hold what arrived since the last poll (argument: samples per
+// node); the results are freed untimed, as the client frees them outside the
+// lock. The anchor, memcpy_us/poll: the same number of Sample-sized bytes
+// copied into a fresh vector per node, untimed, after the polls of the run.
 void BM_BufferConsumerPoll(benchmark::State& state)
 {
+    using Clock = std::chrono::steady_clock;
     DataBuffer::CleanUp(L"");
     const auto queued = static_cast<unsigned>(state.range(0));
     const Sample sample = typicalSample(1);
     const std::wstring source = nodeSource();
     std::vector<std::vector<Sample>> taken(kNodes);
+    const std::vector<std::uint8_t> plain(std::size_t{std::min(queued, kFetch)} * sizeof(Sample), 1);
+    std::vector<std::vector<std::uint8_t>> copies(kNodes);
+    Clock::duration lockHeld{};
+    Clock::duration copyOut{};
+    Clock::duration memcpyAnchor{};
     for (auto _ : state) {
         state.PauseTiming();
         taken.assign(kNodes, {});
@@ -140,10 +152,36 @@ void BM_BufferConsumerPoll(benchmark::State& state)
         }
         state.ResumeTiming();
         for (unsigned node = 0; node < kNodes; ++node) {
-            taken[node] = DataBuffer::GetSamples(source, node, kFetch, false);
+            const auto start = Clock::now();
+            tavorin::SampleQueue queue = DataBuffer::TakeQueued(source, node, kFetch, false);
+            const auto unlocked = Clock::now();
+            // A fresh vector, as GetSamples returns.
+            std::vector<Sample> fresh;
+            queue.MoveInto(fresh);
+            taken[node] = std::move(fresh);
+            copyOut += Clock::now() - unlocked;
+            lockHeld += unlocked - start;
         }
     }
+    // After the polls, as many rounds: between them its buffers would
+    // change what the allocator hands the polls.
+    for (std::int64_t round = 0; round < state.iterations(); ++round) {
+        copies.assign(kNodes, {});
+        const auto anchorStart = Clock::now();
+        for (unsigned node = 0; node < kNodes; ++node) {
+            copies[node].resize(plain.size());
+            std::memcpy(copies[node].data(), plain.data(), plain.size());
+        }
+        memcpyAnchor += Clock::now() - anchorStart;
+        benchmark::DoNotOptimize(copies.data());
+    }
     state.SetItemsProcessed(state.iterations() * kNodes);
+    const auto perPoll = [&state](Clock::duration total) {
+        return std::chrono::duration<double, std::micro>(total).count() / static_cast<double>(state.iterations());
+    };
+    state.counters["lock_held_us/poll"] = perPoll(lockHeld);
+    state.counters["copy_out_us/poll"] = perPoll(copyOut);
+    state.counters["memcpy_us/poll"] = perPoll(memcpyAnchor);
     DataBuffer::CleanUp(L"");
 }
 BENCHMARK(BM_BufferConsumerPoll)->Arg(kSamplesPerPoll)->Unit(benchmark::kMicrosecond);

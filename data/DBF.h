@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <boost/container/small_vector.hpp>
+
 #include "data/TextFormFwd.h"
 
 class DBF {
@@ -36,6 +38,8 @@ public:
 private:
     friend struct DBFTextForm;
 
-    std::vector<bool> bits_;
+    // Inline up to a presence field of nine bytes: a sample block unpacks
+    // one per block without going to the heap.
+    boost::container::small_vector<bool, 64> bits_;
     unsigned firstLen_ = 5;
 };

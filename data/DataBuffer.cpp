@@ -182,23 +182,25 @@ void DataBuffer::Receive(const std::wstring& source, unsigned nodeId, const std:
 // each sees its samples in order.
 std::vector<Sample> DataBuffer::GetSamples(const std::wstring& source, unsigned nodeId, unsigned count, bool newest)
 {
+    std::vector<Sample> result;
+    TakeQueued(source, nodeId, count, newest).MoveInto(result);
+    return result;
+}
+
+SampleQueue DataBuffer::TakeQueued(const std::wstring& source, unsigned nodeId, unsigned count, bool newest)
+{
     if (count == 0 && !newest) {
         return {};
     }
     auto& registry = DataBufferRegistry::Get();
+    // Declared before the lock: freed after it is released.
     SampleQueue discarded;
-    SampleQueue taken;
-    {
-        std::lock_guard<std::mutex> lock(registry.mutex);
-        DataBuffer* const buffer = registry.Find(source, nodeId);
-        if (buffer == nullptr) {
-            return {};
-        }
-        taken = buffer->Take(count, newest, discarded);
+    std::lock_guard<std::mutex> lock(registry.mutex);
+    DataBuffer* const buffer = registry.Find(source, nodeId);
+    if (buffer == nullptr) {
+        return {};
     }
-    std::vector<Sample> result;
-    taken.MoveInto(result);
-    return result;
+    return buffer->Take(count, newest, discarded);
 }
 
 void DataBuffer::GetStats(const std::wstring& source, unsigned nodeId, unsigned long& lost, unsigned long& received)

@@ -36,6 +36,10 @@ public:
     // Takes samples out of the queue, oldest first (see the member form); empty
     // when there is no such queue.
     static std::vector<Sample> GetSamples(const std::wstring& source, unsigned nodeId, unsigned count, bool newest);
+    // GetSamples's part under the process-wide lock: the taken samples,
+    // still packed, for the caller to unpack with MoveInto; the discarded
+    // ones are freed after the lock is released.
+    static SampleQueue TakeQueued(const std::wstring& source, unsigned nodeId, unsigned count, bool newest);
     // Out-parameters stay untouched when there is no such queue.
     static void GetStats(const std::wstring& source, unsigned nodeId, unsigned long& lost, unsigned long& received);
     // Zeroes both counters; the samples stay.

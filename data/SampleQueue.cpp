@@ -51,12 +51,14 @@ constexpr std::size_t kStatusBytes = 4 + 1 + 8 + 4;
 // to map it on its own.
 constexpr std::size_t kBlockBytes = 16384;
 
-template <class T>
-bool notZero(const T& value)
+// Any bit set, so that -0.0 counts: one word compared, not byte by byte,
+// for every value of every sample pushed.
+bool notZero(double value)
 {
-    unsigned char bytes[sizeof(T)];
-    std::memcpy(bytes, &value, sizeof(T));
-    return std::any_of(std::begin(bytes), std::end(bytes), [](unsigned char b) { return b != 0; });
+    std::uint64_t bits = 0;
+    static_assert(sizeof bits == sizeof value);
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits != 0;
 }
 
 bool notZero(const std::array<double, 3>& values)

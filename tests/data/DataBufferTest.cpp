@@ -202,6 +202,24 @@ TEST_P(DataBufferTake, TakesAndKeeps)
     fill(L"COM6", 7, 1, c.queued);
     EXPECT_EQ(seqNrs(DataBuffer::GetSamples(L"COM6", 7, c.count, c.newest)), c.taken);
     EXPECT_EQ(peek(L"COM6", 7), c.kept);
+
+    // The same in the two steps a caller may take apart.
+    fill(L"COM6", 8, 1, c.queued);
+    SampleQueue packed = DataBuffer::TakeQueued(L"COM6", 8, c.count, c.newest);
+    EXPECT_EQ(packed.size(), c.taken.size());
+    EXPECT_EQ(peek(L"COM6", 8), c.kept);
+    std::vector<Sample> unpacked;
+    packed.MoveInto(unpacked);
+    EXPECT_EQ(seqNrs(unpacked), c.taken);
+    EXPECT_TRUE(packed.empty());
+}
+
+TEST_F(DataBufferTest, TakingFromNoQueueGivesNothing)
+{
+    fill(L"COM6", 1, 1, 3);
+    EXPECT_TRUE(DataBuffer::TakeQueued(L"COM6", 2, 10, true).empty());
+    EXPECT_TRUE(DataBuffer::TakeQueued(L"COM9", 1, 10, false).empty());
+    EXPECT_EQ(peek(L"COM6", 1), range(1, 3));
 }
 
 INSTANTIATE_TEST_SUITE_P(
