@@ -314,6 +314,10 @@ void TransformSample::removeNode(unsigned addrID, bool validationOnly)
             std::lock_guard<std::mutex> lock(contextMutex);
             blockContexts.erase(addrID);
         }
+        // Once more when everything is gone: a reader that saw the first
+        // change may have kept what was still there (the node's identity
+        // is erased after its configuration).
+        tablesChanged();
     }
     nodeValidator->clearValidMaps(addrID);
 }
