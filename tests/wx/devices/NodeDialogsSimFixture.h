@@ -21,7 +21,7 @@
 
 namespace studio::test {
 
-class NodeDialogsOnSim : public NodeCommandsTest {
+class NodeDialogsOnSim : public NodeCommandsTest, protected SimLinkParts {
 protected:
     static constexpr unsigned kSimGateway = 0x8001;
 
@@ -58,7 +58,7 @@ protected:
     void TearDown() override
     {
         if (frame != nullptr) {
-            ReleaseSimLink(simPort, opened, listener, *device);
+            ReleaseLink();
             Pump();
         }
         install.reset();
@@ -109,13 +109,6 @@ protected:
         return nodes;
     }
 
-    std::shared_ptr<RecordingGuiLibrary> recording = std::make_shared<RecordingGuiLibrary>();
-    std::unique_ptr<GuiLibraryInstall> install;
-    const std::shared_ptr<tavorin::sim::PtyTransport> terminal = std::make_shared<tavorin::sim::PtyTransport>();
-    std::unique_ptr<tavorin::sim::SimDevice> device;
-    std::shared_ptr<GuiListener> listener;
-    wxString simPort;
-    bool opened = false;
     std::size_t recordMark = 0;
 };
 

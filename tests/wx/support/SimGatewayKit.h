@@ -106,6 +106,21 @@ inline void ReleaseSimLink(const wxString& port, bool opened, const std::shared_
     device.Detach();
 }
 
+// What a main-window fixture holds of a simulated device it opens as a
+// serial link on the recording door over the real library.
+struct SimLinkParts {
+    std::shared_ptr<RecordingGuiLibrary> recording = std::make_shared<RecordingGuiLibrary>();
+    std::unique_ptr<GuiLibraryInstall> install;
+    const std::shared_ptr<tavorin::sim::PtyTransport> terminal = std::make_shared<tavorin::sim::PtyTransport>();
+    std::unique_ptr<tavorin::sim::SimDevice> device;
+    std::shared_ptr<GuiListener> listener;
+    wxString simPort;
+    bool opened = false;
+
+    // The link closed if it was opened, the window deaf and the device off.
+    void ReleaseLink() { ReleaseSimLink(simPort, opened, listener, *device); }
+};
+
 // Runs the event loop while the nodes stream, until `done` holds.
 inline bool StreamUntil(tavorin::sim::SimDevice& device, const std::function<bool()>& done)
 {

@@ -15,7 +15,7 @@
 
 namespace studio::test {
 
-class LoggingSimLinkTest : public LoggingRecordingTest {
+class LoggingSimLinkTest : public LoggingRecordingTest, protected SimLinkParts {
 protected:
     // Starts the window as the program starts, so that its timer runs (its
     // start-up resets the port states), then opens `device`'s terminal;
@@ -44,19 +44,11 @@ protected:
     void StopOnSimLink()
     {
         if (frame != nullptr) {
-            ReleaseSimLink(simPort, opened, listener, *device);
+            ReleaseLink();
             Pump();
         }
         install.reset();
     }
-
-    std::shared_ptr<RecordingGuiLibrary> recording = std::make_shared<RecordingGuiLibrary>();
-    std::unique_ptr<GuiLibraryInstall> install;
-    const std::shared_ptr<tavorin::sim::PtyTransport> terminal = std::make_shared<tavorin::sim::PtyTransport>();
-    std::unique_ptr<tavorin::sim::SimDevice> device;
-    std::shared_ptr<GuiListener> listener;
-    wxString simPort;
-    bool opened = false;
 };
 
 }  // namespace studio::test
