@@ -82,6 +82,11 @@ struct GPSsample {
 };
 
 struct Sample {
+    // Every member from its initialiser below. Declared so that Sample() is
+    // not first zero-filled whole, as value-initialisation would do: the
+    // decoder builds one per sample.
+    Sample() {}
+
     bool timestampValid = false;
     double timestamp = 0.0;  // s
     // Samples lost immediately before this one.
