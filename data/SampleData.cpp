@@ -126,9 +126,7 @@ void SampleData::CalcEulerAngles(Sample& sample)
     if (!sample.orientationValid) {
         return;
     }
-    // Made once: every decoded orientation comes here.
-    static const std::wstring kRollPitchYaw = L"ZYX";
-    sample.orientation.toEulerAngles(kRollPitchYaw, sample.euler[0], sample.euler[1], sample.euler[2]);
+    sample.orientation.zyxAngles(sample.euler[0], sample.euler[1], sample.euler[2]);
     sample.eulerValid = true;
 }
 

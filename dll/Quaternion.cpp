@@ -76,6 +76,23 @@ constexpr EulerOrder kOrders[] = {
     {L"ZXY", X, {1, 2, 1}, Z, {{-1, 0, 1}, {1, 1, 1}}, Y, {{-1, 2, 0}, {1, 2, 2}}, {{1, 1, 0}, {1, 0, 0}}},
 };
 
+// The angles of the order, in degrees about X, Y and Z.
+inline void anglesOf(const EulerOrder& rule, const Quaternion& q, double& aboutX, double& aboutY, double& aboutZ)
+{
+    const double middle = std::clamp(rule.middle.Of(q), -1.0, 1.0);
+    double angles[3] = {};
+    angles[rule.middleAxis] = std::asin(middle);
+    if (std::fabs(middle) < kGimbalLimit) {
+        angles[rule.firstAxis] = rule.first.Of(q);
+        angles[rule.lastAxis] = rule.last.Of(q);
+    } else {
+        angles[rule.firstAxis] = rule.firstAtGimbal.Of(q);
+    }
+    aboutX = angles[X] * 180.0 / kPi;
+    aboutY = angles[Y] * 180.0 / kPi;
+    aboutZ = angles[Z] * 180.0 / kPi;
+}
+
 }  // namespace
 
 Quaternion::Quaternion(const double& w, const double& x, const double& y, const double& z) : w(w), x(x), y(y), z(z) {}
@@ -160,18 +177,13 @@ void Quaternion::toEulerAngles(const std::wstring& order, double& aboutX, double
         aboutX = aboutY = aboutZ = std::numeric_limits<double>::quiet_NaN();
         return;
     }
-    const double middle = std::clamp(rule->middle.Of(*this), -1.0, 1.0);
-    double angles[3] = {};
-    angles[rule->middleAxis] = std::asin(middle);
-    if (std::fabs(middle) < kGimbalLimit) {
-        angles[rule->firstAxis] = rule->first.Of(*this);
-        angles[rule->lastAxis] = rule->last.Of(*this);
-    } else {
-        angles[rule->firstAxis] = rule->firstAtGimbal.Of(*this);
-    }
-    aboutX = angles[X] * 180.0 / kPi;
-    aboutY = angles[Y] * 180.0 / kPi;
-    aboutZ = angles[Z] * 180.0 / kPi;
+    anglesOf(*rule, *this, aboutX, aboutY, aboutZ);
+}
+
+void Quaternion::zyxAngles(double& aboutX, double& aboutY, double& aboutZ) const
+{
+    // The rule a constant: its element choices fold away.
+    anglesOf(kOrders[0], *this, aboutX, aboutY, aboutZ);
 }
 
 double Quaternion::zyxAboutZ() const

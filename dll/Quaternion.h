@@ -37,6 +37,9 @@ public:
     // The angle about Z that toEulerAngles(L"ZYX") gives, bit for bit,
     // without computing the other two.
     double zyxAboutZ() const;
+    // The three angles toEulerAngles(L"ZYX") gives, bit for bit, without
+    // matching an order: every decoded orientation's angles.
+    void zyxAngles(double& aboutX, double& aboutY, double& aboutZ) const;
 };
 
 }  // namespace tavorin

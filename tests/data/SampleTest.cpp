@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 #include "data/SampleData.h"
 
@@ -59,6 +61,26 @@ TEST(Sample, SettersSetValueAndFlag)
     EXPECT_EQ(sample.euler, (Triple{0, 0, 0}));
     SampleData::SetOrientation(sample, Quaternion(std::cos(M_PI / 12), std::sin(M_PI / 12), 0, 0));
     EXPECT_NEAR(sample.euler[0], 30, 1e-9);  // roll follows the orientation
+}
+
+// The stored angles are those of the "ZYX" order bit for bit: at the gimbal,
+// for a zero, a non-unit and a NaN orientation too.
+TEST(Sample, EulerAnglesAreTheZyxOnesBitForBit)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double half = std::sqrt(0.5);
+    for (const Quaternion& q :
+         {Quaternion(0.9, 0.1, 0.3, 0.2), Quaternion(half, 0, half, 0), Quaternion(half, 0, -half, 0),
+          Quaternion(0.5, -0.5, 0.5, 0.5), Quaternion(0, 0, 0, 0), Quaternion(2, -1, 0.5, 3),
+          Quaternion(16000 / 16384.0, 1000 / 16384.0, 2000 / 16384.0, 3000 / 16384.0), Quaternion(nan, 0, 0, 1)}) {
+        Sample sample;
+        SampleData::SetOrientation(sample, q);
+        Triple matched{};
+        q.toEulerAngles(L"ZYX", matched[0], matched[1], matched[2]);
+        EXPECT_TRUE(sample.eulerValid);
+        EXPECT_EQ(std::memcmp(sample.euler.data(), matched.data(), sizeof matched), 0)
+            << sample.euler[0] << " " << sample.euler[1] << " " << sample.euler[2];
+    }
 }
 
 TEST(Sample, CopiesShareTheFix)
