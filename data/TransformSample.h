@@ -361,6 +361,17 @@ private:
         std::uint32_t sn = 0;
     };
     std::map<unsigned, LastTime> lastTimestamps;
+    // A node's entry of lastTimestamps while a block's samples are timed:
+    // found once per block. Once the block has stored it, its timing is a
+    // copy of the block's, compared with it once.
+    struct LastTimeCursor {
+        std::map<unsigned, LastTime>::iterator entry;
+        bool storedByBlock = false;
+        bool sameAsBlock = false;
+    };
+    // timeAndLostLocked through the cursor, which follows what it stores.
+    bool timeAndLostAt(unsigned addrID, Sample& sample, const TimingSettings& settings, bool store,
+                       LastTimeCursor& cursor);
     std::map<unsigned, std::uint32_t> lastSn;
     std::map<unsigned, Sample> lastSamples;
     std::map<unsigned, bool> useSampleCount;

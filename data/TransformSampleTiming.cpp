@@ -421,8 +421,9 @@ std::size_t TransformSample::setTimesAndLost(unsigned addrID, std::vector<Sample
     std::size_t kept = 0;
     {
         std::lock_guard<std::mutex> lock(timestampMutex);
+        LastTimeCursor cursor{lastTimestamps.find(addrID)};
         for (Sample& sample : samples) {
-            if (!timeAndLostLocked(addrID, sample, settings, true)) {
+            if (!timeAndLostAt(addrID, sample, settings, true, cursor)) {
                 continue;
             }
             if (&sample != &samples[kept]) {
@@ -438,13 +439,21 @@ std::size_t TransformSample::setTimesAndLost(unsigned addrID, std::vector<Sample
 
 bool TransformSample::timeAndLostLocked(unsigned addrID, Sample& sample, const TimingSettings& settings, bool store)
 {
+    LastTimeCursor cursor{lastTimestamps.find(addrID)};
+    return timeAndLostAt(addrID, sample, settings, store, cursor);
+}
+
+bool TransformSample::timeAndLostAt(unsigned addrID, Sample& sample, const TimingSettings& settings, bool store,
+                                    LastTimeCursor& cursor)
+{
     const TimingInfo& info = settings.info;
     if (info.sampleRate == 0) {
         // Nothing to count samples with: the block's time, marked not valid.
         const double time = settings.baseTime + info.timeOffset;
         SampleData::SetTimestamp(sample, time, 0, false);
         if (store) {
-            lastTimestamps[addrID] = LastTime{time, false, info, sample.seqNr};
+            cursor.entry = lastTimestamps.insert_or_assign(addrID, LastTime{time, false, info, sample.seqNr}).first;
+            cursor.storedByBlock = false;
         }
         return true;
     }
@@ -453,12 +462,13 @@ bool TransformSample::timeAndLostLocked(unsigned addrID, Sample& sample, const T
     const double time = t + info.timeOffset;
     SampleData::SetTimestamp(sample, time, sampleNumber, info.valid);
 
-    const auto last = lastTimestamps.find(addrID);
+    const auto last = cursor.entry;
     // A time reckoned otherwise (the node's identity came and moved its
     // offsets or rule, its rates changed, or a gateway gave the time) says
     // nothing of samples missing: the count starts afresh from this one.
-    const bool comparable = last != lastTimestamps.end() && last->second.counted &&
-                            sameTimeBase(last->second.timing, info);
+    const bool comparable =
+        last != lastTimestamps.end() && last->second.counted &&
+        (cursor.storedByBlock ? cursor.sameAsBlock : sameTimeBase(last->second.timing, info));
     bool lateSample = false;
     bool earlierFrame = false;
     if (comparable) {
@@ -498,11 +508,17 @@ bool TransformSample::timeAndLostLocked(unsigned addrID, Sample& sample, const T
     if (lateSample) {
         return !(info.valid && earlierFrame);
     }
-    if (last != lastTimestamps.end()) {
-        last->second = LastTime{time, true, info, sample.seqNr};
+    if (last == lastTimestamps.end()) {
+        cursor.entry = lastTimestamps.emplace(addrID, LastTime{time, true, info, sample.seqNr}).first;
+    } else if (cursor.storedByBlock) {
+        last->second.time = time;
+        last->second.sn = sample.seqNr;
+        return true;
     } else {
-        lastTimestamps.emplace(addrID, LastTime{time, true, info, sample.seqNr});
+        last->second = LastTime{time, true, info, sample.seqNr};
     }
+    cursor.storedByBlock = true;
+    cursor.sameAsBlock = sameTimeBase(info, info);
     return true;
 }
 

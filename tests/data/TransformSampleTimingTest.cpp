@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "data/TransformSample.h"
@@ -341,6 +342,60 @@ TEST(TransformSampleTiming, LateAndRepeatedFramesAreLeftOutAndEveryMissingSample
                     std::adjacent_find(numbers.begin(), numbers.end()) == numbers.end())
             << c.name;
         EXPECT_EQ(numbers.size() + lost, numbers.back() - numbers.front() + 1) << c.name;
+    }
+}
+
+// Inside one block each sample is counted against the one before it, as
+// when timed one by one: a repeat is left out, a gap counted; a block on a
+// new time base starts the count afresh from its first sample; a timing
+// that compares unequal to itself (a NaN offset) never counts.
+TEST(TransformSampleTiming, SamplesOfOneBlockAreCountedAgainstEachOther)
+{
+    TimingInfo info = rates(true, false);
+    info.valid = true;
+    TimingInfo moved = info;
+    moved.timeOffset = -0.21;
+    TimingInfo unequal = info;
+    unequal.tickOffset = std::numeric_limits<double>::quiet_NaN();
+    struct Block {
+        const TimingInfo* info;
+        unsigned frame;
+        std::vector<std::uint32_t> indexes;
+        std::vector<std::uint32_t> keptLost;
+    };
+    const Block blocks[] = {
+        {&info, 0, {0, 1, 2, 3}, {0, 0, 0, 0}},
+        {&info, 1, {0, 0, 2, 3}, {0, 1, 0}},
+        {&moved, 3, {0, 1, 3}, {0, 0, 1}},
+        {&unequal, 4, {0, 2, 3}, {0, 0, 0}},
+    };
+    for (const bool whole : {false, true}) {
+        SCOPED_TRACE(whole ? "block" : "samples");
+        TransformSample transformer(L"COM3", CONNECTION_SERIAL);
+        for (const Block& b : blocks) {
+            const TimingSettings settings(*b.info, 1.0 + b.frame * 4 / info.sampleRate, 4);
+            std::vector<Sample> block(b.indexes.size());
+            for (std::size_t k = 0; k < block.size(); ++k) {
+                block[k].seqNr = 1000 + 40 * b.frame;
+                block[k].index = b.indexes[k];
+            }
+            if (whole) {
+                transformer.setTimesAndLost(kTransformSampleTimingNode, block, settings);
+            } else {
+                std::vector<Sample> kept;
+                for (Sample& sample : block) {
+                    if (transformer.setTimeAndLost(kTransformSampleTimingNode, sample, settings, true)) {
+                        kept.push_back(sample);
+                    }
+                }
+                block.swap(kept);
+            }
+            std::vector<std::uint32_t> lost;
+            for (const Sample& sample : block) {
+                lost.push_back(sample.lostSamples);
+            }
+            EXPECT_EQ(lost, b.keptLost) << "frame " << b.frame;
+        }
     }
 }
 
