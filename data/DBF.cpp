@@ -87,8 +87,11 @@ unsigned DBF::Unpack(const unsigned char* data, std::size_t length)
     for (std::size_t read = 0; read < length; ++read) {
         const unsigned char byte = data[read];
         const unsigned share = read == 0 ? firstLen_ : kBitsPerLaterByte;
+        // Grown once per byte, not per bit: every sample block unpacks one.
+        const std::size_t at = bits_.size();
+        bits_.resize(at + share);
         for (unsigned position = 1; position <= share; ++position) {
-            bits_.push_back(((byte >> position) & 1u) != 0);
+            bits_[at + position - 1] = ((byte >> position) & 1u) != 0;
         }
         if ((byte & kContinuationBit) == 0) {
             return static_cast<unsigned>(read + 1);

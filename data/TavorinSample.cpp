@@ -148,7 +148,8 @@ void TavorinSamples::parse(const unsigned char* data, unsigned length)
 {
     const unsigned presenceBytes = dbf.Unpack(data, length);
     bool sized = presenceBytes != 0;
-    for (unsigned i = 0; sized && i < dbf.GetBitCount(); ++i) {
+    const unsigned bitCount = dbf.GetBitCount();
+    for (unsigned i = 0; sized && i < bitCount; ++i) {
         if (dbf.Get(i)) {
             sized = addPart(i, data, length, presenceBytes);
         }

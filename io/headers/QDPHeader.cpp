@@ -384,7 +384,9 @@ unsigned DataProtocolHeader::parse(const std::vector<std::uint8_t>& bytes, unsig
         } else if (!sample.eulerValid) {
             SampleData::CalcEulerAngles(sample);
         }
-        ts.UpdateBatPercentage(addrID, sample.status);
+        if (!sample.status.empty()) {
+            ts.UpdateBatPercentage(addrID, sample.status);
+        }
     }
     routeCommands(addrID, port, ts, samples, commands);
     return pos;
