@@ -361,22 +361,18 @@ void QDPConnection::Deliver(std::shared_ptr<Deliveries> batch)
 void QDPConnection::Recycle(std::shared_ptr<Deliveries> batch)
 {
     // A few reads of a busy gateway: enough that the reading thread rarely
-    // allocates, little enough that idle spares hold no real memory.
+    // allocates, little enough that what idle spares hold stays small.
     constexpr std::size_t kSpareDeliveries = 128;
     constexpr std::size_t kSpareBatches = 4;
     if (!batch || batch.use_count() != 1) {
         return;
     }
-    {
-        const std::lock_guard<std::mutex> lock(spareMutex);
-        const std::size_t kept = std::min(batch->size(), kSpareDeliveries - spareDeliveries.size());
-        std::move(batch->begin(), batch->begin() + static_cast<std::ptrdiff_t>(kept),
-                  std::back_inserter(spareDeliveries));
-    }
-    // Beyond the bound the messages are freed here, outside the lock.
-    batch->clear();
     const std::lock_guard<std::mutex> lock(spareMutex);
-    if (spareBatches.size() < kSpareBatches) {
+    const std::size_t kept = std::min(batch->size(), kSpareDeliveries - spareDeliveries.size());
+    std::move(batch->begin(), batch->begin() + static_cast<std::ptrdiff_t>(kept), std::back_inserter(spareDeliveries));
+    // What is not kept is freed once the lock is released.
+    if (kept == batch->size() && spareBatches.size() < kSpareBatches) {
+        batch->clear();
         spareBatches.push_back(std::move(batch));
     }
 }

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -606,6 +608,95 @@ TEST_F(LinkReceive, AHeldMessageIsBufferedBeforeTheBatchEnds)
     EXPECT_EQ(received, 2u);
     FlushListeners();
     EXPECT_TRUE(recorder->WaitFor(0).empty());
+}
+
+}  // namespace
+}  // namespace tavorin
+
+namespace tavorin {
+namespace {
+
+// Holds on to the sample vectors of every fourth message, with a copy of
+// what each held when it came.
+class SampleKeeper : public StreamListener {
+public:
+    using StreamListener::Received;
+
+    void Received(const std::wstring& /*source*/, unsigned /*node*/,
+                  const std::shared_ptr<std::vector<TavorinConfig>>& /*configurations*/,
+                  const std::shared_ptr<std::vector<TavorinCommands>>& /*commands*/,
+                  const std::shared_ptr<std::vector<Sample>>& samples) const override
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (seen++ % 4 == 0) {
+            kept.push_back(samples);
+            copies.push_back(*samples);
+        }
+    }
+
+    mutable std::mutex mutex;
+    mutable unsigned seen = 0;
+    mutable std::vector<std::shared_ptr<std::vector<Sample>>> kept;
+    mutable std::vector<std::vector<Sample>> copies;
+};
+
+// Spent messages are filled again for later ones: each call still gets its
+// own samples alone, none left over from a longer message before, and what a
+// listener keeps is never refilled under it.
+TEST_F(LinkReceive, ReusedMessagesCarryOnlyTheirOwnSamplesAndKeptOnesStayAsTheyCame)
+{
+    const auto keeper = std::make_shared<SampleKeeper>();
+    link->AddListener(keeper);
+    EXPECT_TRUE(Feed(configFrame(kQDPConnectionReceiveNode, *test::accelerometerConfig())));
+    ASSERT_EQ(recorder->WaitFor(2).size(), 2u);
+    recorder->Clear();
+    {
+        const std::lock_guard<std::mutex> lock(keeper->mutex);
+        keeper->seen = 0;
+        keeper->kept.clear();
+        keeper->copies.clear();
+    }
+
+    constexpr unsigned kReads = 40;
+    constexpr unsigned kPerRead = 5;
+    unsigned sampleNumber = 4;
+    std::vector<unsigned> counts;
+    for (unsigned read = 0; read < kReads; ++read) {
+        const QDPConnection::ReadBatch batch(*link);
+        for (unsigned m = 0; m < kPerRead; ++m) {
+            // Long and short messages alternate, and a node without samples
+            // comes between.
+            const unsigned count = (read + m) % 2 == 0 ? 4 : 1;
+            EXPECT_TRUE(Feed(dataFrame(kQDPConnectionReceiveNode, sampleNumber,
+                                       accelerometerBlock(count, static_cast<int>(sampleNumber) * 100))));
+            sampleNumber += count;
+            counts.push_back(count);
+            EXPECT_TRUE(Feed(dataFrame(1, read * kPerRead + m, {})));
+            counts.push_back(0);
+        }
+    }
+    const auto calls = recorder->WaitFor(2 * counts.size());
+    ASSERT_EQ(calls.size(), 2 * counts.size());
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+        const Call& decoded = calls[2 * i];
+        ASSERT_EQ(decoded.kind, Call::Decoded) << i;
+        ASSERT_EQ(decoded.samples.size(), counts[i]) << i;
+        EXPECT_EQ(decoded.configurations, 0u) << i;
+        for (unsigned k = 1; k < counts[i]; ++k) {
+            EXPECT_EQ(decoded.samples[k].accel[0] - decoded.samples[k - 1].accel[0],
+                      decoded.samples[1].accel[0] - decoded.samples[0].accel[0])
+                << i;
+        }
+    }
+    const std::lock_guard<std::mutex> lock(keeper->mutex);
+    ASSERT_EQ(keeper->kept.size(), counts.size() / 4);
+    for (std::size_t i = 0; i < keeper->kept.size(); ++i) {
+        ASSERT_EQ(keeper->kept[i]->size(), keeper->copies[i].size()) << i;
+        for (std::size_t k = 0; k < keeper->copies[i].size(); ++k) {
+            EXPECT_EQ((*keeper->kept[i])[k].accel, keeper->copies[i][k].accel) << i;
+            EXPECT_EQ((*keeper->kept[i])[k].sampleNr, keeper->copies[i][k].sampleNr) << i;
+        }
+    }
 }
 
 }  // namespace
