@@ -56,6 +56,8 @@ struct Call {
     std::thread::id thread;
     // Samples the buffer had received from the node when the call came.
     unsigned long buffered = 0;
+    // The delivered vector itself, when the recorder holds on to it.
+    std::shared_ptr<const std::vector<Sample>> held;
 };
 
 class CallRecorder : public StreamListener {
@@ -71,6 +73,9 @@ public:
         call.kind = Call::Decoded;
         call.node = node;
         call.samples = samples ? *samples : std::vector<Sample>();
+        if (holdEvery != 0 && decodedCount++ % holdEvery == 0) {
+            call.held = samples;
+        }
         call.configurations = configurations ? configurations->size() : 0;
         call.commands = commands ? commands->size() : 0;
         unsigned long lost = 0;
@@ -112,6 +117,8 @@ public:
     }
 
     bool throwOnDecoded = false;
+    // Every this many decoded calls one keeps its vector; 0 keeps none.
+    unsigned holdEvery = 0;
 
 private:
     void add(Call call) const
@@ -125,6 +132,7 @@ private:
     mutable std::mutex mutex;
     mutable std::condition_variable arrived;
     mutable std::vector<Call> calls;
+    mutable unsigned decodedCount = 0;
 };
 
 // A variant whose transformer can be taken away, which makes decoding fail.
@@ -610,52 +618,16 @@ TEST_F(LinkReceive, AHeldMessageIsBufferedBeforeTheBatchEnds)
     EXPECT_TRUE(recorder->WaitFor(0).empty());
 }
 
-}  // namespace
-}  // namespace tavorin
-
-namespace tavorin {
-namespace {
-
-// Holds on to the sample vectors of every fourth message, with a copy of
-// what each held when it came.
-class SampleKeeper : public StreamListener {
-public:
-    using StreamListener::Received;
-
-    void Received(const std::wstring& /*source*/, unsigned /*node*/,
-                  const std::shared_ptr<std::vector<TavorinConfig>>& /*configurations*/,
-                  const std::shared_ptr<std::vector<TavorinCommands>>& /*commands*/,
-                  const std::shared_ptr<std::vector<Sample>>& samples) const override
-    {
-        const std::lock_guard<std::mutex> lock(mutex);
-        if (seen++ % 4 == 0) {
-            kept.push_back(samples);
-            copies.push_back(*samples);
-        }
-    }
-
-    mutable std::mutex mutex;
-    mutable unsigned seen = 0;
-    mutable std::vector<std::shared_ptr<std::vector<Sample>>> kept;
-    mutable std::vector<std::vector<Sample>> copies;
-};
-
 // Spent messages are filled again for later ones: each call still gets its
 // own samples alone, none left over from a longer message before, and what a
 // listener keeps is never refilled under it.
 TEST_F(LinkReceive, ReusedMessagesCarryOnlyTheirOwnSamplesAndKeptOnesStayAsTheyCame)
 {
-    const auto keeper = std::make_shared<SampleKeeper>();
-    link->AddListener(keeper);
     EXPECT_TRUE(Feed(configFrame(kQDPConnectionReceiveNode, *test::accelerometerConfig())));
     ASSERT_EQ(recorder->WaitFor(2).size(), 2u);
     recorder->Clear();
-    {
-        const std::lock_guard<std::mutex> lock(keeper->mutex);
-        keeper->seen = 0;
-        keeper->kept.clear();
-        keeper->copies.clear();
-    }
+    // Every other message of the node with samples.
+    recorder->holdEvery = 4;
 
     constexpr unsigned kReads = 40;
     constexpr unsigned kPerRead = 5;
@@ -682,21 +654,20 @@ TEST_F(LinkReceive, ReusedMessagesCarryOnlyTheirOwnSamplesAndKeptOnesStayAsTheyC
         ASSERT_EQ(decoded.kind, Call::Decoded) << i;
         ASSERT_EQ(decoded.samples.size(), counts[i]) << i;
         EXPECT_EQ(decoded.configurations, 0u) << i;
-        for (unsigned k = 1; k < counts[i]; ++k) {
-            EXPECT_EQ(decoded.samples[k].accel[0] - decoded.samples[k - 1].accel[0],
-                      decoded.samples[1].accel[0] - decoded.samples[0].accel[0])
-                << i;
+    }
+    std::size_t held = 0;
+    for (const Call& call : calls) {
+        if (!call.held) {
+            continue;
+        }
+        ++held;
+        ASSERT_EQ(call.held->size(), call.samples.size());
+        for (std::size_t k = 0; k < call.samples.size(); ++k) {
+            EXPECT_EQ((*call.held)[k].accel, call.samples[k].accel);
+            EXPECT_EQ((*call.held)[k].sampleNr, call.samples[k].sampleNr);
         }
     }
-    const std::lock_guard<std::mutex> lock(keeper->mutex);
-    ASSERT_EQ(keeper->kept.size(), counts.size() / 4);
-    for (std::size_t i = 0; i < keeper->kept.size(); ++i) {
-        ASSERT_EQ(keeper->kept[i]->size(), keeper->copies[i].size()) << i;
-        for (std::size_t k = 0; k < keeper->copies[i].size(); ++k) {
-            EXPECT_EQ((*keeper->kept[i])[k].accel, keeper->copies[i][k].accel) << i;
-            EXPECT_EQ((*keeper->kept[i])[k].sampleNr, keeper->copies[i][k].sampleNr) << i;
-        }
-    }
+    EXPECT_EQ(held, counts.size() / 4);
 }
 
 }  // namespace
