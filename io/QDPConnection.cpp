@@ -1,7 +1,11 @@
 #include "io/QDPConnection.h"
 
+#include <algorithm>
+#include <atomic>
 #include <ctime>
 #include <exception>
+#include <iterator>
+#include <type_traits>
 
 #include <boost/asio/post.hpp>
 #include <boost/system/error_code.hpp>
@@ -288,7 +292,16 @@ void QDPConnection::QueueDelivery(Delivery delivery)
 {
     const std::lock_guard<std::mutex> lock(listenQueueMutex);
     if (!openBatch) {
-        openBatch = std::make_shared<Deliveries>();
+        {
+            const std::lock_guard<std::mutex> spareLock(spareMutex);
+            if (!spareBatches.empty()) {
+                openBatch = std::move(spareBatches.back());
+                spareBatches.pop_back();
+            }
+        }
+        if (!openBatch) {
+            openBatch = std::make_shared<Deliveries>();
+        }
         openBatchPosted = false;
     }
     openBatch->push_back(std::move(delivery));
@@ -304,7 +317,7 @@ void QDPConnection::PostOpenBatch()
     }
     openBatchPosted = true;
     boost::asio::post(AsyncThread::GetIOContext(ContextType::Listen),
-                      [self = shared(), batch = openBatch] { self->Deliver(batch); });
+                      [self = shared(), batch = openBatch]() mutable { self->Deliver(std::move(batch)); });
 }
 
 QDPConnection::ReadBatch::ReadBatch(QDPConnection& link) : link(link)
@@ -323,7 +336,7 @@ void QDPConnection::ReleaseReadBatch()
     }
 }
 
-void QDPConnection::Deliver(const std::shared_ptr<Deliveries>& batch)
+void QDPConnection::Deliver(std::shared_ptr<Deliveries> batch)
 {
     {
         const std::lock_guard<std::mutex> lock(listenQueueMutex);
@@ -342,6 +355,57 @@ void QDPConnection::Deliver(const std::shared_ptr<Deliveries>& batch)
             message.told);
         Received(name, message.record);
     }
+    Recycle(std::move(batch));
+}
+
+void QDPConnection::Recycle(std::shared_ptr<Deliveries> batch)
+{
+    // A few reads of a busy gateway: enough that the reading thread rarely
+    // allocates, little enough that what idle spares hold stays small.
+    constexpr std::size_t kSpareDeliveries = 128;
+    constexpr std::size_t kSpareBatches = 4;
+    if (!batch || batch.use_count() != 1) {
+        return;
+    }
+    const std::lock_guard<std::mutex> lock(spareMutex);
+    const std::size_t kept = std::min(batch->size(), kSpareDeliveries - spareDeliveries.size());
+    std::move(batch->begin(), batch->begin() + static_cast<std::ptrdiff_t>(kept), std::back_inserter(spareDeliveries));
+    // What is not kept is freed once the lock is released.
+    if (kept == batch->size() && spareBatches.size() < kSpareBatches) {
+        batch->clear();
+        spareBatches.push_back(std::move(batch));
+    }
+}
+
+QDPConnection::Delivery QDPConnection::SpareDelivery()
+{
+    Delivery delivery;
+    {
+        const std::lock_guard<std::mutex> lock(spareMutex);
+        if (!spareDeliveries.empty()) {
+            delivery = std::move(spareDeliveries.back());
+            spareDeliveries.pop_back();
+        }
+    }
+    // A part some listener still holds stays with it; an own one is emptied
+    // here, on the thread that filled it.
+    const auto renew = [](auto& part) {
+        using Part = typename std::decay_t<decltype(part)>::element_type;
+        if (part && part.use_count() == 1) {
+            // The last other holder's release happens before the reuse.
+            std::atomic_thread_fence(std::memory_order_acquire);
+            part->clear();
+        } else {
+            part = std::make_shared<Part>();
+        }
+    };
+    renew(delivery.configurations);
+    renew(delivery.commands);
+    renew(delivery.samples);
+    delivery.record.clear();
+    delivery.node = 0;
+    delivery.told = nullptr;
+    return delivery;
 }
 
 void QDPConnection::ForEachListener(const char* errorPrefix, const std::function<void(const StreamListener&)>& call,

@@ -235,7 +235,12 @@ private:
     // listenQueueMutex held.
     void PostOpenBatch();
     void ReleaseReadBatch();
-    void Deliver(const std::shared_ptr<Deliveries>& batch);
+    void Deliver(std::shared_ptr<Deliveries> batch);
+    // A delivery with empty vectors for the next message, made of a spent
+    // one where no listener kept its parts.
+    Delivery SpareDelivery();
+    // Keeps a delivered batch and its messages for reuse, up to a bound.
+    void Recycle(std::shared_ptr<Deliveries> batch);
     // Calls every listener (but skipped) in the order of the set, the lock
     // held; a listener added or removed meanwhile counts from the next call.
     void ForEachListener(const char* errorPrefix, const std::function<void(const StreamListener&)>& call,
@@ -269,6 +274,12 @@ private:
     // how many read batches hold it back.
     bool openBatchPosted = false;
     unsigned heldReads = 0;
+    // Delivered batches and messages handed back by the Listen thread: the
+    // reading thread fills them again, so their memory is freed where it
+    // was allocated instead of contending for that thread's allocator.
+    std::mutex spareMutex;
+    std::vector<std::shared_ptr<Deliveries>> spareBatches;
+    Deliveries spareDeliveries;
     const TransportHandlerOptions transportOptions;
     std::shared_ptr<TimerQueue> timers;
     OneShotTimer connectTimer;

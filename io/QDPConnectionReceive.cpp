@@ -133,9 +133,10 @@ bool QDPConnection::ParseFastMAC4Payload(const std::shared_ptr<HeaderMap>& heade
     RecordMessage(record, onLoggingThread);
 
     try {
-        auto samples = std::make_shared<std::vector<Sample>>();
-        auto configurations = std::make_shared<std::vector<TavorinConfig>>();
-        auto commands = std::make_shared<std::vector<TavorinCommands>>();
+        Delivery delivery = SpareDelivery();
+        const auto& samples = delivery.samples;
+        const auto& configurations = delivery.configurations;
+        const auto& commands = delivery.commands;
         const auto decoder = GetTransformer();
         if (!decoder) {
             throw std::runtime_error("QDPConnection: no transformer");
@@ -195,8 +196,10 @@ bool QDPConnection::ParseFastMAC4Payload(const std::shared_ptr<HeaderMap>& heade
         };
         // By reference: the call is not copied to the heap.
         const StreamListener* const told = TellTransformer(std::cref(tell));
-        QueueDelivery(Delivery{node, std::move(configurations), std::move(commands), std::move(samples),
-                               std::move(record), told});
+        delivery.node = node;
+        delivery.record.swap(record);
+        delivery.told = told;
+        QueueDelivery(std::move(delivery));
     } catch (const std::exception& error) {
         TAVORIN_LOG(-2, L"Exception parsing/processing data: " << utils::str2wstr(error.what()));
         throw;

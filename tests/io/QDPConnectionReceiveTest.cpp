@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -54,6 +56,8 @@ struct Call {
     std::thread::id thread;
     // Samples the buffer had received from the node when the call came.
     unsigned long buffered = 0;
+    // The delivered vector itself, when the recorder holds on to it.
+    std::shared_ptr<const std::vector<Sample>> held;
 };
 
 class CallRecorder : public StreamListener {
@@ -69,6 +73,9 @@ public:
         call.kind = Call::Decoded;
         call.node = node;
         call.samples = samples ? *samples : std::vector<Sample>();
+        if (holdEvery != 0 && decodedCount++ % holdEvery == 0) {
+            call.held = samples;
+        }
         call.configurations = configurations ? configurations->size() : 0;
         call.commands = commands ? commands->size() : 0;
         unsigned long lost = 0;
@@ -110,6 +117,8 @@ public:
     }
 
     bool throwOnDecoded = false;
+    // Every this many decoded calls one keeps its vector; 0 keeps none.
+    unsigned holdEvery = 0;
 
 private:
     void add(Call call) const
@@ -123,6 +132,7 @@ private:
     mutable std::mutex mutex;
     mutable std::condition_variable arrived;
     mutable std::vector<Call> calls;
+    mutable unsigned decodedCount = 0;
 };
 
 // A variant whose transformer can be taken away, which makes decoding fail.
@@ -606,6 +616,58 @@ TEST_F(LinkReceive, AHeldMessageIsBufferedBeforeTheBatchEnds)
     EXPECT_EQ(received, 2u);
     FlushListeners();
     EXPECT_TRUE(recorder->WaitFor(0).empty());
+}
+
+// Spent messages are filled again for later ones: each call still gets its
+// own samples alone, none left over from a longer message before, and what a
+// listener keeps is never refilled under it.
+TEST_F(LinkReceive, ReusedMessagesCarryOnlyTheirOwnSamplesAndKeptOnesStayAsTheyCame)
+{
+    EXPECT_TRUE(Feed(configFrame(kQDPConnectionReceiveNode, *test::accelerometerConfig())));
+    ASSERT_EQ(recorder->WaitFor(2).size(), 2u);
+    recorder->Clear();
+    // Every other message of the node with samples.
+    recorder->holdEvery = 4;
+
+    constexpr unsigned kReads = 40;
+    constexpr unsigned kPerRead = 5;
+    unsigned sampleNumber = 4;
+    std::vector<unsigned> counts;
+    for (unsigned read = 0; read < kReads; ++read) {
+        const QDPConnection::ReadBatch batch(*link);
+        for (unsigned m = 0; m < kPerRead; ++m) {
+            // Long and short messages alternate, and a node without samples
+            // comes between.
+            const unsigned count = (read + m) % 2 == 0 ? 4 : 1;
+            EXPECT_TRUE(Feed(dataFrame(kQDPConnectionReceiveNode, sampleNumber,
+                                       accelerometerBlock(count, static_cast<int>(sampleNumber) * 100))));
+            sampleNumber += count;
+            counts.push_back(count);
+            EXPECT_TRUE(Feed(dataFrame(1, read * kPerRead + m, {})));
+            counts.push_back(0);
+        }
+    }
+    const auto calls = recorder->WaitFor(2 * counts.size());
+    ASSERT_EQ(calls.size(), 2 * counts.size());
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+        const Call& decoded = calls[2 * i];
+        ASSERT_EQ(decoded.kind, Call::Decoded) << i;
+        ASSERT_EQ(decoded.samples.size(), counts[i]) << i;
+        EXPECT_EQ(decoded.configurations, 0u) << i;
+    }
+    std::size_t held = 0;
+    for (const Call& call : calls) {
+        if (!call.held) {
+            continue;
+        }
+        ++held;
+        ASSERT_EQ(call.held->size(), call.samples.size());
+        for (std::size_t k = 0; k < call.samples.size(); ++k) {
+            EXPECT_EQ((*call.held)[k].accel, call.samples[k].accel);
+            EXPECT_EQ((*call.held)[k].sampleNr, call.samples[k].sampleNr);
+        }
+    }
+    EXPECT_EQ(held, counts.size() / 4);
 }
 
 }  // namespace
