@@ -8,6 +8,7 @@
 #include "data/DeviceInfo.h"
 #include "data/Sample.h"
 #include "data/TavorinConfig.h"
+#include "data/TransformSample.h"
 #include "data/config/ConfigChannel.h"
 #include "data/config/GPSConfiguration.h"
 #include "data/config/GlobalSamplingConfig.h"
@@ -405,9 +406,21 @@ void MATLogWriter::MaybeSpill(MatArrayInfo& table)
 std::uint32_t MATLogWriter::CachedNodeID(unsigned node)
 {
     MatConfigInfo& info = configInfo[node];
-    if (info.nodeID == 0 && nodes.deviceInfo) {
-        info.nodeID = nodes.deviceInfo(sourceName, node).GetNodeID();
+    if (info.nodeID != 0 || !nodes.deviceInfo) {
+        return info.nodeID;
     }
+    // A node without a serial number answers 0 on every row; its identity
+    // can only change with the decoder's generation, read before asking so
+    // that a change meanwhile is asked about again.
+    const std::shared_ptr<TransformSample> nodeDecoder = FindDecoder();
+    if (nodeDecoder) {
+        const std::uint64_t generation = nodeDecoder->getDecodeGeneration();
+        if (generation == info.nodeIDGeneration) {
+            return 0;
+        }
+        info.nodeIDGeneration = generation;
+    }
+    info.nodeID = nodes.deviceInfo(sourceName, node).GetNodeID();
     return info.nodeID;
 }
 

@@ -60,6 +60,8 @@ private:
 struct MatConfigInfo {
     // 0 while not yet known.
     std::uint32_t nodeID = 0;
+    // The decoder generation at which a node id of 0 was last given.
+    std::uint64_t nodeIDGeneration = 0;
     double samplingRate = 0;
     double gpsSamplingRate = 0;
     // Text form of each configuration, by the number of main rows filled when it came.
