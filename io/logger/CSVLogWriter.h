@@ -13,6 +13,7 @@
 
 #include "data/DeviceInfo.h"
 #include "data/Sample.h"
+#include "io/logger/LogColumnGroups.h"
 #include "io/logger/LogWriter.h"
 
 namespace tavorin {
@@ -99,6 +100,7 @@ private:
     std::map<unsigned, NodeLineInfo> lineInfo;
     // The main line being written, kept at its size to reuse its storage.
     std::string lineBuffer;
+    LogColumnLayout lineLayout;
 };
 
 }  // namespace tavorin

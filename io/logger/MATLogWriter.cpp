@@ -26,33 +26,6 @@ constexpr std::uint64_t kGPSColumns = 21;
 constexpr std::uint64_t kMATLogWriterStatusColumns = 9;
 constexpr unsigned kMATLogWriterStatusMeasurements = 8;
 
-struct GroupColumns {
-    LogColumnGroup group;
-    std::uint64_t width;
-};
-
-// The enabled groups of the settings with their widths.
-std::vector<GroupColumns> layoutOf(const LogColumns& c)
-{
-    std::vector<GroupColumns> layout;
-    for (const LogColumnGroupInfo& group : LogColumnGroups()) {
-        const std::size_t width = LogColumnWidth(group, c);
-        if (width > 0) {
-            layout.push_back({group.group, width});
-        }
-    }
-    return layout;
-}
-
-std::uint64_t widthOf(const std::vector<GroupColumns>& layout)
-{
-    std::uint64_t width = 0;
-    for (const GroupColumns& columns : layout) {
-        width += columns.width;
-    }
-    return width;
-}
-
 // Writes consecutive cells of one row, from a starting column.
 class RowCursor {
 public:
@@ -293,9 +266,8 @@ void MATLogWriter::ReceivedSample(unsigned node, const Sample& sample)
     OpenPlaceholder();
     const LogColumns& columns = matSettings.columns;
     const std::uint64_t rows = matSettings.sampleCount;
-    // The layout only for a node's first sample: it is built anew each time.
     if (nodeData.count(node) == 0) {
-        nodeData.try_emplace(node, rows, widthOf(layoutOf(columns)));
+        nodeData.try_emplace(node, rows, rowLayout.Width(columns));
     }
     if (columns.gps) {
         gpsData.try_emplace(node, rows, kGPSColumns);
@@ -348,7 +320,7 @@ void MATLogWriter::FillRow(unsigned node, const Sample& sample)
     MatArrayInfo& main = nodeData[node];
     if (main.count == 0) {
         // The counts are settled once the file exists; a table made before is widened here.
-        main.cols = widthOf(layoutOf(columns));
+        main.cols = rowLayout.Width(columns);
         MaybeSpill(main);
         main.Allocate();
         if (configInfo.count(node) == 0) {
@@ -428,15 +400,11 @@ void MATLogWriter::WriteMainRow(unsigned node, MatArrayInfo& table, const Sample
 {
     const LogColumns& columns = matSettings.columns;
     std::uint64_t start = 0;
-    // The groups walked in place: a layout built for every row cost an allocation.
-    for (const LogColumnGroupInfo& group : LogColumnGroups()) {
-        const std::size_t width = LogColumnWidth(group, columns);
-        if (width == 0) {
-            continue;
-        }
+    for (const LogColumnSpan& span : rowLayout.Of(columns)) {
+        const std::size_t width = span.width;
         RowCursor row(table, start);
         start += width;
-        switch (group.group) {
+        switch (span.group->group) {
         case LogColumnGroup::Timestamp:
             row.Put(sample.timestamp);
             break;

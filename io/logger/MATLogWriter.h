@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "dll/LogColumns.h"
+#include "io/logger/LogColumnGroups.h"
 #include "io/logger/MATColumnFile.h"
 #include "io/logger/LogWriter.h"
 
@@ -146,6 +147,7 @@ private:
     matvar_t* TableVariable(MatArrayInfo& table);
 
     LogColumnsNodeSource nodes;
+    LogColumnLayout rowLayout;
     // Only the first Close writes the file, whichever thread calls it.
     std::atomic<bool> closeStarted{false};
     // Node and sensor pairs whose surplus values were reported already.
