@@ -246,12 +246,18 @@ bool MATLogWriter::SetArrayData(MatArrayInfo& table, std::uint64_t column, doubl
 
 void MATLogWriter::OpenPlaceholder()
 {
+    // Open, the file stays so until the writer closes, when nothing is opened
+    // any more: its lock is not asked for on every row.
+    if (placeholderOpen) {
+        return;
+    }
     std::unique_lock<std::mutex> lock(filesMutex, std::try_to_lock);
     if (!lock.owns_lock() || closed) {
         return;
     }
     const auto entry = files.find(0);
     if (entry != files.end() && entry->second) {
+        placeholderOpen = true;
         return;
     }
     Create(0, L"");

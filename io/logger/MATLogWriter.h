@@ -148,6 +148,8 @@ private:
 
     LogColumnsNodeSource nodes;
     LogColumnLayout rowLayout;
+    // Only the feeder reads and sets it.
+    bool placeholderOpen = false;
     // Only the first Close writes the file, whichever thread calls it.
     std::atomic<bool> closeStarted{false};
     // Node and sensor pairs whose surplus values were reported already.
