@@ -24,7 +24,6 @@
 #include "io/ConnectionHandler.h"
 #include "io/FlashFileFormat.h"
 #include "io/headers/QDPHeader.h"
-#include "io/logger/CSVLogWriter.h"
 #include "io/logger/LogWriter.h"
 
 namespace tavorin {
@@ -136,10 +135,8 @@ void BinaryConverter::RunPass(Pass& pass)
     }
     writer->SetPass(pass.index);
     // The registry would name this pass's decoder for the source anyway;
-    // handed over, no sample line asks the registry's locks for it.
-    if (const auto csv = std::dynamic_pointer_cast<CSVLogWriter>(writer)) {
-        csv->SetDecoder(pass.decoder);
-    }
+    // handed over, no sample row asks the registry's locks for it.
+    writer->SetDecoder(pass.decoder);
     // Orientations no one reads are most of a pass's decoding; dead
     // reckoning reads them whatever the target.
     std::optional<OrientationPause> unread;

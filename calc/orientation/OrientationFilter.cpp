@@ -386,6 +386,12 @@ void OrientationAlgorithmImpl::updateLocked(Sample& sample)
 bool OrientationAlgorithmImpl::finiteValues(const Sample& sample)
 {
     const bool compassUsed = settings.useCompass && compassEnabled && sample.compassValid;
+    // Nearly every sample is finite: only a sample that is not, or the first
+    // after one, pays for the naming and the warning flags.
+    if (!anyNonFiniteWarned && std::isfinite(sample.timestamp) && finiteVector(sample.accel) &&
+        (!sample.gyroValid || finiteVector(sample.gyro)) && (!compassUsed || finiteVector(sample.compass))) {
+        return true;
+    }
     const struct {
         bool used;
         bool finite;
@@ -406,6 +412,7 @@ bool OrientationAlgorithmImpl::finiteValues(const Sample& sample)
         finite = false;
         if (!nonFiniteWarned[i]) {
             nonFiniteWarned[i] = true;
+            anyNonFiniteWarned = true;
             TAVORIN_LOG(-1, L"Orientation of node " << nodeId << L" of \"" << sourceName
                                                     << L"\": samples with a non-finite " << kinds[i].name
                                                     << L" are skipped");
@@ -414,6 +421,7 @@ bool OrientationAlgorithmImpl::finiteValues(const Sample& sample)
     if (finite) {
         // Warnings start again after a sample that is used.
         nonFiniteWarned.fill(false);
+        anyNonFiniteWarned = false;
     } else {
         ++skipped;
     }

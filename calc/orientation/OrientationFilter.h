@@ -123,6 +123,8 @@ private:
     // Per kind of value (timestamp, acceleration, angular rate, magnetic
     // field): warned since the last sample that was used.
     std::array<bool, 4> nonFiniteWarned{};
+    // Whether any of nonFiniteWarned is set.
+    bool anyNonFiniteWarned = false;
 
     static bool m_margEnabled;
     static OrientationSettings m_defaultSettings;

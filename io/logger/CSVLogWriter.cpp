@@ -102,19 +102,6 @@ bool CSVLogWriter::ReadyToWrite(const std::unique_lock<std::mutex>& lock) const
     return !closed;
 }
 
-void CSVLogWriter::SetDecoder(std::shared_ptr<TransformSample> given)
-{
-    decoder = std::move(given);
-}
-
-std::shared_ptr<TransformSample> CSVLogWriter::FindDecoder() const
-{
-    if (decoder) {
-        return decoder;
-    }
-    return sourceName.empty() ? nullptr : TransformSample::FindTransformer(sourceName);
-}
-
 std::wstring CSVLogWriter::CreateFileLabel(const DeviceInfo& info)
 {
     return std::to_wstring(info.GetNodeID()) + (info.IsGateway(true) ? L"(gw)" : L"");

@@ -13,6 +13,7 @@
 
 #include "data/DeviceInfo.h"
 #include "data/Sample.h"
+#include "io/logger/LogColumnGroups.h"
 #include "io/logger/LogWriter.h"
 
 namespace tavorin {
@@ -37,10 +38,6 @@ public:
     // One ready-made line (step tracking) into the node's main file.
     void ReceivedString(unsigned node, const std::string& line);
     void Close() override;
-    // Lines take device information and channel maps from this decoder
-    // instead of the one registered under the source name: a replay's copy
-    // is fed inside the replay's tick, where the registry must not be asked.
-    void SetDecoder(std::shared_ptr<TransformSample> decoder);
 
     // Whether the sample holds a value for an enabled data column.
     bool HasSamplesToPrint(const Sample& sample) const;
@@ -81,8 +78,6 @@ private:
     // Logging on and the try-lock taken ("mutex already locked" when not),
     // and the writer not closed meanwhile.
     bool ReadyToWrite(const std::unique_lock<std::mutex>& lock) const;
-    // The given decoder, else the source's; none for an empty source name.
-    std::shared_ptr<TransformSample> FindDecoder() const;
 
     // What a node's lines take from its decoder. Asking for them takes the
     // decoder's locks, once per line; kept instead while the decoder's
@@ -102,10 +97,10 @@ private:
     std::map<unsigned, Sample> previousSamples;
     std::map<std::uint32_t, bool> initializedFiles;
     std::map<unsigned, bool> configWritten;
-    std::shared_ptr<TransformSample> decoder;
     std::map<unsigned, NodeLineInfo> lineInfo;
     // The main line being written, kept at its size to reuse its storage.
     std::string lineBuffer;
+    LogColumnLayout lineLayout;
 };
 
 }  // namespace tavorin

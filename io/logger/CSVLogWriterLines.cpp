@@ -242,16 +242,12 @@ void appendGPS(LineText& line, const GPSsample& gps)
 }
 
 // The sample's cells in the columns' order.
-void appendSampleCells(LineText& line, const DeviceInfo& device, const Sample& sample, const LogColumns& columns,
-                       const std::map<unsigned int, Channel>& channels)
+void appendSampleCells(LineText& line, const DeviceInfo& device, const Sample& sample,
+                       const std::vector<LogColumnSpan>& spans, const std::map<unsigned int, Channel>& channels)
 {
-    for (const LogColumnGroupInfo& group : LogColumnGroups()) {
-        const std::size_t width = LogColumnWidth(group, columns);
-        if (width == 0) {
-            continue;
-        }
-        const auto count = static_cast<std::int32_t>(width);
-        switch (group.group) {
+    for (const LogColumnSpan& span : spans) {
+        const auto count = static_cast<std::int32_t>(span.width);
+        switch (span.group->group) {
         case LogColumnGroup::Timestamp:
             line.Timestamp(sample.timestamp);
             break;
@@ -342,7 +338,8 @@ void CSVLogWriter::AppendSampleCSV(std::string& text, const DeviceInfo& device, 
                                    const LogColumns& columns, const std::map<unsigned int, Channel>& channels)
 {
     LineText line(text);
-    appendSampleCells(line, device, sample, columns, channels);
+    LogColumnLayout layout;
+    appendSampleCells(line, device, sample, layout.Of(columns), channels);
 }
 
 std::string CSVLogWriter::GPSSampleToCSV(const DeviceInfo& device, const Sample& sample)
@@ -419,7 +416,7 @@ void CSVLogWriter::ReceivedSample(unsigned node, const Sample& sample)
         }
         // One buffer for every line: no allocation per sample once it has grown.
         LineText line(lineBuffer, LineText::KeepRoom());
-        appendSampleCells(line, device, *shown, csvSettings.columns, channels);
+        appendSampleCells(line, device, *shown, lineLayout.Of(csvSettings.columns), channels);
         line.LineFeed();
         main->second->write(lineBuffer.data(), static_cast<std::streamsize>(line.Used()));
         if (!CheckWritten(*main->second)) {

@@ -1,6 +1,9 @@
 // This file is UTF-8: the unit symbols are written as they stand.
 #include "io/logger/LogColumnGroups.h"
 
+#include <cstring>
+#include <type_traits>
+
 namespace tavorin {
 namespace {
 
@@ -69,6 +72,34 @@ std::size_t LogColumnWidth(const LogColumnGroupInfo& group, const LogColumns& co
         return count > 0 ? static_cast<std::size_t>(count) : 0;
     }
     return group.shown(columns) ? group.names.size() : 0;
+}
+
+const std::vector<LogColumnSpan>& LogColumnLayout::Of(const LogColumns& columns)
+{
+    static_assert(std::is_trivially_copyable<LogColumns>::value, "compared and kept as bytes");
+    // Equal bytes mean equal switches; unequal padding only makes the spans again.
+    if (built && std::memcmp(seen, &columns, sizeof(LogColumns)) == 0) {
+        return spans;
+    }
+    spans.clear();
+    for (const LogColumnGroupInfo& group : LogColumnGroups()) {
+        const std::size_t width = LogColumnWidth(group, columns);
+        if (width > 0) {
+            spans.push_back({&group, width});
+        }
+    }
+    std::memcpy(seen, &columns, sizeof(LogColumns));
+    built = true;
+    return spans;
+}
+
+std::size_t LogColumnLayout::Width(const LogColumns& columns)
+{
+    std::size_t width = 0;
+    for (const LogColumnSpan& span : Of(columns)) {
+        width += span.width;
+    }
+    return width;
 }
 
 std::string LogColumnName(const LogColumnGroupInfo& group, std::size_t index, LogColumnNaming naming)

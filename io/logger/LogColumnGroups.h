@@ -74,4 +74,24 @@ std::size_t LogColumnWidth(const LogColumnGroupInfo& group, const LogColumns& co
 // The name of the group's column at a 0-based position.
 std::string LogColumnName(const LogColumnGroupInfo& group, std::size_t index, LogColumnNaming naming);
 
+struct LogColumnSpan {
+    const LogColumnGroupInfo* group;
+    std::size_t width;
+};
+
+// The shown groups of a column setting with their widths, in column order.
+// Asking every group's switch cost each row a call per group: the spans are
+// made again only when the setting's bytes differ from the last ones seen.
+class LogColumnLayout {
+public:
+    const std::vector<LogColumnSpan>& Of(const LogColumns& columns);
+    // The columns of the spans together.
+    std::size_t Width(const LogColumns& columns);
+
+private:
+    bool built = false;
+    unsigned char seen[sizeof(LogColumns)] = {};
+    std::vector<LogColumnSpan> spans;
+};
+
 }  // namespace tavorin

@@ -6,6 +6,7 @@
 
 #include "data/Strings.h"
 #include "data/TavorinConfig.h"
+#include "data/TransformSample.h"
 #include "dll/DebugLog.h"
 #include "io/CompressStream.h"
 #include "io/logger/LogFileName.h"
@@ -61,6 +62,19 @@ bool LogWriter::ReadsOrientation(unsigned /*pass*/) const
 void LogWriter::SetInitialized()
 {
     initialized = true;
+}
+
+void LogWriter::SetDecoder(std::shared_ptr<TransformSample> given)
+{
+    decoder = std::move(given);
+}
+
+std::shared_ptr<TransformSample> LogWriter::FindDecoder() const
+{
+    if (decoder) {
+        return decoder;
+    }
+    return sourceName.empty() ? nullptr : TransformSample::FindTransformer(sourceName);
 }
 
 bool LogWriter::IsFormatSupported() const

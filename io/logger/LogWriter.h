@@ -21,6 +21,7 @@
 namespace tavorin {
 
 class CompressedWriter;
+class TransformSample;
 
 class LogWriter : public StreamListener, public LogWriterSettings {
 public:
@@ -54,6 +55,11 @@ public:
     virtual bool ReadsOrientation(unsigned pass) const;
     // The writer adds no per-node records of its own.
     virtual void SetInitialized();
+    // Answers about nodes come from this decoder instead of the one
+    // registered under the source name: a replay's copy is fed inside the
+    // replay's tick, where the registry must not be asked, and a conversion
+    // hands over each pass's decoder.
+    void SetDecoder(std::shared_ptr<TransformSample> decoder);
     virtual bool IsFormatSupported() const;
     // Closes every file once; further calls do nothing.
     virtual void Close();
@@ -106,6 +112,8 @@ protected:
     bool CheckWritten(const CompressedWriter& file);
     // Keeps and logs the first failure and tells the handler of it.
     void NoteWriteFailure(const std::wstring& failure);
+    // The given decoder, else the source's; none for an empty source name.
+    std::shared_ptr<TransformSample> FindDecoder() const;
 
     // Creates the first free auto-numbered name exclusively, going on past
     // names taken meanwhile; chosen hears each name before it is tried.
@@ -121,6 +129,7 @@ protected:
     bool closed = false;
     std::wstring sourceName;
     bool initialized = false;
+    std::shared_ptr<TransformSample> decoder;
 
 private:
     void CloseFiles();

@@ -8,6 +8,7 @@
 #include "data/DeviceInfo.h"
 #include "data/Sample.h"
 #include "data/TavorinConfig.h"
+#include "data/TransformSample.h"
 #include "data/config/ConfigChannel.h"
 #include "data/config/GPSConfiguration.h"
 #include "data/config/GlobalSamplingConfig.h"
@@ -24,33 +25,6 @@ constexpr unsigned kGnssSensor = 2;
 constexpr std::uint64_t kGPSColumns = 21;
 constexpr std::uint64_t kMATLogWriterStatusColumns = 9;
 constexpr unsigned kMATLogWriterStatusMeasurements = 8;
-
-struct GroupColumns {
-    LogColumnGroup group;
-    std::uint64_t width;
-};
-
-// The enabled groups of the settings with their widths.
-std::vector<GroupColumns> layoutOf(const LogColumns& c)
-{
-    std::vector<GroupColumns> layout;
-    for (const LogColumnGroupInfo& group : LogColumnGroups()) {
-        const std::size_t width = LogColumnWidth(group, c);
-        if (width > 0) {
-            layout.push_back({group.group, width});
-        }
-    }
-    return layout;
-}
-
-std::uint64_t widthOf(const std::vector<GroupColumns>& layout)
-{
-    std::uint64_t width = 0;
-    for (const GroupColumns& columns : layout) {
-        width += columns.width;
-    }
-    return width;
-}
 
 // Writes consecutive cells of one row, from a starting column.
 class RowCursor {
@@ -272,12 +246,18 @@ bool MATLogWriter::SetArrayData(MatArrayInfo& table, std::uint64_t column, doubl
 
 void MATLogWriter::OpenPlaceholder()
 {
+    // Open, the file stays so until the writer closes, when nothing is opened
+    // any more: its lock is not asked for on every row.
+    if (placeholderOpen) {
+        return;
+    }
     std::unique_lock<std::mutex> lock(filesMutex, std::try_to_lock);
     if (!lock.owns_lock() || closed) {
         return;
     }
     const auto entry = files.find(0);
     if (entry != files.end() && entry->second) {
+        placeholderOpen = true;
         return;
     }
     Create(0, L"");
@@ -292,9 +272,8 @@ void MATLogWriter::ReceivedSample(unsigned node, const Sample& sample)
     OpenPlaceholder();
     const LogColumns& columns = matSettings.columns;
     const std::uint64_t rows = matSettings.sampleCount;
-    // The layout only for a node's first sample: it is built anew each time.
     if (nodeData.count(node) == 0) {
-        nodeData.try_emplace(node, rows, widthOf(layoutOf(columns)));
+        nodeData.try_emplace(node, rows, rowLayout.Width(columns));
     }
     if (columns.gps) {
         gpsData.try_emplace(node, rows, kGPSColumns);
@@ -347,7 +326,7 @@ void MATLogWriter::FillRow(unsigned node, const Sample& sample)
     MatArrayInfo& main = nodeData[node];
     if (main.count == 0) {
         // The counts are settled once the file exists; a table made before is widened here.
-        main.cols = widthOf(layoutOf(columns));
+        main.cols = rowLayout.Width(columns);
         MaybeSpill(main);
         main.Allocate();
         if (configInfo.count(node) == 0) {
@@ -405,9 +384,21 @@ void MATLogWriter::MaybeSpill(MatArrayInfo& table)
 std::uint32_t MATLogWriter::CachedNodeID(unsigned node)
 {
     MatConfigInfo& info = configInfo[node];
-    if (info.nodeID == 0 && nodes.deviceInfo) {
-        info.nodeID = nodes.deviceInfo(sourceName, node).GetNodeID();
+    if (info.nodeID != 0 || !nodes.deviceInfo) {
+        return info.nodeID;
     }
+    // A node without a serial number answers 0 on every row; its identity
+    // can only change with the decoder's generation, read before asking so
+    // that a change meanwhile is asked about again.
+    const std::shared_ptr<TransformSample> nodeDecoder = FindDecoder();
+    if (nodeDecoder) {
+        const std::uint64_t generation = nodeDecoder->getDecodeGeneration();
+        if (generation == info.nodeIDGeneration) {
+            return 0;
+        }
+        info.nodeIDGeneration = generation;
+    }
+    info.nodeID = nodes.deviceInfo(sourceName, node).GetNodeID();
     return info.nodeID;
 }
 
@@ -415,15 +406,11 @@ void MATLogWriter::WriteMainRow(unsigned node, MatArrayInfo& table, const Sample
 {
     const LogColumns& columns = matSettings.columns;
     std::uint64_t start = 0;
-    // The groups walked in place: a layout built for every row cost an allocation.
-    for (const LogColumnGroupInfo& group : LogColumnGroups()) {
-        const std::size_t width = LogColumnWidth(group, columns);
-        if (width == 0) {
-            continue;
-        }
+    for (const LogColumnSpan& span : rowLayout.Of(columns)) {
+        const std::size_t width = span.width;
         RowCursor row(table, start);
         start += width;
-        switch (group.group) {
+        switch (span.group->group) {
         case LogColumnGroup::Timestamp:
             row.Put(sample.timestamp);
             break;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "dll/LogColumns.h"
+#include "io/logger/LogColumnGroups.h"
 #include "io/logger/MATColumnFile.h"
 #include "io/logger/LogWriter.h"
 
@@ -60,6 +61,8 @@ private:
 struct MatConfigInfo {
     // 0 while not yet known.
     std::uint32_t nodeID = 0;
+    // The decoder generation at which a node id of 0 was last given.
+    std::uint64_t nodeIDGeneration = 0;
     double samplingRate = 0;
     double gpsSamplingRate = 0;
     // Text form of each configuration, by the number of main rows filled when it came.
@@ -144,6 +147,9 @@ private:
     matvar_t* TableVariable(MatArrayInfo& table);
 
     LogColumnsNodeSource nodes;
+    LogColumnLayout rowLayout;
+    // Only the feeder reads and sets it.
+    bool placeholderOpen = false;
     // Only the first Close writes the file, whichever thread calls it.
     std::atomic<bool> closeStarted{false};
     // Node and sensor pairs whose surplus values were reported already.

@@ -13,6 +13,7 @@
 #include "WrittenText.h"
 #include "data/DeviceInfo.h"
 #include "io/logger/CSVLogWriter.h"
+#include "io/logger/LogColumnGroups.h"
 #include "io/logger/V3DLogWriter.h"
 #include "support/SourceNodeTable.h"
 #include "support/TempDir.h"
@@ -195,6 +196,60 @@ TEST(LogColumnGroups, CSVMATAndV3DPutEachValueUnderTheSameColumn)
         EXPECT_EQ(mat[k].second, expected->second);
         EXPECT_EQ(v3d[k].second, expected->second);
     }
+}
+
+// A layout kept across rows follows every change of the switches it was
+// made from, as a layout made afresh does.
+TEST(LogColumnLayout, FollowsChangedSwitches)
+{
+    const auto fresh = [](const LogColumns& columns) {
+        std::vector<std::pair<LogColumnGroup, std::size_t>> shown;
+        for (const LogColumnGroupInfo& group : LogColumnGroups()) {
+            if (const std::size_t width = LogColumnWidth(group, columns)) {
+                shown.emplace_back(group.group, width);
+            }
+        }
+        return shown;
+    };
+    const auto kept = [](LogColumnLayout& layout, const LogColumns& columns) {
+        std::vector<std::pair<LogColumnGroup, std::size_t>> shown;
+        for (const LogColumnSpan& span : layout.Of(columns)) {
+            shown.emplace_back(span.group->group, span.width);
+        }
+        return shown;
+    };
+    const struct {
+        const char* name;
+        void (*change)(LogColumns&);
+    } changes[] = {
+        {"counted group grows", [](LogColumns& c) { c.adc = 7; }},
+        {"counted group switched off", [](LogColumns& c) { c.adc = -4; }},
+        {"fixed groups switched on", [](LogColumns& c) {
+             c.pressure = true;
+             c.temperature = true;
+         }},
+        {"first fixed group switched off", [](LogColumns& c) { c.nodeID = false; }},
+        {"orientation as Euler angles", [](LogColumns& c) { c.quaternionEuler = 2; }},
+        {"everything off", [](LogColumns& c) { c = LogColumns(L"--nodeID=false --lostSamples=false "
+                                                              L"--accelerometer=false --compass=false "
+                                                              L"--gyroscope=false --rssi=false --rtc=false "
+                                                              L"--quaternionEuler=0 --adc=0"); }},
+    };
+    LogColumns columns;
+    LogColumnLayout layout;
+    EXPECT_EQ(kept(layout, columns), fresh(columns));
+    std::size_t width = 0;
+    for (const auto& [group, groupWidth] : fresh(columns)) {
+        width += groupWidth;
+    }
+    EXPECT_EQ(layout.Width(columns), width);
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.name);
+        change.change(columns);
+        EXPECT_EQ(kept(layout, columns), fresh(columns));
+        EXPECT_EQ(kept(layout, columns), fresh(columns)) << "asked again unchanged";
+    }
+    EXPECT_EQ(layout.Width(columns), 1U) << "the timestamp alone";
 }
 
 }  // namespace

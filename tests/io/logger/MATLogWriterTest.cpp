@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "MATTestSupport.h"
+#include "data/ServiceResponseGetSerialNr.h"
+#include "data/TransformSample.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 
@@ -273,6 +275,51 @@ TEST_F(MATTables, TableMadeBeforeTheCountsSettledIsWidenedAtItsFirstRow)
     EXPECT_EQ(main.data.size(), main.rows * 2);
     EXPECT_EQ(Cell(main, 0, 1), 3.0);
     EXPECT_TRUE(std::isnan(Cell(main, 1, 0)));
+}
+
+// A node without a serial number answers 0 on every row: its id is asked
+// for again only once the decoder's tables moved, and the id it gets then
+// reaches the rows from there on.
+TEST_F(MATTables, NodeIDOfANodeWithoutSerialIsAskedAgainOnlyWhenItsDecoderMoves)
+{
+    struct Answers {
+        unsigned asked = 0;
+        unsigned long device = 0;
+    };
+    const auto answers = std::make_shared<Answers>();
+    LogColumnsNodeSource source;
+    source.deviceInfo = [answers](const std::wstring&, std::uint32_t) {
+        ++answers->asked;
+        return DeviceInfo(answers->device);
+    };
+    struct Installed {
+        LogColumnsNodeSource previous;
+        ~Installed() { LogColumns::SetNodeSource(previous); }
+    } installed{LogColumns::SetNodeSource(source)};
+
+    LogWriterSettings settings = MatSettings(L"log.mat", 5);
+    settings.matSettings.columns = LogColumns(kAllOff);
+    settings.matSettings.columns.nodeID = true;
+    ReachableMATWriter writer(settings, kMatSource);
+    const auto decoder = std::make_shared<TransformSample>(L"node-id-decoder", CONNECTION_UNKNOWN);
+    writer.SetDecoder(decoder);
+
+    writer.ReceivedSample(4, Timed(1));
+    writer.ReceivedSample(4, Timed(2));
+    EXPECT_EQ(answers->asked, 1U) << "the decoder did not move";
+    answers->device = 7;
+    writer.ReceivedSample(4, Timed(3));
+    EXPECT_EQ(answers->asked, 1U);
+    decoder->setSerialInfo(4, ServiceResponseGetSerialNr());
+    writer.ReceivedSample(4, Timed(4));
+    writer.ReceivedSample(4, Timed(5));
+    EXPECT_EQ(answers->asked, 2U) << "an id once known is kept";
+
+    const MatArrayInfo& main = writer.nodeData.at(4);
+    ASSERT_EQ(main.cols, 2U);
+    const std::vector<double> ids = {Cell(main, 0, 1), Cell(main, 1, 1), Cell(main, 2, 1), Cell(main, 3, 1),
+                                     Cell(main, 4, 1)};
+    EXPECT_EQ(ids, (std::vector<double>{0, 0, 0, 7, 7}));
 }
 
 }  // namespace
