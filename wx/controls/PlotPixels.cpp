@@ -1,6 +1,9 @@
 #include "wx/controls/PlotPixels.h"
 
 #include <cairo.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -176,6 +179,19 @@ bool PlotPixels::FillSpans(wxGraphicsContext& context, const std::vector<plot::C
     }
     batch.Flush();
     return true;
+}
+
+void KeepHeapBetweenStrokes()
+{
+#if defined(__GLIBC__)
+    // Fixed thresholds also stop glibc from moving them with each large
+    // block freed. A stroke's buffers stay well below the mmap threshold;
+    // at most the trim threshold of free memory is kept.
+    constexpr int kMegabyte = 1 << 20;
+    mallopt(M_MMAP_THRESHOLD, 4 * kMegabyte);
+    mallopt(M_TRIM_THRESHOLD, 16 * kMegabyte);
+    mallopt(M_TOP_PAD, kMegabyte);
+#endif
 }
 
 PlotSpanBatch::~PlotSpanBatch() { Release(); }

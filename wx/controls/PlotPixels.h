@@ -59,6 +59,11 @@ private:
     bool shared_ = false;
 };
 
+// Keeps the memory freed at the top of the heap for the next draw, once at
+// the start of a program that plots: each stroke's temporary buffers would
+// otherwise go back to the system and fault in again on the next stroke.
+void KeepHeapBetweenStrokes();
+
 // Thin lines of consecutive series held for one write into the image a
 // context draws on, each pixel stored once (see plot::SpanLayers). Anything
 // else drawn on that image must wait for Flush, or it would be overwritten.
