@@ -36,6 +36,7 @@
 
 #include "TickSummary.h"
 #include "wx/controls/MathPlot.h"
+#include "wx/controls/PlotPixels.h"
 
 namespace {
 
@@ -291,6 +292,8 @@ int main(int argc, char** argv)
         std::cerr << "needs a display: run under xvfb-run -s '-screen 0 1920x1080x24'\n";
         return 1;
     }
+    // As the program does, so that the figures are the program's.
+    KeepHeapBetweenStrokes();
     setenv("NO_AT_BRIDGE", "1", 0);
     wxApp::SetInstance(std::make_unique<wxApp>().release());
     if (!wxEntryStart(argc, argv)) {

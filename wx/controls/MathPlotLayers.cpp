@@ -213,6 +213,7 @@ void mpFXY::PlotPoints(wxDC& dc, std::vector<plot::DevicePoint>& points)
     wxPen linePen = pen;
     linePen.SetJoin(wxJOIN_BEVEL);
     dc.SetPen(linePen);
+    wxGraphicsContext* context = dc.GetGraphicsContext();
     plot::CutIntoRuns(points, runs_);
     for (const plot::PointRun& run : runs_) {
         if (run.end - run.begin == 1) {
@@ -223,7 +224,9 @@ void mpFXY::PlotPoints(wxDC& dc, std::vector<plot::DevicePoint>& points)
         for (std::size_t index = run.begin; index < run.end; ++index) {
             line_.emplace_back(points[index].x, points[index].y);
         }
-        dc.DrawLines(static_cast<int>(line_.size()), line_.data());
+        if (context == nullptr || !PlotPixels::StrokeLines(*context, linePen, line_.data(), line_.size())) {
+            dc.DrawLines(static_cast<int>(line_.size()), line_.data());
+        }
     }
 }
 

@@ -1,6 +1,9 @@
 #include "wx/controls/PlotPixels.h"
 
 #include <cairo.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +14,7 @@
 #include <wx/dcgraph.h>
 #include <wx/graphics.h>
 #include <wx/image.h>
+#include <wx/pen.h>
 
 #include "wx/controls/PlotDecimation.h"
 
@@ -176,6 +180,41 @@ bool PlotPixels::FillSpans(wxGraphicsContext& context, const std::vector<plot::C
     }
     batch.Flush();
     return true;
+}
+
+bool PlotPixels::StrokeLines(wxGraphicsContext& context, const wxPen& pen, const wxPoint* points, std::size_t count)
+{
+    auto* cr = static_cast<cairo_t*>(context.GetNativeContext());
+    if (cr == nullptr || count < 2 || !pen.IsOk() || pen.GetStyle() != wxPENSTYLE_SOLID || pen.GetWidth() <= 0 ||
+        pen.GetWidth() % 2 != 0) {
+        return false;
+    }
+    // Stroking an empty path leaves the pen in cairo's state exactly as the
+    // context sets it for its own lines.
+    context.StrokePath(context.CreatePath());
+    if (cairo_get_line_width(cr) != pen.GetWidth()) {
+        return false;
+    }
+    cairo_new_path(cr);
+    cairo_move_to(cr, points[0].x, points[0].y);
+    for (std::size_t index = 1; index < count; ++index) {
+        cairo_line_to(cr, points[index].x, points[index].y);
+    }
+    cairo_stroke(cr);
+    return true;
+}
+
+void KeepHeapBetweenStrokes()
+{
+#if defined(__GLIBC__)
+    // Fixed thresholds also stop glibc from moving them with each large
+    // block freed. A stroke's buffers stay well below the mmap threshold;
+    // at most the trim threshold of free memory is kept.
+    constexpr int kMegabyte = 1 << 20;
+    mallopt(M_MMAP_THRESHOLD, 4 * kMegabyte);
+    mallopt(M_TRIM_THRESHOLD, 16 * kMegabyte);
+    mallopt(M_TOP_PAD, kMegabyte);
+#endif
 }
 
 PlotSpanBatch::~PlotSpanBatch() { Release(); }

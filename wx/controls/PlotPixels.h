@@ -3,6 +3,7 @@
 // render reaches the screen without a fresh transfer buffer each time.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -13,6 +14,7 @@
 
 class wxColour;
 class wxDC;
+class wxPen;
 class wxGraphicsContext;
 struct _cairo_surface;
 
@@ -50,6 +52,13 @@ public:
     // is no set of whole pixels, a colour that is not opaque).
     static bool FillSpans(wxGraphicsContext& context, const std::vector<plot::ColumnSpan>& spans,
                           const wxColour& colour);
+    // Strokes the line through count points (at least two) with the pen
+    // the context was last given, straight on cairo: what the context's
+    // StrokeLines draws, without the two copies of the path it makes on the
+    // way. False, with nothing drawn, without a cairo context, or for a pen
+    // that is not solid or of odd width (the toolkit moves those by half a
+    // pixel itself).
+    static bool StrokeLines(wxGraphicsContext& context, const wxPen& pen, const wxPoint* points, std::size_t count);
 
 private:
     void Release();
@@ -58,6 +67,11 @@ private:
     wxSize size_;
     bool shared_ = false;
 };
+
+// Keeps the memory freed at the top of the heap for the next draw, once at
+// the start of a program that plots: each stroke's temporary buffers would
+// otherwise go back to the system and fault in again on the next stroke.
+void KeepHeapBetweenStrokes();
 
 // Thin lines of consecutive series held for one write into the image a
 // context draws on, each pixel stored once (see plot::SpanLayers). Anything

@@ -8,6 +8,7 @@
 
 #include "wx/app/CrashRecord.h"
 #include "wx/app/MyApp.h"
+#include "wx/controls/PlotPixels.h"
 
 wxIMPLEMENT_APP_NO_MAIN(MyApp);
 
@@ -21,6 +22,7 @@ int main(int argc, char** argv)
             std::cerr << error << std::endl;
         }
     }
+    KeepHeapBetweenStrokes();
     wxDisableAsserts();
     wxLog::SetLogLevel(wxLOG_Info);
     const int status = wxEntry(argc, argv);

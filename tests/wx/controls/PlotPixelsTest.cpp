@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <memory>
+#include <ostream>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -101,6 +103,44 @@ int DifferingPixels(const wxImage& shown, const wxImage& reference)
         }
     }
     return differing;
+}
+
+// Fresh white pixels of size and a DC drawing on them without antialiasing.
+std::unique_ptr<wxDC> WhiteCanvas(PlotPixels& pixels, const wxSize& size)
+{
+    pixels.Create(size, nullptr);
+    std::unique_ptr<wxDC> dc = pixels.CreateDC();
+    wxGraphicsContext* context = dc->GetGraphicsContext();
+    context->SetAntialiasMode(wxANTIALIAS_NONE);
+    context->SetBrush(*wxWHITE_BRUSH);
+    context->SetPen(wxNullGraphicsPen);
+    context->DrawRectangle(0, 0, size.x, size.y);
+    return dc;
+}
+
+wxImage WhiteImage(const wxSize& size)
+{
+    wxImage white(size);
+    white.SetRGB(wxRect(size), 255, 255, 255);
+    return white;
+}
+
+// A drawing straight into the pixels against the reference drawing it
+// replaces: taken as expected, and then the same pixels as the reference
+// (which shows something, or the comparison would say little); otherwise
+// nothing drawn.
+template <class Reference>
+void ExpectTakenAndAlike(bool expected, bool taken, const wxImage& straight, Reference reference)
+{
+    EXPECT_EQ(taken, expected);
+    const wxImage white = WhiteImage(straight.GetSize());
+    if (!expected) {
+        EXPECT_EQ(DifferingPixels(straight, white), 0);
+        return;
+    }
+    const wxImage drawn = reference();
+    EXPECT_GT(DifferingPixels(drawn, white), 0);
+    EXPECT_EQ(DifferingPixels(straight, drawn), 0);
 }
 
 TEST_F(PlotPixelsTest, ARenderInAPaintShowsWhatABitmapRenderShows)
@@ -213,15 +253,10 @@ protected:
         const std::vector<plot::ColumnSpan> spans = {{-1, 3, 9},  {0, 0, 0},    {3, -5, 50}, {7, 10, 12},
                                                      {8, 11, 11}, {20, 30, 39}, {39, 0, 39}, {40, 2, 4}};
         PlotPixels pixels;
-        pixels.Create(wxSize(kSide, kSide), nullptr);
         bool taken = false;
         {
-            std::unique_ptr<wxDC> dc = pixels.CreateDC();
+            std::unique_ptr<wxDC> dc = WhiteCanvas(pixels, wxSize(kSide, kSide));
             wxGraphicsContext* context = dc->GetGraphicsContext();
-            context->SetAntialiasMode(wxANTIALIAS_NONE);
-            context->SetBrush(*wxWHITE_BRUSH);
-            context->SetPen(wxNullGraphicsPen);
-            context->DrawRectangle(0, 0, kSide, kSide);
             context->Translate(fill.shiftX, fill.shiftY);
             if (!fill.clip.IsEmpty()) {
                 context->Clip(fill.clip.m_x, fill.clip.m_y, fill.clip.m_width, fill.clip.m_height);
@@ -245,19 +280,7 @@ TEST_P(PlotPixelsSpans, SetWhatFillingTheRectanglesLightsOrNothing)
 {
     const SpanFillCase& fill = GetParam();
     const auto [straight, taken] = Fill(fill, true);
-    EXPECT_EQ(taken, fill.direct);
-    if (!fill.direct) {
-        wxImage white(kSide, kSide);
-        white.SetRGB(wxRect(0, 0, kSide, kSide), 255, 255, 255);
-        EXPECT_EQ(DifferingPixels(straight, white), 0);
-        return;
-    }
-    const wxImage reference = Fill(fill, false).first;
-    // Something was drawn, or the comparison would say little.
-    wxImage white(kSide, kSide);
-    white.SetRGB(wxRect(0, 0, kSide, kSide), 255, 255, 255);
-    EXPECT_GT(DifferingPixels(reference, white), 0);
-    EXPECT_EQ(DifferingPixels(straight, reference), 0);
+    ExpectTakenAndAlike(fill.direct, taken, straight, [&fill] { return Fill(fill, false).first; });
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -271,5 +294,126 @@ INSTANTIATE_TEST_SUITE_P(
                     SpanFillCase{"SnappedClip", {2.5, 2, 10, 10}, 0, 0, *wxRED, true},
                     SpanFillCase{"Translucent", {}, 0, 0, wxColour(255, 0, 0, 128), false}),
     [](const testing::TestParamInfo<SpanFillCase>& info) { return info.param.name; });
+
+
+struct StrokeCase {
+    std::string name;
+    std::vector<wxPoint> points;
+    // The DC's user scale: device pixels per unit.
+    double scale;
+    int penWidth;
+    // A clip in the DC's units, none when empty.
+    wxRect clip;
+    // Whether StrokeLines takes the line; otherwise nothing is drawn.
+    bool direct;
+};
+
+void PrintTo(const StrokeCase& stroke, std::ostream* out) { *out << stroke.name; }
+
+class PlotPixelsStrokes : public testing::TestWithParam<StrokeCase> {
+protected:
+    static inline const wxSize kSize{120, 90};
+
+    // The line stroked into fresh white pixels, by StrokeLines or by the
+    // DC's DrawLines; the image and whether StrokeLines took it.
+    static std::pair<wxImage, bool> Stroke(const StrokeCase& stroke, bool straight)
+    {
+        PlotPixels pixels;
+        bool taken = false;
+        {
+            std::unique_ptr<wxDC> dc = WhiteCanvas(pixels, kSize);
+            dc->SetUserScale(stroke.scale, stroke.scale);
+            if (!stroke.clip.IsEmpty()) {
+                dc->SetClippingRegion(stroke.clip);
+            }
+            // The series' line: round caps, bevelled joins.
+            wxPen pen(wxColour(200, 30, 60), stroke.penWidth, wxPENSTYLE_SOLID);
+            pen.SetJoin(wxJOIN_BEVEL);
+            dc->SetPen(pen);
+            if (straight) {
+                taken = PlotPixels::StrokeLines(*dc->GetGraphicsContext(), pen, stroke.points.data(), stroke.points.size());
+            } else {
+                dc->DrawLines(static_cast<int>(stroke.points.size()), stroke.points.data());
+            }
+        }
+        return {pixels.ToBitmap().ConvertToImage(), taken};
+    }
+};
+
+TEST_P(PlotPixelsStrokes, LightWhatTheDcsLinesLightOrNothing)
+{
+    const StrokeCase& stroke = GetParam();
+    const auto [straight, taken] = Stroke(stroke, true);
+    ExpectTakenAndAlike(stroke.direct, taken, straight, [&stroke] { return Stroke(stroke, false).first; });
+}
+
+// Steps of a few pixels in any direction, repeated points included, partly
+// beyond the image's edges.
+std::vector<wxPoint> RandomWalk(unsigned seed, int count)
+{
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> stepX(0, 2);
+    std::uniform_int_distribution<int> stepY(-7, 7);
+    std::vector<wxPoint> points{wxPoint(-3, 45)};
+    for (int index = 1; index < count; ++index) {
+        points.emplace_back(points.back().x + stepX(random), points.back().y + stepY(random));
+    }
+    return points;
+}
+
+// What a decimated series gives: per column its first, lowest, highest
+// and last row.
+std::vector<wxPoint> ColumnExtremes()
+{
+    std::vector<wxPoint> points;
+    for (int column = 2; column < 118; ++column) {
+        const int middle = 45 + static_cast<int>(30 * std::sin(column / 9.0));
+        const int swing = 2 + column % 7;
+        points.emplace_back(column, middle);
+        points.emplace_back(column, middle - swing);
+        points.emplace_back(column, middle + swing);
+        points.emplace_back(column, middle + (column % 3) - 1);
+    }
+    return points;
+}
+
+std::vector<wxPoint> Steep()
+{
+    std::vector<wxPoint> points;
+    for (int column = 4; column < 110; column += 1 + column % 2) {
+        points.emplace_back(column, column % 4 < 2 ? 3 : 86);
+    }
+    return points;
+}
+
+const wxRect kNoClip;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlotPixelsStrokes,
+    testing::Values(StrokeCase{"RandomWalk", RandomWalk(7, 160), 1, 2, kNoClip, true},
+                    StrokeCase{"RandomWalkScaled", RandomWalk(11, 160), 1.25, 2, kNoClip, true},
+                    StrokeCase{"RandomWalkWide", RandomWalk(13, 160), 1, 4, kNoClip, true},
+                    StrokeCase{"ColumnExtremes", ColumnExtremes(), 1, 2, kNoClip, true},
+                    StrokeCase{"ColumnExtremesScaled", ColumnExtremes(), 1.25, 2, kNoClip, true},
+                    StrokeCase{"ColumnExtremesClipped", ColumnExtremes(), 1, 2, wxRect(10, 20, 80, 40), true},
+                    StrokeCase{"Steep", Steep(), 1, 2, kNoClip, true},
+                    StrokeCase{"SteepScaled", Steep(), 1.25, 2, kNoClip, true},
+                    StrokeCase{"Flat", {{3, 40}, {60, 40}, {116, 40}, {116, 41}, {3, 41}}, 1, 2, kNoClip, true},
+                    StrokeCase{"NearlyFlat", {{0, 50}, {119, 51}, {0, 52}}, 1.25, 2, kNoClip, true},
+                    StrokeCase{"OnePointTwice", {{30, 30}, {30, 30}}, 1, 2, kNoClip, true},
+                    StrokeCase{"OnePointScaled", {{30, 30}, {30, 30}, {30, 30}}, 1.25, 2, kNoClip, true},
+                    StrokeCase{"ThereAndBack", {{30, 30}, {31, 30}, {30, 30}}, 1, 2, kNoClip, true},
+                    StrokeCase{"ImageEdges",
+                               {{0, 0}, {0, 89}, {-1, 89}, {119, 0}, {120, 0}, {119, 89}, {120, 90}},
+                               1,
+                               2,
+                               kNoClip,
+                               true},
+                    StrokeCase{"Beyond", {{-20, -5}, {140, 100}, {-20, 100}}, 1, 2, kNoClip, true},
+                    // Odd widths sit on pixel centres, which the toolkit's
+                    // stroke moves to itself.
+                    StrokeCase{"OnePixel", RandomWalk(7, 160), 1, 1, kNoClip, false},
+                    StrokeCase{"ThreePixels", RandomWalk(7, 160), 1, 3, kNoClip, false}),
+    [](const testing::TestParamInfo<StrokeCase>& info) { return info.param.name; });
 
 }  // namespace
