@@ -518,6 +518,8 @@ bool TransformSample::timeAndLostAt(unsigned addrID, Sample& sample, const Timin
         last->second = LastTime{time, true, info, sample.seqNr};
     }
     cursor.storedByBlock = true;
+    // Not simply true: a NaN offset leaves a timing unequal even to itself,
+    // and such samples must never count loss against each other.
     cursor.sameAsBlock = sameTimeBase(info, info);
     return true;
 }
