@@ -173,7 +173,16 @@ void SocketConnection::OnConnection(const std::shared_ptr<AsyncStream>& stream)
         return;
     }
     if (!open) {
+        // Its place among the peers is free at once; the check still
+        // decides on reconnecting and on a client's end.
+        ClearStoppedConnections(false);
         ArmCheck();
+        return;
+    }
+    // Before anything of a stranger is read or counted.
+    const PeerKind kind = peerKindOf(stream);
+    if (kind == PeerKind::Stranger) {
+        Refuse(stream, "Refused: this program serves only the user who runs it\n");
         return;
     }
     bool full = false;
@@ -183,11 +192,6 @@ void SocketConnection::OnConnection(const std::shared_ptr<AsyncStream>& stream)
     }
     if (full) {
         Refuse(stream, "Refused: too many peers at once\n");
-        return;
-    }
-    const PeerKind kind = peerKindOf(stream);
-    if (kind == PeerKind::Stranger) {
-        Refuse(stream, "Refused: this program serves only the user who runs it\n");
         return;
     }
     // Built before the lock: its link base takes the I/O context registry's

@@ -117,6 +117,18 @@ TEST_F(SocketForwardingTest, PeersAreBoundedAndEachLeavesNothingBehind)
     EXPECT_TRUE(HasPeer(*endpoint, 0));
 }
 
+TEST_F(SocketForwardingTest, AClosedPeerFreesItsPlaceAtOnce)
+{
+    const unsigned short port = test::FreePort();
+    const auto endpoint = Server(port);
+    // The check never comes: the clock stands still.
+    for (int cycle = 0; cycle < 300; ++cycle) {
+        Peer peer(port);
+        peer.Write("help help\n");
+        ASSERT_EQ(peer.ReadLine(), "Use \"help\", or \"help <command>\" for more help:\n") << "cycle " << cycle;
+    }
+}
+
 TEST_F(SocketForwardingTest, PeerIdsRestartOnlyWhenACheckFindsNoPeer)
 {
     const unsigned short port = test::FreePort();
