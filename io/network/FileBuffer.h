@@ -26,6 +26,8 @@ public:
     // Appends to `text` at most `most` bytes from `offset`, ending after a
     // line feed when one is among them; returns the bytes taken, 0 at the end.
     std::uint64_t ReadChunk(std::uint64_t offset, std::size_t most, std::wstring& text) const;
+    // Ends a last line that has no line feed with one; true when it did.
+    bool EndLastLine();
     // Forgets the first `bytes` bytes (those a peer has already got).
     void DropFront(std::uint64_t bytes);
     // Deletes the file.
