@@ -245,7 +245,7 @@ TEST_F(ConsolePeerTest, PeerTextIsLoggedWithControlCharactersEscaped)
     EXPECT_TRUE(seen);
 }
 
-TEST_F(ConsolePeerTest, APeerFromAnotherHostMustSendTheTokenFirst)
+TEST_F(ConsolePeerTest, APeerFromAnotherHostGetsForwardedLinesButMustSendTheTokenBeforeCommands)
 {
     std::optional<boost::asio::ip::address> outside;
     for (const auto& address : test::OtherLocalAddresses()) {
@@ -276,13 +276,21 @@ TEST_F(ConsolePeerTest, APeerFromAnotherHostMustSendTheTokenFirst)
     tcp::socket socket(context);
     socket.connect({*outside, anyPort});
     boost::asio::streambuf buffer;
-    const auto reply = [&](const std::string& line) {
-        boost::asio::write(socket, boost::asio::buffer(line + "\n"));
+    const auto readLine = [&] {
         const std::size_t length = boost::asio::read_until(socket, buffer, '\n');
         std::string got(length, '\0');
         buffer.sgetn(&got[0], static_cast<std::streamsize>(length));
         return got;
     };
+    const auto reply = [&](const std::string& line) {
+        boost::asio::write(socket, boost::asio::buffer(line + "\n"));
+        return readLine();
+    };
+    // By design the token guards the console only: forwarded lines reach
+    // such a peer without it.
+    ASSERT_TRUE(HasPeer(*server, 0));
+    server->StatusUpdate(L"src", true, L"");
+    EXPECT_EQ(readLine(), "src:state=open,feedback=\n");
     EXPECT_EQ(reply("use -s"), "Console locked: send the token first\n");
     EXPECT_EQ(reply(token + "x"), "Console locked: send the token first\n");
     boost::asio::write(socket, boost::asio::buffer(token + "\n"));
