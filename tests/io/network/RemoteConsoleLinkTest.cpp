@@ -2,6 +2,7 @@
 // pseudo-terminal, opened, selected, asked and closed by a peer's lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -88,7 +89,18 @@ TEST_F(ConsoleLinkTest, OpenSelectsTheLinkAndGetAsksTheNode)
     }
     EXPECT_EQ(LineStartingWith(*fresh, "other:"), "other:state=open,feedback=x\n");
 
-    EXPECT_EQ(Reply(*selecting, "use --nodeID=5"), "");
+    // The node's answers to the link's own requests may come at any moment.
+    const auto withoutNodeLines = [&](const std::string& reply) {
+        std::string kept;
+        for (std::size_t start = 0, end = 0; start < reply.size(); start = end) {
+            end = std::min(reply.find('\n', start), reply.size() - 1) + 1;
+            if (!StartsWith(reply.substr(start), tty + ",node=")) {
+                kept += reply.substr(start, end - start);
+            }
+        }
+        return kept;
+    };
+    EXPECT_EQ(withoutNodeLines(Reply(*selecting, "use --nodeID=5")), "");
     selecting->Write("get GlobalSamplingConfig\n");
     const std::string answer = LineStartingWith(*selecting, tty + ",node=5:TavorinConfig");
     EXPECT_NE(answer.find("GlobalSamplingConfig"), std::string::npos) << answer;
