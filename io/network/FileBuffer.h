@@ -1,7 +1,8 @@
 // Text a forwarding endpoint keeps on disk while no peer can take it: the
-// file "<host>.<port>.buf" in the current directory. A returning peer gets
-// all of it, chunk by chunk; only a file that grows past its bound loses
-// its oldest lines, so that an absent peer cannot fill the disk.
+// file "<host>.<port>.buf" in the current directory. The peers present when
+// the next text is sent get all of it, chunk by chunk; only a file that grows
+// past its bound loses its oldest lines, so that an absent peer cannot fill
+// the disk.
 #pragma once
 
 #include <cstdint>
