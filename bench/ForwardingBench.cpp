@@ -1,7 +1,8 @@
 // TCP forwarding: sample lines to loopback peers (caller's time per sample,
 // which is the Listen thread's in the program, and lines per second reaching
-// the peers), raw bytes in binary mode, the buffer file's append, and the
-// Network thread's load while one peer reads slowly.
+// the peers), raw bytes in binary mode, the buffer file's append, the
+// Network thread's load while one peer reads slowly, and the owner's console
+// answer while another local user floods the server with connections.
 #include <benchmark/benchmark.h>
 
 #include <pthread.h>
@@ -19,11 +20,18 @@
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/read_until.hpp>
+#include <boost/asio/streambuf.hpp>
+#include <boost/asio/write.hpp>
+
+#include <algorithm>
 
 #include "dll/SocketSettings.h"
 #include "io/AsyncThread.h"
 #include "io/network/FileBuffer.h"
+#include "io/network/PeerOwner.h"
 #include "io/network/SocketConnection.h"
+#include "LoopbackFlood.h"
 
 namespace tavorin {
 namespace {
@@ -269,6 +277,91 @@ void BM_SlowPeerNetworkLoad(benchmark::State& state)
     SocketHandler::RemoveAll();
 }
 BENCHMARK(BM_SlowPeerNetworkLoad)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The owner's console peer: the time from sending "help" to the reply's end.
+class ConsoleOwner {
+public:
+    explicit ConsoleOwner(unsigned short port) : socket(context)
+    {
+        socket.connect({boost::asio::ip::address_v4::loopback(), port});
+    }
+    double HelpMilliseconds()
+    {
+        const auto started = std::chrono::steady_clock::now();
+        boost::asio::write(socket, boost::asio::buffer(std::string("help\n")));
+        // The reply ends with an empty line.
+        const std::size_t length = boost::asio::read_until(socket, reply, "\n\n");
+        reply.consume(length);
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    }
+
+private:
+    boost::asio::io_context context;
+    tcp::socket socket;
+    boost::asio::streambuf reply;
+};
+
+double percentile(std::vector<double> values, double fraction)
+{
+    if (values.empty()) {
+        return 0;
+    }
+    std::sort(values.begin(), values.end());
+    return values[static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1))];
+}
+
+// The owner's "help" answer time while "nobody" opens 3000 loopback
+// connections to the server and holds them (each refused), beside the same
+// answer without a flood. Root only: the flood changes user.
+void BM_OwnerHelpDuringFlood(benchmark::State& state)
+{
+    if (::geteuid() != 0) {
+        state.SkipWithError("needs root to flood as another user");
+        return;
+    }
+    const unsigned short port = freePort();
+    const auto endpoint = SocketHandler::UpdateSocket(SocketSettings(L"", port, MESSAGE_TEXT, 0), StreamFilter());
+    ConsoleOwner owner(port);
+    for (auto _ : state) {
+        std::vector<double> quiet;
+        for (int turn = 0; turn < 50; ++turn) {
+            quiet.push_back(owner.HelpMilliseconds());
+        }
+        const auto queriesBefore = PeerOwnerLookupCounts();
+        const auto started = std::chrono::steady_clock::now();
+        test::LoopbackFlood flood(port);
+        std::atomic<bool> done{false};
+        bool refusedAll = false;
+        std::thread waiter([&] {
+            refusedAll = flood.Started() && flood.WaitHalfway() && flood.Continue() && flood.WaitDone();
+            done = true;
+        });
+        std::vector<double> flooded;
+        while (!done) {
+            flooded.push_back(owner.HelpMilliseconds());
+        }
+        waiter.join();
+        const double floodMs =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+        const int exitCode = flood.Finish();
+        const auto queriesAfter = PeerOwnerLookupCounts();
+        if (!refusedAll || exitCode != test::kFloodOk) {
+            state.SkipWithError("the flood did not run to its end");
+            break;
+        }
+        state.counters["quietMedianMs"] = percentile(quiet, 0.5);
+        state.counters["quietMaxMs"] = percentile(quiet, 1.0);
+        state.counters["floodMedianMs"] = percentile(flooded, 0.5);
+        state.counters["floodMaxMs"] = percentile(flooded, 1.0);
+        state.counters["floodAnswers"] = static_cast<double>(flooded.size());
+        state.counters["floodMs"] = floodMs;
+        state.counters["queriesPerPeer"] =
+            static_cast<double>(queriesAfter.socketQueries - queriesBefore.socketQueries) / test::kFloodConnections;
+        state.counters["tableReads"] = static_cast<double>(queriesAfter.tableReads - queriesBefore.tableReads);
+    }
+    SocketHandler::RemoveAll();
+}
+BENCHMARK(BM_OwnerHelpDuringFlood)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tavorin

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <condition_variable>
 #include <exception>
+#include <filesystem>
+#include <system_error>
 
 #include "data/Strings.h"
+#include "data/TextEscape.h"
 #include "data/TavorinCommands.h"
 #include "data/TavorinConfig.h"
 #include "data/TransformSample.h"
@@ -20,6 +23,15 @@ std::map<ConnectionType, ConnectionHandler::LinkFactory>& factories()
 {
     static std::map<ConnectionType, ConnectionHandler::LinkFactory> byKind;
     return byKind;
+}
+
+// What a device name opens: the path with links and dots resolved; empty
+// when nothing is there.
+std::string openedDevice(const std::wstring& name)
+{
+    std::error_code missing;
+    const auto resolved = std::filesystem::canonical(utils::wstr2str(name), missing);
+    return missing ? std::string() : resolved.string();
 }
 
 // Wakes RemoveAll when a removed link is destroyed. Defined before the
@@ -90,6 +102,18 @@ std::pair<std::shared_ptr<QDPConnection>, bool> ConnectionHandler::createLink(Co
         return {link, false};
     }
     const ConnectionType type = settings.GetConnectionType();
+    if (type == CONNECTION_SERIAL) {
+        // Another name of an open device would split its bytes between
+        // two readers.
+        const std::string device = openedDevice(name);
+        for (const auto& entry : connections) {
+            if (!device.empty() && entry.second && openedDevice(entry.first) == device) {
+                TAVORIN_LOG(0, L"Connection " << utils::escapeControls(name) << L" refused: its device is open as "
+                                              << utils::escapeControls(entry.first));
+                return {nullptr, false};
+            }
+        }
+    }
     const auto factory = factories().find(type);
     if (type > CONNECTION_BLE || factory == factories().end() || !factory->second) {
         TAVORIN_LOG(0, L"Unknown or unsupported ConnectionType");

@@ -177,6 +177,26 @@ void FileBuffer::KeepFrom(std::uint64_t offset)
     }
 }
 
+bool FileBuffer::EndLastLine()
+{
+    const std::uint64_t size = Size();
+    if (size == 0) {
+        return false;
+    }
+    char last = '\n';
+    {
+        const Fd fd(openRegular(path, O_RDONLY, fileName));
+        if (!fd || ::pread(fd.get(), &last, 1, static_cast<off_t>(size - 1)) != 1) {
+            return false;
+        }
+    }
+    if (last == '\n') {
+        return false;
+    }
+    Append(L"\n");
+    return true;
+}
+
 void FileBuffer::DropFront(std::uint64_t bytes)
 {
     if (bytes > 0) {

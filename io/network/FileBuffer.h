@@ -1,7 +1,8 @@
 // Text a forwarding endpoint keeps on disk while no peer can take it: the
-// file "<host>.<port>.buf" in the current directory. A returning peer gets
-// all of it, chunk by chunk; only a file that grows past its bound loses
-// its oldest lines, so that an absent peer cannot fill the disk.
+// file "<host>.<port>.buf" in the current directory. The peers present when
+// the next text is sent get all of it, chunk by chunk; only a file that grows
+// past its bound loses its oldest lines, so that an absent peer cannot fill
+// the disk.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +27,8 @@ public:
     // Appends to `text` at most `most` bytes from `offset`, ending after a
     // line feed when one is among them; returns the bytes taken, 0 at the end.
     std::uint64_t ReadChunk(std::uint64_t offset, std::size_t most, std::wstring& text) const;
+    // Ends a last line that has no line feed with one; true when it did.
+    bool EndLastLine();
     // Forgets the first `bytes` bytes (those a peer has already got).
     void DropFront(std::uint64_t bytes);
     // Deletes the file.

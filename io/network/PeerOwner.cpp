@@ -1,6 +1,16 @@
 #include "io/network/PeerOwner.h"
 
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
 #include <array>
+#include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -78,8 +88,81 @@ bool tableAddress(const std::string& text, Address16& address, unsigned short& p
     return true;
 }
 
+std::atomic<std::uint64_t> socketQueries{0};
+std::atomic<std::uint64_t> tableReads{0};
+
+// TCP states whose diagnostics do not name the user of a live socket: a
+// listener is not the peer's connection, and the kernel reports uid 0 for
+// the remains of a closed one.
+constexpr std::uint8_t kDiagStateTimeWait = 6;
+constexpr std::uint8_t kDiagStateListen = 10;
+constexpr std::uint8_t kDiagStateNewSynRecv = 12;
+
+// Closes on scope exit.
+class NetlinkSocket {
+public:
+    NetlinkSocket() : fd(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG)) {}
+    ~NetlinkSocket()
+    {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+    NetlinkSocket(const NetlinkSocket&) = delete;
+    NetlinkSocket& operator=(const NetlinkSocket&) = delete;
+    int get() const { return fd; }
+
+private:
+    int fd;
+};
+
+// Fills the request's address and port for one end; IPv4-mapped addresses
+// are asked as IPv4, where the kernel keeps such connections.
+void putEnd(const boost::asio::ip::address& address, unsigned short port, bool v4, __be32* into, __be16& portInto)
+{
+    portInto = htons(port);
+    if (v4) {
+        const auto bytes = address.is_v4()
+                               ? address.to_v4().to_bytes()
+                               : boost::asio::ip::make_address_v4(boost::asio::ip::v4_mapped, address.to_v6()).to_bytes();
+        std::memcpy(into, bytes.data(), bytes.size());
+    } else {
+        const auto bytes = address.to_v6().to_bytes();
+        std::memcpy(into, bytes.data(), bytes.size());
+    }
+}
+
+bool askedAsV4(const boost::asio::ip::address& address)
+{
+    return address.is_v4() || address.to_v6().is_v4_mapped();
+}
+
+std::atomic<bool> diagnosticsSeen{false};
+
+// Whether the kernel's silence about a socket means there is none: it once
+// answered about a socket, or knows our listener now. Asked at most until
+// the first success, so that peers that vanish at once cost one query each.
+bool kernelSeesSockets(const SocketOwnerQuery& query, const boost::asio::ip::tcp::endpoint& ours)
+{
+    if (query.found || diagnosticsSeen) {
+        diagnosticsSeen = diagnosticsSeen || query.found;
+        return true;
+    }
+    if (!query.answered) {
+        return false;
+    }
+    const boost::asio::ip::address anyAddress = askedAsV4(ours.address())
+                                                    ? boost::asio::ip::address(boost::asio::ip::address_v4::any())
+                                                    : boost::asio::ip::address(boost::asio::ip::address_v6::any());
+    if (AskSocketOwner(ours, {anyAddress, 0}).found) {
+        diagnosticsSeen = true;
+    }
+    return diagnosticsSeen;
+}
+
 std::string readTable(const char* path)
 {
+    ++tableReads;
     std::ifstream file(path);
     std::ostringstream text;
     text << file.rdbuf();
@@ -134,6 +217,88 @@ std::optional<unsigned> SocketOwnerInTable(const std::string& table, const boost
     return std::nullopt;
 }
 
+SocketOwnerQuery AskSocketOwner(const boost::asio::ip::tcp::endpoint& socket,
+                                const boost::asio::ip::tcp::endpoint& remote)
+{
+    ++socketQueries;
+    SocketOwnerQuery answer;
+    const bool v4 = askedAsV4(socket.address());
+    if (v4 != askedAsV4(remote.address())) {
+        answer.answered = true;  // no socket joins the two families
+        return answer;
+    }
+    const NetlinkSocket diag;
+    if (diag.get() < 0) {
+        return answer;
+    }
+    // The kernel answers at once; the guard is for a kernel that does not.
+    const timeval guard{1, 0};
+    ::setsockopt(diag.get(), SOL_SOCKET, SO_RCVTIMEO, &guard, sizeof guard);
+
+    struct {
+        nlmsghdr header;
+        inet_diag_req_v2 request;
+    } message{};
+    message.header.nlmsg_len = sizeof message;
+    message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    message.header.nlmsg_flags = NLM_F_REQUEST;
+    message.header.nlmsg_seq = 1;
+    message.request.sdiag_family = v4 ? AF_INET : AF_INET6;
+    message.request.sdiag_protocol = IPPROTO_TCP;
+    message.request.idiag_states = ~0U;
+    putEnd(socket.address(), socket.port(), v4, message.request.id.idiag_src, message.request.id.idiag_sport);
+    putEnd(remote.address(), remote.port(), v4, message.request.id.idiag_dst, message.request.id.idiag_dport);
+    message.request.id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
+    message.request.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
+    sockaddr_nl kernel{};
+    kernel.nl_family = AF_NETLINK;
+    if (::sendto(diag.get(), &message, sizeof message, 0, reinterpret_cast<const sockaddr*>(&kernel), sizeof kernel) !=
+        static_cast<ssize_t>(sizeof message)) {
+        return answer;
+    }
+    alignas(nlmsghdr) char reply[8192];
+    ssize_t got = -1;
+    do {
+        got = ::recv(diag.get(), reply, sizeof reply, 0);
+    } while (got < 0 && errno == EINTR);
+    if (got <= 0) {
+        return answer;
+    }
+    int length = static_cast<int>(got);
+    for (auto* header = reinterpret_cast<nlmsghdr*>(reply); NLMSG_OK(header, length);
+         header = NLMSG_NEXT(header, length)) {
+        if (header->nlmsg_type == NLMSG_ERROR) {
+            // "No such socket" and "no TCP diagnostics here" both read
+            // ENOENT: the caller tells them apart.
+            answer.answered = header->nlmsg_len >= NLMSG_LENGTH(sizeof(nlmsgerr)) &&
+                              static_cast<const nlmsgerr*>(NLMSG_DATA(header))->error == -ENOENT;
+            return answer;
+        }
+        if (header->nlmsg_type != SOCK_DIAG_BY_FAMILY || header->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg))) {
+            continue;
+        }
+        const auto* found = static_cast<const inet_diag_msg*>(NLMSG_DATA(header));
+        answer.answered = true;
+        answer.found = true;
+        const bool live = found->idiag_state != kDiagStateTimeWait && found->idiag_state != kDiagStateListen &&
+                          found->idiag_state != kDiagStateNewSynRecv;
+        if (live && found->id.idiag_sport == message.request.id.idiag_sport &&
+            found->id.idiag_dport == message.request.id.idiag_dport) {
+            answer.uid = found->idiag_uid;
+        }
+        return answer;
+    }
+    return answer;
+}
+
+PeerOwnerLookups PeerOwnerLookupCounts()
+{
+    PeerOwnerLookups counts;
+    counts.socketQueries = socketQueries;
+    counts.tableReads = tableReads;
+    return counts;
+}
+
 PeerKind ClassifyPeer(const boost::asio::ip::tcp::endpoint& peer, const boost::asio::ip::tcp::endpoint& ours,
                       unsigned ownUid)
 {
@@ -141,16 +306,23 @@ PeerKind ClassifyPeer(const boost::asio::ip::tcp::endpoint& peer, const boost::a
         return PeerKind::Remote;
     }
     // The peer's own socket: bound to its address, connected to ours.
-    for (const char* path : {"/proc/net/tcp", "/proc/net/tcp6"}) {
-        if (const auto uid = SocketOwnerInTable(readTable(path), peer, ours)) {
-            if (*uid == ownUid) {
-                return PeerKind::Owner;
+    SocketOwnerQuery owner = AskSocketOwner(peer, ours);
+    if (!kernelSeesSockets(owner, ours)) {
+        TAVORIN_LOG(1, L"No socket diagnostics from the kernel: reading the socket tables");
+        for (const char* path : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+            if ((owner.uid = SocketOwnerInTable(readTable(path), peer, ours))) {
+                break;
             }
-            TAVORIN_LOG(-1, L"Peer " << AsyncStream::EndpointText(peer) << L" belongs to uid " << *uid);
-            return PeerKind::Stranger;
         }
     }
-    TAVORIN_LOG(-1, L"Peer " << AsyncStream::EndpointText(peer) << L" not found in the socket tables");
+    if (owner.uid) {
+        if (*owner.uid == ownUid) {
+            return PeerKind::Owner;
+        }
+        TAVORIN_LOG(-1, L"Peer " << AsyncStream::EndpointText(peer) << L" belongs to uid " << *owner.uid);
+        return PeerKind::Stranger;
+    }
+    TAVORIN_LOG(-1, L"Peer " << AsyncStream::EndpointText(peer) << L" not found among the sockets");
     return PeerKind::Stranger;
 }
 

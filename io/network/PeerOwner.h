@@ -1,10 +1,12 @@
 // Who is at the other end of a forwarding connection. Loopback does not
-// separate local users, so a loopback peer is served only when the kernel's
-// socket table says its socket belongs to the user running the program; a
-// peer on another host cannot be checked that way and must prove itself
-// with the console token.
+// separate local users, so a loopback peer is served only when the kernel
+// says its socket belongs to the user running the program; a peer on another
+// host cannot be checked that way and must prove itself with the console
+// token. The kernel is asked about the one socket (sock_diag), so a flood of
+// other connections does not make the check slower.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -23,6 +25,25 @@ enum class PeerKind {
 // IPv6 addresses compare equal. Empty when no row matches.
 std::optional<unsigned> SocketOwnerInTable(const std::string& table, const boost::asio::ip::tcp::endpoint& socket,
                                            const boost::asio::ip::tcp::endpoint& remote);
+
+// The kernel's answer about the TCP socket bound to `socket` and connected to
+// `remote`, asked for that socket alone.
+struct SocketOwnerQuery {
+    bool answered = false;        // false: the kernel could not be asked
+    bool found = false;           // the kernel named a socket
+    std::optional<unsigned> uid;  // empty: no such live connection
+};
+SocketOwnerQuery AskSocketOwner(const boost::asio::ip::tcp::endpoint& socket,
+                                const boost::asio::ip::tcp::endpoint& remote);
+
+// How often the owner of a peer was looked up since the start, by socket
+// query and by reading the whole tables (only where the kernel cannot be
+// asked about one socket).
+struct PeerOwnerLookups {
+    std::uint64_t socketQueries = 0;
+    std::uint64_t tableReads = 0;
+};
+PeerOwnerLookups PeerOwnerLookupCounts();
 
 bool IsLoopback(const boost::asio::ip::address& address);
 

@@ -34,15 +34,6 @@ std::shared_ptr<TimerQueue> networkTimers(std::shared_ptr<TimerQueue> given)
     return std::make_shared<AsioTimerQueue>(AsyncThread::GetIOContext(ContextType::Network));
 }
 
-bool closed(const std::shared_ptr<AsyncStream>& stream)
-{
-    try {
-        return !stream || !stream->isOpen();
-    } catch (const std::exception&) {
-        return true;
-    }
-}
-
 // Only TCP streams have a peer that can be checked; any other is refused.
 PeerKind peerKindOf(const std::shared_ptr<AsyncStream>& stream)
 {
@@ -61,6 +52,15 @@ PeerKind peerKindOf(const std::shared_ptr<AsyncStream>& stream)
 }
 
 }  // namespace
+
+bool SocketConnection::closed(const std::shared_ptr<AsyncStream>& stream)
+{
+    try {
+        return !stream || !stream->isOpen();
+    } catch (const std::exception&) {
+        return true;
+    }
+}
 
 std::mutex SocketHandler::registryMutex;
 std::map<SocketHandler::Key, std::shared_ptr<SocketConnection>> SocketHandler::socketConnections;
@@ -173,7 +173,16 @@ void SocketConnection::OnConnection(const std::shared_ptr<AsyncStream>& stream)
         return;
     }
     if (!open) {
+        // Its place among the peers is free at once; the check still
+        // decides on reconnecting and on a client's end.
+        ClearStoppedConnections(false);
         ArmCheck();
+        return;
+    }
+    // Before anything of a stranger is read or counted.
+    const PeerKind kind = peerKindOf(stream);
+    if (kind == PeerKind::Stranger) {
+        Refuse(stream, "Refused: this program serves only the user who runs it\n");
         return;
     }
     bool full = false;
@@ -183,11 +192,6 @@ void SocketConnection::OnConnection(const std::shared_ptr<AsyncStream>& stream)
     }
     if (full) {
         Refuse(stream, "Refused: too many peers at once\n");
-        return;
-    }
-    const PeerKind kind = peerKindOf(stream);
-    if (kind == PeerKind::Stranger) {
-        Refuse(stream, "Refused: this program serves only the user who runs it\n");
         return;
     }
     // Built before the lock: its link base takes the I/O context registry's
@@ -201,7 +205,6 @@ void SocketConnection::OnConnection(const std::shared_ptr<AsyncStream>& stream)
     } catch (const std::exception& exception) {
         TAVORIN_LOG(-1, L"Unable to create reader: " << utils::str2wstr(exception.what()));
     }
-    auto& network = AsyncThread::GetIOContext(ContextType::Network);
     const std::lock_guard<std::mutex> lock(mutex);
     const std::uint32_t id = nextId;
     peers[id] = stream;
@@ -214,14 +217,12 @@ void SocketConnection::OnConnection(const std::shared_ptr<AsyncStream>& stream)
         }
     }
     ++nextId;
+    // A file an earlier run left goes out with the next text, as kept text does.
     if (settings.reconnectDelay != 0 && !outgoing) {
-        outgoing = std::make_unique<FileBuffer>(settings.hostname, settings.port);
+        Buffer();
         if (outgoing->Size() == 0) {
             outgoing.reset();
         }
-    }
-    if (outgoing && StartReplay(id)) {
-        boost::asio::post(network, [endpoint = self(), id] { endpoint->ReplayStep(id); });
     }
 }
 
@@ -315,26 +316,66 @@ void SocketConnection::ClearStoppedConnections(bool abortAll)
             }
         }
         consoles.erase(id);
-        if (replay && replay->peer == id) {
-            // Its pending text is still in the file, after what it got.
-            if (outgoing) {
-                outgoing->DropFront(replay->confirmed);
-            }
-            replay.reset();
-            pending.erase(id);
-        }
-        const auto text = pending.find(id);
-        if (text != pending.end()) {
-            if (settings.reconnectDelay != 0 && !stopped && !text->second.empty()) {
-                if (!outgoing) {
-                    outgoing = std::make_unique<FileBuffer>(settings.hostname, settings.port);
-                }
-                outgoing->Append(text->second);
-            }
-            pending.erase(text);
-        }
+        Forget(id);
         peer = peers.erase(peer);
     }
+}
+
+bool SocketConnection::OtherPeerOpen(std::uint32_t id) const
+{
+    for (const auto& peer : peers) {
+        if (peer.first != id && !closed(peer.second)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void SocketConnection::Forget(std::uint32_t id)
+{
+    waitingForWrite.erase(id);
+    // Text the others got needs no keeping for them.
+    const bool othersOpen = !stopped && OtherPeerOpen(id);
+    if (replay && outgoing) {
+        const auto reader = replay->find(id);
+        if (reader != replay->end()) {
+            const std::uint64_t confirmed = reader->second.confirmed;
+            replay->erase(reader);
+            // Its pending text is in the file, after what it got.
+            pending.erase(id);
+            if (replay->empty()) {
+                replay.reset();
+                if (othersOpen) {
+                    // They came after the replay began and got its new lines.
+                    TAVORIN_LOG(1, L"Buffer file dropped: its readers left, ConnectionID=" << id);
+                    outgoing->Clear();
+                    outgoing.reset();
+                } else {
+                    outgoing->DropFront(confirmed);
+                }
+            }
+        }
+    }
+    const auto text = pending.find(id);
+    if (text != pending.end()) {
+        if (settings.reconnectDelay != 0 && !stopped && !othersOpen && !text->second.empty()) {
+            Buffer().Append(text->second);
+        }
+        pending.erase(text);
+    }
+}
+
+FileBuffer& SocketConnection::Buffer() const
+{
+    if (!outgoing) {
+        outgoing = std::make_unique<FileBuffer>(settings.hostname, settings.port);
+        // Only a run stopped in the middle of an append leaves a partial
+        // line; it must not run into the next line.
+        if (settings.messageType == MESSAGE_TEXT && outgoing->EndLastLine()) {
+            TAVORIN_LOG(0, L"FileBuffer " << outgoing->FileName() << L" ended in a partial line: line feed added");
+        }
+    }
+    return *outgoing;
 }
 
 void SocketConnection::Stop(bool abortAll)

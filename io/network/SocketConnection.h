@@ -9,12 +9,15 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <set>
 #include <utility>
+#include <vector>
 
 #include "dll/LogColumns.h"
 #include "dll/SocketSettings.h"
@@ -40,7 +43,7 @@ public:
     static constexpr std::size_t kMaxPending = 100000;
     // Peers at once; the next is refused with a line.
     static constexpr std::size_t kMaxPeers = 64;
-    // A returning peer gets the buffer file in pieces of at most this many
+    // Returning peers get the buffer file in pieces of at most this many
     // bytes, each once the one before is written.
     static constexpr std::size_t kReplayChunk = 65536;
 
@@ -89,9 +92,13 @@ public:
     bool SendString(std::uint32_t id, const std::wstring& source, const std::wstring& text) const;
     // The write step of one peer, on the Network thread.
     void TimedWrite(std::uint32_t id, const std::wstring& source, const std::wstring& text) const;
-    // The next piece of the buffer file for the peer it is replayed to, on
-    // the Network thread; deletes the file after its last byte was written.
+    // The next piece of the buffer file for a peer it is replayed to, on
+    // the Network thread, once the piece before was written; deletes the file
+    // after its last reader took its last byte.
     void ReplayStep(std::uint32_t id) const;
+
+    // Replay steps run so far: a peer that does not read costs none.
+    std::uint64_t ReplaySteps() const { return replaySteps; }
 
     // ---- Filter, changed by consoles while the Listen thread reads it ----
     StreamFilter GetFilter() const;
@@ -113,6 +120,10 @@ private:
     void Refuse(const std::shared_ptr<AsyncStream>& stream, const std::string& line);
     void StartClient();
     std::shared_ptr<SocketConnection> self() const;
+    static bool closed(const std::shared_ptr<AsyncStream>& stream);
+    // Runs `then` on the Network thread once the stream has no write in
+    // flight.
+    void AfterWrite(const std::shared_ptr<AsyncStream>& stream, std::function<void()> then) const;
     // The column set for the current forwardSamples, rebuilt on change.
     LogColumns Columns() const;
 
@@ -138,16 +149,26 @@ private:
     std::map<std::uint32_t, std::shared_ptr<StreamReader>> consoles;
     mutable std::map<std::uint32_t, std::wstring> pending;
     mutable std::unique_ptr<FileBuffer> outgoing;
-    // While the buffer file goes to one peer, that peer's new lines are
-    // appended to the file, so they follow it.
-    struct Replay {
-        std::uint32_t peer = 0;
+    // The buffer file goes to every peer present when its replay starts,
+    // each at its own pace; meanwhile their new lines are appended to the
+    // file, so that they follow it.
+    struct ReplayReader {
         std::uint64_t offset = 0;     // read so far
         std::uint64_t confirmed = 0;  // written so far
     };
-    mutable std::optional<Replay> replay;
-    // Under the mutex: starts the replay for this peer; false when one runs.
-    bool StartReplay(std::uint32_t id) const;
+    mutable std::optional<std::map<std::uint32_t, ReplayReader>> replay;
+    // Under the mutex: starts the replay for every peer with a console;
+    // returns them, none when one runs already.
+    std::vector<std::uint32_t> StartReplay() const;
+    // Under the mutex: the buffer file, made on first use.
+    FileBuffer& Buffer() const;
+    // Under the mutex: forgets a peer that left; what it did not get stays
+    // for absent peers only when no other peer is open.
+    void Forget(std::uint32_t id);
+    bool OtherPeerOpen(std::uint32_t id) const;
+    // Peers whose write step waits for their write in flight to end.
+    mutable std::set<std::uint32_t> waitingForWrite;
+    mutable std::atomic<std::uint64_t> replaySteps{0};
     std::uint32_t nextId = 0;
     std::atomic<bool> stopped{false};
 

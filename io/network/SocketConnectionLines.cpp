@@ -17,6 +17,7 @@
 #include "io/network/FileBuffer.h"
 #include "io/network/SocketConnection.h"
 #include "io/network/StreamReader.h"
+#include "io/network/TcpStream.h"
 
 namespace tavorin {
 
@@ -158,22 +159,24 @@ void SocketConnection::SendString(const std::wstring& source, const std::wstring
         return;
     }
     const auto endpoint = self();
+    // Kept text goes before this one, to every peer there now.
     if (outgoing && !replay) {
-        for (const auto& peer : peers) {
-            if (peer.second && StartReplay(peer.first)) {
-                boost::asio::post(network, [endpoint, id = peer.first] { endpoint->ReplayStep(id); });
-                break;
-            }
+        for (const std::uint32_t id : StartReplay()) {
+            boost::asio::post(network, [endpoint, id] { endpoint->ReplayStep(id); });
         }
     }
     bool served = false;
+    bool appended = false;
     for (const auto& peer : peers) {
         if (!peer.second) {
             continue;
         }
         served = true;
-        if (replay && replay->peer == peer.first) {
-            outgoing->Append(text);
+        if (replay && replay->count(peer.first) != 0) {
+            if (!appended) {
+                outgoing->Append(text);
+                appended = true;
+            }
             continue;
         }
         boost::asio::post(network,
@@ -182,50 +185,68 @@ void SocketConnection::SendString(const std::wstring& source, const std::wstring
     if (settings.reconnectDelay == 0 || served) {
         return;
     }
-    if (!outgoing) {
-        outgoing = std::make_unique<FileBuffer>(settings.hostname, settings.port);
-    }
-    outgoing->Append(text);
+    Buffer().Append(text);
 }
 
-bool SocketConnection::StartReplay(std::uint32_t id) const
+std::vector<std::uint32_t> SocketConnection::StartReplay() const
 {
-    if (replay) {
-        return false;
+    std::vector<std::uint32_t> readers;
+    if (replay || !outgoing) {
+        return readers;
     }
-    replay = Replay{id, 0, 0};
-    TAVORIN_LOG(1, L"Replaying buffer file to ConnectionID=" << id << L", bytes=" << outgoing->Size());
-    return true;
+    // A peer without a console cannot be written to.
+    for (const auto& console : consoles) {
+        const auto peer = peers.find(console.first);
+        if (console.second && peer != peers.end() && !closed(peer->second)) {
+            readers.push_back(console.first);
+        }
+    }
+    if (readers.empty()) {
+        return readers;
+    }
+    replay.emplace();
+    for (const std::uint32_t id : readers) {
+        (*replay)[id] = ReplayReader{};
+    }
+    TAVORIN_LOG(1, L"Replaying buffer file to peers=" << readers.size() << L", bytes=" << outgoing->Size());
+    return readers;
 }
 
 void SocketConnection::ReplayStep(std::uint32_t id) const
 {
-    auto& network = AsyncThread::GetIOContext(ContextType::Network);
+    ++replaySteps;
     std::wstring chunk;
     std::wstring serial;
+    std::shared_ptr<AsyncStream> stream;
     {
         const std::lock_guard<std::mutex> lock(mutex);
-        if (stopped || !replay || replay->peer != id || !outgoing) {
+        if (stopped || !replay || !outgoing) {
             return;
         }
+        const auto reader = replay->find(id);
         const auto peer = peers.find(id);
-        if (peer == peers.end() || !peer->second || !peer->second->isOpen()) {
-            return;  // the check ends the replay and keeps the file
+        if (reader == replay->end() || peer == peers.end() || closed(peer->second)) {
+            return;  // a peer that left is forgotten with its end
         }
+        stream = peer->second;
         const auto gathered = pending.find(id);
-        const bool busy = peer->second->isWriting() || (gathered != pending.end() && !gathered->second.empty());
+        const bool busy = stream->isWriting() || (gathered != pending.end() && !gathered->second.empty());
         if (!busy) {
             // Nothing of this peer is under way: all read so far was written.
-            replay->confirmed = replay->offset;
-            const std::uint64_t taken = outgoing->ReadChunk(replay->offset, kReplayChunk, chunk);
+            ReplayReader& at = reader->second;
+            at.confirmed = at.offset;
+            const std::uint64_t taken = outgoing->ReadChunk(at.offset, kReplayChunk, chunk);
             if (taken == 0) {
-                TAVORIN_LOG(1, L"Buffer file replayed to ConnectionID=" << id << L", bytes=" << replay->offset);
-                outgoing->Clear();
-                outgoing.reset();
-                replay.reset();
+                TAVORIN_LOG(1, L"Buffer file replayed to ConnectionID=" << id << L", bytes=" << at.offset);
+                replay->erase(reader);
+                if (replay->empty()) {
+                    outgoing->Clear();
+                    outgoing.reset();
+                    replay.reset();
+                }
                 return;
             }
-            replay->offset += taken;
+            at.offset += taken;
             const auto console = consoles.find(id);
             if (console != consoles.end() && console->second) {
                 serial = console->second->GetSerial();
@@ -235,11 +256,20 @@ void SocketConnection::ReplayStep(std::uint32_t id) const
     const auto endpoint = self();
     if (!chunk.empty()) {
         // The peer's own selection as source, so that all of it goes out.
-        boost::asio::post(network, [endpoint, id, serial, chunk = std::move(chunk)] {
-            endpoint->TimedWrite(id, serial, chunk);
-        });
+        boost::asio::post(AsyncThread::GetIOContext(ContextType::Network),
+                          [endpoint, id, serial, chunk = std::move(chunk)] { endpoint->TimedWrite(id, serial, chunk); });
     }
-    boost::asio::post(network, [endpoint, id] { endpoint->ReplayStep(id); });
+    // A peer that stops reading leaves its replay waiting, not spinning.
+    AfterWrite(stream, [endpoint, id] { endpoint->ReplayStep(id); });
+}
+
+void SocketConnection::AfterWrite(const std::shared_ptr<AsyncStream>& stream, std::function<void()> then) const
+{
+    if (const auto tcp = std::dynamic_pointer_cast<tcp_AsyncStream>(stream)) {
+        tcp->AfterWrite(std::move(then));
+    } else {
+        boost::asio::post(AsyncThread::GetIOContext(ContextType::Network), std::move(then));
+    }
 }
 
 void SocketConnection::TimedWrite(std::uint32_t id, const std::wstring& source, const std::wstring& text) const
@@ -275,11 +305,32 @@ void SocketConnection::TimedWrite(std::uint32_t id, const std::wstring& source, 
             return;
         }
         TAVORIN_LOG(2, L"write remembering message for ConnectionID=" << id << L", length=" << toWrite.size());
-        boost::asio::post(AsyncThread::GetIOContext(ContextType::Network),
-                          [endpoint = self(), id, source] { endpoint->TimedWrite(id, source, L""); });
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            if (!waitingForWrite.insert(id).second) {
+                return;  // one retry per peer waits already
+            }
+        }
+        const auto stream = GetConnection(id);
+        if (!stream) {
+            const std::lock_guard<std::mutex> lock(mutex);
+            waitingForWrite.erase(id);
+            return;
+        }
+        AfterWrite(stream, [endpoint = self(), id, source] {
+            {
+                const std::lock_guard<std::mutex> lock(endpoint->mutex);
+                endpoint->waitingForWrite.erase(id);
+            }
+            endpoint->TimedWrite(id, source, L"");
+        });
     } catch (const std::exception& exception) {
         TAVORIN_LOG(1, L"Exception ConnectionID=" << id << L": " << utils::str2wstr(exception.what())
                                                   << L", length=" << toWrite.size());
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            waitingForWrite.erase(id);
+        }
         // The check removes the dead peer and keeps its text when it may.
         if (!checkTimer.Pending()) {
             ArmCheck();

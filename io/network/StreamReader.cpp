@@ -104,6 +104,11 @@ void StreamReader::TakeBytes(const std::vector<std::uint8_t>& bytes)
 {
     for (const auto byte : bytes) {
         if (byte == '\r' || byte == '\n') {
+            if (discarding) {
+                // The end of the overlong line: none of it runs.
+                discarding = false;
+                continue;
+            }
             // A CR LF pair thus gives an empty line, which runs nothing.
             const std::wstring line = std::move(lineBuffer);
             lineBuffer.clear();
@@ -114,11 +119,15 @@ void StreamReader::TakeBytes(const std::vector<std::uint8_t>& bytes)
             }
             continue;
         }
+        if (discarding) {
+            continue;
+        }
         // One character per byte, 0-255.
         lineBuffer.push_back(static_cast<wchar_t>(byte));
         if (lineBuffer.size() >= kMaxLine) {
-            TAVORIN_LOG(0, L"StreamReader: line too long, dropped");
+            TAVORIN_LOG(0, L"StreamReader: line too long, dropped up to its end");
             lineBuffer.clear();
+            discarding = true;
         }
     }
 }

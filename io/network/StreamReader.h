@@ -41,7 +41,7 @@ public:
         COMMAND_TCP_START = 12,
         COMMAND_TCP_STOP = 13,
     };
-    // A line without a line end is dropped at this length.
+    // A line of this length or more is dropped whole, up to its line end.
     static constexpr std::size_t kMaxLine = 65536;
 
     // `library` takes the console's library calls; the real library when empty.
@@ -83,7 +83,7 @@ public:
     static constexpr std::size_t kReadSize = 1024;
 
     // The cut into lines of a read's bytes: appends them and runs every line
-    // they end; a line without end is dropped at kMaxLine characters.
+    // they end; a line of kMaxLine characters or more runs nothing.
     void TakeBytes(const std::vector<std::uint8_t>& bytes);
 
 private:
@@ -104,6 +104,8 @@ private:
     // Read by other threads only through GetNodeID.
     std::atomic<std::uint32_t> nodeID{0xFFFF};
     std::wstring lineBuffer;
+    // Within an overlong line: its bytes are skipped up to its end.
+    bool discarding = false;
     std::atomic<bool> aborted{false};
     std::atomic<bool> locked{false};
 };

@@ -1,6 +1,7 @@
 // The console's commands: one line is a keyword and its arguments; every
 // command acts on the library through ConsoleLibrary and answers through the
 // endpoint.
+#include <algorithm>
 #include <cwctype>
 #include <limits>
 #include <stdexcept>
@@ -169,6 +170,14 @@ void StreamReader::Open(const std::wstring& arguments)
     try {
         ConnectionSettings settings;
         settings.serialSettings = SerialSettings(arguments);
+        const std::wstring device = settings.GetName();
+        // A path is cut at its first NUL: such a name would open a device
+        // under a name that is not its own.
+        if (std::any_of(device.begin(), device.end(), [](wchar_t c) { return c < L' ' || c == 0x7F; })) {
+            TAVORIN_LOG(0, L"Connection open refused, control characters in the name: " << shown(device));
+            SendString(L"Could not open serial=" + shown(device) + L": control characters in the name\n");
+            return;
+        }
         if (!library->ConnectionUpdate(settings)) {
             TAVORIN_LOG(1, L"Connection open failed: " << shown(GetSerial()));
             SendString(CouldNotOpen());

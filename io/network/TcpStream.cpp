@@ -3,6 +3,7 @@
 #include <exception>
 #include <stdexcept>
 
+#include <boost/asio/post.hpp>
 #include <boost/system/system_error.hpp>
 
 #include "data/Strings.h"
@@ -117,6 +118,32 @@ void tcp_AsyncStream::handle_connect(const boost::system::error_code& error, Res
     stream.set_option(boost::asio::socket_base::keep_alive(true));
     TAVORIN_LOG(1, L"tcp_AsyncStream: handle_connect ok");
     callOwner(owner, onConnection, shared_from_this());
+}
+
+void tcp_AsyncStream::AfterWrite(std::function<void()> then)
+{
+    {
+        const std::lock_guard<std::mutex> lock(afterWriteMutex);
+        if (writing) {
+            afterWrite.push_back(std::move(then));
+            return;
+        }
+    }
+    boost::asio::post(stream.get_executor(), std::move(then));
+}
+
+void tcp_AsyncStream::handle_write(const std::shared_ptr<QDPConnection>& owner, const StreamCallback& callback,
+                                   const boost::system::error_code& error, std::size_t bytes)
+{
+    TypedStream::handle_write(owner, callback, error, bytes);
+    std::vector<std::function<void()>> due;
+    {
+        const std::lock_guard<std::mutex> lock(afterWriteMutex);
+        due.swap(afterWrite);
+    }
+    for (const auto& then : due) {
+        then();
+    }
 }
 
 std::wstring tcp_AsyncStream::peer()

@@ -3,9 +3,11 @@
 // for a client, whose owner then gets the stream.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include <boost/asio/ip/tcp.hpp>
 
@@ -51,6 +53,12 @@ public:
     // one in progress on another thread.
     void forgetOwner();
 
+    // Runs `then` on the stream's context once no write is in flight: soon
+    // when none is, else when the one in flight ends, however it ends.
+    void AfterWrite(std::function<void()> then);
+    void handle_write(const std::shared_ptr<QDPConnection>& owner, const StreamCallback& callback,
+                      const boost::system::error_code& error, std::size_t bytes) override;
+
     boost::asio::ip::tcp::socket& socket() { return stream; }
 
     std::shared_ptr<tcp_AsyncStream> shared_from_this()
@@ -71,6 +79,8 @@ private:
     // The endpoint texts and the open state are asked for from several
     // threads while a stop closes the socket.
     std::mutex textMutex;
+    std::mutex afterWriteMutex;
+    std::vector<std::function<void()>> afterWrite;
 };
 
 }  // namespace tavorin

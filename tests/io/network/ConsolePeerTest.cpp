@@ -1,7 +1,8 @@
 // Who may drive the console: a loopback peer of another user is refused by
-// the kernel's socket table, a peer from another host needs the token file's
-// secret first (and the any-address option writes that file), and what a
-// peer types reaches the log only with its control characters escaped.
+// what the kernel says of its one socket, at one query per peer even in a
+// flood of them; a peer from another host needs the token file's secret
+// first (and the any-address option writes that file); what a peer types
+// reaches the log only with its control characters escaped.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -22,10 +23,12 @@
 #include <utility>
 #include <vector>
 
+#include <boost/asio/ip/v6_only.hpp>
 #include <boost/asio/read_until.hpp>
 #include <boost/asio/streambuf.hpp>
 #include <boost/asio/write.hpp>
 
+#include "LoopbackFlood.h"
 #include "RemoteConsoleSupport.h"
 #include "io/network/ConsoleToken.h"
 #include "io/network/PeerOwner.h"
@@ -90,6 +93,55 @@ TEST(PeerOwnerTest, OnlyLoopbackPeersAreLookedUp)
     // No such connection: nobody can vouch for it.
     EXPECT_EQ(ClassifyPeer({make_address("127.0.0.1"), 1}, {make_address("127.0.0.1"), 2}, ::geteuid()),
               PeerKind::Stranger);
+}
+
+TEST(PeerOwnerTest, TheKernelNamesTheUserOfOneConnection)
+{
+    boost::asio::io_context context;
+    const struct {
+        const char* name;
+        tcp::endpoint listen;
+        bool v6Only;
+        boost::asio::ip::address connectTo;
+    } cases[] = {
+        {"IPv4", {make_address("127.0.0.1"), 0}, true, make_address("127.0.0.1")},
+        {"IPv6", {make_address("::1"), 0}, true, make_address("::1")},
+        {"IPv4 to a dual-stack server", {make_address("::"), 0}, false, make_address("127.0.0.1")},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        tcp::acceptor acceptor(context);
+        boost::system::error_code missing;
+        acceptor.open(row.listen.protocol(), missing);
+        if (!missing && row.listen.protocol() == tcp::v6()) {
+            acceptor.set_option(boost::asio::ip::v6_only(row.v6Only));
+        }
+        if (!missing) {
+            acceptor.bind(row.listen, missing);
+        }
+        if (missing) {
+            continue;  // the host lacks the family
+        }
+        acceptor.listen();
+        tcp::socket client(context);
+        client.connect({row.connectTo, acceptor.local_endpoint().port()});
+        tcp::socket accepted(context);
+        acceptor.accept(accepted);
+
+        const auto peer = accepted.remote_endpoint();
+        const auto ours = accepted.local_endpoint();
+        const SocketOwnerQuery owner = AskSocketOwner(peer, ours);
+        EXPECT_TRUE(owner.answered);
+        EXPECT_EQ(owner.uid, std::optional<unsigned>(::geteuid()));
+        EXPECT_EQ(AskSocketOwner(ours, peer).uid, std::optional<unsigned>(::geteuid())) << "our own end";
+        EXPECT_EQ(ClassifyPeer(peer, ours, ::geteuid()), PeerKind::Owner);
+        EXPECT_EQ(ClassifyPeer(peer, ours, ::geteuid() + 1), PeerKind::Stranger);
+
+        // Another port of the peer: no such connection.
+        const SocketOwnerQuery none = AskSocketOwner({peer.address(), static_cast<unsigned short>(peer.port() ^ 1)}, ours);
+        EXPECT_TRUE(none.answered);
+        EXPECT_FALSE(none.uid);
+    }
 }
 
 // In a forked child as another user: connects, expects the refusal line and
@@ -157,6 +209,28 @@ TEST_F(ConsolePeerTest, APeerOfAnotherUserIsRefusedAndTheOwnersStillServed)
     EXPECT_EQ(test::Reply(*peer, "use -s"), "Current serial=\nCurrent nodeID=65535\n\n");
 }
 
+TEST_F(ConsolePeerTest, AFloodByAnotherUserCostsOneSocketQueryPerPeerAndTheOwnerIsServed)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to flood as another user";
+    }
+    const auto peer = Connect(0);
+    const std::string help = test::Reply(*peer, "help");
+    const auto before = PeerOwnerLookupCounts();
+    test::LoopbackFlood flood(port);
+    ASSERT_TRUE(flood.Started());
+    ASSERT_TRUE(flood.WaitHalfway());
+    // Half the flood's connections are held open and refused meanwhile.
+    EXPECT_EQ(test::Reply(*peer, "help"), help);
+    ASSERT_TRUE(flood.Continue());
+    EXPECT_TRUE(flood.WaitDone());
+    EXPECT_EQ(flood.Finish(), test::kFloodOk);
+    const auto after = PeerOwnerLookupCounts();
+    EXPECT_EQ(after.socketQueries - before.socketQueries, static_cast<std::uint64_t>(test::kFloodConnections));
+    EXPECT_EQ(after.tableReads, before.tableReads) << "no peer costs a read of the whole socket tables";
+    EXPECT_EQ(test::Reply(*peer, "help"), help);
+}
+
 TEST_F(ConsolePeerTest, PeerTextIsLoggedWithControlCharactersEscaped)
 {
     const auto peer = Connect(0);
@@ -171,7 +245,7 @@ TEST_F(ConsolePeerTest, PeerTextIsLoggedWithControlCharactersEscaped)
     EXPECT_TRUE(seen);
 }
 
-TEST_F(ConsolePeerTest, APeerFromAnotherHostMustSendTheTokenFirst)
+TEST_F(ConsolePeerTest, APeerFromAnotherHostGetsForwardedLinesButMustSendTheTokenBeforeCommands)
 {
     std::optional<boost::asio::ip::address> outside;
     for (const auto& address : test::OtherLocalAddresses()) {
@@ -202,13 +276,21 @@ TEST_F(ConsolePeerTest, APeerFromAnotherHostMustSendTheTokenFirst)
     tcp::socket socket(context);
     socket.connect({*outside, anyPort});
     boost::asio::streambuf buffer;
-    const auto reply = [&](const std::string& line) {
-        boost::asio::write(socket, boost::asio::buffer(line + "\n"));
+    const auto readLine = [&] {
         const std::size_t length = boost::asio::read_until(socket, buffer, '\n');
         std::string got(length, '\0');
         buffer.sgetn(&got[0], static_cast<std::streamsize>(length));
         return got;
     };
+    const auto reply = [&](const std::string& line) {
+        boost::asio::write(socket, boost::asio::buffer(line + "\n"));
+        return readLine();
+    };
+    // By design the token guards the console only: forwarded lines reach
+    // such a peer without it.
+    ASSERT_TRUE(HasPeer(*server, 0));
+    server->StatusUpdate(L"src", true, L"");
+    EXPECT_EQ(readLine(), "src:state=open,feedback=\n");
     EXPECT_EQ(reply("use -s"), "Console locked: send the token first\n");
     EXPECT_EQ(reply(token + "x"), "Console locked: send the token first\n");
     boost::asio::write(socket, boost::asio::buffer(token + "\n"));

@@ -2,6 +2,8 @@
 // pseudo-terminal, opened, selected, asked and closed by a peer's lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "data/TavorinConfig.h"
 #include "io/ConnectionHandler.h"
 #include "sim/test/SimTerminal.h"
+#include "support/LogCapture.h"
 #include "tests/data/TransformSampleNodes.h"
 
 namespace tavorin {
@@ -86,7 +89,18 @@ TEST_F(ConsoleLinkTest, OpenSelectsTheLinkAndGetAsksTheNode)
     }
     EXPECT_EQ(LineStartingWith(*fresh, "other:"), "other:state=open,feedback=x\n");
 
-    EXPECT_EQ(Reply(*selecting, "use --nodeID=5"), "");
+    // The node's answers to the link's own requests may come at any moment.
+    const auto withoutNodeLines = [&](const std::string& reply) {
+        std::string kept;
+        for (std::size_t start = 0, end = 0; start < reply.size(); start = end) {
+            end = std::min(reply.find('\n', start), reply.size() - 1) + 1;
+            if (!StartsWith(reply.substr(start), tty + ",node=")) {
+                kept += reply.substr(start, end - start);
+            }
+        }
+        return kept;
+    };
+    EXPECT_EQ(withoutNodeLines(Reply(*selecting, "use --nodeID=5")), "");
     selecting->Write("get GlobalSamplingConfig\n");
     const std::string answer = LineStartingWith(*selecting, tty + ",node=5:TavorinConfig");
     EXPECT_NE(answer.find("GlobalSamplingConfig"), std::string::npos) << answer;
@@ -105,6 +119,35 @@ TEST_F(ConsoleLinkTest, OpenWithSettingsTheLinkRefuses)
     EXPECT_NE(refused.find("Could not open serial=" + tty + "\n"), std::string::npos) << refused;
     EXPECT_EQ(refused.find("Could not open serial: "), std::string::npos) << "the same text for every reason";
     EXPECT_FALSE(ConnectionFind(Link()));
+}
+
+TEST_F(ConsoleLinkTest, AnOpenDeviceOpensUnderNoSecondName)
+{
+    const auto peer = Connect(0);
+    const std::string opened = Reply(*peer, "open " + tty);
+    ASSERT_EQ(opened.find("Could not open"), std::string::npos) << opened;
+    ASSERT_TRUE(ConnectionFind(Link()));
+
+    const std::string withNul = tty + std::string(1, '\0') + "b";
+    test::LogCapture log(1);
+    const std::string refused = Reply(*peer, "open " + withNul);
+    EXPECT_NE(refused.find("Could not open serial=" + tty + "\\x00b: control characters in the name\n"),
+              std::string::npos)
+        << refused;
+    EXPECT_FALSE(ConnectionFind(utils::str2wstr(withNul)));
+    for (const auto& line : log.Lines()) {
+        EXPECT_EQ(line.find('\0'), std::string::npos) << "a raw NUL in the log";
+    }
+
+    // The same device by what it resolves to: refused by the registry.
+    const std::string device = std::filesystem::canonical(tty).string();
+    const std::string dotted = (workingDirectory.Path() / "." / "tty").string();
+    for (const std::string& alias : {device, dotted}) {
+        const std::string reply = Reply(*peer, "open " + alias);
+        EXPECT_NE(reply.find("Could not open serial=" + alias + "\n"), std::string::npos) << reply;
+        EXPECT_FALSE(ConnectionFind(utils::str2wstr(alias))) << alias;
+    }
+    EXPECT_TRUE(ConnectionFind(Link())) << "the first name keeps its link";
 }
 
 TEST_F(ConsoleLinkTest, AnEndpointStartedFromTheConsoleForwardsTheLinksSamples)

@@ -1,6 +1,6 @@
 // The remote console as a forwarding peer meets it: replies to typed lines,
 // the device and node it selects, the forwarding switches, the debug level,
-// further endpoints, and lines that never end.
+// further endpoints, and lines too long to run.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -292,17 +292,26 @@ TEST_F(ConsoleRepliesTest, TcpStartAndStopFurtherEndpoints)
     ConnectionRemoveListener(connecting, L"");
 }
 
-TEST_F(ConsoleRepliesTest, LineWithoutEndIsDroppedAtItsLimit)
+TEST_F(ConsoleRepliesTest, AnOverlongLineIsDroppedWholeUpToItsEnd)
 {
     const auto peer = Connect(0);
+    const std::string dropped = "StreamReader: line too long, dropped up to its end";
+    const unsigned short port = test::FreePort();
+    const std::string start = "tcp-start --port=" + std::to_string(port);
+    for (const std::string& end : {std::string("\n"), std::string("\r")}) {
+        SCOPED_TRACE(end == "\n" ? "line feed" : "carriage return");
+        LogCapture log(0);
+        // The command arrives in later reads than the overlong start.
+        peer->Write(std::string(StreamReader::kMaxLine, 'A'));
+        peer->Write(std::string(3 * StreamReader::kReadSize, ' ') + start + end);
+        EXPECT_EQ(Reply(*peer, "help"), kHelpReply) << "the next line runs";
+        EXPECT_FALSE(SocketHandler::FindSocket(L"", port)) << "the tail of the overlong line ran";
+        EXPECT_EQ(countStartingWith(log.Texts(), dropped), 1u);
+    }
     LogCapture log(0);
-    // Blanks: what follows the dropped part still reads as a command.
-    peer->Write(std::string(70000, ' '));
-    EXPECT_EQ(Reply(*peer, "help"), kHelpReply);
-    EXPECT_EQ(countStartingWith(log.Texts(), "StreamReader: line too long, dropped"), 1u);
     EXPECT_EQ(Reply(*peer, std::string(StreamReader::kMaxLine - 5, ' ') + "help"), kHelpReply)
         << "a line just below the limit is kept whole";
-    EXPECT_EQ(countStartingWith(log.Texts(), "StreamReader: line too long, dropped"), 1u);
+    EXPECT_EQ(countStartingWith(log.Texts(), dropped), 0u);
 }
 
 // What each command hands the library, recorded instead of done.

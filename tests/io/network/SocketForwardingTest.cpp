@@ -17,6 +17,7 @@
 #include "dll/TavorinAPI.h"
 #include "io/ConnectionHandler.h"
 #include "io/network/StreamReader.h"
+#include "io/network/TcpStream.h"
 #include "support/LogCapture.h"
 
 namespace tavorin {
@@ -31,6 +32,16 @@ std::string socketForwardingReadFile(const std::string& name)
 {
     std::ifstream in(name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Sample-like lines of many lengths, a megabyte in all.
+std::string megabyteOfLines()
+{
+    std::string lines;
+    for (int line = 0; lines.size() < 1000000; ++line) {
+        lines += "sample:s:" + std::to_string(line) + "," + std::string(static_cast<std::size_t>(line % 61), 'v') + "\n";
+    }
+    return lines;
 }
 
 class SocketForwardingTest : public test::ForwardingTest {};
@@ -115,6 +126,18 @@ TEST_F(SocketForwardingTest, PeersAreBoundedAndEachLeavesNothingBehind)
         << "the size noted for the peer's name is freed with it";
     Peer again(port);
     EXPECT_TRUE(HasPeer(*endpoint, 0));
+}
+
+TEST_F(SocketForwardingTest, AClosedPeerFreesItsPlaceAtOnce)
+{
+    const unsigned short port = test::FreePort();
+    const auto endpoint = Server(port);
+    // The check never comes: the clock stands still.
+    for (int cycle = 0; cycle < 300; ++cycle) {
+        Peer peer(port);
+        peer.Write("help help\n");
+        ASSERT_EQ(peer.ReadLine(), "Use \"help\", or \"help <command>\" for more help:\n") << "cycle " << cycle;
+    }
 }
 
 TEST_F(SocketForwardingTest, PeerIdsRestartOnlyWhenACheckFindsNoPeer)
@@ -231,11 +254,7 @@ TEST_F(SocketForwardingTest, AReturningPeerGetsAMegabyteBufferWholeAndThenNewLin
 {
     const unsigned short port = test::FreePort();
     const std::string file = "." + std::to_string(port) + ".buf";
-    std::string buffered;
-    for (int line = 0; buffered.size() < 1000000; ++line) {
-        buffered += "sample:s:" + std::to_string(line) + "," + std::string(static_cast<std::size_t>(line % 61), 'v') +
-                    "\n";
-    }
+    const std::string buffered = megabyteOfLines();
     std::ofstream(file, std::ios::binary) << buffered;
     LogCapture log(0);
     const auto endpoint = Server(port, MESSAGE_TEXT, 1);
@@ -248,6 +267,87 @@ TEST_F(SocketForwardingTest, AReturningPeerGetsAMegabyteBufferWholeAndThenNewLin
     EXPECT_EQ(peer.ReadLine(), "late:state=open,feedback=\n");
     EXPECT_TRUE(test::WaitUntil([&] { return !std::filesystem::exists(file); }));
     EXPECT_EQ(countStartingWith(log.Texts(), "Size="), 0u);
+}
+
+TEST_F(SocketForwardingTest, KeptTextGoesOnceToEveryPeerPresentWhenItsReplayStarts)
+{
+    const unsigned short port = test::FreePort();
+    const std::string file = "." + std::to_string(port) + ".buf";
+    const std::string buffered = megabyteOfLines();
+    std::ofstream(file, std::ios::binary) << buffered;
+    const auto endpoint = Server(port, MESSAGE_TEXT, 1);
+    Peer first(port);
+    ASSERT_TRUE(HasPeer(*endpoint, 0));
+    Peer second(port);
+    ASSERT_TRUE(HasPeer(*endpoint, 1));
+    endpoint->StatusUpdate(L"late", true, L"");
+    // Joins once the replay began: only what is forwarded from now on.
+    Peer third(port);
+    ASSERT_TRUE(HasPeer(*endpoint, 2));
+    endpoint->StatusUpdate(L"later", false, L"");
+    endpoint->StatusUpdate(L"end", false, L"");
+    for (Peer* present : {&first, &second}) {
+        EXPECT_TRUE(present->ReadBytes(buffered.size()) == buffered) << "not byte for byte";
+        EXPECT_EQ(present->ReadLine(), "late:state=open,feedback=\n");
+        EXPECT_EQ(present->ReadLine(), "later:state=closed,feedback=\n");
+        EXPECT_EQ(present->ReadLine(), "end:state=closed,feedback=\n");
+    }
+    EXPECT_EQ(third.ReadLine(), "later:state=closed,feedback=\n");
+    EXPECT_EQ(third.ReadLine(), "end:state=closed,feedback=\n");
+    EXPECT_TRUE(test::WaitUntil([&] { return !std::filesystem::exists(file); }))
+        << "deleted once the last reader took its last byte";
+}
+
+TEST_F(SocketForwardingTest, APartialLineLeftByAnEarlierRunIsEndedBeforeTheNextLine)
+{
+    for (const bool textBeforeThePeer : {false, true}) {
+        SCOPED_TRACE(textBeforeThePeer ? "text kept before the peer came" : "the peer came first");
+        const unsigned short port = test::FreePort();
+        const std::string file = "." + std::to_string(port) + ".buf";
+        std::ofstream(file, std::ios::binary) << "a\nb";
+        LogCapture log(0);
+        const auto endpoint = Server(port, MESSAGE_TEXT, 1);
+        if (textBeforeThePeer) {
+            endpoint->StatusUpdate(L"early", true, L"");
+        }
+        Peer peer(port);
+        ASSERT_TRUE(HasPeer(*endpoint, 0));
+        endpoint->StatusUpdate(L"late", true, L"");
+        EXPECT_EQ(peer.ReadLine(), "a\n");
+        EXPECT_EQ(peer.ReadLine(), "b\n");
+        if (textBeforeThePeer) {
+            EXPECT_EQ(peer.ReadLine(), "early:state=open,feedback=\n");
+        }
+        EXPECT_EQ(peer.ReadLine(), "late:state=open,feedback=\n");
+        EXPECT_EQ(countStartingWith(log.Texts(), "FileBuffer " + file + " ended in a partial line"), 1u);
+        SocketHandler::RemoveAll();
+    }
+}
+
+TEST_F(SocketForwardingTest, APeerThatStopsReadingDuringAReplayLeavesItWaiting)
+{
+    const unsigned short port = test::FreePort();
+    const std::string file = "." + std::to_string(port) + ".buf";
+    const std::string buffered = megabyteOfLines();
+    std::ofstream(file, std::ios::binary) << buffered;
+    const auto endpoint = Server(port, MESSAGE_TEXT, 1);
+    Peer peer(port, 4096);
+    ASSERT_TRUE(HasPeer(*endpoint, 0));
+    const auto stream = std::dynamic_pointer_cast<tcp_AsyncStream>(endpoint->GetConnection(0));
+    ASSERT_TRUE(stream);
+    // With both ends' buffers small, the first piece cannot leave before
+    // the peer reads.
+    stream->socket().set_option(boost::asio::socket_base::send_buffer_size(4096));
+    endpoint->StatusUpdate(L"late", true, L"");
+    ASSERT_TRUE(test::WaitUntil([&] { return stream->isWriting(); }));
+    const std::uint64_t before = endpoint->ReplaySteps();
+    for (int turn = 0; turn < 1000; ++turn) {
+        RunOn(test::Network());
+    }
+    EXPECT_LE(endpoint->ReplaySteps() - before, 1u) << "the replay ran while the peer read nothing";
+    EXPECT_TRUE(peer.ReadBytes(buffered.size()) == buffered) << "not byte for byte";
+    EXPECT_EQ(peer.ReadLine(), "late:state=open,feedback=\n");
+    EXPECT_TRUE(test::WaitUntil([&] { return !std::filesystem::exists(file); }));
 }
 
 TEST_F(SocketForwardingTest, WithoutDelayTextForAbsentPeersIsLost)
