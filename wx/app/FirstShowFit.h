@@ -1,6 +1,6 @@
 // Dialogs whose layout needs are known only once they show: fitted once, in
 // a call queued by the first show, so that later shows keep the size the
-// user gave them.
+// user gave them. The fit keeps the window's centre where it was placed.
 #pragma once
 
 #include <functional>

@@ -31,6 +31,7 @@
 #include "wx/app/InstanceService.h"
 #include "wx/app/MessageBox.h"
 #include "wx/app/StudioStart.h"
+#include "wx/app/WindowRules.h"
 #include "wx/frame/TavorinStudio.h"
 #include "wx/layouts/ProjectManagerDialog.h"
 
@@ -186,6 +187,7 @@ bool MyApp::StartFailed(const wxString& message)
 
 bool MyApp::OnInit()
 {
+    m_windowRules = std::make_unique<WindowRules>(*this);
     if (argc == 3 && argv[1] == kCrashReportOption) {
         return ShowCrashReport(argv[2]);
     }

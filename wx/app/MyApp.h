@@ -18,6 +18,7 @@ struct Record;
 
 class CServer;
 class TavorinStudio;
+class WindowRules;
 class wxConfigBase;
 class wxFileConfig;
 class wxSingleInstanceChecker;
@@ -67,4 +68,5 @@ private:
     TavorinStudio* m_mainFrame = nullptr;
     std::shared_ptr<wxSingleInstanceChecker> m_instanceChecker;
     std::shared_ptr<CServer> m_server;
+    std::unique_ptr<WindowRules> m_windowRules;
 };

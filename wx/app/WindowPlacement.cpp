@@ -1,5 +1,7 @@
 #include "wx/app/WindowPlacement.h"
 
+#include <algorithm>
+
 #include <wx/display.h>
 #include <wx/toplevel.h>
 
@@ -27,4 +29,17 @@ void GrowToBestSize(wxTopLevelWindow* window)
         window->SetSize(size);
     }
     FitOnDisplay(window);
+}
+
+void CentreAt(wxTopLevelWindow* window, const wxPoint& centre)
+{
+    const int display = wxDisplay::GetFromPoint(centre);
+    const wxRect area = wxDisplay(static_cast<unsigned>(display == wxNOT_FOUND ? 0 : display)).GetClientArea();
+    wxRect rect = window->GetRect();
+    rect.x = centre.x - rect.width / 2;
+    rect.y = centre.y - rect.height / 2;
+    // Too large a window keeps its top left corner on the display.
+    rect.x = std::max(area.x, std::min(rect.x, area.GetRight() + 1 - rect.width));
+    rect.y = std::max(area.y, std::min(rect.y, area.GetBottom() + 1 - rect.height));
+    window->Move(rect.GetPosition());
 }

@@ -13,6 +13,7 @@
 #include "wx/app/FindControl.h"
 #include "wx/app/GuiLibrary.h"
 #include "wx/app/WindowPlacement.h"
+#include "wx/app/WindowRules.h"
 #include "wx/frame/TavorinStudio.h"
 #include "wx/settings/TavorinStudioConfig.h"
 #include "wx/tracking/MapPageText.h"
@@ -139,6 +140,9 @@ MapDialog::MapDialog(TavorinStudio* mainFrame) : m_mainFrame(mainFrame)
     BindControls();
 
     Move(settings.mapX, settings.mapY);
+    if (settings.mapX != -1 || settings.mapY != -1) {
+        KeepOwnPlace(*this);
+    }
     SetSize(TavorinStudio::myFromDIP(this, wxSize(settings.mapWidth, settings.mapHeight)));
     FitOnDisplay(this);
     FindControl<wxCheckBox>(this, "map_plots_gps_autoupdate")->SetValue(true);

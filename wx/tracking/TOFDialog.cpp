@@ -14,6 +14,7 @@
 #include "data/Sample.h"
 #include "data/config/TOFConfiguration.h"
 #include "wx/app/WindowPlacement.h"
+#include "wx/app/WindowRules.h"
 #include "wx/frame/NodeUpdateRoute.h"
 #include "wx/frame/TavorinStudio.h"
 #include "wx/sensors/SensorQueries.h"
@@ -163,6 +164,7 @@ void TOFDialog::PlaceWindow()
     if (config.tofPosX != -1 || config.tofPosY != -1) {
         // A -1 keeps the toolkit's own choice for that coordinate.
         Move(config.tofPosX, config.tofPosY, wxSIZE_USE_EXISTING);
+        KeepOwnPlace(*this);
     }
     SetSize(TavorinStudio::myFromDIP(this, wxSize(config.tofWidth, config.tofHeight)));
     FitOnDisplay(this);

@@ -19,6 +19,7 @@
 #include "wx/app/FindControl.h"
 #include "wx/app/GuiLibrary.h"
 #include "wx/app/WindowPlacement.h"
+#include "wx/app/WindowRules.h"
 #include "wx/controls/GlPane.h"
 #include "wx/frame/TavorinStudio.h"
 #include "wx/settings/TavorinStudioConfig.h"
@@ -138,6 +139,9 @@ TrackerDialog::TrackerDialog(TavorinStudio* mainFrame) : m_mainFrame(mainFrame)
     OnChangeView(storedView);
     zoom->SetValue(static_cast<int>(settings.trackerZoom));
     Move(settings.trackerX, settings.trackerY);
+    if (settings.trackerX != -1 || settings.trackerY != -1) {
+        KeepOwnPlace(*this);
+    }
     SetSize(TavorinStudio::myFromDIP(this, wxSize(settings.trackerWidth, settings.trackerHeight)));
     GrowToBestSize(this);
     Layout();

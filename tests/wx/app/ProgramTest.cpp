@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -349,6 +350,42 @@ TEST_F(Program, TheProjectManagerShowsAtStartInExpertModeWhenItsSettingIsOn)
     ASSERT_TRUE(program.Start(Command({"--nosplash", "-m", "2"}), environment));
     ASSERT_FALSE(AwaitWindow("Tavorin Studio").empty());
     EXPECT_FALSE(AwaitWindow("^Projects$").empty());
+}
+
+// The manager shown at start opens centred on the main window (not in the
+// screen's corner), the Escape key typed into it closes it as its Close
+// button does, and the main window's exit key then ends the program.
+TEST_F(Program, TheProjectManagerAtStartOpensCentredAndEndsOnEscape)
+{
+    if (!wxFileExists("/usr/bin/xdotool")) {
+        GTEST_SKIP() << "xdotool is not installed (scripts/install-deps.sh)";
+    }
+    std::ofstream((home.Path() / ".TavorinStudio").string(), std::ios::binary)
+        << "ProfilePath=Default\n[Default]\nshowProjectManagerOnStartup=1\nautoUpdate=0\n";
+    ChildProcess program;
+    ASSERT_TRUE(program.Start(Command({"--nosplash", "-m", "2"}), environment));
+    const wxString window = AwaitWindow("Tavorin Studio");
+    ASSERT_FALSE(window.empty());
+    const wxString manager = AwaitWindow("^Projects$");
+    ASSERT_FALSE(manager.empty());
+    wxRect main;
+    wxRect shown;
+    const auto centred = [&] {
+        main = WindowRect(window);
+        shown = WindowRect(manager);
+        const wxPoint offset = (shown.GetPosition() + shown.GetSize() / 2) - (main.GetPosition() + main.GetSize() / 2);
+        return !shown.IsEmpty() && std::abs(offset.x) <= 2 && std::abs(offset.y) <= 2;
+    };
+    EXPECT_TRUE(PumpUntil(centred)) << "manager at " << shown.x << "," << shown.y << " size " << shown.width << "x"
+                                    << shown.height << ", main window at " << main.x << "," << main.y << " size "
+                                    << main.width << "x" << main.height;
+    PressKeyIn(manager, "Escape");
+    EXPECT_TRUE(PumpUntil([] {
+        return RunCommand({"xdotool", "search", "--onlyvisible", "--name", "^Projects$"}).output.empty();
+    }));
+    PressKeyIn(window, "ctrl+q");
+    ASSERT_TRUE(PumpUntil([&] { return program.Ended(); }, std::chrono::seconds(60)));
+    EXPECT_EQ(program.ExitStatus(), 0);
 }
 
 // A novice start, or one that opens a file, leaves the manager closed even

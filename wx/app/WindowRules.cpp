@@ -1,0 +1,233 @@
+#include "wx/app/WindowRules.h"
+
+#include <memory>
+#include <unordered_set>
+#include <vector>
+
+#include <wx/accel.h>
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/dialog.h>
+#include <wx/frame.h>
+#include <wx/menu.h>
+
+namespace {
+
+constexpr int kAcceleratorModifiers = wxACCEL_CTRL | wxACCEL_ALT | wxACCEL_SHIFT;
+
+// Windows placed already, by the rules or by themselves; each leaves the set
+// as it is destroyed, so a later window at the same address starts afresh.
+std::unordered_set<const wxWindow*>& PlacedWindows()
+{
+    static std::unordered_set<const wxWindow*> placed;
+    return placed;
+}
+
+// False when the window was placed before.
+bool MarkPlaced(wxTopLevelWindow& window)
+{
+    if (!PlacedWindows().insert(&window).second) {
+        return false;
+    }
+    window.Bind(wxEVT_DESTROY, [&window](wxWindowDestroyEvent& event) {
+        event.Skip();
+        // Children's destruction passes here too.
+        if (event.GetEventObject() == &window) {
+            PlacedWindows().erase(&window);
+        }
+    });
+    return true;
+}
+
+void CentreOnFirstShow(wxTopLevelWindow& window)
+{
+    if (window.GetParent() == nullptr || !MarkPlaced(window)) {
+        return;
+    }
+    window.CentreOnParent(wxBOTH);
+    // The window's own show handlers may still size it; untouched, it is
+    // centred again once they ran.
+    const wxPoint placed = window.GetPosition();
+    window.CallAfter([&window, placed] {
+        if (window.GetPosition() == placed) {
+            window.CentreOnParent(wxBOTH);
+        }
+    });
+}
+
+void CollectButtons(const wxWindow& window, std::vector<wxButton*>& buttons)
+{
+    for (wxWindow* child : window.GetChildren()) {
+        if (child->IsTopLevel()) {
+            continue;
+        }
+        if (auto* button = dynamic_cast<wxButton*>(child)) {
+            buttons.push_back(button);
+        }
+        CollectButtons(*child, buttons);
+    }
+}
+
+void EndAsCancel(wxDialog& dialog)
+{
+    wxButton* button = CancelButtonOf(dialog);
+    if (button == nullptr) {
+        dialog.Close();
+        return;
+    }
+    if (button->IsEnabled() && button->IsShown()) {
+        wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+        click.SetEventObject(button);
+        button->GetEventHandler()->ProcessEvent(click);
+    }
+}
+
+int NormalKeyCode(int code) { return code >= 'a' && code <= 'z' ? code - 'a' + 'A' : code; }
+
+int AcceleratorFlagsOf(const wxKeyEvent& key)
+{
+    return (key.ControlDown() ? wxACCEL_CTRL : 0) | (key.AltDown() ? wxACCEL_ALT : 0) |
+           (key.ShiftDown() ? wxACCEL_SHIFT : 0);
+}
+
+wxMenuItem* ItemForKey(const wxMenu& menu, int code, int flags)
+{
+    for (wxMenuItem* item : menu.GetMenuItems()) {
+        if (const wxMenu* submenu = item->GetSubMenu()) {
+            if (wxMenuItem* found = ItemForKey(*submenu, code, flags)) {
+                return found;
+            }
+            continue;
+        }
+        const std::unique_ptr<wxAcceleratorEntry> accelerator(item->GetAccel());
+        if (accelerator && NormalKeyCode(accelerator->GetKeyCode()) == code &&
+            (accelerator->GetFlags() & kAcceleratorModifiers) == flags) {
+            return item;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+WindowRules::WindowRules(wxApp& app) : m_app(app)
+{
+    wxEvtHandler::AddFilter(this);
+    m_app.Bind(wxEVT_CHAR_HOOK, &WindowRules::OnCharHook, this);
+}
+
+WindowRules::~WindowRules()
+{
+    m_app.Unbind(wxEVT_CHAR_HOOK, &WindowRules::OnCharHook, this);
+    wxEvtHandler::RemoveFilter(this);
+}
+
+int WindowRules::FilterEvent(wxEvent& event)
+{
+    // Seen before the window's own handlers, which cannot keep it from being placed.
+    if (event.GetEventType() == wxEVT_SHOW && static_cast<wxShowEvent&>(event).IsShown()) {
+        if (auto* window = dynamic_cast<wxTopLevelWindow*>(event.GetEventObject())) {
+            CentreOnFirstShow(*window);
+        }
+    }
+    return Event_Skip;
+}
+
+void WindowRules::OnCharHook(wxKeyEvent& event)
+{
+    event.Skip();
+    auto* source = dynamic_cast<wxWindow*>(event.GetEventObject());
+    auto* top = source != nullptr ? dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(source)) : nullptr;
+    if (top == nullptr || top->IsBeingDeleted()) {
+        return;
+    }
+    auto* dialog = dynamic_cast<wxDialog*>(top);
+    if (dialog != nullptr && event.GetKeyCode() == WXK_ESCAPE && event.GetModifiers() == wxMOD_NONE) {
+        // A dialog that declares no escape at all keeps the key.
+        if (dialog->GetEscapeId() != wxID_NONE) {
+            event.Skip(false);
+            EndAsCancel(*dialog);
+        }
+        return;
+    }
+    if (dialog != nullptr && dialog->IsModal()) {
+        return;
+    }
+    wxFrame* mainWindow = MainWindowOf(*top);
+    if (mainWindow != nullptr && mainWindow != top && RunMainWindowKey(*mainWindow, event)) {
+        event.Skip(false);
+    }
+}
+
+void KeepOwnPlace(wxTopLevelWindow& window) { MarkPlaced(window); }
+
+wxButton* CancelButtonOf(wxDialog& dialog)
+{
+    std::vector<wxButton*> buttons;
+    CollectButtons(dialog, buttons);
+    const int escapeId = dialog.GetEscapeId();
+    for (wxButton* button : buttons) {
+        if (escapeId != wxID_ANY && button->GetId() == escapeId) {
+            return button;
+        }
+    }
+    for (const char* label : {"Close", "Cancel"}) {
+        wxButton* only = nullptr;
+        int count = 0;
+        for (wxButton* button : buttons) {
+            if (button->GetLabelText() == label) {
+                only = button;
+                ++count;
+            }
+        }
+        if (count == 1) {
+            return only;
+        }
+    }
+    return nullptr;
+}
+
+wxFrame* MainWindowOf(const wxTopLevelWindow& window)
+{
+    wxWindow* outermost = window.GetParent();
+    if (outermost == nullptr) {
+        return nullptr;
+    }
+    while (outermost->GetParent() != nullptr) {
+        outermost = outermost->GetParent();
+    }
+    return dynamic_cast<wxFrame*>(outermost);
+}
+
+bool RunMainWindowKey(wxFrame& mainWindow, const wxKeyEvent& key)
+{
+    if (!mainWindow.IsEnabled() || mainWindow.IsBeingDeleted()) {
+        return false;
+    }
+    if (const wxMenuBar* bar = mainWindow.GetMenuBar()) {
+        const int code = NormalKeyCode(key.GetKeyCode());
+        const int flags = AcceleratorFlagsOf(key);
+        for (size_t index = 0; index < bar->GetMenuCount(); ++index) {
+            wxMenuItem* item = ItemForKey(*bar->GetMenu(index), code, flags);
+            if (item == nullptr) {
+                continue;
+            }
+            // A disabled command lets the key pass on, as in the main window.
+            if (!bar->IsEnabledTop(index) || !item->IsEnabled()) {
+                return false;
+            }
+            int checked = -1;
+            if (item->IsCheckable()) {
+                item->Check(!item->IsChecked());
+                checked = item->IsChecked() ? 1 : 0;
+            }
+            item->GetMenu()->SendEvent(item->GetId(), checked);
+            return true;
+        }
+    }
+    // The keys the main window handles itself, before its menus.
+    wxKeyEvent forwarded(wxEVT_CHAR_HOOK, key);
+    forwarded.SetEventObject(&mainWindow);
+    forwarded.SetId(mainWindow.GetId());
+    return mainWindow.GetEventHandler()->ProcessEvent(forwarded);
+}
