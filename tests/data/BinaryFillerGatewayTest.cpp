@@ -7,10 +7,12 @@
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@
 
 #include "data/BinaryFiller.h"
 #include "data/DataBuffer.h"
+#include "data/SampleLoss.h"
 #include "data/Strings.h"
 #include "data/command/FlashCommands.h"
 #include "data/command/LoggingCommands.h"
@@ -41,24 +44,37 @@ namespace {
 
 constexpr std::int64_t kCreated = 1700000000;
 constexpr std::uint32_t kSlots = 40;
-// The simulated nodes' first frame is their 8th radio cycle; node 6 sends
-// in the slot after node 5's.
+// The simulated nodes' first frame is their 8th radio cycle.
 constexpr std::uint32_t kFirst = 8 * kSlots;
 constexpr std::uint32_t kFrames = 500;
-const std::vector<unsigned> kBinaryFillerGatewayNodes{5, 6};
 // The sampling channel of the nodes' accelerometer.
 constexpr unsigned kAccelerometerChannel = 2;
 
-std::uint32_t frameOf(unsigned node, std::uint32_t index) { return kFirst + index * kSlots + (node - 5); }
-std::uint32_t indexOf(std::uint32_t frame) { return frame / kSlots - 8; }
-unsigned nodeOf(std::uint32_t frame) { return 5 + frame % kSlots; }
+// The nodes behind the gateway and what they lose on the way.
+struct Network {
+    std::string name = "two_nodes";
+    std::vector<unsigned> nodes{5, 6};
+    unsigned frameSize = 4;
+    // Every node sends in slot 0, as the nodes of a plain simnode do: the
+    // frame numbers of different nodes coincide.
+    bool sharedSlot = false;
+    // The nodes log their frames to flash.
+    bool flash = true;
+    // Whether the node's frame of that index never reaches the link.
+    std::function<bool(unsigned node, std::uint32_t index)> lost = [](unsigned node, std::uint32_t index) {
+        // Node 5 loses every 7th frame, node 6 its 300th to 399th.
+        return node == 5 ? index % 7 == 6 : index >= 300 && index < 400;
+    };
 
-// Node 5 loses every 7th frame, node 6 its 300th to 399th.
-bool lost(unsigned node, std::uint32_t frame)
-{
-    const std::uint32_t index = indexOf(frame);
-    return node == 5 ? index % 7 == 6 : index >= 300 && index < 400;
-}
+    std::uint32_t Slot(unsigned node) const
+    {
+        return sharedSlot ? 0 : static_cast<std::uint32_t>(std::find(nodes.begin(), nodes.end(), node) - nodes.begin());
+    }
+    std::uint32_t FrameOf(unsigned node, std::uint32_t index) const { return kFirst + index * kSlots + Slot(node); }
+    bool Lost(unsigned node, std::uint32_t frame) const { return lost(node, frame / kSlots - 8); }
+};
+
+std::ostream& operator<<(std::ostream& out, const Network& network) { return out << network.name; }
 
 // The raw records the link hands its listeners, kept to wait for the frames.
 class RawRecords : public StreamListener {
@@ -94,8 +110,11 @@ private:
 
 class FillThroughGateway : public ::testing::Test {
 protected:
+    virtual Network Net() const { return Network(); }
+
     void SetUp() override
     {
+        net = Net();
         sim::SimDevice::Options options;
         options.streamAtOnce = true;
         options.echoConfigWrites = true;
@@ -110,13 +129,17 @@ protected:
         device->AddNode(gateway);
         sim::FlashLog log;
         log.createTime = static_cast<std::uint32_t>(kCreated + 5);
-        for (const unsigned address : kBinaryFillerGatewayNodes) {
+        for (const unsigned address : net.nodes) {
             test::FillNode node;
             node.addr = address;
             node.serial = 0x0000000100000000ull + address;
             node.loggingType = 0;
-            device->AddNode(test::SimFillNode(node, address - 5));
-            device->SetFlashLog(address, log);
+            node.frameSize = net.frameSize;
+            node.freq = net.frameSize * 2000 / kSlots;
+            device->AddNode(test::SimFillNode(node, net.Slot(address)));
+            if (net.flash) {
+                device->SetFlashLog(address, log);
+            }
         }
         ConnectionHandler::AddListener(L"", listener);
         ASSERT_TRUE(link.Open(*device, terminal, raw));
@@ -143,20 +166,20 @@ protected:
     // the log is closed once every other one has been recorded.
     void Record(bool losses)
     {
-        for (const unsigned address : kBinaryFillerGatewayNodes) {
+        for (const unsigned address : net.nodes) {
             if (losses) {
-                device->DropFrames(address, [address](std::uint32_t frame) { return lost(address, frame); });
+                device->DropFrames(address, [this, address](std::uint32_t frame) { return net.Lost(address, frame); });
             }
             for (std::uint32_t index = 0; index < kFrames; ++index) {
-                const std::uint32_t frame = frameOf(address, index);
-                if (!losses || !lost(address, frame)) {
+                const std::uint32_t frame = net.FrameOf(address, index);
+                if (!losses || !net.Lost(address, frame)) {
                     raw->Expect(device->FrameRecord(address, frame));
                 }
             }
         }
         // Once the link has asked the nodes, their answers are in the log.
         ASSERT_TRUE(test::eventually([&] {
-            for (const unsigned address : kBinaryFillerGatewayNodes) {
+            for (const unsigned address : net.nodes) {
                 if (GetDeviceInfo(port, address).hardwareID == 0) {
                     return false;
                 }
@@ -168,7 +191,7 @@ protected:
         // The flash logs frame numbers: so must the logging record the
         // link left on the nodes, or the log's frames and the flash's
         // counters would be read in different units.
-        for (const unsigned address : kBinaryFillerGatewayNodes) {
+        for (const unsigned address : net.nodes) {
             ASSERT_EQ(device->Config(address).GetLoggingConfig().type, 0u) << address;
         }
         LogWriterSettings off;
@@ -193,8 +216,9 @@ protected:
             if (frame < kFirst) {
                 continue;
             }
-            frames[nodeOf(frame)].push_back(frame);
-            EXPECT_EQ(back.records[k], device->FrameRecord(nodeOf(frame), frame)) << frame;
+            const unsigned node = back.nodes[k];
+            frames[node].push_back(frame);
+            EXPECT_EQ(back.records[k], device->FrameRecord(node, frame)) << node << "/" << frame;
         }
         return frames;
     }
@@ -206,7 +230,7 @@ protected:
         EXPECT_TRUE(LogReader::UpdateLogReader(LogReaderSettings(file, 0, true, LOG_FILE_TVLOG), {timers, nullptr}));
         timers->Advance(std::chrono::milliseconds(0));
         std::map<unsigned, std::vector<Sample>> samples;
-        for (const unsigned address : kBinaryFillerGatewayNodes) {
+        for (const unsigned address : net.nodes) {
             samples[address] = DataBuffer::GetSamples(L"log:" + file, address, 1000000, false);
         }
         LogReader::RemoveLogReader(file);
@@ -224,6 +248,7 @@ protected:
         return found;
     }
 
+    Network net;
     const test::TempDir dir;
     test::PtyNodeLink link;
     const std::shared_ptr<sim::PtyTransport> terminal = std::make_shared<sim::PtyTransport>();
@@ -248,16 +273,16 @@ TEST_F(FillThroughGateway, EveryLostFrameComesBackFromTheNodesFlash)
 
     // Each node's frames run unbroken from its first to its last.
     const auto filled = FramesInLog();
-    for (const unsigned address : kBinaryFillerGatewayNodes) {
+    for (const unsigned address : net.nodes) {
         std::vector<std::uint32_t> all;
         for (std::uint32_t index = 0; index < kFrames; ++index) {
-            all.push_back(frameOf(address, index));
+            all.push_back(net.FrameOf(address, index));
         }
         EXPECT_EQ(filled.at(address), all) << address;
     }
     // Replayed, the log gives every sample the nodes generated, none lost.
     const auto replayed = Replayed();
-    for (const unsigned address : kBinaryFillerGatewayNodes) {
+    for (const unsigned address : net.nodes) {
         SCOPED_TRACE(address);
         const auto& samples = replayed.at(address);
         const std::uint32_t perFrame = device->Config(address).GetGlobalSamplingConfig().frameSize;
@@ -281,7 +306,7 @@ TEST_F(FillThroughGateway, EveryLostFrameComesBackFromTheNodesFlash)
     EXPECT_EQ(names, std::vector<std::string>{"walk.tvlog"}) << "the merge's own file is gone";
 
     // What each node was asked, in its order.
-    for (const unsigned address : kBinaryFillerGatewayNodes) {
+    for (const unsigned address : net.nodes) {
         SCOPED_TRACE(address);
         bool listed = false;
         for (const auto& record : device->FlashRecords()) {
@@ -319,6 +344,145 @@ TEST_F(FillThroughGateway, WithoutLossesTheLogStaysAsItWas)
     EXPECT_EQ(test::readBack(file).records, before);
     EXPECT_TRUE(device->LoggingRecords().empty());
 }
+
+// The simulator's drop patterns, recorded through the gateway with the
+// nodes logging to flash or not.
+class FillDropPatterns : public FillThroughGateway, public testing::WithParamInterface<Network> {
+protected:
+    Network Net() const override { return GetParam(); }
+
+    // Per node, what the replay's analysis of the log counts.
+    std::map<unsigned, SampleLoss> ReplayedLoss()
+    {
+        std::map<unsigned, SampleLoss> loss;
+        for (const auto& [node, samples] : Replayed()) {
+            SampleLoss& counted = loss[node];
+            for (const Sample& sample : samples) {
+                counted.Count(sample);
+            }
+        }
+        return loss;
+    }
+    // Per node, the samples the pattern drops and the runs they make.
+    std::map<unsigned, SampleLoss> Dropped() const
+    {
+        std::map<unsigned, SampleLoss> loss;
+        for (const unsigned node : net.nodes) {
+            SampleLoss& counted = loss[node];
+            bool inRun = false;
+            for (std::uint32_t index = 0; index < kFrames; ++index) {
+                const bool lost = net.lost(node, index);
+                counted.received += lost ? 0 : net.frameSize;
+                counted.lost += lost ? net.frameSize : 0;
+                counted.gaps += lost && !inRun ? 1 : 0;
+                inRun = lost;
+            }
+        }
+        return loss;
+    }
+    std::uint64_t TotalDropped() const
+    {
+        std::uint64_t total = 0;
+        for (const auto& entry : Dropped()) {
+            total += entry.second.lost;
+        }
+        return total;
+    }
+};
+
+TEST_P(FillDropPatterns, WithFlashEveryDroppedSampleComesBackAndTheReplayCountsNoneLost)
+{
+    if (!net.flash) {
+        GTEST_SKIP() << "no flash to fill from";
+    }
+    Record(true);
+    const auto dropped = Dropped();
+    const auto before = ReplayedLoss();
+    for (const unsigned node : net.nodes) {
+        SCOPED_TRACE(node);
+        EXPECT_EQ(before.at(node).lost, dropped.at(node).lost);
+        EXPECT_EQ(before.at(node).gaps, dropped.at(node).gaps);
+    }
+
+    ASSERT_TRUE(BinaryFiller::StartFillFile(file, port));
+    const auto reports = listener->WaitEnd(file);
+    EXPECT_TRUE(test::Has(reports, {PROGRESS_FILL_LOSS_MERGE, 0, 0, L"Finished."})) << ::testing::PrintToString(reports);
+    const std::wstring all = std::to_wstring(TotalDropped());
+    EXPECT_TRUE(test::Has(reports, {PROGRESS_FILL_LOSS_MERGE, 0, 0, all + L" of " + all + L" samples filled."}))
+        << ::testing::PrintToString(reports);
+    EXPECT_FALSE(test::HasStart(reports, L"Duplicate frame number")) << "a node's samples are not repeats";
+
+    // Byte for byte the records the nodes made, every one of them.
+    const auto filled = FramesInLog();
+    for (const unsigned node : net.nodes) {
+        std::vector<std::uint32_t> frames;
+        for (std::uint32_t index = 0; index < kFrames; ++index) {
+            frames.push_back(net.FrameOf(node, index));
+        }
+        EXPECT_EQ(filled.at(node), frames) << node;
+    }
+    const auto after = ReplayedLoss();
+    for (const unsigned node : net.nodes) {
+        SCOPED_TRACE(node);
+        EXPECT_EQ(after.at(node).lost, 0u);
+        EXPECT_EQ(after.at(node).received, std::uint64_t(kFrames) * net.frameSize);
+    }
+}
+
+TEST_P(FillDropPatterns, WithoutFlashTheSummaryNamesEveryGapUnrecoverable)
+{
+    if (net.flash) {
+        GTEST_SKIP() << "the nodes log to flash";
+    }
+    // Nothing answers the reads: the waits need not take their length.
+    const auto previous = BinaryFiller::SetClock(std::make_shared<test::ScaledFillClock>(100));
+    BinaryFiller::setRequestRetries(1);
+    Record(true);
+    const auto before = test::readBack(file).records;
+    ASSERT_TRUE(BinaryFiller::StartFillFile(file, port));
+    const auto reports = listener->WaitEnd(file);
+    BinaryFiller::setRequestRetries(10);
+    BinaryFiller::SetClock(previous);
+
+    const std::wstring all = std::to_wstring(TotalDropped());
+    std::wstring summary;
+    for (const auto& report : reports) {
+        if (report.type == PROGRESS_FILL_LOSS_MERGE && report.node == 0 && report.text.rfind(L"0 of ", 0) == 0) {
+            summary = report.text;
+        }
+    }
+    const std::wstring head = L"0 of " + all + L" samples filled; " + all + L" could not be recovered: ";
+    ASSERT_EQ(summary.substr(0, head.size()), head) << ::testing::PrintToString(reports);
+    for (const auto& [node, loss] : Dropped()) {
+        const std::wstring named = L"Node " + std::to_wstring(node) + L": " + std::to_wstring(loss.lost) +
+                                   L" samples in " + std::to_wstring(loss.gaps) + (loss.gaps == 1 ? L" gap" : L" gaps");
+        EXPECT_EQ(summary.find(named) != std::wstring::npos, loss.lost != 0) << node;
+    }
+    EXPECT_TRUE(test::Has(reports, {PROGRESS_FILL_LOSS_MERGE, 0, 0, L"Finished with samples missing."}))
+        << "never plainly finished";
+    EXPECT_EQ(test::readBack(file).records, before);
+}
+
+std::vector<Network> DropPatterns()
+{
+    std::vector<Network> patterns;
+    const auto every10th = [](unsigned node, std::uint32_t index) { return (node == 6 || node == 8) && index % 10 == 4; };
+    const auto bursts = [](unsigned node, std::uint32_t index) {
+        return node == 5 ? (index >= 100 && index < 130) || (index >= 400 && index < 403)
+                         : node == 7 && index >= 250 && index < 260;
+    };
+    for (const bool flash : {true, false}) {
+        const std::string suffix = flash ? "" : "_without_flash";
+        patterns.push_back({"every_10th_frame_size_2_shared_slot" + suffix, {5, 6, 7, 8}, 2, true, flash, every10th});
+        patterns.push_back({"every_10th_frame_size_1_own_slots" + suffix, {5, 6, 7, 8}, 1, false, flash, every10th});
+        patterns.push_back({"bursts_frame_size_1_shared_slot" + suffix, {5, 6, 7}, 1, true, flash, bursts});
+        patterns.push_back({"bursts_frame_size_2_own_slots" + suffix, {5, 6, 7}, 2, false, flash, bursts});
+    }
+    return patterns;
+}
+
+INSTANTIATE_TEST_SUITE_P(Patterns, FillDropPatterns, testing::ValuesIn(DropPatterns()),
+                         [](const testing::TestParamInfo<Network>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace tavorin
