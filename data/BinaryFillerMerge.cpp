@@ -163,7 +163,7 @@ bool BinaryFiller::PercentagesPass(bool final)
             Report(PROGRESS_FILL_LOSS_REQUEST, entry.first, 0,
                    L"Error: Node " + std::to_wstring(transformer->getDeviceInfo(entry.first).GetNodeID()) +
                        L" missed " + std::to_wstring(node.remaining) +
-                       (node.remaining == 1 ? L" sample." : L" samples."));
+                       (node.remaining == 1 ? L" frame." : L" frames."));
         }
     }
     Report(PROGRESS_FILL_LOSS_REQUEST, 0, 0,

@@ -71,19 +71,19 @@ TEST_F(FillAnalysis, NodeWithThreeLostFrames)
               (std::vector<FillReport>{{PROGRESS_FILL_LOSS_REQUEST, 12, 28, L"Error"},
                                        {PROGRESS_FILL_LOSS_REQUEST, 12, 37, L"Error"},
                                        {PROGRESS_FILL_LOSS_REQUEST, 12, 46, L"Error"}}));
-    EXPECT_TRUE(test::Has(reports, {PROGRESS_FILL_LOSS_REQUEST, 12, 0, L"Error: Node 12 missed 3 samples."}));
+    EXPECT_TRUE(test::Has(reports, {PROGRESS_FILL_LOSS_REQUEST, 12, 0, L"Error: Node 12 missed 3 frames."}));
     EXPECT_TRUE(test::Has(reports, {PROGRESS_FILL_LOSS_REQUEST, 12, 0, L"TotalLoss 30.000000"}));
     EXPECT_TRUE(test::Has(reports, {PROGRESS_FILL_LOSS_REQUEST, 0, 0, L"TotalLoss 100.000000"}));
 }
 
-TEST_F(FillAnalysis, OneLostFrameIsOneSample)
+TEST_F(FillAnalysis, OneLostFrameIsSaidAsOneFrame)
 {
     FillLog log;
     log.Node(FillNode{}).Frames(12, {F, F + 2 * s, F + 3 * s});
     auto job = Analyzed(log);
     test::FillerPeer(*job).UpdatePercentages(true);
     const auto reports = listener->Of(file);
-    EXPECT_TRUE(test::Has(reports, {PROGRESS_FILL_LOSS_REQUEST, 12, 0, L"Error: Node 12 missed 1 sample."}));
+    EXPECT_TRUE(test::Has(reports, {PROGRESS_FILL_LOSS_REQUEST, 12, 0, L"Error: Node 12 missed 1 frame."}));
     EXPECT_TRUE(test::Has(reports, {PROGRESS_FILL_LOSS_REQUEST, 12, 0, L"TotalLoss 25.000000"}));
 }
 

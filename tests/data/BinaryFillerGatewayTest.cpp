@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -380,6 +381,17 @@ protected:
         }
         return loss;
     }
+    // The node's share lost as the job said it last.
+    static std::wstring LastTotalLoss(const std::vector<test::FillReport>& reports, unsigned node)
+    {
+        std::wstring last;
+        for (const auto& report : reports) {
+            if (report.node == node && report.text.rfind(L"TotalLoss ", 0) == 0) {
+                last = report.text;
+            }
+        }
+        return last;
+    }
     std::uint64_t TotalDropped() const
     {
         std::uint64_t total = 0;
@@ -390,11 +402,8 @@ protected:
     }
 };
 
-TEST_P(FillDropPatterns, WithFlashEveryDroppedSampleComesBackAndTheReplayCountsNoneLost)
+TEST_P(FillDropPatterns, EveryDroppedSampleComesBackFromFlashAndTheReplayCountsNoneLost)
 {
-    if (!net.flash) {
-        GTEST_SKIP() << "no flash to fill from";
-    }
     Record(true);
     const auto dropped = Dropped();
     const auto before = ReplayedLoss();
@@ -406,7 +415,8 @@ TEST_P(FillDropPatterns, WithFlashEveryDroppedSampleComesBackAndTheReplayCountsN
 
     ASSERT_TRUE(BinaryFiller::StartFillFile(file, port));
     const auto reports = listener->WaitEnd(file);
-    EXPECT_TRUE(test::Has(reports, {PROGRESS_FILL_LOSS_MERGE, 0, 0, L"Finished."})) << ::testing::PrintToString(reports);
+    EXPECT_TRUE(test::Has(reports, {PROGRESS_FILL_LOSS_MERGE, 0, 0, L"Finished."}))
+        << ::testing::PrintToString(reports);
     const std::wstring all = std::to_wstring(TotalDropped());
     EXPECT_TRUE(test::Has(reports, {PROGRESS_FILL_LOSS_MERGE, 0, 0, all + L" of " + all + L" samples filled."}))
         << ::testing::PrintToString(reports);
@@ -424,21 +434,23 @@ TEST_P(FillDropPatterns, WithFlashEveryDroppedSampleComesBackAndTheReplayCountsN
     const auto after = ReplayedLoss();
     for (const unsigned node : net.nodes) {
         SCOPED_TRACE(node);
+        EXPECT_EQ(LastTotalLoss(reports, node), L"TotalLoss 0.000000");
         EXPECT_EQ(after.at(node).lost, 0u);
         EXPECT_EQ(after.at(node).received, std::uint64_t(kFrames) * net.frameSize);
     }
 }
 
-TEST_P(FillDropPatterns, WithoutFlashTheSummaryNamesEveryGapUnrecoverable)
+// The same patterns, the nodes logging nothing to flash.
+class FillDropPatternsWithoutFlash : public FillDropPatterns {};
+
+TEST_P(FillDropPatternsWithoutFlash, TheSummaryNamesEveryGapUnrecoverable)
 {
-    if (net.flash) {
-        GTEST_SKIP() << "the nodes log to flash";
-    }
     // Nothing answers the reads: the waits need not take their length.
     const auto previous = BinaryFiller::SetClock(std::make_shared<test::ScaledFillClock>(100));
     BinaryFiller::setRequestRetries(1);
     Record(true);
     const auto before = test::readBack(file).records;
+    const auto replayed = ReplayedLoss();
     ASSERT_TRUE(BinaryFiller::StartFillFile(file, port));
     const auto reports = listener->WaitEnd(file);
     BinaryFiller::setRequestRetries(10);
@@ -454,6 +466,13 @@ TEST_P(FillDropPatterns, WithoutFlashTheSummaryNamesEveryGapUnrecoverable)
     const std::wstring head = L"0 of " + all + L" samples filled; " + all + L" could not be recovered: ";
     ASSERT_EQ(summary.substr(0, head.size()), head) << ::testing::PrintToString(reports);
     for (const auto& [node, loss] : Dropped()) {
+        SCOPED_TRACE(node);
+        EXPECT_EQ(replayed.at(node).lost, loss.lost) << "the replay counts alike";
+        EXPECT_EQ(replayed.at(node).gaps, loss.gaps);
+        // The bar says what is left, never 100 %.
+        char share[32];
+        std::snprintf(share, sizeof share, "%f", loss.Share());
+        EXPECT_EQ(LastTotalLoss(reports, node), L"TotalLoss " + utils::str2wstr(share));
         const std::wstring named = L"Node " + std::to_wstring(node) + L": " + std::to_wstring(loss.lost) +
                                    L" samples in " + std::to_wstring(loss.gaps) + (loss.gaps == 1 ? L" gap" : L" gaps");
         EXPECT_EQ(summary.find(named) != std::wstring::npos, loss.lost != 0) << node;
@@ -463,26 +482,27 @@ TEST_P(FillDropPatterns, WithoutFlashTheSummaryNamesEveryGapUnrecoverable)
     EXPECT_EQ(test::readBack(file).records, before);
 }
 
-std::vector<Network> DropPatterns()
+std::vector<Network> DropPatterns(bool flash)
 {
-    std::vector<Network> patterns;
-    const auto every10th = [](unsigned node, std::uint32_t index) { return (node == 6 || node == 8) && index % 10 == 4; };
+    const auto every10th = [](unsigned node, std::uint32_t index) {
+        return (node == 6 || node == 8) && index % 10 == 4;
+    };
     const auto bursts = [](unsigned node, std::uint32_t index) {
         return node == 5 ? (index >= 100 && index < 130) || (index >= 400 && index < 403)
                          : node == 7 && index >= 250 && index < 260;
     };
-    for (const bool flash : {true, false}) {
-        const std::string suffix = flash ? "" : "_without_flash";
-        patterns.push_back({"every_10th_frame_size_2_shared_slot" + suffix, {5, 6, 7, 8}, 2, true, flash, every10th});
-        patterns.push_back({"every_10th_frame_size_1_own_slots" + suffix, {5, 6, 7, 8}, 1, false, flash, every10th});
-        patterns.push_back({"bursts_frame_size_1_shared_slot" + suffix, {5, 6, 7}, 1, true, flash, bursts});
-        patterns.push_back({"bursts_frame_size_2_own_slots" + suffix, {5, 6, 7}, 2, false, flash, bursts});
-    }
-    return patterns;
+    return {
+        {"every_10th_frame_size_2_shared_slot", {5, 6, 7, 8}, 2, true, flash, every10th},
+        {"every_10th_frame_size_1_own_slots", {5, 6, 7, 8}, 1, false, flash, every10th},
+        {"bursts_frame_size_1_shared_slot", {5, 6, 7}, 1, true, flash, bursts},
+        {"bursts_frame_size_2_own_slots", {5, 6, 7}, 2, false, flash, bursts},
+    };
 }
 
-INSTANTIATE_TEST_SUITE_P(Patterns, FillDropPatterns, testing::ValuesIn(DropPatterns()),
-                         [](const testing::TestParamInfo<Network>& info) { return info.param.name; });
+std::string PatternName(const testing::TestParamInfo<Network>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Patterns, FillDropPatterns, testing::ValuesIn(DropPatterns(true)), PatternName);
+INSTANTIATE_TEST_SUITE_P(Patterns, FillDropPatternsWithoutFlash, testing::ValuesIn(DropPatterns(false)), PatternName);
 
 }  // namespace
 }  // namespace tavorin

@@ -160,7 +160,7 @@ TEST_F(FillMerge, UnavailableFramesLeaveRunsAndRemainingCounts)
     EXPECT_EQ(peer.Info().missingRanges[12], (std::vector<RequestRangeData>{{F + 2 * s, F + 2 * s, F + 3 * s}}));
     listener->Clear();
     peer.UpdatePercentages(true);
-    EXPECT_TRUE(test::Has(listener->Of(file), {PROGRESS_FILL_LOSS_REQUEST, 12, 0, L"Error: Node 12 missed 1 sample."}));
+    EXPECT_TRUE(test::Has(listener->Of(file), {PROGRESS_FILL_LOSS_REQUEST, 12, 0, L"Error: Node 12 missed 1 frame."}));
 }
 
 TEST_F(FillMerge, RecordsOfOneFrameNumber)

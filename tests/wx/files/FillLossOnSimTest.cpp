@@ -307,6 +307,13 @@ TEST_F(FillLossOnSim, ARecordingsGapsAreFilledFromTheNodesFlashThenExported)
     EXPECT_EQ(at("Filling walk.tvlog..."), 0);
     EXPECT_LT(at("Detected Node 5."), at("Finished."));
     EXPECT_LT(at("Detected Node 6."), at("Finished."));
+    // Every lost sample came back: "N of N samples filled.", N the loss.
+    const auto summary = std::find_if(messages.begin(), messages.end(),
+                                      [](const wxString& text) { return text.EndsWith(" samples filled."); });
+    ASSERT_NE(summary, messages.end()) << ::testing::PrintToString(messages);
+    const wxString filled = summary->BeforeFirst(' ');
+    EXPECT_EQ(*summary, filled + " of " + filled + " samples filled.");
+    EXPECT_NE(filled, "0");
 
     // Replayed, the filled log has no sample with a loss, and more than
     // 100 frames of each node.
