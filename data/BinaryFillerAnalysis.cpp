@@ -271,6 +271,7 @@ std::vector<std::uint32_t> BinaryFiller::Analysis::Gap(std::uint32_t node, std::
     const std::uint32_t step = job.transformer->getTimingInfo(node).nSlots;
     if (step != 0 && to > from && (to - from) / step > kLongestGap) {
         TAVORIN_LOG(-1, L"Gap too long to fill: addrID=" << node << L", from sn=" << from << L" to sn=" << to);
+        job.NoteUnrecovered(node, L"a gap too long to fill");
         return {};
     }
     return job.transformer->getSnInRange(node, from, to);
@@ -292,6 +293,10 @@ void BinaryFiller::Analysis::CountSamples(std::uint32_t node, const std::vector<
     if (!counts.firstRecord && lostBefore != 0) {
         std::vector<std::uint32_t> missing = Gap(node, counts.prevFrame, first.seqNr);
         if (missing.empty()) {
+            // No frame is missing: the previous one is asked for again, in
+            // case it arrived short; frames that carry fewer samples than
+            // the node's rate asks for stay short.
+            job.NoteUnrecovered(node, L"lost between frames that follow one another");
             missing = Gap(node, counts.prevFrame - step, first.seqNr);
         }
         for (const std::uint32_t sn : missing) {

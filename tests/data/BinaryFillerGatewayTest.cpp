@@ -1,6 +1,7 @@
-// Loss filling end to end: the simulated gateway with nodes 5 and 6 on a
+// Loss filling end to end: the simulated gateway with its nodes on a
 // pseudo-terminal, the serial link on it writing its own log, and the gaps
-// of that log filled from the nodes' flash through the same link.
+// of that log filled from the nodes' flash through the same link; a table
+// of the simulator's drop patterns, with and without the nodes' flash logs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -56,6 +57,8 @@ struct Network {
     std::string name = "two_nodes";
     std::vector<unsigned> nodes{5, 6};
     unsigned frameSize = 4;
+    // The nodes' sampling rate; 0 for the one their frames carry.
+    unsigned rate = 0;
     // Every node sends in slot 0, as the nodes of a plain simnode do: the
     // frame numbers of different nodes coincide.
     bool sharedSlot = false;
@@ -136,7 +139,7 @@ protected:
             node.serial = 0x0000000100000000ull + address;
             node.loggingType = 0;
             node.frameSize = net.frameSize;
-            node.freq = net.frameSize * 2000 / kSlots;
+            node.freq = net.rate != 0 ? net.rate : net.frameSize * 2000 / kSlots;
             device->AddNode(test::SimFillNode(node, net.Slot(address)));
             if (net.flash) {
                 device->SetFlashLog(address, log);
@@ -492,10 +495,10 @@ std::vector<Network> DropPatterns(bool flash)
                          : node == 7 && index >= 250 && index < 260;
     };
     return {
-        {"every_10th_frame_size_2_shared_slot", {5, 6, 7, 8}, 2, true, flash, every10th},
-        {"every_10th_frame_size_1_own_slots", {5, 6, 7, 8}, 1, false, flash, every10th},
-        {"bursts_frame_size_1_shared_slot", {5, 6, 7}, 1, true, flash, bursts},
-        {"bursts_frame_size_2_own_slots", {5, 6, 7}, 2, false, flash, bursts},
+        {"every_10th_frame_size_2_shared_slot", {5, 6, 7, 8}, 2, 0, true, flash, every10th},
+        {"every_10th_frame_size_1_own_slots", {5, 6, 7, 8}, 1, 0, false, flash, every10th},
+        {"bursts_frame_size_1_shared_slot", {5, 6, 7}, 1, 0, true, flash, bursts},
+        {"bursts_frame_size_2_own_slots", {5, 6, 7}, 2, 0, false, flash, bursts},
     };
 }
 
@@ -503,6 +506,55 @@ std::string PatternName(const testing::TestParamInfo<Network>& info) { return in
 
 INSTANTIATE_TEST_SUITE_P(Patterns, FillDropPatterns, testing::ValuesIn(DropPatterns(true)), PatternName);
 INSTANTIATE_TEST_SUITE_P(Patterns, FillDropPatternsWithoutFlash, testing::ValuesIn(DropPatterns(false)), PatternName);
+
+// Frames of one sample from nodes whose rate asks for two: every frame
+// comes with a lost sample that no flash holds. The dropped frames come
+// back; the rest is said to be lost between frames, and the fill and the
+// replay count what is left alike.
+class FillFramesShorterThanTheRate : public FillDropPatterns {};
+
+TEST_P(FillFramesShorterThanTheRate, TheDroppedFramesComeBackAndTheRestIsSaidLost)
+{
+    Record(true);
+    std::uint64_t lostBefore = 0;
+    for (const auto& entry : ReplayedLoss()) {
+        lostBefore += entry.second.lost;
+    }
+    ASSERT_TRUE(BinaryFiller::StartFillFile(file, port));
+    const auto reports = listener->WaitEnd(file);
+    EXPECT_TRUE(test::Has(reports, {PROGRESS_FILL_LOSS_MERGE, 0, 0, L"Finished with samples missing."}));
+    EXPECT_FALSE(test::HasStart(reports, L"Unable to get first frame")) << "a node's own record is compared";
+
+    const auto filled = FramesInLog();
+    for (const unsigned node : net.nodes) {
+        std::vector<std::uint32_t> frames;
+        for (std::uint32_t index = 0; index < kFrames; ++index) {
+            frames.push_back(net.FrameOf(node, index));
+        }
+        EXPECT_EQ(filled.at(node), frames) << node;
+    }
+    std::uint64_t left = 0;
+    std::wstring named;
+    for (const auto& [node, loss] : ReplayedLoss()) {
+        left += loss.lost;
+        named += (named.empty() ? L"" : L"; ") + std::wstring(L"Node ") + std::to_wstring(node) + L": " +
+                 std::to_wstring(loss.lost) + L" samples in " + std::to_wstring(loss.gaps) +
+                 L" gaps (lost between frames that follow one another)";
+    }
+    EXPECT_EQ(lostBefore - left, TotalDropped()) << "every dropped sample is back";
+    EXPECT_TRUE(test::Has(reports, {PROGRESS_FILL_LOSS_MERGE, 0, 0,
+                                    std::to_wstring(TotalDropped()) + L" of " + std::to_wstring(lostBefore) +
+                                        L" samples filled; " + std::to_wstring(left) + L" could not be recovered: " +
+                                        named + L"."}))
+        << ::testing::PrintToString(reports);
+}
+
+INSTANTIATE_TEST_SUITE_P(Mismatch, FillFramesShorterThanTheRate,
+                         testing::Values(Network{"frame_size_1_at_the_rate_of_2", {5, 6, 7, 8}, 1, 100, true, true,
+                                                 [](unsigned node, std::uint32_t index) {
+                                                     return (node == 6 || node == 8) && index % 10 == 4;
+                                                 }}),
+                         PatternName);
 
 }  // namespace
 }  // namespace tavorin
