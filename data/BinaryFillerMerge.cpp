@@ -74,9 +74,9 @@ std::size_t sizeOf(const std::map<std::uint32_t, std::set<std::uint32_t>>& sets,
 }
 
 // Said when the node's failures left no word of their own.
-const wchar_t* const kNotInFlash = L"not found in its flash";
+const wchar_t* const kFillNotInFlash = L"not found in its flash";
 
-std::wstring Count(std::uint64_t value, const wchar_t* one, const wchar_t* many)
+std::wstring countedNoun(std::uint64_t value, const wchar_t* one, const wchar_t* many)
 {
     return std::to_wstring(value) + L" " + (value == 1 ? one : many);
 }
@@ -299,10 +299,9 @@ std::uint64_t BinaryFiller::ReportSummary(bool logRewritten)
                 reasons += (reasons.empty() ? L"" : L", ") + reason;
             }
         }
-        why += (why.empty() ? L"" : L"; ") + std::wstring(L"Node ") +
-               std::to_wstring(transformer->getDeviceInfo(addrID).GetNodeID()) + L": " +
-               Count(loss.lost, L"sample", L"samples") + L" in " + Count(loss.gaps, L"gap", L"gaps") + L" (" +
-               (reasons.empty() ? kNotInFlash : reasons) + L")";
+        const std::wstring node = L"Node " + std::to_wstring(transformer->getDeviceInfo(addrID).GetNodeID());
+        why += (why.empty() ? L"" : L"; ") + node + L": " + countedNoun(loss.lost, L"sample", L"samples") + L" in " +
+               countedNoun(loss.gaps, L"gap", L"gaps") + L" (" + (reasons.empty() ? kFillNotInFlash : reasons) + L")";
     }
     if (lost == 0 && left == 0) {
         return 0;
