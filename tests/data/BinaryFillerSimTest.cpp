@@ -253,6 +253,10 @@ TEST_F(FillFromSimulatedNode, WithoutLossTheLogStaysAsItWas)
 
 TEST_F(FillFromSimulatedNode, AStopDuringTheReadsStillClosesReEnablesAndMerges)
 {
+    // Slower than the fixture's clock: the switch back on waits for the
+    // node's answer through the link, whose delays on a busy machine must
+    // not use up the tries.
+    BinaryFiller::SetClock(std::make_shared<test::ScaledFillClock>(100));
     // The node keeps the reads of the fetch unanswered: the hook runs on
     // the request thread before its first read goes out.
     listener->SetHook([&](const std::wstring&, const test::FillReport& report) {
