@@ -251,16 +251,25 @@ void BinaryFiller::StartFillFile()
         });
     }
     std::wstring mergeFailure;
+    std::uint64_t left = 0;
     if (!analysisAborted && !removing) {
         mergeFailure = L"the merge did not complete";
-        guarded(L"merge", [this, result, &mergeFailure] { mergeFailure = MergeData(result); });
+        // A fetch that brought nothing leaves the log as it was.
+        const bool rewrite = result && fetchedAny;
+        guarded(L"merge", [this, rewrite, &mergeFailure] { mergeFailure = MergeData(rewrite); });
+        if (mergeFailure.empty()) {
+            guarded(L"summary", [this, rewrite, &left] { left = ReportSummary(rewrite); });
+        }
     }
-    // "Finished." only when the log holds every byte the job meant to write.
+    // "Finished." only when the log holds every byte the job meant to write
+    // and every sample it lacked.
     std::wstring end = L"Finished.";
     if (stopRequested) {
         end = L"Aborted.";
     } else if (!mergeFailure.empty()) {
         end = L"Failed: " + mergeFailure;
+    } else if (left != 0) {
+        end = L"Finished with samples missing.";
     }
     Report(PROGRESS_FILL_LOSS_MERGE, 0, 0, end);
     CleanUp();

@@ -22,6 +22,7 @@
 
 #include "data/BinaryFillerTypes.h"
 #include "data/DeviceInfo.h"
+#include "data/SampleLoss.h"
 #include "data/TavorinCommands.h"
 
 namespace boost {
@@ -116,6 +117,17 @@ private:
     void DetermineMissingRanges(bool buildPieces);
     void MakeBackup() const;
 
+    // Per node the samples the log lacks, by the one counting rule; a log
+    // that cannot be read counts nothing.
+    static std::map<std::uint32_t, SampleLoss> CountLoss(const std::wstring& file);
+
+    // ---- What the fill recovered (BinaryFillerMerge.cpp) ----
+    // A reason why the node's lost samples were not fetched.
+    void NoteUnrecovered(std::uint32_t addrID, const std::wstring& reason);
+    // Reports how many of the lost samples are in the log now, and why the
+    // others are not; returns the samples still lost.
+    std::uint64_t ReportSummary(bool logRewritten);
+
     // ---- Merge, statistics and the frame table (BinaryFillerMerge.cpp) ----
     void UpdatePercentages(bool final);
     // Empty when the log is in its place (or was left alone on purpose),
@@ -199,6 +211,8 @@ private:
     std::atomic<bool> stopRequested{false};
     std::atomic<bool> removing{false};
     std::atomic<bool> stopAnalyzer{false};
+    // A frame came from some node's flash.
+    std::atomic<bool> fetchedAny{false};
     // Guarded by fillerMutex.
     std::shared_ptr<boost::thread> worker;
     // The worker after a stop by the user, kept so that a removal can still
@@ -223,6 +237,10 @@ private:
     std::mutex statisticsMutex;
     std::int64_t statisticsTime = 0;
     std::map<std::uint32_t, ReceiveStatistics> statistics;
+    // Written by the analysis only.
+    std::map<std::uint32_t, SampleLoss> lostAtAnalysis;
+    std::mutex reasonMutex;
+    std::map<std::uint32_t, std::set<std::wstring>> unrecoveredReasons;
     // Guards analyzeInfo.frames while request threads may exist.
     std::mutex framesMutex;
     std::shared_ptr<const FillClock> clock;

@@ -76,7 +76,7 @@ struct BinaryFiller::Analysis {
         std::uint32_t prevFrame = 0;
         bool firstRecord = true;
     };
-    using Frames = std::map<std::uint32_t, SeqNrInfo>;
+    using Frames = std::map<FrameKey, SeqNrInfo>;
 
     explicit Analysis(BinaryFiller& job) : job(job), frames(job.analyzeInfo.frames) {}
 
@@ -141,6 +141,39 @@ void BinaryFiller::AnalyzeFile()
         }
     }
     OrientationAlgorithmImpl::remove(fileName, 0);
+}
+
+std::map<std::uint32_t, SampleLoss> BinaryFiller::CountLoss(const std::wstring& file)
+{
+    std::map<std::uint32_t, SampleLoss> loss;
+    std::unique_ptr<BinaryReader> reader;
+    try {
+        reader = std::make_unique<BinaryReader>(file, true);
+    } catch (const std::exception& failure) {
+        TAVORIN_LOG(0, L"FillLoss cannot count the loss of " << file << L": " << failure.what());
+        return loss;
+    }
+    TransformSample decoder(file, CONNECTION_UNKNOWN);
+    std::vector<std::uint8_t> record;
+    while (ReadRecord(*reader, record)) {
+        if (record.size() < kShortestRecord) {
+            continue;
+        }
+        try {
+            const FlashFile decoded(record, 4, decoder, 0);
+            if (decoded.samples->empty() || decoder.getDeviceInfo(decoded.nodeID).IsGateway(true)) {
+                continue;
+            }
+            SampleLoss& node = loss[decoded.nodeID];
+            for (const Sample& sample : *decoded.samples) {
+                node.Count(sample);
+            }
+        } catch (const std::exception& failure) {
+            TAVORIN_LOG(0, L"FillLoss record not decoded: " << failure.what());
+        }
+    }
+    OrientationAlgorithmImpl::remove(file, 0);
+    return loss;
 }
 
 void BinaryFiller::MakeBackup() const
@@ -208,7 +241,8 @@ void BinaryFiller::Analysis::Enter(std::uint32_t node, std::uint32_t sn, const s
         append(target != latest.end() ? target->second->second.data : frames.begin()->second.data, record);
         return;
     }
-    const auto [entry, inserted] = frames.try_emplace(sn);
+    // The leading records without a frame number share one entry.
+    const auto [entry, inserted] = frames.try_emplace(FrameKey{sn, sn == 0 ? 0 : node});
     SeqNrInfo& frame = entry->second;
     if (!inserted) {
         const std::size_t own = OwnRecordLength(frame.data);
@@ -217,7 +251,7 @@ void BinaryFiller::Analysis::Enter(std::uint32_t node, std::uint32_t sn, const s
             // The lost frame itself, arriving late.
             frame.missing = false;
         }
-        // A different record of the same frame number, after a network
+        // A different record of the node's frame number, after a network
         // restart for example, is kept behind the first one.
         if (!sameRecord) {
             append(frame.data, record);
@@ -237,6 +271,7 @@ std::vector<std::uint32_t> BinaryFiller::Analysis::Gap(std::uint32_t node, std::
     const std::uint32_t step = job.transformer->getTimingInfo(node).nSlots;
     if (step != 0 && to > from && (to - from) / step > kLongestGap) {
         TAVORIN_LOG(-1, L"Gap too long to fill: addrID=" << node << L", from sn=" << from << L" to sn=" << to);
+        job.NoteUnrecovered(node, L"a gap too long to fill");
         return {};
     }
     return job.transformer->getSnInRange(node, from, to);
@@ -248,10 +283,20 @@ void BinaryFiller::Analysis::CountSamples(std::uint32_t node, const std::vector<
     counts.recvSince += static_cast<std::uint32_t>(samples.size());
     const Sample& first = samples.front();
     const std::uint32_t step = job.transformer->getTimingInfo(node).nSlots;
-    if (!counts.firstRecord && first.lostSamples != 0) {
-        counts.lostSince += first.lostSamples;
+    SampleLoss& lost = job.lostAtAnalysis[node];
+    std::uint32_t lostBefore = 0;
+    for (const Sample& sample : samples) {
+        lost.Count(sample);
+        lostBefore += sample.lostSamples;
+    }
+    counts.lostSince += lostBefore;
+    if (!counts.firstRecord && lostBefore != 0) {
         std::vector<std::uint32_t> missing = Gap(node, counts.prevFrame, first.seqNr);
         if (missing.empty()) {
+            // No frame is missing: the previous one is asked for again, in
+            // case it arrived short; frames that carry fewer samples than
+            // the node's rate asks for stay short.
+            job.NoteUnrecovered(node, L"lost between frames that follow one another");
             missing = Gap(node, counts.prevFrame - step, first.seqNr);
         }
         for (const std::uint32_t sn : missing) {
@@ -268,18 +313,14 @@ void BinaryFiller::Analysis::CountSamples(std::uint32_t node, const std::vector<
 
 void BinaryFiller::Analysis::MarkLost(std::uint32_t node, std::uint32_t sn)
 {
-    const auto inserted = frames.try_emplace(sn);
+    const auto inserted = frames.try_emplace(FrameKey{sn, node});
     SeqNrInfo& frame = inserted.first->second;
+    frame.missing = true;
     if (inserted.second) {
         frame.sn = sn;
-        frame.missing = true;
         frame.addrID = node;
-    } else if (frame.addrID == node) {
-        frame.missing = true;
-        TAVORIN_LOG(-1, L"Packet with missing samples, request again: addrID=" << node << L", sn=" << sn);
     } else {
-        TAVORIN_LOG(-1, L"Packet with missing samples for different nodeIDs, addrID1="
-                            << frame.addrID << L", addrID2=" << node << L", sn=" << sn);
+        TAVORIN_LOG(-1, L"Packet with missing samples, request again: addrID=" << node << L", sn=" << sn);
     }
 }
 
@@ -291,7 +332,7 @@ void BinaryFiller::Analysis::AddTail()
     }
     for (const auto& node : loss) {
         for (const std::uint32_t sn : Gap(node.first, node.second.prevFrame, maxLast)) {
-            const auto inserted = frames.try_emplace(sn);
+            const auto inserted = frames.try_emplace(FrameKey{sn, node.first});
             if (inserted.second) {
                 inserted.first->second.sn = sn;
                 inserted.first->second.missing = true;

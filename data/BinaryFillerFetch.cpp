@@ -118,9 +118,9 @@ bool BinaryFiller::CheckFrameOffset(std::uint32_t addrID)
     std::uint32_t start = first + step;
     {
         const std::lock_guard<std::mutex> lock(framesMutex);
-        const auto found = analyzeInfo.frames.lower_bound(first + step);
+        const auto found = analyzeInfo.frames.lower_bound(FrameKey{first + step, 0});
         if (found != analyzeInfo.frames.end()) {
-            start = found->first;
+            start = found->first.sn;
         }
     }
     std::uint32_t end = first + 2 * step;
@@ -167,8 +167,8 @@ bool BinaryFiller::CheckFrameOffset(std::uint32_t addrID)
     {
         const std::lock_guard<std::mutex> lock(framesMutex);
         for (const auto& frame : analyzeInfo.frames) {
-            if (frame.first != 0 && frame.second.addrID == addrID) {
-                alignment = static_cast<std::int32_t>(frame.first % std::max(step, 1u)) -
+            if (frame.first.sn != 0 && frame.second.addrID == addrID) {
+                alignment = static_cast<std::int32_t>(frame.first.sn % std::max(step, 1u)) -
                             static_cast<std::int32_t>(reference.sn % std::max(step, 1u));
                 break;
             }
@@ -181,7 +181,7 @@ bool BinaryFiller::CheckFrameOffset(std::uint32_t addrID)
         std::vector<std::uint8_t> logged;
         {
             const std::lock_guard<std::mutex> lock(framesMutex);
-            const auto found = analyzeInfo.frames.find(target);
+            const auto found = analyzeInfo.frames.find(FrameKey{target, addrID});
             if (found == analyzeInfo.frames.end() || found->second.data.size() < kHeadersStart) {
                 continue;
             }
@@ -361,6 +361,7 @@ bool BinaryFiller::RequestData(const std::wstring& port, std::uint32_t addrID)
                              info.remoteFile.empty() ? L"no file" : nullptr;
     if (missing != nullptr) {
         report(L"No remote file found for Node " + name + L" (" + missing + L").");
+        NoteUnrecovered(addrID, L"no flash file of the recording found (" + std::wstring(missing) + L")");
         return false;
     }
     // The link's node, not the job's own decoder.
@@ -370,6 +371,7 @@ bool BinaryFiller::RequestData(const std::wstring& port, std::uint32_t addrID)
     }
     if (!OpenRemoteFile(addrID)) {
         report(L"Unable to open file on Node " + name + L".");
+        NoteUnrecovered(addrID, L"its flash file could not be opened");
         return false;
     }
     std::uint32_t flashFirst = 0;
@@ -387,6 +389,7 @@ bool BinaryFiller::RequestData(const std::wstring& port, std::uint32_t addrID)
         TAVORIN_LOG(-1, text);
         report(text);
         if (flashFirst == 0) {
+            NoteUnrecovered(addrID, L"its flash file gave no first frame");
             return false;
         }
     }
@@ -408,6 +411,7 @@ bool BinaryFiller::RequestData(const std::wstring& port, std::uint32_t addrID)
     }
     if (!OpenRemoteFile(addrID)) {
         report(L"Unable to open file on Node " + name + L".");
+        NoteUnrecovered(addrID, L"its flash file could not be opened");
         return false;
     }
     report(L"Requesting samples from Node " + name + L".");
@@ -534,11 +538,13 @@ bool BinaryFiller::ReadRanges(std::uint32_t addrID, const std::wstring& name)
                         flashFirst = analyzeInfo.flashFirstSn[addrID];
                     }
                     MarkUnavailable(addrID, start, nextAvailable);
+                    const bool beforeStart = nextAvailable < flashFirst || start < flashFirst;
+                    NoteUnrecovered(addrID, beforeStart ? L"before the start of its flash file"
+                                                        : L"missing in its flash file");
                     const std::wstring text =
                         L"Node " + name +
-                        (nextAvailable < flashFirst || start < flashFirst
-                             ? L" error: Missing samples before start of flash file"
-                             : L" error: Missing samples in flash file") +
+                        (beforeStart ? L" error: Missing samples before start of flash file"
+                                     : L" error: Missing samples in flash file") +
                         L": " + std::to_wstring(start) + L"-" + std::to_wstring(nextAvailable) + L".";
                     TAVORIN_LOG(-1, text);
                     Report(PROGRESS_FILL_LOSS_REQUEST, addrID, 0, text);
@@ -554,6 +560,7 @@ bool BinaryFiller::ReadRanges(std::uint32_t addrID, const std::wstring& name)
                     }
                 }
                 MarkUnavailable(addrID, start, std::numeric_limits<std::uint32_t>::max());
+                NoteUnrecovered(addrID, L"after the end of its flash file");
                 TAVORIN_LOG(-1, L"Node " << name << L" error: End of remote file reached.");
                 break;
             }
@@ -569,6 +576,7 @@ bool BinaryFiller::ReadRanges(std::uint32_t addrID, const std::wstring& name)
                 requestInfo[addrID].transmitDisabled = false;
             }
             Report(PROGRESS_FILL_LOSS_REQUEST, addrID, 0, L"Request timeout for Node " + name + L".");
+            NoteUnrecovered(addrID, L"its flash did not answer");
             return false;
         }
     }

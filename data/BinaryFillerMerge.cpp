@@ -1,6 +1,7 @@
 // The end of a loss-filling job: the pieces, the remaining loss and the
 // receive rates shown while fetching, the frame table's changes by the
-// fetch, and the merge that writes the table back in the log's place.
+// fetch, the merge that writes the table back in the log's place, and the
+// account of how many lost samples the log holds now.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -50,7 +51,7 @@ std::int64_t seconds(FillClock::TimePoint time)
 
 // Whether the entry's data begins with the frame's own record: a message of
 // the node carrying the frame number. A frame lost at the analysis may hold
-// another node's record of the same number, which a fetch must not replace.
+// only records the log kept with it, which a fetch must not replace.
 bool ownRecordFirst(const std::vector<std::uint8_t>& data, std::uint32_t addrID, std::uint32_t sn)
 {
     constexpr std::size_t kHeadersStart = 5;
@@ -70,6 +71,14 @@ std::size_t sizeOf(const std::map<std::uint32_t, std::set<std::uint32_t>>& sets,
 {
     const auto found = sets.find(node);
     return found == sets.end() ? 0 : found->second.size();
+}
+
+// Said when the node's failures left no word of their own.
+const wchar_t* const kFillNotInFlash = L"not found in its flash";
+
+std::wstring countedNoun(std::uint64_t value, const wchar_t* one, const wchar_t* many)
+{
+    return std::to_wstring(value) + L" " + (value == 1 ? one : many);
 }
 
 }  // namespace
@@ -154,7 +163,7 @@ bool BinaryFiller::PercentagesPass(bool final)
             Report(PROGRESS_FILL_LOSS_REQUEST, entry.first, 0,
                    L"Error: Node " + std::to_wstring(transformer->getDeviceInfo(entry.first).GetNodeID()) +
                        L" missed " + std::to_wstring(node.remaining) +
-                       (node.remaining == 1 ? L" sample." : L" samples."));
+                       (node.remaining == 1 ? L" frame." : L" frames."));
         }
     }
     Report(PROGRESS_FILL_LOSS_REQUEST, 0, 0,
@@ -230,7 +239,7 @@ void BinaryFiller::StoreFetchedFrame(std::uint32_t addrID, std::uint32_t sn, con
 {
     {
         const std::lock_guard<std::mutex> lock(framesMutex);
-        const auto [entry, inserted] = analyzeInfo.frames.try_emplace(sn);
+        const auto [entry, inserted] = analyzeInfo.frames.try_emplace(FrameKey{sn, addrID});
         SeqNrInfo& frame = entry->second;
         if (inserted) {
             frame.sn = sn;
@@ -247,7 +256,62 @@ void BinaryFiller::StoreFetchedFrame(std::uint32_t addrID, std::uint32_t sn, con
         }
         frame.missing = false;
     }
+    fetchedAny = true;
     RemoveFromPieces(addrID, sn);
+}
+
+// ---- What the fill recovered ----
+
+void BinaryFiller::NoteUnrecovered(std::uint32_t addrID, const std::wstring& reason)
+{
+    const std::lock_guard<std::mutex> lock(reasonMutex);
+    unrecoveredReasons[addrID].insert(reason);
+}
+
+std::uint64_t BinaryFiller::ReportSummary(bool logRewritten)
+{
+    std::uint64_t lost = 0;
+    for (const auto& node : lostAtAnalysis) {
+        lost += node.second.lost;
+    }
+    // The log itself decides what is left: the merge may have kept a
+    // frame out, and a log left alone keeps every loss.
+    const std::map<std::uint32_t, SampleLoss> now =
+        logRewritten && lost != 0 ? CountLoss(fileName) : lostAtAnalysis;
+    std::uint64_t left = 0;
+    std::wstring why;
+    for (const auto& [addrID, loss] : now) {
+        if (lostAtAnalysis.count(addrID) == 0) {
+            continue;
+        }
+        Report(PROGRESS_FILL_LOSS_REQUEST, addrID, 0, TotalLossText(loss.Share(), loss.lost != 0));
+        if (loss.lost == 0) {
+            continue;
+        }
+        left += loss.lost;
+        std::wstring reasons;
+        {
+            const std::lock_guard<std::mutex> lock(reasonMutex);
+            if (stopRequested) {
+                unrecoveredReasons[addrID].insert(L"the fill was stopped");
+            }
+            for (const std::wstring& reason : unrecoveredReasons[addrID]) {
+                reasons += (reasons.empty() ? L"" : L", ") + reason;
+            }
+        }
+        const std::wstring node = L"Node " + std::to_wstring(transformer->getDeviceInfo(addrID).GetNodeID());
+        why += (why.empty() ? L"" : L"; ") + node + L": " + countedNoun(loss.lost, L"sample", L"samples") + L" in " +
+               countedNoun(loss.gaps, L"gap", L"gaps") + L" (" + (reasons.empty() ? kFillNotInFlash : reasons) + L")";
+    }
+    if (lost == 0 && left == 0) {
+        return 0;
+    }
+    const std::uint64_t filled = lost > left ? lost - left : 0;
+    std::wstring text = std::to_wstring(filled) + L" of " + std::to_wstring(lost) + L" samples filled";
+    text += left == 0 ? L"." : L"; " + std::to_wstring(left) + L" could not be recovered: " + why + L".";
+    TAVORIN_LOG(left == 0 ? 1 : -1, L"FillLoss " << fileName << L": " << text);
+    Report(PROGRESS_FILL_LOSS_MERGE, 0, 0, text);
+    return left;
 }
 
 // ---- Merge ----

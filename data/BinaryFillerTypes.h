@@ -15,8 +15,21 @@ namespace tavorin {
 
 class LoggingReadRangeResponse;
 
-// One frame number of the log: a frame it holds, the leading records
-// without a frame number (key 0), or a frame it lacks.
+// A frame of the log: its frame number, then its node. Frame numbers run
+// network-wide only where every node has a slot of its own: nodes that
+// sample on their own, or share a slot, number their frames alike.
+struct FrameKey {
+    std::uint32_t sn = 0;
+    std::uint32_t addrID = 0;
+
+    bool operator<(const FrameKey& other) const
+    {
+        return sn != other.sn ? sn < other.sn : addrID < other.addrID;
+    }
+};
+
+// One frame of one node in the log: a frame it holds, the leading records
+// without a frame number (key {0, 0}), or a frame it lacks.
 struct SeqNrInfo {
     std::uint32_t sn = 0;
     // The frame's own record first, then the records kept with it (frameless
@@ -104,8 +117,8 @@ struct AnalyzeInfo {
     std::map<std::uint32_t, std::vector<RequestRangeData>> missingRanges;
     // The port through which the node is reached now.
     std::map<std::uint32_t, std::wstring> nodePort;
-    // Frame numbers are network-wide: each belongs to one node's slot.
-    std::map<std::uint32_t, SeqNrInfo> frames;
+    // In the log's order of frame numbers.
+    std::map<FrameKey, SeqNrInfo> frames;
 };
 
 enum FillStopType : std::uint32_t {

@@ -2,7 +2,6 @@
 // ranges, the pieces and what the records tell about the nodes.
 #include <gtest/gtest.h>
 
-#include "support/LogCapture.h"
 #include "tests/data/FillerSupport.h"
 
 namespace tavorin {
@@ -22,7 +21,7 @@ std::vector<std::uint32_t> framesWith(const AnalyzeInfo& info, bool missing)
     std::vector<std::uint32_t> found;
     for (const auto& entry : info.frames) {
         if (entry.second.sn != 0 && entry.second.missing == missing) {
-            found.push_back(entry.first);
+            found.push_back(entry.first.sn);
         }
     }
     return found;
@@ -37,14 +36,14 @@ TEST_F(FillAnalysis, NodeWithThreeLostFrames)
 
     EXPECT_EQ(framesWith(info, true), (std::vector<std::uint32_t>{F + 2 * s, F + 3 * s, F + 4 * s}));
     EXPECT_EQ(info.frames.size(), 11u);
-    EXPECT_EQ(info.frames.at(F + 2 * s).addrID, 12u);
-    EXPECT_TRUE(info.frames.at(F + 3 * s).data.empty());
+    EXPECT_EQ(info.frames.at({F + 2 * s, 12}).addrID, 12u);
+    EXPECT_TRUE(info.frames.at({F + 3 * s, 12}).data.empty());
     EXPECT_EQ(info.missingRanges[12], (std::vector<RequestRangeData>{{F + 2 * s, F + 4 * s, F + 5 * s}}));
     EXPECT_EQ(info.firstSn[12], F);
     EXPECT_EQ(info.flashFirstSn[12], 0u);
     EXPECT_EQ(info.nodePort[12], L"COM7");
 
-    // The key-0 entry: the source information, then the node's records.
+    // The entry of key {0, 0}: the source information, then the node's records.
     const test::Bytes head = test::LogFixture(FillLog::Info()).Bytes();
     test::Bytes expected(head.begin() + 5, head.end());
     test::LogFixtureNode records;
@@ -54,7 +53,7 @@ TEST_F(FillAnalysis, NodeWithThreeLostFrames)
     records.config = *test::fillConfig(FillNode{});
     const test::Bytes nodeRecords = test::LogFixture::NodeRecords(records);
     expected.insert(expected.end(), nodeRecords.begin(), nodeRecords.end());
-    EXPECT_EQ(info.frames.at(0).data, expected);
+    EXPECT_EQ(info.frames.at({0, 0}).data, expected);
 
     // 11 entries: the frames lie in pieces 10, 19, ... 91.
     const auto& pieces = peer.Pieces();
@@ -72,19 +71,19 @@ TEST_F(FillAnalysis, NodeWithThreeLostFrames)
               (std::vector<FillReport>{{PROGRESS_FILL_LOSS_REQUEST, 12, 28, L"Error"},
                                        {PROGRESS_FILL_LOSS_REQUEST, 12, 37, L"Error"},
                                        {PROGRESS_FILL_LOSS_REQUEST, 12, 46, L"Error"}}));
-    EXPECT_TRUE(test::Has(reports, {PROGRESS_FILL_LOSS_REQUEST, 12, 0, L"Error: Node 12 missed 3 samples."}));
+    EXPECT_TRUE(test::Has(reports, {PROGRESS_FILL_LOSS_REQUEST, 12, 0, L"Error: Node 12 missed 3 frames."}));
     EXPECT_TRUE(test::Has(reports, {PROGRESS_FILL_LOSS_REQUEST, 12, 0, L"TotalLoss 30.000000"}));
     EXPECT_TRUE(test::Has(reports, {PROGRESS_FILL_LOSS_REQUEST, 0, 0, L"TotalLoss 100.000000"}));
 }
 
-TEST_F(FillAnalysis, OneLostFrameIsOneSample)
+TEST_F(FillAnalysis, OneLostFrameIsSaidAsOneFrame)
 {
     FillLog log;
     log.Node(FillNode{}).Frames(12, {F, F + 2 * s, F + 3 * s});
     auto job = Analyzed(log);
     test::FillerPeer(*job).UpdatePercentages(true);
     const auto reports = listener->Of(file);
-    EXPECT_TRUE(test::Has(reports, {PROGRESS_FILL_LOSS_REQUEST, 12, 0, L"Error: Node 12 missed 1 sample."}));
+    EXPECT_TRUE(test::Has(reports, {PROGRESS_FILL_LOSS_REQUEST, 12, 0, L"Error: Node 12 missed 1 frame."}));
     EXPECT_TRUE(test::Has(reports, {PROGRESS_FILL_LOSS_REQUEST, 12, 0, L"TotalLoss 25.000000"}));
 }
 
@@ -115,28 +114,30 @@ TEST_F(FillAnalysis, TailRunsNeedAFrameOfTheNodeSoonAfter)
     auto job = Analyzed(log);
     AnalyzeInfo& info = test::FillerPeer(*job).Info();
 
-    EXPECT_TRUE(info.frames.at(1501).missing) << "the tail of node 1 is missing";
+    EXPECT_TRUE(info.frames.at({1501, 1}).missing) << "the tail of node 1 is missing";
     EXPECT_TRUE(info.missingRanges[1].empty()) << "but no frame of it lies within 200 after the run";
     const std::uint32_t lastOfNode3 = 1003 + 40 * 28;
     ASSERT_EQ(info.missingRanges[3].size(), 1u);
     EXPECT_EQ(info.missingRanges[3][0], (RequestRangeData{1083, lastOfNode3, lastOfNode3 + 40}));
 }
 
-TEST_F(FillAnalysis, LostFrameHeldByAnotherNodeStaysItsFrame)
+TEST_F(FillAnalysis, ALostFrameAndAnotherNodesFrameOfTheSameNumberAreKeptApart)
 {
+    // Node 13 sends a frame under a number of node 12's, which lost it.
     FillLog log;
     log.Node(FillNode{}).Node({13, 0x000000010000000Dull, 40, 200});
     log.Frames(12, {F, F + s}).Frames(13, {F + 2 * s}).Frames(12, {F + 3 * s});
-    const test::LogCapture capture(-1);
     auto job = Analyzed(log);
-    const SeqNrInfo& held = test::FillerPeer(*job).Info().frames.at(F + 2 * s);
-    EXPECT_EQ(held.addrID, 13u);
-    EXPECT_FALSE(held.missing);
-    EXPECT_FALSE(held.data.empty());
-    const std::string line = "Packet with missing samples for different nodeIDs, addrID1=13, addrID2=12, sn=" +
-                             std::to_string(F + 2 * s);
-    const auto texts = const_cast<test::LogCapture&>(capture).Texts();
-    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const std::string& t) { return t == line; }));
+    const AnalyzeInfo& info = test::FillerPeer(*job).Info();
+    const SeqNrInfo& other = info.frames.at({F + 2 * s, 13});
+    EXPECT_EQ(other.addrID, 13u);
+    EXPECT_FALSE(other.missing);
+    EXPECT_EQ(other.data, log.Record(13, F + 2 * s));
+    const SeqNrInfo& lost = info.frames.at({F + 2 * s, 12});
+    EXPECT_EQ(lost.addrID, 12u);
+    EXPECT_TRUE(lost.missing);
+    EXPECT_TRUE(lost.data.empty());
+    EXPECT_EQ(info.missingRanges.at(12), (std::vector<RequestRangeData>{{F + 2 * s, F + 2 * s, F + 3 * s}}));
 }
 
 TEST_F(FillAnalysis, PiecesAreShownAsZeroFirstAndFinishedWhenTheNextBegins)

@@ -76,7 +76,7 @@ TEST_F(FillFetch, RangesAreReadOneFirstThenNineABatch)
     EXPECT_TRUE(peer->ReadRanges(kBinaryFillerFetchNode, L"12"));
     for (const auto& range : peer->Info().missingRanges[kBinaryFillerFetchNode]) {
         const auto& frames = peer->Info().frames;
-        const auto found = frames.find(range.firstSn);
+        const auto found = frames.find({range.firstSn, kBinaryFillerFetchNode});
         ASSERT_NE(found, frames.end()) << range.firstSn;
         EXPECT_FALSE(found->second.missing);
         EXPECT_EQ(found->second.data.back(), 0xBB);

@@ -1,16 +1,20 @@
-// Loss filling end to end: the simulated gateway with nodes 5 and 6 on a
+// Loss filling end to end: the simulated gateway with its nodes on a
 // pseudo-terminal, the serial link on it writing its own log, and the gaps
-// of that log filled from the nodes' flash through the same link.
+// of that log filled from the nodes' flash through the same link; a table
+// of the simulator's drop patterns, with and without the nodes' flash logs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,6 +23,7 @@
 
 #include "data/BinaryFiller.h"
 #include "data/DataBuffer.h"
+#include "data/SampleLoss.h"
 #include "data/Strings.h"
 #include "data/command/FlashCommands.h"
 #include "data/command/LoggingCommands.h"
@@ -41,24 +46,39 @@ namespace {
 
 constexpr std::int64_t kCreated = 1700000000;
 constexpr std::uint32_t kSlots = 40;
-// The simulated nodes' first frame is their 8th radio cycle; node 6 sends
-// in the slot after node 5's.
+// The simulated nodes' first frame is their 8th radio cycle.
 constexpr std::uint32_t kFirst = 8 * kSlots;
 constexpr std::uint32_t kFrames = 500;
-const std::vector<unsigned> kBinaryFillerGatewayNodes{5, 6};
 // The sampling channel of the nodes' accelerometer.
 constexpr unsigned kAccelerometerChannel = 2;
 
-std::uint32_t frameOf(unsigned node, std::uint32_t index) { return kFirst + index * kSlots + (node - 5); }
-std::uint32_t indexOf(std::uint32_t frame) { return frame / kSlots - 8; }
-unsigned nodeOf(std::uint32_t frame) { return 5 + frame % kSlots; }
+// The nodes behind the gateway and what they lose on the way.
+struct Network {
+    std::string name = "two_nodes";
+    std::vector<unsigned> nodes{5, 6};
+    unsigned frameSize = 4;
+    // The nodes' sampling rate; 0 for the one their frames carry.
+    unsigned rate = 0;
+    // Every node sends in slot 0, as the nodes of a plain simnode do: the
+    // frame numbers of different nodes coincide.
+    bool sharedSlot = false;
+    // The nodes log their frames to flash.
+    bool flash = true;
+    // Whether the node's frame of that index never reaches the link.
+    std::function<bool(unsigned node, std::uint32_t index)> lost = [](unsigned node, std::uint32_t index) {
+        // Node 5 loses every 7th frame, node 6 its 300th to 399th.
+        return node == 5 ? index % 7 == 6 : index >= 300 && index < 400;
+    };
 
-// Node 5 loses every 7th frame, node 6 its 300th to 399th.
-bool lost(unsigned node, std::uint32_t frame)
-{
-    const std::uint32_t index = indexOf(frame);
-    return node == 5 ? index % 7 == 6 : index >= 300 && index < 400;
-}
+    std::uint32_t Slot(unsigned node) const
+    {
+        return sharedSlot ? 0 : static_cast<std::uint32_t>(std::find(nodes.begin(), nodes.end(), node) - nodes.begin());
+    }
+    std::uint32_t FrameOf(unsigned node, std::uint32_t index) const { return kFirst + index * kSlots + Slot(node); }
+    bool Lost(unsigned node, std::uint32_t frame) const { return lost(node, frame / kSlots - 8); }
+};
+
+std::ostream& operator<<(std::ostream& out, const Network& network) { return out << network.name; }
 
 // The raw records the link hands its listeners, kept to wait for the frames.
 class RawRecords : public StreamListener {
@@ -94,8 +114,11 @@ private:
 
 class FillThroughGateway : public ::testing::Test {
 protected:
+    virtual Network Net() const { return Network(); }
+
     void SetUp() override
     {
+        net = Net();
         sim::SimDevice::Options options;
         options.streamAtOnce = true;
         options.echoConfigWrites = true;
@@ -110,13 +133,17 @@ protected:
         device->AddNode(gateway);
         sim::FlashLog log;
         log.createTime = static_cast<std::uint32_t>(kCreated + 5);
-        for (const unsigned address : kBinaryFillerGatewayNodes) {
+        for (const unsigned address : net.nodes) {
             test::FillNode node;
             node.addr = address;
             node.serial = 0x0000000100000000ull + address;
             node.loggingType = 0;
-            device->AddNode(test::SimFillNode(node, address - 5));
-            device->SetFlashLog(address, log);
+            node.frameSize = net.frameSize;
+            node.freq = net.rate != 0 ? net.rate : net.frameSize * 2000 / kSlots;
+            device->AddNode(test::SimFillNode(node, net.Slot(address)));
+            if (net.flash) {
+                device->SetFlashLog(address, log);
+            }
         }
         ConnectionHandler::AddListener(L"", listener);
         ASSERT_TRUE(link.Open(*device, terminal, raw));
@@ -143,20 +170,20 @@ protected:
     // the log is closed once every other one has been recorded.
     void Record(bool losses)
     {
-        for (const unsigned address : kBinaryFillerGatewayNodes) {
+        for (const unsigned address : net.nodes) {
             if (losses) {
-                device->DropFrames(address, [address](std::uint32_t frame) { return lost(address, frame); });
+                device->DropFrames(address, [this, address](std::uint32_t frame) { return net.Lost(address, frame); });
             }
             for (std::uint32_t index = 0; index < kFrames; ++index) {
-                const std::uint32_t frame = frameOf(address, index);
-                if (!losses || !lost(address, frame)) {
+                const std::uint32_t frame = net.FrameOf(address, index);
+                if (!losses || !net.Lost(address, frame)) {
                     raw->Expect(device->FrameRecord(address, frame));
                 }
             }
         }
         // Once the link has asked the nodes, their answers are in the log.
         ASSERT_TRUE(test::eventually([&] {
-            for (const unsigned address : kBinaryFillerGatewayNodes) {
+            for (const unsigned address : net.nodes) {
                 if (GetDeviceInfo(port, address).hardwareID == 0) {
                     return false;
                 }
@@ -168,7 +195,7 @@ protected:
         // The flash logs frame numbers: so must the logging record the
         // link left on the nodes, or the log's frames and the flash's
         // counters would be read in different units.
-        for (const unsigned address : kBinaryFillerGatewayNodes) {
+        for (const unsigned address : net.nodes) {
             ASSERT_EQ(device->Config(address).GetLoggingConfig().type, 0u) << address;
         }
         LogWriterSettings off;
@@ -193,8 +220,9 @@ protected:
             if (frame < kFirst) {
                 continue;
             }
-            frames[nodeOf(frame)].push_back(frame);
-            EXPECT_EQ(back.records[k], device->FrameRecord(nodeOf(frame), frame)) << frame;
+            const unsigned node = back.nodes[k];
+            frames[node].push_back(frame);
+            EXPECT_EQ(back.records[k], device->FrameRecord(node, frame)) << node << "/" << frame;
         }
         return frames;
     }
@@ -206,7 +234,7 @@ protected:
         EXPECT_TRUE(LogReader::UpdateLogReader(LogReaderSettings(file, 0, true, LOG_FILE_TVLOG), {timers, nullptr}));
         timers->Advance(std::chrono::milliseconds(0));
         std::map<unsigned, std::vector<Sample>> samples;
-        for (const unsigned address : kBinaryFillerGatewayNodes) {
+        for (const unsigned address : net.nodes) {
             samples[address] = DataBuffer::GetSamples(L"log:" + file, address, 1000000, false);
         }
         LogReader::RemoveLogReader(file);
@@ -224,6 +252,7 @@ protected:
         return found;
     }
 
+    Network net;
     const test::TempDir dir;
     test::PtyNodeLink link;
     const std::shared_ptr<sim::PtyTransport> terminal = std::make_shared<sim::PtyTransport>();
@@ -248,16 +277,16 @@ TEST_F(FillThroughGateway, EveryLostFrameComesBackFromTheNodesFlash)
 
     // Each node's frames run unbroken from its first to its last.
     const auto filled = FramesInLog();
-    for (const unsigned address : kBinaryFillerGatewayNodes) {
+    for (const unsigned address : net.nodes) {
         std::vector<std::uint32_t> all;
         for (std::uint32_t index = 0; index < kFrames; ++index) {
-            all.push_back(frameOf(address, index));
+            all.push_back(net.FrameOf(address, index));
         }
         EXPECT_EQ(filled.at(address), all) << address;
     }
     // Replayed, the log gives every sample the nodes generated, none lost.
     const auto replayed = Replayed();
-    for (const unsigned address : kBinaryFillerGatewayNodes) {
+    for (const unsigned address : net.nodes) {
         SCOPED_TRACE(address);
         const auto& samples = replayed.at(address);
         const std::uint32_t perFrame = device->Config(address).GetGlobalSamplingConfig().frameSize;
@@ -281,7 +310,7 @@ TEST_F(FillThroughGateway, EveryLostFrameComesBackFromTheNodesFlash)
     EXPECT_EQ(names, std::vector<std::string>{"walk.tvlog"}) << "the merge's own file is gone";
 
     // What each node was asked, in its order.
-    for (const unsigned address : kBinaryFillerGatewayNodes) {
+    for (const unsigned address : net.nodes) {
         SCOPED_TRACE(address);
         bool listed = false;
         for (const auto& record : device->FlashRecords()) {
@@ -319,6 +348,213 @@ TEST_F(FillThroughGateway, WithoutLossesTheLogStaysAsItWas)
     EXPECT_EQ(test::readBack(file).records, before);
     EXPECT_TRUE(device->LoggingRecords().empty());
 }
+
+// The simulator's drop patterns, recorded through the gateway with the
+// nodes logging to flash or not.
+class FillDropPatterns : public FillThroughGateway, public testing::WithParamInterface<Network> {
+protected:
+    Network Net() const override { return GetParam(); }
+
+    // Per node, what the replay's analysis of the log counts.
+    std::map<unsigned, SampleLoss> ReplayedLoss()
+    {
+        std::map<unsigned, SampleLoss> loss;
+        for (const auto& [node, samples] : Replayed()) {
+            SampleLoss& counted = loss[node];
+            for (const Sample& sample : samples) {
+                counted.Count(sample);
+            }
+        }
+        return loss;
+    }
+    // Per node, the samples the pattern drops and the runs they make.
+    std::map<unsigned, SampleLoss> Dropped() const
+    {
+        std::map<unsigned, SampleLoss> loss;
+        for (const unsigned node : net.nodes) {
+            SampleLoss& counted = loss[node];
+            bool inRun = false;
+            for (std::uint32_t index = 0; index < kFrames; ++index) {
+                const bool lost = net.lost(node, index);
+                counted.received += lost ? 0 : net.frameSize;
+                counted.lost += lost ? net.frameSize : 0;
+                counted.gaps += lost && !inRun ? 1 : 0;
+                inRun = lost;
+            }
+        }
+        return loss;
+    }
+    // The node's share lost as the job said it last.
+    static std::wstring LastTotalLoss(const std::vector<test::FillReport>& reports, unsigned node)
+    {
+        std::wstring last;
+        for (const auto& report : reports) {
+            if (report.node == node && report.text.rfind(L"TotalLoss ", 0) == 0) {
+                last = report.text;
+            }
+        }
+        return last;
+    }
+    std::uint64_t TotalDropped() const
+    {
+        std::uint64_t total = 0;
+        for (const auto& entry : Dropped()) {
+            total += entry.second.lost;
+        }
+        return total;
+    }
+};
+
+TEST_P(FillDropPatterns, EveryDroppedSampleComesBackFromFlashAndTheReplayCountsNoneLost)
+{
+    Record(true);
+    const auto dropped = Dropped();
+    const auto before = ReplayedLoss();
+    for (const unsigned node : net.nodes) {
+        SCOPED_TRACE(node);
+        EXPECT_EQ(before.at(node).lost, dropped.at(node).lost);
+        EXPECT_EQ(before.at(node).gaps, dropped.at(node).gaps);
+    }
+
+    ASSERT_TRUE(BinaryFiller::StartFillFile(file, port));
+    const auto reports = listener->WaitEnd(file);
+    EXPECT_TRUE(test::Has(reports, {PROGRESS_FILL_LOSS_MERGE, 0, 0, L"Finished."}))
+        << ::testing::PrintToString(reports);
+    const std::wstring all = std::to_wstring(TotalDropped());
+    EXPECT_TRUE(test::Has(reports, {PROGRESS_FILL_LOSS_MERGE, 0, 0, all + L" of " + all + L" samples filled."}))
+        << ::testing::PrintToString(reports);
+    EXPECT_FALSE(test::HasStart(reports, L"Duplicate frame number")) << "a node's samples are not repeats";
+
+    // Byte for byte the records the nodes made, every one of them.
+    const auto filled = FramesInLog();
+    for (const unsigned node : net.nodes) {
+        std::vector<std::uint32_t> frames;
+        for (std::uint32_t index = 0; index < kFrames; ++index) {
+            frames.push_back(net.FrameOf(node, index));
+        }
+        EXPECT_EQ(filled.at(node), frames) << node;
+    }
+    const auto after = ReplayedLoss();
+    for (const unsigned node : net.nodes) {
+        SCOPED_TRACE(node);
+        EXPECT_EQ(LastTotalLoss(reports, node), L"TotalLoss 0.000000");
+        EXPECT_EQ(after.at(node).lost, 0u);
+        EXPECT_EQ(after.at(node).received, std::uint64_t(kFrames) * net.frameSize);
+    }
+}
+
+// The same patterns, the nodes logging nothing to flash.
+class FillDropPatternsWithoutFlash : public FillDropPatterns {};
+
+TEST_P(FillDropPatternsWithoutFlash, TheSummaryNamesEveryGapUnrecoverable)
+{
+    // Nothing answers the reads: the waits need not take their length.
+    const auto previous = BinaryFiller::SetClock(std::make_shared<test::ScaledFillClock>(100));
+    BinaryFiller::setRequestRetries(1);
+    Record(true);
+    const auto before = test::readBack(file).records;
+    const auto replayed = ReplayedLoss();
+    ASSERT_TRUE(BinaryFiller::StartFillFile(file, port));
+    const auto reports = listener->WaitEnd(file);
+    BinaryFiller::setRequestRetries(10);
+    BinaryFiller::SetClock(previous);
+
+    const std::wstring all = std::to_wstring(TotalDropped());
+    std::wstring summary;
+    for (const auto& report : reports) {
+        if (report.type == PROGRESS_FILL_LOSS_MERGE && report.node == 0 && report.text.rfind(L"0 of ", 0) == 0) {
+            summary = report.text;
+        }
+    }
+    const std::wstring head = L"0 of " + all + L" samples filled; " + all + L" could not be recovered: ";
+    ASSERT_EQ(summary.substr(0, head.size()), head) << ::testing::PrintToString(reports);
+    for (const auto& [node, loss] : Dropped()) {
+        SCOPED_TRACE(node);
+        EXPECT_EQ(replayed.at(node).lost, loss.lost) << "the replay counts alike";
+        EXPECT_EQ(replayed.at(node).gaps, loss.gaps);
+        // The bar says what is left, never 100 %.
+        char share[32];
+        std::snprintf(share, sizeof share, "%f", loss.Share());
+        EXPECT_EQ(LastTotalLoss(reports, node), L"TotalLoss " + utils::str2wstr(share));
+        const std::wstring named = L"Node " + std::to_wstring(node) + L": " + std::to_wstring(loss.lost) +
+                                   L" samples in " + std::to_wstring(loss.gaps) + (loss.gaps == 1 ? L" gap" : L" gaps");
+        EXPECT_EQ(summary.find(named) != std::wstring::npos, loss.lost != 0) << node;
+    }
+    EXPECT_TRUE(test::Has(reports, {PROGRESS_FILL_LOSS_MERGE, 0, 0, L"Finished with samples missing."}))
+        << "never plainly finished";
+    EXPECT_EQ(test::readBack(file).records, before);
+}
+
+std::vector<Network> DropPatterns(bool flash)
+{
+    const auto every10th = [](unsigned node, std::uint32_t index) {
+        return (node == 6 || node == 8) && index % 10 == 4;
+    };
+    const auto bursts = [](unsigned node, std::uint32_t index) {
+        return node == 5 ? (index >= 100 && index < 130) || (index >= 400 && index < 403)
+                         : node == 7 && index >= 250 && index < 260;
+    };
+    return {
+        {"every_10th_frame_size_2_shared_slot", {5, 6, 7, 8}, 2, 0, true, flash, every10th},
+        {"every_10th_frame_size_1_own_slots", {5, 6, 7, 8}, 1, 0, false, flash, every10th},
+        {"bursts_frame_size_1_shared_slot", {5, 6, 7}, 1, 0, true, flash, bursts},
+        {"bursts_frame_size_2_own_slots", {5, 6, 7}, 2, 0, false, flash, bursts},
+    };
+}
+
+std::string PatternName(const testing::TestParamInfo<Network>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Patterns, FillDropPatterns, testing::ValuesIn(DropPatterns(true)), PatternName);
+INSTANTIATE_TEST_SUITE_P(Patterns, FillDropPatternsWithoutFlash, testing::ValuesIn(DropPatterns(false)), PatternName);
+
+// Frames of one sample from nodes whose rate asks for two: every frame
+// comes with a lost sample that no flash holds. The dropped frames come
+// back; the rest is said to be lost between frames, and the fill and the
+// replay count what is left alike.
+class FillFramesShorterThanTheRate : public FillDropPatterns {};
+
+TEST_P(FillFramesShorterThanTheRate, TheDroppedFramesComeBackAndTheRestIsSaidLost)
+{
+    Record(true);
+    std::uint64_t lostBefore = 0;
+    for (const auto& entry : ReplayedLoss()) {
+        lostBefore += entry.second.lost;
+    }
+    ASSERT_TRUE(BinaryFiller::StartFillFile(file, port));
+    const auto reports = listener->WaitEnd(file);
+    EXPECT_TRUE(test::Has(reports, {PROGRESS_FILL_LOSS_MERGE, 0, 0, L"Finished with samples missing."}));
+    EXPECT_FALSE(test::HasStart(reports, L"Unable to get first frame")) << "a node's own record is compared";
+
+    const auto filled = FramesInLog();
+    for (const unsigned node : net.nodes) {
+        std::vector<std::uint32_t> frames;
+        for (std::uint32_t index = 0; index < kFrames; ++index) {
+            frames.push_back(net.FrameOf(node, index));
+        }
+        EXPECT_EQ(filled.at(node), frames) << node;
+    }
+    std::uint64_t left = 0;
+    std::wstring named;
+    for (const auto& [node, loss] : ReplayedLoss()) {
+        left += loss.lost;
+        named += (named.empty() ? L"" : L"; ") + std::wstring(L"Node ") + std::to_wstring(node) + L": " +
+                 std::to_wstring(loss.lost) + L" samples in " + std::to_wstring(loss.gaps) +
+                 L" gaps (lost between frames that follow one another)";
+    }
+    EXPECT_EQ(lostBefore - left, TotalDropped()) << "every dropped sample is back";
+    EXPECT_TRUE(test::Has(reports, {PROGRESS_FILL_LOSS_MERGE, 0, 0,
+                                    std::to_wstring(TotalDropped()) + L" of " + std::to_wstring(lostBefore) +
+                                        L" samples filled; " + std::to_wstring(left) + L" could not be recovered: " +
+                                        named + L"."}))
+        << ::testing::PrintToString(reports);
+}
+
+INSTANTIATE_TEST_SUITE_P(Mismatch, FillFramesShorterThanTheRate,
+                         testing::Values(Network{"frame_size_1_at_the_rate_of_2", {5, 6, 7, 8}, 1, 100, true, true,
+                                                 [](unsigned node, std::uint32_t index) {
+                                                     return (node == 6 || node == 8) && index % 10 == 4;
+                                                 }}),
+                         PatternName);
 
 }  // namespace
 }  // namespace tavorin

@@ -117,7 +117,9 @@ TEST_F(FillJob, RegistryAndDeviceInformation)
         ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the stopped job never cleaned up";
         std::this_thread::yield();
     }
-    EXPECT_TRUE(test::Has(listener->WaitEnd(file, 2), {PROGRESS_FILL_LOSS_MERGE, 0, 0, L"Finished."}));
+    // No node answers on the port: the lost samples stay lost.
+    EXPECT_TRUE(
+        test::Has(listener->WaitEnd(file, 2), {PROGRESS_FILL_LOSS_MERGE, 0, 0, L"Finished with samples missing."}));
     WaitGone(file);
 
     // The second job ran to its end and kept what it knew.

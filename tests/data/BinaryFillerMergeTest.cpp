@@ -123,7 +123,7 @@ TEST_F(FillMerge, SegmentBeforeTheFlashStart)
         test::FillerPeer peer(*job);
         peer.Info().flashFirstSn[12] = c.flashStart;
         if (c.firstMissing) {
-            peer.Info().frames.at(F).missing = true;
+            peer.Info().frames.at({F, 12}).missing = true;
         }
         std::size_t before = 0;
         for (const std::uint32_t sn : c.frames) {
@@ -151,7 +151,7 @@ TEST_F(FillMerge, UnavailableFramesLeaveRunsAndRemainingCounts)
     peer.MarkUnavailable(12, F + 3 * s, 0xFFFFFFFF);
 
     for (const auto& entry : peer.Info().frames) {
-        EXPECT_EQ(entry.second.unavailable, entry.first >= F + 3 * s) << entry.first;
+        EXPECT_EQ(entry.second.unavailable, entry.first.sn >= F + 3 * s) << entry.first.sn;
     }
     EXPECT_TRUE(peer.Pieces().at(37).missingFrames.at(12).empty());
     EXPECT_EQ(peer.Pieces().at(28).missingFrames.at(12).size(), 1u);
@@ -160,7 +160,7 @@ TEST_F(FillMerge, UnavailableFramesLeaveRunsAndRemainingCounts)
     EXPECT_EQ(peer.Info().missingRanges[12], (std::vector<RequestRangeData>{{F + 2 * s, F + 2 * s, F + 3 * s}}));
     listener->Clear();
     peer.UpdatePercentages(true);
-    EXPECT_TRUE(test::Has(listener->Of(file), {PROGRESS_FILL_LOSS_REQUEST, 12, 0, L"Error: Node 12 missed 1 sample."}));
+    EXPECT_TRUE(test::Has(listener->Of(file), {PROGRESS_FILL_LOSS_REQUEST, 12, 0, L"Error: Node 12 missed 1 frame."}));
 }
 
 TEST_F(FillMerge, RecordsOfOneFrameNumber)
@@ -209,7 +209,7 @@ TEST_F(FillMerge, FetchedFrameGoesBeforeAnotherNodesRecordOfItsNumber)
     log.Frames(12, {F, F + s, F + 3 * s}).Frames(13, {F + 2 * s});
     auto job = Analyzed(log);
     test::FillerPeer peer(*job);
-    ASSERT_TRUE(peer.Info().frames.at(F + 2 * s).missing);
+    ASSERT_TRUE(peer.Info().frames.at({F + 2 * s, 12}).missing);
     peer.StoreFetchedFrame(12, F + 2 * s, log.Record(12, F + 2 * s));
     peer.MergeData(true);
     const test::ReadBack merged = test::readBack(file);

@@ -253,6 +253,10 @@ TEST_F(FillFromSimulatedNode, WithoutLossTheLogStaysAsItWas)
 
 TEST_F(FillFromSimulatedNode, AStopDuringTheReadsStillClosesReEnablesAndMerges)
 {
+    // Slower than the fixture's clock: the switch back on waits for the
+    // node's answer through the link, whose delays on a busy machine must
+    // not use up the tries.
+    BinaryFiller::SetClock(std::make_shared<test::ScaledFillClock>(100));
     // The node keeps the reads of the fetch unanswered: the hook runs on
     // the request thread before its first read goes out.
     listener->SetHook([&](const std::wstring&, const test::FillReport& report) {
@@ -335,7 +339,12 @@ TEST_F(FillFromTwoSimulatedNodes, AFailedNodeRetriesWhileTheOtherFetchesThenGive
     EXPECT_TRUE(test::Has(reports, {PROGRESS_FILL_LOSS_REQUEST, kBinaryFillerSimNode, 0, L"Retry Node 12..."}));
     EXPECT_TRUE(test::Select(reports, PROGRESS_FILL_LOSS_REQUEST, L"Retry Node 13...").empty())
         << "the failed node does not keep the other one trying";
-    EXPECT_TRUE(test::Has(reports, {PROGRESS_FILL_LOSS_MERGE, 0, 0, L"Finished."}));
+    EXPECT_TRUE(test::Has(reports, {PROGRESS_FILL_LOSS_MERGE, 0, 0, L"Finished with samples missing."}));
+    // Each node drops every 7th of its 200 frames of 4 samples.
+    EXPECT_TRUE(test::Has(reports, {PROGRESS_FILL_LOSS_MERGE, 0, 0,
+                                    L"112 of 224 samples filled; 112 could not be recovered: Node 12: 112 samples "
+                                    L"in 28 gaps (its flash file could not be opened)."}))
+        << ::testing::PrintToString(reports);
     std::vector<std::uint32_t> all;
     for (std::uint32_t k = 0; k < kFrames; ++k) {
         all.push_back(kFirst + k * kSlots + 1);

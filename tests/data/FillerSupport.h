@@ -117,7 +117,8 @@ public:
             return found != reports.end() &&
                    std::size_t(std::count_if(found->second.begin(), found->second.end(), [](auto& r) {
                        return r.type == PROGRESS_FILL_LOSS_MERGE && r.node == 0 && r.count == 0 &&
-                              (r.text == L"Finished." || r.text == L"Aborted." || r.text.rfind(L"Failed: ", 0) == 0);
+                              (r.text.rfind(L"Finished", 0) == 0 || r.text == L"Aborted." ||
+                               r.text.rfind(L"Failed: ", 0) == 0);
                    })) >= jobs;
         });
         EXPECT_TRUE(ended) << "no end reported";
@@ -176,6 +177,8 @@ struct FillNode {
     std::uint64_t serial = 0x0000000100000000ull + 12;
     unsigned slots = 40;
     unsigned freq = 200;
+    // Samples per frame: freq * slots / 2000 keeps the frames' timing whole.
+    unsigned frameSize = 4;
     std::uint32_t hardware = 11;
     // A logging record of this type when not negative.
     int loggingType = -1;
@@ -184,7 +187,7 @@ struct FillNode {
 inline std::shared_ptr<TavorinConfig> fillConfig(const FillNode& node)
 {
     auto config = radioConfig(node.slots);
-    config->AddConfig(globalRecord(node.freq));
+    config->AddConfig(globalRecord(node.freq, node.frameSize));
     auto triple = std::make_shared<GenericSensorConfig>(CONFIG_TRIPLE_AXIS);
     auto accelerometer = std::make_shared<TripleAxisConfig>(0, 1, 0);
     accelerometer->samplingChannel = 2;
@@ -277,6 +280,8 @@ public:
 // without one), and its raw records.
 struct ReadBack {
     std::vector<std::uint32_t> frames;
+    // The node each record names.
+    std::vector<unsigned> nodes;
     std::vector<Bytes> records;
 };
 
@@ -290,6 +295,7 @@ inline ReadBack readBack(const std::wstring& file)
     while (reader.ReadSegment(record, true, skipped)) {
         const FlashFile decoded(record, 4, transformer, 0);
         result.frames.push_back(decoded.sn);
+        result.nodes.push_back(decoded.nodeID);
         result.records.push_back(record);
     }
     return result;

@@ -783,14 +783,20 @@ void FillLossDialog::ProgressMessage(const wxString& text, bool setStatus)
     }
     FillLossItem& first = m_queue.front();
     first.messages.Add(text);
+    const bool end = text.StartsWith("Finished") || text.StartsWith("Aborted");
+    if (setStatus && text.Contains(" samples filled")) {
+        first.summary = text;
+    }
     if (setStatus) {
-        first.status = text;
+        // The end keeps the account in sight: "Finished." alone would pass
+        // for a complete fill.
+        first.status = end && !first.summary.empty() ? text + " " + first.summary : text;
     }
     const wxString name = NameOf(first.file);
-    if (text.StartsWith("Error")) {
+    if (text.StartsWith("Error") || (setStatus && text.Contains(" could not be recovered"))) {
         m_mainFrame->AddLog(LOGLEVEL_WARNING, "Fill loss in '" + name + "': " + text);
     }
-    if (text.StartsWith("Finished") || text.StartsWith("Aborted")) {
+    if (end) {
         m_mainFrame->AddLog(LOGLEVEL_INFO, "Filling sample loss of '" + name + "' " + text.Lower());
         first.state = FillLossDone;
         UpdateFillLossGUIItems();

@@ -48,6 +48,8 @@ struct FillLossItem {
     wxString port;
     bool convert = false;
     wxString status;
+    // The library's account of the samples filled, said before the end.
+    wxString summary;
     // Not yet moved to the status list.
     wxArrayString messages;
     FillLossState state = FillLossQueued;

@@ -50,10 +50,11 @@ void LogAnalysis::ProcessSample(unsigned key, const tavorin::Sample& sample)
 {
     nodeAnalysisInfo& node = m_nodes[key];
     const double t = sample.timestamp;
-    if (node.detected == 0) {
+    if (node.loss.received == 0) {
         node.ranges.emplace_back(t, t);
     }
-    ++node.detected;
+    // Counted before the rate is known: the fill-loss analysis counts every sample.
+    node.loss.Count(sample);
     if (m_options.keepSamples) {
         node.samples.push_back(sample);
     }
@@ -68,7 +69,7 @@ void LogAnalysis::ProcessSample(unsigned key, const tavorin::Sample& sample)
             node.configuredRate = WholeRate(reported);
         }
         // A reported rate that could not be taken leaves the timestamps to tell it.
-        if (node.configuredRate == 0 && node.detected > 1 && t > node.lastTimestamp) {
+        if (node.configuredRate == 0 && node.loss.received > 1 && t > node.lastTimestamp) {
             node.configuredRate = WholeRate(1.0 / (t - node.lastTimestamp));
         }
         if (node.configuredRate == 0) {
@@ -79,15 +80,11 @@ void LogAnalysis::ProcessSample(unsigned key, const tavorin::Sample& sample)
     const int p = Decimals(node.configuredRate);
     const double period = 1.0 / node.configuredRate;
     const unsigned lost = sample.lostSamples;
-    node.lost += lost;
-    if (lost > 0) {
-        if (m_options.showGaps) {
-            m_pending += wxString::Format("node %u: gap from %.*f to %.*f: %.*fs (%u samples)\n", node.nodeID, p,
-                                          node.lastTimestamp, p, t, p, lost * period, lost);
-        }
-        ++node.gaps;
+    if (lost > 0 && m_options.showGaps) {
+        m_pending += wxString::Format("node %u: gap from %.*f to %.*f: %.*fs (%u samples)\n", node.nodeID, p,
+                                      node.lastTimestamp, p, t, p, lost * period, lost);
     }
-    if (node.detected > 1) {
+    if (node.loss.received > 1) {
         const double d = node.lastTimestamp - t;
         if (std::fabs(d) < 0.5 * period) {
             if (m_options.showDuplicates) {
@@ -134,14 +131,13 @@ wxString LogAnalysis::CreateResults(const tavorin::LogWriterSourceInfo& sourceIn
             node.ranges.back().second = node.lastTimestamp;
         }
         const int p = Decimals(node.configuredRate);
-        const double total = static_cast<double>(node.lost) + static_cast<double>(node.detected);
         text += wxString::Format("node %u:", node.nodeID);
-        text += wxString::Format("\t%.*f%%\n", p, static_cast<double>(node.lost) / total * 100.0);
-        text += wxString::Format("\tlost:\t\t%llu\n", Count(node.lost));
-        text += wxString::Format("\tdetected:\t%llu\n", Count(node.detected));
+        text += wxString::Format("\t%.*f%%\n", p, node.loss.Share());
+        text += wxString::Format("\tlost:\t\t%llu\n", Count(node.loss.lost));
+        text += wxString::Format("\tdetected:\t%llu\n", Count(node.loss.received));
         text += wxString::Format("\trollbacks:\t%llu\n", Count(node.rollbacks));
         text += wxString::Format("\tduplicates:\t%llu\n", Count(node.duplicates));
-        text += wxString::Format("\tgaps:\t\t%llu\n", Count(node.gaps));
+        text += wxString::Format("\tgaps:\t\t%llu\n", Count(node.loss.gaps));
         double duration = 0.0;
         for (const auto& [start, end] : node.ranges) {
             text += wxString::Format("\trange:\t\t%.*f - %.*f\n", p, start, p, end);
@@ -150,8 +146,8 @@ wxString LogAnalysis::CreateResults(const tavorin::LogWriterSourceInfo& sourceIn
         text += wxString::Format("\tconfig rate:\t%uHz\n", node.configuredRate);
         if (duration > 0.0) {
             // Signed: rollbacks and duplicates may outnumber what was seen.
-            const double counted = static_cast<double>(node.lost) + static_cast<double>(node.detected) - 1.0 -
-                                   static_cast<double>(node.rollbacks) - static_cast<double>(node.duplicates);
+            const double counted = static_cast<double>(node.loss.lost) + static_cast<double>(node.loss.received) -
+                                   1.0 - static_cast<double>(node.rollbacks) - static_cast<double>(node.duplicates);
             text += wxString::Format("\tdetected rate:\t%.2fHz\n", counted / duration);
         }
         long long minutes = 0;

@@ -15,6 +15,7 @@
 
 #include "data/DeviceInfo.h"
 #include "data/Sample.h"
+#include "data/SampleLoss.h"
 #include "dll/LogSettings.h"
 
 class ReplayDialog;
@@ -25,11 +26,11 @@ struct AnalysisOptions;
 struct nodeAnalysisInfo {
     unsigned nodeID = 0;
     unsigned configuredRate = 0;  // Hz; 0 until known
-    std::uint64_t detected = 0;
-    std::uint64_t lost = 0;
+    // Samples seen, lost and the gaps they make: the rule the fill-loss
+    // analysis counts by as well.
+    tavorin::SampleLoss loss;
     std::uint64_t duplicates = 0;
     std::uint64_t rollbacks = 0;
-    std::uint64_t gaps = 0;
     double lastTimestamp = 0.0;
     std::vector<std::pair<double, double>> ranges;  // the last one stays open until the summary
     tavorin::DeviceInfo deviceInfo{0UL};

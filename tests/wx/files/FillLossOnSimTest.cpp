@@ -37,6 +37,8 @@
 #include "wx/app/CommandLine.h"
 #include "wx/app/GuiListener.h"
 #include "wx/controls/PiecesBar.h"
+#include "wx/files/LogAnalyzerThread.h"
+#include "wx/files/ReplayDialog.h"
 #include "wx/support/SimGatewayKit.h"
 #include "wx/transfers/LoggingOnSimFixture.h"
 
@@ -276,6 +278,23 @@ protected:
         return samples;
     }
 
+    // What the replay window's analysis counts lost in the log, all nodes together.
+    std::uint64_t AnalysedLoss()
+    {
+        const AnalysisOptions options;
+        LogAnalysis analysis(Walk().ToStdWstring(), options);
+        for (const auto& [node, samples] : Replayed()) {
+            for (const tavorin::Sample& sample : samples) {
+                analysis.ProcessSample(node, sample);
+            }
+        }
+        std::uint64_t lost = 0;
+        for (const auto& entry : analysis.Nodes()) {
+            lost += entry.second.loss.lost;
+        }
+        return lost;
+    }
+
     std::shared_ptr<LastFrames> lastFrames;
     std::shared_ptr<HoldFetch> hold;
 };
@@ -283,6 +302,8 @@ protected:
 TEST_F(FillLossOnSim, ARecordingsGapsAreFilledFromTheNodesFlashThenExported)
 {
     Record(kFrames);
+    const std::uint64_t lost = AnalysedLoss();
+    ASSERT_GT(lost, 0u);
     MarkLog();
     Tick();
     EXPECT_TRUE(Logged(LOGLEVEL_INFO, "Filling sample loss of 'walk.tvlog'..."));
@@ -300,13 +321,18 @@ TEST_F(FillLossOnSim, ARecordingsGapsAreFilledFromTheNodesFlashThenExported)
                                 [](wxPiecesState state) { return state == wxPIECES_GREEN; }));
     }
     const std::vector<wxString> messages = StatusMessages();
-    const auto at = [&messages](const char* text) {
-        return std::find(messages.begin(), messages.end(), wxString(text)) - messages.begin();
+    const auto at = [&messages](const wxString& text) {
+        return std::find(messages.begin(), messages.end(), text) - messages.begin();
     };
     ASSERT_LT(at("Finished."), static_cast<long>(messages.size())) << ::testing::PrintToString(messages);
     EXPECT_EQ(at("Filling walk.tvlog..."), 0);
     EXPECT_LT(at("Detected Node 5."), at("Finished."));
     EXPECT_LT(at("Detected Node 6."), at("Finished."));
+    // Every sample the replay's analysis counted lost came back.
+    const wxString summary = wxString::Format("%llu of %llu samples filled.", static_cast<unsigned long long>(lost),
+                                              static_cast<unsigned long long>(lost));
+    EXPECT_LT(at(summary), at("Finished.")) << ::testing::PrintToString(messages);
+    EXPECT_EQ(AnalysedLoss(), 0u);
 
     // Replayed, the filled log has no sample with a loss, and more than
     // 100 frames of each node.

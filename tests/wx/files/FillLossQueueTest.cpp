@@ -298,8 +298,8 @@ TEST_F(FillLossProgress, ReportsOfTheFirstFileFillItsNodesRows)
     Report(PROGRESS_FILL_LOSS_REQUEST, 12, 9, "100");
     EXPECT_EQ(Row(12)->states[8], wxPIECES_RED);
     EXPECT_TRUE(Row(12)->persistent[8]);
-    Report(PROGRESS_FILL_LOSS_REQUEST, 12, 0, "Error: Node 12 missed 3 samples.");
-    EXPECT_TRUE(Logged(LOGLEVEL_WARNING, "Fill loss in 'a.tvlog': Error: Node 12 missed 3 samples."));
+    Report(PROGRESS_FILL_LOSS_REQUEST, 12, 0, "Error: Node 12 missed 3 frames.");
+    EXPECT_TRUE(Logged(LOGLEVEL_WARNING, "Fill loss in 'a.tvlog': Error: Node 12 missed 3 frames."));
     Report(PROGRESS_FILL_LOSS_MERGE, 12, 5, "Merging...");
     EXPECT_EQ(Row(12)->states[4], wxPIECES_GREEN);
     EXPECT_DOUBLE_EQ(Row(12)->intensity[4], 0.0);
@@ -310,7 +310,7 @@ TEST_F(FillLossProgress, ReportsOfTheFirstFileFillItsNodesRows)
     Tick();
     EXPECT_EQ(Messages(), (std::vector<wxString>{"Filling a.tvlog...", "Detected Node 7.",
                                                  "Remote file for Node 12: LOG0001.LOG",
-                                                 "Error: Node 12 missed 3 samples."}));
+                                                 "Error: Node 12 missed 3 frames."}));
     EXPECT_EQ(ColumnTexts(StatusList(), 0).back(), "10:00:02");
     EXPECT_EQ(Status(), "Filling a.tvlog...");
 
@@ -319,6 +319,43 @@ TEST_F(FillLossProgress, ReportsOfTheFirstFileFillItsNodesRows)
     EXPECT_EQ(First().state, FillLossDone);
     EXPECT_TRUE(Logged(LOGLEVEL_INFO, "Filling sample loss of 'a.tvlog' finished."));
 }
+
+// The library's account of the samples filled, then its end.
+struct FillEnding {
+    const char* name;
+    const char* summary;
+    const char* end;
+    bool incomplete;
+};
+
+class FillLossEndings : public FillLossProgress, public testing::WithParamInterface<FillEnding> {};
+
+TEST_P(FillLossEndings, TheEndKeepsTheAccountOfWhatWasFilled)
+{
+    const FillEnding& ending = GetParam();
+    Report(PROGRESS_FILL_LOSS_MERGE, 0, 0, ending.summary);
+    EXPECT_EQ(First().status, ending.summary);
+    Report(PROGRESS_FILL_LOSS_MERGE, 0, 0, ending.end);
+    EXPECT_EQ(First().status, wxString(ending.end) + " " + ending.summary) << "never a bare end";
+    EXPECT_EQ(First().state, FillLossDone);
+    EXPECT_EQ(Logged(LOGLEVEL_WARNING, wxString("Fill loss in 'a.tvlog': ") + ending.summary), ending.incomplete);
+    EXPECT_TRUE(Logged(LOGLEVEL_INFO, "Filling sample loss of 'a.tvlog' " + wxString(ending.end).Lower()));
+    Tick();
+    const std::vector<wxString> messages = Messages();
+    EXPECT_NE(std::find(messages.begin(), messages.end(), ending.summary), messages.end());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, FillLossEndings,
+    testing::Values(FillEnding{"nothing_recovered",
+                               "0 of 40 samples filled; 40 could not be recovered: Node 7: 40 samples in 10 gaps (its "
+                               "flash file could not be opened).",
+                               "Finished with samples missing.", true},
+                    FillEnding{"stopped", "30 of 40 samples filled; 10 could not be recovered: Node 7: 10 samples in "
+                                          "1 gap (the fill was stopped).",
+                               "Aborted.", true},
+                    FillEnding{"all_recovered", "40 of 40 samples filled.", "Finished.", false}),
+    [](const testing::TestParamInfo<FillEnding>& info) { return std::string(info.param.name); });
 
 TEST_F(FillLossProgress, RowsAreOrderedByNodeID)
 {

@@ -150,10 +150,11 @@ TEST_F(ReplayAnalysis, EdgesOfTheRules)
         {1000, {{0.5, 0}, {0.5, 0}}, {"node 7: duplicate at 0.500\n"}, {"node 7:\t0.000%\n"}, {}},
         {100, {{1.0, 3}, {1.01, 0}}, {"node 7: gap from 0.000 to 1.000: 0.030s (3 samples)\n"},
          {"node 7:\t60.000%\n", "\tdetected rate:\t400.00Hz\n"}, {}},
+        // Loss counts before the rate is known, though no time can be told for it.
         {-1, {{0.0, 2}, {0.01, 0}, {0.02, 0}, {0.04, 1}}, {"node 7: gap from 0.020 to 0.040: 0.010s (1 samples)\n"},
-         {"node 7:\t20.000%\n", "\tlost:\t\t1\n", "\tconfig rate:\t100Hz\n", "\tdetected rate:\t100.00Hz\n"}, {}},
+         {"node 7:\t42.857%\n", "\tlost:\t\t3\n", "\tgaps:\t\t2\n", "\tconfig rate:\t100Hz\n"}, {}},
         {100, {{0.0, 0}, {125.5, 0}}, {}, {"\tdetected rate:\t0.01Hz\n", "\tlog duration:\t125.500s (2m5s)\n"}, {}},
-        {-1, {{1.0, 0}, {1.0, 4}}, {}, {"\tlost:\t\t0\n", "\tgaps:\t\t0\n", "\tconfig rate:\t0Hz\n", "node 7:\t0.000%\n"},
+        {-1, {{1.0, 0}, {1.0, 4}}, {}, {"\tlost:\t\t4\n", "\tgaps:\t\t1\n", "\tconfig rate:\t0Hz\n", "node 7:\t66.667%\n"},
          {}},
         // A rate that does not fit is not taken; the timestamps give it.
         {1e10, {{0.0, 0}, {0.01, 0}, {0.02, 0}}, {}, {"\tconfig rate:\t100Hz\n"}, {}},
