@@ -38,6 +38,8 @@ public:
     static constexpr int kTimerMilliseconds = 200;
     // Start stays enabled up to this many queued jobs.
     static constexpr size_t kMaxQueuedForStart = 50;
+    // The job list's last column.
+    static constexpr int kStatusColumn = 4;
 
     explicit ConvertDialog(TavorinStudio* mainFrame);
     // Running library jobs go on: they are not stopped here.
@@ -57,6 +59,9 @@ public:
     // ---- The queue ----
     bool StartConvertEvent();
     void OnConvertTimer(wxTimerEvent& event);
+    // The export's last report: its log line and status, "finished" only
+    // for a file that was written.
+    void EndExport(const std::shared_ptr<ConvertItem>& item, const wxString& text);
 
     // ---- Window operations ----
     void FilenameChanged(bool resetReplace, bool fromNameClash);
@@ -82,6 +87,7 @@ public:
     void OnConvertListSelect(wxListEvent& event);
     void OnConvertListActivated(wxListEvent& event);
     void OnConvertListColumnResize(wxListEvent& event);
+    void OnConvertListMotion(wxMouseEvent& event);
 
     // ---- For tests ----
     // Copies of the queued jobs, in queue order.
