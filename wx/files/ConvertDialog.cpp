@@ -181,9 +181,7 @@ void ConvertDialog::BindHandlers()
     Bind(wxEVT_LIST_ITEM_DESELECTED, &ConvertDialog::OnConvertListSelect, this, XRCID("import_conv_list"));
     Bind(wxEVT_LIST_ITEM_ACTIVATED, &ConvertDialog::OnConvertListActivated, this, XRCID("import_conv_list"));
     Bind(wxEVT_LIST_COL_BEGIN_DRAG, &ConvertDialog::OnConvertListColumnResize, this, XRCID("import_conv_list"));
-    // The toolkit's own list draws its rows in the window it scrolls.
-    wxWindow* rows = m_list->GetTargetWindow() != nullptr ? m_list->GetTargetWindow() : m_list;
-    rows->Bind(wxEVT_MOTION, &ConvertDialog::OnConvertListMotion, this);
+    ListRows()->Bind(wxEVT_MOTION, &ConvertDialog::OnConvertListMotion, this);
     Bind(wxEVT_TIMER, &ConvertDialog::OnConvertTimer, this, m_timer.GetId());
 }
 
@@ -514,6 +512,12 @@ void ConvertDialog::FitListColumns()
     }
 }
 
+wxWindow* ConvertDialog::ListRows() const
+{
+    // The toolkit's own list draws its rows in the window it scrolls.
+    return m_list->GetTargetWindow() != nullptr ? m_list->GetTargetWindow() : m_list;
+}
+
 void ConvertDialog::OnConvertListMotion(wxMouseEvent& event)
 {
     event.Skip();
@@ -522,10 +526,11 @@ void ConvertDialog::OnConvertListMotion(wxMouseEvent& event)
     int flags = 0;
     const long row = m_list->HitTest(event.GetPosition(), flags);
     const wxString status = row == wxNOT_FOUND ? wxString() : m_list->GetItemText(row, kStatusColumn);
+    wxWindow* rows = ListRows();
     if (status.empty()) {
-        m_list->UnsetToolTip();
-    } else if (m_list->GetToolTipText() != status) {
-        m_list->SetToolTip(status);
+        rows->UnsetToolTip();
+    } else if (rows->GetToolTipText() != status) {
+        rows->SetToolTip(status);
     }
 }
 

@@ -68,6 +68,8 @@ public:
     // Appends the chosen compression suffix, or adopts the one the path has.
     void AppendCompression(wxString& path);
     void FitListColumns();
+    // Where the job list's rows are drawn and its pointer moves.
+    wxWindow* ListRows() const;
     std::vector<ConvertListItem> GetConvertListSelection();
     void ShowInfoBar(const wxString& text, int flags);
     void SaveSettings();

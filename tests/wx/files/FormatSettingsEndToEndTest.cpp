@@ -110,15 +110,16 @@ protected:
     }
     // The pointer moved over the first row of the job list, in the window
     // the list scrolls, where its rows are drawn.
-    static void PointAtFirstRow(wxListCtrl& list)
+    static wxWindow* PointAtFirstRow(wxListCtrl& list)
     {
         wxWindow* rows = list.GetTargetWindow() != nullptr ? list.GetTargetWindow() : &list;
         wxRect rect;
-        ASSERT_TRUE(list.GetItemRect(0, rect));
+        EXPECT_TRUE(list.GetItemRect(0, rect));
         wxMouseEvent motion(wxEVT_MOTION);
         motion.SetPosition(wxPoint(4, rect.height / 2));
         motion.SetEventObject(rows);
         rows->GetEventHandler()->ProcessEvent(motion);
+        return rows;
     }
 };
 
@@ -330,8 +331,7 @@ TEST_F(FormatSettingsOnLibrary, ABvhSkeletonWithoutJointsFailsTheJobWithoutAFile
     wxListCtrl& list = *dynamic_cast<wxListCtrl*>(dialog->FindWindow("import_conv_list"));
     ASSERT_EQ(list.GetItemCount(), 1);
     EXPECT_EQ(list.GetItemText(0, ConvertDialog::kStatusColumn), reason);
-    PointAtFirstRow(list);
-    EXPECT_EQ(list.GetToolTipText(), reason);
+    EXPECT_EQ(PointAtFirstRow(list)->GetToolTipText(), reason);
 }
 
 }  // namespace
