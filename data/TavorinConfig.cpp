@@ -51,6 +51,7 @@ constexpr unsigned char kItemMarkMask = 0xC0;
 constexpr unsigned char kBareHeaderRevision1 = 0x40;
 constexpr unsigned kBareHeaderSize = 3;
 constexpr unsigned kLongestBareHeader = 4;
+constexpr std::size_t kLongestArgumentBlock = 0x0FFF;
 
 // The generic kinds a request may carry arguments for, in the order they are
 // looked for.
@@ -152,6 +153,47 @@ std::vector<unsigned> configuredSensors(const GenericSensorConfig& record)
     return sensors;
 }
 
+// The one generic kind a request or restore-defaults item asks for, which
+// may carry arguments instead of records; CONFIG_NONE for other items.
+ConfigType soleArgumentKind(const DBF& presence)
+{
+    if (!presence.Get(kRequestBit) && !presence.Get(kDefaultBit)) {
+        return CONFIG_NONE;
+    }
+    unsigned requested = 0;
+    ConfigType kind = CONFIG_NONE;
+    for (const ConfigType candidate : kRequestArgumentKinds) {
+        if (presence.Get(bitOf(candidate))) {
+            ++requested;
+            kind = candidate;
+        }
+    }
+    return requested == 1 ? kind : CONFIG_NONE;
+}
+
+// The length of the request-argument block at the offset, its two length
+// bytes included, when the bytes there read as one; else 0. The writer has
+// twelve bits for the length, so a longer block is not one.
+std::size_t requestArgumentsAt(ConfigType kind, const unsigned char* bytes, std::size_t offset,
+                               std::size_t available)
+{
+    if (offset + 2 >= available) {
+        return 0;
+    }
+    const std::size_t length = std::size_t{bytes[offset]} << 8 | bytes[offset + 1];
+    if (length > kLongestArgumentBlock || offset + length > available) {
+        return 0;
+    }
+    try {
+        const AxisConfigHeader header(kind, bytes + offset + 2, static_cast<unsigned>(available - offset - 2));
+        // An empty block still counts: it reads as a request without arguments.
+        return header.GetLength() <= kLongestBareHeader ? std::max<std::size_t>(length, 2) : 0;
+    } catch (const std::exception& error) {
+        TAVORIN_LOG(1, L"no request arguments: " << error.what());
+    }
+    return 0;
+}
+
 bool matches(const AxisConfig& descriptor, unsigned sensorId, AxisConfigDescriptorType descriptorType)
 {
     return sensorId <= kLargestSensorId && descriptor.GetSensorID() == sensorId &&
@@ -192,35 +234,14 @@ TavorinConfig::TavorinConfig(const std::vector<unsigned char>& item, unsigned fi
 
     // A request for one generic kind may carry bare descriptor headers
     // instead of records.
-    if (data.dbf.Get(kRequestBit) || data.dbf.Get(kDefaultBit)) {
-        unsigned requested = 0;
-        ConfigType kind = CONFIG_NONE;
-        for (const ConfigType candidate : kRequestArgumentKinds) {
-            if (data.dbf.Get(bitOf(candidate))) {
-                ++requested;
-                kind = candidate;
-            }
-        }
-        if (requested == 1 && offset + 2 < available) {
-            const std::size_t length = std::size_t{bytes[offset]} << 8 | bytes[offset + 1];
-            if (offset + length <= available) {
-                bool accepted = false;
-                try {
-                    const AxisConfigHeader header(kind, bytes + offset + 2,
-                                                  static_cast<unsigned>(available - offset - 2));
-                    accepted = header.GetLength() <= kLongestBareHeader;
-                } catch (const std::exception& error) {
-                    TAVORIN_LOG(1, L"no request arguments: " << error.what());
-                }
-                if (accepted) {
-                    if (length > 2) {
-                        data.requestData.assign(bytes + offset + 2, bytes + offset + length);
-                    }
-                    return;
-                }
-            }
+    const ConfigType argumentKind = soleArgumentKind(data.dbf);
+    if (argumentKind != CONFIG_NONE) {
+        if (const std::size_t length = requestArgumentsAt(argumentKind, bytes, offset, available)) {
+            data.requestData.assign(bytes + offset + 2, bytes + offset + length);
+            return;
         }
     }
+    const std::size_t recordsStart = offset;
 
     for (unsigned bit = kFlagBits; bit < data.dbf.GetBitCount() && offset < available; ++bit) {
         if (!data.dbf.Get(bit)) {
@@ -277,6 +298,30 @@ TavorinConfig::TavorinConfig(const std::vector<unsigned char>& item, unsigned fi
             data.lastReceived[kind] = configuredSensors(static_cast<const GenericSensorConfig&>(*record));
         }
     }
+    if (argumentKind != CONFIG_NONE && !data.configs.empty()) {
+        KeepRecordsAsReceived(argumentKind, recordsStart);
+    }
+}
+
+void TavorinConfig::KeepRecordsAsReceived(ConfigType argumentKind, std::size_t recordsStart)
+{
+    // A record writes its own bytes only as far as it understood them: bits
+    // it does not keep come back as zeros. Behind a request's presence field
+    // such bytes can read as request arguments, and the item the program
+    // sends back would then hold no records at all.
+    const std::vector<unsigned char> written = GetBytes();
+    if (requestArgumentsAt(argumentKind, written.data() + 1, recordsStart, written.size() - 1) == 0) {
+        return;
+    }
+    TavorinConfigData& data = *data_;
+    TAVORIN_LOG(0, L"configuration request whose records would be written back as request arguments; "
+                   L"its records are kept undecoded, as received");
+    for (const auto& entry : data.configs) {
+        data.undecoded[entry.first] = data.sourceBytes[entry.first];
+        data.lastReceived.erase(entry.first);
+    }
+    data.configs.clear();
+    data.sourceBytes.clear();
 }
 
 std::vector<unsigned char> TavorinConfig::GetBytes() const

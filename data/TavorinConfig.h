@@ -9,6 +9,7 @@
 // block (a 2-byte length, then bare descriptor headers).
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <string>
@@ -161,6 +162,9 @@ public:
 
 private:
     explicit TavorinConfig(unsigned firstLen);
+    // Keeps the records just read as undecoded bytes when what they write
+    // would read as the request arguments of the one requested kind.
+    void KeepRecordsAsReceived(ConfigType argumentKind, std::size_t recordsStart);
 
     std::shared_ptr<TavorinConfigData> data_;
 };

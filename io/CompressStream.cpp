@@ -8,11 +8,14 @@
 #include <memory>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include <boost/iostreams/device/file_descriptor.hpp>
 #include <boost/iostreams/filter/bzip2.hpp>
 #include <boost/iostreams/filter/gzip.hpp>
 #include <boost/iostreams/filter/zlib.hpp>
+#include <boost/iostreams/operations.hpp>
+#include <zlib.h>
 
 #include "data/Strings.h"
 #include "dll/DebugLog.h"
@@ -113,6 +116,112 @@ private:
     std::shared_ptr<std::uint64_t> written;
 };
 
+// Inflates zlib or gzip data (gzip: every member of the file in turn) and
+// hands on every byte it produced before a fault, as gzip -dc does: a bad
+// check sum at the end loses nothing. The stream library's own filters
+// drop the bytes of the call in which they find the fault. The fault
+// itself shows as std::ios_base::failure on the read after those bytes.
+class KeepingInflater {
+public:
+    using char_type = char;
+    struct category : io::multichar_input_filter_tag, io::closable_tag {};
+
+    explicit KeepingInflater(bool gzip) : state(std::make_shared<State>(gzip)) {}
+
+    template <class Source>
+    std::streamsize read(Source& source, char* bytes, std::streamsize count)
+    {
+        State& s = *state;
+        std::streamsize produced = 0;
+        while (produced < count && s.fault.empty() && !s.finished) {
+            if (s.stream.avail_in == 0 && !s.inputEnded) {
+                const std::streamsize got =
+                    io::read(source, s.input.data(), static_cast<std::streamsize>(s.input.size()));
+                if (got < 0) {
+                    s.inputEnded = true;
+                } else if (got == 0) {
+                    break;
+                } else {
+                    s.stream.next_in = reinterpret_cast<Bytef*>(s.input.data());
+                    s.stream.avail_in = static_cast<uInt>(got);
+                }
+            }
+            if (s.stream.avail_in == 0 && s.inputEnded) {
+                // Between gzip members the file may end, not within one; a gzip
+                // file has at least one.
+                if (s.midMember || (s.gzip && !s.anyMember)) {
+                    s.fault = "unexpected end of compressed data";
+                } else {
+                    s.finished = true;
+                }
+                break;
+            }
+            s.stream.next_out = reinterpret_cast<Bytef*>(bytes + produced);
+            s.stream.avail_out = static_cast<uInt>(std::min<std::streamsize>(count - produced, kLargestStep));
+            const uInt room = s.stream.avail_out;
+            const int result = inflate(&s.stream, Z_NO_FLUSH);
+            produced += static_cast<std::streamsize>(room - s.stream.avail_out);
+            s.midMember = true;
+            s.anyMember = true;
+            if (result == Z_STREAM_END) {
+                s.midMember = false;
+                if (!s.gzip) {
+                    s.finished = true;
+                } else {
+                    inflateReset(&s.stream);
+                }
+            } else if (result != Z_OK && result != Z_BUF_ERROR) {
+                s.fault = s.stream.msg != nullptr ? s.stream.msg : "inflating failed";
+            }
+        }
+        if (produced > 0) {
+            return produced;
+        }
+        if (!s.fault.empty()) {
+            throw std::ios_base::failure("damaged compressed data: " + s.fault);
+        }
+        return s.finished || s.inputEnded ? -1 : 0;
+    }
+
+    // Ready for the next file, as the stream library's filters are.
+    template <class Source>
+    void close(Source&)
+    {
+        state = std::make_shared<State>(state->gzip);
+    }
+
+private:
+    // What one inflate call may fill: the counts of zlib are 32 bits wide.
+    static constexpr std::streamsize kLargestStep = std::streamsize{1} << 30;
+    static constexpr std::size_t kInputBlock = 4096;
+    // The zlib format in its default window; gzip adds 16 to the bits.
+    static constexpr int kZlibWindowBits = 15;
+    static constexpr int kGzipWindowBits = 16 + kZlibWindowBits;
+
+    struct State {
+        explicit State(bool gzip) : gzip(gzip), input(kInputBlock)
+        {
+            if (inflateInit2(&stream, gzip ? kGzipWindowBits : kZlibWindowBits) != Z_OK) {
+                throw std::ios_base::failure("cannot start inflating");
+            }
+        }
+        ~State() { inflateEnd(&stream); }
+        State(const State&) = delete;
+        State& operator=(const State&) = delete;
+
+        const bool gzip;
+        z_stream stream{};
+        std::vector<char> input;
+        bool inputEnded = false;
+        bool midMember = false;
+        bool anyMember = false;
+        bool finished = false;
+        std::string fault;
+    };
+    // Shared: the chain keeps copies of its filters.
+    std::shared_ptr<State> state;
+};
+
 }  // namespace
 
 CompressionScheme CompressedStream::GetCompressionScheme(const std::wstring& fileName)
@@ -145,10 +254,10 @@ void CompressedStream::AddDecompressor(io::filtering_istream& stream, Compressio
 {
     switch (scheme) {
     case Zlib:
-        stream.push(io::zlib_decompressor());
+        stream.push(KeepingInflater(false));
         break;
     case Gzip:
-        stream.push(io::gzip_decompressor());
+        stream.push(KeepingInflater(true));
         break;
     case Bzip2:
         stream.push(io::bzip2_decompressor());

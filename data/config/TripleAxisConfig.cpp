@@ -76,6 +76,9 @@ TripleAxisConfig::TripleAxisConfig(const unsigned char* data, unsigned length)
     if (position) {
         specificSensorSettings = quantity->fromBytes(data, *position, length, GetHeaderSize() + kTripleAxisFlagByte, 0);
     }
+    // Held as the chip's range that covers it, which is what samples are
+    // scaled by and what is written back.
+    sensitivity = TripleSensorInfo(sensorID, sensitivity).sensitivity;
 }
 
 TripleAxisConfig::TripleAxisConfig(const std::wstring& text)

@@ -244,8 +244,24 @@ void BVHLogWriter::ProcessBuffer(bool flush)
     CheckWritten(*file);
 }
 
+bool BVHLogWriter::HasJoints() const
+{
+    // The hierarchy starts at the first root.
+    const std::vector<BVHJoint>& joints = bvhSettings.joints;
+    const auto root = std::find_if(joints.begin(), joints.end(), [](const BVHJoint& j) { return j.IsRoot(); });
+    return root != joints.end() && !root->IsEndSite();
+}
+
 void BVHLogWriter::CreateFile()
 {
+    if (!HasJoints()) {
+        // Without a joint the file would hold a hierarchy and no motion.
+        if (!skeletonRefused) {
+            skeletonRefused = true;
+            NoteWriteFailure(L"Error: the BVH skeleton has no joints; no file was written.");
+        }
+        return;
+    }
     Create(0, L"");
     createHierarchy();
     for (const SourceNode& node : ListSourceNodes(sourceName)) {

@@ -57,6 +57,10 @@ private:
     Quaternion fixQuat(const Quaternion& q) const;
     bool isCalibrated();
     void ProcessBuffer(bool flush);
+    // A skeleton without a root joint moves nothing.
+    bool HasJoints() const;
+    // Creates the file unless the skeleton has no joints, which is noted
+    // as the writer's failure once.
     void CreateFile();
     void AssembleFile(const std::wstring& name);
 
@@ -74,6 +78,7 @@ private:
     // with a cycle must not recurse without end.
     std::set<std::uint32_t> placedJoints;
     bool cycleReported = false;
+    bool skeletonRefused = false;
 };
 
 }  // namespace tavorin

@@ -266,9 +266,11 @@ struct DamageCase {
     double leastShare;
 };
 
-// A decompressor may check its sum in the call that gives the last bytes,
-// which then go with the fault: at most the one record they hold.
+// bzip2's decompressor checks its sum in the call that gives the last
+// bytes, which then go with the fault: at most the one record they hold.
 constexpr double kAllButTheLast = -1;
+// gzip and zlib data keep every byte before a bad sum, as gzip -dc does.
+constexpr double kAll = 1;
 
 class DamagedLog : public testing::TestWithParam<DamageCase> {};
 
@@ -309,10 +311,10 @@ TEST_P(DamagedLog, KeepsEveryRecordBeforeTheFault)
 INSTANTIATE_TEST_SUITE_P(
     Cases, DamagedLog,
     testing::Values(DamageCase{".gz", test::CompressedDamage::CutInHalf, 0.45},
-                    DamageCase{".gz", test::CompressedDamage::ChecksumFlipped, kAllButTheLast},
+                    DamageCase{".gz", test::CompressedDamage::ChecksumFlipped, kAll},
                     DamageCase{".gz", test::CompressedDamage::BytesFlippedMidStream, 0.45},
                     DamageCase{".z", test::CompressedDamage::CutInHalf, 0.45},
-                    DamageCase{".z", test::CompressedDamage::ChecksumFlipped, kAllButTheLast},
+                    DamageCase{".z", test::CompressedDamage::ChecksumFlipped, kAll},
                     DamageCase{".z", test::CompressedDamage::BytesFlippedMidStream, 0.45},
                     DamageCase{".bz2", test::CompressedDamage::CutInHalf, 0.25},
                     DamageCase{".bz2", test::CompressedDamage::ChecksumFlipped, kAllButTheLast},

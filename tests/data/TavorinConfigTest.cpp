@@ -269,6 +269,69 @@ TEST(TavorinConfig, RecordsAndRequestArgumentsWriteTheRecordsOnly)
     EXPECT_EQ(copy.GetBytes(), config.GetBytes());
 }
 
+struct RoundTripCase {
+    std::string name;
+    unsigned firstLen;
+    Bytes item;
+    // What the container writes.
+    Bytes written;
+    bool hasRadio;
+    // Set: the level-0 line that says the records were kept as received.
+    bool keptAsReceived;
+};
+
+// An item with a block of request arguments 4101 bytes long: more than the
+// twelve bits the writer has for its length.
+Bytes overlongArguments()
+{
+    Bytes item{0x00, 0x83, 0x01, 0x08, 0x10, 0x05, 0x40, 0x03, 0x01};
+    item.resize(1 + 3 + 0x1005, 0x00);
+    return item;
+}
+
+// Whatever the reader accepts, the container writes bytes that read again as
+// the same container.
+TEST(TavorinConfig, WrittenItemsReadBackAsTheSameContainer)
+{
+    const std::vector<RoundTripCase> cases{
+        // A request for the radio and four more kinds, one of them triple
+        // axis, whose radio record has flag bits no radio record keeps:
+        // written as read, it would give a request with an empty argument
+        // block.
+        {"request whose records would write as arguments", 7, {0x00, 0xFA, 0x28, 0x01, 0x00, 0x29, 0xFA, 0xFA},
+         {0x08, 0xFA, 0x28, 0x01, 0x00, 0x29, 0xFA, 0xFA}, false, true},
+        {"same record without the request bit is read", 7, {0x00, 0xF8, 0x28, 0x01, 0x00, 0x29, 0xFA, 0xFA},
+         {0x08, 0xF8, 0x00, 0x01, 0x00, 0x29, 0xFA, 0xFA}, true, false},
+        {"request with a radio record that writes as read", 7, {0x08, 0xFA, 0x02, 0x01, 0x00, 0x29, 0xFA, 0xFA},
+         {0x08, 0xFA, 0x02, 0x01, 0x00, 0x29, 0xFA, 0xFA}, true, false},
+        {"request with an empty argument block", 7, {0x00, 0xFA, 0x00, 0x01, 0x00, 0x29, 0xFA, 0xFA},
+         {0x02, 0xFA}, false, false},
+        {"request arguments", 5, {0x09, 0x83, 0x01, 0x08, 0x00, 0x05, 0x40, 0x03, 0x01},
+         {0x09, 0x83, 0x01, 0x08, 0x00, 0x05, 0x40, 0x03, 0x01}, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::LogCapture log(0);
+        const TavorinConfig read(c.item, c.firstLen);
+        EXPECT_EQ(read.HasConfig(CONFIG_RADIO), c.hasRadio);
+        const Bytes written = read.GetBytes();
+        EXPECT_EQ(written, c.written);
+        const TavorinConfig again(written, c.firstLen);
+        EXPECT_EQ(again.GetBytes(), written);
+        EXPECT_EQ(again.ToReadableString(true), read.ToReadableString(true));
+        EXPECT_EQ(contains(log.Texts(), "configuration request whose records would be written back as request "
+                                        "arguments; its records are kept undecoded, as received"),
+                  c.keptAsReceived);
+    }
+
+    test::LogCapture quiet(-2);
+    const Bytes overlong = overlongArguments();
+    const TavorinConfig read(overlong, 5);
+    EXPECT_TRUE(read.GetRequestData().empty()) << "not an argument block";
+    const Bytes written = read.GetBytes();
+    EXPECT_EQ(TavorinConfig(written, 5).GetBytes(), written);
+}
+
 TEST(TavorinConfig, CopiesShareOneStateAndDeepCopiesDoNot)
 {
     TavorinConfig original;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -12,6 +13,7 @@
 #include <system_error>
 
 #include "logger/ProgramRun.h"
+#include "support/LogFixture.h"
 #include "support/TempDir.h"
 
 namespace tavorin {
@@ -158,6 +160,57 @@ TEST_P(AppendedFile, ReadsBothPartsInOrder)
 
 INSTANTIATE_TEST_SUITE_P(Schemes, AppendedFile,
                          testing::Values(WrittenCase{"a.csv.gz", Gzip, true}, WrittenCase{"a.csv.bz2", Bzip2, true}));
+
+struct DamagedEndCase {
+    const char* name;
+    // Also compared with what gzip -dc gives.
+    bool byGzip;
+};
+
+class DamagedEnd : public testing::TestWithParam<DamagedEndCase> {};
+
+// A wrong check sum at the end loses none of the data before it; the fault
+// shows on the read after the last byte.
+TEST_P(DamagedEnd, KeepsEveryByteBeforeTheFaultAndReportsIt)
+{
+    const TempDir dir;
+    const fs::path path = dir.Path() / GetParam().name;
+    std::string bytes;
+    for (char tag = 'a'; tag < 'k'; ++tag) {
+        bytes += payload(tag);
+    }
+    {
+        CompressedWriter writer(path.wstring(), std::ios_base::out | std::ios_base::trunc);
+        write(writer, bytes);
+        writer.Close();
+    }
+    test::damageCompressed(path, test::CompressedDamage::ChecksumFlipped);
+
+    DecompressedReader reader(path.wstring(), std::ios_base::in | std::ios_base::binary);
+    std::streambuf& stream = *reader.rdbuf();
+    std::string read;
+    std::string fault;
+    try {
+        // A refill at a time, so that the bytes of a call that fails are not lost here.
+        while (stream.sgetc() != std::char_traits<char>::eof()) {
+            char block[8192];
+            const std::streamsize ready = std::min<std::streamsize>(std::max<std::streamsize>(stream.in_avail(), 1),
+                                                                    sizeof block);
+            read.append(block, static_cast<std::size_t>(stream.sgetn(block, ready)));
+        }
+    } catch (const std::ios_base::failure& error) {
+        fault = error.what();
+    }
+    EXPECT_EQ(read.size(), bytes.size());
+    EXPECT_TRUE(read == bytes);
+    EXPECT_NE(fault.find("damaged compressed data: incorrect data check"), std::string::npos) << fault;
+    if (GetParam().byGzip) {
+        EXPECT_TRUE(RunProgram({"gzip", "-dc", path.string()}).output == bytes);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Schemes, DamagedEnd,
+                         testing::Values(DamagedEndCase{"a.tvlog.gz", true}, DamagedEndCase{"a.tvlog.z", false}));
 
 TEST(CompressedWriter, CreateNewRefusesExistingNamesAndDanglingLinks)
 {

@@ -20,7 +20,8 @@ boost::program_options::options_description StudioOptionDescription(int userMode
 
 struct CommandLine {
     boost::program_options::variables_map options;
-    // The option library's text of each reading that failed, in order.
+    // The option library's text of each reading that failed, in order, with
+    // every value as given; a second reading that fails alike adds none.
     std::vector<std::string> errors;
     // The second reading, which ignores undefined options, failed as well.
     bool failed = false;

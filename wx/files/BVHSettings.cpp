@@ -132,6 +132,15 @@ std::vector<tavorin::BVHJoint> BVHSettings::DefaultSkeleton()
     return joints;
 }
 
+tavorin::LogWriterBVHSettings BVHSettings::ForWriter(const tavorin::LogWriterBVHSettings& stored)
+{
+    tavorin::LogWriterBVHSettings settings = stored;
+    if (settings.joints.empty()) {
+        settings.joints = DefaultSkeleton();
+    }
+    return settings;
+}
+
 const tavorin::BVHJoint* BVHSettings::JointOf(const wxTreeItemId& item) const
 {
     const auto found = m_joints.find(item.GetID());

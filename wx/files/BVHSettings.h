@@ -33,6 +33,9 @@ public:
     // shows it with the first root selected.
     void CreateJointTree(const std::vector<tavorin::BVHJoint>& joints);
     static std::vector<tavorin::BVHJoint> DefaultSkeleton();
+    // What a writer gets: the stored settings, with the default skeleton
+    // while none was stored (the editor stores one when first shown).
+    static tavorin::LogWriterBVHSettings ForWriter(const tavorin::LogWriterBVHSettings& stored);
 
     // The working skeleton, one joint per tree item.
     const tavorin::BVHJoint* JointOf(const wxTreeItemId& item) const;

@@ -99,7 +99,7 @@ ConvertDialog::ConvertDialog(TavorinStudio* mainFrame) : m_mainFrame(mainFrame),
     m_list->InsertColumn(1, "Source");
     m_list->InsertColumn(2, "Destination");
     m_list->InsertColumn(3, "Progress");
-    m_list->InsertColumn(4, "Status");
+    m_list->InsertColumn(kStatusColumn, "Status");
 
     m_infoBar.Create(this, m_placeholder);
     m_infoBar.GetBar()->Bind(wxEVT_BUTTON, &ConvertDialog::OnHideInfoBar, this, DialogInfoBar::kHideId);
@@ -181,6 +181,7 @@ void ConvertDialog::BindHandlers()
     Bind(wxEVT_LIST_ITEM_DESELECTED, &ConvertDialog::OnConvertListSelect, this, XRCID("import_conv_list"));
     Bind(wxEVT_LIST_ITEM_ACTIVATED, &ConvertDialog::OnConvertListActivated, this, XRCID("import_conv_list"));
     Bind(wxEVT_LIST_COL_BEGIN_DRAG, &ConvertDialog::OnConvertListColumnResize, this, XRCID("import_conv_list"));
+    ListRows()->Bind(wxEVT_MOTION, &ConvertDialog::OnConvertListMotion, this);
     Bind(wxEVT_TIMER, &ConvertDialog::OnConvertTimer, this, m_timer.GetId());
 }
 
@@ -508,6 +509,28 @@ void ConvertDialog::FitListColumns()
     FitColumnsToContentAndHeader(m_list, 1);
     if (m_list->GetColumnCount() > 0) {
         m_list->SetColumnWidth(0, 0);
+    }
+}
+
+wxWindow* ConvertDialog::ListRows() const
+{
+    // The toolkit's own list draws its rows in the window it scrolls.
+    return m_list->GetTargetWindow() != nullptr ? m_list->GetTargetWindow() : m_list;
+}
+
+void ConvertDialog::OnConvertListMotion(wxMouseEvent& event)
+{
+    event.Skip();
+    // A status is often wider than its column: the row under the pointer
+    // shows it whole.
+    int flags = 0;
+    const long row = m_list->HitTest(event.GetPosition(), flags);
+    const wxString status = row == wxNOT_FOUND ? wxString() : m_list->GetItemText(row, kStatusColumn);
+    wxWindow* rows = ListRows();
+    if (status.empty()) {
+        rows->UnsetToolTip();
+    } else if (rows->GetToolTipText() != status) {
+        rows->SetToolTip(status);
     }
 }
 

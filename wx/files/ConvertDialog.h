@@ -38,6 +38,8 @@ public:
     static constexpr int kTimerMilliseconds = 200;
     // Start stays enabled up to this many queued jobs.
     static constexpr size_t kMaxQueuedForStart = 50;
+    // The job list's last column.
+    static constexpr int kStatusColumn = 4;
 
     explicit ConvertDialog(TavorinStudio* mainFrame);
     // Running library jobs go on: they are not stopped here.
@@ -57,12 +59,17 @@ public:
     // ---- The queue ----
     bool StartConvertEvent();
     void OnConvertTimer(wxTimerEvent& event);
+    // The export's last report: its log line and status, "finished" only
+    // for a file that was written.
+    void EndExport(const std::shared_ptr<ConvertItem>& item, const wxString& text);
 
     // ---- Window operations ----
     void FilenameChanged(bool resetReplace, bool fromNameClash);
     // Appends the chosen compression suffix, or adopts the one the path has.
     void AppendCompression(wxString& path);
     void FitListColumns();
+    // Where the job list's rows are drawn and its pointer moves.
+    wxWindow* ListRows() const;
     std::vector<ConvertListItem> GetConvertListSelection();
     void ShowInfoBar(const wxString& text, int flags);
     void SaveSettings();
@@ -82,6 +89,7 @@ public:
     void OnConvertListSelect(wxListEvent& event);
     void OnConvertListActivated(wxListEvent& event);
     void OnConvertListColumnResize(wxListEvent& event);
+    void OnConvertListMotion(wxMouseEvent& event);
 
     // ---- For tests ----
     // Copies of the queued jobs, in queue order.

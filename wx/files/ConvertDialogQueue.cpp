@@ -12,6 +12,7 @@
 #include "dll/LogSettings.h"
 #include "dll/StreamListener.h"
 #include "wx/app/GuiLibrary.h"
+#include "wx/files/BVHSettings.h"
 #include "wx/files/ConvertDialog.h"
 #include "wx/files/DataFileDialogKit.h"
 #include "wx/files/FillLossDialog.h"
@@ -161,7 +162,7 @@ tavorin::LogWriterSettings ConvertDialog::JobWriterSettings(const wxString& plan
         writer.fileSettings.existBehaviour = tavorin::EXIST_AUTO_NUMBER;
     }
     writer.csvSettings = settings.csvSettings;
-    writer.bvhSettings = settings.bvhSettings;
+    writer.bvhSettings = BVHSettings::ForWriter(settings.bvhSettings);
     writer.matSettings = settings.matSettings;
     writer.matSettings.sampleCount = 0;
     writer.v3dSettings = settings.v3dSettings;
@@ -422,19 +423,15 @@ void ConvertDialog::OnProgressUpdate(const wxString& source, unsigned /*node*/, 
     }
     if (text.StartsWith("Error")) {
         m_mainFrame->AddLog(LOGLEVEL_WARNING, "Exporting '" + item->source.GetFullName() + "': " + text);
+        if (item->failure.empty() && !text.StartsWith("Error reading file")) {
+            item->failure = text;
+        }
     }
     if (!text.StartsWith("Finished") && !text.StartsWith("Aborted")) {
         return;
     }
     if (type == tavorin::PROGRESS_CONVERT) {
-        m_mainFrame->AddLog(LOGLEVEL_INFO, "Exporting '" + item->source.GetFullName() + "' to '" +
-                                               item->destination.GetFullPath() + "' " + text.Lower());
-        item->state = ConvertDone;
-        if (item->fromFillLoss) {
-            if (const std::shared_ptr<FillLossDialog>& fillLoss = m_mainFrame->GetFillLossDialog(true)) {
-                fillLoss->UpdateFillLossText("Exporting finished.");
-            }
-        }
+        EndExport(item, text);
     } else if (type == tavorin::PROGRESS_MERGE) {
         m_mainFrame->AddLog(LOGLEVEL_INFO,
                             "Merging files to '" + item->destination.GetFullPath() + "' " + text.Lower());
@@ -443,6 +440,29 @@ void ConvertDialog::OnProgressUpdate(const wxString& source, unsigned /*node*/, 
         }
     }
     UpdateConvertGUIItems();
+}
+
+void ConvertDialog::EndExport(const std::shared_ptr<ConvertItem>& item, const wxString& text)
+{
+    item->state = ConvertDone;
+    const wxString exporting = "Exporting '" + item->source.GetFullName() + "'";
+    // After an error the library's last word may still be "Finished.": an
+    // export that left no file has failed.
+    const bool written = item->destination.HasName() && item->destination.FileExists();
+    const bool failed = !item->failure.empty() && !written && !text.StartsWith("Aborted");
+    if (failed) {
+        m_mainFrame->AddLog(LOGLEVEL_ERROR, exporting + " failed: " + item->failure);
+        item->status = item->failure;
+    } else {
+        const wxString ending = item->failure.empty() ? text.Lower() : wxString("finished with errors.");
+        m_mainFrame->AddLog(item->failure.empty() ? LOGLEVEL_INFO : LOGLEVEL_WARNING,
+                            exporting + " to '" + item->destination.GetFullPath() + "' " + ending);
+    }
+    if (item->fromFillLoss) {
+        if (const std::shared_ptr<FillLossDialog>& fillLoss = m_mainFrame->GetFillLossDialog(true)) {
+            fillLoss->UpdateFillLossText(failed ? "Exporting failed." : "Exporting finished.");
+        }
+    }
 }
 
 void ConvertDialog::OnButtonConvertStop(wxCommandEvent& /*event*/)
@@ -520,7 +540,7 @@ void ConvertDialog::UpdateConvertListItem(const std::shared_ptr<ConvertItem>& it
     m_list->SetItem(row, 1, item->source.GetFullName());
     m_list->SetItem(row, 2, destination);
     m_list->SetItem(row, 3, progress);
-    m_list->SetItem(row, 4, item->status);
+    m_list->SetItem(row, kStatusColumn, item->status);
 }
 
 void ConvertDialog::UpdateColumnprogress(const std::shared_ptr<ConvertItem>& item)
@@ -539,7 +559,7 @@ void ConvertDialog::UpdateColumnprogress(const std::shared_ptr<ConvertItem>& ite
             m_list->SetItem(row, 3, progress);
         }
     }
-    if (m_list->GetItemText(row, 4) != item->status) {
-        m_list->SetItem(row, 4, item->status);
+    if (m_list->GetItemText(row, kStatusColumn) != item->status) {
+        m_list->SetItem(row, kStatusColumn, item->status);
     }
 }

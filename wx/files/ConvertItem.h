@@ -42,6 +42,8 @@ struct ConvertItem {
     // -1 until the first report.
     int percent = -1;
     wxString status;
+    // The first error the job reported, a skipped stretch of the source aside.
+    wxString failure;
     ConvertState state = ConvertQueued;
 };
 

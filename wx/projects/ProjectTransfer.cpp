@@ -1,10 +1,12 @@
 #include "wx/projects/ProjectTransfer.h"
 
 #include <wx/fileconf.h>
+#include <wx/log.h>
 #include <wx/mstream.h>
 #include <wx/sstream.h>
 #include <wx/wfstream.h>
 
+#include "dll/DebugLog.h"
 #include "wx/projects/ProjectSwitch.h"
 #include "wx/settings/SettingsGroupName.h"
 #include "wx/settings/TavorinStudioConfig.h"
@@ -12,6 +14,48 @@
 namespace {
 
 constexpr size_t kReadChunk = 64 * 1024;
+
+// Takes the toolkit's messages while it parses an import file: a file that
+// is no INI file at all gives one per line, which belong in the diagnostic
+// log, not in a message box each. The first is kept for the user's message.
+class ParseMessages : public wxLog {
+public:
+    ParseMessages() : m_previous(wxLog::SetActiveTarget(this)) {}
+    ~ParseMessages() override { wxLog::SetActiveTarget(m_previous); }
+    ParseMessages(const ParseMessages&) = delete;
+    ParseMessages& operator=(const ParseMessages&) = delete;
+
+    const wxString& First() const { return m_first; }
+
+protected:
+    void DoLogRecord(wxLogLevel, const wxString& message, const wxLogRecordInfo&) override
+    {
+        TAVORIN_LOG(1, L"project file: " << message.ToStdWstring());
+        if (m_first.empty()) {
+            m_first = message;
+        }
+    }
+
+private:
+    wxLog* m_previous;
+    wxString m_first;
+};
+
+// "file '', line 3: '=' expected." without the file part, which a file
+// read from memory leaves empty.
+wxString withoutFilePart(const wxString& message)
+{
+    const size_t lineStart = message.find("line ");
+    return message.StartsWith("file '") && lineStart != wxString::npos ? message.substr(lineStart) : message;
+}
+
+std::unique_ptr<wxFileConfig> parseQuietly(wxInputStream& text, wxString& firstFault)
+{
+    const ParseMessages messages;
+    auto file = std::make_unique<wxFileConfig>(text);
+    firstFault = withoutFilePart(messages.First());
+    return file;
+}
 
 }  // namespace
 
@@ -54,7 +98,7 @@ std::unique_ptr<ProjectImport> ProjectImport::FromFile(const wxString& path)
 }
 
 ProjectImport::ProjectImport(wxInputStream& text)
-    : m_file(std::make_unique<wxFileConfig>(text)), m_name(TavorinStudioConfig::LoadProjectPath(m_file.get()))
+    : m_file(parseQuietly(text, m_firstFault)), m_name(TavorinStudioConfig::LoadProjectPath(m_file.get()))
 {
 }
 
@@ -86,6 +130,9 @@ wxString ProjectImport::RefusalText(Verdict verdict) const
     case Verdict::UnsafeName:
         return start + "a project name may not contain '/' or control characters and may not be '.' or '..'.";
     case Verdict::NoSettings:
+        if (!m_firstFault.empty()) {
+            return start + "the file holds no project settings. First fault: " + m_firstFault;
+        }
         return start + "the file holds no project settings.";
     case Verdict::Importable:
         break;

@@ -33,7 +33,9 @@ public:
     };
 
     // The file's text read in memory, its encoding detected; none when it
-    // could not be opened or read.
+    // could not be opened or read. What the toolkit's parser says of lines
+    // it cannot read goes to the diagnostic log (level 1), the first also
+    // into the refusal text.
     static std::unique_ptr<ProjectImport> FromFile(const wxString& path);
     explicit ProjectImport(wxInputStream& text);
     ~ProjectImport();
@@ -56,6 +58,8 @@ public:
                  const wxString& current);
 
 private:
+    // Declared first: the parse fills it while m_file is made.
+    wxString m_firstFault;
     std::unique_ptr<wxFileConfig> m_file;
     wxString m_name;
 };

@@ -12,6 +12,7 @@
 #include "wx/app/GuiLibrary.h"
 #include "wx/app/MessageBox.h"
 #include "wx/devices/ConnectionDialog.h"
+#include "wx/files/BVHSettings.h"
 #include "wx/files/ConvertDialog.h"
 #include "wx/files/DataFileDialogKit.h"
 #include "wx/files/FillLossDialog.h"
@@ -192,7 +193,7 @@ bool LoggingDialog::ApplyLogging(const wxString& port, bool start, LoggingUpdate
         }
     }
     record.csvSettings = settings.csvSettings;
-    record.bvhSettings = settings.bvhSettings;
+    record.bvhSettings = BVHSettings::ForWriter(settings.bvhSettings);
     record.matSettings = settings.matSettings;
     record.v3dSettings = settings.v3dSettings;
     record.sourceInfo.description = settings.loggingDescription.ToStdWstring();

@@ -198,6 +198,30 @@ TEST(TripleAxisConfig, RangeAndSensorProperties)
     }
 }
 
+// A range the chip does not have is held as the chip's range that covers
+// it: samples are scaled by that one and it is what is written back, so the
+// descriptor read again is the one read.
+TEST(TripleAxisConfig, ARangeTheChipLacksReadsAsTheRangeWrittenBack)
+{
+    const struct {
+        std::uint8_t sensor;
+        std::uint16_t given;
+        std::uint16_t held;
+    } cases[] = {
+        {2, 16, 49}, {2, 0, 0}, {1, 300, 500}, {1, 60000, 2000}, {0, 3, 4}, {0, 16, 16},
+    };
+    for (const auto& c : cases) {
+        Bytes bytes = test::bytesOf(TripleAxisConfig(c.sensor, 0, 0));
+        bytes[19] = static_cast<unsigned char>(c.given >> 8);
+        bytes[20] = static_cast<unsigned char>(c.given);
+        const TripleAxisConfig read = readTripleAxis(bytes);
+        EXPECT_EQ(read.sensitivity, c.held) << int{c.sensor} << "/" << c.given;
+        const TripleAxisConfig again = readTripleAxis(test::bytesOf(read));
+        EXPECT_EQ(test::bytesOf(again), test::bytesOf(read));
+        EXPECT_EQ(narrow(again.ToString()), narrow(read.ToString()));
+    }
+}
+
 TEST(TripleAxisConfig, ReadableForm)
 {
     const struct {

@@ -214,6 +214,44 @@ TEST_F(BVHWriterFile, SiblingsInChildIndexOrderAndClosedBeforeCalibration)
     EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()), tail);
 }
 
+struct NoJointCase {
+    std::string name;
+    std::vector<BVHJoint> joints;
+};
+
+class BVHWriterWithoutJoints : public BVHWriterFile, public testing::WithParamInterface<NoJointCase> {};
+
+// A hierarchy without a moving joint would be a file of no motion: refused,
+// with no file and one clear failure.
+TEST_P(BVHWriterWithoutJoints, WritesNoFileAndSaysWhy)
+{
+    test::SourceNodeTable nodes(kBVHLogWriterSource, {{kRootNode, 1, false, 100}});
+    test::LogCapture log(0);
+    std::wstring failure;
+    {
+        BVHLogWriter writer(Settings([](LogWriterBVHSettings& s) {
+                                s.joints = GetParam().joints;
+                                s.initialPositionTime = 0;
+                            }),
+                            kBVHLogWriterSource);
+        for (std::uint32_t counter = 1; counter <= 50; ++counter) {
+            writer.ReceivedSample(kRootNode, frame(counter));
+        }
+        writer.Close();
+        failure = writer.GetWriteFailure();
+    }
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_EQ(failure, L"Error: the BVH skeleton has no joints; no file was written.");
+    const std::vector<std::string> texts = log.Texts();
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "Error: the BVH skeleton has no joints; no file was written."), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Skeletons, BVHWriterWithoutJoints,
+                         testing::Values(NoJointCase{"Empty", {}},
+                                         NoJointCase{"EndSiteAlone", {joint(L"", 0, 0)}},
+                                         NoJointCase{"NoRoot", {joint(L"child", 2, 1), joint(L"", 0, 2)}}),
+                         [](const testing::TestParamInfo<NoJointCase>& info) { return info.param.name; });
+
 // Pushes what was written so far to the disk.
 class FlushableWriter : public BVHLogWriter {
 public:

@@ -9,7 +9,10 @@
 #include <thread>
 
 #include "io/logger/LogReader.h"
+#include "data/Bytes.h"
+#include "data/Strings.h"
 #include "support/LogCapture.h"
+#include "tests/io/headers/WireBytes.h"
 #include "tests/io/logger/ReplaySupport.h"
 
 namespace tavorin::test {
@@ -273,6 +276,52 @@ TEST_F(Delivery, RecordsInFileOrderWithoutNodeZeroOrSourceInformation)
     const auto decoder = LogReader::getTransformer(file);
     ASSERT_TRUE(decoder);
     EXPECT_TRUE(decoder->getLastConfig(0).HasConfigs());
+}
+
+// What a live run logs of the general service answers: each in a reply
+// (group 0, type 1) that no longer names its request. The replay reads
+// each as what it answers, as the run did.
+TEST_F(Delivery, StoredServiceAnswersReplayAsTheirOwnKinds)
+{
+    const auto reply = [](const std::string& payload) {
+        // From node 5; a service header of version 1, type 1, group 0.
+        const Bytes message = hex("02 02 00 00 00 00 05 01 10 41 00 05 " + payload);
+        // The length counts itself.
+        Bytes record(4);
+        utils::setUnsigned(record.data(), static_cast<std::uint32_t>(4 + message.size()), 32);
+        record.insert(record.end(), message.begin(), message.end());
+        return record;
+    };
+    const struct {
+        const char* payload;
+        const char* text;
+    } answers[] = {
+        {"00 00 01 00", "ServiceResponseEcho version=1 mtuLength=256"},
+        {"00 00 00 01 00 00 00 02", "ServiceResponseGetSerialNr serialNr=4294967298"},
+        {"40 00 00 00 0B 00 01 00 00 00 01 02 03", "ServiceResponseGetVersion hardwareID=11,"},
+    };
+    NodeLog log;
+    for (const auto& answer : answers) {
+        log.Raw(reply(answer.payload));
+    }
+    const std::wstring file = log.Data(2).Write(dir.Path() / "answers.tvlog");
+    const auto listener = std::make_shared<RecordingListener>();
+    LogReader::AddListener(file, listener);
+    ASSERT_TRUE(LogReader::UpdateLogReader(Settings(file, 0), {clock, nullptr}));
+    ASSERT_TRUE(clock->RunNext());
+    clock->Advance(Ms(0));
+
+    std::vector<std::string> texts;
+    for (const ReplayEvent& event : listener->Take()) {
+        if (event.kind == ReplayEvent::Service && event.response) {
+            texts.push_back(utils::wstr2str(event.response->ToString()));
+        }
+    }
+    // The node's identification first, then the three answers.
+    ASSERT_EQ(texts.size(), 4u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(texts[i + 1].rfind(answers[i].text, 0), 0u) << texts[i + 1];
+    }
 }
 
 TEST_F(Delivery, OnRequestSamplesGoToTheCallerOnly)

@@ -42,12 +42,20 @@ TEST(CommandLine, ReadingErrorsAreKeptVerbatimAndOnlyUndefinedOptionsAreForgiven
         {{L"--nosplash"}, {}, false},
         {{L"--bogus"}, {"unrecognised option '--bogus'"}, false},
         {{L"--bogus=%s%n", L"-m", L"2"}, {"unrecognised option '--bogus=%s%n'"}, false},
-        {{L"--file"},
-         {"the required argument for option '--file' is missing",
-          "the required argument for option '--file' is missing"},
-         true},
-        {{L"--port", L"x"}, {"the argument ('x') for option '--port' is invalid",
-                             "the argument ('x') for option '--port' is invalid"}, true},
+        {{L"--file"}, {"the required argument for option '--file' is missing"}, true},
+        {{L"--port", L"x"}, {"the argument ('x') for option '--port' is invalid"}, true},
+        // Placeholders of the option library's messages, given as values or
+        // names, are quoted as given.
+        {{L"--port=%value%"}, {"the argument ('%value%') for option '--port' is invalid"}, true},
+        {{L"--port=%canonical_option%%value%"},
+         {"the argument ('%canonical_option%%value%') for option '--port' is invalid"}, true},
+        {{L"-p", L"%original_token%%prefix%%option%"},
+         {"the argument ('%original_token%%prefix%%option%') for option '--port' is invalid"}, true},
+        {{L"--%canonical_option%"}, {"unrecognised option '--%canonical_option%'"}, false},
+        {{L"--%original_token%=%value%"}, {"unrecognised option '--%original_token%=%value%'"}, false},
+        {{L"--port="}, {"the argument for option '--port' should follow immediately after the equal sign"}, true},
+        {{L"--bogus", L"--port", L"x"},
+         {"unrecognised option '--bogus'", "the argument ('x') for option '--port' is invalid"}, true},
     };
     for (const ReadingCase& reading : cases) {
         const studio::CommandLine result = ReadCommandLine(reading.words, 0);

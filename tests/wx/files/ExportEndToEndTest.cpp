@@ -140,7 +140,12 @@ TEST_F(ExportOnLibrary, AFileWithoutTheMagicEndsWithItsError)
     EXPECT_EQ(List().GetItemText(0, 3), "0%");
     EXPECT_EQ(CountLogged("Exporting 'junk.tvlog': Error converting file: No TVLOG file format."), 1u);
     EXPECT_TRUE(Logged(LOGLEVEL_WARNING, "Exporting 'junk.tvlog': Error converting file: No TVLOG file format."));
-    EXPECT_TRUE(Logged(LOGLEVEL_INFO, "Exporting 'junk.tvlog' to '" + D() + "/junk_1.csv' finished."));
+    // No file came of it: the job failed and nothing says it finished.
+    EXPECT_FALSE(fs::exists(Path("junk_1.csv")));
+    EXPECT_TRUE(Logged(LOGLEVEL_ERROR, "Exporting 'junk.tvlog' failed: Error converting file: No TVLOG file format."));
+    for (const auto& line : frame->GetLogLines()) {
+        EXPECT_FALSE(line.second.Contains("finished")) << line.second;
+    }
 }
 
 }  // namespace

@@ -3,10 +3,13 @@
 // and read back by outside readers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -93,6 +96,30 @@ protected:
         std::stringstream text;
         text << in.rdbuf();
         return text.str();
+    }
+    // The log pane's lines that hold the text.
+    std::vector<std::pair<LogLevels, wxString>> LinesWith(const wxString& text) const
+    {
+        std::vector<std::pair<LogLevels, wxString>> lines;
+        for (const auto& line : frame->GetLogLines()) {
+            if (line.second.Contains(text)) {
+                lines.push_back(line);
+            }
+        }
+        return lines;
+    }
+    // The pointer moved over the first row of the job list, in the window
+    // the list scrolls, where its rows are drawn.
+    static wxWindow* PointAtFirstRow(wxListCtrl& list)
+    {
+        wxWindow* rows = list.GetTargetWindow() != nullptr ? list.GetTargetWindow() : &list;
+        wxRect rect;
+        EXPECT_TRUE(list.GetItemRect(0, rect));
+        wxMouseEvent motion(wxEVT_MOTION);
+        motion.SetPosition(wxPoint(4, rect.height / 2));
+        motion.SetEventObject(rows);
+        rows->GetEventHandler()->ProcessEvent(motion);
+        return rows;
     }
 };
 
@@ -258,6 +285,53 @@ TEST_F(FormatSettingsOnLibrary, AnImportedSkeletonBoundToNodes5And6IsTheHierarch
     ASSERT_EQ(blender.exitCode, 0) << blender.output;
     // The reader prints one JSON line.
     EXPECT_NE(blender.output.find("\"bones\": [\"Hips\", \"Chest\"]"), std::string::npos) << blender.output;
+}
+
+// The editor stores its default skeleton when first shown; an export
+// before that moves the same skeleton.
+TEST_F(FormatSettingsOnLibrary, ABvhExportBeforeTheEditorWasShownMovesTheDefaultSkeleton)
+{
+    ASSERT_TRUE(settings.bvhSettings.joints.empty());
+    settings.bvhSettings.initialPositionTime = 0;
+    Export({"nodes.tvlog"}, "BVH");
+    const fs::path output = Path("nodes.bvh");
+    ASSERT_TRUE(fs::exists(output));
+    const bvhimport::Skeleton readBack = bvhimport::ReadSkeletonFile(output.string());
+    std::vector<std::wstring> names;
+    for (const bvhimport::ReadJoint& read : readBack.joints) {
+        names.push_back(read.joint.name);
+    }
+    std::vector<std::wstring> expected;
+    for (const tavorin::BVHJoint& joint : BVHSettings::DefaultSkeleton()) {
+        expected.push_back(joint.name);
+    }
+    std::sort(names.begin(), names.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
+    const std::string text = Text(output);
+    EXPECT_EQ(text.find("Frames: 0\n"), std::string::npos) << text.substr(0, 900);
+    EXPECT_NE(text.find("Frames: "), std::string::npos);
+    EXPECT_EQ(LinesWith("finished.").size(), 1u);
+    EXPECT_TRUE(LinesWith("failed").empty());
+}
+
+// A skeleton without a root joint moves nothing: no file, and the job says
+// it failed, in the log and in its row, whole when the pointer is on it.
+TEST_F(FormatSettingsOnLibrary, ABvhSkeletonWithoutJointsFailsTheJobWithoutAFile)
+{
+    settings.bvhSettings.joints = {tavorin::BVHJoint(L"Orphan", 6, 9, 0)};
+    Export({"nodes.tvlog"}, "BVH");
+    EXPECT_FALSE(fs::exists(Path("nodes.bvh")));
+    const wxString reason = "Error: the BVH skeleton has no joints; no file was written.";
+    const auto failed = LinesWith("Exporting 'nodes.tvlog' failed: ");
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_EQ(failed[0], std::make_pair(LOGLEVEL_ERROR, "Exporting 'nodes.tvlog' failed: " + reason));
+    EXPECT_TRUE(LinesWith("finished").empty());
+
+    wxListCtrl& list = *dynamic_cast<wxListCtrl*>(dialog->FindWindow("import_conv_list"));
+    ASSERT_EQ(list.GetItemCount(), 1);
+    EXPECT_EQ(list.GetItemText(0, ConvertDialog::kStatusColumn), reason);
+    EXPECT_EQ(PointAtFirstRow(list)->GetToolTipText(), reason);
 }
 
 }  // namespace

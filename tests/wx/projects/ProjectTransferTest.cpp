@@ -2,11 +2,14 @@
 // settings file, with the file choosers answered by the modal hook.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include <wx/log.h>
 #include <wx/stdpaths.h>
 
+#include "support/LogCapture.h"
+#include "wx/app/MessageBox.h"
 #include "wx/projects/ProjectFixture.h"
 #include "wx/projects/ProjectTransfer.h"
 #include "wx/settings/ChangedSettings.h"
@@ -236,6 +239,39 @@ TEST_F(ProjectTransfer, FilesThatCouldReachAnotherGroupOrHoldNothingAreRefused)
         EXPECT_EQ(FileBytes(FilePath()), before) << file.text;
         EXPECT_TRUE(NoProjectLine()) << file.text;
     }
+}
+
+// A file that is no INI file at all (a motion file was picked): the
+// toolkit's complaint about each of its lines goes to the diagnostic log;
+// the user sees the program's one message, which names the first bad line.
+TEST_F(ProjectTransfer, AFileThatIsNoIniFileGivesOneMessageNamingItsFirstBadLine)
+{
+    Manager();
+    // As in the program, where the toolkit's messages become message boxes.
+    wxLog* const previous = wxLog::SetActiveTarget(new MessageBoxLog);
+    const struct {
+        const char* text;
+        const char* fault;
+    } files[] = {
+        {"HIERARCHY\nROOT Hips\n{\n  OFFSET 0 0 0\n}\nMOTION\nFrames: 0\n", "line 1: '=' expected."},
+        {"[Lab A]\nplotHistorySeconds=5\n[Other] x\nnothing\n", "line 3: 'x' ignored after group header."},
+    };
+    for (const auto& file : files) {
+        const wxString path = WriteIni("motion.bvh", file.text);
+        const std::string before = FileBytes(FilePath());
+        questions.clear();
+        tavorin::test::LogCapture log(1);
+        Import(path);
+        ASSERT_EQ(questions.size(), 1U) << file.text;
+        EXPECT_EQ(questions[0].text, "Unable to import project 'Default': the file holds no project settings. "
+                                     "First fault: " + wxString(file.fault));
+        EXPECT_EQ(FileBytes(FilePath()), before);
+        const std::vector<std::string> texts = log.Texts();
+        const std::string logged = "project file: file '', " + std::string(file.fault);
+        EXPECT_NE(std::find(texts.begin(), texts.end(), logged), texts.end())
+            << logged << " among " << testing::PrintToString(texts);
+    }
+    delete wxLog::SetActiveTarget(previous);
 }
 
 TEST_F(ProjectTransfer, FilesFromRevision8320OnOrWithoutARevisionImport)
