@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "LinkTestSupport.h"
+#include "data/DataBuffer.h"
 #include "data/Sample.h"
 #include "data/ServiceResponseEcho.h"
 #include "data/ServiceResponseGetSerialNr.h"
@@ -159,7 +161,7 @@ public:
     static constexpr unsigned kValues = 3;
     static constexpr unsigned kFrameSize = 4;
 
-    PatternNodes(sim::SimDevice& device, const std::vector<unsigned>& nodes)
+    PatternNodes(sim::SimDevice& device, const std::vector<unsigned>& nodes, std::uint64_t identityDelayMs = 0)
     {
         for (const unsigned address : nodes) {
             sim::SimNodeSpec node;
@@ -172,6 +174,7 @@ public:
             node.config.AddConfig(sampling);
             node.identity = sim::NodeIdentity::Node(32, address);
             node.channels = {{0, Channel(16, kValues, kCustom)}};
+            node.identityDelayMs = identityDelayMs;
             const auto& serial = node.identity.serial;
             serials.push_back(
                 ServiceResponseGetSerialNr(serial.data(), 0, static_cast<unsigned>(serial.size())).serialNr);
@@ -644,6 +647,99 @@ TEST_F(ExternalLinkTest, FramesWrittenFromInsideTheWriterFollowInOrder)
     }
     EXPECT_EQ(countStartingWith(log.Texts(), "Write: external writer failed: device gone"), 1u);
     EXPECT_EQ(listener->Records(), std::vector<Bytes>{kDataRecord});
+}
+
+// Twenty start-ups of a node that streams as soon as the link knows its
+// configuration while its identity, which maps its channel, answers half a
+// second later: the frames wait for the map, then every sample is
+// delivered and none is counted lost.
+TEST_F(ExternalLinkTest, FramesBeforeTheIdentityWaitForItsChannelMapAndLoseNothing)
+{
+    constexpr unsigned kNode = 3;
+    constexpr std::uint64_t kIdentityDelayMs = 500;
+    constexpr unsigned kFramesAfter = 5;
+    for (unsigned run = 0; run < 20; ++run) {
+        SCOPED_TRACE(run);
+        std::atomic<std::uint64_t> deviceNow{1000};
+        sim::SimDevice::Options options;
+        options.streamAtOnce = true;
+        options.seed = 100 + run;
+        options.clock = [&deviceNow] { return deviceNow.load(); };
+        sim::SimDevice device(options);
+        const PatternNodes pattern(device, {kNode}, kIdentityDelayMs);
+        const auto channel = std::make_shared<sim::ExternalTransport>();
+        device.Attach(channel);
+        const auto recorder = std::make_shared<DataListener>();
+        const std::wstring name = L"external-startup-" + std::to_wstring(run);
+        const auto link = Make(External(channel->Writer(), name), false);
+        link->AddListener(recorder);
+        channel->SetReader(ReaderOf(*link));
+        AdvanceOnSerial(QDPConnection::kConnectDelay);
+        ASSERT_TRUE(recorder->WaitForConfigurations({kNode}));
+
+        const unsigned framesBefore = 1 + run % 8;
+        device.Step(framesBefore);
+        channel->Flush();
+        FlushListeners();
+        EXPECT_TRUE(recorder->SamplesOf(kNode).empty()) << "samples decoded without the channel map";
+        deviceNow += kIdentityDelayMs;
+        device.Tick();
+        ASSERT_TRUE(AllIdentified(*link, *channel, {kNode}));
+        device.Step(kFramesAfter);
+        channel->Flush();
+        FlushListeners();
+
+        const auto samples = recorder->SamplesOf(kNode);
+        PatternNodes::ExpectPattern(samples, kNode, framesBefore + kFramesAfter);
+        std::uint32_t lostInSamples = 0;
+        for (const Sample& sample : samples) {
+            lostInSamples += sample.lostSamples;
+        }
+        EXPECT_EQ(lostInSamples, 0u);
+        unsigned long lost = 0;
+        unsigned long received = 0;
+        DataBuffer::GetStats(name, kNode, lost, received);
+        EXPECT_EQ(lost, 0u);
+        EXPECT_EQ(received, static_cast<unsigned long>(samples.size()));
+        link->Disconnect(false, false);
+        device.Detach();
+    }
+}
+
+// A node whose identity never comes: its frames are kept up to the bound,
+// then decoded with what is known; what they cannot give counts as lost,
+// and the log says why, once.
+TEST_F(ExternalLinkTest, FramesOfANodeWhoseIdentityNeverComesAreKeptOnlyUpToTheBound)
+{
+    constexpr unsigned kNode = 3;
+    sim::SimDevice::Options options;
+    options.streamAtOnce = true;
+    options.seed = 53;
+    sim::SimDevice device(options);
+    // Answered after the test.
+    const PatternNodes pattern(device, {kNode}, 3600 * 1000);
+    const auto channel = std::make_shared<sim::ExternalTransport>();
+    device.Attach(channel);
+    const auto link = Make(External(channel->Writer()), false);
+    channel->SetReader(ReaderOf(*link));
+    AdvanceOnSerial(QDPConnection::kConnectDelay);
+    ASSERT_TRUE(listener->WaitForConfigurations({kNode}));
+    test::LogCapture log(0);
+    const unsigned frames = QDPConnection::kHeldFramesPerNode + 3;
+    device.Step(QDPConnection::kHeldFramesPerNode - 1);
+    channel->Flush();
+    FlushListeners();
+    EXPECT_TRUE(listener->SamplesOf(kNode).empty());
+    device.Step(frames - (QDPConnection::kHeldFramesPerNode - 1));
+    channel->Flush();
+    FlushListeners();
+    EXPECT_EQ(countStartingWith(log.Texts(), "addrID=3, 64 held frames decoded without the node's channel map"), 1u);
+    unsigned long lost = 0;
+    unsigned long received = 0;
+    DataBuffer::GetStats(link->GetName(), kNode, lost, received);
+    EXPECT_GT(lost, 0u);
+    link->Disconnect(false, false);
+    device.Detach();
 }
 
 // A device silent for six seconds behind a keep-alive of one: one
