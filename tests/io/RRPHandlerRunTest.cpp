@@ -332,9 +332,11 @@ TEST_P(RRPHandlerSilentChunks, AnUnansweredChunkIsFollowedByTheNextUpToThreeTime
 INSTANTIATE_TEST_SUITE_P(
     Chunks, RRPHandlerSilentChunks,
     ::testing::Values(SilentChunksCase{"Three", 3, {FIRMWARE_DATA, FIRMWARE_DATA, FIRMWARE_DATA, VERIFY_CRC}, L""},
+                      // The UNLOCK left unanswered goes again on its own time-out.
                       SilentChunksCase{"Five",
                                        5,
-                                       {FIRMWARE_DATA, FIRMWARE_DATA, FIRMWARE_DATA, FIRMWARE_DATA, UNLOCK_FLASH},
+                                       {FIRMWARE_DATA, FIRMWARE_DATA, FIRMWARE_DATA, FIRMWARE_DATA, UNLOCK_FLASH,
+                                        UNLOCK_FLASH, UNLOCK_FLASH},
                                        L"Uploading timeout (9)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
