@@ -214,7 +214,8 @@ void NodeValidator::Init(const std::shared_ptr<QDPConnection>& link)
     }
     {
         // A reconnect starts over as a fresh open does: the nodes may have
-        // changed meanwhile, and waits cut short by the stop are not pending.
+        // changed meanwhile, and waits cut short by the stop are not
+        // pending. A node paused for its update stays paused.
         std::lock_guard<std::mutex> mapsLock(mapsMutex);
         stopped = false;
         broadcastInfo = ValidInfo{};
@@ -223,7 +224,6 @@ void NodeValidator::Init(const std::shared_ptr<QDPConnection>& link)
         configInfos.clear();
         capabilityInfos.clear();
         nodeInfos.clear();
-        nodeStopped.clear();
         rearmCommands();
     }
     // Written without the validator's locks: a writer that answers at once

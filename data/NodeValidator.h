@@ -113,8 +113,8 @@ public:
     void setClock(SystemClock clock);
 
     // Binds the link, takes its name and starts polling all nodes; after a
-    // Stop (a reconnect) it starts over with what is known of the nodes
-    // forgotten, the tracked logging commands kept.
+    // Stop (a reconnect) it starts over with what it checked of the nodes
+    // forgotten, the tracked logging commands and paused nodes kept.
     void Init(const std::shared_ptr<QDPConnection>& connection);
     // Ends all activity until the next Init; held configurations are dropped.
     void Stop();

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <exception>
 
+#include <boost/asio/post.hpp>
 #include <boost/system/error_code.hpp>
 
 #include "data/Strings.h"
 #include "data/TransformSample.h"
 #include "dll/DebugLog.h"
+#include "io/AsyncThread.h"
 #include "io/ConnectionHandler.h"
 #include "io/headers/SerialProtocolHeader.h"
 
@@ -127,10 +129,38 @@ bool ExternalConnHandler::HandleIncoming(const std::vector<std::uint8_t>& bytes,
         if (walking) {
             return true;  // the walk in progress takes them
         }
+        if (writing) {
+            // The device's answer while its frame is handed over: the thread
+            // writing may hold a lock the walk needs (an endpoint's), and may
+            // wait for this push to return. Walked on the Serial thread.
+            if (!walkPosted) {
+                walkPosted = true;
+                const std::weak_ptr<StreamListener> weak = weak_from_this();
+                boost::asio::post(AsyncThread::GetIOContext(ContextType::Serial), [weak] {
+                    if (const auto link = weak.lock()) {
+                        static_cast<ExternalConnHandler&>(static_cast<QDPConnection&>(*link)).WalkPosted();
+                    }
+                });
+            }
+            return true;
+        }
         walking = true;
     }
     ProcessIncoming();
     return true;
+}
+
+void ExternalConnHandler::WalkPosted()
+{
+    {
+        const std::lock_guard<std::mutex> lock(receiveMutex);
+        walkPosted = false;
+        if (walking) {
+            return;
+        }
+        walking = true;
+    }
+    ProcessIncoming();
 }
 
 void ExternalConnHandler::ProcessIncoming()
@@ -207,12 +237,14 @@ void ExternalConnHandler::DeliverFrames()
                                       << L" bytes not sent");
             continue;
         }
+        writing = true;
         try {
             writer->Write(frame);
         } catch (const std::exception& failure) {
             // The program's fault: the frames behind it still go.
             TAVORIN_LOG(0, L"Write: " << GetName() << L" writer failed: " << utils::str2wstr(failure.what()));
         }
+        writing = false;
     }
 }
 

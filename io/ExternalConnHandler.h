@@ -2,12 +2,14 @@
 // messages are framed as version-4 serial frames and handed to the
 // program's writer; the program pushes what it received into the link's
 // reader, and the frames are found on the program's thread. No port, no
-// thread and no timer of its own. No lock of the library is held while the
-// writer runs, and the reader takes bytes at any time: a writer may push
-// the device's answer from inside Write, or wait until another thread has
-// pushed it.
+// thread and no timer of its own. The reader takes bytes at any time: a
+// writer may push the device's answer from inside Write, or wait until
+// another thread has pushed it; bytes pushed while a frame is being handed
+// over are walked on the Serial thread once the push returned, since the
+// thread writing may hold a lock of the library (a reliable endpoint's).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -72,6 +74,8 @@ public:
 private:
     // Walks what was received until no more comes; receiveMutex not held.
     void ProcessIncoming();
+    // The walk of bytes pushed while a frame was being handed over.
+    void WalkPosted();
     // Hands the queued frames to the writer until none is left; writeMutex
     // not held.
     void DeliverFrames();
@@ -80,6 +84,9 @@ private:
     mutable std::mutex receiveMutex;
     std::vector<std::uint8_t> receiveBuffer;
     bool walking = false;
+    bool walkPosted = false;
+    // A frame is with the program's writer.
+    std::atomic<bool> writing{false};
     // Guards outbox and delivering.
     std::mutex writeMutex;
     std::deque<std::vector<std::uint8_t>> outbox;

@@ -267,6 +267,16 @@ protected:
         return link.GetSettings().externalConnSettings.reader;
     }
 
+    // Everything the channel carried so far has been walked (bytes pushed
+    // while a frame was with the writer, on the Serial thread) and the
+    // listeners have heard of it.
+    static void Drain(sim::ExternalTransport& channel)
+    {
+        channel.Flush();
+        RunOn(AsyncThread::GetIOContext(ContextType::Serial));
+        FlushListeners();
+    }
+
     // Hang guard only: the validator's questions and the device's answers
     // go on until every node's serial number is known.
     static bool AllIdentified(const QDPConnection& link, sim::ExternalTransport& channel,
@@ -279,8 +289,7 @@ protected:
         };
         const auto deadline = std::chrono::steady_clock::now() + test::kHangGuard;
         while (!known() && std::chrono::steady_clock::now() < deadline) {
-            channel.Flush();
-            FlushListeners();
+            Drain(channel);
         }
         return known();
     }
@@ -303,8 +312,7 @@ protected:
         };
         const auto deadline = std::chrono::steady_clock::now() + test::kHangGuard;
         while (!written() && std::chrono::steady_clock::now() < deadline) {
-            channel.Flush();
-            FlushListeners();
+            Drain(channel);
         }
         EXPECT_TRUE(written());
         EXPECT_EQ(device.Config(node).GetRadioConfig().nSlots, 20);
@@ -499,8 +507,7 @@ TEST_F(ExternalLinkTest, ThreeSimulatedNodesDeliverConfigurationsAndSamples)
     // samples decode once a node's serial number is known.
     ASSERT_TRUE(AllIdentified(*link, *channel, nodes));
     device.Step(kFrames);
-    channel->Flush();
-    FlushListeners();
+    Drain(*channel);
     for (const unsigned address : nodes) {
         SCOPED_TRACE(address);
         PatternNodes::ExpectPattern(listener->SamplesOf(address), address, kFrames);
@@ -519,11 +526,15 @@ TEST_F(ExternalLinkTest, ThreeSimulatedNodesDeliverConfigurationsAndSamples)
 TEST_F(ExternalLinkTest, AWriterThatAnswersBeforeItReturnsNeverFreezesTheLink)
 {
     using Answering = sim::ExternalTransport::Answering;
+    // Reliable messages are written while their endpoint holds its lock.
     const struct {
         const char* name;
         Answering answering;
-    } rows[] = {{"answer pushed inside the writer", Answering::Inline},
-                {"writer waits for the push", Answering::AwaitPush}};
+        bool reliable;
+    } rows[] = {{"answer pushed inside the writer", Answering::Inline, false},
+                {"writer waits for the push", Answering::AwaitPush, false},
+                {"reliable, answer pushed inside the writer", Answering::Inline, true},
+                {"reliable, writer waits for the push", Answering::AwaitPush, true}};
     constexpr unsigned kNode = 3;
     constexpr unsigned kFrames = 10;
     for (const auto& row : rows) {
@@ -537,7 +548,9 @@ TEST_F(ExternalLinkTest, AWriterThatAnswersBeforeItReturnsNeverFreezesTheLink)
         device.Attach(channel);
         const auto recorder = std::make_shared<DataListener>();
         const std::wstring name = L"external-" + utils::str2wstr(row.name);
-        const auto link = Make(External(channel->Writer(), name), false);
+        ConnectionSettings settings = External(channel->Writer(), name);
+        settings.reliableUnrouted = row.reliable;
+        const auto link = Make(settings, false);
         link->AddListener(recorder);
         ASSERT_TRUE(ConnectionHandler::RegisterConnection(link));
         channel->SetReader(ReaderOf(*link));
@@ -547,8 +560,7 @@ TEST_F(ExternalLinkTest, AWriterThatAnswersBeforeItReturnsNeverFreezesTheLink)
         ASSERT_TRUE(AllIdentified(*link, *channel, {kNode}));
         ExpectConfigurationWriteReaches(device, *channel, name, kNode);
         device.Step(kFrames);
-        channel->Flush();
-        FlushListeners();
+        Drain(*channel);
         PatternNodes::ExpectPattern(recorder->SamplesOf(kNode), kNode, kFrames);
 
         link->Disconnect(false, false);
@@ -592,7 +604,7 @@ TEST_F(ExternalLinkTest, TwoLinksInOneProcessBothDeliver)
         SCOPED_TRACE(k);
         ExpectConfigurationWriteReaches(*devices[k], *channels[k], rows[k].name, rows[k].node);
         devices[k]->Step(kFrames);
-        channels[k]->Flush();
+        Drain(*channels[k]);
     }
     FlushListeners();
     for (std::size_t k = 0; k < std::size(rows); ++k) {
@@ -637,6 +649,8 @@ TEST_F(ExternalLinkTest, FramesWrittenFromInsideTheWriterFollowInOrder)
     test::LogCapture log(0);
     EXPECT_TRUE(link->WriteMessage(std::make_shared<HeaderMap>(), {0x01}));
     EXPECT_TRUE(link->WriteMessage(std::make_shared<HeaderMap>(), {0x02}));
+    // Pushed while a frame was with the writer: walked on the Serial thread.
+    RunOn(AsyncThread::GetIOContext(ContextType::Serial));
     FlushListeners();
     ASSERT_EQ(reentrant->frames.size(), 4u);
     EXPECT_EQ(reentrant->deepest, 1);
@@ -679,15 +693,13 @@ TEST_F(ExternalLinkTest, FramesBeforeTheIdentityWaitForItsChannelMapAndLoseNothi
 
         const unsigned framesBefore = 1 + run % 8;
         device.Step(framesBefore);
-        channel->Flush();
-        FlushListeners();
+        Drain(*channel);
         EXPECT_TRUE(recorder->SamplesOf(kNode).empty()) << "samples decoded without the channel map";
         deviceNow += kIdentityDelayMs;
         device.Tick();
         ASSERT_TRUE(AllIdentified(*link, *channel, {kNode}));
         device.Step(kFramesAfter);
-        channel->Flush();
-        FlushListeners();
+        Drain(*channel);
 
         const auto samples = recorder->SamplesOf(kNode);
         PatternNodes::ExpectPattern(samples, kNode, framesBefore + kFramesAfter);
@@ -727,12 +739,10 @@ TEST_F(ExternalLinkTest, FramesOfANodeWhoseIdentityNeverComesAreKeptOnlyUpToTheB
     test::LogCapture log(0);
     const unsigned frames = QDPConnection::kHeldFramesPerNode + 3;
     device.Step(QDPConnection::kHeldFramesPerNode - 1);
-    channel->Flush();
-    FlushListeners();
+    Drain(*channel);
     EXPECT_TRUE(listener->SamplesOf(kNode).empty());
     device.Step(frames - (QDPConnection::kHeldFramesPerNode - 1));
-    channel->Flush();
-    FlushListeners();
+    Drain(*channel);
     EXPECT_EQ(countStartingWith(log.Texts(), "addrID=3, 64 held frames decoded without the node's channel map"), 1u);
     unsigned long lost = 0;
     unsigned long received = 0;
@@ -770,8 +780,7 @@ TEST_F(ExternalLinkTest, AKeepAliveReconnectKeepsTheProgramsChannel)
     ASSERT_TRUE(listener->WaitForConfigurations({kNode}));
     const auto second = [&] {
         AdvanceOnSerial(std::chrono::seconds(1));
-        channel->Flush();
-        FlushListeners();
+        Drain(*channel);
     };
     silence.dropEvery = 1;
     for (int elapsed = 0; elapsed < 6; ++elapsed) {
