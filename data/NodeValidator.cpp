@@ -171,11 +171,17 @@ NodeValidator::HeldConfigs NodeValidator::finishBroadcast()
     return std::exchange(heldConfigs, {});
 }
 
-bool NodeValidator::writeConfigs(unsigned node, const std::vector<TavorinConfig>& configs)
+std::shared_ptr<QDPConnection> NodeValidator::boundLink() const
 {
     std::lock_guard<std::mutex> lock(connectionMutex);
+    return connection;
+}
+
+bool NodeValidator::writeConfigs(unsigned node, const std::vector<TavorinConfig>& configs)
+{
+    const auto link = boundLink();
     for (const TavorinConfig& config : configs) {
-        if (!connection || !connection->WriteConfig(config, node)) {
+        if (!link || !link->WriteConfig(config, node)) {
             TAVORIN_LOG(0, L"Failed writing configuration to serial port=" << quotedPortName());
             return false;
         }
@@ -194,8 +200,10 @@ void NodeValidator::writeHeld(const HeldConfigs& held)
 
 void NodeValidator::Init(const std::shared_ptr<QDPConnection>& link)
 {
-    std::lock_guard<std::mutex> lock(connectionMutex);
-    connection = link;
+    {
+        std::lock_guard<std::mutex> lock(connectionMutex);
+        connection = link;
+    }
     if (!link) {
         TAVORIN_LOG(0, L"NodeValidator initialized with invalid connection port=" << quotedPortName());
         return;
@@ -204,15 +212,47 @@ void NodeValidator::Init(const std::shared_ptr<QDPConnection>& link)
         std::lock_guard<std::mutex> nameLock(nameMutex);
         portName = link->GetName();
     }
+    {
+        // A reconnect starts over as a fresh open does: the nodes may have
+        // changed meanwhile, and waits cut short by the stop are not
+        // pending. A node paused for its update stays paused.
+        std::lock_guard<std::mutex> mapsLock(mapsMutex);
+        stopped = false;
+        broadcastInfo = ValidInfo{};
+        broadcastInfo.retryCount = 1;
+        broadcastInfo.pending = true;
+        configInfos.clear();
+        capabilityInfos.clear();
+        nodeInfos.clear();
+        rearmCommands();
+    }
+    // Written without the validator's locks: a writer that answers at once
+    // brings the answer back into this validator on the same thread.
     if (!link->WriteConfig(allKindsRequest(), kAllNodes)) {
         TAVORIN_LOG(0, L"Failed writing configuration to connection=" << quotedPortName());
     }
     std::lock_guard<std::mutex> mapsLock(mapsMutex);
-    broadcastInfo.retryCount += 1;
-    broadcastInfo.pending = true;
+    if (stopped || !broadcastInfo.pending) {
+        return;  // stopped meanwhile, or a node answered the first request already
+    }
     TAVORIN_LOG(0, L"start BroadcastTimer=" << kBroadcastWait.count() << L" on " << quotedPortName());
     arm(broadcastInfo, static_cast<double>(kBroadcastWait.count()),
         [](NodeValidator& validator, bool cancelled) { validator.broadcastTimeout(cancelled); });
+}
+
+void NodeValidator::rearmCommands()
+{
+    // Logging commands sent before a reconnect are still repeated until answered.
+    for (auto& tracked : commandInfos) {
+        for (auto& entry : tracked.second) {
+            const unsigned node = tracked.first;
+            const unsigned type = entry.first;
+            arm(entry.second.validInfo, entry.second.validInfo.timeout,
+                [node, type](NodeValidator& validator, bool cancelled) {
+                    validator.commandResponseTimeout(node, type, cancelled);
+                });
+        }
+    }
 }
 
 void NodeValidator::Stop()
@@ -234,11 +274,8 @@ std::wstring NodeValidator::getPortName() const
 
 bool NodeValidator::isOk(unsigned node) const
 {
-    {
-        std::lock_guard<std::mutex> lock(connectionMutex);
-        if (!connection) {
-            return false;
-        }
+    if (!boundLink()) {
+        return false;
     }
     std::lock_guard<std::mutex> lock(mapsMutex);
     const auto paused = nodeStopped.find(node);
@@ -290,8 +327,8 @@ bool NodeValidator::sendConfig(unsigned node, const TavorinConfig& config)
             return true;
         }
     }
-    std::lock_guard<std::mutex> lock(connectionMutex);
-    return connection && connection->WriteConfig(config, node);
+    const auto link = boundLink();
+    return link && link->WriteConfig(config, node);
 }
 
 void NodeValidator::clearValidMaps(unsigned node)
@@ -356,7 +393,7 @@ bool NodeValidator::passBroadcast(unsigned node, bool endBroadcast)
     bool running = false;
     {
         std::lock_guard<std::mutex> lock(mapsMutex);
-        if (endBroadcast && broadcastInfo.timer) {
+        if (endBroadcast && broadcastInfo.pending) {
             broadcastInfo.valid = true;
             held = finishBroadcast();
         }

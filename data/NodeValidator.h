@@ -4,8 +4,9 @@
 // repeated with randomised, growing waits until answered or given up. The
 // library's own configuration and command writes to a node pass through it.
 //
-// Locks: connectionMutex before mapsMutex; nothing is written to the link
-// while mapsMutex is held. nameMutex and sourceMutex are leaves.
+// Locks: no lock of the validator is held while the link writes: a writer
+// may bring the node's answer back into the validator on the same thread.
+// connectionMutex, nameMutex and sourceMutex are leaves.
 #pragma once
 
 #include <atomic>
@@ -111,9 +112,11 @@ public:
     // The computer's time the node clocks are set to and checked against.
     void setClock(SystemClock clock);
 
-    // Binds the link, takes its name and starts polling all nodes.
+    // Binds the link, takes its name and starts polling all nodes; after a
+    // Stop (a reconnect) it starts over with what it checked of the nodes
+    // forgotten, the tracked logging commands and paused nodes kept.
     void Init(const std::shared_ptr<QDPConnection>& connection);
-    // Ends all activity; held configurations are dropped.
+    // Ends all activity until the next Init; held configurations are dropped.
     void Stop();
     std::wstring getPortName() const;
     // A link is bound, the validator runs and the node is not paused.
@@ -140,8 +143,12 @@ public:
     void clearValidMaps(unsigned node);
 
 private:
-    // Under connectionMutex; false when the node's commands were given up on.
+    // False when the node's commands were given up on.
     bool trackCommand(unsigned node, const TavorinCommands& command);
+    // The link bound, copied out of connectionMutex.
+    std::shared_ptr<QDPConnection> boundLink() const;
+    // Under mapsMutex: the tracked commands' waits again after a restart.
+    void rearmCommands();
     using HeldConfigs = std::vector<std::pair<unsigned, TavorinConfig>>;
     using Handler = std::function<void(NodeValidator&, bool cancelled)>;
 

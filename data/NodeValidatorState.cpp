@@ -90,12 +90,11 @@ bool NodeValidator::writeNodeRequest(unsigned node, NodeValidTypes kind, std::ui
     case NODE_VALID_VERSION:
     case NODE_VALID_SERIAL: {
         const unsigned char type = kind == NODE_VALID_VERSION ? kVersionType : kSerialType;
-        std::lock_guard<std::mutex> lock(connectionMutex);
-        bool written = connection && connection->WriteServiceRequest(
-                                         ServiceRequest(SERVICE_DEVICE, type, SERVICE_VERSION_1, {}), node);
+        const auto link = boundLink();
+        bool written =
+            link && link->WriteServiceRequest(ServiceRequest(SERVICE_DEVICE, type, SERVICE_VERSION_1, {}), node);
         if (written && retryCount > kBothVersionsAfter) {
-            written = connection->WriteServiceRequest(ServiceRequest(SERVICE_DEVICE, type, SERVICE_VERSION_0, {}),
-                                                      node);
+            written = link->WriteServiceRequest(ServiceRequest(SERVICE_DEVICE, type, SERVICE_VERSION_0, {}), node);
         }
         if (!written) {
             TAVORIN_LOG(0, L"Failed writing ServiceRequest to serial port=" << quotedPortName());
@@ -133,8 +132,8 @@ bool NodeValidator::writeNodeRequest(unsigned node, NodeValidTypes kind, std::ui
         TAVORIN_LOG(0, L"Unknown type: " << static_cast<unsigned>(kind));
         return false;
     }
-    std::lock_guard<std::mutex> lock(connectionMutex);
-    const bool written = connection && connection->WriteCommand(TavorinCommands(command), node);
+    const auto link = boundLink();
+    const bool written = link && link->WriteCommand(TavorinCommands(command), node);
     if (!written) {
         TAVORIN_LOG(0, L"Failed writing command to serial port=" << quotedPortName());
     }
@@ -241,8 +240,8 @@ void NodeValidator::ReceivedCommand(unsigned node, const std::shared_ptr<Tavorin
 
 bool NodeValidator::sendCommand(unsigned node, const TavorinCommands& command)
 {
-    std::lock_guard<std::mutex> lock(connectionMutex);
-    if (!connection) {
+    const auto link = boundLink();
+    if (!link) {
         return false;
     }
     // Tracked before it goes out: the link's receiving side can hand over
@@ -250,7 +249,7 @@ bool NodeValidator::sendCommand(unsigned node, const TavorinCommands& command)
     // tracked would leave the command to be repeated after it was done.
     const unsigned type = command.GetType();
     const bool tracked = isTracked(command) && trackCommand(node, command);
-    if (connection->WriteCommand(command, node)) {
+    if (link->WriteCommand(command, node)) {
         return true;
     }
     if (tracked) {

@@ -12,9 +12,9 @@
 namespace tavorin {
 
 // Implemented by the embedding program: sends one framed message. The link
-// calls it one frame at a time, holding its locks, so Write must hand the
-// bytes on and return: waiting in it until the device's answer has been
-// handled (pushed into the reader and processed) can deadlock the link.
+// calls it one frame at a time, in order, holding none of its locks: Write
+// may push the device's answer into the link's reader before it returns,
+// on its own thread or from another one while it waits.
 class ExternalConnWriter : public std::enable_shared_from_this<ExternalConnWriter> {
 public:
     virtual ~ExternalConnWriter() = default;
@@ -22,7 +22,7 @@ public:
 };
 
 // Implemented by the external link: takes a block of bytes received from
-// the device.
+// the device, from any thread, also from inside the writer.
 class ExternalConnReader : public std::enable_shared_from_this<ExternalConnReader> {
 public:
     virtual ~ExternalConnReader() = default;

@@ -1,12 +1,15 @@
 #include "io/ExternalConnHandler.h"
 
 #include <algorithm>
+#include <exception>
 
+#include <boost/asio/post.hpp>
 #include <boost/system/error_code.hpp>
 
 #include "data/Strings.h"
 #include "data/TransformSample.h"
 #include "dll/DebugLog.h"
+#include "io/AsyncThread.h"
 #include "io/ConnectionHandler.h"
 #include "io/headers/SerialProtocolHeader.h"
 
@@ -27,19 +30,23 @@ MyExternalConnReader::MyExternalConnReader(ExternalConnHandler* link) : link(lin
 
 void MyExternalConnReader::Receive(const std::vector<std::uint8_t>& bytes)
 {
-    // Declared before the lock: should this be the last reference, the
-    // link's destructor runs after the mutex is free again.
+    // Holding the link keeps its destructor from running meanwhile; the
+    // lock is not held over the walk, so that a push from inside the
+    // writer (a walk of this very reader) never waits for itself.
     std::shared_ptr<StreamListener> holder;
-    const std::lock_guard<std::mutex> lock(mutex);
-    if (link == nullptr) {
-        return;
+    ExternalConnHandler* target = nullptr;
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (link == nullptr) {
+            return;
+        }
+        // Empty while the link's destructor runs.
+        holder = link->weak_from_this().lock();
+        target = link;
     }
-    // Empty while the link's destructor waits for this mutex.
-    holder = link->weak_from_this().lock();
-    if (!holder) {
-        return;
+    if (holder) {
+        target->HandleIncoming(bytes, boost::system::error_code());
     }
-    link->HandleIncoming(bytes, boost::system::error_code());
 }
 
 void MyExternalConnReader::Detach()
@@ -55,7 +62,7 @@ ExternalConnHandler::ExternalConnHandler(const ConnectionSettings& settings, Lin
     ownReader = reader;
     ConnectionSettings withReader = settings;
     withReader.externalConnSettings.reader = reader;
-    ReplaceSettings(withReader);
+    SetSettings(withReader);
 }
 
 ExternalConnHandler::~ExternalConnHandler()
@@ -64,12 +71,6 @@ ExternalConnHandler::~ExternalConnHandler()
         reader->Detach();
     }
     QDPConnection::Disconnect(false, false);
-}
-
-void ExternalConnHandler::ReplaceSettings(const ConnectionSettings& settings)
-{
-    const std::lock_guard<std::mutex> lock(writeMutex);
-    SetSettings(settings);
 }
 
 std::size_t ExternalConnHandler::PendingReceived() const
@@ -88,8 +89,15 @@ void ExternalConnHandler::Connect(bool /*first*/)
 
 void ExternalConnHandler::Disconnect(bool report)
 {
-    const std::lock_guard<std::mutex> lock(receiveMutex);
+    // No lock over the stop: it joins the link's endpoints, whose writes may
+    // wait for the program to push an answer.
     StopQDPConnection(report, L"");
+    {
+        // A walk in progress keeps what it took; a new connection starts
+        // with no partial frame of the old one.
+        const std::lock_guard<std::mutex> lock(receiveMutex);
+        receiveBuffer.clear();
+    }
     // A reconnect keeps the program's channel: it has no other way to learn
     // that the link needs it again.
     if (!IsStoppedByUser()) {
@@ -98,12 +106,12 @@ void ExternalConnHandler::Disconnect(bool report)
     ConnectionSettings dropped = GetSettings();
     dropped.externalConnSettings.reader.reset();
     dropped.externalConnSettings.writer.reset();
-    ReplaceSettings(dropped);
+    SetSettings(dropped);
 }
 
 bool ExternalConnHandler::UpdateSettings(const ConnectionSettings& settings)
 {
-    ReplaceSettings(settings);
+    SetSettings(settings);
     return true;
 }
 
@@ -115,23 +123,69 @@ bool ExternalConnHandler::HandleIncoming(const std::vector<std::uint8_t>& bytes,
         ReconnectOrRemove();
         return false;
     }
-    const std::unique_lock<std::mutex> lock(receiveMutex, std::try_to_lock);
-    if (!lock.owns_lock()) {
-        TAVORIN_LOG(0, L"mutex already locked");
-        return false;
+    {
+        const std::lock_guard<std::mutex> lock(receiveMutex);
+        receiveBuffer.insert(receiveBuffer.end(), bytes.begin(), bytes.end());
+        if (walking) {
+            return true;  // the walk in progress takes them
+        }
+        if (writing) {
+            // The device's answer while its frame is handed over: the thread
+            // writing may hold a lock the walk needs (an endpoint's), and may
+            // wait for this push to return. Walked on the Serial thread.
+            if (!walkPosted) {
+                walkPosted = true;
+                const std::weak_ptr<StreamListener> weak = weak_from_this();
+                boost::asio::post(AsyncThread::GetIOContext(ContextType::Serial), [weak] {
+                    if (const auto link = weak.lock()) {
+                        static_cast<ExternalConnHandler&>(static_cast<QDPConnection&>(*link)).WalkPosted();
+                    }
+                });
+            }
+            return true;
+        }
+        walking = true;
     }
-    receiveBuffer.insert(receiveBuffer.end(), bytes.begin(), bytes.end());
     ProcessIncoming();
     return true;
 }
 
+void ExternalConnHandler::WalkPosted()
+{
+    {
+        const std::lock_guard<std::mutex> lock(receiveMutex);
+        walkPosted = false;
+        if (walking) {
+            return;
+        }
+        walking = true;
+    }
+    ProcessIncoming();
+}
+
 void ExternalConnHandler::ProcessIncoming()
 {
-    // The version met is not kept: this link always sends version 4.
-    ProtocolVersion version = PROTOCOL_VERSION_UNSET;
     const ReadBatch batch(*this);
-    SerialHeader::TakeFrames(receiveBuffer, version, true,
-                             [this](unsigned start, unsigned end) { ParseFastMAC4(receiveBuffer, start, end); });
+    std::vector<std::uint8_t> walked;
+    for (;;) {
+        {
+            const std::lock_guard<std::mutex> lock(receiveMutex);
+            // What the last walk left (a partial frame) comes before what
+            // arrived meanwhile.
+            const bool arrived = !receiveBuffer.empty();
+            walked.insert(walked.end(), receiveBuffer.begin(), receiveBuffer.end());
+            receiveBuffer.clear();
+            if (!arrived) {
+                receiveBuffer.swap(walked);
+                walking = false;
+                return;
+            }
+        }
+        // The version met is not kept: this link always sends version 4.
+        ProtocolVersion version = PROTOCOL_VERSION_UNSET;
+        SerialHeader::TakeFrames(walked, version, true,
+                                 [this, &walked](unsigned start, unsigned end) { ParseFastMAC4(walked, start, end); });
+    }
 }
 
 bool ExternalConnHandler::WriteMessage(const std::shared_ptr<HeaderMap>& headers,
@@ -141,20 +195,57 @@ bool ExternalConnHandler::WriteMessage(const std::shared_ptr<HeaderMap>& headers
         TAVORIN_LOG(0, L"WriteMessage: HeaderMap=nullptr");
         return false;
     }
-    const std::lock_guard<std::mutex> lock(writeMutex);
     const ConnectionSettings settings = GetSettings();
-    const auto& writer = settings.externalConnSettings.writer;
-    if (!writer) {
+    if (!settings.externalConnSettings.writer) {
         TAVORIN_LOG(0, L"Write: " << GetName() << L" externalConnSettings.writer==nullptr");
         return false;
     }
-    const std::vector<std::uint8_t> frame =
+    std::vector<std::uint8_t> frame =
         SerialHeader::Create(headers, payload, settings.paddingMultiple, PROTOCOL_VERSION_4);
     if (frame.empty()) {
         return false;
     }
-    writer->Write(frame);
+    {
+        const std::lock_guard<std::mutex> lock(writeMutex);
+        outbox.push_back(std::move(frame));
+        if (delivering) {
+            return true;  // handed over by the thread delivering, in order
+        }
+        delivering = true;
+    }
+    DeliverFrames();
     return true;
+}
+
+void ExternalConnHandler::DeliverFrames()
+{
+    for (;;) {
+        std::vector<std::uint8_t> frame;
+        {
+            const std::lock_guard<std::mutex> lock(writeMutex);
+            if (outbox.empty()) {
+                delivering = false;
+                return;
+            }
+            frame = std::move(outbox.front());
+            outbox.pop_front();
+        }
+        // The writer of the moment: one dropped by a stop meanwhile gets nothing more.
+        const auto writer = GetSettings().externalConnSettings.writer;
+        if (!writer) {
+            TAVORIN_LOG(0, L"Write: " << GetName() << L" writer dropped, frame of " << frame.size()
+                                      << L" bytes not sent");
+            continue;
+        }
+        writing = true;
+        try {
+            writer->Write(frame);
+        } catch (const std::exception& failure) {
+            // The program's fault: the frames behind it still go.
+            TAVORIN_LOG(0, L"Write: " << GetName() << L" writer failed: " << utils::str2wstr(failure.what()));
+        }
+        writing = false;
+    }
 }
 
 }  // namespace tavorin

@@ -2,12 +2,16 @@
 // messages are framed as version-4 serial frames and handed to the
 // program's writer; the program pushes what it received into the link's
 // reader, and the frames are found on the program's thread. No port, no
-// thread and no timer of its own. The writer is called under the link's
-// write lock, and a push may send (an acknowledgement, a request): a
-// writer must not push into the reader from inside its Write.
+// thread and no timer of its own. The reader takes bytes at any time: a
+// writer may push the device's answer from inside Write, or wait until
+// another thread has pushed it; bytes pushed while a frame is being handed
+// over are walked on the Serial thread once the push returned, since the
+// thread writing may hold a lock of the library (a reliable endpoint's).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -26,12 +30,13 @@ class MyExternalConnReader : public ExternalConnReader {
 public:
     explicit MyExternalConnReader(ExternalConnHandler* link);
 
-    // Callers on several threads take turns: one frame walk at a time.
+    // Never waits for a walk in progress: bytes taken meanwhile are walked
+    // by it, in order, before it returns.
     void Receive(const std::vector<std::uint8_t>& bytes) override;
 
 private:
     friend class ExternalConnHandler;
-    // Waits for a Receive in progress.
+    // A Receive that did not take the link yet then does nothing.
     void Detach();
 
     ExternalConnHandler* link;
@@ -54,24 +59,38 @@ public:
     // reconnect keeps both.
     void Disconnect(bool report) override;
     bool UpdateSettings(const ConnectionSettings& settings) override;
-    // False when the bytes were dropped (an error, or a walk or disconnect
-    // in progress).
+    // False only on an error. Bytes arriving while a walk runs (pushed from
+    // inside the writer, or by another thread) join it.
     bool HandleIncoming(const std::vector<std::uint8_t>& bytes, const boost::system::error_code& error) override;
+    // Frames go to the writer one call at a time, in the order written; a
+    // frame written while another is being handed over (from inside the
+    // writer, or on another thread) is handed over by that thread when the
+    // writer returns. A writer replaced meanwhile may still finish its call.
     bool WriteMessage(const std::shared_ptr<HeaderMap>& headers, const std::vector<std::uint8_t>& payload) override;
 
     // Bytes received and not yet consumed by the frame walk.
     std::size_t PendingReceived() const;
 
 private:
-    // The frame walk; the receive mutex held.
+    // Walks what was received until no more comes; receiveMutex not held.
     void ProcessIncoming();
-    // Settings changed under the write mutex, so that no write uses a
-    // writer being replaced.
-    void ReplaceSettings(const ConnectionSettings& settings);
+    // The walk of bytes pushed while a frame was being handed over.
+    void WalkPosted();
+    // Hands the queued frames to the writer until none is left; writeMutex
+    // not held.
+    void DeliverFrames();
 
+    // Guards receiveBuffer and walking.
     mutable std::mutex receiveMutex;
-    std::mutex writeMutex;
     std::vector<std::uint8_t> receiveBuffer;
+    bool walking = false;
+    bool walkPosted = false;
+    // A frame is with the program's writer.
+    std::atomic<bool> writing{false};
+    // Guards outbox and delivering.
+    std::mutex writeMutex;
+    std::deque<std::vector<std::uint8_t>> outbox;
+    bool delivering = false;
     // Known also after Disconnect dropped it from the settings, so that the
     // destructor can detach it.
     std::weak_ptr<MyExternalConnReader> ownReader;

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -60,6 +61,9 @@ public:
     // through its endpoint, to all nodes they are refused.
     static constexpr std::size_t kMaxDirectItemBytes = 229;
     static constexpr std::chrono::milliseconds kConnectDelay{50};
+    // Sample messages of a configured node kept until its identity maps
+    // their channels; at this count they are decoded without it.
+    static constexpr std::size_t kHeldFramesPerNode = 64;
 
     // Constructs the variant and starts it (the first connect attempt is
     // due 50 ms later): the only way to make a link.
@@ -252,6 +256,20 @@ private:
     const StreamListener* TellTransformer(const std::function<void(const StreamListener&)>& call) const;
     // Hands the message's record to an own-binary-log writer.
     void RecordMessage(const std::vector<std::uint8_t>& record, bool onLoggingThread);
+    // Keeps a sample message of a configured node whose blocks need its
+    // identity, not known yet, and every one behind it (true); decodes the
+    // kept ones first once the identity is known.
+    bool HoldUntilIdentified(TransformSample& decoder, unsigned node, const std::shared_ptr<HeaderMap>& headers,
+                             const std::vector<std::uint8_t>& bytes, unsigned start, unsigned end,
+                             std::vector<std::uint8_t>& record);
+    // Decodes the node's kept messages in order; with a reason, later ones
+    // are no longer kept until the identity comes.
+    void ReleaseHeld(TransformSample& decoder, unsigned node, const wchar_t* givenUp);
+    // Decodes one recorded message, buffers its samples and queues it for
+    // the listeners.
+    void DecodeMessage(TransformSample& decoder, unsigned node, HeaderMap& headers,
+                       const std::vector<std::uint8_t>& bytes, unsigned start, unsigned end,
+                       std::vector<std::uint8_t> record, bool onLoggingThread);
     bool Write(const std::vector<std::uint8_t>& bytes, unsigned node);
     bool isReliable(unsigned node) const;
     // The endpoint of an address, created on first use.
@@ -305,6 +323,18 @@ private:
     RepeatedMessages recentSampleMessages;
     // The settings' logThread, read once per message without settingsMutex.
     std::atomic<bool> logOnLoggingThread{true};
+    struct HeldMessage {
+        std::shared_ptr<HeaderMap> headers;
+        // The message's item list alone.
+        std::vector<std::uint8_t> bytes;
+        std::vector<std::uint8_t> record;
+    };
+    struct HeldFrames {
+        std::deque<HeldMessage> messages;
+        bool givenUp = false;
+    };
+    std::mutex heldMutex;
+    std::map<unsigned, HeldFrames> heldFrames;
     std::atomic<bool> stoppedByUser{false};
     // Whether the last status the listeners were sent was "open".
     std::atomic<bool> reportedOpen{false};

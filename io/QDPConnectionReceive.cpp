@@ -3,6 +3,7 @@
 // the listeners with the message's record; service responses to the
 // listeners.
 #include <algorithm>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <stdexcept>
@@ -16,6 +17,7 @@
 #include "data/Strings.h"
 #include "data/TavorinCommands.h"
 #include "data/TavorinConfig.h"
+#include "data/TransformSample.h"
 #include "dll/DebugLog.h"
 #include "dll/LogSettings.h"
 #include "io/AsyncThread.h"
@@ -131,20 +133,113 @@ bool QDPConnection::ParseFastMAC4Payload(const std::shared_ptr<HeaderMap>& heade
     // One reading per message: a changed setting applies from a message on.
     const bool onLoggingThread = logOnLoggingThread;
     RecordMessage(record, onLoggingThread);
+    const auto decoder = GetTransformer();
+    if (!decoder) {
+        TAVORIN_LOG(-2, L"Exception parsing/processing data: QDPConnection: no transformer");
+        throw std::runtime_error("QDPConnection: no transformer");
+    }
+    const auto ap = AddressingProtocolHeader::getHeader(*headers);
+    const unsigned node = ap ? ap->source : 0;
+    if (HoldUntilIdentified(*decoder, node, headers, bytes, start, end, record)) {
+        return true;
+    }
+    DecodeMessage(*decoder, node, *headers, bytes, start, end, std::move(record), onLoggingThread);
+    return true;
+}
 
+bool QDPConnection::HoldUntilIdentified(TransformSample& decoder, unsigned node,
+                                        const std::shared_ptr<HeaderMap>& headers,
+                                        const std::vector<std::uint8_t>& bytes, unsigned start, unsigned end,
+                                        std::vector<std::uint8_t>& record)
+{
+    const bool identified = decoder.getSerialInfo(node).serialNr != 0;
+    bool waiting = false;
+    {
+        const std::lock_guard<std::mutex> lock(heldMutex);
+        const auto found = heldFrames.find(node);
+        if (found == heldFrames.end() && identified) {
+            return false;
+        }
+        if (found != heldFrames.end() && !identified) {
+            if (found->second.givenUp) {
+                return false;
+            }
+            waiting = !found->second.messages.empty();
+        }
+    }
+    if (identified) {
+        ReleaseHeld(decoder, node, nullptr);
+        return false;
+    }
+    // Before its configuration a node's blocks are not held: the decode
+    // drops them.
+    if (!decoder.hasConfigs(node)) {
+        return false;
+    }
+    const DataProtocolHeader::Blocks blocks = DataProtocolHeader::probeBlocks(bytes, start, end, *headers, decoder);
+    // Behind a held message every message with samples waits too, so that
+    // the node's samples keep their order.
+    if (!blocks.samples || (!waiting && !blocks.unsized)) {
+        return false;
+    }
+    std::size_t count = 0;
+    {
+        const std::lock_guard<std::mutex> lock(heldMutex);
+        auto& held = heldFrames[node].messages;
+        held.push_back({headers, std::vector<std::uint8_t>(bytes.begin() + start, bytes.begin() + end),
+                        std::move(record)});
+        count = held.size();
+    }
+    if (count == 1) {
+        TAVORIN_LOG(1, L"frames of addrID=" << node << L" held until its identity maps their channels");
+    }
+    if (count >= kHeldFramesPerNode) {
+        ReleaseHeld(decoder, node, L"identity still unknown");
+    }
+    return true;
+}
+
+void QDPConnection::ReleaseHeld(TransformSample& decoder, unsigned node, const wchar_t* givenUp)
+{
+    std::deque<HeldMessage> taken;
+    {
+        const std::lock_guard<std::mutex> lock(heldMutex);
+        const auto found = heldFrames.find(node);
+        if (found == heldFrames.end()) {
+            return;
+        }
+        taken.swap(found->second.messages);
+        if (givenUp != nullptr) {
+            found->second.givenUp = true;
+        } else {
+            heldFrames.erase(found);
+        }
+    }
+    if (givenUp != nullptr) {
+        // What still cannot be decoded counts as lost from here on.
+        TAVORIN_LOG(0, L"addrID=" << node << L", " << taken.size() << L" held frames decoded without the node's "
+                                  << L"channel map (" << givenUp << L"); samples they cannot give count as lost");
+    } else if (!taken.empty()) {
+        TAVORIN_LOG(1, L"addrID=" << node << L", " << taken.size() << L" held frames decoded");
+    }
+    const bool onLoggingThread = logOnLoggingThread;
+    for (HeldMessage& message : taken) {
+        DecodeMessage(decoder, node, *message.headers, message.bytes, 0, static_cast<unsigned>(message.bytes.size()),
+                      std::move(message.record), onLoggingThread);
+    }
+}
+
+void QDPConnection::DecodeMessage(TransformSample& decoder, unsigned node, HeaderMap& headers,
+                                  const std::vector<std::uint8_t>& bytes, unsigned start, unsigned end,
+                                  std::vector<std::uint8_t> record, bool onLoggingThread)
+{
     try {
         Delivery delivery = SpareDelivery();
         const auto& samples = delivery.samples;
         const auto& configurations = delivery.configurations;
         const auto& commands = delivery.commands;
-        const auto decoder = GetTransformer();
-        if (!decoder) {
-            throw std::runtime_error("QDPConnection: no transformer");
-        }
-        const auto ap = AddressingProtocolHeader::getHeader(*headers);
-        const unsigned node = ap ? ap->source : 0;
-        const bool configured = decoder->hasConfigs(node);
-        DataProtocolHeader::parse(bytes, start, end, *headers, *decoder, *samples, *configurations, *commands);
+        const bool configured = decoder.hasConfigs(node);
+        DataProtocolHeader::parse(bytes, start, end, headers, decoder, *samples, *configurations, *commands);
         if (!configured && !samples->empty()) {
             // Before its configuration came a node's blocks cannot be read:
             // what they gave (an empty sample each) is neither delivered nor
@@ -152,7 +247,7 @@ bool QDPConnection::ParseFastMAC4Payload(const std::shared_ptr<HeaderMap>& heade
             TAVORIN_LOG(1, L"samples before the configuration dropped: addrID=" << node
                                                                               << L", samples=" << samples->size());
             samples->clear();
-            decoder->forgetLastTimestamp(node);
+            decoder.forgetLastTimestamp(node);
         }
 
         const std::lock_guard<std::mutex> lock(logMutex);
@@ -164,7 +259,7 @@ bool QDPConnection::ParseFastMAC4Payload(const std::shared_ptr<HeaderMap>& heade
         if (configurations->empty() && commands->empty()) {
             if (recentSampleMessages.Repeats(node, record)) {
                 TAVORIN_LOG(1, L"repeated message dropped: addrID=" << node);
-                return true;
+                return;
             }
             if (!samples->empty()) {
                 recentSampleMessages.Remember(node, record);
@@ -204,7 +299,6 @@ bool QDPConnection::ParseFastMAC4Payload(const std::shared_ptr<HeaderMap>& heade
         TAVORIN_LOG(-2, L"Exception parsing/processing data: " << utils::str2wstr(error.what()));
         throw;
     }
-    return true;
 }
 
 void QDPConnection::ReceivedServiceResponse(unsigned node, const std::shared_ptr<ServiceResponse>& response)
@@ -215,6 +309,11 @@ void QDPConnection::ReceivedServiceResponse(unsigned node, const std::shared_ptr
     }
     const StreamListener* const told = TellTransformer(
         [&](const StreamListener& own) { own.ReceivedServiceResponse(name, node, response); });
+    // The node's identity may have come: its held frames are decoded now,
+    // ahead of what came after them.
+    if (const auto decoder = GetTransformer(); decoder && decoder->getSerialInfo(node).serialNr != 0) {
+        ReleaseHeld(*decoder, node, nullptr);
+    }
     PostToListeners([told, node, response](const QDPConnection& link) {
         link.ForEachListener(
             "QDPConnection:ServiceResponse error=",

@@ -135,6 +135,10 @@ public:
     static constexpr std::uint32_t StateUnlocking = 19;
     static constexpr std::uint32_t StateFailed = 20;
     static constexpr std::uint32_t StateDone = 21;
+    // Ticks an UNLOCK_FLASH waits for its answer, and how many are sent
+    // before the run ends with the flash possibly still locked.
+    static constexpr std::uint32_t kUnlockTimeout = 25;
+    static constexpr std::uint32_t kUnlockAttempts = 4;
 
     // Fields as a new handler has them; no timer and no listener until the
     // library functions start it.
@@ -187,6 +191,9 @@ public:
     std::optional<std::pair<std::uint8_t, std::vector<std::uint8_t>>> pendingRequest;
     // A time-out while the flash was locked: the run fails once unlocked.
     bool failAfterUnlock = false;
+    // UNLOCK_FLASH requests sent since the flash was last locked; one
+    // unanswered is sent again, each on its own time-out, a few times.
+    std::uint32_t unlockAttempts = 0;
 
     // Reads and checks the file, fills `file` and the target map; empty on
     // success, else the message.
@@ -237,6 +244,9 @@ public:
     void StateWaitComponent();
     void StateWaitReconnect();
     void StateUnlock();
+    // After an UNLOCK_FLASH timed out: sends it again unless all attempts
+    // are spent (false).
+    bool UnlockAgain();
     void StateFinished();
 
     // The answers of the device and the link, from the handler's listener.

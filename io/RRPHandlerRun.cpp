@@ -383,6 +383,8 @@ std::chrono::milliseconds RRPHandler::dispatch(bool queueChecked, bool mayLeaveQ
             --retries;
             state = StateTargetSet;
             TAVORIN_LOG(-1, L"Force sending RRP data");
+        } else if (now == StateUnlocking && UnlockAgain()) {
+            return kRRPHandlerRunTick;
         } else {
             std::wstring text;
             if (now == StateResetting) {
@@ -394,7 +396,11 @@ std::chrono::milliseconds RRPHandler::dispatch(bool queueChecked, bool mayLeaveQ
             } else {
                 text = L"Reprogramming timeout";
             }
-            SendProgress(RRPInfo::Failure, text + L" (" + std::to_wstring(now) + L")", false);
+            text += L" (" + std::to_wstring(now) + L")";
+            if (now == StateUnlocking) {
+                text += L": flash may still be locked; power the node off and on, then run the update again";
+            }
+            SendProgress(RRPInfo::Failure, text, false);
             // A locked flash is unlocked before the run fails.
             const bool locked = now >= StateLocked && now <= StateLoading;
             failAfterUnlock = locked;

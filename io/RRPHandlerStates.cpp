@@ -208,6 +208,7 @@ void RRPHandler::StateLock()
     }
     arm(kStepTimeout);
     state = StateLocked;
+    unlockAttempts = 0;
     sendRRP(LOCK_FLASH, {});
 }
 
@@ -321,9 +322,23 @@ void RRPHandler::StateWaitReconnect()
 
 void RRPHandler::StateUnlock()
 {
-    arm(kStepTimeout);
+    // One lost frame must not leave the flash locked: an unanswered UNLOCK
+    // goes again after a shorter wait of its own.
+    arm(kUnlockTimeout);
     state = StateUnlocking;
+    ++unlockAttempts;
     sendRRP(UNLOCK_FLASH, {});
+}
+
+bool RRPHandler::UnlockAgain()
+{
+    if (unlockAttempts >= kUnlockAttempts) {
+        return false;
+    }
+    TAVORIN_LOG(-1, L"addrID=" << node << L", UNLOCK_FLASH unanswered, sending it again (attempt "
+                               << unlockAttempts + 1 << L" of " << kUnlockAttempts << L")");
+    StateUnlock();
+    return true;
 }
 
 void RRPHandler::StateFinished()
@@ -482,7 +497,7 @@ void RRPHandler::OnLinkOpened()
     // A request written while the link was down never reached the device.
     TAVORIN_LOG(-1, L"addrID=" << node << L", sending RRP request " << static_cast<unsigned>(pendingRequest->first) << L" again in state="
                                << now);
-    arm(now == StateSending ? kChunkTimeout : kStepTimeout);
+    arm(now == StateSending ? kChunkTimeout : now == StateUnlocking ? kUnlockTimeout : kStepTimeout);
     const auto [type, payload] = *pendingRequest;
     sendRRP(type, payload);
 }

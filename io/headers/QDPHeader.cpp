@@ -255,6 +255,77 @@ std::shared_ptr<SubProtocolHeader> DataProtocolHeader::getHeader(const HeaderMap
                                                   L"getHeader: no data protocol header available");
 }
 
+template <class LongPackets, class OnItem>
+unsigned DataProtocolHeader::walkItems(const std::vector<std::uint8_t>& bytes, unsigned pos, unsigned end,
+                                       TavorinProtocol type, const LongPackets& longPackets, const OnItem& onItem)
+{
+    const unsigned prefix = type == QDP ? 1 : 2;
+    while (pos + prefix < end) {
+        unsigned itemLength = prefix == 1 ? bytes[pos] : utils::getUnsigned(&bytes[pos], 16);
+        const unsigned remaining = end - pos;
+        if (itemLength == 0) {
+            itemLength = remaining;
+        }
+        bool checked = false;
+        if (type == QDP && itemLength <= kShortLengthLimit && remaining > kShortLengthLimit &&
+            bytes[pos + 1] < kConfigItem && longPackets()) {
+            const unsigned longLength = (remaining & ~0xFFu) + itemLength;
+            if (longLength <= remaining) {
+                itemLength = longLength;
+                checked = true;
+            }
+        }
+        if (!checked && (remaining < itemLength || itemLength < prefix)) {
+            TAVORIN_LOG(0, L"Received protocol packet too short, pos=" << pos << L", size=" << itemLength
+                                                                       << L", remaining=" << remaining << L", buffer="
+                                                                       << utils::toHex(bytes, 0, 0));
+            break;
+        }
+        // An item of its prefix alone has no kind: nothing to decode.
+        if (itemLength > prefix) {
+            try {
+                onItem(bytes[pos + prefix], pos + prefix, itemLength - prefix);
+            } catch (const std::exception& error) {
+                TAVORIN_LOG(0, "Exception parsing data (pos=" << pos << ",qdpLen=" << itemLength
+                                                              << "): " << error.what());
+            }
+        }
+        pos += itemLength;
+    }
+    return pos;
+}
+
+DataProtocolHeader::Blocks DataProtocolHeader::probeBlocks(const std::vector<std::uint8_t>& bytes, unsigned pos,
+                                                           unsigned end, const HeaderMap& headers,
+                                                           TransformSample& ts)
+{
+    Blocks found;
+    const auto addressing = AddressingProtocolHeader::getHeader(headers);
+    if (!addressing || end < pos || bytes.size() < end) {
+        return found;
+    }
+    const TavorinProtocol type = headers.count(QDP) != 0 ? QDP : headers.count(QDP2) != 0 ? QDP2 : AP;
+    if (type == AP) {
+        return found;
+    }
+    const unsigned addrID = addressing->source;
+    const auto frame = FrameEncapsulationHeader::getHeader(headers);
+    const unsigned sn = frame ? frame->sn : 0;
+    const TransformSample::BlockContext context = ts.getBlockContext(addrID);
+    walkItems(bytes, pos, end, type,
+              [&] { return ts.getServiceInfo(addrID).hardwareID == kLongPacketHardware; },
+              [&](std::uint8_t kind, unsigned at, unsigned size) {
+                  if (kind >= kConfigItem) {
+                      return;
+                  }
+                  found.samples = true;
+                  TavorinSamples block(sn, 0, addrID, context);
+                  block.parse(&bytes[at], size);
+                  found.unsized = found.unsized || (block.getSampleCount() == 0 && !block.isStatusInvalid());
+              });
+    return found;
+}
+
 unsigned DataProtocolHeader::parse(const std::vector<std::uint8_t>& bytes, unsigned pos, unsigned end,
                                    HeaderMap& headers, TransformSample& ts, std::vector<Sample>& samples,
                                    std::vector<TavorinConfig>& configs, std::vector<TavorinCommands>& commands)
@@ -293,63 +364,27 @@ unsigned DataProtocolHeader::parse(const std::vector<std::uint8_t>& bytes, unsig
     if (end < pos || bytes.size() < end) {
         return end;
     }
-    ItemWalk walk(addrID, sn, ts, samples);
-    unsigned prefix = 0;
-    if (type == QDP) {
-        prefix = 1;
-    } else if (type == QDP2) {
-        prefix = 2;
-    } else {
+    if (type != QDP && type != QDP2) {
         TAVORIN_LOG(0, "Unknown data protocol");
         return end;
     }
-
-    while (pos + prefix < end) {
-        unsigned itemLength = prefix == 1 ? bytes[pos] : utils::getUnsigned(&bytes[pos], 16);
-        const unsigned remaining = end - pos;
-        if (itemLength == 0) {
-            itemLength = remaining;
-        }
-        bool checked = false;
-        if (type == QDP && itemLength <= kShortLengthLimit && remaining > kShortLengthLimit &&
-            bytes[pos + 1] < kConfigItem && walk.longPacketNode()) {
-            const unsigned longLength = (remaining & ~0xFFu) + itemLength;
-            if (longLength <= remaining) {
-                itemLength = longLength;
-                checked = true;
-            }
-        }
-        if (!checked && (remaining < itemLength || itemLength < prefix)) {
-            TAVORIN_LOG(0, L"Received protocol packet too short, pos=" << pos << L", size=" << itemLength
-                                                                       << L", remaining=" << remaining << L", buffer="
-                                                                       << utils::toHex(bytes, 0, 0));
-            break;
-        }
-        // An item of its prefix alone has no kind: nothing to decode.
-        if (itemLength > prefix) {
-            try {
-                const std::uint8_t kind = bytes[pos + prefix];
-                if (kind < kConfigItem) {
-                    walk.block(&bytes[pos + prefix], itemLength - prefix);
-                } else {
-                    const std::vector<std::uint8_t> item(bytes.begin() + pos + prefix - 1,
-                                                         bytes.begin() + pos + itemLength);
-                    if (kind < kCommandItem) {
-                        TavorinConfig config(item, kConfigFirstLen);
-                        if (config.HasConfigs()) {
-                            configs.push_back(std::move(config));
+    ItemWalk walk(addrID, sn, ts, samples);
+    pos = walkItems(bytes, pos, end, type, [&] { return walk.longPacketNode(); },
+                    [&](std::uint8_t kind, unsigned at, unsigned size) {
+                        if (kind < kConfigItem) {
+                            walk.block(&bytes[at], size);
+                            return;
                         }
-                    } else {
-                        commands.emplace_back(item);
-                    }
-                }
-            } catch (const std::exception& error) {
-                TAVORIN_LOG(0, "Exception parsing data (pos=" << pos << ",qdpLen=" << itemLength
-                                                              << "): " << error.what());
-            }
-        }
-        pos += itemLength;
-    }
+                        const std::vector<std::uint8_t> item(bytes.begin() + at - 1, bytes.begin() + at + size);
+                        if (kind < kCommandItem) {
+                            TavorinConfig config(item, kConfigFirstLen);
+                            if (config.HasConfigs()) {
+                                configs.push_back(std::move(config));
+                            }
+                        } else {
+                            commands.emplace_back(item);
+                        }
+                    });
 
     bool statusOnly = false;
     mergeStatusOnly(addrID, sn, ts, samples, statusOnly);

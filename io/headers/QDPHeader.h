@@ -40,6 +40,16 @@ public:
                           unsigned addrID, unsigned sn, TransformSample& ts, std::vector<Sample>& samples,
                           std::vector<TavorinConfig>& configs, std::vector<TavorinCommands>& commands);
 
+    // What an item list's sample blocks need: whether it has any, and
+    // whether one cannot be sized with what is known of the node now (a
+    // channel the node's identity maps, not known yet). Changes nothing.
+    struct Blocks {
+        bool samples = false;
+        bool unsized = false;
+    };
+    static Blocks probeBlocks(const std::vector<std::uint8_t>& bytes, unsigned pos, unsigned end,
+                              const HeaderMap& headers, TransformSample& ts);
+
     // The frame an IO response or event belongs to; 0 when it has none.
     static unsigned getFrameNrFromIOCommand(const IOConfigSpecificCommand& command, const TransformSample& ts);
 
@@ -48,6 +58,14 @@ public:
     // Fills info from the form at bytes[start, end); returns where to go on.
     static unsigned decodeInfo(const std::vector<std::uint8_t>& bytes, unsigned start, unsigned end,
                                LogWriterSourceInfo& info);
+
+private:
+    // Calls onItem(kind, start, size) for each item of bytes[pos, end) of a
+    // QDP or QDP2 list (the kind is the item's first byte); returns where it
+    // stopped.
+    template <class LongPackets, class OnItem>
+    static unsigned walkItems(const std::vector<std::uint8_t>& bytes, unsigned pos, unsigned end, TavorinProtocol type,
+                              const LongPackets& longPackets, const OnItem& onItem);
 };
 
 }  // namespace tavorin

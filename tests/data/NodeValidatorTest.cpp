@@ -132,6 +132,37 @@ TEST_F(NodeValidatorBroadcast, StopDropsHeldConfigurations)
     EXPECT_TRUE(link->SentTo(kNode).empty());
 }
 
+// A reconnect stops the validator and binds it again: it polls all nodes,
+// holds and then writes a configuration, and asks a node again, as on the
+// first open.
+TEST_F(NodeValidatorBroadcast, AReconnectStartsOverAsAFreshOpen)
+{
+    StartAfterBroadcast();
+    Receive(kNode, {});
+    ASSERT_EQ(RequestsTo(kNode).size(), 1u);
+    validator().Stop();
+    TavorinConfig change;
+    change.AddConfig(globalRecord(100));
+    EXPECT_FALSE(validator().sendConfig(kNode, change));
+
+    const milliseconds restart = timers->Now();
+    Start();
+    EXPECT_TRUE(validator().sendConfig(kNode, change));
+    Advance(2500);
+    const auto broadcasts = TimesOf(kAll, L"config");
+    ASSERT_EQ(broadcasts.size(), 10u);
+    EXPECT_EQ(std::vector<milliseconds>(broadcasts.begin() + 5, broadcasts.end()),
+              (std::vector<milliseconds>{restart, restart + 500ms, restart + 1000ms, restart + 1500ms,
+                                         restart + 2000ms}));
+    const auto toNode = link->SentTo(kNode);
+    ASSERT_FALSE(toNode.empty());
+    EXPECT_EQ(toNode.back().bytes, change.GetBytes());
+    EXPECT_EQ(toNode.back().time, restart + 2500ms);
+
+    Receive(kNode, {});
+    EXPECT_EQ(RequestsTo(kNode).size(), 2u) << "the node is asked again";
+}
+
 TEST(NodeValidatorInit, WithoutLinkStaysInert)
 {
     LogCapture log(0);

@@ -4,23 +4,28 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
 #include "LinkTestSupport.h"
+#include "data/DataBuffer.h"
 #include "data/Sample.h"
 #include "data/ServiceResponseEcho.h"
 #include "data/ServiceResponseGetSerialNr.h"
+#include "data/Strings.h"
 #include "data/TavorinConfig.h"
 #include "data/TransformSample.h"
 #include "data/config/GlobalSamplingConfig.h"
 #include "data/config/RadioConfig.h"
+#include "dll/TavorinAPI.h"
 #include "io/ExternalConnHandler.h"
 #include "sim/SimDevice.h"
 #include "sim/SimTransport.h"
@@ -148,6 +153,63 @@ private:
     mutable std::map<unsigned, std::vector<Sample>> samplesByNode;
 };
 
+// Nodes whose one channel of three 16-bit values the decoder knows by
+// their serial numbers; the channels are forgotten when it goes.
+class PatternNodes {
+public:
+    static constexpr ConfigType kCustom = static_cast<ConfigType>(24);
+    static constexpr unsigned kValues = 3;
+    static constexpr unsigned kFrameSize = 4;
+
+    PatternNodes(sim::SimDevice& device, const std::vector<unsigned>& nodes, std::uint64_t identityDelayMs = 0)
+    {
+        for (const unsigned address : nodes) {
+            sim::SimNodeSpec node;
+            node.address = address;
+            auto radio = std::make_shared<RadioConfig>();
+            radio->nSlots = 40;
+            node.config.AddConfig(radio);
+            auto sampling = std::make_shared<GlobalSamplingConfig>();
+            sampling->frameSize = kFrameSize;
+            node.config.AddConfig(sampling);
+            node.identity = sim::NodeIdentity::Node(32, address);
+            node.channels = {{0, Channel(16, kValues, kCustom)}};
+            node.identityDelayMs = identityDelayMs;
+            const auto& serial = node.identity.serial;
+            serials.push_back(
+                ServiceResponseGetSerialNr(serial.data(), 0, static_cast<unsigned>(serial.size())).serialNr);
+            TransformSample::CustomChannelAdd(serials.back(), 0, Channel(16, kValues, kCustom));
+            device.AddNode(node);
+        }
+    }
+    ~PatternNodes()
+    {
+        for (const auto serial : serials) {
+            TransformSample::CustomChannelRemove(serial, -1);
+        }
+    }
+    PatternNodes(const PatternNodes&) = delete;
+    PatternNodes& operator=(const PatternNodes&) = delete;
+
+    // Every sample of `frames` frames of the node, in order, with its values.
+    static void ExpectPattern(const std::vector<Sample>& samples, unsigned address, unsigned frames)
+    {
+        ASSERT_EQ(samples.size(), frames * kFrameSize);
+        for (std::uint32_t k = 0; k < samples.size(); ++k) {
+            const auto values = samples[k].custom.find(0);
+            ASSERT_NE(values, samples[k].custom.end()) << k;
+            ASSERT_EQ(values->second.size(), kValues) << k;
+            for (unsigned v = 0; v < kValues; ++v) {
+                ASSERT_EQ(values->second[v], static_cast<std::int16_t>(sim::PatternValue(address, 0, v, k, 16)))
+                    << k << "/" << v;
+            }
+        }
+    }
+
+private:
+    std::vector<std::uint64_t> serials;
+};
+
 // Links of the external kind made on the manual clock while it lives.
 class ManualClockFactory {
 public:
@@ -203,6 +265,57 @@ protected:
     static std::shared_ptr<ExternalConnReader> ReaderOf(const QDPConnection& link)
     {
         return link.GetSettings().externalConnSettings.reader;
+    }
+
+    // Everything the channel carried so far has been walked (bytes pushed
+    // while a frame was with the writer, on the Serial thread) and the
+    // listeners have heard of it.
+    static void Drain(sim::ExternalTransport& channel)
+    {
+        channel.Flush();
+        RunOn(AsyncThread::GetIOContext(ContextType::Serial));
+        FlushListeners();
+    }
+
+    // Hang guard only: the validator's questions and the device's answers
+    // go on until every node's serial number is known.
+    static bool AllIdentified(const QDPConnection& link, sim::ExternalTransport& channel,
+                              const std::vector<unsigned>& nodes)
+    {
+        const auto transformer = link.GetTransformer();
+        const auto known = [&] {
+            return std::all_of(nodes.begin(), nodes.end(),
+                               [&](unsigned node) { return transformer->getSerialInfo(node).serialNr != 0; });
+        };
+        const auto deadline = std::chrono::steady_clock::now() + test::kHangGuard;
+        while (!known() && std::chrono::steady_clock::now() < deadline) {
+            Drain(channel);
+        }
+        return known();
+    }
+
+    // A write through the library reaches the node and changes it.
+    static void ExpectConfigurationWriteReaches(const sim::SimDevice& device, sim::ExternalTransport& channel,
+                                                const std::wstring& name, unsigned node)
+    {
+        TavorinConfig change;
+        auto radio = std::make_shared<RadioConfig>();
+        radio->nSlots = 20;
+        change.AddConfig(radio);
+        ASSERT_TRUE(SendConfiguration(name, change, node));
+        // Another thread may be handing frames over: this one then follows them.
+        const auto written = [&] {
+            const auto records = device.ConfigRecords();
+            return std::any_of(records.begin(), records.end(), [&](const sim::ConfigRecord& record) {
+                return record.address == node && !record.request;
+            });
+        };
+        const auto deadline = std::chrono::steady_clock::now() + test::kHangGuard;
+        while (!written() && std::chrono::steady_clock::now() < deadline) {
+            Drain(channel);
+        }
+        EXPECT_TRUE(written());
+        EXPECT_EQ(device.Config(node).GetRadioConfig().nSlots, 20);
     }
 
     const std::shared_ptr<RecordingWriter> writer = std::make_shared<RecordingWriter>();
@@ -376,35 +489,13 @@ TEST_F(ExternalLinkTest, TwoThreadsPushingIntoOneReaderTakeTurns)
 
 TEST_F(ExternalLinkTest, ThreeSimulatedNodesDeliverConfigurationsAndSamples)
 {
-    // Nodes whose one channel of three 16-bit values the decoder knows by
-    // their serial numbers.
     const std::vector<unsigned> nodes = {3, 5, 7};
-    constexpr ConfigType kCustom = static_cast<ConfigType>(24);
-    constexpr unsigned kValues = 3;
-    constexpr unsigned kFrameSize = 4;
     constexpr unsigned kFrames = 25;
     sim::SimDevice::Options options;
     options.streamAtOnce = true;
     options.seed = 29;
     sim::SimDevice device(options);
-    std::vector<std::uint64_t> serials;
-    for (const unsigned address : nodes) {
-        sim::SimNodeSpec node;
-        node.address = address;
-        auto radio = std::make_shared<RadioConfig>();
-        radio->nSlots = 40;
-        node.config.AddConfig(radio);
-        auto sampling = std::make_shared<GlobalSamplingConfig>();
-        sampling->frameSize = kFrameSize;
-        node.config.AddConfig(sampling);
-        node.identity = sim::NodeIdentity::Node(32, address);
-        node.channels = {{0, Channel(16, kValues, kCustom)}};
-        const auto& serial = node.identity.serial;
-        serials.push_back(
-            ServiceResponseGetSerialNr(serial.data(), 0, static_cast<unsigned>(serial.size())).serialNr);
-        TransformSample::CustomChannelAdd(serials.back(), 0, Channel(16, kValues, kCustom));
-        device.AddNode(node);
-    }
+    const PatternNodes pattern(device, nodes);
     const auto channel = std::make_shared<sim::ExternalTransport>();
     device.Attach(channel);
     const auto link = Make(External(channel->Writer()), false);
@@ -414,41 +505,251 @@ TEST_F(ExternalLinkTest, ThreeSimulatedNodesDeliverConfigurationsAndSamples)
     ASSERT_TRUE(listener->WaitForConfigurations(nodes));
     // The validator's questions and the device's answers go on meanwhile:
     // samples decode once a node's serial number is known.
-    const auto transformer = link->GetTransformer();
-    const auto deadline = std::chrono::steady_clock::now() + test::kHangGuard;
-    const auto allKnown = [&] {
-        return std::all_of(nodes.begin(), nodes.end(),
-                           [&](unsigned node) { return transformer->getSerialInfo(node).serialNr != 0; });
-    };
-    while (!allKnown() && std::chrono::steady_clock::now() < deadline) {
-        channel->Flush();
-        FlushListeners();
-    }
-    ASSERT_TRUE(allKnown());
+    ASSERT_TRUE(AllIdentified(*link, *channel, nodes));
     device.Step(kFrames);
-    channel->Flush();
-    FlushListeners();
+    Drain(*channel);
     for (const unsigned address : nodes) {
         SCOPED_TRACE(address);
-        const auto samples = listener->SamplesOf(address);
-        ASSERT_EQ(samples.size(), kFrames * kFrameSize);
-        for (std::uint32_t k = 0; k < samples.size(); ++k) {
-            const auto values = samples[k].custom.find(0);
-            ASSERT_NE(values, samples[k].custom.end()) << k;
-            ASSERT_EQ(values->second.size(), kValues) << k;
-            for (unsigned v = 0; v < kValues; ++v) {
-                ASSERT_EQ(values->second[v], static_cast<std::int16_t>(sim::PatternValue(address, 0, v, k, 16)))
-                    << k << "/" << v;
-            }
-        }
+        PatternNodes::ExpectPattern(listener->SamplesOf(address), address, kFrames);
     }
     EXPECT_EQ(listener->Statuses(), (std::vector<Status>{{true, L"opened"}}));
 
     link->Disconnect(false, false);
     device.Detach();
-    for (const auto serial : serials) {
-        TransformSample::CustomChannelRemove(serial, -1);
+}
+
+// The program's writer hands the frame to the device and does not return
+// before the device's answer was pushed into the link's reader: from inside
+// the writer on the writing thread, or from the channel's own thread while
+// the writer waits. The link opens, identifies the node, takes a
+// configuration write through the library and delivers every sample.
+TEST_F(ExternalLinkTest, AWriterThatAnswersBeforeItReturnsNeverFreezesTheLink)
+{
+    using Answering = sim::ExternalTransport::Answering;
+    // Reliable messages are written while their endpoint holds its lock.
+    const struct {
+        const char* name;
+        Answering answering;
+        bool reliable;
+    } rows[] = {{"answer pushed inside the writer", Answering::Inline, false},
+                {"writer waits for the push", Answering::AwaitPush, false},
+                {"reliable, answer pushed inside the writer", Answering::Inline, true},
+                {"reliable, writer waits for the push", Answering::AwaitPush, true}};
+    constexpr unsigned kNode = 3;
+    constexpr unsigned kFrames = 10;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        sim::SimDevice::Options options;
+        options.seed = 37;
+        sim::SimDevice device(options);
+        const PatternNodes pattern(device, {kNode});
+        const auto channel = std::make_shared<sim::ExternalTransport>();
+        channel->SetAnswering(row.answering);
+        device.Attach(channel);
+        const auto recorder = std::make_shared<DataListener>();
+        const std::wstring name = L"external-" + utils::str2wstr(row.name);
+        ConnectionSettings settings = External(channel->Writer(), name);
+        settings.reliableUnrouted = row.reliable;
+        const auto link = Make(settings, false);
+        link->AddListener(recorder);
+        ASSERT_TRUE(ConnectionHandler::RegisterConnection(link));
+        channel->SetReader(ReaderOf(*link));
+        AdvanceOnSerial(QDPConnection::kConnectDelay);
+
+        ASSERT_TRUE(recorder->WaitForConfigurations({kNode}));
+        ASSERT_TRUE(AllIdentified(*link, *channel, {kNode}));
+        ExpectConfigurationWriteReaches(device, *channel, name, kNode);
+        device.Step(kFrames);
+        Drain(*channel);
+        PatternNodes::ExpectPattern(recorder->SamplesOf(kNode), kNode, kFrames);
+
+        link->Disconnect(false, false);
+        device.Detach();
     }
+}
+
+// A link whose writer answers inside Write, and a second link with a writer
+// that returns at once opened later in the same process: both work.
+TEST_F(ExternalLinkTest, TwoLinksInOneProcessBothDeliver)
+{
+    using Answering = sim::ExternalTransport::Answering;
+    constexpr unsigned kFrames = 10;
+    const struct {
+        unsigned node;
+        Answering answering;
+        std::wstring name;
+    } rows[] = {{3, Answering::Inline, L"external-first"}, {5, Answering::Queued, L"external-second"}};
+    std::vector<std::unique_ptr<sim::SimDevice>> devices;
+    std::vector<std::unique_ptr<PatternNodes>> patterns;
+    std::vector<std::shared_ptr<sim::ExternalTransport>> channels;
+    std::vector<std::shared_ptr<DataListener>> recorders;
+    for (const auto& row : rows) {
+        sim::SimDevice::Options options;
+        options.seed = 43 + row.node;
+        devices.push_back(std::make_unique<sim::SimDevice>(options));
+        patterns.push_back(std::make_unique<PatternNodes>(*devices.back(), std::vector<unsigned>{row.node}));
+        channels.push_back(std::make_shared<sim::ExternalTransport>());
+        channels.back()->SetAnswering(row.answering);
+        devices.back()->Attach(channels.back());
+        recorders.push_back(std::make_shared<DataListener>());
+        const auto link = Make(External(channels.back()->Writer(), row.name), false);
+        link->AddListener(recorders.back());
+        ASSERT_TRUE(ConnectionHandler::RegisterConnection(link));
+        channels.back()->SetReader(ReaderOf(*link));
+        AdvanceOnSerial(QDPConnection::kConnectDelay);
+        ASSERT_TRUE(recorders.back()->WaitForConfigurations({row.node}));
+        ASSERT_TRUE(AllIdentified(*link, *channels.back(), {row.node}));
+    }
+    for (std::size_t k = 0; k < std::size(rows); ++k) {
+        SCOPED_TRACE(k);
+        ExpectConfigurationWriteReaches(*devices[k], *channels[k], rows[k].name, rows[k].node);
+        devices[k]->Step(kFrames);
+        Drain(*channels[k]);
+    }
+    FlushListeners();
+    for (std::size_t k = 0; k < std::size(rows); ++k) {
+        SCOPED_TRACE(k);
+        PatternNodes::ExpectPattern(recorders[k]->SamplesOf(rows[k].node), rows[k].node, kFrames);
+        links[k]->Disconnect(false, false);
+        devices[k]->Detach();
+    }
+}
+
+// Frames written while the writer runs (from inside it, as a walk of an
+// answer pushed there does) go after it returns, in order: the writer is
+// never entered twice. A writer that throws loses its frame, not the next.
+TEST_F(ExternalLinkTest, FramesWrittenFromInsideTheWriterFollowInOrder)
+{
+    class ReentrantWriter : public ExternalConnWriter {
+    public:
+        void Write(const std::vector<std::uint8_t>& bytes) override
+        {
+            ++depth;
+            deepest = std::max(deepest, depth);
+            frames.push_back(bytes);
+            if (frames.size() == 1) {
+                // The node's data frame, pushed before the writer returns.
+                link->GetSettings().externalConnSettings.reader->Receive(kDataFrame4);
+                EXPECT_TRUE(link->WriteMessage(std::make_shared<HeaderMap>(), {0x0A}));
+                EXPECT_TRUE(link->WriteMessage(std::make_shared<HeaderMap>(), {0x0B}));
+            }
+            --depth;
+            if (frames.size() == 2) {
+                throw std::runtime_error("device gone");
+            }
+        }
+        ExternalConnHandler* link = nullptr;
+        int depth = 0;
+        int deepest = 0;
+        std::vector<Bytes> frames;
+    };
+    const auto reentrant = std::make_shared<ReentrantWriter>();
+    const auto link = Make(External(reentrant), false);
+    reentrant->link = link.get();
+    test::LogCapture log(0);
+    EXPECT_TRUE(link->WriteMessage(std::make_shared<HeaderMap>(), {0x01}));
+    EXPECT_TRUE(link->WriteMessage(std::make_shared<HeaderMap>(), {0x02}));
+    // Pushed while a frame was with the writer: walked on the Serial thread.
+    RunOn(AsyncThread::GetIOContext(ContextType::Serial));
+    FlushListeners();
+    ASSERT_EQ(reentrant->frames.size(), 4u);
+    EXPECT_EQ(reentrant->deepest, 1);
+    const std::uint8_t expected[] = {0x01, 0x0A, 0x0B, 0x02};
+    for (std::size_t k = 0; k < 4; ++k) {
+        // The payload is the byte behind the 5-byte frame header.
+        EXPECT_EQ(reentrant->frames[k].at(5), expected[k]) << k;
+    }
+    EXPECT_EQ(countStartingWith(log.Texts(), "Write: external writer failed: device gone"), 1u);
+    EXPECT_EQ(listener->Records(), std::vector<Bytes>{kDataRecord});
+}
+
+// Twenty start-ups of a node that streams as soon as the link knows its
+// configuration while its identity, which maps its channel, answers half a
+// second later: the frames wait for the map, then every sample is
+// delivered and none is counted lost.
+TEST_F(ExternalLinkTest, FramesBeforeTheIdentityWaitForItsChannelMapAndLoseNothing)
+{
+    constexpr unsigned kNode = 3;
+    constexpr std::uint64_t kIdentityDelayMs = 500;
+    constexpr unsigned kFramesAfter = 5;
+    for (unsigned run = 0; run < 20; ++run) {
+        SCOPED_TRACE(run);
+        std::atomic<std::uint64_t> deviceNow{1000};
+        sim::SimDevice::Options options;
+        options.streamAtOnce = true;
+        options.seed = 100 + run;
+        options.clock = [&deviceNow] { return deviceNow.load(); };
+        sim::SimDevice device(options);
+        const PatternNodes pattern(device, {kNode}, kIdentityDelayMs);
+        const auto channel = std::make_shared<sim::ExternalTransport>();
+        device.Attach(channel);
+        const auto recorder = std::make_shared<DataListener>();
+        const std::wstring name = L"external-startup-" + std::to_wstring(run);
+        const auto link = Make(External(channel->Writer(), name), false);
+        link->AddListener(recorder);
+        channel->SetReader(ReaderOf(*link));
+        AdvanceOnSerial(QDPConnection::kConnectDelay);
+        ASSERT_TRUE(recorder->WaitForConfigurations({kNode}));
+
+        const unsigned framesBefore = 1 + run % 8;
+        device.Step(framesBefore);
+        Drain(*channel);
+        EXPECT_TRUE(recorder->SamplesOf(kNode).empty()) << "samples decoded without the channel map";
+        deviceNow += kIdentityDelayMs;
+        device.Tick();
+        ASSERT_TRUE(AllIdentified(*link, *channel, {kNode}));
+        device.Step(kFramesAfter);
+        Drain(*channel);
+
+        const auto samples = recorder->SamplesOf(kNode);
+        PatternNodes::ExpectPattern(samples, kNode, framesBefore + kFramesAfter);
+        std::uint32_t lostInSamples = 0;
+        for (const Sample& sample : samples) {
+            lostInSamples += sample.lostSamples;
+        }
+        EXPECT_EQ(lostInSamples, 0u);
+        unsigned long lost = 0;
+        unsigned long received = 0;
+        DataBuffer::GetStats(name, kNode, lost, received);
+        EXPECT_EQ(lost, 0u);
+        EXPECT_EQ(received, static_cast<unsigned long>(samples.size()));
+        link->Disconnect(false, false);
+        device.Detach();
+    }
+}
+
+// A node whose identity never comes: its frames are kept up to the bound,
+// then decoded with what is known; what they cannot give counts as lost,
+// and the log says why, once.
+TEST_F(ExternalLinkTest, FramesOfANodeWhoseIdentityNeverComesAreKeptOnlyUpToTheBound)
+{
+    constexpr unsigned kNode = 3;
+    sim::SimDevice::Options options;
+    options.streamAtOnce = true;
+    options.seed = 53;
+    sim::SimDevice device(options);
+    // Answered after the test.
+    const PatternNodes pattern(device, {kNode}, 3600 * 1000);
+    const auto channel = std::make_shared<sim::ExternalTransport>();
+    device.Attach(channel);
+    const auto link = Make(External(channel->Writer()), false);
+    channel->SetReader(ReaderOf(*link));
+    AdvanceOnSerial(QDPConnection::kConnectDelay);
+    ASSERT_TRUE(listener->WaitForConfigurations({kNode}));
+    test::LogCapture log(0);
+    const unsigned frames = QDPConnection::kHeldFramesPerNode + 3;
+    device.Step(QDPConnection::kHeldFramesPerNode - 1);
+    Drain(*channel);
+    EXPECT_TRUE(listener->SamplesOf(kNode).empty());
+    device.Step(frames - (QDPConnection::kHeldFramesPerNode - 1));
+    Drain(*channel);
+    EXPECT_EQ(countStartingWith(log.Texts(), "addrID=3, 64 held frames decoded without the node's channel map"), 1u);
+    unsigned long lost = 0;
+    unsigned long received = 0;
+    DataBuffer::GetStats(link->GetName(), kNode, lost, received);
+    EXPECT_GT(lost, 0u);
+    link->Disconnect(false, false);
+    device.Detach();
 }
 
 // A device silent for six seconds behind a keep-alive of one: one
@@ -479,8 +780,7 @@ TEST_F(ExternalLinkTest, AKeepAliveReconnectKeepsTheProgramsChannel)
     ASSERT_TRUE(listener->WaitForConfigurations({kNode}));
     const auto second = [&] {
         AdvanceOnSerial(std::chrono::seconds(1));
-        channel->Flush();
-        FlushListeners();
+        Drain(*channel);
     };
     silence.dropEvery = 1;
     for (int elapsed = 0; elapsed < 6; ++elapsed) {

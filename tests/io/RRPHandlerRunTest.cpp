@@ -2,6 +2,7 @@
 // gets, the reports the caller hears, and when each step comes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include "RRPRunSupport.h"
 #include "data/FlashAPI.h"
 #include "data/command/FlashCommands.h"
@@ -331,9 +332,11 @@ TEST_P(RRPHandlerSilentChunks, AnUnansweredChunkIsFollowedByTheNextUpToThreeTime
 INSTANTIATE_TEST_SUITE_P(
     Chunks, RRPHandlerSilentChunks,
     ::testing::Values(SilentChunksCase{"Three", 3, {FIRMWARE_DATA, FIRMWARE_DATA, FIRMWARE_DATA, VERIFY_CRC}, L""},
+                      // The UNLOCK left unanswered goes again on its own time-out.
                       SilentChunksCase{"Five",
                                        5,
-                                       {FIRMWARE_DATA, FIRMWARE_DATA, FIRMWARE_DATA, FIRMWARE_DATA, UNLOCK_FLASH},
+                                       {FIRMWARE_DATA, FIRMWARE_DATA, FIRMWARE_DATA, FIRMWARE_DATA, UNLOCK_FLASH,
+                                        UNLOCK_FLASH, UNLOCK_FLASH},
                                        L"Uploading timeout (9)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -382,6 +385,53 @@ TEST_F(RRPHandlerRun, ATimeOutWhileTheFlashIsLockedUnlocksItFirst)
     EXPECT_EQ(handler->state, RRPHandler::StateDone);
     EXPECT_EQ(MessageTypes(), (std::vector<unsigned>{LOCK_FLASH, SET_TARGET, FIRMWARE_DATA, VERIFY_CRC, UNLOCK_FLASH}));
 }
+
+struct UnlockCase {
+    const char* name;
+    // The attempt whose answer comes; 0: none.
+    unsigned answered;
+    std::vector<std::wstring> failures;
+};
+
+class RRPHandlerUnlock : public RRPHandlerRun, public ::testing::WithParamInterface<UnlockCase> {};
+
+// An unanswered UNLOCK goes again, each on its own time-out: one answer
+// ends the run as before; none at all reports the flash as possibly locked.
+TEST_P(RRPHandlerUnlock, AnUnansweredUnlockIsSentAgainOnItsOwnTimeOut)
+{
+    const UnlockCase& row = GetParam();
+    const auto handler = UpToChecksum();
+    const auto unlocks = [&] {
+        const auto types = MessageTypes();
+        return static_cast<unsigned>(std::count(types.begin(), types.end(), unsigned{UNLOCK_FLASH}));
+    };
+    Tick(300);
+    ASSERT_EQ(unlocks(), 1u);
+    for (unsigned attempt = 1; attempt <= RRPHandler::kUnlockAttempts; ++attempt) {
+        if (attempt == row.answered) {
+            ReturnCode(0);
+            break;
+        }
+        Tick(RRPHandler::kUnlockTimeout - 1);
+        EXPECT_EQ(unlocks(), attempt) << "attempt " << attempt;
+        Tick();
+        EXPECT_EQ(unlocks(), std::min(attempt + 1, RRPHandler::kUnlockAttempts)) << "attempt " << attempt;
+    }
+    Tick(10);
+    EXPECT_EQ(handler->state, RRPHandler::StateDone);
+    EXPECT_EQ(recorder->Texts(16), row.failures);
+    EXPECT_EQ(unlocks(), row.answered == 0 ? RRPHandler::kUnlockAttempts : row.answered);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, RRPHandlerUnlock,
+    ::testing::Values(UnlockCase{"SecondAnswered", 2, {L"Uploading timeout (10)"}},
+                      UnlockCase{"NeverAnswered",
+                                 0,
+                                 {L"Uploading timeout (10)",
+                                  L"Reprogramming timeout (19): flash may still be locked; power the node off and on, "
+                                  L"then run the update again"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RRPHandlerRun, AResetOnlyFormatsTheConfigurationAndReportsTheResult)
 {

@@ -3,6 +3,7 @@
 // reboots; the handler ticks on a manual clock that also moves the node's.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -146,6 +147,14 @@ protected:
         return answered;
     }
 
+    std::uint32_t UnlocksReceived() const
+    {
+        const auto records = device->LoaderRecords();
+        return static_cast<std::uint32_t>(std::count_if(records.begin(), records.end(), [](const auto& record) {
+            return record.type == sim::LoaderMessage::UnlockFlash;
+        }));
+    }
+
     // The loader message the handler waits to have answered in its state.
     static std::optional<sim::LoaderMessage> AwaitedLoaderMessage(std::uint32_t state)
     {
@@ -171,7 +180,12 @@ protected:
                 ASSERT_TRUE(eventually([&] { return answers->versions.load() > versionsBeforeRun; }))
                     << "the node never answered the run's version question";
             }
-            if (const auto awaited = AwaitedLoaderMessage(handler->state)) {
+            if (handler->state == RRPHandler::StateUnlocking) {
+                // Every UNLOCK sent so far, the one sent again too.
+                const std::uint32_t sent = handler->unlockAttempts;
+                ASSERT_TRUE(eventually([&] { return UnlocksReceived() >= sent; }))
+                    << "the node never received UNLOCK " << sent;
+            } else if (const auto awaited = AwaitedLoaderMessage(handler->state)) {
                 ASSERT_TRUE(eventually([&] {
                     const auto records = device->LoaderRecords();
                     return !records.empty() && records.back().type == *awaited;
@@ -367,6 +381,50 @@ TEST_F(RRPHandlerSimRouted, TheGatewaysLinkStaysAndTheNodeIsFoundAnew)
     EXPECT_NE(versions.back().find(L"0.11.3"), std::wstring::npos) << "the rebooted node's answer: " << versions.back();
     EXPECT_EQ(answers->Texts(15).back(), L"OK");
     EXPECT_TRUE(answers->Texts(16).empty());
+}
+
+// The node refuses the image's checksum, so the flash is unlocked, and the
+// UNLOCK answers go missing. One answer lost on the line costs one more
+// UNLOCK and the run ends unlocked; a loader that never answers gets a few,
+// each after its own time-out, and the user is told the flash may still be
+// locked and what to do.
+TEST_F(RRPHandlerSim, AnUnansweredUnlockIsSentAgainAndAStillSilentNodeIsReported)
+{
+    const struct {
+        const char* name;
+        bool silent;
+        std::uint32_t unlocks;
+        std::vector<std::wstring> failures;
+    } rows[] = {
+        {"one answer lost", false, 2, {}},
+        {"never answered",
+         true,
+         RRPHandler::kUnlockAttempts,
+         {L"Reprogramming timeout (19): flash may still be locked; power the node off and on, then run the update "
+          L"again"}},
+    };
+    auto& loader = device->Loader(kRRPHandlerSimNode);
+    unsigned run = 0;
+    std::uint32_t unlocksBefore = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        // Set while no loader message flows: between the runs.
+        loader.Faults(sim::LoaderMessage::VerifyCRC).refuseNth = ++run;
+        auto& unlock = loader.Faults(sim::LoaderMessage::UnlockFlash);
+        unlock.silent = row.silent;
+        unlock.lostReplies = unlocksBefore + 1;
+        answers->Clear();
+        const auto handler = StartRun();
+        ASSERT_TRUE(handler);
+        ASSERT_TRUE(TickUntil([&] { return handler->state == RRPHandler::StateDone; }, 300))
+            << "state " << handler->state;
+        // The next tick hands the run's last reports over.
+        Tick();
+        EXPECT_EQ(UnlocksReceived() - unlocksBefore, row.unlocks);
+        EXPECT_EQ(loader.Locked(), row.silent);
+        EXPECT_EQ(answers->Texts(16), row.failures);
+        unlocksBefore = UnlocksReceived();
+    }
 }
 
 class RRPHandlerSimUnplugged : public RRPHandlerSim {

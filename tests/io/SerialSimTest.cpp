@@ -182,6 +182,23 @@ protected:
         EXPECT_EQ(std::vector<Bytes>(payloads.begin(), payloads.begin() + expected.size()), expected);
     }
 
+    // The nodes' identities map their channels, and their frames wait for
+    // them: the link's clock moves (as a hang guard only) until every
+    // node's serial number is known. The Listen thread is not needed.
+    bool AdvanceUntilIdentified(const QDPConnection& link)
+    {
+        const auto transformer = link.GetTransformer();
+        const auto identified = [&] {
+            return std::all_of(std::begin(kNodes), std::end(kNodes),
+                               [&](unsigned node) { return transformer->getSerialInfo(node).serialNr != 0; });
+        };
+        const auto deadline = std::chrono::steady_clock::now() + test::kHangGuard;
+        while (!identified() && std::chrono::steady_clock::now() < deadline) {
+            AdvanceOnSerial(std::chrono::milliseconds(10));
+        }
+        return identified();
+    }
+
     // Lets the device's reader run until it has taken a service request.
     bool WaitForReceivedService() const
     {
@@ -337,6 +354,7 @@ TEST_F(SerialSimTest, OwnLogOfTheLinkIsCompleteAfterTheStopAndReplaysTheSamplesT
     const std::wstring file = link->LoggingCheckFileName(logging);
     AdvanceOnSerial(QDPConnection::kConnectDelay);
     ASSERT_TRUE(live->WaitForConfigurations({std::begin(kNodes), std::end(kNodes)}));
+    ASSERT_TRUE(AdvanceUntilIdentified(*link));
     // The transformer's own listener has the configurations too.
     FlushListeners();
 
@@ -485,6 +503,7 @@ TEST_F(SerialSimTest, SamplesAfterTheConfigurationAreDecodedWhileTheListenersLag
         std::this_thread::yield();
     }
     ASSERT_TRUE(configured());
+    ASSERT_TRUE(AdvanceUntilIdentified(*link));
     device->Step(10);
     ExpectEveryValidFrameHandedOver(link);
     EXPECT_TRUE(live->Samples().empty());

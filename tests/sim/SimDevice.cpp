@@ -958,9 +958,10 @@ void SimDevice::ServeService(Node& node, unsigned sender, const std::vector<std:
         ++unanswered_;
         return;
     }
+    const bool identity = request.group == SERVICE_DEVICE;
     SendAnswer(node, sender,
                std::make_shared<ServiceProtocolHeader>(SERVICE_GENERAL, 1, payload, request.requestID, request.version),
-               {}, FrameKind::Service);
+               {}, FrameKind::Service, identity ? node.spec.identityDelayMs : 0);
 }
 
 void SimDevice::SendAnswer(Node& node, unsigned dest, const std::shared_ptr<SubProtocolHeader>& extra,

@@ -97,6 +97,9 @@ struct SimNodeSpec {
     std::uint64_t subLoaderMs = 1000;
     // The identity answered after the first reboot, when set.
     std::optional<NodeIdentity> identityAfterReboot;
+    // Milliseconds the version and serial-number answers wait (sent by the
+    // device's Tick), as a node busy starting up keeps them.
+    std::uint64_t identityDelayMs = 0;
     // A data-acquisition node with a 1-Wire relay on each input channel: it
     // answers the TEDS channel commands and the set-operating-mode request.
     bool tedsRelays = false;

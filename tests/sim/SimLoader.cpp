@@ -34,6 +34,15 @@ LoaderReply SimLoader::Refusal(LoaderMessage type, std::uint8_t code) const
 
 LoaderOutcome SimLoader::Handle(LoaderMessage type, const std::vector<std::uint8_t>& payload)
 {
+    LoaderOutcome outcome = Serve(type, payload);
+    if (counts_[type] <= faults_[type].lostReplies) {
+        outcome.reply.reset();
+    }
+    return outcome;
+}
+
+LoaderOutcome SimLoader::Serve(LoaderMessage type, const std::vector<std::uint8_t>& payload)
+{
     LoaderOutcome outcome;
     const auto& faults = faults_[type];
     const unsigned count = ++counts_[type];

@@ -54,6 +54,9 @@ struct LoaderFaults {
     std::uint8_t refuseCode = 2;
     // Milliseconds the answer waits (sent by the device's Tick).
     std::uint64_t delayMs = 0;
+    // The first n messages of the type do their work, but their answers are
+    // lost on the line.
+    unsigned lostReplies = 0;
 };
 
 class SimLoader {
@@ -79,6 +82,8 @@ public:
 
 private:
     LoaderReply Refusal(LoaderMessage type, std::uint8_t code) const;
+    // Handle before the answer's loss.
+    LoaderOutcome Serve(LoaderMessage type, const std::vector<std::uint8_t>& payload);
 
     std::map<LoaderMessage, LoaderReply> replies_;
     std::map<LoaderMessage, LoaderFaults> faults_;

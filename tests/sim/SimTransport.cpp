@@ -232,27 +232,52 @@ public:
     void Write(const std::vector<std::uint8_t>& bytes) override
     {
         ByteSink sink;
+        ExternalTransport* transport = nullptr;
         {
             std::lock_guard<std::mutex> lock(mutex);
             sink = received;
+            transport = owner;
         }
-        if (sink) {
+        if (!sink) {
+            return;
+        }
+        if (transport == nullptr) {
             sink(bytes);
+            return;
         }
+        transport->AnswerWrite(sink, bytes);
     }
 
     std::mutex mutex;
     ByteSink received;
+    // Cleared when the transport goes; the link may keep the writer longer.
+    ExternalTransport* owner = nullptr;
 };
+
+namespace {
+
+// The answers a writer's call collects on its thread, to push them itself.
+struct AnswerCollector {
+    const void* transport = nullptr;
+    std::vector<std::vector<std::uint8_t>>* answers = nullptr;
+};
+thread_local AnswerCollector* collecting = nullptr;
+
+}  // namespace
 
 ExternalTransport::ExternalTransport(bool holdForReader)
     : writer_(std::make_shared<SinkWriter>()), holdForReader_(holdForReader)
 {
+    writer_->owner = this;
     pusher_ = std::thread([this] { PushLoop(); });
 }
 
 ExternalTransport::~ExternalTransport()
 {
+    {
+        std::lock_guard<std::mutex> lock(writer_->mutex);
+        writer_->owner = nullptr;
+    }
     Stop();
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -286,8 +311,42 @@ void ExternalTransport::Stop()
     writer_->received = nullptr;
 }
 
+void ExternalTransport::AnswerWrite(const ByteSink& sink, const std::vector<std::uint8_t>& bytes)
+{
+    const Answering answering = answering_;
+    if (answering == Answering::Queued) {
+        sink(bytes);
+        return;
+    }
+    if (answering == Answering::AwaitPush && std::this_thread::get_id() != pusher_.get_id()) {
+        sink(bytes);
+        Flush();
+        return;
+    }
+    std::vector<std::vector<std::uint8_t>> answers;
+    AnswerCollector mine{this, &answers};
+    AnswerCollector* const outer = collecting;
+    collecting = &mine;
+    sink(bytes);
+    collecting = outer;
+    std::shared_ptr<ExternalConnReader> reader;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        reader = reader_;
+    }
+    for (const auto& answer : answers) {
+        if (reader) {
+            reader->Receive(answer);
+        }
+    }
+}
+
 void ExternalTransport::Write(const std::vector<std::uint8_t>& bytes)
 {
+    if (collecting != nullptr && collecting->transport == this) {
+        collecting->answers->push_back(bytes);
+        return;
+    }
     {
         std::lock_guard<std::mutex> lock(mutex_);
         queue_.push_back(bytes);

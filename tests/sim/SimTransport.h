@@ -90,9 +90,23 @@ private:
 // reader from the transport's own thread, in order.
 class ExternalTransport final : public SimTransport {
 public:
+    // How the writer hands over the device's answers to what it is given.
+    enum class Answering {
+        // Queued for the transport's thread; Write returns at once.
+        Queued,
+        // Pushed into the reader from inside Write, on the writing thread.
+        Inline,
+        // Queued for the transport's thread, and Write waits until they were
+        // pushed (on the transport's thread itself it pushes them inline).
+        AwaitPush,
+    };
+
     // `holdForReader`: bytes written before the first reader wait for it.
     explicit ExternalTransport(bool holdForReader = false);
     ~ExternalTransport() override;
+
+    // Set before the link writes.
+    void SetAnswering(Answering answering) { answering_ = answering; }
 
     // The writer to hand to the link's external settings.
     std::shared_ptr<ExternalConnWriter> Writer() const;
@@ -110,6 +124,8 @@ public:
 
 private:
     class SinkWriter;
+    // The writer's call, answered as `answering_` says.
+    void AnswerWrite(const ByteSink& sink, const std::vector<std::uint8_t>& bytes);
     void PushLoop();
     // Whether written bytes wait for a first reader.
     bool Held() const { return holdForReader_ && reader_ == nullptr && !released_; }
@@ -123,6 +139,7 @@ private:
     const bool holdForReader_;
     bool pushing_ = false;
     bool stopping_ = false;
+    std::atomic<Answering> answering_{Answering::Queued};
     std::thread pusher_;
 };
 
