@@ -31,7 +31,7 @@ target_include_directories(tavorin_wx PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(tavorin_wx PUBLIC tavorin tavorin_wx_toolkit)
 target_precompile_headers(tavorin_wx PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch/WxPch.h)
 # The GUI library keeps AddressSanitizer but not the undefined-behaviour
-# checks: in code made of the toolkit's classes and calls they cost 40% of
+# checks: in code made of the toolkit's classes and calls they cost a third of
 # its compile time, while the bytes from devices and files are read by the
 # core libraries, which keep both.
 if(TAVORIN_SANITIZE)
