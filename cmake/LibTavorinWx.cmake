@@ -30,6 +30,13 @@ add_library(tavorin_wx STATIC ${tavorin_wx_sources})
 target_include_directories(tavorin_wx PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(tavorin_wx PUBLIC tavorin tavorin_wx_toolkit)
 target_precompile_headers(tavorin_wx PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch/WxPch.h)
+# The GUI library keeps AddressSanitizer but not the undefined-behaviour
+# checks: in code made of the toolkit's classes and calls they cost a third of
+# its compile time, while the bytes from devices and files are read by the
+# core libraries, which keep both.
+if(TAVORIN_SANITIZE)
+  target_compile_options(tavorin_wx PRIVATE -fno-sanitize=undefined)
+endif()
 
 # The update check's request (the toolkit's web request is not built on Debian).
 find_package(CURL REQUIRED)

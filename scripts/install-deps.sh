@@ -8,6 +8,8 @@ packages=(
   build-essential cmake ninja-build pkg-config
   # a faster linker (cmake/Toolchain.cmake uses it when present)
   lld
+  # the fuzz build's compiler; the test command checks its sources with it
+  clang
   # Boost 1.74
   libboost1.74-dev libboost-thread1.74-dev libboost-chrono1.74-dev
   libboost-program-options1.74-dev libboost-iostreams1.74-dev

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the libraries and the program with
-# AddressSanitizer and UndefinedBehaviorSanitizer (the tests' own sources with
-# AddressSanitizer only), and runs the tests.
+# AddressSanitizer and UndefinedBehaviorSanitizer (the GUI library and the
+# tests' own sources with AddressSanitizer only), checks that clang takes the
+# fuzz build's sources, and runs the tests. No test runs a benchmark: they
+# are built by hand (-DTAVORIN_BUILD_BENCH=ON, the default).
 #   TAVORIN_SANITIZE=OFF scripts/test.sh   builds without the sanitizers
 # Line tables (-g1) are all the sanitizers' reports need and compile a
 # quarter faster than full debug information.
@@ -17,8 +19,11 @@ cmake -S . -B "$build_dir" -G Ninja \
   -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
   -DTAVORIN_SANITIZE="${TAVORIN_SANITIZE:-ON}" \
   -DTAVORIN_BUILD_TESTS=ON \
-  -DTAVORIN_BUILD_BENCH=ON
+  -DTAVORIN_BUILD_BENCH=OFF
 cmake --build "$build_dir" --parallel "$jobs"
+
+# The fuzz build's sources, checked with clang (syntax only).
+./scripts/clang-check.sh
 
 # The GUI test shards start virtual displays of their own
 # (tests/support/with-display.sh).

@@ -436,10 +436,11 @@ void SensorConfigDialog::UpdateAvailableGroups(const wxString& port)
     if (nodes == m_receivedConfigs.end()) {
         return;
     }
-    for (const auto& [nodeID, config] : nodes->second) {
-        if (m_mainFrame->GetDeviceInfo(port, nodeID).IsGateway(false)) {
+    for (const auto& node : nodes->second) {
+        if (m_mainFrame->GetDeviceInfo(port, node.first).IsGateway(false)) {
             continue;
         }
+        const auto& config = node.second;
         const auto id = [&config](tavorin::ValueType type) { return config.GetSensorID(type); };
         auto set = [&groups](unsigned group, bool condition) {
             if (condition) {
