@@ -2,8 +2,12 @@
 // per second, interval 500 ms, in simulated time. Each worker pass (every
 // 50 ms) brings 10 samples per node; the transforms it starts run right
 // after it, as the FFT thread would. Reported per simulated second: the
-// share of it the worker and the FFT thread are busy.
+// share of it the worker and the FFT thread are busy, in thread CPU time
+// (page faults included), so that other programs on a shared machine do not
+// count.
 #include <benchmark/benchmark.h>
+
+#include <time.h>
 
 #include <chrono>
 #include <cmath>
@@ -17,7 +21,17 @@
 namespace {
 
 using namespace std::chrono_literals;
-using SteadyClock = std::chrono::steady_clock;
+// The calling thread's CPU time.
+struct ThreadClock {
+    using duration = std::chrono::nanoseconds;
+    using time_point = std::chrono::time_point<ThreadClock, duration>;
+    static time_point now()
+    {
+        timespec spent{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &spent);
+        return time_point(std::chrono::seconds(spent.tv_sec) + std::chrono::nanoseconds(spent.tv_nsec));
+    }
+};
 
 constexpr unsigned kNodes = 40;
 constexpr std::size_t kSamplesPerPass = 10;  // 200 samples/s, a pass every 50 ms
@@ -70,22 +84,22 @@ public:
     }
 
     // One simulated second; returns (worker, FFT thread) busy time.
-    std::pair<SteadyClock::duration, SteadyClock::duration> second(const std::vector<std::shared_ptr<std::vector<tavorin::Sample>>>& batches)
+    std::pair<ThreadClock::duration, ThreadClock::duration> second(const std::vector<std::shared_ptr<std::vector<tavorin::Sample>>>& batches)
     {
-        SteadyClock::duration worker{};
-        SteadyClock::duration transforms{};
+        ThreadClock::duration worker{};
+        ThreadClock::duration transforms{};
         for (int pass = 0; pass < kPassesPerSecond; ++pass) {
             clock_ += 50ms;
             for (unsigned node = 1; node <= kNodes; ++node) {
                 deliver(node, batches[pass]);
             }
-            const auto started = SteadyClock::now();
+            const auto started = ThreadClock::now();
             handler_->ProcessPass();
-            const auto passed = SteadyClock::now();
+            const auto passed = ThreadClock::now();
             spectra_ += jobs_.size();
             runJobs();
             worker += passed - started;
-            transforms += SteadyClock::now() - passed;
+            transforms += ThreadClock::now() - passed;
         }
         return {worker, transforms};
     }

@@ -123,8 +123,10 @@ BENCHMARK(BM_BufferProducer);
 
 // One timed call per node: the consumer's GetSamples, timed in its two
 // steps: taking the samples off the queue under the buffer's process-wide
-// lock (lock_held_us/poll: what a link's Receive can wait for) and unpacking
-// them into the fresh vector after the lock is released (copy_out_us/poll).
+// lock (lock_held_us/poll: what a link's Receive can wait for) and making
+// them the fresh vector after the lock is released (copy_out_us/poll). The
+// client has polled before, as the main window does from a link's start, so
+// the queues know how many it takes at a time.
 // The queues hold what arrived since the last poll (argument: samples per
 // node); the results are freed untimed, as the client frees them outside the
 // lock. The anchor, memcpy_us/poll: the same number of Sample-sized bytes
@@ -142,6 +144,10 @@ void BM_BufferConsumerPoll(benchmark::State& state)
     Clock::duration lockHeld{};
     Clock::duration copyOut{};
     Clock::duration memcpyAnchor{};
+    for (unsigned node = 0; node < kNodes; ++node) {
+        DataBuffer::Receive(source, node, sample);
+        benchmark::DoNotOptimize(DataBuffer::GetSamples(source, node, kFetch, false));
+    }
     for (auto _ : state) {
         state.PauseTiming();
         taken.assign(kNodes, {});

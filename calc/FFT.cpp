@@ -416,10 +416,11 @@ unsigned floorLog2(std::size_t n)
     return power;
 }
 
-// values: a range of `count` values, oldest first.
+// values: a range of `count` values, oldest first. input is overwritten;
+// its capacity is kept, so a window reusing it touches no fresh memory.
 template <class Iterator>
-std::shared_ptr<std::vector<double>> buildInput(Iterator first, std::size_t count, FFTWindowFunction window,
-                                                bool removeMean, bool cachedWeights)
+void buildInput(Iterator first, std::size_t count, FFTWindowFunction window, bool removeMean, bool cachedWeights,
+                std::vector<double>& input)
 {
     double mean = 0.0;
     if (removeMean && count > 0) {
@@ -431,15 +432,14 @@ std::shared_ptr<std::vector<double>> buildInput(Iterator first, std::size_t coun
         weights = cachedWeights ? FFTwrapper::CachedWindowWeights(n, window)
                                 : std::make_shared<const std::vector<double>>(FFTwrapper::WindowWeights(n, window));
     }
-    auto input = std::make_shared<std::vector<double>>();
-    input->reserve(2 * n);
+    input.resize(2 * n);
+    double* out = input.data();
     Iterator value = first + (count - n);
     for (std::size_t i = 0; i < n; ++i, ++value) {
         const double centred = *value - mean;
-        input->push_back(weights ? centred * (*weights)[i] : centred);
-        input->push_back(0.0);
+        out[2 * i] = weights ? centred * (*weights)[i] : centred;
+        out[2 * i + 1] = 0.0;
     }
-    return input;
 }
 
 std::int64_t millisecondsBetween(FFTwrapper::Clock::time_point from, FFTwrapper::Clock::time_point to)
@@ -522,7 +522,9 @@ std::shared_ptr<std::vector<double>> FFTwrapper::BuildInput(const std::vector<do
                                                             FFTWindowFunction window, bool removeMean,
                                                             bool cachedWeights)
 {
-    return buildInput(values.begin(), values.size(), window, removeMean, cachedWeights);
+    auto input = std::make_shared<std::vector<double>>();
+    buildInput(values.begin(), values.size(), window, removeMean, cachedWeights, *input);
+    return input;
 }
 
 // ---- the window -----------------------------------------------------------
@@ -593,9 +595,14 @@ void FFTwrapper::AddFFTValue(const double& value, unsigned int lost)
     }
     busy_ = true;
     lastStart_ = now;
-    auto input = buildInput(values_->begin(), held, m_settings.window, m_settings.removeMean, true);
+    // The previous computation is over (busy_ was clear), so nothing reads
+    // the buffer any more.
+    if (!input_) {
+        input_ = std::make_shared<std::vector<double>>();
+    }
+    buildInput(values_->begin(), held, m_settings.window, m_settings.removeMean, true, *input_);
     pending_ = std::make_shared<Pending>();
-    executor_([self = shared_from_this(), input, pending = pending_] {
+    executor_([self = shared_from_this(), input = input_, pending = pending_] {
         const boost::system::error_code status =
             pending->cancelled ? boost::system::error_code(boost::asio::error::operation_aborted)
                                : boost::system::error_code();
@@ -615,16 +622,21 @@ void FFTwrapper::ComputeFFT(std::shared_ptr<std::vector<double>> data, const boo
         return;
     }
     const auto power = static_cast<unsigned>(std::lround(std::log2(double(data->size() / 2))));
-    CreateTransform(power)->fft(data->data());
-    {
-        std::lock_guard<std::mutex> lock(m_fftMutex);
-        busy_ = false;
-        pending_.reset();
-        lastDuration_ = static_cast<std::int32_t>(millisecondsBetween(lastStart_, now_()));
+    if (!transform_ || transformPower_ != power) {
+        transform_ = CreateTransform(power);
+        transformPower_ = power;
     }
+    transform_->fft(data->data());
+    const Clock::time_point finished = now_();
+    // Handed over before the window is free again: the next computation
+    // rebuilds its input in this very buffer.
     if (owner_) {
         owner_->UpdateFFT(channel_, node_, *data);
     }
+    std::lock_guard<std::mutex> lock(m_fftMutex);
+    busy_ = false;
+    pending_.reset();
+    lastDuration_ = static_cast<std::int32_t>(millisecondsBetween(lastStart_, finished));
 }
 
 void FFTwrapper::Cancel()

@@ -127,6 +127,12 @@ private:
     Now now_;
     // The started computation, until it has run.
     std::shared_ptr<Pending> pending_;
+    // The transform's input and, in place, its output: filled while the
+    // window is not busy, transformed and handed over while it is.
+    std::shared_ptr<std::vector<double>> input_;
+    // Used by ComputeFFT under windowMutex_ alone.
+    std::unique_ptr<AbstractFFT<double>> transform_;
+    unsigned transformPower_ = 0;
 };
 
 }  // namespace tavorin

@@ -99,6 +99,11 @@ void DataBuffer::Admit(const Sample& sample)
 {
     lostSamples_ += sample.lostSamples;
     ++receivedSamples_;
+    // A queue's worth arrived and nobody took any: held compact until a
+    // client turns up.
+    if (++arrivedSinceTake_ > std::uint64_t{maxSize_} + maxSize_ / 10 && !samples_.Packing()) {
+        samples_.SetPacking(true);
+    }
     const std::size_t n = samples_.size();
     // Limit plus 10 %, in 64 bits so that a huge limit cannot wrap to a small one.
     if (n > std::uint64_t{maxSize_} + maxSize_ / 10) {
@@ -110,11 +115,17 @@ void DataBuffer::Admit(const Sample& sample)
 
 SampleQueue DataBuffer::Take(unsigned count, bool newest, SampleQueue& discarded)
 {
+    // What arrives from now on waits whole, in blocks of what the client
+    // takes, for the next take to hand over in one move.
+    arrivedSinceTake_ = 0;
+    samples_.SetPacking(false);
+    if (count > 0) {
+        samples_.SetBlockSize(count);
+    }
     const std::size_t n = samples_.size();
     if (count == 0) {
         if (newest) {
-            discarded = std::move(samples_);
-            samples_ = SampleQueue();
+            discarded = samples_.TakeOldest(n);
         }
         return {};
     }
@@ -177,8 +188,8 @@ void DataBuffer::Receive(const std::wstring& source, unsigned nodeId, const std:
 }
 
 // Under the lock the taken samples are split off the queue, whole blocks
-// changing hands; they are unpacked, and the discarded ones freed, after it
-// is released. Two clients of one queue each take a run of it at once, so
+// changing hands; they become the vector, and the discarded ones are freed,
+// after it is released. Two clients of one queue each take a run of it at once, so
 // each sees its samples in order.
 std::vector<Sample> DataBuffer::GetSamples(const std::wstring& source, unsigned nodeId, unsigned count, bool newest)
 {

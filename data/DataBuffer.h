@@ -5,8 +5,10 @@
 //
 // One process-wide mutex guards the registry, the per-source limits and every
 // queue; the static operations hold it for their whole duration, except
-// that taking samples holds it only to split the taken ones off: they are
-// unpacked into Samples after it is released.
+// that taking samples holds it only to split the taken ones off: they
+// become the client's vector after it is released. A queue a client takes
+// from keeps its samples whole for that; one nobody takes from (a whole
+// queue's worth arrived since the last take) keeps them packed.
 #pragma once
 
 #include <cstdint>
@@ -37,7 +39,7 @@ public:
     // when there is no such queue.
     static std::vector<Sample> GetSamples(const std::wstring& source, unsigned nodeId, unsigned count, bool newest);
     // GetSamples's part under the process-wide lock: the taken samples,
-    // still packed, for the caller to unpack with MoveInto; the discarded
+    // for the caller to move into a vector with MoveInto; the discarded
     // ones are freed after the lock is released.
     static SampleQueue TakeQueued(const std::wstring& source, unsigned nodeId, unsigned count, bool newest);
     // Out-parameters stay untouched when there is no such queue.
@@ -73,6 +75,7 @@ private:
     SampleQueue samples_;
     std::uint64_t lostSamples_ = 0;
     std::uint64_t receivedSamples_ = 0;
+    std::uint64_t arrivedSinceTake_ = 0;
     std::uint32_t maxSize_;
     std::wstring source_;
     std::uint32_t nodeId_;

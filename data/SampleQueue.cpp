@@ -266,8 +266,27 @@ std::uint8_t* SampleQueue::Reserve(std::size_t length)
     return at;
 }
 
+std::vector<Sample>& SampleQueue::WholeBlock()
+{
+    if (whole_.empty() || backRoom_ == 0) {
+        whole_.emplace_back();
+        if (backRoom_ == 0) {
+            backRoom_ = blockSize_;
+        }
+    }
+    --backRoom_;
+    ++wholeCount_;
+    return whole_.back();
+}
+
+void SampleQueue::AlignBlocks() { backRoom_ = (blockSize_ - size() % blockSize_) % blockSize_; }
+
 void SampleQueue::Push(const Sample& sample)
 {
+    if (!packing_) {
+        WholeBlock().push_back(sample);
+        return;
+    }
     const std::uint32_t mask = maskOf(sample);
     const std::size_t length = lengthOf(mask, sample);
     write(Reserve(length), static_cast<std::uint32_t>(length), mask, sample);
@@ -279,6 +298,10 @@ void SampleQueue::Push(const Sample& sample)
 
 void SampleQueue::Push(Sample&& sample)
 {
+    if (!packing_) {
+        WholeBlock().push_back(std::move(sample));
+        return;
+    }
     const std::uint32_t mask = maskOf(sample);
     const std::size_t length = lengthOf(mask, sample);
     write(Reserve(length), static_cast<std::uint32_t>(length), mask, sample);
@@ -286,6 +309,32 @@ void SampleQueue::Push(Sample&& sample)
         blocks_.back().rare.push_back(Rare{std::move(sample.ima), std::move(sample.adc), std::move(sample.io),
                                            std::move(sample.custom), std::move(sample.gps),
                                            std::move(sample.axisData)});
+    }
+}
+
+void SampleQueue::SetBlockSize(std::size_t samples)
+{
+    blockSize_ = std::max<std::size_t>(samples, 1);
+    AlignBlocks();
+}
+
+void SampleQueue::SetPacking(bool packing)
+{
+    packing_ = packing;
+    if (!packing) {
+        AlignBlocks();
+        return;
+    }
+    // Whole samples are the newest: packed behind the packed ones.
+    std::deque<std::vector<Sample>> whole;
+    whole.swap(whole_);
+    wholeCount_ = 0;
+    for (std::vector<Sample>& block : whole) {
+        for (Sample& sample : block) {
+            Push(std::move(sample));
+        }
+        // Freed block by block, so the queue never holds both forms whole.
+        std::vector<Sample>().swap(block);
     }
 }
 
@@ -302,11 +351,14 @@ std::size_t SampleQueue::Skip(const Block& block, std::size_t records, std::size
 SampleQueue SampleQueue::TakeOldest(std::size_t count)
 {
     SampleQueue taken;
-    if (count >= count_) {
+    if (count >= size()) {
         std::swap(taken, *this);
+        blockSize_ = taken.blockSize_;
+        packing_ = taken.packing_;
+        AlignBlocks();
         return taken;
     }
-    while (count > 0) {
+    while (count > 0 && !blocks_.empty()) {
         Block& front = blocks_.front();
         if (front.count <= count) {
             count -= front.count;
@@ -333,14 +385,51 @@ SampleQueue SampleQueue::TakeOldest(std::size_t count)
         taken.count_ += count;
         count = 0;
     }
+    while (count > 0) {
+        std::vector<Sample>& front = whole_.front();
+        const std::size_t moved = std::min(count, front.size());
+        if (moved == front.size()) {
+            taken.whole_.push_back(std::move(front));
+            whole_.pop_front();
+        } else {
+            const auto end = front.begin() + static_cast<std::ptrdiff_t>(moved);
+            std::vector<Sample>& part = taken.whole_.emplace_back();
+            part.reserve(moved);
+            part.insert(part.end(), std::make_move_iterator(front.begin()), std::make_move_iterator(end));
+            front.erase(front.begin(), end);
+        }
+        count -= moved;
+        wholeCount_ -= moved;
+        taken.wholeCount_ += moved;
+    }
+    AlignBlocks();
     return taken;
 }
 
 void SampleQueue::KeepOldest(std::size_t count)
 {
-    if (count >= count_) {
+    if (count >= size()) {
         return;
     }
+    if (count >= count_) {
+        std::size_t remaining = count - count_;
+        std::size_t kept = 0;
+        while (kept < whole_.size() && whole_[kept].size() <= remaining) {
+            remaining -= whole_[kept].size();
+            ++kept;
+        }
+        if (remaining > 0) {
+            std::vector<Sample>& block = whole_[kept];
+            block.erase(block.begin() + static_cast<std::ptrdiff_t>(remaining), block.end());
+            ++kept;
+        }
+        whole_.erase(whole_.begin() + static_cast<std::ptrdiff_t>(kept), whole_.end());
+        wholeCount_ = count - count_;
+        AlignBlocks();
+        return;
+    }
+    whole_.clear();
+    wholeCount_ = 0;
     std::size_t kept = 0;
     std::size_t remaining = count;
     while (kept < blocks_.size() && blocks_[kept].count <= remaining) {
@@ -357,11 +446,18 @@ void SampleQueue::KeepOldest(std::size_t count)
     }
     blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(kept), blocks_.end());
     count_ = count;
+    AlignBlocks();
 }
 
 void SampleQueue::MoveInto(std::vector<Sample>& out)
 {
-    out.reserve(out.size() + count_);
+    std::size_t pending = size();
+    if (out.empty() && blocks_.empty() && !whole_.empty()) {
+        pending -= whole_.front().size();
+        out = std::move(whole_.front());
+        whole_.pop_front();
+    }
+    out.reserve(out.size() + pending);
     for (Block& block : blocks_) {
         std::size_t at = block.begin;
         auto rare = block.rare.begin() + static_cast<std::ptrdiff_t>(block.firstRare);
@@ -381,8 +477,13 @@ void SampleQueue::MoveInto(std::vector<Sample>& out)
             at += readUnsigned(record);
         }
     }
+    for (std::vector<Sample>& block : whole_) {
+        out.insert(out.end(), std::make_move_iterator(block.begin()), std::make_move_iterator(block.end()));
+    }
     blocks_.clear();
     count_ = 0;
+    whole_.clear();
+    wholeCount_ = 0;
 }
 
 }  // namespace tavorin

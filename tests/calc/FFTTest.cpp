@@ -244,6 +244,8 @@ struct Delivered {
     unsigned node;
     std::vector<double> spectrum;
     Clock::time_point when;
+    // Where the window kept the spectrum.
+    const double* buffer;
 };
 
 class RecordingOwner : public FFTOwner {
@@ -251,7 +253,7 @@ public:
     explicit RecordingOwner(const Clock::time_point& clock) : clock_(clock) {}
     void UpdateFFT(const ChannelSpec& channel, unsigned int node, const std::vector<double>& spectrum) override
     {
-        delivered.push_back({channel, node, spectrum, clock_});
+        delivered.push_back({channel, node, spectrum, clock_, spectrum.data()});
     }
     std::vector<Delivered> delivered;
 
@@ -493,6 +495,34 @@ TEST_F(FFTWindow, AtMostOneSpectrumPerIntervalAndNeverTwoOutstanding)
     for (std::size_t i = 1; i < owner.delivered.size(); ++i) {
         EXPECT_GE(owner.delivered[i].when - owner.delivered[i - 1].when, 500ms);
     }
+}
+
+TEST_F(FFTWindow, EverySpectrumIsComputedInTheWindowsOwnBuffer)
+{
+    auto window = makeWindow(FFTSettings(6, 500, FFT_WINDOW_HANN, true));
+    std::vector<double> held;
+    std::vector<std::vector<double>> occupied;
+    for (int round = 0; round < 3; ++round) {
+        // The 64th value of a round starts the computation: the interval
+        // has passed only then.
+        for (int i = 0; i < 64; ++i) {
+            clock += i == 63 ? 1s : 0s;
+            const double value = std::sin(0.3 * i * (round + 1)) + round;
+            window->AddFFTValue(value, 0);
+            held.push_back(value);
+        }
+        runJobs();
+        // Memory a fresh buffer of that size could have come from is taken.
+        occupied.emplace_back(128);
+    }
+    ASSERT_EQ(owner.delivered.size(), 3u);
+    held.erase(held.begin(), held.end() - 64);
+    const auto expected = FFTwrapper::BuildInput(held, FFT_WINDOW_HANN, true);
+    FFTwrapper::CreateTransform(6)->fft(expected->data());
+    EXPECT_EQ(owner.delivered.back().spectrum, *expected);
+    EXPECT_NE(owner.delivered[0].spectrum, owner.delivered[1].spectrum);
+    EXPECT_EQ(owner.delivered[1].buffer, owner.delivered[0].buffer);
+    EXPECT_EQ(owner.delivered[2].buffer, owner.delivered[0].buffer);
 }
 
 TEST_F(FFTWindow, CancelWhileOutstandingDeliversNothing)

@@ -94,6 +94,22 @@ TEST_F(DataBufferTest, BeyondTheLimitTheNewestAreCut)
     EXPECT_EQ(peek(L"COM2", 1), expected);
 }
 
+TEST_F(DataBufferTest, AQueueNobodyTookFromGivesItsSamplesInOrderOnceAClientTakes)
+{
+    DataBuffer::UpdateBufferSize(L"COM5", 100);
+    // Held compact from the 111th on; the 112th cuts the queue to 100.
+    fill(L"COM5", 1, 1, 120);
+    EXPECT_EQ(seqNrs(DataBuffer::GetSamples(L"COM5", 1, 30, false)), range(1, 30));
+    // Behind the compact ones, whole again.
+    fill(L"COM5", 1, 121, 125);
+    auto expected = range(31, 100);
+    const auto newer = range(112, 125);
+    expected.insert(expected.end(), newer.begin(), newer.end());
+    EXPECT_EQ(seqNrs(DataBuffer::GetSamples(L"COM5", 1, 1000, false)), expected);
+    fill(L"COM5", 1, 126, 130);
+    EXPECT_EQ(seqNrs(DataBuffer::GetSamples(L"COM5", 1, 3, true)), range(128, 130));
+}
+
 TEST_F(DataBufferTest, LimitZeroKeepsOnlyTheNewest)
 {
     DataBuffer::UpdateBufferSize(L"COM3", 5);

@@ -136,10 +136,13 @@ std::vector<std::pair<std::string, Sample>> variety()
     return samples;
 }
 
-TEST(SampleQueue, EverySampleComesBackAsItWentIn)
+class SampleQueueForms : public testing::TestWithParam<bool> {};
+
+TEST_P(SampleQueueForms, EverySampleComesBackAsItWentIn)
 {
     const auto samples = variety();
     SampleQueue queue;
+    queue.SetPacking(GetParam());
     for (const auto& [name, sample] : samples) {
         queue.Push(sample);
     }
@@ -157,6 +160,9 @@ TEST(SampleQueue, EverySampleComesBackAsItWentIn)
     // The fix is shared, not copied, as with a copy of the sample.
     EXPECT_EQ(out[3].gps, samples[3].second.gps);
 }
+
+INSTANTIATE_TEST_SUITE_P(PackedOrWhole, SampleQueueForms, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Packed" : "Whole"; });
 
 // Numbered samples, every third with rare parts: a split inside a block
 // must hand each its own.
@@ -200,15 +206,17 @@ struct SplitCase {
     std::size_t keptAfter;  // KeepOldest on what stays
 };
 
-class SampleQueueSplit : public testing::TestWithParam<SplitCase> {};
-
-// Counts at block edges and inside blocks (a block holds a few hundred of
-// these samples).
-TEST_P(SampleQueueSplit, TakesTheOldestAndKeepsTheRestInOrder)
+// Pushes samples 1 .. queued, the first `packed` of them while packing,
+// the rest whole in blocks of blockSize; takes, keeps and pushes one more.
+void expectSplit(const SplitCase& c, std::uint32_t packed, std::size_t blockSize)
 {
-    const SplitCase& c = GetParam();
     SampleQueue queue;
+    queue.SetBlockSize(blockSize);
+    queue.SetPacking(packed > 0);
     for (std::uint32_t n = 1; n <= c.queued; ++n) {
+        if (n == packed + 1) {
+            queue.SetPacking(false);
+        }
         queue.Push(numbered(n));
     }
     SampleQueue taken = queue.TakeOldest(c.taken);
@@ -226,11 +234,50 @@ TEST_P(SampleQueueSplit, TakesTheOldestAndKeepsTheRestInOrder)
     EXPECT_EQ(numbersOf(queue), expectedRest);
 }
 
+class SampleQueueSplit : public testing::TestWithParam<SplitCase> {};
+
+// Counts at block edges and inside blocks (a packed block holds a few
+// hundred of these samples, a whole one what it is set to).
+TEST_P(SampleQueueSplit, TakesTheOldestAndKeepsTheRestInOrder)
+{
+    const SplitCase& c = GetParam();
+    for (const std::size_t blockSize : {std::size_t{1}, std::size_t{7}, std::size_t{1000}}) {
+        SCOPED_TRACE(testing::Message() << "whole in blocks of " << blockSize);
+        expectSplit(c, 0, blockSize);
+    }
+    SCOPED_TRACE("packed");
+    expectSplit(c, c.queued, 1000);
+    SCOPED_TRACE("packed, then whole");
+    expectSplit(c, c.queued / 2, 100);
+}
+
 INSTANTIATE_TEST_SUITE_P(Counts, SampleQueueSplit,
                          testing::Values(SplitCase{0, 5, 5}, SplitCase{10, 0, 10}, SplitCase{10, 3, 100},
                                          SplitCase{10, 10, 0}, SplitCase{10, 20, 0}, SplitCase{3000, 1, 2999},
                                          SplitCase{3000, 1500, 700}, SplitCase{3000, 2999, 0},
                                          SplitCase{3000, 1000, 0}));
+
+TEST(SampleQueue, PackingKeepsTheOrderOfWholeSamplesAndItsOwnSettings)
+{
+    SampleQueue queue;
+    queue.SetBlockSize(4);
+    for (std::uint32_t n = 1; n <= 10; ++n) {
+        queue.Push(numbered(n));
+    }
+    queue.SetPacking(true);
+    EXPECT_TRUE(queue.Packing());
+    EXPECT_EQ(queue.size(), 10u);
+    queue.Push(numbered(11));
+    queue.SetPacking(false);
+    queue.Push(numbered(12));
+    // Taking everything leaves the settings with the queue.
+    SampleQueue all = queue.TakeOldest(100);
+    EXPECT_FALSE(queue.Packing());
+    EXPECT_EQ(numbersOf(all), upTo(1, 12));
+    queue.SetPacking(true);
+    queue.Push(numbered(13));
+    EXPECT_TRUE(queue.TakeOldest(100).Packing() && queue.Packing());
+}
 
 }  // namespace
 }  // namespace tavorin

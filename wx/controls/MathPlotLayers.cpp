@@ -10,6 +10,14 @@
 #include "wx/controls/MathPlot.h"
 #include "wx/controls/PlotPixels.h"
 
+namespace {
+
+// The widest solid line the plot fills as pixel columns itself: the widths
+// the program gives its series.
+constexpr int kWidestSpanLine = 3;
+
+}  // namespace
+
 mpLayer::mpLayer()
     : pen(wxColour(0, 0, 0), 1, wxPENSTYLE_SOLID), brush(wxColour(255, 255, 255), wxBRUSHSTYLE_TRANSPARENT)
 {
@@ -234,13 +242,19 @@ bool mpFXY::FillLineSpans(wxDC& dc, mpWindow& window, const plot::DeviceArea& ar
 {
     wxGraphicsContext* context = dc.GetGraphicsContext();
     // Wider, patterned or smoothed lines need the graphics library's stroke.
-    if (context == nullptr || window.GetAntialiasing() || pen.GetWidth() > 1 || pen.GetStyle() != wxPENSTYLE_SOLID) {
+    const int width = pen.GetWidth();
+    if (context == nullptr || window.GetAntialiasing() || width < 1 || width > kWidestSpanLine ||
+        pen.GetStyle() != wxPENSTYLE_SOLID) {
         return false;
     }
     // Stroking a line through every column's extremes costs the graphics
-    // library far more than filling one rectangle per column, and a filled
-    // pixel column shows exactly what the thin line lights.
-    plot::LineSpans(points_, area, spans_);
+    // library far more than filling one rectangle per column, and filled
+    // pixel columns show what the stroke lights.
+    if (width == 1) {
+        plot::LineSpans(points_, area, spans_);
+    } else {
+        plot::WideLineSpans(points_, width, area, spans_);
+    }
     PlotSpanBatch& batch = window.GetSpanBatch();
     if (!spans_.empty() && !batch.Add(*context, spans_, pen.GetColour())) {
         batch.Flush();

@@ -428,6 +428,254 @@ void LineSpans(const std::vector<DevicePoint>& points, const DeviceArea& area, s
     }
 }
 
+namespace {
+
+struct Vector2 {
+    double x = 0;
+    double y = 0;
+};
+
+// The smallest whole number not below value, for values well within int.
+int CeilToInt(double value)
+{
+    const int truncated = static_cast<int>(value);
+    return truncated < value ? truncated + 1 : truncated;
+}
+
+// Collects the spans of the shapes a wide line is made of. The shapes of
+// neighbouring points overlap in the same few columns: a column's rows are
+// merged while the line stays near it, so that each column ends up with
+// about one span instead of one per shape.
+class WideSpans {
+public:
+    WideSpans(const DeviceArea& area, std::vector<ColumnSpan>& spans) : area_(area), spans_(spans) {}
+    WideSpans(const WideSpans&) = delete;
+    WideSpans& operator=(const WideSpans&) = delete;
+
+    // The rows whose centres lie in [low, high): the unsmoothed rasteriser
+    // of the graphics library samples pixel centres.
+    void AddRowsBetween(int column, double low, double high)
+    {
+        // Far-off points must not overflow a row number.
+        low = std::max(low, area_.top - 1.0);
+        high = std::min(high, area_.bottom + 1.0);
+        const int top = std::max(CeilToInt(low - 0.5), area_.top);
+        const int bottom = std::min(CeilToInt(high - 0.5) - 1, area_.bottom - 1);
+        if (top > bottom) {
+            return;
+        }
+        ColumnSpan& open = open_[static_cast<unsigned>(column) % kOpenColumns];
+        if (open.column == column && top <= open.bottom + 1 && open.top <= bottom + 1) {
+            open.top = std::min(open.top, top);
+            open.bottom = std::max(open.bottom, bottom);
+            return;
+        }
+        if (open.column != kNone) {
+            spans_.push_back(open);
+        }
+        open = ColumnSpan{column, top, bottom};
+    }
+
+    // The columns of the area whose centres lie in [left, right).
+    bool ColumnsBetween(double left, double right, int& first, int& last) const
+    {
+        left = std::max(left, area_.left - 1.0);
+        right = std::min(right, area_.right + 1.0);
+        first = std::max(CeilToInt(left - 0.5), area_.left);
+        last = std::min(CeilToInt(right - 0.5) - 1, area_.right - 1);
+        return first <= last;
+    }
+
+    // The pixels whose centres a convex polygon (corners in order) covers.
+    template <std::size_t N>
+    void AddPolygon(const Vector2 (&corners)[N])
+    {
+        double left = corners[0].x;
+        double right = corners[0].x;
+        for (const Vector2& corner : corners) {
+            left = std::min(left, corner.x);
+            right = std::max(right, corner.x);
+        }
+        int first = 0;
+        int last = 0;
+        if (!ColumnsBetween(left, right, first, last)) {
+            return;
+        }
+        // Each edge as where it spans in X and its slope, worked out once.
+        struct Edge {
+            double left;
+            double right;
+            double x;
+            double y;
+            double slope;
+            double otherY;
+        };
+        Edge edges[N];
+        for (std::size_t index = 0; index < N; ++index) {
+            const Vector2& a = corners[index];
+            const Vector2& b = corners[index + 1 == N ? 0 : index + 1];
+            edges[index] = Edge{std::min(a.x, b.x), std::max(a.x, b.x), a.x, a.y,
+                                a.x == b.x ? 0.0 : (b.y - a.y) / (b.x - a.x), b.y};
+        }
+        for (int column = first; column <= last; ++column) {
+            const double x = column + 0.5;
+            double low = std::numeric_limits<double>::infinity();
+            double high = -low;
+            for (const Edge& edge : edges) {
+                if (x < edge.left || x > edge.right) {
+                    continue;
+                }
+                if (edge.left == edge.right) {
+                    low = std::min({low, edge.y, edge.otherY});
+                    high = std::max({high, edge.y, edge.otherY});
+                    continue;
+                }
+                const double y = edge.y + (x - edge.x) * edge.slope;
+                low = std::min(low, y);
+                high = std::max(high, y);
+            }
+            AddRowsBetween(column, low, high);
+        }
+    }
+
+    // An upright rectangle.
+    void AddBox(double left, double right, double top, double bottom)
+    {
+        int first = 0;
+        int last = 0;
+        if (ColumnsBetween(left, right, first, last)) {
+            for (int column = first; column <= last; ++column) {
+                AddRowsBetween(column, top, bottom);
+            }
+        }
+    }
+
+    // A round end of the line: the disc of radius half around the point.
+    void AddDisc(const Vector2& centre, double half)
+    {
+        int first = 0;
+        int last = 0;
+        if (!ColumnsBetween(centre.x - half, centre.x + half, first, last)) {
+            return;
+        }
+        for (int column = first; column <= last; ++column) {
+            const double dx = column + 0.5 - centre.x;
+            const double dy = std::sqrt(std::max(0.0, half * half - dx * dx));
+            AddRowsBetween(column, centre.y - dy, centre.y + dy);
+        }
+    }
+
+    // The bevel between a line arriving in direction `in` and leaving in
+    // direction `out` (unit vectors): the triangle on the outer side.
+    void AddBevel(const Vector2& corner, const Vector2& in, const Vector2& out, double half)
+    {
+        const double turn = in.x * out.y - in.y * out.x;
+        if (turn == 0) {
+            return;
+        }
+        const double side = turn > 0 ? -half : half;
+        const Vector2 triangle[3] = {corner,
+                                     {corner.x - in.y * side, corner.y + in.x * side},
+                                     {corner.x - out.y * side, corner.y + out.x * side}};
+        AddPolygon(triangle);
+    }
+
+    // Hands over the rows still being merged.
+    void Flush()
+    {
+        for (ColumnSpan& open : open_) {
+            if (open.column != kNone) {
+                spans_.push_back(open);
+                open.column = kNone;
+            }
+        }
+    }
+
+private:
+    static constexpr int kNone = std::numeric_limits<int>::min();
+    // More than the columns the shapes around one point reach.
+    static constexpr std::size_t kOpenColumns = 8;
+
+    const DeviceArea area_;
+    std::vector<ColumnSpan>& spans_;
+    ColumnSpan open_[kOpenColumns] = {{kNone, 0, 0}, {kNone, 0, 0}, {kNone, 0, 0}, {kNone, 0, 0},
+                                      {kNone, 0, 0}, {kNone, 0, 0}, {kNone, 0, 0}, {kNone, 0, 0}};
+};
+
+}  // namespace
+
+void WideLineSpans(const std::vector<DevicePoint>& points, int width, const DeviceArea& area,
+                   std::vector<ColumnSpan>& spans)
+{
+    spans.clear();
+    WideSpans shapes(area, spans);
+    const double half = 0.5 * width;
+    // The toolkit puts lines of odd width on pixel centres.
+    const double offset = width % 2 == 1 ? 0.5 : 0.0;
+    std::size_t runPoints = 0;
+    Vector2 first;
+    Vector2 last;
+    Vector2 lastDirection;
+    bool hasSegment = false;
+    const auto endRun = [&] {
+        // Round ends; a run that never moves is a dot.
+        if (runPoints > 1) {
+            shapes.AddDisc(first, half);
+            if (hasSegment) {
+                shapes.AddDisc(last, half);
+            }
+        }
+        runPoints = 0;
+        hasSegment = false;
+    };
+    for (std::size_t index = 0; index < points.size(); ++index) {
+        const DevicePoint& point = points[index];
+        if (IsGap(point)) {
+            // As CutIntoRuns: a gap inside one column does not cut the line.
+            const bool bridged = index > 0 && index + 1 < points.size() && !IsGap(points[index - 1]) &&
+                                 !IsGap(points[index + 1]) && points[index + 1].x == points[index - 1].x;
+            if (!bridged) {
+                endRun();
+            }
+            continue;
+        }
+        const Vector2 next{point.x + offset, point.y + offset};
+        if (runPoints++ == 0) {
+            first = next;
+            last = next;
+            continue;
+        }
+        const double dx = next.x - last.x;
+        const double dy = next.y - last.y;
+        if (dx == 0 && dy == 0) {
+            continue;
+        }
+        Vector2 direction;
+        if (dx == 0) {
+            // Within one column, most of a decimated series' lines.
+            direction = Vector2{0, dy > 0 ? 1.0 : -1.0};
+            shapes.AddBox(next.x - half, next.x + half, std::min(last.y, next.y), std::max(last.y, next.y));
+        } else {
+            const double length = std::sqrt(dx * dx + dy * dy);
+            direction = Vector2{dx / length, dy / length};
+            const Vector2 normal{-direction.y * half, direction.x * half};
+            const Vector2 body[4] = {{last.x + normal.x, last.y + normal.y},
+                                     {next.x + normal.x, next.y + normal.y},
+                                     {next.x - normal.x, next.y - normal.y},
+                                     {last.x - normal.x, last.y - normal.y}};
+            shapes.AddPolygon(body);
+        }
+        if (hasSegment) {
+            shapes.AddBevel(last, lastDirection, direction, half);
+        }
+        lastDirection = direction;
+        hasSegment = true;
+        last = next;
+    }
+    endRun();
+    shapes.Flush();
+}
+
 std::vector<PointRun> CutIntoRuns(std::vector<DevicePoint>& points)
 {
     std::vector<PointRun> runs;

@@ -146,6 +146,15 @@ struct DeviceArea {
 // same spans as all the points. Runs of one point light nothing here.
 void LineSpans(const std::vector<DevicePoint>& points, const DeviceArea& area, std::vector<ColumnSpan>& spans);
 
+// The pixels a solid line of width pixels through the points lights, as
+// spans of rows per pixel column within area: what the graphics library's
+// unsmoothed stroke with bevelled joins and round ends lights, up to a
+// pixel at the joins, odd widths centred on pixel centres as the toolkit
+// places them. A column's spans that touch are merged; runs of one point
+// light nothing here.
+void WideLineSpans(const std::vector<DevicePoint>& points, int width, const DeviceArea& area,
+                   std::vector<ColumnSpan>& spans);
+
 // A run of points drawn as one line: [begin, end) of the point list.
 struct PointRun {
     std::size_t begin = 0;

@@ -409,6 +409,54 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// Wide lines: runs are cut as for thin ones, and far-off points cost only
+// the columns that show.
+TEST(WideLineSpans, GapsCutRunsAsThinLinesDo)
+{
+    const plot::DeviceArea area{0, 0, 100, 100};
+    const auto spansOf = [&area](const std::vector<DevicePoint>& points) {
+        std::vector<plot::ColumnSpan> spans;
+        plot::WideLineSpans(points, 2, area, spans);
+        std::map<std::pair<int, int>, int> pixels;
+        for (const plot::ColumnSpan& span : spans) {
+            for (int row = span.top; row <= span.bottom; ++row) {
+                ++pixels[{span.column, row}];
+            }
+        }
+        return pixels;
+    };
+    const auto joined = [](std::map<std::pair<int, int>, int> a, const std::map<std::pair<int, int>, int>& b) {
+        for (const auto& [pixel, count] : b) {
+            a[pixel] += count;
+        }
+        for (auto& [pixel, count] : a) {
+            count = 1;
+        }
+        return a;
+    };
+    const auto once = [](std::map<std::pair<int, int>, int> pixels) {
+        for (auto& [pixel, count] : pixels) {
+            count = 1;
+        }
+        return pixels;
+    };
+    // A gap between columns: two lines.
+    EXPECT_EQ(once(spansOf({{10, 5}, {12, 30}, kSpanGap, {14, 40}, {20, 42}})),
+              joined(spansOf({{10, 5}, {12, 30}}), spansOf({{14, 40}, {20, 42}})));
+    // A gap inside a column: one line.
+    EXPECT_EQ(once(spansOf({{10, 5}, {12, 30}, kSpanGap, {12, 40}, {20, 42}})),
+              once(spansOf({{10, 5}, {12, 30}, {12, 40}, {20, 42}})));
+    // A lone point lights nothing; it is drawn as a dot.
+    EXPECT_TRUE(spansOf({{10, 5}, kSpanGap, {30, 5}}).empty());
+    // Far off: only the area's columns, rows clipped to it.
+    std::vector<plot::ColumnSpan> far;
+    plot::WideLineSpans({{-2000000000, 50}, {2000000000, 51}}, 3, area, far);
+    ASSERT_FALSE(far.empty());
+    for (const plot::ColumnSpan& span : far) {
+        EXPECT_TRUE(span.column >= 0 && span.column < 100 && span.top >= 0 && span.bottom < 100);
+    }
+}
+
 TEST(Dot, SquareFollowsThePenWidth)
 {
     const plot::DotSquare thin = plot::DotFor({20, 30}, 1);

@@ -3,11 +3,13 @@
 // once per size.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <ostream>
 #include <random>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -415,5 +417,127 @@ INSTANTIATE_TEST_SUITE_P(
                     StrokeCase{"OnePixel", RandomWalk(7, 160), 1, 1, kNoClip, false},
                     StrokeCase{"ThreePixels", RandomWalk(7, 160), 1, 3, kNoClip, false}),
     [](const testing::TestParamInfo<StrokeCase>& info) { return info.param.name; });
+
+
+// Wide solid lines the plot fills as pixel columns itself, against the DC's
+// stroke of the same points and pen: the same pixels, up to a pixel where
+// the line turns or ends.
+struct WideCase {
+    std::string name;
+    std::vector<wxPoint> points;
+};
+
+void PrintTo(const WideCase& wide, std::ostream* out) { *out << wide.name; }
+
+class PlotPixelsWideSpans : public testing::TestWithParam<std::tuple<WideCase, int>> {
+protected:
+    static inline const wxSize kSize{120, 90};
+
+    static wxImage Stroked(const std::vector<wxPoint>& points, int width)
+    {
+        PlotPixels pixels;
+        {
+            std::unique_ptr<wxDC> dc = WhiteCanvas(pixels, kSize);
+            wxPen pen(kColour, width, wxPENSTYLE_SOLID);
+            pen.SetJoin(wxJOIN_BEVEL);
+            dc->SetPen(pen);
+            dc->DrawLines(static_cast<int>(points.size()), points.data());
+        }
+        return pixels.ToBitmap().ConvertToImage();
+    }
+
+    static wxImage Filled(const std::vector<wxPoint>& points, int width)
+    {
+        std::vector<plot::DevicePoint> devicePoints;
+        for (const wxPoint& point : points) {
+            devicePoints.push_back(plot::DevicePoint{point.x, point.y});
+        }
+        std::vector<plot::ColumnSpan> spans;
+        plot::WideLineSpans(devicePoints, width, plot::DeviceArea{0, 0, kSize.x, kSize.y}, spans);
+        PlotPixels pixels;
+        {
+            std::unique_ptr<wxDC> dc = WhiteCanvas(pixels, kSize);
+            EXPECT_TRUE(PlotPixels::FillSpans(*dc->GetGraphicsContext(), spans, kColour));
+        }
+        return pixels.ToBitmap().ConvertToImage();
+    }
+
+    static inline const wxColour kColour{200, 30, 60};
+};
+
+// The distance from (x, y) to the segment from a to b.
+double DistanceToSegment(double x, double y, const wxPoint& a, const wxPoint& b)
+{
+    const double dx = b.x - a.x;
+    const double dy = b.y - a.y;
+    const double squared = dx * dx + dy * dy;
+    const double along = squared == 0 ? 0 : std::clamp(((x - a.x) * dx + (y - a.y) * dy) / squared, 0.0, 1.0);
+    return std::hypot(x - a.x - along * dx, y - a.y - along * dy);
+}
+
+TEST_P(PlotPixelsWideSpans, LightWhatTheStrokeLightsUpToAPixelAtTheJoins)
+{
+    const WideCase& wide = std::get<0>(GetParam());
+    const int width = std::get<1>(GetParam());
+    const std::vector<wxPoint>& points = wide.points;
+    const wxImage stroked = Stroked(points, width);
+    const wxImage filled = Filled(points, width);
+    ASSERT_GT(DifferingPixels(stroked, WhiteImage(kSize)), 0);
+    const double reach = 0.5 * width + 1;
+    const double offset = width % 2 == 1 ? 0.5 : 0.0;
+    int nearJoins = 0;
+    int elsewhere = 0;
+    for (int y = 0; y < kSize.y; ++y) {
+        for (int x = 0; x < kSize.x; ++x) {
+            const bool strokeLit = stroked.GetBlue(x, y) != 255;
+            if (strokeLit == (filled.GetBlue(x, y) != 255)) {
+                continue;
+            }
+            const double centreX = x + 0.5 - offset;
+            const double centreY = y + 0.5 - offset;
+            // Within a pixel of the pen's square around a point of the line.
+            const bool nearJoin = std::any_of(points.begin(), points.end(), [&](const wxPoint& point) {
+                return std::abs(centreX - point.x) <= reach && std::abs(centreY - point.y) <= reach;
+            });
+            // The stroke's outline also fills part of a sharp angle's
+            // inside, between its two lines where their edges have crossed;
+            // the columns light only the lines.
+            bool sharpAngle = false;
+            for (std::size_t index = 1; strokeLit && !sharpAngle && index + 1 < points.size(); ++index) {
+                const wxPoint in = points[index] - points[index - 1];
+                const wxPoint out = points[index + 1] - points[index];
+                sharpAngle = in.x * out.x + in.y * out.y < 0 &&
+                             DistanceToSegment(centreX, centreY, points[index - 1], points[index]) <= width &&
+                             DistanceToSegment(centreX, centreY, points[index], points[index + 1]) <= width;
+            }
+            nearJoins += nearJoin && !sharpAngle;
+            // A pixel centre within a hair of the line's edge may fall to
+            // either side of the stroke's rounding.
+            elsewhere += !nearJoin && !sharpAngle;
+        }
+    }
+    // Most joins show no difference at all.
+    EXPECT_LE(nearJoins, static_cast<int>(points.size()) / 3 + 2);
+    EXPECT_LE(elsewhere, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlotPixelsWideSpans,
+    testing::Combine(testing::Values(WideCase{"RandomWalk", RandomWalk(7, 160)},
+                                     WideCase{"RandomWalkOther", RandomWalk(13, 160)},
+                                     WideCase{"ColumnExtremes", ColumnExtremes()}, WideCase{"Steep", Steep()},
+                                     WideCase{"Flat", {{3, 40}, {60, 40}, {116, 40}, {116, 41}, {3, 41}}},
+                                     WideCase{"NearlyFlat", {{0, 50}, {119, 51}, {0, 52}}},
+                                     WideCase{"Slopes", {{5, 80}, {25, 65}, {45, 80}, {53, 74}, {70, 74}, {71, 10}}},
+                                     WideCase{"OnePointTwice", {{30, 30}, {30, 30}}},
+                                     WideCase{"ThereAndBack", {{30, 30}, {31, 30}, {30, 30}}},
+                                     // Column -1 marks a gap among device points.
+                                     WideCase{"ImageEdges", {{0, 0}, {0, 89}, {-2, 89}, {119, 0}, {120, 0}, {119, 89}, {120, 90}}},
+                                     WideCase{"Beyond", {{-20, -5}, {140, 100}, {-20, 100}}},
+                                     WideCase{"FarOff", {{-100000, 45}, {60, 45}, {61, -1000000}, {62, 45}, {1000000, 46}}}),
+                     testing::Values(2, 3)),
+    [](const testing::TestParamInfo<std::tuple<WideCase, int>>& info) {
+        return std::get<0>(info.param).name + "Width" + std::to_string(std::get<1>(info.param));
+    });
 
 }  // namespace
