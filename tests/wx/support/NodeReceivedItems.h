@@ -8,6 +8,7 @@
 #pragma once
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -42,7 +43,7 @@ struct ConfigItemOf {
     }
     std::string Name() const
     {
-        return std::string(request ? "a request" : "a write") + " of kind " + std::to_string(kind) +
+        return std::string(request ? "request" : "write") + " of kind " + std::to_string(kind) +
                (sensor < 0 ? std::string() : " sensor " + std::to_string(sensor)) + " to node " +
                std::to_string(node);
     }
@@ -110,9 +111,11 @@ inline std::string ConfigItemsFrom(const std::vector<tavorin::sim::ConfigRecord>
 
 // Runs the event loop until the device's nodes received the item after the
 // first `mark` configuration items; its bytes. When it never comes, the
-// test fails naming what did arrive, and the bytes are empty.
+// test fails naming what did arrive, and the bytes are empty. The limit
+// only guards against a hang.
 inline std::vector<std::uint8_t> AwaitConfigItem(const tavorin::sim::SimDevice& device, std::size_t mark,
-                                                 const ConfigItemOf& wanted)
+                                                 const ConfigItemOf& wanted,
+                                                 std::chrono::seconds limit = std::chrono::seconds(60))
 {
     std::vector<std::uint8_t> found;
     const bool came = PumpUntil([&] {
@@ -124,7 +127,7 @@ inline std::vector<std::uint8_t> AwaitConfigItem(const tavorin::sim::SimDevice& 
             }
         }
         return false;
-    });
+    }, limit);
     if (!came) {
         ADD_FAILURE() << "no " << wanted.Name() << " came; the nodes received:"
                       << ConfigItemsFrom(device.ConfigRecords(), mark);
@@ -136,7 +139,8 @@ inline std::vector<std::uint8_t> AwaitConfigItem(const tavorin::sim::SimDevice& 
 // bytes after the first `mark` commands. When it never comes, the test
 // fails naming the commands that did arrive.
 inline bool AwaitCommandItem(const tavorin::sim::SimDevice& device, std::size_t mark, unsigned node,
-                             const std::vector<std::uint8_t>& bytes)
+                             const std::vector<std::uint8_t>& bytes,
+                             std::chrono::seconds limit = std::chrono::seconds(60))
 {
     const auto came = [&] {
         const std::vector<tavorin::sim::FlashRecord> records = device.CommandRecords();
@@ -147,7 +151,7 @@ inline bool AwaitCommandItem(const tavorin::sim::SimDevice& device, std::size_t 
         }
         return false;
     };
-    if (PumpUntil(came)) {
+    if (PumpUntil(came, limit)) {
         return true;
     }
     std::string listed;
