@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -15,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include <boost/asio/buffers_iterator.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/read.hpp>
 #include <boost/asio/read_until.hpp>
@@ -69,13 +72,25 @@ public:
     std::string ReadLine()
     {
         boost::system::error_code error;
-        const std::size_t length = boost::asio::read_until(socket, buffer, '\n', error);
-        if (error) {
-            ADD_FAILURE() << "no line: " << error.message();
-            return {};
+        // Asio's blocking reads wait on past the socket's receive time-out,
+        // so each read first waits here, for the guard at most.
+        const auto bytes = [this] { return boost::asio::buffers_begin(buffer.data()); };
+        while (std::find(bytes(), bytes() + static_cast<std::ptrdiff_t>(buffer.size()), '\n') ==
+               bytes() + static_cast<std::ptrdiff_t>(buffer.size())) {
+            pollfd watched{socket.native_handle(), POLLIN, 0};
+            if (::poll(&watched, 1, static_cast<int>(std::chrono::milliseconds(kHangGuard).count())) <= 0) {
+                ADD_FAILURE() << "no line within " << kHangGuard.count() << " s";
+                return {};
+            }
+            buffer.commit(socket.read_some(buffer.prepare(4096), error));
+            if (error) {
+                ADD_FAILURE() << "no line: " << error.message();
+                return {};
+            }
         }
-        std::string line(length, '\0');
-        buffer.sgetn(&line[0], static_cast<std::streamsize>(length));
+        const auto end = std::find(bytes(), bytes() + static_cast<std::ptrdiff_t>(buffer.size()), '\n') + 1;
+        std::string line(bytes(), end);
+        buffer.consume(line.size());
         return line;
     }
     std::string ReadBytes(std::size_t count)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -544,6 +546,19 @@ TEST_F(SimDeviceTest, ANodeStreamsAfterAnsweringItsFirstRequest)
     EXPECT_EQ(1u, ParseFrames(transport->Take()).payloads.size());
 }
 
+// The frame numbers of the data frames in a stream, by sending node.
+std::map<unsigned, std::vector<std::uint32_t>> FrameNumbersBySender(const std::vector<std::uint8_t>& stream)
+{
+    std::map<unsigned, std::vector<std::uint32_t>> numbers;
+    for (const auto& payload : ParseFrames(stream).payloads) {
+        auto headers = std::make_shared<HeaderMap>();
+        GeneralProtocolHeader::parse(nullptr, payload, 0, static_cast<unsigned>(payload.size()), headers);
+        numbers[AddressingProtocolHeader::getHeader(*headers)->source].push_back(
+            FrameEncapsulationHeader::getHeader(*headers)->sn);
+    }
+    return numbers;
+}
+
 TEST_F(SimDeviceTest, FreeRunningStreamsEveryNodeInOrder)
 {
     SimDevice::Options options;
@@ -552,18 +567,15 @@ TEST_F(SimDeviceTest, FreeRunningStreamsEveryNodeInOrder)
     AddNode(3);
     AddNode(5);
     device->Run(false);
-    ASSERT_TRUE(transport->WaitForWrites(100));
+    const bool streamed = transport->WaitUntil([](const std::vector<std::uint8_t>& written) {
+        const auto numbers = FrameNumbersBySender(written);
+        return numbers.size() == 2 && std::all_of(numbers.begin(), numbers.end(),
+                                                  [](const auto& node) { return node.second.size() >= 50; });
+    });
     device->StopRunning();
-    const auto payloads = ParseFrames(transport->Take()).payloads;
-    std::map<unsigned, std::vector<std::uint32_t>> numbers;
-    for (const auto& payload : payloads) {
-        auto headers = std::make_shared<HeaderMap>();
-        GeneralProtocolHeader::parse(nullptr, payload, 0, static_cast<unsigned>(payload.size()), headers);
-        numbers[AddressingProtocolHeader::getHeader(*headers)->source].push_back(
-            FrameEncapsulationHeader::getHeader(*headers)->sn);
-    }
+    const auto numbers = FrameNumbersBySender(transport->Take());
+    ASSERT_TRUE(streamed) << "frames by node: " << testing::PrintToString(numbers);
     for (const auto& [address, sequence] : numbers) {
-        ASSERT_GE(sequence.size(), 50u) << address;
         for (std::size_t k = 1; k < sequence.size(); ++k) {
             EXPECT_EQ(sequence[k - 1] + 40, sequence[k]) << address;
         }
@@ -626,17 +638,14 @@ TEST_F(SimDeviceTest, PacedStreamingKeepsEveryNodeGoing)
     AddNode(5);
     device->Run(true);
     // Both nodes send in the first pass; the stream must not end there.
-    const bool going = transport->WaitForWrites(10);
+    const bool going = transport->WaitUntil([](const std::vector<std::uint8_t>& written) {
+        const auto numbers = FrameNumbersBySender(written);
+        return numbers.size() == 2 && std::all_of(numbers.begin(), numbers.end(),
+                                                  [](const auto& node) { return node.second.size() >= 2; });
+    });
     device->StopRunning();
-    ASSERT_TRUE(going) << "the paced stream stalled";
-    std::map<unsigned, unsigned> frames;
-    for (const auto& payload : ParseFrames(transport->Take()).payloads) {
-        auto headers = std::make_shared<HeaderMap>();
-        GeneralProtocolHeader::parse(nullptr, payload, 0, static_cast<unsigned>(payload.size()), headers);
-        ++frames[AddressingProtocolHeader::getHeader(*headers)->source];
-    }
-    EXPECT_GE(frames[3], 2u);
-    EXPECT_GE(frames[5], 2u);
+    EXPECT_TRUE(going) << "the paced stream stalled; frames by node: "
+                       << testing::PrintToString(FrameNumbersBySender(transport->Take()));
 }
 
 TEST_F(SimDeviceTest, RecordsEveryFrameWithItsHeaders)

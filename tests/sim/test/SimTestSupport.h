@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -51,11 +52,19 @@ public:
         }
         written_.notify_all();
     }
-    // Whether `count` writes are held within a generous bound.
-    bool WaitForWrites(std::size_t count)
+    // Whether what was written so far (joined) makes `done` hold within a
+    // generous bound: a test waits for what it asserts, not for a count of
+    // writes, whose content a busy machine can change.
+    bool WaitUntil(const std::function<bool(const std::vector<std::uint8_t>& written)>& done)
     {
         std::unique_lock<std::mutex> lock(mutex_);
-        return written_.wait_for(lock, std::chrono::seconds(20), [&] { return writes_.size() >= count; });
+        return written_.wait_for(lock, std::chrono::seconds(20), [&] {
+            std::vector<std::uint8_t> joined;
+            for (const auto& write : writes_) {
+                joined.insert(joined.end(), write.begin(), write.end());
+            }
+            return done(joined);
+        });
     }
     // Everything written since the last call, joined.
     std::vector<std::uint8_t> Take()

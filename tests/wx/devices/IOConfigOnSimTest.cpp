@@ -149,7 +149,7 @@ TEST_F(IOConfigOnSim, ThePortsOfTheNodeAreToolsAndAReadReachesIt)
     Press("ioconfig_input_command_read");
     const std::vector<std::uint8_t> read =
         TavorinCommands(std::make_shared<IOConfigInputReadRequest>(std::uint8_t{1})).GetBytes();
-    ASSERT_TRUE(PumpUntil([this] { return !sim->Commands().empty(); }));
+    ASSERT_TRUE(sim->AwaitCommand(read));
     Pump();
     // The validator's own requests share the wire.
     const auto commands = sim->Commands();
@@ -195,7 +195,7 @@ TEST_F(IOConfigOnSim, AnAppliedRangeIsStoredAndTheNodeIsAskedAgainAndReset)
     sim->Mark();
     answer = wxYES;
     Press("ioconfig_apply");
-    ASSERT_TRUE(PumpUntil([this] { return !sim->Writes().empty(); }));
+    ASSERT_FALSE(sim->AwaitWrite(CONFIG_OTHER_AXIS, 1).empty());
     const auto io = NodeIO();
     ASSERT_TRUE(io);
     ASSERT_EQ(io->descriptors.size(), 3u) << io->ToString();
@@ -214,13 +214,13 @@ TEST_F(IOConfigOnSim, AnAppliedRangeIsStoredAndTheNodeIsAskedAgainAndReset)
     // Store: the node's answer is collected on the bar.
     sim->Mark();
     Press("ioconfig_store");
-    ASSERT_TRUE(PumpUntil([this] { return !dialog->GetInfoBarText().empty(); }));
+    const wxString stored = "Configuration successfully saved for: Node 5";
+    ASSERT_TRUE(PumpUntil([&] { return dialog->GetInfoBarText() == stored; })) << dialog->GetInfoBarText();
     // The validator's own requests share the wire.
     const auto commands = sim->Commands();
     EXPECT_EQ(std::count(commands.begin(), commands.end(),
                          TavorinCommands(std::make_shared<ServiceStoreConfigRequest>()).GetBytes()),
               1);
-    EXPECT_EQ(dialog->GetInfoBarText(), "Configuration successfully saved for: Node 5");
     EXPECT_EQ(dialog->GetInfoBarFlags(), wxICON_INFORMATION);
     Shot("ioconfig-sim-stored");
 

@@ -388,6 +388,17 @@ TEST_F(ReplayOnSim, AForwardingServerSendsTheReplaysSampleLinesToAPeer)
     PressButton(sockets, "socket_start");
     ASSERT_NE(sockets->GetTcpListener(), nullptr);
     tavorin::test::Peer peer(tcpPort);
+    // The server takes the peer on a thread of its own; a replay that ran
+    // before would have handed its lines to no one.
+    const auto endpoint = std::dynamic_pointer_cast<tavorin::SocketConnection>(sockets->GetTcpListener());
+    ASSERT_NE(endpoint, nullptr);
+    ASSERT_TRUE(PumpUntil([&] {
+        try {
+            return endpoint->GetConnection(0) != nullptr;
+        } catch (const std::exception&) {
+            return false;
+        }
+    })) << "the server never held the peer";
 
     settings.replaySamplesPerSec = 0;
     Start(true);

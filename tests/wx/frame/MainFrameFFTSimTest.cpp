@@ -174,7 +174,8 @@ TEST_F(MainFrameFFTOnSim, FiveHundredTwelveSamplesGiveASpectrumUpToHalfTheRate)
     frame->GetToolbar()->Hide();
     frame->SetSize(wxSize(1200, 700));
     frame->Show();
-    PumpUntil([&] { return frame->GetPlotWindows()[1]->GetSize().GetWidth() > 300; }, std::chrono::seconds(10));
+    EXPECT_TRUE(PumpUntil([&] { return frame->GetPlotWindows()[1]->GetSize().GetWidth() > 300; }))
+        << frame->GetPlotWindows()[1]->GetSize().GetWidth();
     SaveSpectra("MainFrameSpectraLinear");
     frame->SetAxisScales(true, false, settings.plotXaxisSeconds);
     ASSERT_TRUE(studio::test::StreamUntil(*device, [&] { return Plotted(0, 129) && Plotted(1, 129); }));

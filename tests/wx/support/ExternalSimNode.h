@@ -18,6 +18,7 @@
 #include "sim/SimDevice.h"
 #include "sim/SimTransport.h"
 #include "wx/frame/TavorinStudio.h"
+#include "wx/support/NodeReceivedItems.h"
 #include "wx/support/SimGatewayKit.h"
 
 namespace studio::test {
@@ -85,7 +86,8 @@ public:
         m_configMark = m_device->ConfigRecords().size();
         m_commandMark = m_device->CommandRecords().size();
     }
-    // The configuration writes (not requests) the node received since the mark.
+    // Every configuration write (not request) the node received since the
+    // mark; AwaitWrite waits for one.
     std::vector<std::vector<std::uint8_t>> Writes() const
     {
         std::vector<std::vector<std::uint8_t>> items;
@@ -96,6 +98,17 @@ public:
         }
         return items;
     }
+    // Runs the event loop until the node received a write of the kind (and
+    // sensor) since the mark; its bytes, empty when none came.
+    std::vector<std::uint8_t> AwaitWrite(tavorin::ConfigType kind, int sensor = -1) const
+    {
+        return AwaitConfigItem(*m_device, m_configMark, WriteOf(kAddress, kind, sensor));
+    }
+    // Runs the event loop until the node received the command since the mark.
+    bool AwaitCommand(const std::vector<std::uint8_t>& bytes) const
+    {
+        return AwaitCommandItem(*m_device, m_commandMark, kAddress, bytes);
+    }
     // Whether a request the node received since the mark asked for the kind.
     bool Requested(tavorin::ConfigType kind) const
     {
@@ -104,7 +117,8 @@ public:
             return record.request && tavorin::TavorinConfig(record.item, 5).GetDBF().Get(kind + 2);
         });
     }
-    // The command items the node received since the mark, as bytes.
+    // The command items the node received since the mark, as bytes;
+    // AwaitCommand waits for one.
     std::vector<std::vector<std::uint8_t>> Commands() const
     {
         std::vector<std::vector<std::uint8_t>> items;

@@ -59,15 +59,19 @@ protected:
         frame->SetUserMode(2);
     }
 
-    // Opens the link, waits until the library holds node 5's configuration
-    // and chooses the link in the connect drop-down.
+    // Opens the link, waits until the library holds every record of node 5
+    // and chooses the link in the connect drop-down. The library times a
+    // frame by the node's radio and sampling records, which may come in
+    // answers of their own after the other-axis one.
     void OpenAndSelect()
     {
         ASSERT_TRUE(OpenSimLink(port));
         ASSERT_TRUE(PumpUntil([&] {
+            const tavorin::TavorinConfig held = tavorin::GetConfiguration(port.ToStdWstring(), kTOFSimNode);
             return frame->GetAddrIDs(port).size() == 2 && frame->GetDeviceInfo(port, kTOFSimGateway).hardwareID != 0 &&
-                   tavorin::GetConfiguration(port.ToStdWstring(), kTOFSimNode).HasConfig(tavorin::CONFIG_OTHER_AXIS);
-        }));
+                   held.HasConfig(tavorin::CONFIG_RADIO) && held.HasConfig(tavorin::CONFIG_GLOBAL_SAMPLING) &&
+                   held.HasConfig(tavorin::CONFIG_OTHER_AXIS);
+        })) << tavorin::GetConfiguration(port.ToStdWstring(), kTOFSimNode).ToString();
         ChooseSerialLink(*frame, port);
         ASSERT_FALSE(HasFatalFailure());
     }

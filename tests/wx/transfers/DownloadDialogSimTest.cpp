@@ -92,9 +92,9 @@ TEST_F(DownloadOnSim, FormatSendsFat32AndTheAnswerAsksForTheStatusAgain)
     ASSERT_TRUE(Wait([this] { return Logged(LOGLEVEL_OK, "Formatting Node 5 successful."); })) << LogText();
     EXPECT_TRUE(Logged(LOGLEVEL_OK, "Formatting Node 5..."));
     // The new status request is sent with the answer's handling; the sim has it a little later.
-    ASSERT_TRUE(Wait([&] { return FlashRequests().size() > before + 1; })) << FlashRequests().size();
-    const std::vector<unsigned> types = FlashRequests();
-    EXPECT_EQ(types[before], static_cast<unsigned>(tavorin::FlashFormat));
+    const std::size_t format = AwaitFlashRequest(tavorin::FlashFormat, before);
+    ASSERT_NE(format, kNoRequest);
+    ASSERT_NE(AwaitFlashRequest(tavorin::FlashStatus, format + 1), kNoRequest);
     for (const auto& record : device->FlashRecords()) {
         if (record.address == 5 && record.request.GetType() == tavorin::FlashFormat) {
             const auto& format = dynamic_cast<const tavorin::FlashFormatRequest&>(*record.request.GetCommand());
@@ -102,7 +102,6 @@ TEST_F(DownloadOnSim, FormatSendsFat32AndTheAnswerAsksForTheStatusAgain)
             EXPECT_FALSE(format.formatAsFAT16);
         }
     }
-    EXPECT_EQ(types[before + 1], static_cast<unsigned>(tavorin::FlashStatus));
     EXPECT_EQ(dialog->GetInfoBarText(), "Formatting Node 5 successful.");
 }
 

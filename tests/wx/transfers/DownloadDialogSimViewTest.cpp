@@ -113,10 +113,8 @@ TEST_F(DownloadOnSim, TheOwnFileSystemIsNeitherClosedNorListed)
     dialog->FlushListRequests();
     // The link keeps the order: a close or list request would come before this one.
     RefreshNode();
-    const std::vector<unsigned> types = FlashRequests();
-    EXPECT_EQ(std::vector<unsigned>(types.begin() + static_cast<std::ptrdiff_t>(requests) - 1, types.end()),
-              (std::vector<unsigned>{tavorin::FlashStatus, tavorin::FlashStatus}))
-        << "no close and no list request";
+    EXPECT_EQ(FlashRequestAt(tavorin::FlashClose, requests), kNoRequest) << testing::PrintToString(FlashRequests());
+    EXPECT_EQ(FlashRequestAt(tavorin::FlashListEx, requests), kNoRequest) << testing::PrintToString(FlashRequests());
     EXPECT_EQ(List().GetItemCount(), 0);
 }
 

@@ -137,12 +137,36 @@ protected:
     // Lets the sim's clock run ahead, so that answers delayed that long come.
     void SimAhead(std::uint64_t milliseconds) { simAheadMs += milliseconds; }
     // Asks for the node's status again as the Refresh button does, and
-    // waits until the sim has the request.
+    // waits until the sim has a status request from then on.
     void RefreshNode()
     {
         const std::size_t before = FlashRequests().size();
         PressButton(dialog, "import_down_refresh");
-        ASSERT_TRUE(Wait([&] { return FlashRequests().size() > before; }));
+        ASSERT_NE(AwaitFlashRequest(tavorin::FlashStatus, before), kNoRequest);
+    }
+    static constexpr std::size_t kNoRequest = static_cast<std::size_t>(-1);
+    // Where the first flash request of the type node 5 received from the
+    // `from`-th on stands among FlashRequests(); kNoRequest when none.
+    std::size_t FlashRequestAt(unsigned type, std::size_t from) const
+    {
+        const std::vector<unsigned> types = FlashRequests();
+        for (std::size_t index = from; index < types.size(); ++index) {
+            if (types[index] == type) {
+                return index;
+            }
+        }
+        return kNoRequest;
+    }
+    // The same once it came; when it never does, the test fails naming the
+    // types that did.
+    std::size_t AwaitFlashRequest(unsigned type, std::size_t from)
+    {
+        std::size_t at = kNoRequest;
+        if (!Wait([&] { return (at = FlashRequestAt(type, from)) != kNoRequest; })) {
+            ADD_FAILURE() << "no flash request of type " << type << " from the " << from
+                          << "th on; types: " << testing::PrintToString(FlashRequests());
+        }
+        return at;
     }
     FlashInfo& Node5() { return dialog->GetFlashInfo()[port][5]; }
     bool Listed(unsigned node)

@@ -253,14 +253,18 @@ TEST_F(LoggingOnSim, PageChangeAsksTheNodesForTheirState)
     const bool seenIdle = Logged(LOGLEVEL_OK, "Node 7: Logging to flash started.");
     EXPECT_TRUE(firstSeen != seenIdle) << testing::PrintToString(NewLines());
 
-    // The same answer again writes nothing.
+    // The same answer again writes nothing: until the page has node 7's answer.
     MarkLog();
+    CallJournal::Get().Clear();
     Dialog().ShowTab(0);
     Dialog().ShowTab(1);
-    for (int round = 0; round < 20; ++round) {
-        device->Step(1);
-        Pump();
-    }
+    const std::string again = "LoggingDialog::UpdateFlashStatus(" + simPort.ToStdString() + ", 7, ";
+    ASSERT_TRUE(StreamUntil([&] {
+        const std::vector<std::string> entries = JournalEntries();
+        return std::any_of(entries.begin(), entries.end(),
+                           [&](const std::string& entry) { return entry.rfind(again, 0) == 0; });
+    })) << testing::PrintToString(JournalEntries());
+    Pump();
     for (const auto& entry : NewLines()) {
         EXPECT_EQ(entry.second.find("Node 7"), std::string::npos) << entry.second;
     }

@@ -296,24 +296,10 @@ TEST_F(SensorConfigExpertAdc, AMissingControlIsLoggedAndNothingIsBuilt)
 
 class SensorConfigExpertAdcLive : public SensorConfigExpertLive {
 protected:
-    // Sends `record` to node 5 as the apply path does and waits for what the node received.
+    // Sends `record` to node 5 as the apply path does; the write of its kind the node received.
     std::string SendAndReceive(const std::shared_ptr<tavorin::AbstractConfig>& record)
     {
-        const std::size_t mark = device->ConfigRecords().size();
-        tavorin::TavorinConfig apply;
-        apply.AddConfig(record);
-        EXPECT_TRUE(dialog->SendConfig(kLiveLinkName, apply, kLiveNode, false, false));
-        std::string received;
-        EXPECT_TRUE(PumpUntil([&] {
-            const std::vector<tavorin::sim::ConfigRecord> records = device->ConfigRecords();
-            for (std::size_t index = mark; index < records.size(); ++index) {
-                if (!records[index].request && records[index].address == kLiveNode) {
-                    received = AdcTestHex(records[index].item);
-                    return true;
-                }
-            }
-            return false;
-        }));
+        const std::string received = AdcTestHex(SendAndAwait(record));
         Idle();
         return received;
     }

@@ -80,20 +80,12 @@ TEST_F(SensorConfigExpertAnalogInputsLive, AllInputsReachTheNodeInOneGroup)
     built->GetBytes(builtBytes);
     EXPECT_EQ(builtBytes, expectedBytes);
 
-    const std::size_t before = device->ConfigRecords().size();
-    tavorin::TavorinConfig container;
-    container.AddConfig(built);
-    ASSERT_TRUE(dialog->SendConfig(kLiveLinkName, container, kLiveNode, true, false));
-    ASSERT_TRUE(PumpUntil([&] { return !LiveWritesTo(*device, kLiveNode, before).empty(); }));
-    const tavorin::TavorinConfig written = LiveWritesTo(*device, kLiveNode, before).front();
+    const std::vector<std::uint8_t> item = SendAndAwait(built, true);
+    ASSERT_FALSE(item.empty());
+    const tavorin::TavorinConfig written(item, 5);
     ASSERT_TRUE(written.HasConfig(tavorin::CONFIG_ADC2));
     // The item as it came: the adoption flags travel but are not read back.
-    const std::vector<tavorin::sim::ConfigRecord> records = device->ConfigRecords();
-    const auto write = std::find_if(records.begin() + static_cast<std::ptrdiff_t>(before), records.end(),
-                                    [this](const auto& record) { return record.address == kLiveNode && !record.request; });
-    ASSERT_NE(write, records.end());
-    EXPECT_NE(std::search(write->item.begin(), write->item.end(), expectedBytes.begin(), expectedBytes.end()),
-              write->item.end());
+    EXPECT_NE(std::search(item.begin(), item.end(), expectedBytes.begin(), expectedBytes.end()), item.end());
     EXPECT_EQ(written.GetADC2Config().inputs.size(), 3u);
 }
 

@@ -47,21 +47,7 @@ TEST_F(SensorConfigExpertBoardLive, TheIEPESupplyReachesTheNodeAndItsAnswerFills
     dynamic_cast<wxComboBox*>(Control("sensor_settings_iepe_voltage"))->ChangeValue("23.0");
     const SensorConfigExpertDialog::BuiltConfig record = dialog->GetIEPEConfig(kLiveNode);
     ASSERT_NE(record, nullptr) << dialog->GetInfoBarMessage();
-    tavorin::TavorinConfig apply;
-    apply.AddConfig(record);
-    const std::size_t before = device->ConfigRecords().size();
-    ASSERT_TRUE(dialog->SendConfig(kLiveLinkName, apply, kLiveNode, false, false));
-    std::string item;
-    EXPECT_TRUE(PumpUntil([&] {
-        const std::vector<tavorin::sim::ConfigRecord> records = device->ConfigRecords();
-        for (std::size_t index = before; index < records.size(); ++index) {
-            if (!records[index].request && records[index].address == kLiveNode) {
-                item = BoardLiveHex(records[index].item);
-                return true;
-            }
-        }
-        return false;
-    }));
+    const std::string item = BoardLiveHex(SendAndAwait(record));
     EXPECT_EQ(item, BoardLiveHex(tavorin::utils::fromHex(L"0B 81 01 01 20 00 06 01 03 E6 00")));
     EXPECT_TRUE(PumpUntil([this] { return WorkingConfig()->GetRaskBoardConfig().voltageIEPE.voltage == 230; }));
     Idle();

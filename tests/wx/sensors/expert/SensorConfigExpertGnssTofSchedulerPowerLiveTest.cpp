@@ -69,31 +69,6 @@ std::shared_ptr<GenericSensorConfig> OtherAxisLiveRecord()
 
 class SensorConfigExpertOtherAxisLive : public SensorConfigExpertLive {
 protected:
-    // The record sent to node 5 as a configuration of its own; the item the
-    // node received, empty when none came.
-    std::vector<unsigned char> SendAndWait(const std::shared_ptr<AbstractConfig>& record)
-    {
-        EXPECT_NE(record, nullptr);
-        if (record == nullptr) {
-            return {};
-        }
-        const std::size_t before = device->ConfigRecords().size();
-        TavorinConfig container;
-        container.AddConfig(record);
-        EXPECT_TRUE(dialog->SendConfig(kLiveLinkName, container, kLiveNode, false, false));
-        std::vector<unsigned char> item;
-        EXPECT_TRUE(PumpUntil([&] {
-            const std::vector<sim::ConfigRecord> records = device->ConfigRecords();
-            for (std::size_t index = before; index < records.size(); ++index) {
-                if (!records[index].request) {
-                    item = records[index].item;
-                    return true;
-                }
-            }
-            return false;
-        }));
-        return item;
-    }
     // The working descriptor of the sensor with `settings` in place of its own, as a record's bytes.
     std::vector<unsigned char> ExpectedItem(std::uint8_t sensor, const std::shared_ptr<SpecificSensorSettings>& settings) const
     {
@@ -143,7 +118,7 @@ TEST_F(SensorConfigExpertOtherAxisLive, EachPagesRecordReachesTheNodeAndARequest
     gnss->mod = 200;
     gnss->adoptMod = true;
     gnss->enableHDOP = false;
-    const std::vector<unsigned char> gnssItem = SendAndWait(dialog->GetGPSConfig(kLiveNode));
+    const std::vector<unsigned char> gnssItem = SendAndAwait(dialog->GetGPSConfig(kLiveNode));
     EXPECT_EQ(OtherAxisLiveHex(gnssItem), OtherAxisLiveHex(ExpectedItem(2, gnss)));
     EXPECT_EQ(Decoded(gnssItem, 2), gnss->ToString());
     Screenshot("live-gnss");
@@ -156,7 +131,7 @@ TEST_F(SensorConfigExpertOtherAxisLive, EachPagesRecordReachesTheNodeAndARequest
     tof->sensorCount = 4;
     tof->interlacingFactor = 2;
     tof->zones = 0;
-    const std::vector<unsigned char> tofItem = SendAndWait(dialog->GetTOFConfig(kLiveNode));
+    const std::vector<unsigned char> tofItem = SendAndAwait(dialog->GetTOFConfig(kLiveNode));
     EXPECT_EQ(OtherAxisLiveHex(tofItem), OtherAxisLiveHex(ExpectedItem(10, tof)));
     EXPECT_EQ(Decoded(tofItem, 10), tof->ToString());
 
@@ -170,7 +145,7 @@ TEST_F(SensorConfigExpertOtherAxisLive, EachPagesRecordReachesTheNodeAndARequest
     dynamic_cast<wxChoice*>(Control("sensor_settings_scheduler_recurrence"))->SetSelection(2);
     Type("sensor_settings_scheduler_interval", "6");
     Type("sensor_settings_scheduler_duration", "10");
-    EXPECT_EQ(OtherAxisLiveHex(SendAndWait(dialog->GetSchedulerConfig(kLiveNode))),
+    EXPECT_EQ(OtherAxisLiveHex(SendAndAwait(dialog->GetSchedulerConfig(kLiveNode))),
               OtherAxisLiveHex(utils::fromHex(L"0F 81 01 01 40 00 0A 02 03 01 86 0A 00 00 00")));
 
     // Changed on the node, fetched by a request.
@@ -205,7 +180,7 @@ TEST_F(SensorConfigExpertOtherAxisLive, EachPagesRecordReachesTheNodeAndARequest
     phase2->enableSupply = true;
     power->configs[1] = phase2;
     const std::vector<unsigned char> powerItem =
-        SendAndWait(dialog->GetPowerManagementSettings(kLiveNode, PowerManagementDescriptorID::BiPolar, 1));
+        SendAndAwait(dialog->GetPowerManagementSettings(kLiveNode, PowerManagementDescriptorID::BiPolar, 1));
     EXPECT_EQ(OtherAxisLiveHex(powerItem), OtherAxisLiveHex(ExpectedItem(0, power)));
     EXPECT_EQ(Decoded(powerItem, 0), power->ToString());
     Screenshot("live-power");

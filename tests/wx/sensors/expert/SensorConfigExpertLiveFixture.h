@@ -17,6 +17,7 @@
 #include "wx/app/CallJournal.h"
 #include "wx/app/GuiListener.h"
 #include "wx/sensors/expert/SensorConfigExpertFixture.h"
+#include "wx/support/NodeReceivedItems.h"
 #include "wx/support/SimGatewayKit.h"
 
 namespace studio::test {
@@ -105,6 +106,31 @@ protected:
         Idle();
     }
 
+    // Sends the configuration to node 5 as the dialog's pages do; the item
+    // of what `wanted` names the node received from then on, empty when
+    // none came (the test then fails naming what did).
+    std::vector<std::uint8_t> SendAndAwait(const tavorin::TavorinConfig& configuration, const ConfigItemOf& wanted,
+                                           bool logMessages = false)
+    {
+        const std::size_t mark = device->ConfigRecords().size();
+        EXPECT_TRUE(dialog->SendConfig(kLiveLinkName, configuration, kLiveNode, logMessages, false))
+            << dialog->GetSendError();
+        return AwaitConfigItem(*device, mark, wanted);
+    }
+    // The same for one record, waiting for the write of what it is (its
+    // kind, and its sensor when it holds one).
+    std::vector<std::uint8_t> SendAndAwait(const std::shared_ptr<tavorin::AbstractConfig>& record,
+                                           bool logMessages = false)
+    {
+        if (record == nullptr) {
+            ADD_FAILURE() << "no record to send";
+            return {};
+        }
+        tavorin::TavorinConfig configuration;
+        configuration.AddConfig(record);
+        return SendAndAwait(configuration, WriteOf(kLiveNode, *record), logMessages);
+    }
+
     std::string Missing() const
     {
         std::string missing;
@@ -150,20 +176,5 @@ protected:
     std::unique_ptr<tavorin::sim::SimDevice> device;
     std::shared_ptr<GuiListener> listener;
 };
-
-// The configuration writes (not requests) node `address` received after
-// the first `skip` items, decoded as the node read them.
-inline std::vector<tavorin::TavorinConfig> LiveWritesTo(const tavorin::sim::SimDevice& device, unsigned address,
-                                                        std::size_t skip = 0)
-{
-    std::vector<tavorin::TavorinConfig> writes;
-    const std::vector<tavorin::sim::ConfigRecord> records = device.ConfigRecords();
-    for (std::size_t index = skip; index < records.size(); ++index) {
-        if (records[index].address == address && !records[index].request) {
-            writes.emplace_back(records[index].item, 5);
-        }
-    }
-    return writes;
-}
 
 }  // namespace studio::test

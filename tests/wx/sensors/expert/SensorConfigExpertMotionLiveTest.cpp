@@ -34,26 +34,6 @@ std::string MotionLiveHex(const char* text)
 
 class SensorConfigExpertMotionLive : public SensorConfigExpertLive {
 protected:
-    // The record sent to node 5 through the dialog; the item the node received.
-    std::vector<std::uint8_t> Send(const std::shared_ptr<tavorin::AbstractConfig>& record)
-    {
-        const std::size_t mark = device->ConfigRecords().size();
-        tavorin::TavorinConfig config;
-        config.AddConfig(record);
-        EXPECT_TRUE(dialog->SendConfig(kLiveLinkName, config, kLiveNode, false, false));
-        std::vector<std::uint8_t> item;
-        EXPECT_TRUE(PumpUntil([&] {
-            const std::vector<tavorin::sim::ConfigRecord> records = device->ConfigRecords();
-            for (std::size_t index = mark; index < records.size(); ++index) {
-                if (!records[index].request) {
-                    item = records[index].item;
-                    return true;
-                }
-            }
-            return false;
-        }));
-        return item;
-    }
     void Set(const char* name, bool on) { dynamic_cast<wxCheckBox*>(Control(name))->SetValue(on); }
     void Pick(const char* name, int entry) { dynamic_cast<wxChoice*>(Control(name))->SetSelection(entry); }
     std::string Text(const char* name) const { return dynamic_cast<wxComboBox*>(Control(name))->GetValue().ToStdString(); }
@@ -108,11 +88,11 @@ TEST_F(SensorConfigExpertMotionLive, FixedRecordsReachTheNodeAsThePageBuildsThem
     const auto accelerometer = dialog->GetAccelConfig(kLiveNode);
     ASSERT_NE(accelerometer, nullptr) << dialog->GetInfoBarMessage();
 
-    EXPECT_EQ(MotionLiveHex(Send(plain)),
+    EXPECT_EQ(MotionLiveHex(SendAndAwait(plain)),
               MotionLiveHex("16 81 01 10 7B 00 00 02 00 0E FF F2 00 00 08 00 08 00 08 00 07 03"));
-    EXPECT_EQ(MotionLiveHex(Send(edges)),
+    EXPECT_EQ(MotionLiveHex(SendAndAwait(edges)),
               MotionLiveHex("16 81 01 10 7B 00 00 02 7F FF FF F2 00 00 7F FF 08 00 08 00 FF 03"));
-    EXPECT_EQ(MotionLiveHex(Send(accelerometer)),
+    EXPECT_EQ(MotionLiveHex(SendAndAwait(accelerometer)),
               MotionLiveHex("12 A0 43 32 00 01 00 00 00 00 00 00 08 00 08 00 08 00"));
 
     // The node's answer to a request refills the page.
@@ -192,7 +172,7 @@ TEST_F(SensorConfigExpertMotionLive, AThreeAxisDescriptorReachesTheNodeAsTheReco
     built->GetBytes(builtBytes);
     EXPECT_EQ(MotionLiveHex(builtBytes), MotionLiveHex(expectedBytes));
 
-    const std::vector<std::uint8_t> item = Send(built);
+    const std::vector<std::uint8_t> item = SendAndAwait(built);
     const tavorin::TavorinConfig decoded(item, 5);
     ASSERT_TRUE(decoded.HasConfig(tavorin::CONFIG_TRIPLE_AXIS, 0));
     const tavorin::GenericSensorConfig& received = decoded.GetGenericSensorConfig(tavorin::CONFIG_TRIPLE_AXIS);

@@ -71,24 +71,6 @@ protected:
         return dynamic_cast<wxComboBox*>(Page(name))->GetValue().ToStdString();
     }
 
-    // The configuration sent to node 5; the first write item it received from then on.
-    std::string SendAndReceive(const tavorin::TavorinConfig& configuration)
-    {
-        const std::size_t before = device->ConfigRecords().size();
-        EXPECT_TRUE(dialog->SendConfig(kLiveLinkName, configuration, kLiveNode, false, false));
-        std::string item;
-        EXPECT_TRUE(PumpUntil([&] {
-            const std::vector<tavorin::sim::ConfigRecord> records = device->ConfigRecords();
-            for (std::size_t index = before; index < records.size(); ++index) {
-                if (!records[index].request && records[index].address == kLiveNode) {
-                    item = NodePagesLiveHex(records[index].item);
-                    return true;
-                }
-            }
-            return false;
-        }));
-        return item;
-    }
 };
 
 TEST_F(SensorConfigExpertNodePagesLive, EachPagesRecordReachesTheNodeAndItsAnswerFillsThePage)
@@ -159,9 +141,7 @@ TEST_F(SensorConfigExpertNodePagesLive, EachPagesRecordReachesTheNodeAndItsAnswe
         c.edit();
         const SensorConfigExpertDialog::BuiltConfig record = c.build();
         ASSERT_NE(record, nullptr) << dialog->GetInfoBarMessage();
-        tavorin::TavorinConfig apply;
-        apply.AddConfig(record);
-        EXPECT_EQ(SendAndReceive(apply), NodePagesLiveHex(c.sent));
+        EXPECT_EQ(NodePagesLiveHex(SendAndAwait(record)), NodePagesLiveHex(c.sent));
         // The library asks the node after a write; its answer becomes the working copy.
         EXPECT_TRUE(PumpUntil([&] { return c.answered(*WorkingConfig()); }));
         Idle();

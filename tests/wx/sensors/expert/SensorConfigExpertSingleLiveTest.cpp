@@ -92,12 +92,9 @@ TEST_F(SensorConfigExpertSingleLive, TheNodesBarometerFillsThePageAndItsRecordRe
     built->GetBytes(builtBytes);
     EXPECT_EQ(builtBytes, expectedBytes);
 
-    const std::size_t before = device->ConfigRecords().size();
-    tavorin::TavorinConfig container;
-    container.AddConfig(built);
-    ASSERT_TRUE(dialog->SendConfig(kLiveLinkName, container, kLiveNode, true, false));
-    ASSERT_TRUE(PumpUntil([&] { return !LiveWritesTo(*device, kLiveNode, before).empty(); }));
-    const tavorin::TavorinConfig written = LiveWritesTo(*device, kLiveNode, before).front();
+    const std::vector<std::uint8_t> item = SendAndAwait(built, true);
+    ASSERT_FALSE(item.empty());
+    const tavorin::TavorinConfig written(item, 5);
     ASSERT_TRUE(written.HasConfig(tavorin::CONFIG_SINGLE_AXIS));
     const tavorin::GenericSensorConfig& received = written.GetGenericSensorConfig(tavorin::CONFIG_SINGLE_AXIS);
     EXPECT_EQ(received.descriptors.size(), 1u);

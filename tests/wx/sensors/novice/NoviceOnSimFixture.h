@@ -128,14 +128,13 @@ protected:
         PressButton(noting, wxString("sensor_settings_novice_") + button);
         Idle();
     }
-    // Apply answered Yes, until the node received one write, which is returned.
-    std::vector<std::uint8_t> ApplyAndWait()
+    // Apply answered Yes, until the node received the write of the kind (and
+    // sensor), which is returned; empty when none came.
+    std::vector<std::uint8_t> ApplyAndAwait(tavorin::ConfigType kind, int sensor = -1)
     {
         MarkReceived();
         Press("apply");
-        EXPECT_TRUE(PumpUntil([this] { return !sim->Writes().empty(); }));
-        const auto items = sim->Writes();
-        return items.empty() ? std::vector<std::uint8_t>{} : items.front();
+        return sim->AwaitWrite(kind, sensor);
     }
     // Until the node's answer to the library's request after the write has
     // cleared the marks, and the page is filled again from it.

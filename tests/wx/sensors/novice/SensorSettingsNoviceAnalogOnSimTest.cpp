@@ -94,7 +94,7 @@ TEST_F(NoviceAnalogOnSim, AnUnsupportedIEPEGainReachesTheNodeAsItsNearestLowerVa
     TavorinConfig container;
     container.AddConfig(expected);
 
-    EXPECT_EQ(AnalogOnSimHex(ApplyAndWait()), AnalogOnSimHex(container.GetBytes()));
+    EXPECT_EQ(AnalogOnSimHex(ApplyAndAwait(CONFIG_RASK_BOARD)), AnalogOnSimHex(container.GetBytes()));
     ASSERT_TRUE(UntilAnsweredAndUnmarked());
     // One item; a busy machine may send a reliable item again.
     for (const std::vector<std::uint8_t>& item : sim->Writes()) {
@@ -114,7 +114,7 @@ TEST_F(NoviceAnalogOnSim, TheIEPESupplyAsTheFirstAnalogPageReachesTheNodeWithIts
     Tick("iepe_enabled", true);
     Type("iepe_voltage", "21.5");
 
-    const TavorinConfig written(ApplyAndWait(), 5);
+    const TavorinConfig written(ApplyAndAwait(CONFIG_RASK_BOARD), 5);
     ASSERT_TRUE(written.HasConfig(CONFIG_RASK_BOARD));
     const RaskBoardConfig& boards = written.GetRaskBoardConfig();
     EXPECT_EQ(boards.voltageIEPE.voltage, 215);

@@ -91,15 +91,16 @@ protected:
         Idle();
         return told;
     }
-    // The page shown, the edit made, Apply answered Yes: the node's item.
-    std::string Apply(const wxString& page, const std::string& field, const wxString& text)
+    // The page shown, the edit made, Apply answered Yes: the node's write of the kind (and sensor).
+    std::string Apply(const wxString& page, const std::string& field, const wxString& text, ConfigType kind,
+                      int sensor = -1)
     {
         Choose(page);
         Idle();
         EXPECT_TRUE(BoldItems().empty());
         Enter(field, text);
         EXPECT_EQ(BoldItems(), Texts{page.ToStdString()});
-        return DaqOnSimHex(ApplyAndWait());
+        return DaqOnSimHex(ApplyAndAwait(kind, sensor));
     }
     // Per sample of the node's next `frames` data frames, as the library
     // decodes them: the first value of each channel, in channel order.
@@ -139,7 +140,7 @@ TEST_F(NoviceDaqOnSim, AChannelsGainReachesTheNodeInItsChannelRecord)
                 }
             }
         });
-    EXPECT_EQ(Apply("Channel 2", "vyra_channel_low_voltage_gain", "20"), DaqOnSimHex(expected));
+    EXPECT_EQ(Apply("Channel 2", "vyra_channel_low_voltage_gain", "20", CONFIG_SINGLE_AXIS), DaqOnSimHex(expected));
     ASSERT_TRUE(UntilAnsweredAndUnmarked());
     ASSERT_TRUE(UntilNodeTold(CONFIG_SINGLE_AXIS, L"--gain=20"));
     EXPECT_EQ(Selected(), "Channel 2");
@@ -161,7 +162,7 @@ TEST_F(NoviceDaqOnSim, TheIEPESupplyReachesTheNodeInItsOtherAxisRecord)
                 }
             }
         });
-    EXPECT_EQ(Apply("Sensor Excitation", "vyra_excitation_iepe", "24"), DaqOnSimHex(expected));
+    EXPECT_EQ(Apply("Sensor Excitation", "vyra_excitation_iepe", "24", CONFIG_OTHER_AXIS, 0), DaqOnSimHex(expected));
     ASSERT_TRUE(UntilAnsweredAndUnmarked());
     ASSERT_TRUE(UntilNodeTold(CONFIG_OTHER_AXIS, L"--outputVoltage=24"));
     EXPECT_EQ(Selected(), "Sensor Excitation");

@@ -53,13 +53,17 @@ protected:
             return countdown.port == port && countdown.node == node && countdown.seconds == seconds;
         });
     }
-    // A real click at the middle of `area` (client coordinates of `window`),
-    // until `done` holds.
-    static bool ClickUntil(wxWindow* window, const wxRect& area, const std::function<bool()>& done)
+    // A real click at the middle of `area` (client coordinates of `window`).
+    static void Click(wxWindow* window, const wxRect& area)
     {
         wxUIActionSimulator hand;
         hand.MouseMove(window->ClientToScreen(area.GetPosition() + area.GetSize() / 2));
         hand.MouseClick();
+    }
+    // The same, then the event loop until `done` holds.
+    static bool ClickUntil(wxWindow* window, const wxRect& area, const std::function<bool()>& done)
+    {
+        Click(window, area);
         return PumpUntil(done);
     }
 };
@@ -83,7 +87,7 @@ TEST_F(NoviceGlobalOnSim, AnAppliedRateAndChannelReachTheNodeAndRequestFetchesIt
     EXPECT_EQ(Label("global_sampling_rate_nodes"), "(63 nodes supported)");
     EXPECT_EQ(Label("global_spm"), "(2 samples per packet)");
     logMark = frame->GetLogLines().size();
-    EXPECT_EQ(ApplyAndWait(), GlobalOnSimBytes("0C 90 07 00 00 64 00 00 02 01 00 00"));
+    EXPECT_EQ(ApplyAndAwait(CONFIG_GLOBAL_SAMPLING), GlobalOnSimBytes("0C 90 07 00 00 64 00 00 02 01 00 00"));
     EXPECT_TRUE(Logged("Sending configuration to Node 5."));
     EXPECT_TRUE(CountdownOf(kSimNode, 15));
     // The library asks again for the kind it wrote; the answer clears the mark.
@@ -94,7 +98,7 @@ TEST_F(NoviceGlobalOnSim, AnAppliedRateAndChannelReachTheNodeAndRequestFetchesIt
     Pick("global_radio_channel", Choice("global_radio_channel")->FindString("15"));
     // The global record equals the received one: the radio record goes alone.
     EXPECT_EQ(BoldItems(), Texts{"Global"});
-    EXPECT_EQ(ApplyAndWait(), GlobalOnSimBytes("0E 88 48 0A 0F D0 28 07 03 0F A0 00 00 00"));
+    EXPECT_EQ(ApplyAndAwait(CONFIG_RADIO), GlobalOnSimBytes("0E 88 48 0A 0F D0 28 07 03 0F A0 00 00 00"));
     ASSERT_TRUE(UntilAnsweredAndUnmarked());
 
     TavorinConfig changed;
@@ -132,10 +136,8 @@ TEST_F(NoviceGlobalOnSim, ARateTypedWithTheKeyboardIsAppliedWithAClick)
 
     MarkReceived();
     auto* apply = noting->FindWindow("sensor_settings_novice_apply");
-    EXPECT_TRUE(ClickUntil(apply, wxRect(wxPoint(0, 0), apply->GetClientSize()),
-                           [this] { return !sim->Writes().empty(); }));
-    ASSERT_FALSE(sim->Writes().empty());
-    EXPECT_EQ(sim->Writes().front(), GlobalOnSimBytes("0C 90 07 00 00 64 00 00 02 01 00 00"));
+    Click(apply, wxRect(wxPoint(0, 0), apply->GetClientSize()));
+    EXPECT_EQ(sim->AwaitWrite(CONFIG_GLOBAL_SAMPLING), GlobalOnSimBytes("0C 90 07 00 00 64 00 00 02 01 00 00"));
     ASSERT_TRUE(UntilAnsweredAndUnmarked());
     EXPECT_FALSE(SaveScreenshot(noting, "novice-sim-global-applied").empty());
 }

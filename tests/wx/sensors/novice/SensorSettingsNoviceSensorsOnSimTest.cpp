@@ -39,21 +39,21 @@ protected:
         ASSERT_NE(index, wxNOT_FOUND) << choice << " " << text;
         Pick(choice, index);
     }
-    // The page shown, the edit made, Apply answered Yes: the node's item.
-    std::string Apply(const wxString& page, const std::function<void()>& edit)
+    // The page shown, the edit made, Apply answered Yes: the node's write of the kind (and sensor).
+    std::string Apply(const wxString& page, ConfigType kind, int sensor, const std::function<void()>& edit)
     {
         Choose(page);
         Idle();
         edit();
         EXPECT_EQ(BoldItems(), Texts{page.ToStdString()});
-        return SensorsOnSimHex(ApplyAndWait());
+        return SensorsOnSimHex(ApplyAndAwait(kind, sensor));
     }
 };
 
 TEST_F(NoviceSensorsOnSim, AScaledFixedAccelerometerRecordReachesTheNode)
 {
     Start({Global(200), std::make_shared<AccelConfig>()});
-    EXPECT_EQ(Apply("Accelerometer",
+    EXPECT_EQ(Apply("Accelerometer", CONFIG_ACCEL, -1,
                     [&] {
                         Tick("accel_adjust_scaling", true);
                         Type("accel_scaling_X", "1.5");
@@ -70,7 +70,7 @@ TEST_F(NoviceSensorsOnSim, ANewRangeCarriesTheNodesOffsetOver)
     auto accel = std::make_shared<AccelConfig>();
     accel->offsetX = 100;
     Start({Global(200), accel});
-    EXPECT_EQ(Apply("Accelerometer", [&] { PickText("accel_range", "2"); }),
+    EXPECT_EQ(Apply("Accelerometer", CONFIG_ACCEL, -1, [&] { PickText("accel_range", "2"); }),
               SensorsOnSimHex("12 A0 93 00 00 01 01 2D 00 00 00 00 08 00 08 00 08 00"));
     ASSERT_TRUE(UntilAnsweredAndUnmarked());
     EXPECT_EQ(Selection("accel_range"), "2");
@@ -92,7 +92,7 @@ TEST_F(NoviceSensorsOnSim, AnUnknownSensorsRateTravelsWithItsUnparsedBytes)
     EXPECT_EQ(SensorsOnSimHex(std::vector<std::uint8_t>(bytes.end() - record.size(), bytes.end())),
               SensorsOnSimHex(record));
 
-    EXPECT_EQ(Apply("Unknown Single 9", [&] { Type("unknown_sampling_rate", "100"); }),
+    EXPECT_EQ(Apply("Unknown Single 9", CONFIG_SINGLE_AXIS, 9, [&] { Type("unknown_sampling_rate", "100"); }),
               SensorsOnSimHex("10 81 01 08 00 0C 40 0A 09 01 05 0B 00 78 00 02"));
     ASSERT_TRUE(UntilAnsweredAndUnmarked());
     EXPECT_EQ(Value("unknown_sampling_rate"), "100");
@@ -114,7 +114,7 @@ TEST_F(NoviceSensorsOnSim, AThreeAxisRangeAndScalesReachTheNodeInTwelveFractionB
     TavorinConfig container;
     container.AddConfig(Generic(CONFIG_TRIPLE_AXIS, {expected}));
 
-    EXPECT_EQ(Apply("Accelerometer",
+    EXPECT_EQ(Apply("Accelerometer", CONFIG_TRIPLE_AXIS, 0,
                     [&] {
                         PickText("accel_range", "4");
                         Tick("accel_adjust_scaling", true);

@@ -40,6 +40,8 @@ struct StatusOnSimCase {
     const char* name;
     std::function<Records()> records;
     const char* page;
+    // The kind of record the page's Apply writes.
+    ConfigType kind;
     std::vector<StatusOnSimEdit> edits;
     const char* item;
     // What the page shows after the node's answer: the box, then the choice's selection if any.
@@ -49,13 +51,13 @@ struct StatusOnSimCase {
 class NoviceStatusOnSim : public NoviceOnSim {
 protected:
     std::string Value(const std::string& box) const { return Box(box)->GetValue().ToStdString(); }
-    std::string ApplyOn(const wxString& page, const std::function<void()>& edit)
+    std::string ApplyOn(const wxString& page, ConfigType kind, const std::function<void()>& edit)
     {
         Choose(page);
         Idle();
         edit();
         EXPECT_EQ(BoldItems(), Texts{page.ToStdString()});
-        return StatusOnSimHex(ApplyAndWait());
+        return StatusOnSimHex(ApplyAndAwait(kind));
     }
 };
 
@@ -65,7 +67,7 @@ TEST_P(NoviceStatusOnSimApply, TheEditReachesTheNodeAndTheAnswerRefillsThePage)
 {
     const StatusOnSimCase& test = GetParam();
     Start(test.records());
-    EXPECT_EQ(ApplyOn(test.page,
+    EXPECT_EQ(ApplyOn(test.page, test.kind,
                       [&] {
                           for (const StatusOnSimEdit& edit : test.edits) {
                               if (edit.text != nullptr) {
@@ -92,18 +94,21 @@ INSTANTIATE_TEST_SUITE_P(
         StatusOnSimCase{"status",
                         [] { return Records{Global(200), std::make_shared<StatusConfig>()}; },
                         "Status",
+                        CONFIG_STATUS,
                         {{"status_interval", "20", 0}},
                         "09 81 08 0F 03 00 14 00 00",
                         {"status_interval", "20", -1}},
         StatusOnSimCase{"ima",
                         [] { return Records{Global(200), std::make_shared<IMAConfig>()}; },
                         "IMA",
+                        CONFIG_IMA,
                         {{"ima_interval", "20", 0}},
                         "0C 81 01 02 13 00 00 01 00 14 06 00",
                         {"ima_interval", "20", -1}},
         StatusOnSimCase{"rtc",
                         [] { return Records{Global(100), std::make_shared<RTCConfig>()}; },
                         "RTC",
+                        CONFIG_RTC,
                         {{"rtc_sampling_rate_type", nullptr, 1}, {"rtc_sampling_rate", "2", 0}},
                         "0C 81 01 04 0B 00 00 00 00 C8 00 00",
                         {"rtc_sampling_rate", "2", 1}}),
@@ -156,7 +161,7 @@ TEST_F(NoviceStatusOnSim, SpeedOverGroundSwitchedOnGoesBackWithTheReceivedSettin
     TavorinConfig container;
     container.AddConfig(record);
 
-    EXPECT_EQ(ApplyOn("GNSS", [&] { Tick("gps_enable_sog", true); }), StatusOnSimHex(container.GetBytes()));
+    EXPECT_EQ(ApplyOn("GNSS", CONFIG_OTHER_AXIS, [&] { Tick("gps_enable_sog", true); }), StatusOnSimHex(container.GetBytes()));
     ASSERT_TRUE(UntilAnsweredAndUnmarked());
     EXPECT_EQ(Selected(), "GNSS");
     EXPECT_TRUE(Find<wxCheckBox>("gps_enable_sog")->GetValue());
