@@ -267,15 +267,27 @@ void RunPhotographAndQuit(const Arguments& command, const tavorin::test::ChildSe
     ASSERT_TRUE(program.Start(command, environment));
     const wxString window = AwaitWindow("Tavorin Studio");
     ASSERT_FALSE(window.empty());
-    // Let the first paint happen before the picture is taken.
-    PumpUntil([] { return false; }, std::chrono::seconds(2));
     const wxRect rect = WindowRect(window);
     if (!rect.IsEmpty()) {
+        // The picture is taken once the window has painted itself: a window
+        // not yet painted is one colour all over.
         wxBitmap picture(rect.GetSize());
-        wxScreenDC screen;
-        wxMemoryDC memory(picture);
-        memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
-        memory.SelectObject(wxNullBitmap);
+        const auto photograph = [&] {
+            wxScreenDC screen;
+            wxMemoryDC memory(picture);
+            memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
+            memory.SelectObject(wxNullBitmap);
+            const wxImage image = picture.ConvertToImage();
+            const unsigned char* pixels = image.GetData();
+            const size_t bytes = static_cast<size_t>(image.GetWidth()) * image.GetHeight() * 3;
+            for (size_t i = 3; i < bytes; ++i) {
+                if (pixels[i] != pixels[i % 3]) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        EXPECT_TRUE(PumpUntil(photograph)) << "the main window never painted itself";
         EXPECT_TRUE(picture.SaveFile(wxString(studio::test::StudioBuildDir()) + "/" + screenshot, wxBITMAP_TYPE_PNG));
     }
     // A failed automatic update check (no network here) asks to be acknowledged.
