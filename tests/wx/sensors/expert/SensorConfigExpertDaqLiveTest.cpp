@@ -99,12 +99,13 @@ protected:
             const unsigned start = tavorin::GeneralProtocolHeader::parse(nullptr, frame.payload, 0, end, headers);
             const auto* address =
                 dynamic_cast<const tavorin::AddressingProtocolHeader*>(headers->at(tavorin::AP).get());
-            // The library keeps the nodes' clocks by itself (set and get
-            // RTC service requests); on a busy machine they fall among ours.
-            const bool clockKeeping = start + 2 < end && frame.payload[start + 1] == 0xC1 &&
-                                      (frame.payload[start + 2] == tavorin::ServiceSetRTC ||
-                                       frame.payload[start + 2] == tavorin::ServiceGetRTC);
-            if (start < end && address != nullptr && !clockKeeping) {
+            // The library keeps the nodes' clocks and asks for their status
+            // by itself (set and get RTC, status service requests); they fall
+            // among ours whenever their time comes.
+            const std::uint8_t service = start + 2 < end && frame.payload[start + 1] == 0xC1 ? frame.payload[start + 2] : 0;
+            const bool housekeeping = service == tavorin::ServiceSetRTC || service == tavorin::ServiceGetRTC ||
+                                      service == tavorin::ServiceStatus || service == tavorin::ServiceStatusV2;
+            if (start < end && address != nullptr && !housekeeping) {
                 const unsigned length = std::min<unsigned>(frame.payload[start], end - start);
                 commands.push_back({address->dest, std::vector<std::uint8_t>(frame.payload.begin() + start,
                                                                              frame.payload.begin() + start + length)});
