@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <pty.h>
 #include <termios.h>
@@ -188,11 +189,27 @@ void PtyTransport::ReadLoop()
         if ((watched[0].revents & POLLIN) == 0) {
             continue;
         }
+        // Set before the read: until the device is done with them, the
+        // bytes are on the line or being handed over.
+        handing_ = true;
         const ssize_t got = ::read(master_, chunk.data(), chunk.size());
         if (got > 0) {
             received_(std::vector<std::uint8_t>(chunk.begin(), chunk.begin() + got));
+            traffic_ += static_cast<std::uint64_t>(got);
         }
+        handing_ = false;
     }
+}
+
+bool PtyTransport::Settled()
+{
+    // The link's bytes first: once they are read, handing_ covers them.
+    const auto queued = [](int fd) {
+        int bytes = 0;
+        return fd >= 0 && ::ioctl(fd, FIONREAD, &bytes) == 0 ? bytes : 0;
+    };
+    std::lock_guard<std::mutex> lock(writeMutex_);
+    return queued(master_) == 0 && !handing_ && queued(slave_) == 0;
 }
 
 void PtyTransport::Write(const std::vector<std::uint8_t>& bytes)
@@ -204,6 +221,7 @@ void PtyTransport::Write(const std::vector<std::uint8_t>& bytes)
         const ssize_t wrote = ::write(master_, bytes.data() + done, bytes.size() - done);
         if (wrote > 0) {
             done += static_cast<std::size_t>(wrote);
+            traffic_ += static_cast<std::uint64_t>(wrote);
             stalls = 0;
             continue;
         }
