@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <pty.h>
 #include <termios.h>
@@ -203,13 +202,15 @@ void PtyTransport::ReadLoop()
 
 bool PtyTransport::Settled()
 {
-    // The link's bytes first: once they are read, handing_ covers them.
+    // A poll, not FIONREAD: the terminal moves written bytes to the other
+    // side later, and only a poll that finds nothing waits for that move.
     const auto queued = [](int fd) {
-        int bytes = 0;
-        return fd >= 0 && ::ioctl(fd, FIONREAD, &bytes) == 0 ? bytes : 0;
+        pollfd watched{fd, POLLIN, 0};
+        return fd >= 0 && ::poll(&watched, 1, 0) > 0 && (watched.revents & POLLIN) != 0;
     };
     std::lock_guard<std::mutex> lock(writeMutex_);
-    return queued(master_) == 0 && !handing_ && queued(slave_) == 0;
+    // The link's bytes first: once they are read, handing_ covers them.
+    return !queued(master_) && !handing_ && !queued(slave_);
 }
 
 void PtyTransport::Write(const std::vector<std::uint8_t>& bytes)
