@@ -443,12 +443,7 @@ TEST_P(RecordingThroughAnOutage, KeepsGrowingAndReplaysEverySampleTheListenerGot
                    transformer->getSerialInfo(node).serialNr != 0;
         });
     };
-    const auto deadline = std::chrono::steady_clock::now() + test::kHangGuard;
-    while (!identified() && std::chrono::steady_clock::now() < deadline) {
-        AdvanceOnSerial(std::chrono::milliseconds(100));
-        FlushListeners();
-    }
-    ASSERT_TRUE(identified());
+    ASSERT_TRUE(AdvanceUntil(identified, std::chrono::milliseconds(100), true));
     device->Step(20);
     ASSERT_TRUE(WaitForLastFrame(link, *terminal));
     RunOn(AsyncThread::GetIOContext(ContextType::Logging));
@@ -458,8 +453,7 @@ TEST_P(RecordingThroughAnOutage, KeepsGrowingAndReplaysEverySampleTheListenerGot
         terminal->Replug();
         ASSERT_TRUE(link->WaitForError());
     } else {
-        // The keep-alive starts only now: while the nodes were identified the
-        // clock ran ahead of the device, whose late echoes made it reconnect.
+        // The keep-alive starts only now, out of the identification's way.
         // The echo goes out on the first tick; the fourth finds it
         // unanswered a third time and reconnects.
         device->Faults().At(sim::Direction::Receive, sim::FrameKind::Service).dropEvery = 1;
