@@ -212,12 +212,17 @@ class UploadLostAnswer : public Upload, public testing::WithParamInterface<LostA
 
 // The second write's answer never comes: the listing of the remote file
 // tells whether that block landed, and it goes out again only when not.
+// Every other step is answered, however late; the unanswered write's wait
+// is passed on the step clock.
 TEST_P(UploadLostAnswer, TheRemoteSizeDecides)
 {
     const LostAnswerCase& row = GetParam();
-    SetStepWait(std::chrono::milliseconds(1), std::chrono::milliseconds(50));
-    node.SetScript([&row](const SentCommand& sent) {
+    const auto clock = std::make_shared<test::StepClock>();
+    SetStepClock([clock] { return clock->Now(); });
+    const auto pastWait = FlashAPI::Timings().stepWait + std::chrono::milliseconds(1);
+    node.SetScript([&row, clock, pastWait](const SentCommand& sent) {
         if (sent.Type() == FlashWrite && sent.countOfType == 2) {
+            clock->Advance(pastWait);
             return NodeAnswer{};
         }
         if (sent.Type() == FlashListEx) {

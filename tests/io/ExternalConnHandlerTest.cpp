@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "LinkTestSupport.h"
+#include "PtyNodeLink.h"
 #include "data/DataBuffer.h"
 #include "data/Sample.h"
 #include "data/ServiceResponseEcho.h"
@@ -164,14 +165,7 @@ public:
     PatternNodes(sim::SimDevice& device, const std::vector<unsigned>& nodes, std::uint64_t identityDelayMs = 0)
     {
         for (const unsigned address : nodes) {
-            sim::SimNodeSpec node;
-            node.address = address;
-            auto radio = std::make_shared<RadioConfig>();
-            radio->nSlots = 40;
-            node.config.AddConfig(radio);
-            auto sampling = std::make_shared<GlobalSamplingConfig>();
-            sampling->frameSize = kFrameSize;
-            node.config.AddConfig(sampling);
+            sim::SimNodeSpec node = test::PtyNodeSpec(address, kFrameSize);
             node.identity = sim::NodeIdentity::Node(32, address);
             node.channels = {{0, Channel(16, kValues, kCustom)}};
             node.identityDelayMs = identityDelayMs;

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <stdexcept>
+#include <vector>
 
 #include "data/ServiceResponseEcho.h"
 #include "headers/WireBytes.h"
@@ -72,6 +73,20 @@ TEST(FakeLink, WritesAreStampedByItsClockAndAnsweredByTheScript)
     EXPECT_EQ(writes[1].node, 0xFFFFu);
     EXPECT_TRUE(writes[1].wire.empty());
     EXPECT_TRUE(writes[2].result);
+}
+
+TEST(FakeLink, TheWriteWatcherSeesEveryLaterWriteInOrderUntilCleared)
+{
+    const auto link = FakeLink::Create();
+    link->WriteMessage(nullptr, {0x01});
+    std::vector<Bytes> seen;
+    link->SetWriteWatcher([&seen](const FakeLink::Write& write) { seen.push_back(write.wire); });
+    link->WriteMessage(nullptr, {0x02});
+    link->WriteMessage(nullptr, {0x03});
+    link->SetWriteWatcher(nullptr);
+    link->WriteMessage(nullptr, {0x04});
+    EXPECT_EQ(seen, (std::vector<Bytes>{{0x02}, {0x03}}));
+    EXPECT_EQ(link->Writes().size(), 4u);
 }
 
 TEST(FakeLink, PayloadHandlerRunsTheWalkAndHandsTheDataOn)

@@ -25,8 +25,8 @@
 
 namespace tavorin::test {
 
-// A node of radio cycles of 40 slots and frames of two samples.
-inline sim::SimNodeSpec PtyNodeSpec(unsigned address)
+// A node of radio cycles of 40 slots and frames of `frameSize` samples.
+inline sim::SimNodeSpec PtyNodeSpec(unsigned address, std::uint8_t frameSize = 2)
 {
     sim::SimNodeSpec node;
     node.address = address;
@@ -34,7 +34,7 @@ inline sim::SimNodeSpec PtyNodeSpec(unsigned address)
     radio->nSlots = 40;
     node.config.AddConfig(radio);
     auto sampling = std::make_shared<GlobalSamplingConfig>();
-    sampling->frameSize = 2;
+    sampling->frameSize = frameSize;
     node.config.AddConfig(sampling);
     return node;
 }

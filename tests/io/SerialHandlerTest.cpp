@@ -57,11 +57,13 @@ protected:
     }
 
     // What the link writes; a frame queued while a write is in flight goes
-    // out on the retry, so the clock moves on while the peer waits.
+    // out on the retry, so the clock moves on while the peer waits (the
+    // limit only guards against a hang).
     Bytes ReadFromLink(const PtyPeer& from, std::size_t count)
     {
         Bytes got;
-        for (int step = 0; step < 100 && got.size() < count; ++step) {
+        const auto deadline = std::chrono::steady_clock::now() + test::kHangGuard;
+        while (got.size() < count && std::chrono::steady_clock::now() < deadline) {
             got = concat(got, from.ReadUntilQuiet(std::chrono::milliseconds(20)));
             if (got.size() < count) {
                 AdvanceOnSerial(SerialHandler::kWriteRetry);
@@ -309,12 +311,7 @@ TEST_F(SerialHandlerTest, AMessageRefusedWhileAWriteRunsGoesOutOnTheRetry)
     expected = concat(expected, SerialHeader::Create(headers, last, 4, PROTOCOL_VERSION_4));
     expected = concat(expected, SerialHeader::Create(headers, last, 4, PROTOCOL_VERSION_3));
     // No message follows: only the retry timer can send what is queued.
-    Bytes received;
-    for (int step = 0; step < 100 && received.size() < expected.size(); ++step) {
-        received = concat(received, peer.ReadUntilQuiet(std::chrono::milliseconds(50)));
-        AdvanceOnSerial(SerialHandler::kWriteRetry);
-    }
-    EXPECT_EQ(received, expected);
+    EXPECT_EQ(ReadFromLink(peer, expected.size()), expected);
 }
 
 struct SerialOpeningCase {

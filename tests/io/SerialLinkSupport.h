@@ -106,11 +106,16 @@ protected:
         return settings;
     }
 
-    // Made on the manual clock and taken through its first connect attempt.
-    std::shared_ptr<RecordingSerial> Open(const ConnectionSettings& settings)
+    // Made on the manual clock and taken through its first connect attempt;
+    // `heard` listens from before it: a device may answer the connect at once.
+    std::shared_ptr<RecordingSerial> Open(const ConnectionSettings& settings,
+                                          const std::shared_ptr<StreamListener>& heard = nullptr)
     {
         auto link = QDPConnection::Make<RecordingSerial>(settings, Environment());
         link->AddListener(listener);
+        if (heard) {
+            link->AddListener(heard);
+        }
         links.push_back(link);
         AdvanceOnSerial(QDPConnection::kConnectDelay);
         return link;

@@ -69,6 +69,8 @@ public:
         terminal->Write(bytes);
     }
     void Stop() override { terminal->Stop(); }
+    bool Settled() { return terminal->Settled(); }
+    std::uint64_t Traffic() const { return terminal->Traffic(); }
 
     // The payloads of the valid frames written so far.
     std::vector<Bytes> ValidPayloads() const
@@ -182,21 +184,58 @@ protected:
         EXPECT_EQ(std::vector<Bytes>(payloads.begin(), payloads.begin() + expected.size()), expected);
     }
 
+    // Waits (as a hang guard only) until the line is quiet both ways, the
+    // device is done with what it read and what the link does about what
+    // it read has run (the listeners' part too when asked). Only then may
+    // the link's clock move: a wait it passes then is one whose answer is
+    // not on its way, however slow the machine.
+    bool Settle(bool listeners)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + test::kHangGuard;
+        for (;;) {
+            while (!terminal->Settled()) {
+                if (std::chrono::steady_clock::now() > deadline) {
+                    ADD_FAILURE() << "the line never went quiet";
+                    return false;
+                }
+                std::this_thread::yield();
+            }
+            const auto traffic = terminal->Traffic();
+            RunOn(AsyncThread::GetIOContext(ContextType::Serial));
+            if (listeners) {
+                FlushListeners();
+            }
+            if (terminal->Settled() && terminal->Traffic() == traffic) {
+                return true;
+            }
+        }
+    }
+
+    // Moves the link's clock in steps, each once the exchange has settled,
+    // until `done` holds; the limit only guards against a hang. Returns
+    // what `done` last said.
+    template <class Done>
+    auto AdvanceUntil(const Done& done, std::chrono::milliseconds step, bool listeners)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + test::kHangGuard;
+        while (Settle(listeners) && !done() && std::chrono::steady_clock::now() < deadline) {
+            AdvanceOnSerial(step);
+        }
+        return done();
+    }
+
     // The nodes' identities map their channels, and their frames wait for
-    // them: the link's clock moves (as a hang guard only) until every
-    // node's serial number is known. The Listen thread is not needed.
+    // them: the link's clock moves until every node's serial number is
+    // known. The Listen thread is not needed.
     bool AdvanceUntilIdentified(const QDPConnection& link)
     {
         const auto transformer = link.GetTransformer();
-        const auto identified = [&] {
-            return std::all_of(std::begin(kNodes), std::end(kNodes),
-                               [&](unsigned node) { return transformer->getSerialInfo(node).serialNr != 0; });
-        };
-        const auto deadline = std::chrono::steady_clock::now() + test::kHangGuard;
-        while (!identified() && std::chrono::steady_clock::now() < deadline) {
-            AdvanceOnSerial(std::chrono::milliseconds(10));
-        }
-        return identified();
+        return AdvanceUntil(
+            [&] {
+                return std::all_of(std::begin(kNodes), std::end(kNodes),
+                                   [&](unsigned node) { return transformer->getSerialInfo(node).serialNr != 0; });
+            },
+            std::chrono::milliseconds(10), false);
     }
 
     // Lets the device's reader run until it has taken a service request.
@@ -404,12 +443,7 @@ TEST_P(RecordingThroughAnOutage, KeepsGrowingAndReplaysEverySampleTheListenerGot
                    transformer->getSerialInfo(node).serialNr != 0;
         });
     };
-    const auto deadline = std::chrono::steady_clock::now() + test::kHangGuard;
-    while (!identified() && std::chrono::steady_clock::now() < deadline) {
-        AdvanceOnSerial(std::chrono::milliseconds(100));
-        FlushListeners();
-    }
-    ASSERT_TRUE(identified());
+    ASSERT_TRUE(AdvanceUntil(identified, std::chrono::milliseconds(100), true));
     device->Step(20);
     ASSERT_TRUE(WaitForLastFrame(link, *terminal));
     RunOn(AsyncThread::GetIOContext(ContextType::Logging));
@@ -419,8 +453,7 @@ TEST_P(RecordingThroughAnOutage, KeepsGrowingAndReplaysEverySampleTheListenerGot
         terminal->Replug();
         ASSERT_TRUE(link->WaitForError());
     } else {
-        // The keep-alive starts only now: while the nodes were identified the
-        // clock ran ahead of the device, whose late echoes made it reconnect.
+        // The keep-alive starts only now, out of the identification's way.
         // The echo goes out on the first tick; the fourth finds it
         // unanswered a third time and reconnects.
         device->Faults().At(sim::Direction::Receive, sim::FrameKind::Service).dropEvery = 1;
@@ -568,15 +601,23 @@ private:
 };
 
 // Whether every node's configuration, version and serial number reached
-// the listener.
-bool Exchanged(const NodeListener& heard, const unsigned (&addresses)[3], std::uint32_t hardware)
+// the listener; names what each node still lacks.
+testing::AssertionResult Exchanged(const NodeListener& heard, const unsigned (&addresses)[3], std::uint32_t hardware)
 {
     const auto nodes = heard.Nodes();
-    return std::all_of(std::begin(addresses), std::end(addresses), [&](unsigned address) {
+    testing::AssertionResult result = testing::AssertionSuccess();
+    for (const unsigned address : addresses) {
         const auto found = nodes.find(address);
-        return found != nodes.end() && found->second.configured && found->second.hardwareID == hardware &&
-               found->second.serialNr != 0;
-    });
+        const NodeListener::Node node = found == nodes.end() ? NodeListener::Node() : found->second;
+        if (!node.configured || node.hardwareID != hardware || node.serialNr == 0) {
+            if (result) {
+                result = testing::AssertionFailure() << "heard of";
+            }
+            result << " node " << address << ": configured " << node.configured << ", hardware "
+                   << node.hardwareID << ", serial number " << node.serialNr << ";";
+        }
+    }
+    return result;
 }
 
 // The device's sample index of a node's last sample heard: each sample
@@ -616,16 +657,11 @@ void ExpectTheDevicesSamples(unsigned address, const std::vector<Sample>& sample
 
 class ImuSimTest : public SerialSimTest {
 protected:
-    // Moves the link's clock (as a hang guard only) until `done` holds.
-    bool AdvanceUntil(const std::function<bool()>& done)
+    // The listener hears of the exchange on the Listen thread.
+    template <class Done>
+    auto AdvanceUntilHeard(const Done& done)
     {
-        const auto deadline = std::chrono::steady_clock::now() + test::kHangGuard;
-        while (!done() && std::chrono::steady_clock::now() < deadline) {
-            AdvanceOnSerial(std::chrono::milliseconds(100));
-            FlushListeners();
-            std::this_thread::yield();
-        }
-        return done();
+        return AdvanceUntil(done, std::chrono::milliseconds(100), true);
     }
 
     // Waits (as a hang guard only) until the listener heard each node up
@@ -658,11 +694,10 @@ TEST_F(ImuSimTest, TheListenerGetsEachNodesConfigurationAndTheGeneratedSamples)
     const auto accelerometer = MakeImuDevice();
     const auto heard = std::make_shared<NodeListener>();
 
-    const auto link = Open(SerialFor(terminal->SlavePath()));
-    link->AddListener(heard);
+    const auto link = Open(SerialFor(terminal->SlavePath()), heard);
     // The exchange runs on the link's waits: the clock moves until every
     // node's configuration, version and serial number reached the listener.
-    ASSERT_TRUE(AdvanceUntil([&] { return Exchanged(*heard, kNodes, kImuHardware); }));
+    ASSERT_TRUE(AdvanceUntilHeard([&] { return Exchanged(*heard, kNodes, kImuHardware); }));
 
     auto& sent = device->Faults().At(sim::Direction::Send, sim::FrameKind::Data);
     sent.dropEvery = 11;
@@ -703,9 +738,8 @@ TEST_F(ImuSimTest, SwappedAndRepeatedFramesAreCountedOnce)
     constexpr unsigned kFrameSize = kImuFrameSize;
     const auto accelerometer = MakeImuDevice();
     const auto heard = std::make_shared<NodeListener>();
-    const auto link = Open(SerialFor(terminal->SlavePath()));
-    link->AddListener(heard);
-    ASSERT_TRUE(AdvanceUntil([&] { return Exchanged(*heard, kNodes, kImuHardware); }));
+    const auto link = Open(SerialFor(terminal->SlavePath()), heard);
+    ASSERT_TRUE(AdvanceUntilHeard([&] { return Exchanged(*heard, kNodes, kImuHardware); }));
 
     // The stream's k-th frame of a node has the number (8 + k) * 40.
     const auto every = [](std::uint32_t step) {
@@ -784,7 +818,7 @@ TEST_F(ImuSimTest, FramesBeforeTheConfigurationGiveNoSamplesAndNoLosses)
     EXPECT_TRUE(live->Samples().empty());
 
     asked.dropEvery = 0;
-    ASSERT_TRUE(AdvanceUntil([&] { return Exchanged(*heard, kNodes, 32); }));
+    ASSERT_TRUE(AdvanceUntilHeard([&] { return Exchanged(*heard, kNodes, 32); }));
     constexpr unsigned kSteps = 20;
     device->Step(kSteps);
     ASSERT_TRUE(WaitForLastFrame(link, *terminal));

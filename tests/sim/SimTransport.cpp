@@ -188,11 +188,29 @@ void PtyTransport::ReadLoop()
         if ((watched[0].revents & POLLIN) == 0) {
             continue;
         }
+        // Set before the read: until the device is done with them, the
+        // bytes are on the line or being handed over.
+        handing_ = true;
         const ssize_t got = ::read(master_, chunk.data(), chunk.size());
         if (got > 0) {
             received_(std::vector<std::uint8_t>(chunk.begin(), chunk.begin() + got));
+            traffic_ += static_cast<std::uint64_t>(got);
         }
+        handing_ = false;
     }
+}
+
+bool PtyTransport::Settled()
+{
+    // A poll, not FIONREAD: the terminal moves written bytes to the other
+    // side later, and only a poll that finds nothing waits for that move.
+    const auto queued = [](int fd) {
+        pollfd watched{fd, POLLIN, 0};
+        return fd >= 0 && ::poll(&watched, 1, 0) > 0 && (watched.revents & POLLIN) != 0;
+    };
+    std::lock_guard<std::mutex> lock(writeMutex_);
+    // The link's bytes first: once they are read, handing_ covers them.
+    return !queued(master_) && !handing_ && !queued(slave_);
 }
 
 void PtyTransport::Write(const std::vector<std::uint8_t>& bytes)
@@ -204,6 +222,7 @@ void PtyTransport::Write(const std::vector<std::uint8_t>& bytes)
         const ssize_t wrote = ::write(master_, bytes.data() + done, bytes.size() - done);
         if (wrote > 0) {
             done += static_cast<std::size_t>(wrote);
+            traffic_ += static_cast<std::uint64_t>(wrote);
             stalls = 0;
             continue;
         }

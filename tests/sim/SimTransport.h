@@ -62,6 +62,13 @@ public:
     // keep the program from ending.
     void StopWriting() { writing_ = false; }
 
+    // Whether nothing is on the line either way and the device is done with
+    // every byte it read (its answers written).
+    bool Settled();
+    // Bytes handed to the device plus bytes it wrote: a change tells of
+    // traffic between two looks.
+    std::uint64_t Traffic() const { return traffic_; }
+
     void Start(ByteSink received) override;
     void Write(const std::vector<std::uint8_t>& bytes) override;
     void Stop() override;
@@ -83,6 +90,8 @@ private:
     std::thread reader_;
     std::atomic<bool> running_{false};
     std::atomic<bool> writing_{true};
+    std::atomic<bool> handing_{false};
+    std::atomic<std::uint64_t> traffic_{0};
     std::function<void()> stallNotice_;
 };
 

@@ -134,6 +134,9 @@ bool FakeLink::record(Write write)
         results_.pop_front();
     }
     writes_.push_back(std::move(write));
+    if (writeWatcher_) {
+        writeWatcher_(writes_.back());
+    }
     return writes_.back().result;
 }
 
@@ -222,6 +225,12 @@ void FakeLink::SetPeer(std::function<void(const std::vector<std::uint8_t>&)> sin
 {
     const std::lock_guard<std::mutex> lock(mutex_);
     peer_ = std::move(sink);
+}
+
+void FakeLink::SetWriteWatcher(std::function<void(const Write&)> watcher)
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    writeWatcher_ = std::move(watcher);
 }
 
 std::shared_ptr<TransportHandler> FakeLink::getTransportHandler(const AddressingProtocolHeader& ap)

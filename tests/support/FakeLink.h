@@ -102,6 +102,10 @@ public:
     // Every frame written (tags, sub-headers, payload) is also handed to
     // the sink; an empty sink ends that.
     void SetPeer(std::function<void(const std::vector<std::uint8_t>&)> sink);
+    // Every write recorded from now on is also handed to the watcher, in
+    // order, under the link's lock (the watcher must not call the link);
+    // an empty watcher ends that, and once it returns none runs any more.
+    void SetWriteWatcher(std::function<void(const Write&)> watcher);
 
     // Nothing to open: the link is never started.
     void Connect(bool /*first*/) override {}
@@ -140,6 +144,7 @@ private:
     std::vector<unsigned> aborted_;
     std::vector<std::shared_ptr<StreamListener>> listeners_;
     std::function<void(const std::vector<std::uint8_t>&)> peer_;
+    std::function<void(const Write&)> writeWatcher_;
     std::shared_ptr<TransformSample> transformer_;
 
     mutable std::mutex transportMutex_;

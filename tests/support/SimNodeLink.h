@@ -5,9 +5,11 @@
 // sends is received by the link.
 #pragma once
 
-#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -33,14 +35,26 @@ public:
                       target->HandleIncoming(payload, boost::system::error_code());
                   }
               })),
-          seen(this->link->Writes().size())
+          forwarder([this] { Forward(); })
     {
         device.Attach(transport);
-        forwarder = std::thread([this] { Forward(); });
+        // Only what is written from now on, in the order it was written.
+        this->link->SetWriteWatcher([this](const FakeLink::Write& write) {
+            {
+                const std::lock_guard<std::mutex> lock(mutex);
+                pending.push_back(write);
+            }
+            changed.notify_one();
+        });
     }
     ~SimNodeLink()
     {
-        done = true;
+        link->SetWriteWatcher(nullptr);
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            done = true;
+        }
+        changed.notify_one();
         forwarder.join();
         device.Detach();
     }
@@ -48,14 +62,23 @@ public:
     SimNodeLink& operator=(const SimNodeLink&) = delete;
 
 private:
+    // Asleep until a write or the end; delivers outside the lock, since
+    // the device answers into the link, which may write again.
     void Forward()
     {
-        while (!done) {
-            const auto writes = link->Writes();
-            for (; seen < writes.size(); ++seen) {
-                Deliver(writes[seen]);
+        for (;;) {
+            std::deque<FakeLink::Write> batch;
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                changed.wait(lock, [this] { return done || !pending.empty(); });
+                if (done) {
+                    return;
+                }
+                batch.swap(pending);
             }
-            std::this_thread::yield();
+            for (const FakeLink::Write& write : batch) {
+                Deliver(write);
+            }
         }
     }
     // Commands and configurations go as one data item behind addressing
@@ -84,8 +107,11 @@ private:
     const std::shared_ptr<FakeLink> link;
     sim::SimDevice& device;
     const std::shared_ptr<sim::PayloadTransport> transport;
-    std::size_t seen;
-    std::atomic<bool> done{false};
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<FakeLink::Write> pending;
+    bool done = false;
+    // Last: started once everything it uses exists.
     std::thread forwarder;
 };
 

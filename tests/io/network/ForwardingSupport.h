@@ -14,18 +14,18 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <boost/asio/buffers_iterator.hpp>
 #include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/read.hpp>
-#include <boost/asio/read_until.hpp>
 #include <boost/asio/streambuf.hpp>
 #include <boost/asio/write.hpp>
 
 #include "TcpTestSupport.h"
+#include "data/Encoding.h"
+#include "data/Strings.h"
 #include "io/network/SocketConnection.h"
+#include "support/Eventually.h"
 #include "support/TempDir.h"
 
 namespace tavorin::test {
@@ -38,18 +38,7 @@ inline unsigned short FreePort()
     return probe.local_endpoint().port();
 }
 
-// Spins on the condition, yielding; the deadline only guards against a hang.
-inline bool WaitUntil(const std::function<bool()>& condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + kHangGuard;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::yield();
-    }
-    return true;
-}
+inline bool WaitUntil(const std::function<bool()>& condition) { return eventually(condition, kHangGuard); }
 
 class Peer {
 public:
@@ -71,33 +60,27 @@ public:
 
     std::string ReadLine()
     {
-        boost::system::error_code error;
-        // Asio's blocking reads wait on past the socket's receive time-out,
-        // so each read first waits here, for the guard at most.
         const auto bytes = [this] { return boost::asio::buffers_begin(buffer.data()); };
-        while (std::find(bytes(), bytes() + static_cast<std::ptrdiff_t>(buffer.size()), '\n') ==
-               bytes() + static_cast<std::ptrdiff_t>(buffer.size())) {
-            pollfd watched{socket.native_handle(), POLLIN, 0};
-            if (::poll(&watched, 1, static_cast<int>(std::chrono::milliseconds(kHangGuard).count())) <= 0) {
-                ADD_FAILURE() << "no line within " << kHangGuard.count() << " s";
-                return {};
-            }
-            buffer.commit(socket.read_some(buffer.prepare(4096), error));
-            if (error) {
-                ADD_FAILURE() << "no line: " << error.message();
+        const auto lineEnd = [&] {
+            return std::find(bytes(), bytes() + static_cast<std::ptrdiff_t>(buffer.size()), '\n');
+        };
+        while (lineEnd() == bytes() + static_cast<std::ptrdiff_t>(buffer.size())) {
+            if (!ReadMore("a line")) {
                 return {};
             }
         }
-        const auto end = std::find(bytes(), bytes() + static_cast<std::ptrdiff_t>(buffer.size()), '\n') + 1;
-        std::string line(bytes(), end);
+        std::string line(bytes(), lineEnd() + 1);
         buffer.consume(line.size());
         return line;
     }
+    // Fewer bytes when the guard passes or the stream ends first, which
+    // fails the test.
     std::string ReadBytes(std::size_t count)
     {
-        boost::system::error_code error;
-        if (buffer.size() < count) {
-            boost::asio::read(socket, buffer, boost::asio::transfer_exactly(count - buffer.size()), error);
+        while (buffer.size() < count) {
+            if (!ReadMore(std::to_string(count) + " bytes")) {
+                break;
+            }
         }
         std::string bytes(std::min(count, buffer.size()), '\0');
         buffer.sgetn(&bytes[0], static_cast<std::streamsize>(bytes.size()));
@@ -107,17 +90,57 @@ public:
     // thrown away.
     bool ReadsEnd()
     {
-        std::vector<char> chunk(65536);
-        boost::system::error_code error;
-        while (!error) {
-            socket.read_some(boost::asio::buffer(chunk), error);
+        for (;;) {
+            buffer.consume(buffer.size());
+            if (!WaitReadable("the end of the stream")) {
+                return false;
+            }
+            boost::system::error_code error;
+            buffer.commit(socket.read_some(buffer.prepare(65536), error));
+            if (error) {
+                return error == boost::asio::error::eof || error == boost::asio::error::connection_reset;
+            }
         }
-        return error == boost::asio::error::eof || error == boost::asio::error::connection_reset;
     }
     void Write(const std::string& text) { boost::asio::write(socket, boost::asio::buffer(text)); }
     void Close() { socket.close(); }
 
 private:
+    // Asio's blocking reads wait on past the socket's receive time-out, so
+    // each read first waits here, for the guard at most.
+    bool WaitReadable(const std::string& expected)
+    {
+        pollfd watched{socket.native_handle(), POLLIN, 0};
+        if (::poll(&watched, 1, static_cast<int>(std::chrono::milliseconds(kHangGuard).count())) > 0) {
+            return true;
+        }
+        ADD_FAILURE() << "no " << expected << " within " << kHangGuard.count() << " s; " << Arrived();
+        return false;
+    }
+    // One read into the buffer; false, failing the test, when nothing came
+    // or the stream ended.
+    bool ReadMore(const std::string& expected)
+    {
+        if (!WaitReadable(expected)) {
+            return false;
+        }
+        boost::system::error_code error;
+        buffer.commit(socket.read_some(buffer.prepare(4096), error));
+        if (error) {
+            ADD_FAILURE() << "no " << expected << ": " << error.message() << "; " << Arrived();
+            return false;
+        }
+        return true;
+    }
+    // What the peer holds unread: its size and first bytes.
+    std::string Arrived() const
+    {
+        const auto begin = boost::asio::buffers_begin(buffer.data());
+        const std::string held(begin, begin + static_cast<std::ptrdiff_t>(std::min<std::size_t>(buffer.size(), 32)));
+        return std::to_string(buffer.size()) + " bytes arrived" +
+               (held.empty() ? std::string() : ": " + utils::wstr2str(utils::toHex(held, 0, 0)));
+    }
+
     boost::asio::io_context context;
     boost::asio::ip::tcp::socket socket;
     boost::asio::streambuf buffer;

@@ -92,6 +92,30 @@ TEST(SimPty, AnswersThroughTheSymlinkAndFollowsAReplug)
     device.Detach();
 }
 
+// Until the device has answered and the link's end has read the answer,
+// the request or the answer is on the line or in the device's hands.
+TEST(SimPty, IsSettledOnlyOnceARequestIsAnsweredAndTheAnswerRead)
+{
+    SimDevice device({});
+    device.AddNode(NodeFive());
+    auto terminal = std::make_shared<PtyTransport>();
+    device.Attach(terminal);
+    const TerminalEnd end(terminal->SlavePath());
+    ASSERT_TRUE(end.IsOpen());
+    EXPECT_TRUE(terminal->Settled());
+    end.Write(Hex(kRequest));
+    EXPECT_FALSE(terminal->Settled());
+    EXPECT_EQ(Hex(kAnswer), end.Read(Hex(kAnswer).size()));
+    // The answer is read; the device's reader may still be returning.
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (!terminal->Settled() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::yield();
+    }
+    EXPECT_TRUE(terminal->Settled());
+    EXPECT_EQ(terminal->Traffic(), Hex(kRequest).size() + Hex(kAnswer).size());
+    device.Detach();
+}
+
 TEST(SimPty, RemovesItsSymlinkAndReplacesNoFile)
 {
     const tavorin::test::TempDir dir;
