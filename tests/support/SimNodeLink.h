@@ -47,6 +47,10 @@ public:
     SimNodeLink(const SimNodeLink&) = delete;
     SimNodeLink& operator=(const SimNodeLink&) = delete;
 
+    // How many of the link's writes (counted from its first) reached the
+    // device; the device's answers to them have reached the link by then.
+    std::size_t Delivered() const { return seen; }
+
 private:
     void Forward()
     {
@@ -84,7 +88,7 @@ private:
     const std::shared_ptr<FakeLink> link;
     sim::SimDevice& device;
     const std::shared_ptr<sim::PayloadTransport> transport;
-    std::size_t seen;
+    std::atomic<std::size_t> seen;
     std::atomic<bool> done{false};
     std::thread forwarder;
 };
