@@ -285,7 +285,13 @@ public:
     void Wait(std::condition_variable& wake, std::unique_lock<std::mutex>& lock,
               std::chrono::milliseconds length) const override
     {
-        while (held || !Quiet()) {
+        if (held) {
+            // Only the job wakes it: an answer or the stop, which the job
+            // looked for under the lock before it waited.
+            wake.wait(lock);
+            return;
+        }
+        while (!Quiet()) {
             // The lock is let go meanwhile: the answers take it.
             if (wake.wait_for(lock, std::chrono::milliseconds(1)) == std::cv_status::no_timeout) {
                 return;
@@ -329,10 +335,11 @@ bool Eventually(const std::function<bool()>& done)
 std::size_t ReadsWritten(const test::FakeLink& link)
 {
     const auto writes = link.Writes();
-    return static_cast<std::size_t>(std::count_if(writes.begin(), writes.end(), [](const test::FakeLink::Write& write) {
-        return write.kind == test::FakeLink::WriteKind::Command && write.node == kBinaryFillerSimNode && write.command &&
-               write.command->GetType() == LoggingReadRange;
-    }));
+    const auto isRead = [](const test::FakeLink::Write& write) {
+        return write.kind == test::FakeLink::WriteKind::Command && write.node == kBinaryFillerSimNode &&
+               write.command && write.command->GetType() == LoggingReadRange;
+    };
+    return static_cast<std::size_t>(std::count_if(writes.begin(), writes.end(), isRead));
 }
 
 TEST_F(FillFromSimulatedNode, AStopDuringTheReadsStillClosesReEnablesAndMerges)
@@ -366,8 +373,9 @@ TEST_F(FillFromSimulatedNode, AStopDuringTheReadsStillClosesReEnablesAndMerges)
     EXPECT_TRUE(test::Select(reports, PROGRESS_FILL_LOSS_REQUEST, L"Request timeout for Node 12.").empty());
     EXPECT_TRUE(test::Has(reports, {PROGRESS_FILL_LOSS_MERGE, 0, 0, L"Aborted."}));
     EXPECT_TRUE(Eventually([&] { return !Requests(LoggingClose).empty(); })) << "the file is closed";
-    EXPECT_TRUE(Eventually([&] { return device->Config(kBinaryFillerSimNode).GetGlobalSamplingConfig().transmitEnable; }))
-        << "streams again";
+    EXPECT_TRUE(Eventually([&] {
+        return device->Config(kBinaryFillerSimNode).GetGlobalSamplingConfig().transmitEnable;
+    })) << "streams again";
     EXPECT_EQ(test::readBack(file).records, before) << "nothing fetched, nothing changed";
 }
 
