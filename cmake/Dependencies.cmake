@@ -2,8 +2,9 @@
 
 # iostreams: the gzip, bzip2 and zlib filters of the compressed log files.
 find_package(Boost 1.74 REQUIRED COMPONENTS program_options serialization iostreams thread)
-# Read directly for gzip and zlib logs, so that a damaged end loses nothing.
+# Read directly for compressed logs, so that a damaged end loses nothing.
 find_package(ZLIB REQUIRED)
+find_package(BZip2 REQUIRED)
 find_package(Threads REQUIRED)
 # Matrices of the Kalman orientation filter; kept out of the public headers.
 find_package(Eigen3 3.3 REQUIRED NO_MODULE)

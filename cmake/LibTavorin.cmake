@@ -21,7 +21,7 @@ add_dependencies(tavorin tavorin_version)
 target_include_directories(tavorin PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(tavorin
   PUBLIC Boost::boost Boost::program_options Boost::iostreams Threads::Threads
-  PRIVATE Boost::serialization Boost::thread Eigen3::Eigen Loki::Loki PkgConfig::MATIO PkgConfig::UDEV ZLIB::ZLIB)
+  PRIVATE Boost::serialization Boost::thread Eigen3::Eigen Loki::Loki PkgConfig::MATIO PkgConfig::UDEV ZLIB::ZLIB BZip2::BZip2)
 target_precompile_headers(tavorin PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch/LibraryPch.h)
 set_target_properties(tavorin PROPERTIES
   VERSION ${PROJECT_VERSION}

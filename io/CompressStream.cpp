@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <string>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -15,6 +17,7 @@
 #include <boost/iostreams/filter/gzip.hpp>
 #include <boost/iostreams/filter/zlib.hpp>
 #include <boost/iostreams/operations.hpp>
+#include <bzlib.h>
 #include <zlib.h>
 
 #include "data/Strings.h"
@@ -116,25 +119,156 @@ private:
     std::shared_ptr<std::uint64_t> written;
 };
 
-// Inflates zlib or gzip data (gzip: every member of the file in turn) and
-// hands on every byte it produced before a fault, as gzip -dc does: a bad
-// check sum at the end loses nothing. The stream library's own filters
-// drop the bytes of the call in which they find the fault. The fault
-// itself shows as std::ios_base::failure on the read after those bytes.
-class KeepingInflater {
+// How a decoder's step ended.
+enum class StepEnd {
+    // More input or room is wanted.
+    More,
+    // A whole stream (gzip member) ended.
+    StreamEnd,
+    // The data is damaged; the codec's fault names why.
+    Fault,
+    // No stream starts here.
+    NotAStream,
+};
+
+// zlib or gzip data through zlib itself.
+class ZlibCodec {
+public:
+    explicit ZlibCodec(bool gzip) : gzip(gzip)
+    {
+        if (inflateInit2(&stream, gzip ? kGzipWindowBits : kZlibWindowBits) != Z_OK) {
+            throw std::ios_base::failure("cannot start inflating");
+        }
+    }
+    ~ZlibCodec() { inflateEnd(&stream); }
+    ZlibCodec(const ZlibCodec&) = delete;
+    ZlibCodec& operator=(const ZlibCodec&) = delete;
+
+    // gzip files may hold several members, zlib data one stream.
+    bool ManyStreams() const { return gzip; }
+    // Bytes after the last gzip member are a fault, as a member's header would be.
+    static constexpr bool kIgnoresTrailingBytes = false;
+
+    StepEnd Step(const char*& in, std::size_t& inCount, char*& out, std::size_t& outCount)
+    {
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in));
+        stream.avail_in = static_cast<uInt>(inCount);
+        stream.next_out = reinterpret_cast<Bytef*>(out);
+        stream.avail_out = static_cast<uInt>(outCount);
+        const int result = inflate(&stream, Z_NO_FLUSH);
+        in += inCount - stream.avail_in;
+        inCount = stream.avail_in;
+        out += outCount - stream.avail_out;
+        outCount = stream.avail_out;
+        if (result == Z_STREAM_END) {
+            return StepEnd::StreamEnd;
+        }
+        if (result == Z_OK || result == Z_BUF_ERROR) {
+            return StepEnd::More;
+        }
+        fault = stream.msg != nullptr ? stream.msg : "inflating failed";
+        return StepEnd::Fault;
+    }
+    void NextStream() { inflateReset(&stream); }
+    const std::string& Fault() const { return fault; }
+
+private:
+    // The zlib format in its default window; gzip adds 16 to the bits.
+    static constexpr int kZlibWindowBits = 15;
+    static constexpr int kGzipWindowBits = 16 + kZlibWindowBits;
+
+    const bool gzip;
+    z_stream stream{};
+    std::string fault;
+};
+
+// bzip2 data through libbzip2 itself: streams one after another, as
+// bzip2 -dc reads them; bytes after a stream that start none are ignored,
+// as bzip2 -dc ignores them.
+class Bzip2Codec {
+public:
+    Bzip2Codec() { Start(); }
+    ~Bzip2Codec() { BZ2_bzDecompressEnd(&stream); }
+    Bzip2Codec(const Bzip2Codec&) = delete;
+    Bzip2Codec& operator=(const Bzip2Codec&) = delete;
+
+    bool ManyStreams() const { return true; }
+    static constexpr bool kIgnoresTrailingBytes = true;
+
+    StepEnd Step(const char*& in, std::size_t& inCount, char*& out, std::size_t& outCount)
+    {
+        stream.next_in = const_cast<char*>(in);
+        stream.avail_in = static_cast<unsigned>(inCount);
+        stream.next_out = out;
+        stream.avail_out = static_cast<unsigned>(outCount);
+        const int result = BZ2_bzDecompress(&stream);
+        in += inCount - stream.avail_in;
+        inCount = stream.avail_in;
+        out += outCount - stream.avail_out;
+        outCount = stream.avail_out;
+        switch (result) {
+        case BZ_OK:
+            return StepEnd::More;
+        case BZ_STREAM_END:
+            return StepEnd::StreamEnd;
+        case BZ_DATA_ERROR_MAGIC:
+            fault = "no bzip2 stream";
+            return StepEnd::NotAStream;
+        case BZ_DATA_ERROR:
+            fault = "data integrity error";
+            return StepEnd::Fault;
+        case BZ_MEM_ERROR:
+            fault = "out of memory";
+            return StepEnd::Fault;
+        default:
+            fault = "decompressing failed (" + std::to_string(result) + ")";
+            return StepEnd::Fault;
+        }
+    }
+    void NextStream()
+    {
+        BZ2_bzDecompressEnd(&stream);
+        stream = bz_stream{};
+        Start();
+    }
+    const std::string& Fault() const { return fault; }
+
+private:
+    void Start()
+    {
+        if (BZ2_bzDecompressInit(&stream, 0, 0) != BZ_OK) {
+            throw std::ios_base::failure("cannot start decompressing");
+        }
+    }
+
+    bz_stream stream{};
+    std::string fault;
+};
+
+// Decodes compressed data and hands on every byte the decoder produced
+// before a fault, as gzip -dc does: a bad check sum at the end loses
+// nothing. The stream library's own filters drop the bytes of the call in
+// which they find the fault. The fault itself shows as
+// std::ios_base::failure on the read after those bytes.
+template <class Codec>
+class KeepingDecoder {
 public:
     using char_type = char;
     struct category : io::multichar_input_filter_tag, io::closable_tag {};
 
-    explicit KeepingInflater(bool gzip) : state(std::make_shared<State>(gzip)) {}
+    // `codec` makes the decoder, for each file anew.
+    explicit KeepingDecoder(std::function<std::unique_ptr<Codec>()> codec)
+        : make(std::move(codec)), state(std::make_shared<State>(make()))
+    {
+    }
 
     template <class Source>
     std::streamsize read(Source& source, char* bytes, std::streamsize count)
     {
         State& s = *state;
-        std::streamsize produced = 0;
-        while (produced < count && s.fault.empty() && !s.finished) {
-            if (s.stream.avail_in == 0 && !s.inputEnded) {
+        char* out = bytes;
+        while (out < bytes + count && s.fault.empty() && !s.finished) {
+            if (s.inCount == 0 && !s.inputEnded) {
                 const std::streamsize got =
                     io::read(source, s.input.data(), static_cast<std::streamsize>(s.input.size()));
                 if (got < 0) {
@@ -142,38 +276,39 @@ public:
                 } else if (got == 0) {
                     break;
                 } else {
-                    s.stream.next_in = reinterpret_cast<Bytef*>(s.input.data());
-                    s.stream.avail_in = static_cast<uInt>(got);
+                    s.in = s.input.data();
+                    s.inCount = static_cast<std::size_t>(got);
                 }
             }
-            if (s.stream.avail_in == 0 && s.inputEnded) {
-                // Between gzip members the file may end, not within one; a gzip
-                // file has at least one.
-                if (s.midMember || (s.gzip && !s.anyMember)) {
+            if (s.inCount == 0 && s.inputEnded) {
+                // Between streams the file may end, not within one; a file
+                // has at least one.
+                if (s.midStream || s.streams == 0) {
                     s.fault = "unexpected end of compressed data";
                 } else {
                     s.finished = true;
                 }
                 break;
             }
-            s.stream.next_out = reinterpret_cast<Bytef*>(bytes + produced);
-            s.stream.avail_out = static_cast<uInt>(std::min<std::streamsize>(count - produced, kLargestStep));
-            const uInt room = s.stream.avail_out;
-            const int result = inflate(&s.stream, Z_NO_FLUSH);
-            produced += static_cast<std::streamsize>(room - s.stream.avail_out);
-            s.midMember = true;
-            s.anyMember = true;
-            if (result == Z_STREAM_END) {
-                s.midMember = false;
-                if (!s.gzip) {
-                    s.finished = true;
+            std::size_t room = static_cast<std::size_t>(std::min<std::streamsize>(bytes + count - out, kLargestStep));
+            const StepEnd end = s.codec->Step(s.in, s.inCount, out, room);
+            s.midStream = true;
+            if (end == StepEnd::StreamEnd) {
+                s.midStream = false;
+                ++s.streams;
+                if (s.codec->ManyStreams()) {
+                    s.codec->NextStream();
                 } else {
-                    inflateReset(&s.stream);
+                    s.finished = true;
                 }
-            } else if (result != Z_OK && result != Z_BUF_ERROR) {
-                s.fault = s.stream.msg != nullptr ? s.stream.msg : "inflating failed";
+            } else if (end == StepEnd::NotAStream && Codec::kIgnoresTrailingBytes && s.streams > 0) {
+                TAVORIN_LOG(1, L"bytes after the last compressed stream ignored");
+                s.finished = true;
+            } else if (end != StepEnd::More) {
+                s.fault = s.codec->Fault();
             }
         }
+        const std::streamsize produced = out - bytes;
         if (produced > 0) {
             return produced;
         }
@@ -187,37 +322,28 @@ public:
     template <class Source>
     void close(Source&)
     {
-        state = std::make_shared<State>(state->gzip);
+        state = std::make_shared<State>(make());
     }
 
 private:
-    // What one inflate call may fill: the counts of zlib are 32 bits wide.
+    // What one step may fill: the counts of both libraries are 32 bits wide.
     static constexpr std::streamsize kLargestStep = std::streamsize{1} << 30;
     static constexpr std::size_t kInputBlock = 4096;
-    // The zlib format in its default window; gzip adds 16 to the bits.
-    static constexpr int kZlibWindowBits = 15;
-    static constexpr int kGzipWindowBits = 16 + kZlibWindowBits;
 
     struct State {
-        explicit State(bool gzip) : gzip(gzip), input(kInputBlock)
-        {
-            if (inflateInit2(&stream, gzip ? kGzipWindowBits : kZlibWindowBits) != Z_OK) {
-                throw std::ios_base::failure("cannot start inflating");
-            }
-        }
-        ~State() { inflateEnd(&stream); }
-        State(const State&) = delete;
-        State& operator=(const State&) = delete;
+        explicit State(std::unique_ptr<Codec> codec) : codec(std::move(codec)), input(kInputBlock) {}
 
-        const bool gzip;
-        z_stream stream{};
+        std::unique_ptr<Codec> codec;
         std::vector<char> input;
+        const char* in = nullptr;
+        std::size_t inCount = 0;
         bool inputEnded = false;
-        bool midMember = false;
-        bool anyMember = false;
+        bool midStream = false;
+        unsigned streams = 0;
         bool finished = false;
         std::string fault;
     };
+    std::function<std::unique_ptr<Codec>()> make;
     // Shared: the chain keeps copies of its filters.
     std::shared_ptr<State> state;
 };
@@ -254,13 +380,13 @@ void CompressedStream::AddDecompressor(io::filtering_istream& stream, Compressio
 {
     switch (scheme) {
     case Zlib:
-        stream.push(KeepingInflater(false));
+        stream.push(KeepingDecoder<ZlibCodec>([] { return std::make_unique<ZlibCodec>(false); }));
         break;
     case Gzip:
-        stream.push(KeepingInflater(true));
+        stream.push(KeepingDecoder<ZlibCodec>([] { return std::make_unique<ZlibCodec>(true); }));
         break;
     case Bzip2:
-        stream.push(io::bzip2_decompressor());
+        stream.push(KeepingDecoder<Bzip2Codec>([] { return std::make_unique<Bzip2Codec>(); }));
         break;
     default:
         break;

@@ -5,17 +5,24 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <boost/thread/thread.hpp>
+
 #include "data/BinaryFiller.h"
+#include "data/FillClock.h"
 #include "data/NodeValidator.h"
 #include "data/TavorinCommands.h"
 #include "data/TransformSample.h"
@@ -251,32 +258,124 @@ TEST_F(FillFromSimulatedNode, WithoutLossTheLogStaysAsItWas)
     EXPECT_TRUE(device->LoggingRecords().empty());
 }
 
+// Time moves only by the job's sleeps and waits, at once, and only while
+// the link carries nothing: every write of the job has reached the node,
+// whose answers reach the link before that delivery ends. So no time-out
+// runs out while an answer is on its way, however slow the machine. While
+// answers are held, a wait for one lasts until the job wakes it.
+class LinkPacedClock : public FillClock {
+public:
+    LinkPacedClock(const test::FakeLink& link, const test::SimNodeLink& join) : link(link), join(join) {}
+
+    TimePoint Now() const override
+    {
+        return TimePoint(std::chrono::duration_cast<TimePoint::duration>(
+            std::chrono::milliseconds(test::ScaledFillClock::kStart + elapsed.load())));
+    }
+    void Sleep(std::chrono::milliseconds length) const override
+    {
+        while (!Quiet()) {
+            // An interruption point, as the job's sleeps are.
+            boost::this_thread::sleep(boost::posix_time::milliseconds(1));
+        }
+        boost::this_thread::interruption_point();
+        elapsed += length.count();
+        boost::this_thread::yield();
+    }
+    void Wait(std::condition_variable& wake, std::unique_lock<std::mutex>& lock,
+              std::chrono::milliseconds length) const override
+    {
+        if (held) {
+            // Only the job wakes it: an answer or the stop, which the job
+            // looked for under the lock before it waited.
+            wake.wait(lock);
+            return;
+        }
+        while (!Quiet()) {
+            // The lock is let go meanwhile: the answers take it.
+            if (wake.wait_for(lock, std::chrono::milliseconds(1)) == std::cv_status::no_timeout) {
+                return;
+            }
+        }
+        elapsed += length.count();
+        lock.unlock();
+        boost::this_thread::yield();
+        lock.lock();
+    }
+    void HoldAnswers(bool hold) { held = hold; }
+
+private:
+    bool Quiet() const
+    {
+        // Written first, delivered second: a write made in between waits for the next look.
+        const std::size_t written = link.Writes().size();
+        return join.Delivered() >= written;
+    }
+
+    const test::FakeLink& link;
+    const test::SimNodeLink& join;
+    std::atomic<bool> held{false};
+    mutable std::atomic<std::int64_t> elapsed{0};
+};
+
+// Until the condition holds; the limit only guards against a hang.
+bool Eventually(const std::function<bool()>& done)
+{
+    const auto limit = std::chrono::steady_clock::now() + test::kFillHangGuard;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > limit) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// The read ranges the job wrote to node 12 so far.
+std::size_t ReadsWritten(const test::FakeLink& link)
+{
+    const auto writes = link.Writes();
+    const auto isRead = [](const test::FakeLink::Write& write) {
+        return write.kind == test::FakeLink::WriteKind::Command && write.node == kBinaryFillerSimNode &&
+               write.command && write.command->GetType() == LoggingReadRange;
+    };
+    return static_cast<std::size_t>(std::count_if(writes.begin(), writes.end(), isRead));
+}
+
 TEST_F(FillFromSimulatedNode, AStopDuringTheReadsStillClosesReEnablesAndMerges)
 {
-    // Slower than the fixture's clock: the switch back on waits for the
-    // node's answer through the link, whose delays on a busy machine must
-    // not use up the tries.
-    BinaryFiller::SetClock(std::make_shared<test::ScaledFillClock>(100));
-    // The node keeps the reads of the fetch unanswered: the hook runs on
-    // the request thread before its first read goes out.
+    const auto paced = std::make_shared<LinkPacedClock>(*link, *join);
+    BinaryFiller::SetClock(paced);
+    // When the fetch begins (on the request thread, before its first read
+    // goes out) the node keeps the reads unanswered, and the job waits for
+    // their answers until the stop wakes it.
+    std::atomic<std::size_t> readsBefore{0};
+    std::atomic<bool> fetching{false};
     listener->SetHook([&](const std::wstring&, const test::FillReport& report) {
         if (report.text == L"Requesting samples from Node 12.") {
+            paced->HoldAnswers(true);
             device->HoldLogging(kBinaryFillerSimNode, LoggingReadRange, true);
+            readsBefore = ReadsWritten(*link);
+            fetching = true;
         }
     });
     file = Record(true);
     const auto before = test::readBack(file).records;
     ASSERT_TRUE(BinaryFiller::StartFillFile(file, kBinaryFillerSimPort));
-    listener->WaitFor(file, L"Requesting samples from Node 12.");
+    // The stop comes while the fetch's first read is out.
+    ASSERT_TRUE(Eventually([&] { return fetching && ReadsWritten(*link) > readsBefore; }));
     BinaryFiller::StopFillFile(file);
+    paced->HoldAnswers(false);
     const auto reports = listener->WaitEnd(file);
     listener->SetHook(nullptr);
 
     EXPECT_TRUE(test::Has(reports, {PROGRESS_FILL_LOSS_REQUEST, kBinaryFillerSimNode, 0, L"Requesting samples of Node 12 finished."}));
     EXPECT_TRUE(test::Select(reports, PROGRESS_FILL_LOSS_REQUEST, L"Request timeout for Node 12.").empty());
     EXPECT_TRUE(test::Has(reports, {PROGRESS_FILL_LOSS_MERGE, 0, 0, L"Aborted."}));
-    EXPECT_FALSE(Requests(LoggingClose).empty()) << "the file is closed";
-    EXPECT_TRUE(device->Config(kBinaryFillerSimNode).GetGlobalSamplingConfig().transmitEnable) << "streams again";
+    EXPECT_TRUE(Eventually([&] { return !Requests(LoggingClose).empty(); })) << "the file is closed";
+    EXPECT_TRUE(Eventually([&] {
+        return device->Config(kBinaryFillerSimNode).GetGlobalSamplingConfig().transmitEnable;
+    })) << "streams again";
     EXPECT_EQ(test::readBack(file).records, before) << "nothing fetched, nothing changed";
 }
 

@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "../io/headers/WireBytes.h"
 #include "data/Strings.h"
+#include "io/logger/ProgramRun.h"
 #include "support/LogCapture.h"
 #include "support/LogFixture.h"
 #include "support/TempDir.h"
@@ -262,14 +265,11 @@ test::LogFixture longRecording(unsigned records)
 struct DamageCase {
     const char* suffix;
     test::CompressedDamage damage;
-    // Records before the fault, as a share of all; -1 is all but the last.
+    // Records before the fault, as a share of all.
     double leastShare;
 };
 
-// bzip2's decompressor checks its sum in the call that gives the last
-// bytes, which then go with the fault: at most the one record they hold.
-constexpr double kAllButTheLast = -1;
-// gzip and zlib data keep every byte before a bad sum, as gzip -dc does.
+// Every byte before a bad sum is kept, as gzip -dc does.
 constexpr double kAll = 1;
 
 class DamagedLog : public testing::TestWithParam<DamageCase> {};
@@ -295,8 +295,7 @@ TEST_P(DamagedLog, KeepsEveryRecordBeforeTheFault)
            outcome.segments[same] == originals.segments[same]) {
         ++same;
     }
-    const double least = row.leastShare < 0 ? records - 1 : row.leastShare * records;
-    EXPECT_GE(static_cast<double>(same), least) << same << " records before the fault";
+    EXPECT_GE(static_cast<double>(same), row.leastShare * records) << same << " records before the fault";
     EXPECT_TRUE(logged(outcome.log, "reading \"" + damaged.string() + "\" stopped after "));
 
     BinaryReader reader(damaged.wstring(), true);
@@ -317,8 +316,65 @@ INSTANTIATE_TEST_SUITE_P(
                     DamageCase{".z", test::CompressedDamage::ChecksumFlipped, kAll},
                     DamageCase{".z", test::CompressedDamage::BytesFlippedMidStream, 0.45},
                     DamageCase{".bz2", test::CompressedDamage::CutInHalf, 0.25},
-                    DamageCase{".bz2", test::CompressedDamage::ChecksumFlipped, kAllButTheLast},
+                    DamageCase{".bz2", test::CompressedDamage::ChecksumFlipped, kAll},
                     DamageCase{".bz2", test::CompressedDamage::BytesFlippedMidStream, 0.25}));
+
+// How the end of a bzip2 log was changed after it was written.
+enum class Bzip2End { Intact, ChecksumFlipped, TrailerCut, BytesAppended };
+
+struct Bzip2EndCase {
+    Bzip2End end;
+    bool damaged;
+};
+
+class Bzip2LogEnd : public testing::TestWithParam<Bzip2EndCase> {};
+
+// A bzip2 log keeps all its records whatever happened to the stream's
+// trailer, which follows the last record's block: bzip2 -dc gives the same
+// bytes, up to the last of its 5000-byte reads, which it drops with a fault.
+TEST_P(Bzip2LogEnd, KeepsEveryRecordAsBzip2DcReadsIt)
+{
+    const test::TempDir dir;
+    const unsigned records = 25000;
+    const test::LogFixture log = longRecording(records);
+    const fs::path plain = dir.Path() / "a.tvlog";
+    const fs::path path = dir.Path() / "a.tvlog.bz2";
+    log.Write(plain);
+    log.Write(path);
+    switch (GetParam().end) {
+    case Bzip2End::Intact:
+        break;
+    case Bzip2End::ChecksumFlipped:
+        test::damageCompressed(path, test::CompressedDamage::ChecksumFlipped);
+        break;
+    case Bzip2End::TrailerCut:
+        // The end marker and check sum take the last 10 or 11 bytes.
+        fs::resize_file(path, fs::file_size(path) - 6);
+        break;
+    case Bzip2End::BytesAppended:
+        std::ofstream(path, std::ios_base::binary | std::ios_base::app) << "not bzip2";
+        break;
+    }
+
+    const Outcome originals = readAll(plain, true, true);
+    ASSERT_EQ(originals.segments.size(), records);
+    const Outcome outcome = readAll(path, true, true);
+    EXPECT_EQ(outcome.segments.size(), records);
+    EXPECT_TRUE(outcome.segments == originals.segments);
+    EXPECT_EQ(BinaryReader(path.wstring(), true).IsDamaged(), GetParam().damaged);
+
+    const std::string bytes(log.Bytes().begin(), log.Bytes().end());
+    const test::ProgramResult tool = test::RunProgram({"bzip2", "-dc", path.string()});
+    EXPECT_EQ(tool.exitCode, GetParam().damaged ? 2 : 0);
+    EXPECT_EQ(tool.output.size(), GetParam().damaged ? (bytes.size() - 1) / 5000 * 5000 : bytes.size());
+    EXPECT_TRUE(bytes.compare(0, tool.output.size(), tool.output) == 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, Bzip2LogEnd,
+                         testing::Values(Bzip2EndCase{Bzip2End::Intact, false},
+                                         Bzip2EndCase{Bzip2End::ChecksumFlipped, true},
+                                         Bzip2EndCase{Bzip2End::TrailerCut, true},
+                                         Bzip2EndCase{Bzip2End::BytesAppended, false}));
 
 }  // namespace
 }  // namespace tavorin

@@ -163,8 +163,11 @@ INSTANTIATE_TEST_SUITE_P(Schemes, AppendedFile,
 
 struct DamagedEndCase {
     const char* name;
-    // Also compared with what gzip -dc gives.
-    bool byGzip;
+    const char* fault;
+    // The system's decompressor the result is compared with, if any.
+    const char* tool;
+    // bzip2 -dc drops the last of its 5000-byte reads with the fault.
+    bool toolDropsItsLastRead;
 };
 
 class DamagedEnd : public testing::TestWithParam<DamagedEndCase> {};
@@ -203,14 +206,22 @@ TEST_P(DamagedEnd, KeepsEveryByteBeforeTheFaultAndReportsIt)
     }
     EXPECT_EQ(read.size(), bytes.size());
     EXPECT_TRUE(read == bytes);
-    EXPECT_NE(fault.find("damaged compressed data: incorrect data check"), std::string::npos) << fault;
-    if (GetParam().byGzip) {
-        EXPECT_TRUE(RunProgram({"gzip", "-dc", path.string()}).output == bytes);
+    EXPECT_NE(fault.find(std::string("damaged compressed data: ") + GetParam().fault), std::string::npos) << fault;
+    if (GetParam().tool != nullptr) {
+        const std::string tools = RunProgram({GetParam().tool, "-dc", path.string()}).output;
+        if (GetParam().toolDropsItsLastRead) {
+            EXPECT_EQ(tools.size(), (bytes.size() - 1) / 5000 * 5000);
+            EXPECT_TRUE(bytes.compare(0, tools.size(), tools) == 0);
+        } else {
+            EXPECT_TRUE(tools == bytes);
+        }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Schemes, DamagedEnd,
-                         testing::Values(DamagedEndCase{"a.tvlog.gz", true}, DamagedEndCase{"a.tvlog.z", false}));
+                         testing::Values(DamagedEndCase{"a.tvlog.gz", "incorrect data check", "gzip", false},
+                                         DamagedEndCase{"a.tvlog.z", "incorrect data check", nullptr, false},
+                                         DamagedEndCase{"a.tvlog.bz2", "data integrity error", "bzip2", true}));
 
 TEST(CompressedWriter, CreateNewRefusesExistingNamesAndDanglingLinks)
 {

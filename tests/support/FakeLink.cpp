@@ -227,10 +227,11 @@ void FakeLink::SetPeer(std::function<void(const std::vector<std::uint8_t>&)> sin
     peer_ = std::move(sink);
 }
 
-void FakeLink::SetWriteWatcher(std::function<void(const Write&)> watcher)
+std::size_t FakeLink::SetWriteWatcher(std::function<void(const Write&)> watcher)
 {
     const std::lock_guard<std::mutex> lock(mutex_);
     writeWatcher_ = std::move(watcher);
+    return writes_.size();
 }
 
 std::shared_ptr<TransportHandler> FakeLink::getTransportHandler(const AddressingProtocolHeader& ap)

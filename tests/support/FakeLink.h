@@ -105,7 +105,8 @@ public:
     // Every write recorded from now on is also handed to the watcher, in
     // order, under the link's lock (the watcher must not call the link);
     // an empty watcher ends that, and once it returns none runs any more.
-    void SetWriteWatcher(std::function<void(const Write&)> watcher);
+    // Returns how many writes were recorded before.
+    std::size_t SetWriteWatcher(std::function<void(const Write&)> watcher);
 
     // Nothing to open: the link is never started.
     void Connect(bool /*first*/) override {}

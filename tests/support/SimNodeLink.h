@@ -5,6 +5,7 @@
 // sends is received by the link.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -38,8 +39,9 @@ public:
           forwarder([this] { Forward(); })
     {
         device.Attach(transport);
-        // Only what is written from now on, in the order it was written.
-        this->link->SetWriteWatcher([this](const FakeLink::Write& write) {
+        // Only what is written from now on, in the order it was written;
+        // what was written before counts as delivered.
+        delivered += this->link->SetWriteWatcher([this](const FakeLink::Write& write) {
             {
                 const std::lock_guard<std::mutex> lock(mutex);
                 pending.push_back(write);
@@ -61,6 +63,11 @@ public:
     SimNodeLink(const SimNodeLink&) = delete;
     SimNodeLink& operator=(const SimNodeLink&) = delete;
 
+    // How many of the link's writes (counted from its first, those before
+    // the join included) are done with: the device's answers to those it
+    // was handed have reached the link by then.
+    std::size_t Delivered() const { return delivered; }
+
 private:
     // Asleep until a write or the end; delivers outside the lock, since
     // the device answers into the link, which may write again.
@@ -78,6 +85,7 @@ private:
             }
             for (const FakeLink::Write& write : batch) {
                 Deliver(write);
+                ++delivered;
             }
         }
     }
@@ -111,6 +119,7 @@ private:
     std::condition_variable changed;
     std::deque<FakeLink::Write> pending;
     bool done = false;
+    std::atomic<std::size_t> delivered{0};
     // Last: started once everything it uses exists.
     std::thread forwarder;
 };

@@ -62,6 +62,9 @@ public:
     // The export's last report: its log line and status, "finished" only
     // for a file that was written.
     void EndExport(const std::shared_ptr<ConvertItem>& item, const wxString& text);
+    // The merge's last report: its log line; the job goes on to its
+    // conversion only when the merged file was written.
+    void EndMerge(const std::shared_ptr<ConvertItem>& item, const wxString& text);
 
     // ---- Window operations ----
     void FilenameChanged(bool resetReplace, bool fromNameClash);
@@ -127,6 +130,10 @@ private:
     // A start the library refused or that threw: the job ends with the reason.
     void EndRefusedStart(const std::shared_ptr<ConvertItem>& item, const wxString& logPrefix,
                          const wxString& reason);
+    // Ends a job whose last report left no file (or an empty one), or that
+    // the library aborted, with its failure logged once; false when it
+    // has its file.
+    bool EndWithoutOutput(const std::shared_ptr<ConvertItem>& item, const wxString& text, const wxString& job);
     void UpdateConvertListItem(const std::shared_ptr<ConvertItem>& item);
     void UpdateColumnprogress(const std::shared_ptr<ConvertItem>& item);
     long FindRow(std::uint32_t id) const;

@@ -430,30 +430,60 @@ void ConvertDialog::OnProgressUpdate(const wxString& source, unsigned /*node*/, 
     if (!text.StartsWith("Finished") && !text.StartsWith("Aborted")) {
         return;
     }
-    if (type == tavorin::PROGRESS_CONVERT) {
-        EndExport(item, text);
-    } else if (type == tavorin::PROGRESS_MERGE) {
-        m_mainFrame->AddLog(LOGLEVEL_INFO,
-                            "Merging files to '" + item->destination.GetFullPath() + "' " + text.Lower());
-        if (item->state != ConvertDone) {
-            item->state = ConvertMerged;
+    // A job stopped by the user had its line when the stop was pressed.
+    if (item->state != ConvertDone) {
+        if (type == tavorin::PROGRESS_CONVERT) {
+            EndExport(item, text);
+        } else if (type == tavorin::PROGRESS_MERGE) {
+            EndMerge(item, text);
         }
     }
     UpdateConvertGUIItems();
 }
 
+namespace {
+
+// Why a job that reported its end has no result: the file is missing or
+// empty (every format writes at least its header); empty when it has one.
+wxString MissingOutput(const wxFileName& output)
+{
+    if (!output.HasName() || !output.FileExists()) {
+        return "Error: no file was written.";
+    }
+    if (output.GetSize() == 0) {
+        return "Error: the file written is empty.";
+    }
+    return wxString();
+}
+
+}  // namespace
+
+bool ConvertDialog::EndWithoutOutput(const std::shared_ptr<ConvertItem>& item, const wxString& text,
+                                     const wxString& job)
+{
+    wxString reason;
+    if (text.StartsWith("Aborted")) {
+        // The library gave up on its own: a stop by the user is never seen here.
+        reason = item->failure.empty() ? wxString("Error: aborted.") : item->failure;
+    } else {
+        const wxString missing = MissingOutput(item->destination);
+        if (missing.empty()) {
+            return false;
+        }
+        reason = item->failure.empty() ? missing : item->failure;
+    }
+    item->state = ConvertDone;
+    item->status = reason;
+    m_mainFrame->AddLog(LOGLEVEL_ERROR, job + " failed: " + reason);
+    return true;
+}
+
 void ConvertDialog::EndExport(const std::shared_ptr<ConvertItem>& item, const wxString& text)
 {
-    item->state = ConvertDone;
     const wxString exporting = "Exporting '" + item->source.GetFullName() + "'";
-    // After an error the library's last word may still be "Finished.": an
-    // export that left no file has failed.
-    const bool written = item->destination.HasName() && item->destination.FileExists();
-    const bool failed = !item->failure.empty() && !written && !text.StartsWith("Aborted");
-    if (failed) {
-        m_mainFrame->AddLog(LOGLEVEL_ERROR, exporting + " failed: " + item->failure);
-        item->status = item->failure;
-    } else {
+    const bool failed = EndWithoutOutput(item, text, exporting);
+    if (!failed) {
+        item->state = ConvertDone;
         const wxString ending = item->failure.empty() ? text.Lower() : wxString("finished with errors.");
         m_mainFrame->AddLog(item->failure.empty() ? LOGLEVEL_INFO : LOGLEVEL_WARNING,
                             exporting + " to '" + item->destination.GetFullPath() + "' " + ending);
@@ -465,6 +495,18 @@ void ConvertDialog::EndExport(const std::shared_ptr<ConvertItem>& item, const wx
     }
 }
 
+void ConvertDialog::EndMerge(const std::shared_ptr<ConvertItem>& item, const wxString& text)
+{
+    // Nothing to convert next when the merge left no file.
+    if (EndWithoutOutput(item, text, "Merging files to '" + item->destination.GetFullName() + "'")) {
+        return;
+    }
+    const wxString ending = item->failure.empty() ? text.Lower() : wxString("finished with errors.");
+    m_mainFrame->AddLog(item->failure.empty() ? LOGLEVEL_INFO : LOGLEVEL_WARNING,
+                        "Merging files to '" + item->destination.GetFullPath() + "' " + ending);
+    item->state = ConvertMerged;
+}
+
 void ConvertDialog::OnButtonConvertStop(wxCommandEvent& /*event*/)
 {
     GuiLibrary& library = GetGuiLibrary();
@@ -474,23 +516,27 @@ void ConvertDialog::OnButtonConvertStop(wxCommandEvent& /*event*/)
             continue;
         }
         const std::wstring path = item->source.GetFullPath().ToStdWstring();
-        switch (item->state) {
-        case ConvertQueued:
-            item->status = "Canceled";
-            break;
-        case ConvertMerging:
-            library.MergeFilesStop(path);
-            item->status = "Aborting...";
-            break;
-        case ConvertRunning:
-            library.ConvertFileStop(path);
-            item->status = "Aborting...";
-            break;
-        default:
+        const ConvertState state = item->state;
+        if (state == ConvertDone) {
             continue;
         }
+        // Ended before the library hears of it: its report of the stop is
+        // not the job's end line again.
         item->state = ConvertDone;
         m_stopRequested = true;
+        if (state == ConvertMerging) {
+            item->status = "Aborting...";
+            m_mainFrame->AddLog(LOGLEVEL_WARNING, "Merging files to '" + item->destination.GetFullPath() + "' aborted.");
+            library.MergeFilesStop(path);
+        } else if (state == ConvertRunning) {
+            item->status = "Aborting...";
+            m_mainFrame->AddLog(LOGLEVEL_WARNING, "Exporting '" + item->source.GetFullName() + "' to '" +
+                                                      item->destination.GetFullPath() + "' aborted.");
+            library.ConvertFileStop(path);
+        } else {
+            item->status = "Canceled";
+            m_mainFrame->AddLog(LOGLEVEL_INFO, "Exporting '" + item->source.GetFullName() + "' canceled.");
+        }
     }
 }
 

@@ -66,6 +66,7 @@ ProjectManagerDialog::ProjectManagerDialog(TavorinStudio* mainFrame) : m_mainFra
     Bind(wxEVT_BUTTON, &ProjectManagerDialog::OnButtonClose, this, XRCID("project_close"));
     Bind(wxEVT_CHECKBOX, &ProjectManagerDialog::OnStartupCheckbox, this, XRCID("project_on_startup"));
     Bind(wxEVT_LISTBOX_DCLICK, &ProjectManagerDialog::OnOpenProject, this, XRCID("project_list"));
+    Bind(wxEVT_CHAR_HOOK, &ProjectManagerDialog::OnCharHook, this);
 
     m_namePopup = std::make_shared<ProjectNamePopup>(mainFrame);
     m_createDialog = std::make_shared<ProjectCreateDialog>(mainFrame);

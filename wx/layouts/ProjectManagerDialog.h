@@ -41,6 +41,9 @@ public:
     void OnDeleteProject(wxCommandEvent& event);
     void OnImportProject(wxCommandEvent& event);
     void OnExportProject(wxCommandEvent& event);
+    // The main window's quit key closes the manager as Close does, then
+    // quits as the main window's Exit does (asking where that asks).
+    void OnCharHook(wxKeyEvent& event);
 
     // Null until the first toolbar build.
     wxAuiToolBar* GetToolbar() const { return m_toolbar; }

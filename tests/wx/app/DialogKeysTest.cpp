@@ -461,7 +461,11 @@ TEST_P(EveryWindow, OpensCentredOnItsParentAndEndsOnEscape)
         RunPending();
         EXPECT_TRUE(CentredOnParent(shown));
         commands.clear();
-        for (const Accelerator& accelerator : accelerators) {
+        // The quit key last: a modal dialog may end on it and quit after its showing.
+        std::vector<Accelerator> ordered = accelerators;
+        std::stable_partition(ordered.begin(), ordered.end(),
+                              [](const Accelerator& accelerator) { return accelerator.id != XRCID("menu_file_exit"); });
+        for (const Accelerator& accelerator : ordered) {
             PressKey(*FocusedIn(shown), accelerator.key, accelerator.modifiers);
         }
         EXPECT_TRUE(commands.empty()) << "the main window's commands wait while a modal dialog shows";

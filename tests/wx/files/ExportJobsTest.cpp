@@ -63,6 +63,7 @@ TEST_F(ExportWindow, SeveralOwnLogsToTheOwnFormatMergeIntoOneFile)
     EXPECT_EQ(file.logFileType, tavorin::LOG_FILE_TVLOG);
     EXPECT_TRUE(Logged(LOGLEVEL_INFO, "Merging files to 'a__merged___1.tvlog'..."));
 
+    Touch("a__merged___1.tvlog");
     Report(merged, 100, "Finished.", tavorin::PROGRESS_MERGE);
     EXPECT_EQ(Jobs()[0].state, ConvertMerged);
     EXPECT_TRUE(Logged(LOGLEVEL_INFO, "Merging files to '" + PathOf("a__merged___1.tvlog") + "' finished."));
@@ -86,12 +87,54 @@ TEST_F(ExportWindow, AVisual3DExportOfSeveralLogsConvertsTheirMerge)
     Queue({a, b}, "Visual3D");
     ASSERT_EQ(Jobs().size(), 1u);
     EXPECT_EQ(Jobs()[0].plannedDestination.GetFullPath(), PathOf("a__merged__.txt"));
+    Touch("a__merged___1.tvlog");
     Report(merged, 100, "Finished.", tavorin::PROGRESS_MERGE);
     Tick();
     ASSERT_EQ(library->convertStarts.size(), 1u);
     EXPECT_EQ(library->convertStarts[0].path, mergedOut.ToStdWstring());
     EXPECT_EQ(library->convertStarts[0].settings.writerSettings.fileSettings.logFileType, tavorin::LOG_FILE_V3D);
     EXPECT_EQ(Jobs()[0].state, ConvertRunning);
+}
+
+// A merge that left no file ends its job with one failure line: nothing
+// says it finished and nothing converts the missing merge.
+TEST_F(ExportWindow, AMergeThatLeftNoFileFailsWithoutConverting)
+{
+    struct Case {
+        std::vector<const char*> reports;
+        const char* line;
+    };
+    const Case cases[] = {
+        {{"Merging...", "Finished."}, "Merging files to 'a__merged___1.tvlog' failed: Error: no file was written."},
+        {{"Error: damaged input, 99 bytes read before the fault. (a.tvlog)", "Aborted."},
+         "Merging files to 'a__merged___1.tvlog' failed: Error: damaged input, 99 bytes read before the fault. "
+         "(a.tvlog)"},
+    };
+    for (const Case& given : cases) {
+        SCOPED_TRACE(given.line);
+        if (frame != nullptr) {
+            frame->GetConvertDialog(false).reset();
+        }
+        Open();
+        const size_t before = frame->GetLogLines().size();
+        const wxString merged = PathOf("a__merged__.tvlog");
+        library->mergeOutNames[merged.ToStdWstring()] = PathOf("a__merged___1.tvlog").ToStdWstring();
+        library->convertStarts.clear();
+        Queue({Touch("a.tvlog"), Touch("b.tvlog")}, "Visual3D");
+        for (const char* text : given.reports) {
+            Report(merged, 100, text, tavorin::PROGRESS_MERGE);
+        }
+        EXPECT_EQ(CountLogged(given.line), 1u);
+        const auto lines = frame->GetLogLines();
+        for (size_t index = before; index < lines.size(); ++index) {
+            EXPECT_FALSE(lines[index].second.Contains("finished") || lines[index].second.Contains("aborted."))
+                << lines[index].second;
+        }
+        Tick();
+        Tick();
+        EXPECT_TRUE(Jobs().empty());
+        EXPECT_TRUE(library->convertStarts.empty());
+    }
 }
 
 TEST_F(ExportWindow, AnOwnLogAmongOtherFilesIsConvertedFileByFile)

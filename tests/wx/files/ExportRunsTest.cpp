@@ -3,8 +3,10 @@
 // next job, and starts the library refuses.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include <wx/listctrl.h>
 #include <wx/stattext.h>
@@ -79,6 +81,7 @@ TEST_F(ExportRuns, ReportsMoveTheJobsAndFreePlacesForTheNext)
     EXPECT_EQ(Cell(0, 3), "40%");
     EXPECT_EQ(Cell(0, 4), "Writing file...");
 
+    Touch("a_1.csv");
     Report(sources[0], 100, "Finished.");
     EXPECT_TRUE(Logged(LOGLEVEL_INFO, "Exporting 'a.tvlog' to '" + PathOf("a_1.csv") + "' finished."));
     EXPECT_EQ(StateOf(sources[0]), ConvertDone);
@@ -139,7 +142,10 @@ TEST_F(ExportRuns, StoppingEndsRunningAndQueuedJobsWhereverTheyStand)
     EXPECT_EQ(Cell(2, 4), "Canceled");
     Report(sources[0], 100, "Aborted.");
     EXPECT_EQ(Cell(0, 4), "Aborting...");
-    EXPECT_EQ(CountLogged("Exporting 'a.tvlog' to '" + PathOf("a_1.csv") + "' aborted."), 0u);
+    // Each stopped job's one line, logged at the stop.
+    EXPECT_EQ(CountLogged("Exporting 'a.tvlog' to '" + PathOf("a_1.csv") + "' aborted."), 1u);
+    EXPECT_EQ(CountLogged("Exporting 'c.tvlog' canceled."), 1u);
+    EXPECT_EQ(CountLogged("Exporting 'b.tvlog' canceled."), 0u);
 }
 
 TEST_F(ExportWindow, StoppingAMergeStopsItUnderItsOutputName)
@@ -156,6 +162,7 @@ TEST_F(ExportWindow, AnExportTheFillLossWindowAskedForIsReportedBack)
 {
     Open();
     const wxString a = Touch("a.tvlog");
+    library->convertOutNames[a.ToStdWstring()] = Touch("a_1.csv").ToStdWstring();
     SetSources({Touch("x.tvlog"), Touch("y.tvlog")});
     dialog->CreateConvertItem(a, true);
     EXPECT_EQ(dialog->GetSourceFiles(), wxArrayString(1, a));
@@ -168,6 +175,116 @@ TEST_F(ExportWindow, AnExportTheFillLossWindowAskedForIsReportedBack)
     EXPECT_EQ(FindControl<wxStaticText>(fillLoss.get(), "fill_loss_status")->GetLabel(), "Exporting finished.");
     const std::vector<wxString> rows = ColumnTexts(*FindControl<wxListCtrl>(fillLoss.get(), "fill_loss_status_list"), 1);
     EXPECT_EQ(rows, std::vector<wxString>{"Exporting finished."});
+}
+
+TEST_F(ExportWindow, AnExportForTheFillLossWindowThatWroteNothingIsReportedAsFailed)
+{
+    Open();
+    const wxString a = Touch("a.tvlog");
+    library->convertOutNames[a.ToStdWstring()] = PathOf("a_1.csv").ToStdWstring();
+    dialog->CreateConvertItem(a, true);
+    Report(a, 100, "Finished.");
+    const std::shared_ptr<FillLossDialog>& fillLoss = frame->GetFillLossDialog(false);
+    ASSERT_NE(fillLoss, nullptr);
+    EXPECT_EQ(FindControl<wxStaticText>(fillLoss.get(), "fill_loss_status")->GetLabel(), "Exporting failed.");
+}
+
+// How an export's run ended, and what the file left behind holds.
+enum class Output { None, Empty, Written };
+
+struct JobEndCase {
+    const char* name;
+    std::vector<const char*> reports;
+    Output output;
+    // Pressed after the reports.
+    bool stop;
+    LogLevels level;
+    // The job's one end line; "%s" is the output's full path.
+    const char* line;
+    const char* status;
+};
+
+class ExportJobEnds : public ExportWindow, public testing::WithParamInterface<JobEndCase> {};
+
+// However a job ends, the log holds exactly one line that says how, and
+// "finished" only of a file with content.
+TEST_P(ExportJobEnds, LogOneLineThatSaysHow)
+{
+    const JobEndCase& given = GetParam();
+    Open();
+    dialog->SetProcessorCount(1);
+    const wxString a = Touch("a.tvlog");
+    const wxString b = Touch("b.tvlog");
+    const wxString output = PathOf("a_1.csv");
+    library->convertOutNames[a.ToStdWstring()] = output.ToStdWstring();
+    if (given.output == Output::Empty) {
+        std::ofstream(output.ToStdString());
+    } else if (given.output == Output::Written) {
+        Touch("a_1.csv");
+    }
+    Queue({a, b});
+    for (const char* text : given.reports) {
+        Report(a, 100, text);
+    }
+    if (given.stop) {
+        SelectRow(&List(), 0);
+        PressButton(dialog, "import_conv_stop");
+        Report(a, 100, "Aborted.");
+    }
+    wxString line(given.line);
+    line.Replace("%s", output);
+    Pump();
+    std::vector<wxString> ends;
+    for (const auto& logged : frame->GetLogLines()) {
+        const bool startOrProgress = logged.second.EndsWith("...") || logged.second.StartsWith("Exporting 'a.tvlog': ");
+        if (logged.second.StartsWith("Exporting 'a.tvlog'") && !startOrProgress) {
+            ends.push_back(logged.second);
+            EXPECT_EQ(logged.first, given.level) << logged.second;
+        }
+    }
+    EXPECT_EQ(ends, std::vector<wxString>{line});
+    Tick();
+    EXPECT_EQ(Cell(0, ConvertDialog::kStatusColumn), given.status);
+    Tick();
+    EXPECT_EQ(Jobs().size(), 1u) << "a left the queue, b runs";
+    EXPECT_EQ(Jobs()[0].source.GetFullPath(), b);
+    EXPECT_EQ(Jobs()[0].state, ConvertRunning);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ExportJobEnds,
+    testing::Values(
+        JobEndCase{"written", {"Writing file...", "Finished."}, Output::Written, false, LOGLEVEL_INFO,
+                   "Exporting 'a.tvlog' to '%s' finished.", "Finished."},
+        JobEndCase{"no_file", {"Writing file...", "Finished."}, Output::None, false, LOGLEVEL_ERROR,
+                   "Exporting 'a.tvlog' failed: Error: no file was written.", "Error: no file was written."},
+        JobEndCase{"empty_file", {"Finished."}, Output::Empty, false, LOGLEVEL_ERROR,
+                   "Exporting 'a.tvlog' failed: Error: the file written is empty.",
+                   "Error: the file written is empty."},
+        JobEndCase{"error_no_file", {"Error opening file.", "Finished."}, Output::None, false, LOGLEVEL_ERROR,
+                   "Exporting 'a.tvlog' failed: Error opening file.", "Error opening file."},
+        JobEndCase{"error_written", {"Error: disk", "Finished with errors."}, Output::Written, false,
+                   LOGLEVEL_WARNING, "Exporting 'a.tvlog' to '%s' finished with errors.", "Error: disk"},
+        JobEndCase{"aborted_by_the_library", {"Converting...", "Aborted."}, Output::Written, false, LOGLEVEL_ERROR,
+                   "Exporting 'a.tvlog' failed: Error: aborted.", "Error: aborted."},
+        JobEndCase{"stopped", {"Converting..."}, Output::Written, true, LOGLEVEL_WARNING,
+                   "Exporting 'a.tvlog' to '%s' aborted.", "Aborted."}),
+    [](const testing::TestParamInfo<JobEndCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ExportWindow, CancellingAQueuedJobLogsItOnce)
+{
+    Open();
+    dialog->SetProcessorCount(1);
+    const wxString a = Touch("a.tvlog");
+    const wxString b = Touch("b.tvlog");
+    Queue({a, b});
+    SelectRow(&List(), 1);
+    PressButton(dialog, "import_conv_stop");
+    PressButton(dialog, "import_conv_stop");
+    Tick();
+    EXPECT_EQ(CountLogged("Exporting 'b.tvlog' canceled."), 1u);
+    EXPECT_EQ(Cell(1, ConvertDialog::kStatusColumn), "Canceled");
+    EXPECT_TRUE(library->convertStarts.size() == 1u) << "b never started";
 }
 
 struct ExportRefusedStartCase {

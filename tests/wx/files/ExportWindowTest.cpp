@@ -247,7 +247,7 @@ TEST_F(ExportWindow, ScreenshotsOfBothModes)
     const wxString a = Touch("a.tvlog");
     const wxString b = Touch("b.tvlog");
     const wxString c = Touch("c.tvlog");
-    library->convertOutNames[a.ToStdWstring()] = PathOf("a_1.csv").ToStdWstring();
+    library->convertOutNames[a.ToStdWstring()] = Touch("a_1.csv").ToStdWstring();
     for (int mode : {USER_MODE_DEFAULT, USER_MODE_EXPERT}) {
         if (frame != nullptr) {
             frame->GetConvertDialog(false).reset();

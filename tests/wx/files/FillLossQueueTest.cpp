@@ -225,6 +225,8 @@ TEST_F(FillLossWindow, AnEndedFileGoesToTheExportWindowAndReportsItsEndBack)
     Open();
     Get<wxCheckBox>("fill_loss_expert_convert").SetValue(true);
     StartWith({"a.tvlog"});
+    // The export writes a file: only then is its end "finished".
+    library->convertOutNames[PathOf("a.tvlog").ToStdWstring()] = Touch("a_1.csv").ToStdWstring();
     ASSERT_TRUE(First().convert);
     Tick();
     Report(PROGRESS_FILL_LOSS_MERGE, 0, 0, "Finished.");
