@@ -314,6 +314,13 @@ void TavorinStudio::UpdateSecBetweenSamplesMap(const wxString& connection, unsig
         }
     }
     m_secBetweenSamples[connection][addressingID] = seconds;
+    // The plot history was sized when the link opened, before any node had
+    // told its rate, at the highest rate there is: the series then grew for
+    // hours. Every node's configuration sizes it again.
+    if (connection == GetSerial()) {
+        JournalCall("TavorinStudio", "UpdateBufferSizes");
+        UpdateBufferSizes();
+    }
 }
 
 double TavorinStudio::GetSecBetweenSamples(const wxString& connection, unsigned addressingID) const
