@@ -31,6 +31,9 @@ constexpr const char* kHelp =
     "  --pty <path>              create the terminal and a symlink <path> to it; prints <path>\n"
     "  --node <address> <text>   a node with the configuration of the text form (repeatable)\n"
     "  --gateway                 a gateway at address 0x8001 in front of the nodes\n"
+    "  --motion                  every node streams acceleration, compass and rate of turn on\n"
+    "                            channels 0, 1 and 2 (16-bit, 3 axes), as the GUI's motion nodes;\n"
+    "                            behind --gateway each is routed in its own radio slot\n"
     "  --protocol 3|4            frame version (default 4)\n"
     "  --padding <n>             frames filled to a multiple of n bytes (default 4)\n"
     "  --drop-every <k>          drop every k-th frame sent\n"
@@ -147,6 +150,7 @@ int main(int argc, char** argv)
     FaultSettings faults;
     std::vector<SimNodeSpec> nodes;
     bool gateway = false;
+    bool motion = false;
     std::vector<SimFile> files;
     unsigned flashBlock = 1000;
     std::vector<std::pair<LoaderMessage, LoaderReply>> loaderReplies;
@@ -182,6 +186,8 @@ int main(int argc, char** argv)
                 nodes.push_back(std::move(node));
             } else if (option == "--gateway") {
                 gateway = true;
+            } else if (option == "--motion") {
+                motion = true;
             } else if (option == "--protocol") {
                 const unsigned version = Number(option, value());
                 if (version != 3 && version != 4) {
@@ -299,6 +305,16 @@ int main(int argc, char** argv)
                 auto after = firmware;
                 after.version = *versionAfter;
                 node.identityAfterReboot = NodeIdentity::Firmware(after, address);
+            }
+            if (motion) {
+                // Motion records lie on their legacy channels only on the IMU hardware.
+                node.identity = NodeIdentity::Node(6, address);
+                // Behind a gateway, each node sends in its own radio slot.
+                node.routed = gateway;
+                node.slot = address;
+                node.channels = {{0, Channel(16, 3, CONFIG_ACCEL)},
+                                 {1, Channel(16, 3, CONFIG_COMPASS)},
+                                 {2, Channel(16, 3, CONFIG_GYRO)}};
             }
             node.files = files;
             node.flashBlock = flashBlock;

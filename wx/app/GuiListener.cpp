@@ -38,6 +38,23 @@ bool GuiListener::IsListening() const
     return m_frame != nullptr;
 }
 
+void GuiListener::ForgetNodes(const wxString& port) const
+{
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    const auto first = m_announcedNodes.lower_bound({port, 0});
+    auto last = first;
+    while (last != m_announcedNodes.end() && last->first == port) {
+        ++last;
+    }
+    m_announcedNodes.erase(first, last);
+}
+
+void GuiListener::ForgetNode(const wxString& port, unsigned node) const
+{
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    m_announcedNodes.erase({port, node});
+}
+
 void GuiListener::Defer(FrameCall call) const
 {
     auto self = std::static_pointer_cast<const GuiListener>(shared_from_this());
@@ -94,6 +111,9 @@ void GuiListener::StatusUpdate(const std::wstring& source, bool connected, const
     } else {
         m_openPorts.erase(found);
     }
+    if (clearFirst) {
+        ForgetNodes(port);
+    }
     Defer([port, connected, clearFirst, feedback = wxString(text)](TavorinStudio& frame) {
         if (clearFirst) {
             JournalCall("TavorinStudio", "ClearNodes", port, false);
@@ -119,10 +139,12 @@ void GuiListener::Received(const std::wstring& source, unsigned node,
     if (!IsOpen(port)) {
         return;
     }
-    Defer([port, node](TavorinStudio& frame) {
-        JournalCall("TavorinStudio", "UpdateNodeID", port, node, false, false);
-        frame.UpdateNodeID(port, node, false, false);
-    });
+    if (m_announcedNodes.emplace(port, node).second) {
+        Defer([port, node](TavorinStudio& frame) {
+            JournalCall("TavorinStudio", "UpdateNodeID", port, node, false, false);
+            frame.UpdateNodeID(port, node, false, false);
+        });
+    }
     if (configurations) {
         for (const tavorin::TavorinConfig& configuration : *configurations) {
             Defer([port, node, copy = std::make_shared<tavorin::TavorinConfig>(configuration)](TavorinStudio& frame) {

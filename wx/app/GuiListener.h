@@ -7,6 +7,8 @@
 
 #include <functional>
 #include <mutex>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include <wx/string.h>
@@ -27,6 +29,10 @@ public:
     // the listener stays registered with the library.
     void StopListening();
     bool IsListening() const;
+
+    // The frame forgot these nodes: their next data announces them again.
+    void ForgetNodes(const wxString& port) const;
+    void ForgetNode(const wxString& port, unsigned node) const;
 
     void StatusUpdate(const std::wstring& source, bool connected, const std::wstring& text) const override;
     using tavorin::StreamListener::Received;
@@ -58,4 +64,7 @@ private:
     TavorinStudio* m_frame;
     // Ports reported opened and not closed since, in the order they opened.
     mutable std::vector<wxString> m_openPorts;
+    // Nodes announced to the frame and not forgotten since: a node's every
+    // later batch would only wake the GUI thread for nothing.
+    mutable std::set<std::pair<wxString, unsigned>> m_announcedNodes;
 };

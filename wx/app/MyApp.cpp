@@ -247,6 +247,9 @@ bool MyApp::OnInit()
         return StartFailed(missing);
     }
     wxIdleEvent::SetMode(wxIDLE_PROCESS_SPECIFIED);
+    // No window handles update-UI events: asking each of them after every
+    // pass of the event loop only walked the window tree for nothing.
+    wxUpdateUIEvent::SetMode(wxUPDATE_UI_PROCESS_SPECIFIED);
 
     BeginPhase("configuration");
     InitConfig(options.count("reset") != 0);
@@ -369,6 +372,22 @@ void MyApp::GenerateReport(const studio::crash::Record& record)
     report.Process();
     wxDebugReportPreviewStd preview;
     preview.Show(report);
+}
+
+bool MyApp::ProcessIdle()
+{
+    // The dialogs made at the start wait hidden, thousands of controls in all:
+    // walking them after every pass of the event loop cost the live view more
+    // than its samples. What they defer to idle time they do once shown.
+    bool needMore = wxAppConsoleBase::ProcessIdle();
+    wxIdleEvent event;
+    for (wxWindow* window : wxTopLevelWindows) {
+        if (window->IsShown() && !wxPendingDelete.Member(window) && window->SendIdleEvents(event)) {
+            needMore = true;
+        }
+    }
+    wxUpdateUIEvent::ResetUpdateTime();
+    return needMore;
 }
 
 bool MyApp::OnExceptionInMainLoop()

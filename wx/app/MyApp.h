@@ -42,6 +42,8 @@ public:
     int OnExit() override;
     void OnFatalException() override;
     bool OnExceptionInMainLoop() override;
+    // As the toolkit's, but hidden top-level windows are left out.
+    bool ProcessIdle() override;
 
     void InitConfig(bool reset);
     wxConfigBase* GetConfigBase() const;

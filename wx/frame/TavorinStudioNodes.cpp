@@ -11,6 +11,7 @@
 #include "wx/app/AboutDialog.h"
 #include "wx/app/CallJournal.h"
 #include "wx/app/GuiLibrary.h"
+#include "wx/app/GuiListener.h"
 #include "wx/devices/IOConfigDialog.h"
 #include "wx/devices/NodeConfirm.h"
 #include "wx/devices/SchedulerDialog.h"
@@ -82,6 +83,9 @@ void TavorinStudio::UpdateNodeID(const wxString& connection, unsigned addressing
         if (const auto nodes = m_nodeIDs.find(connection); nodes != m_nodeIDs.end()) {
             nodes->second.erase(addressingID);
         }
+        if (m_listener) {
+            m_listener->ForgetNode(connection, addressingID);
+        }
         RemoveNodeID(connection, addressingID);
     } else if (!m_nodeIDs[connection].insert(addressingID).second && !force) {
         return;
@@ -121,6 +125,9 @@ void TavorinStudio::ClearNodes(const wxString& connection, bool keepGateway)
         }
     }
     m_nodeIDs.erase(connection);
+    if (m_listener) {
+        m_listener->ForgetNodes(connection);
+    }
     if (keep) {
         m_nodeIDs[connection].insert(gateway);
     }
@@ -307,6 +314,13 @@ void TavorinStudio::UpdateSecBetweenSamplesMap(const wxString& connection, unsig
         }
     }
     m_secBetweenSamples[connection][addressingID] = seconds;
+    // The plot history was sized when the link opened, before any node had
+    // told its rate, at the highest rate there is: the series then grew for
+    // hours. Every node's configuration sizes it again.
+    if (connection == GetSerial()) {
+        JournalCall("TavorinStudio", "UpdateBufferSizes");
+        UpdateBufferSizes();
+    }
 }
 
 double TavorinStudio::GetSecBetweenSamples(const wxString& connection, unsigned addressingID) const

@@ -48,7 +48,12 @@ void TavorinStudio::OnTimer(wxTimerEvent&)
         return;
     }
     const std::uint32_t tick = ++m_timerTicks;
-    const std::uint32_t tickMs = GetGuiTimerIntervalSetting();
+    // With the plots off nothing is painted or scrolled: the tick then comes
+    // at the fetch's period, and every tick it saves was a pass of the event
+    // loop over all windows.
+    const std::uint32_t settingMs = GetGuiTimerIntervalSetting();
+    const std::uint32_t tickMs =
+        m_settings.visualizeData ? settingMs : std::max<std::uint32_t>(settingMs, m_settings.plotUpdateInterval);
     polling::Periods periods;
     periods.tick = tickMs;
     periods.plot = m_settings.plotUpdateInterval;
@@ -385,9 +390,12 @@ void TavorinStudio::PlotBatch(const wxString& port, unsigned node, const std::ve
 
 void TavorinStudio::FollowNewestData()
 {
+    if (!m_settings.visualizeData) {
+        return;
+    }
     auto* pan = dynamic_cast<wxSlider*>(FindWindow("pan_slider"));
     // The constructor reports a missing slider; the view then stays put.
-    if (pan == nullptr || pan->GetValue() != pan->GetMax() || !m_settings.visualizeData) {
+    if (pan == nullptr || pan->GetValue() != pan->GetMax()) {
         return;
     }
     for (std::size_t cell = 0; cell < m_plotWindows.size(); ++cell) {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
+#include <initializer_list>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -173,6 +174,51 @@ TEST_F(Listener, DataPassesOnlyForOpenPortsAndOnlyWhatTheFrameNeeds)
     FromLibraryThread([&] { listener->Received(kGuiListenerPort, 5, configurations, commands, mixedSamples); });
     Pump();
     EXPECT_TRUE(FrameCalls().empty());
+}
+
+TEST_F(Listener, ANodeIsAnnouncedOnceUntilTheFrameForgetsIt)
+{
+    Open();
+    tavorin::Sample plain;
+    plain.accelValid = true;
+    const Samples batch = std::make_shared<std::vector<tavorin::Sample>>(std::vector<tavorin::Sample>{plain});
+    const auto receive = [&](std::initializer_list<unsigned> nodes) {
+        FromLibraryThread([&] {
+            for (const unsigned node : nodes) {
+                listener->Received(kGuiListenerPort, node, NoConfigurations(), NoCommands(), batch);
+            }
+        });
+        Pump();
+    };
+    const auto announced = [](std::initializer_list<unsigned> nodes) {
+        std::vector<std::string> calls;
+        for (const unsigned node : nodes) {
+            calls.push_back("TavorinStudio::UpdateNodeID(/dev/ttyUSB0, " + std::to_string(node) + ", false, false)");
+        }
+        return calls;
+    };
+
+    receive({5, 5, 6, 5, 6});
+    EXPECT_EQ(FrameCalls(), announced({5, 6}));
+
+    // The frame drops node 5 alone, then every node of the port.
+    CallJournal::Get().Clear();
+    frame->UpdateNodeID(kGuiListenerPort, 5, true, false);
+    receive({5, 6, 5});
+    EXPECT_EQ(FrameCalls(), announced({5}));
+    CallJournal::Get().Clear();
+    frame->ClearNodes(kGuiListenerPort, false);
+    receive({6, 5, 6});
+    EXPECT_EQ(FrameCalls(), announced({6, 5}));
+    EXPECT_EQ(frame->GetAddrIDs(kGuiListenerPort), (std::vector<unsigned>{5, 6}));
+
+    // A closed and reopened port announces its nodes anew.
+    FromLibraryThread([&] { listener->StatusUpdate(kGuiListenerPort, false, L"closed"); });
+    Pump();
+    Open();
+    receive({6, 6});
+    EXPECT_EQ(FrameCalls(), announced({6}));
+    EXPECT_EQ(frame->GetAddrIDs(kGuiListenerPort), (std::vector<unsigned>{6}));
 }
 
 TEST_F(Listener, ProgressAndServiceResponsesPassForAnyNamedPort)

@@ -402,6 +402,25 @@ INSTANTIATE_TEST_SUITE_P(Cases, BufferSizes,
                          testing::Values(BufferCase{100, 60, 10000, 3200}, BufferCase{10240, 120, 1228800, 20480},
                                          BufferCase{65535, 70000, 4294967295U, 131070}));
 
+TEST_F(Nodes, ANodesConfigurationSizesThePlotHistoryOfTheSelectedConnectionAgain)
+{
+    frame->SelectConnection(ConnectionInfo{"/dev/ttyUSB0", "", 0, 1}, true);
+    ASSERT_EQ(frame->GetSerial(), "/dev/ttyUSB0");
+    auto global = std::make_shared<tavorin::GlobalSamplingConfig>();
+    global->freq = 100;
+    auto config = std::make_shared<tavorin::TavorinConfig>();
+    config->AddConfig(global);
+    frame->GetSensorConfigDialog(true)->ConfigUpdate("/dev/ttyUSB0", 5, config);
+    settings.plotHistorySeconds = 120;
+    // As sized when the link opened, before any node had told its rate.
+    settings.plotUpdateBuffer = 1228800;
+
+    frame->UpdateSecBetweenSamplesMap("/dev/ttyUSB1", 5);
+    EXPECT_EQ(settings.plotUpdateBuffer, 1228800u) << "another connection's node";
+    frame->UpdateSecBetweenSamplesMap("/dev/ttyUSB0", 5);
+    EXPECT_EQ(settings.plotUpdateBuffer, 12000u);
+}
+
 TEST_F(Nodes, ClearingDataKeepsThePlottedStateUnlessAllIsCleared)
 {
     frame->SelectConnection(ConnectionInfo{"/dev/ttyUSB0", "", 0, 1}, true);

@@ -458,6 +458,32 @@ TEST_F(Timer, PaintAndMapComeAtTheirPeriods)
     }
 }
 
+TEST_F(Timer, WithThePlotsOffTheTickComesAtTheFetchPeriod)
+{
+    Start();
+    OpenNode();
+    settings.visualizeData = false;
+    std::vector<unsigned long> before;
+    for (mpWindow* window : frame->GetPlotWindows()) {
+        before.push_back(window->GetRenderStats().ticks);
+    }
+    ClearRecords();
+    Tick(4);
+    Pump();
+    EXPECT_EQ(frame->GetTimer()->GetInterval(), 50);
+    EXPECT_EQ(LibraryCalls("DataGetSamples"), 4u) << "a fetch every tick";
+    const std::vector<mpWindow*>& windows = frame->GetPlotWindows();
+    for (std::size_t cell = 0; cell < windows.size(); ++cell) {
+        EXPECT_EQ(windows[cell]->GetRenderStats().ticks - before[cell], 4u) << "cell " << cell;
+    }
+
+    settings.visualizeData = true;
+    ClearRecords();
+    Tick(4);
+    EXPECT_EQ(frame->GetTimer()->GetInterval(), 25);
+    EXPECT_EQ(LibraryCalls("DataGetSamples"), 2u) << "a fetch every 2nd tick";
+}
+
 // ---- The fetch ----
 
 class Fetch : public studio::test::OpenPollingFrame {
