@@ -104,6 +104,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     }
     const wxString after = Text(*store);
+    if (after == seeded) {
+        // Nothing changed, so every project keeps its normal form.
+        return 0;
+    }
     for (const auto& [project, form] : SeededForms()) {
         if (project != target && NormalForm(after, project) != form) {
             std::abort();
