@@ -173,7 +173,8 @@ ConfigType soleArgumentKind(const DBF& presence)
 
 // The length of the request-argument block at the offset, its two length
 // bytes included, when the bytes there read as one; else 0. The writer has
-// twelve bits for the length, so a longer block is not one.
+// twelve bits for the length, so a longer block is not one. A block with
+// content must hold its first header whole: only the block is written back.
 std::size_t requestArgumentsAt(ConfigType kind, const unsigned char* bytes, std::size_t offset,
                                std::size_t available)
 {
@@ -184,8 +185,9 @@ std::size_t requestArgumentsAt(ConfigType kind, const unsigned char* bytes, std:
     if (length > kLongestArgumentBlock || offset + length > available) {
         return 0;
     }
+    const std::size_t headerEnd = length > 2 ? offset + length : available;
     try {
-        const AxisConfigHeader header(kind, bytes + offset + 2, static_cast<unsigned>(available - offset - 2));
+        const AxisConfigHeader header(kind, bytes + offset + 2, static_cast<unsigned>(headerEnd - offset - 2));
         // An empty block still counts: it reads as a request without arguments.
         return header.GetLength() <= kLongestBareHeader ? std::max<std::size_t>(length, 2) : 0;
     } catch (const std::exception& error) {

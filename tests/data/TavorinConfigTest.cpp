@@ -308,6 +308,11 @@ TEST(TavorinConfig, WrittenItemsReadBackAsTheSameContainer)
          {0x02, 0xFA}, false, false},
         {"request arguments", 5, {0x09, 0x83, 0x01, 0x08, 0x00, 0x05, 0x40, 0x03, 0x01},
          {0x09, 0x83, 0x01, 0x08, 0x00, 0x05, 0x40, 0x03, 0x01}, false, false},
+        // A block of one byte whose header would end in the byte behind it:
+        // only the block would be written back, so it is no argument block
+        // but a single-axis record without descriptors.
+        {"request argument header ending beyond its block", 5, {0x08, 0x83, 0x01, 0x08, 0x00, 0x03, 0x01, 0x01},
+         {0x06, 0x83, 0x01, 0x08, 0x00, 0x02}, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -318,6 +323,7 @@ TEST(TavorinConfig, WrittenItemsReadBackAsTheSameContainer)
         EXPECT_EQ(written, c.written);
         const TavorinConfig again(written, c.firstLen);
         EXPECT_EQ(again.GetBytes(), written);
+        EXPECT_EQ(again.GetRequestData(), read.GetRequestData());
         EXPECT_EQ(again.ToReadableString(true), read.ToReadableString(true));
         EXPECT_EQ(contains(log.Texts(), "configuration request whose records would be written back as request "
                                         "arguments; its records are kept undecoded, as received"),

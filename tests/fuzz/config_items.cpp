@@ -17,13 +17,14 @@ using tavorin::TavorinConfig;
 using Bytes = std::vector<unsigned char>;
 
 // What a container writes reads again as the same container: the same
-// bytes and the same records. (A presence field cut short reads as one
-// without bits, which is written whole.)
+// bytes, request arguments and records. (A presence field cut short reads
+// as one without bits, which is written whole.)
 void checkExact(const TavorinConfig& config, unsigned firstLen)
 {
     const Bytes bytes = config.GetBytes();
     const TavorinConfig again(bytes, firstLen);
-    if (again.GetBytes() != bytes || again.ToReadableString(true) != config.ToReadableString(true)) {
+    if (again.GetBytes() != bytes || again.GetRequestData() != config.GetRequestData() ||
+        again.ToReadableString(true) != config.ToReadableString(true)) {
         __builtin_trap();
     }
 }

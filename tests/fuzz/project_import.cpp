@@ -1,13 +1,16 @@
 // Fuzz target for a project import: the input is the file to import, into a
 // store in memory holding "Default" (current) and "Lab A", with Yes to the
-// overwrite question. Whatever the file says, "Default" stays current and no
-// project but the one its accepted name falls into changes.
+// overwrite question. Whatever the file says, "Default" stays current, no
+// project but the one its accepted name falls into changes and the toolkit
+// asserts nothing (in the program an assertion is a message box).
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
 
+#include <wx/debug.h>
 #include <wx/fileconf.h>
 #include <wx/mstream.h>
 #include <wx/sstream.h>
@@ -41,6 +44,15 @@ wxString NormalForm(const wxString& storeText, const wxString& project)
     return Text(*scratch);
 }
 
+void FailOnAssertion(const wxString& file, int line, const wxString& function, const wxString& condition,
+                     const wxString& message)
+{
+    std::fprintf(stderr, "toolkit assertion %s:%d in %s: %s %s\n", static_cast<const char*>(file.utf8_str()), line,
+                 static_cast<const char*>(function.utf8_str()), static_cast<const char*>(condition.utf8_str()),
+                 static_cast<const char*>(message.utf8_str()));
+    std::abort();
+}
+
 const wxString& SeededStore()
 {
     static const wxString text = [] {
@@ -55,10 +67,26 @@ const wxString& SeededStore()
     return text;
 }
 
+// The seeded store's projects in their normal form, computed once: the
+// settings are large and every input compares against them.
+const std::map<wxString, wxString>& SeededForms()
+{
+    static const std::map<wxString, wxString> forms = [] {
+        std::map<wxString, wxString> byProject;
+        for (const wxString& project : TavorinStudioConfig::LoadProjectPaths(FromText(SeededStore()).get())) {
+            byProject[project] = NormalForm(SeededStore(), project);
+        }
+        return byProject;
+    }();
+    return forms;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    static const bool failOnAssertion = (wxSetAssertHandler(FailOnAssertion), true);
+    static_cast<void>(failOnAssertion);
     const wxString& seeded = SeededStore();
     const auto store = FromText(seeded);
     TavorinStudioConfig settings;
@@ -76,8 +104,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     }
     const wxString after = Text(*store);
-    for (const wxString& project : TavorinStudioConfig::LoadProjectPaths(FromText(seeded).get())) {
-        if (project != target && NormalForm(after, project) != NormalForm(seeded, project)) {
+    if (after == seeded) {
+        // Nothing changed, so every project keeps its normal form.
+        return 0;
+    }
+    for (const auto& [project, form] : SeededForms()) {
+        if (project != target && NormalForm(after, project) != form) {
             std::abort();
         }
     }

@@ -1,5 +1,6 @@
 #include "wx/projects/ProjectTransfer.h"
 
+#include <wx/debug.h>
 #include <wx/fileconf.h>
 #include <wx/log.h>
 #include <wx/mstream.h>
@@ -15,13 +16,30 @@ namespace {
 
 constexpr size_t kReadChunk = 64 * 1024;
 
+// The toolkit asserts when a group header comes twice ("[A]" ... "[A]"),
+// whose entries it reads as one group; in the program an assertion is a
+// message box.
+void logParseAssertion(const wxString& /*file*/, int /*line*/, const wxString& /*function*/,
+                       const wxString& condition, const wxString& message)
+{
+    TAVORIN_LOG(1, L"project file: the toolkit's parser asserted: " << message.ToStdWstring() << L" ("
+                                                                     << condition.ToStdWstring() << L")");
+}
+
 // Takes the toolkit's messages while it parses an import file: a file that
 // is no INI file at all gives one per line, which belong in the diagnostic
 // log, not in a message box each. The first is kept for the user's message.
 class ParseMessages : public wxLog {
 public:
-    ParseMessages() : m_previous(wxLog::SetActiveTarget(this)) {}
-    ~ParseMessages() override { wxLog::SetActiveTarget(m_previous); }
+    ParseMessages()
+        : m_previous(wxLog::SetActiveTarget(this)), m_previousAssertion(wxSetAssertHandler(logParseAssertion))
+    {
+    }
+    ~ParseMessages() override
+    {
+        wxSetAssertHandler(m_previousAssertion);
+        wxLog::SetActiveTarget(m_previous);
+    }
     ParseMessages(const ParseMessages&) = delete;
     ParseMessages& operator=(const ParseMessages&) = delete;
 
@@ -38,6 +56,7 @@ protected:
 
 private:
     wxLog* m_previous;
+    wxAssertHandler_t m_previousAssertion;
     wxString m_first;
 };
 

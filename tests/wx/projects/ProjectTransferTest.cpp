@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include <wx/log.h>
+#include <wx/mstream.h>
 #include <wx/stdpaths.h>
 
 #include "support/LogCapture.h"
@@ -148,6 +151,30 @@ TEST(ProjectFileWriting, AFileThatCannotBeCreatedOrWrittenIsAFailure)
     wxFileInputStream input(written);
     wxFileConfig file(input, wxConvUTF8);
     EXPECT_EQ(TavorinStudioConfig::LoadProjectPath(&file), name);
+}
+
+// A group header that comes twice: both parts read as the one group, and
+// the toolkit's assertion about it goes to the diagnostic log, not into a
+// message box (here it would fail the test).
+TEST(ProjectFileReading, AGroupHeaderThatComesTwiceReadsAsOneGroup)
+{
+    const std::string text = "ProfilePath=Lab C\n[Lab C]\nplotHistorySeconds=5\n[Other]\n[Lab C]\npaintInterval=40\n";
+    wxMemoryInputStream input(text.data(), text.size());
+    tavorin::test::LogCapture log(1);
+    ProjectImport import(input);
+    ASSERT_EQ(import.Check(), ProjectImport::Verdict::Importable);
+
+    wxStringInputStream empty(wxString{});
+    wxFileConfig store(empty);
+    TavorinStudioConfig settings;
+    settings.StoreToConfig(&store, "Default");
+    import.StoreAs(settings, store, "Lab C", "Default");
+    EXPECT_EQ(store.Read("/Lab C/plotHistorySeconds", 0L), 5);
+    EXPECT_EQ(store.Read("/Lab C/paintInterval", 0L), 40);
+    const std::vector<std::string> texts = log.Texts();
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::string& line) {
+        return line.rfind("project file: the toolkit's parser asserted: ", 0) == 0;
+    })) << testing::PrintToString(texts);
 }
 
 TEST_F(ProjectTransfer, ImportOfANewNameAddsTheProjectWithoutOpeningIt)
