@@ -113,6 +113,11 @@ private:
 
     // ---- Analysis of the recorded log (BinaryFillerAnalysis.cpp) ----
     struct Analysis;
+    // Missing frames one analysis lists at most, over all its nodes: a few
+    // damaged frame numbers would otherwise list millions, each kept and
+    // asked for. The fill of a real log stays far below.
+    static constexpr std::uint64_t kMostListedFrames = std::uint64_t(1) << 20;
+    std::uint64_t mostListedFrames = kMostListedFrames;
     void AnalyzeFile();
     void DetermineMissingRanges(bool buildPieces);
     void MakeBackup() const;

@@ -5,6 +5,7 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <system_error>
 
 #include <boost/thread/thread.hpp>
@@ -84,15 +85,22 @@ struct BinaryFiller::Analysis {
     void Enter(std::uint32_t node, std::uint32_t sn, const std::vector<std::uint8_t>& record);
     void CountSamples(std::uint32_t node, const std::vector<Sample>& samples);
     void MarkLost(std::uint32_t node, std::uint32_t sn);
-    std::vector<std::uint32_t> Gap(std::uint32_t node, std::uint32_t from, std::uint32_t to) const;
+    // The frames the node lost between two of its frame numbers; none when
+    // the gap is not listed, being too long or beyond the job's bound.
+    std::optional<std::vector<std::uint32_t>> Gap(std::uint32_t node, std::uint32_t from, std::uint32_t to);
     void AddTail();
     void ShowLoss(int pct);
+    void LogUnlisted() const;
 
     BinaryFiller& job;
     Frames& frames;
     std::map<std::uint32_t, NodeLoss> loss;
     std::map<std::uint32_t, Frames::iterator> latest;
     int lastPct = 0;
+    std::uint64_t listed = 0;
+    // Frames of the gaps left out for the bound.
+    std::uint64_t unlisted = 0;
+    std::uint64_t unlistedGaps = 0;
 };
 
 void BinaryFiller::AnalyzeFile()
@@ -139,6 +147,7 @@ void BinaryFiller::AnalyzeFile()
             analysis.AddTail();
             analysis.ShowLoss(100);
         }
+        analysis.LogUnlisted();
     }
     OrientationAlgorithmImpl::remove(fileName, 0);
 }
@@ -266,13 +275,28 @@ void BinaryFiller::Analysis::Enter(std::uint32_t node, std::uint32_t sn, const s
     latest[node] = entry;
 }
 
-std::vector<std::uint32_t> BinaryFiller::Analysis::Gap(std::uint32_t node, std::uint32_t from, std::uint32_t to) const
+std::optional<std::vector<std::uint32_t>> BinaryFiller::Analysis::Gap(std::uint32_t node, std::uint32_t from,
+                                                                       std::uint32_t to)
 {
     const std::uint32_t step = job.transformer->getTimingInfo(node).nSlots;
-    if (step != 0 && to > from && (to - from) / step > kLongestGap) {
-        TAVORIN_LOG(-1, L"Gap too long to fill: addrID=" << node << L", from sn=" << from << L" to sn=" << to);
-        job.NoteUnrecovered(node, L"a gap too long to fill");
-        return {};
+    if (step != 0 && to > from) {
+        if ((to - from) / step > kLongestGap) {
+            TAVORIN_LOG(-1, L"Gap too long to fill: addrID=" << node << L", from sn=" << from << L" to sn=" << to);
+            job.NoteUnrecovered(node, L"a gap too long to fill");
+            return std::nullopt;
+        }
+        // Counted before the frames are listed, so that the bound holds
+        // the time as well as the memory.
+        const std::uint64_t between = (to - from - 1) / step;
+        if (listed + between > job.mostListedFrames) {
+            TAVORIN_LOG(-1, L"Gap beyond the frames one fill lists: addrID=" << node << L", from sn=" << from
+                                                                             << L" to sn=" << to);
+            job.NoteUnrecovered(node, L"more lost frames than one fill asks for");
+            unlisted += between;
+            ++unlistedGaps;
+            return std::nullopt;
+        }
+        listed += between;
     }
     return job.transformer->getSnInRange(node, from, to);
 }
@@ -291,16 +315,18 @@ void BinaryFiller::Analysis::CountSamples(std::uint32_t node, const std::vector<
     }
     counts.lostSince += lostBefore;
     if (!counts.firstRecord && lostBefore != 0) {
-        std::vector<std::uint32_t> missing = Gap(node, counts.prevFrame, first.seqNr);
-        if (missing.empty()) {
+        std::optional<std::vector<std::uint32_t>> missing = Gap(node, counts.prevFrame, first.seqNr);
+        if (missing && missing->empty()) {
             // No frame is missing: the previous one is asked for again, in
             // case it arrived short; frames that carry fewer samples than
             // the node's rate asks for stay short.
             job.NoteUnrecovered(node, L"lost between frames that follow one another");
             missing = Gap(node, counts.prevFrame - step, first.seqNr);
         }
-        for (const std::uint32_t sn : missing) {
-            MarkLost(node, sn);
+        if (missing) {
+            for (const std::uint32_t sn : *missing) {
+                MarkLost(node, sn);
+            }
         }
     }
     RequestInfo& info = job.requestInfo[node];
@@ -331,7 +357,11 @@ void BinaryFiller::Analysis::AddTail()
         maxLast = std::max(maxLast, node.second.prevFrame);
     }
     for (const auto& node : loss) {
-        for (const std::uint32_t sn : Gap(node.first, node.second.prevFrame, maxLast)) {
+        const auto missing = Gap(node.first, node.second.prevFrame, maxLast);
+        if (!missing) {
+            continue;
+        }
+        for (const std::uint32_t sn : *missing) {
             const auto inserted = frames.try_emplace(FrameKey{sn, node.first});
             if (inserted.second) {
                 inserted.first->second.sn = sn;
@@ -364,6 +394,16 @@ void BinaryFiller::Analysis::ShowLoss(int pct)
         }
     }
     lastPct = pct;
+}
+
+void BinaryFiller::Analysis::LogUnlisted() const
+{
+    if (unlistedGaps != 0) {
+        TAVORIN_LOG(0, L"FillLoss " << job.fileName << L": more lost frames than one fill asks for ("
+                                    << job.mostListedFrames << L"); " << unlisted << L" frames in " << unlistedGaps
+                                    << (unlistedGaps == 1 ? L" gap stay" : L" gaps stay") << L" unfilled, "
+                                    << listed << L" are asked for");
+    }
 }
 
 void BinaryFiller::DetermineMissingRanges(bool buildPieces)

@@ -2,6 +2,9 @@
 // ranges, the pieces and what the records tell about the nodes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "support/LogCapture.h"
 #include "tests/data/FillerSupport.h"
 
 namespace tavorin {
@@ -138,6 +141,75 @@ TEST_F(FillAnalysis, ALostFrameAndAnotherNodesFrameOfTheSameNumberAreKeptApart)
     EXPECT_TRUE(lost.missing);
     EXPECT_TRUE(lost.data.empty());
     EXPECT_EQ(info.missingRanges.at(12), (std::vector<RequestRangeData>{{F + 2 * s, F + 2 * s, F + 3 * s}}));
+}
+
+TEST_F(FillAnalysis, GapsBeyondTheJobsBoundAreLeftUnfilled)
+{
+    // Gaps of 10, 10 and 4 frames; a gap that would pass the bound is left
+    // out, a later one that still fits is listed.
+    FillLog log;
+    log.Node(FillNode{}).Frames(12, {F, F + 11 * s, F + 22 * s, F + 27 * s});
+    const auto first = steps(F + s, s, 10);
+    const auto second = steps(F + 12 * s, s, 10);
+    const auto third = steps(F + 23 * s, s, 4);
+    const auto join = [](std::vector<std::vector<std::uint32_t>> parts) {
+        std::vector<std::uint32_t> all;
+        for (const auto& part : parts) {
+            all.insert(all.end(), part.begin(), part.end());
+        }
+        return all;
+    };
+    const RequestRangeData firstRun{F + s, F + 10 * s, F + 11 * s};
+    const RequestRangeData secondRun{F + 12 * s, F + 21 * s, F + 22 * s};
+    const RequestRangeData thirdRun{F + 23 * s, F + 26 * s, F + 27 * s};
+    struct Case {
+        std::uint64_t bound;
+        std::vector<std::uint32_t> listed;
+        std::vector<RequestRangeData> runs;
+        std::string line;
+    };
+    const Case cases[] = {
+        {24, join({first, second, third}), {firstRun, secondRun, thirdRun}, ""},
+        {15, join({first, third}), {firstRun, thirdRun},
+         "more lost frames than one fill asks for (15); 10 frames in 1 gap stay unfilled, 14 are asked for"},
+        {9, third, {thirdRun},
+         "more lost frames than one fill asks for (9); 20 frames in 2 gaps stay unfilled, 4 are asked for"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bound);
+        file = log.Write(dir.Path() / ("bound" + std::to_string(c.bound) + ".tvlog"));
+        auto job = test::FillerPeer::Idle(file, L"COM7");
+        test::FillerPeer peer(*job);
+        peer.SetMostListedFrames(c.bound);
+        std::vector<std::string> lines;
+        {
+            test::LogCapture capture(0);
+            peer.Analyze();
+            for (const std::string& text : capture.Texts()) {
+                if (text.find("more lost frames") != std::string::npos) {
+                    lines.push_back(text);
+                }
+            }
+        }
+        EXPECT_EQ(framesWith(peer.Info(), true), c.listed);
+        EXPECT_EQ(peer.Info().missingRanges[12], c.runs);
+        if (c.line.empty()) {
+            EXPECT_TRUE(lines.empty()) << ::testing::PrintToString(lines);
+            continue;
+        }
+        ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
+        EXPECT_EQ(lines[0], "FillLoss " + utils::wstr2str(file) + ": " + c.line);
+
+        // With nothing fetched, the summary counts every lost sample and
+        // names the bound.
+        listener->Clear();
+        EXPECT_EQ(peer.ReportSummary(false), 96u);
+        EXPECT_TRUE(test::Has(listener->Of(file),
+                              {PROGRESS_FILL_LOSS_MERGE, 0, 0,
+                               L"0 of 96 samples filled; 96 could not be recovered: Node 12: 96 samples in 3 gaps "
+                               L"(more lost frames than one fill asks for)."}))
+            << ::testing::PrintToString(listener->Of(file));
+    }
 }
 
 TEST_F(FillAnalysis, PiecesAreShownAsZeroFirstAndFinishedWhenTheNextBegins)

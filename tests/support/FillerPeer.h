@@ -45,6 +45,9 @@ public:
     void DetermineMissingRanges(bool buildPieces) { job.DetermineMissingRanges(buildPieces); }
     std::wstring MergeData(bool merge) { return job.MergeData(merge); }
     void UpdatePercentages(bool final) { job.UpdatePercentages(final); }
+    std::uint64_t ReportSummary(bool logRewritten) { return job.ReportSummary(logRewritten); }
+    // The analysis lists no more missing frames than this.
+    void SetMostListedFrames(std::uint64_t frames) { job.mostListedFrames = frames; }
     void MarkUnavailable(std::uint32_t addrID, std::uint32_t startSn, std::uint32_t firstAvailable)
     {
         job.MarkUnavailable(addrID, startSn, firstAvailable);
