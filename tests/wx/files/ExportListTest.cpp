@@ -103,7 +103,8 @@ TEST_F(ExportWindow, ClearRemovesTheRowsOfJobsThatHaveLeftTheQueue)
 }
 
 // A stand-in for the system's opener, first in PATH: it notes each call's
-// arguments, one line per call, the arguments separated by tabs.
+// arguments, one line per call, the arguments separated by tabs. Openers
+// run side by side, so each line is appended in one write.
 class ExportOpener : public ExportWindow {
 protected:
     void SetUp() override
@@ -114,8 +115,8 @@ protected:
         }
         const fs::path script = bin.Path() / "xdg-open";
         std::ofstream(script) << "#!/bin/sh\n"
-                                 "{ printf '%s' \"$#\"; for a in \"$@\"; do printf '\\t%s' \"$a\"; done; printf '\\n'; }"
-                                 " >> \"$EXPORT_OPENER_NOTES\"\n";
+                                 "line=\"$#\"; for a in \"$@\"; do line=\"$line$(printf '\\t%s' \"$a\")\"; done\n"
+                                 "printf '%s\\n' \"$line\" >> \"$EXPORT_OPENER_NOTES\"\n";
         fs::permissions(script, fs::perms::owner_all);
         notes = bin.Path() / "calls.txt";
         wxGetEnv("PATH", &previousPath);
@@ -134,7 +135,7 @@ protected:
         PumpUntil([&] {
             calls.clear();
             std::ifstream in(notes);
-            for (std::string line; std::getline(in, line);) {
+            for (std::string line; std::getline(in, line) && !in.eof();) {
                 std::vector<std::string> words;
                 std::stringstream fields(line);
                 for (std::string word; std::getline(fields, word, '\t');) {
