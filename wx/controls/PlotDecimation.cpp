@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <limits>
 
 namespace plot {
@@ -438,8 +440,10 @@ struct Vector2 {
 // The smallest whole number not below value, for values well within int.
 int CeilToInt(double value)
 {
+    // Without a branch: whether a line's edge falls on a whole row is as
+    // good as random, and a mispredicted jump cost more than the rest.
     const int truncated = static_cast<int>(value);
-    return truncated < value ? truncated + 1 : truncated;
+    return truncated + static_cast<int>(truncated < value);
 }
 
 // Collects the spans of the shapes a wide line is made of. The shapes of
@@ -461,9 +465,14 @@ public:
         high = std::min(high, area_.bottom + 1.0);
         const int top = std::max(CeilToInt(low - 0.5), area_.top);
         const int bottom = std::min(CeilToInt(high - 0.5) - 1, area_.bottom - 1);
-        if (top > bottom) {
-            return;
+        if (top <= bottom) {
+            AddRows(column, top, bottom);
         }
+    }
+
+    // Rows top to bottom of a column, within the area.
+    void AddRows(int column, int top, int bottom)
+    {
         ColumnSpan& open = open_[static_cast<unsigned>(column) % kOpenColumns];
         if (open.column == column && top <= open.bottom + 1 && open.top <= bottom + 1) {
             open.top = std::min(open.top, top);
@@ -501,38 +510,47 @@ public:
         if (!ColumnsBetween(left, right, first, last)) {
             return;
         }
-        // Each edge as where it spans in X and its slope, worked out once.
-        struct Edge {
-            double left;
-            double right;
-            double x;
-            double y;
-            double slope;
-            double otherY;
-        };
-        Edge edges[N];
+        // Each edge that is not upright bounds the rows from above or below,
+        // by the side the polygon lies on: a column's rows are then the
+        // highest lower bound to the lowest upper one, with no test of
+        // which edges the column meets.
+        double turn = 0;
         for (std::size_t index = 0; index < N; ++index) {
             const Vector2& a = corners[index];
             const Vector2& b = corners[index + 1 == N ? 0 : index + 1];
-            edges[index] = Edge{std::min(a.x, b.x), std::max(a.x, b.x), a.x, a.y,
-                                a.x == b.x ? 0.0 : (b.y - a.y) / (b.x - a.x), b.y};
+            turn += a.x * b.y - b.x * a.y;
+        }
+        struct Bound {
+            double x;
+            double y;
+            double slope;
+        };
+        Bound lower[N];
+        Bound upper[N];
+        std::size_t lowerCount = 0;
+        std::size_t upperCount = 0;
+        for (std::size_t index = 0; index < N; ++index) {
+            const Vector2& a = corners[index];
+            const Vector2& b = corners[index + 1 == N ? 0 : index + 1];
+            if (a.x == b.x) {
+                continue;
+            }
+            const Bound bound{a.x, a.y, (b.y - a.y) / (b.x - a.x)};
+            if ((b.x > a.x) == (turn > 0)) {
+                lower[lowerCount++] = bound;
+            } else {
+                upper[upperCount++] = bound;
+            }
         }
         for (int column = first; column <= last; ++column) {
             const double x = column + 0.5;
-            double low = std::numeric_limits<double>::infinity();
-            double high = -low;
-            for (const Edge& edge : edges) {
-                if (x < edge.left || x > edge.right) {
-                    continue;
-                }
-                if (edge.left == edge.right) {
-                    low = std::min({low, edge.y, edge.otherY});
-                    high = std::max({high, edge.y, edge.otherY});
-                    continue;
-                }
-                const double y = edge.y + (x - edge.x) * edge.slope;
-                low = std::min(low, y);
-                high = std::max(high, y);
+            double low = -std::numeric_limits<double>::infinity();
+            double high = std::numeric_limits<double>::infinity();
+            for (std::size_t index = 0; index < lowerCount; ++index) {
+                low = std::max(low, lower[index].y + (x - lower[index].x) * lower[index].slope);
+            }
+            for (std::size_t index = 0; index < upperCount; ++index) {
+                high = std::min(high, upper[index].y + (x - upper[index].x) * upper[index].slope);
             }
             AddRowsBetween(column, low, high);
         }
@@ -580,6 +598,22 @@ public:
         AddPolygon(triangle);
     }
 
+    // The body of the line from one point to the next, not in one column;
+    // direction is set to the line's unit vector.
+    void AddBody(const Vector2& from, const Vector2& to, double half, Vector2& direction)
+    {
+        const double dx = to.x - from.x;
+        const double dy = to.y - from.y;
+        const double length = std::sqrt(dx * dx + dy * dy);
+        direction = Vector2{dx / length, dy / length};
+        const Vector2 normal{-direction.y * half, direction.x * half};
+        const Vector2 body[4] = {{from.x + normal.x, from.y + normal.y},
+                                 {to.x + normal.x, to.y + normal.y},
+                                 {to.x - normal.x, to.y - normal.y},
+                                 {from.x - normal.x, from.y - normal.y}};
+        AddPolygon(body);
+    }
+
     // Hands over the rows still being merged.
     void Flush()
     {
@@ -602,6 +636,109 @@ private:
                                       {kNone, 0, 0}, {kNone, 0, 0}, {kNone, 0, 0}, {kNone, 0, 0}};
 };
 
+// The pixels one shape of a wide line lights, as spans of rows relative to
+// the pixel of its corner point.
+struct ShapePattern {
+    static constexpr int kMostColumns = 6;
+    int count = 0;
+    ColumnSpan spans[kMostColumns];
+};
+
+// A decimated series' line steps one column at a time by whole rows, so
+// its bodies and bevels are a few hundred shapes that light the same pixels
+// wherever they lie: each is worked out once, then moved into place.
+class ShapePatterns {
+public:
+    // Rises beyond this, far more than a plot's height, are worked out in place.
+    static constexpr int kLargestRise = 4095;
+
+    // The body from a point to the one (1, rise) from it.
+    const ShapePattern* Body(int width, int rise)
+    {
+        if (std::abs(rise) > kLargestRise) {
+            return nullptr;
+        }
+        return Find(Key(width, 0, 1, rise, 0, 0), [&](WideSpans& shapes, const Vector2& corner, double half) {
+            Vector2 direction;
+            shapes.AddBody(corner, Vector2{corner.x + 1, corner.y + rise}, half, direction);
+        });
+    }
+
+    // The bevel at a point between lines in the directions of (inX, inRise)
+    // and (outX, outRise): within one column (X 0, rise 1 or -1) or to the
+    // next column (X 1).
+    const ShapePattern* Bevel(int width, int inX, int inRise, int outX, int outRise)
+    {
+        if (std::abs(inRise) > kLargestRise || std::abs(outRise) > kLargestRise) {
+            return nullptr;
+        }
+        return Find(Key(width, 1 + inX, inRise, outX, outRise, 1),
+                    [&](WideSpans& shapes, const Vector2& corner, double half) {
+                        shapes.AddBevel(corner, UnitOf(inX, inRise), UnitOf(outX, outRise), half);
+                    });
+    }
+
+    static Vector2 UnitOf(int x, int rise)
+    {
+        const double length = std::sqrt(static_cast<double>(x) * x + static_cast<double>(rise) * rise);
+        return Vector2{x / length, rise / length};
+    }
+
+private:
+    // Kinds and numbers packed into one word; rises are kept below 2^13.
+    static std::uint64_t Key(int width, int a, int b, int c, int d, int kind)
+    {
+        const auto field = [](int value) { return static_cast<std::uint64_t>(value + 8192) & 0x3FFF; };
+        return static_cast<std::uint64_t>(width) << 60 | static_cast<std::uint64_t>(kind) << 58 |
+               field(a) << 42 | field(b) << 28 | field(c) << 14 | field(d);
+    }
+
+    template <typename Draw>
+    const ShapePattern* Find(std::uint64_t key, Draw draw)
+    {
+        if (entries_.empty()) {
+            entries_.resize(kEntries);
+        }
+        // Direct-mapped: a shape that meets another's slot is worked out again.
+        Entry& entry = entries_[(key * 0x9E3779B97F4A7C15ULL) >> (64 - kEntryBits)];
+        if (entry.key != key) {
+            entry.key = key;
+            Fill(entry.pattern, key, draw);
+        }
+        return entry.pattern.count < 0 ? nullptr : &entry.pattern;
+    }
+
+    template <typename Draw>
+    static void Fill(ShapePattern& pattern, std::uint64_t key, Draw draw)
+    {
+        const int width = static_cast<int>(key >> 60);
+        std::vector<ColumnSpan> spans;
+        {
+            const int reach = kLargestRise + 8;
+            WideSpans shapes(DeviceArea{-8, -reach, 9, reach}, spans);
+            const double offset = width % 2 == 1 ? 0.5 : 0.0;
+            draw(shapes, Vector2{offset, offset}, 0.5 * width);
+            shapes.Flush();
+        }
+        if (spans.size() > ShapePattern::kMostColumns) {
+            // Not expected for the widths drawn this way; worked out in place.
+            pattern.count = -1;
+            return;
+        }
+        pattern.count = static_cast<int>(spans.size());
+        std::copy(spans.begin(), spans.end(), pattern.spans);
+    }
+
+    struct Entry {
+        // No shape has this key: it holds a width of 15.
+        std::uint64_t key = ~std::uint64_t{0};
+        ShapePattern pattern;
+    };
+    static constexpr int kEntryBits = 12;
+    static constexpr std::size_t kEntries = std::size_t{1} << kEntryBits;
+    std::vector<Entry> entries_;
+};
+
 }  // namespace
 
 void WideLineSpans(const std::vector<DevicePoint>& points, int width, const DeviceArea& area,
@@ -609,15 +746,53 @@ void WideLineSpans(const std::vector<DevicePoint>& points, int width, const Devi
 {
     spans.clear();
     WideSpans shapes(area, spans);
+    // Each drawing thread keeps the shapes it has worked out.
+    thread_local ShapePatterns patterns;
     const double half = 0.5 * width;
     // The toolkit puts lines of odd width on pixel centres.
     const double offset = width % 2 == 1 ? 0.5 : 0.0;
+    const auto place = [&](const ShapePattern& pattern, const DevicePoint& at) {
+        for (int index = 0; index < pattern.count; ++index) {
+            const ColumnSpan& span = pattern.spans[index];
+            const int column = at.x + span.column;
+            const int top = std::max(at.y + span.top, area.top);
+            const int bottom = std::min(at.y + span.bottom, area.bottom - 1);
+            if (column >= area.left && column < area.right && top <= bottom) {
+                shapes.AddRows(column, top, bottom);
+            }
+        }
+    };
+    // Far-off points are worked out in place, where no row number overflows.
+    const auto near = [](const DevicePoint& point) {
+        constexpr int kNear = 1 << 24;
+        return std::abs(point.x) < kNear && std::abs(point.y) < kNear;
+    };
     std::size_t runPoints = 0;
     Vector2 first;
     Vector2 last;
+    DevicePoint lastPoint;
     Vector2 lastDirection;
+    // The last line's step in whole pixels when it was one a pattern has:
+    // within a column (X 0, rise the sign) or to the next one (X 1).
+    bool lastStepKnown = false;
+    int lastStepX = 0;
+    int lastStepRise = 0;
     bool hasSegment = false;
+    // Consecutive lines within one column, most of a decimated series' lines,
+    // light one box from their lowest to their highest point: boxes of the
+    // same columns whose rows touch light no pixel the one box does not.
+    bool boxOpen = false;
+    double boxX = 0;
+    double boxLow = 0;
+    double boxHigh = 0;
+    const auto closeBox = [&] {
+        if (boxOpen) {
+            shapes.AddBox(boxX - half, boxX + half, boxLow, boxHigh);
+            boxOpen = false;
+        }
+    };
     const auto endRun = [&] {
+        closeBox();
         // Round ends; a run that never moves is a dot.
         if (runPoints > 1) {
             shapes.AddDisc(first, half);
@@ -643,34 +818,54 @@ void WideLineSpans(const std::vector<DevicePoint>& points, int width, const Devi
         if (runPoints++ == 0) {
             first = next;
             last = next;
+            lastPoint = point;
             continue;
         }
-        const double dx = next.x - last.x;
-        const double dy = next.y - last.y;
-        if (dx == 0 && dy == 0) {
+        const int stepX = point.x - lastPoint.x;
+        const int rise = point.y - lastPoint.y;
+        if (stepX == 0 && rise == 0) {
             continue;
         }
+        const bool stepKnown = (stepX == 0 || stepX == 1) && near(point) && near(lastPoint);
+        const int stepRise = stepX == 0 ? (rise > 0 ? 1 : -1) : rise;
         Vector2 direction;
-        if (dx == 0) {
-            // Within one column, most of a decimated series' lines.
-            direction = Vector2{0, dy > 0 ? 1.0 : -1.0};
-            shapes.AddBox(next.x - half, next.x + half, std::min(last.y, next.y), std::max(last.y, next.y));
+        if (stepX == 0) {
+            direction = Vector2{0, rise > 0 ? 1.0 : -1.0};
+            if (!boxOpen) {
+                boxOpen = true;
+                boxX = next.x;
+                boxLow = last.y;
+                boxHigh = last.y;
+            }
+            boxLow = std::min(boxLow, next.y);
+            boxHigh = std::max(boxHigh, next.y);
         } else {
-            const double length = std::sqrt(dx * dx + dy * dy);
-            direction = Vector2{dx / length, dy / length};
-            const Vector2 normal{-direction.y * half, direction.x * half};
-            const Vector2 body[4] = {{last.x + normal.x, last.y + normal.y},
-                                     {next.x + normal.x, next.y + normal.y},
-                                     {next.x - normal.x, next.y - normal.y},
-                                     {last.x - normal.x, last.y - normal.y}};
-            shapes.AddPolygon(body);
+            closeBox();
+            const ShapePattern* body = stepKnown ? patterns.Body(width, rise) : nullptr;
+            if (body != nullptr) {
+                place(*body, lastPoint);
+                direction = ShapePatterns::UnitOf(1, rise);
+            } else {
+                shapes.AddBody(last, next, half, direction);
+            }
         }
-        if (hasSegment) {
-            shapes.AddBevel(last, lastDirection, direction, half);
+        // Lines that go on upright or turn back in one column have no bevel.
+        if (hasSegment && !(stepX == 0 && lastStepKnown && lastStepX == 0)) {
+            const ShapePattern* bevel =
+                stepKnown && lastStepKnown ? patterns.Bevel(width, lastStepX, lastStepRise, stepX, stepRise) : nullptr;
+            if (bevel != nullptr) {
+                place(*bevel, lastPoint);
+            } else {
+                shapes.AddBevel(last, lastDirection, direction, half);
+            }
         }
         lastDirection = direction;
+        lastStepKnown = stepKnown;
+        lastStepX = stepX;
+        lastStepRise = stepRise;
         hasSegment = true;
         last = next;
+        lastPoint = point;
     }
     endRun();
     shapes.Flush();

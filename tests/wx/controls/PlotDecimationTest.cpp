@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -454,6 +455,54 @@ TEST(WideLineSpans, GapsCutRunsAsThinLinesDo)
     ASSERT_FALSE(far.empty());
     for (const plot::ColumnSpan& span : far) {
         EXPECT_TRUE(span.column >= 0 && span.column < 100 && span.top >= 0 && span.bottom < 100);
+    }
+}
+
+// The shapes of lines one column apart are worked out once and moved into
+// place: a line lights the same pixels wherever it lies, and the area's
+// edges cut them as they cut the line drawn there.
+TEST(WideLineSpans, ALineLightsTheSamePixelsWhereverItLies)
+{
+    // Columns of four points, of one, steps over columns, steep and flat.
+    std::vector<DevicePoint> line;
+    for (int column = 0; column < 40; ++column) {
+        const int base = (column * 7) % 23;
+        if (column % 5 == 3) {
+            line.push_back({column, base});
+            continue;
+        }
+        line.insert(line.end(), {{column, base}, {column, base + 9}, {column, base - 4}, {column, base + 2}});
+    }
+    line.insert(line.end(), {{42, 5}, {45, 30}, {46, 30}, {47, 29}, {48, -30}});
+    const auto pixelsAt = [&line](int width, int x, int y, const plot::DeviceArea& area) {
+        std::vector<DevicePoint> moved;
+        for (const DevicePoint& point : line) {
+            moved.push_back({point.x + x, point.y + y});
+        }
+        std::vector<plot::ColumnSpan> spans;
+        plot::WideLineSpans(moved, width, area, spans);
+        std::set<std::pair<int, int>> pixels;
+        for (const plot::ColumnSpan& span : spans) {
+            for (int row = span.top; row <= span.bottom; ++row) {
+                pixels.insert({span.column - x, row - y});
+            }
+        }
+        return pixels;
+    };
+    const plot::DeviceArea wide{0, 0, 400, 300};
+    for (const int width : {2, 3}) {
+        SCOPED_TRACE(width);
+        const auto here = pixelsAt(width, 100, 100, wide);
+        ASSERT_FALSE(here.empty());
+        EXPECT_EQ(pixelsAt(width, 300, 220, wide), here);
+        // Near the top left corner: what lies inside the area is the same.
+        std::set<std::pair<int, int>> inside;
+        for (const auto& [column, row] : here) {
+            if (column + 3 >= 0 && column + 3 < 400 && row - 2 >= 0 && row - 2 < 300) {
+                inside.insert({column, row});
+            }
+        }
+        EXPECT_EQ(pixelsAt(width, 3, -2, wide), inside);
     }
 }
 
