@@ -639,9 +639,16 @@ private:
 // The pixels one shape of a wide line lights, as spans of rows relative to
 // the pixel of its corner point.
 struct ShapePattern {
-    static constexpr int kMostColumns = 6;
-    int count = 0;
-    ColumnSpan spans[kMostColumns];
+    // A line's body reaches four columns at the widths drawn this way.
+    static constexpr int kMostColumns = 4;
+    // Small, so that the shapes of a plot's lines stay in the cache.
+    struct Span {
+        std::int16_t top;
+        std::int16_t bottom;
+        std::int8_t column;
+    };
+    std::int8_t count = 0;
+    Span spans[kMostColumns];
 };
 
 // A decimated series' line steps one column at a time by whole rows, so
@@ -725,8 +732,13 @@ private:
             pattern.count = -1;
             return;
         }
-        pattern.count = static_cast<int>(spans.size());
-        std::copy(spans.begin(), spans.end(), pattern.spans);
+        pattern.count = static_cast<std::int8_t>(spans.size());
+        for (std::size_t index = 0; index < spans.size(); ++index) {
+            const ColumnSpan& span = spans[index];
+            pattern.spans[index] = ShapePattern::Span{static_cast<std::int16_t>(span.top),
+                                                      static_cast<std::int16_t>(span.bottom),
+                                                      static_cast<std::int8_t>(span.column)};
+        }
     }
 
     struct Entry {
@@ -734,7 +746,7 @@ private:
         std::uint64_t key = ~std::uint64_t{0};
         ShapePattern pattern;
     };
-    static constexpr int kEntryBits = 12;
+    static constexpr int kEntryBits = 14;
     static constexpr std::size_t kEntries = std::size_t{1} << kEntryBits;
     std::vector<Entry> entries_;
 };
@@ -753,7 +765,7 @@ void WideLineSpans(const std::vector<DevicePoint>& points, int width, const Devi
     const double offset = width % 2 == 1 ? 0.5 : 0.0;
     const auto place = [&](const ShapePattern& pattern, const DevicePoint& at) {
         for (int index = 0; index < pattern.count; ++index) {
-            const ColumnSpan& span = pattern.spans[index];
+            const ShapePattern::Span& span = pattern.spans[index];
             const int column = at.x + span.column;
             const int top = std::max(at.y + span.top, area.top);
             const int bottom = std::min(at.y + span.bottom, area.bottom - 1);
@@ -771,24 +783,50 @@ void WideLineSpans(const std::vector<DevicePoint>& points, int width, const Devi
     Vector2 first;
     Vector2 last;
     DevicePoint lastPoint;
-    Vector2 lastDirection;
-    // The last line's step in whole pixels when it was one a pattern has:
-    // within a column (X 0, rise the sign) or to the next one (X 1).
-    bool lastStepKnown = false;
-    int lastStepX = 0;
-    int lastStepRise = 0;
+    // A line's step: in whole pixels when a pattern has it (within a column,
+    // X 0 and the rise's sign, or to the next one, X 1). Its unit vector is
+    // worked out only for a bevel drawn in place.
+    struct Step {
+        bool known = false;
+        int x = 0;
+        int rise = 0;
+        bool hasUnit = false;
+        Vector2 unit;
+    };
+    const auto unitOf = [](Step& step) {
+        if (!step.hasUnit) {
+            step.unit = ShapePatterns::UnitOf(step.x, step.rise);
+            step.hasUnit = true;
+        }
+        return step.unit;
+    };
+    Step lastStep;
     bool hasSegment = false;
     // Consecutive lines within one column, most of a decimated series' lines,
     // light one box from their lowest to their highest point: boxes of the
     // same columns whose rows touch light no pixel the one box does not.
     bool boxOpen = false;
-    double boxX = 0;
-    double boxLow = 0;
-    double boxHigh = 0;
+    bool boxNear = false;
+    int boxColumn = 0;
+    int boxTop = 0;
+    int boxBottom = 0;
     const auto closeBox = [&] {
-        if (boxOpen) {
-            shapes.AddBox(boxX - half, boxX + half, boxLow, boxHigh);
-            boxOpen = false;
+        if (!boxOpen) {
+            return;
+        }
+        boxOpen = false;
+        if (!boxNear) {
+            shapes.AddBox(boxColumn + offset - half, boxColumn + offset + half, boxTop + offset, boxBottom + offset);
+            return;
+        }
+        // The pixel centres within half a width of the column's line, from
+        // its top row to the one above its bottom, as the box gives them.
+        const int top = std::max(boxTop, area.top);
+        const int bottom = std::min(boxBottom - 1, area.bottom - 1);
+        const int left = std::max(boxColumn - width / 2, area.left);
+        const int right = std::min(boxColumn - width / 2 + width - 1, area.right - 1);
+        for (int column = left; top <= bottom && column <= right; ++column) {
+            shapes.AddRows(column, top, bottom);
         }
     };
     const auto endRun = [&] {
@@ -826,43 +864,46 @@ void WideLineSpans(const std::vector<DevicePoint>& points, int width, const Devi
         if (stepX == 0 && rise == 0) {
             continue;
         }
-        const bool stepKnown = (stepX == 0 || stepX == 1) && near(point) && near(lastPoint);
-        const int stepRise = stepX == 0 ? (rise > 0 ? 1 : -1) : rise;
-        Vector2 direction;
+        const bool bothNear = near(point) && near(lastPoint);
+        Step step;
+        step.known = (stepX == 0 || stepX == 1) && bothNear;
+        step.x = stepX;
+        step.rise = stepX == 0 ? (rise > 0 ? 1 : -1) : rise;
         if (stepX == 0) {
-            direction = Vector2{0, rise > 0 ? 1.0 : -1.0};
+            step.unit = Vector2{0, rise > 0 ? 1.0 : -1.0};
+            step.hasUnit = true;
             if (!boxOpen) {
                 boxOpen = true;
-                boxX = next.x;
-                boxLow = last.y;
-                boxHigh = last.y;
+                boxNear = bothNear;
+                boxColumn = point.x;
+                boxTop = lastPoint.y;
+                boxBottom = lastPoint.y;
             }
-            boxLow = std::min(boxLow, next.y);
-            boxHigh = std::max(boxHigh, next.y);
+            boxNear = boxNear && bothNear;
+            boxTop = std::min(boxTop, point.y);
+            boxBottom = std::max(boxBottom, point.y);
         } else {
             closeBox();
-            const ShapePattern* body = stepKnown ? patterns.Body(width, rise) : nullptr;
+            const ShapePattern* body = step.known ? patterns.Body(width, rise) : nullptr;
             if (body != nullptr) {
                 place(*body, lastPoint);
-                direction = ShapePatterns::UnitOf(1, rise);
             } else {
-                shapes.AddBody(last, next, half, direction);
+                shapes.AddBody(last, next, half, step.unit);
+                step.hasUnit = true;
             }
         }
         // Lines that go on upright or turn back in one column have no bevel.
-        if (hasSegment && !(stepX == 0 && lastStepKnown && lastStepX == 0)) {
-            const ShapePattern* bevel =
-                stepKnown && lastStepKnown ? patterns.Bevel(width, lastStepX, lastStepRise, stepX, stepRise) : nullptr;
+        if (hasSegment && !(stepX == 0 && lastStep.x == 0)) {
+            const ShapePattern* bevel = step.known && lastStep.known
+                                            ? patterns.Bevel(width, lastStep.x, lastStep.rise, step.x, step.rise)
+                                            : nullptr;
             if (bevel != nullptr) {
                 place(*bevel, lastPoint);
             } else {
-                shapes.AddBevel(last, lastDirection, direction, half);
+                shapes.AddBevel(last, unitOf(lastStep), unitOf(step), half);
             }
         }
-        lastDirection = direction;
-        lastStepKnown = stepKnown;
-        lastStepX = stepX;
-        lastStepRise = stepRise;
+        lastStep = step;
         hasSegment = true;
         last = next;
         lastPoint = point;
