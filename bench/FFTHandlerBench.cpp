@@ -4,7 +4,7 @@
 // after it, as the FFT thread would. Reported per simulated second: the
 // share of it the worker and the FFT thread are busy, in thread CPU time
 // (page faults included), so that other programs on a shared machine do not
-// count.
+// count; the first second, which makes each window's spectrum once, apart.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -135,6 +135,12 @@ void BM_LiveLoad40Nodes3Channels(benchmark::State& state)
     for (int pass = 0; pass < kPassesPerSecond; ++pass) {
         batches.push_back(batch(kSamplesPerPass, std::size_t(pass) * kSamplesPerPass));
     }
+    // The first second makes each window's spectrum and the queues' room
+    // once: reported apart, so that the figures below are the steady load.
+    const auto [firstPasses, firstComputing] = source.second(batches);
+    state.counters["first_second_worker_share"] = std::chrono::duration<double>(firstPasses).count();
+    state.counters["first_second_fft_share"] = std::chrono::duration<double>(firstComputing).count();
+    const std::size_t firstSpectra = source.Spectra();
     double worker = 0.0;
     double transforms = 0.0;
     for (auto _ : state) {
@@ -145,7 +151,7 @@ void BM_LiveLoad40Nodes3Channels(benchmark::State& state)
     const double simulated = double(state.iterations());
     state.counters["worker_share"] = worker / simulated;
     state.counters["fft_thread_share"] = transforms / simulated;
-    state.counters["spectra_per_s"] = double(source.Spectra()) / simulated;
+    state.counters["spectra_per_s"] = double(source.Spectra() - firstSpectra) / simulated;
 }
 BENCHMARK(BM_LiveLoad40Nodes3Channels)->Arg(10)->Arg(17)->Unit(benchmark::kMillisecond);
 
