@@ -1,7 +1,8 @@
 // The live load of one source: 40 nodes with 3 channels each at 200 samples
 // per second, interval 500 ms, in simulated time. Each worker pass (every
 // 50 ms) brings 10 samples per node; the transforms it starts run right
-// after it, as the FFT thread would. Reported per simulated second: the
+// after it, as the FFT thread would; every 500 ms the spectra are taken and
+// given back, as the main window does. Reported per simulated second: the
 // share of it the worker and the FFT thread are busy, in thread CPU time
 // (page faults included), so that other programs on a shared machine do not
 // count; the first second, which makes each window's spectrum once, apart.
@@ -36,6 +37,8 @@ struct ThreadClock {
 constexpr unsigned kNodes = 40;
 constexpr std::size_t kSamplesPerPass = 10;  // 200 samples/s, a pass every 50 ms
 constexpr int kPassesPerSecond = 20;
+// The main window takes the spectra every 500 ms and gives them back.
+constexpr int kPassesPerTake = 10;
 const std::wstring kSource = L"COM1";
 
 std::shared_ptr<std::vector<tavorin::Sample>> batch(std::size_t count, std::size_t start)
@@ -59,8 +62,8 @@ public:
         tavorin::FFTHandler::SetRuntime(runtime);
         tavorin::FFTInit(power, 500, tavorin::FFT_WINDOW_BLACKMAN, true);
         for (unsigned index = 0; index < 3; ++index) {
-            tavorin::FFTStart(tavorin::ChannelSpec(tavorin::VALUE_ACCELERATION, index, 0, tavorin::GROUP_NONE,
-                                                   tavorin::FUNCTION_FFT));
+            channels_.emplace_back(tavorin::VALUE_ACCELERATION, index, 0, tavorin::GROUP_NONE, tavorin::FUNCTION_FFT);
+            tavorin::FFTStart(channels_.back());
         }
         // Full windows first; time stands still, so nothing is computed yet.
         const std::size_t fill = std::size_t(1) << power;
@@ -98,8 +101,11 @@ public:
             const auto passed = ThreadClock::now();
             spectra_ += jobs_.size();
             runJobs();
-            worker += passed - started;
             transforms += ThreadClock::now() - passed;
+            if (pass % kPassesPerTake == kPassesPerTake - 1) {
+                takeAndGiveBack();
+            }
+            worker += passed - started;
         }
         return {worker, transforms};
     }
@@ -107,6 +113,14 @@ public:
     std::size_t Spectra() const { return spectra_; }
 
 private:
+    // As the main window does each time it shows the spectra.
+    void takeAndGiveBack()
+    {
+        for (const tavorin::ChannelSpec& channel : channels_) {
+            tavorin::FFTGiveBack(kSource, tavorin::FFTGet(kSource, channel, true));
+        }
+    }
+
     static void deliver(unsigned node, const std::shared_ptr<std::vector<tavorin::Sample>>& samples)
     {
         tavorin::FFTHandler::ReceivedSamples(kSource, node, samples);
@@ -125,6 +139,7 @@ private:
     std::deque<tavorin::FFTwrapper::Job> jobs_;
     std::shared_ptr<tavorin::FFTHandler> handler_;
     std::size_t spectra_ = 0;
+    std::vector<tavorin::ChannelSpec> channels_;
 };
 
 // range(0): power.

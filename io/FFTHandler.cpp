@@ -83,6 +83,16 @@ FFTSpectra FFTGet(const std::wstring& source, const ChannelSpec& channel, bool t
     return found == handlers.end() ? FFTSpectra() : found->second->getFFTs(channel, take);
 }
 
+void FFTGiveBack(const std::wstring& source, FFTSpectra&& spectra)
+{
+    std::lock_guard<std::mutex> api(apiMutex);
+    const auto found = handlers.find(source);
+    if (found != handlers.end()) {
+        found->second->giveBack(std::move(spectra));
+    }
+    spectra.clear();
+}
+
 std::shared_ptr<StreamListener> FFTGetListener()
 {
     std::lock_guard<std::mutex> api(apiMutex);
@@ -248,7 +258,25 @@ void FFTHandler::AddSample(const Sample& sample, unsigned int node, const std::s
 void FFTHandler::UpdateFFT(const ChannelSpec& channel, unsigned int node, const std::vector<double>& spectrum)
 {
     std::lock_guard<std::mutex> lock(handlerMutex_);
-    results_[channel][node] = spectrum;
+    std::vector<double>& result = results_[channel][node];
+    // A taken spectrum left no buffer behind: a given-back one has its room
+    // and its pages already.
+    if (result.capacity() < spectrum.size() && !spares_.empty()) {
+        result.swap(spares_.back());
+        spares_.pop_back();
+    }
+    result = spectrum;
+}
+
+void FFTHandler::giveBack(FFTSpectra&& spectra)
+{
+    std::lock_guard<std::mutex> lock(handlerMutex_);
+    for (auto& entry : spectra) {
+        if (spares_.size() >= windows_.size()) {
+            break;
+        }
+        spares_.push_back(std::move(entry.second));
+    }
 }
 
 FFTSpectra FFTHandler::getFFTs(const ChannelSpec& channel, bool take)
@@ -290,6 +318,7 @@ void FFTHandler::Stop()
         std::lock_guard<std::mutex> lock(handlerMutex_);
         stopped.swap(windows_);
         pending_.clear();
+        spares_.clear();
     }
     for (auto& [key, window] : stopped) {
         window->Cancel();

@@ -39,6 +39,11 @@ void FFTStop();
 // The newest spectrum per node of that channel of that source; with take
 // they are handed out once.
 FFTSpectra FFTGet(const std::wstring& source, const ChannelSpec& channel, bool take);
+// Gives taken spectra back to the source's handler, which computes its next
+// spectra in their buffers: a reader that takes and gives back every time
+// keeps the handler from fresh memory for each spectrum. Buffers beyond one
+// per window are freed.
+void FFTGiveBack(const std::wstring& source, FFTSpectra&& spectra);
 // Register with a replay to get spectra of replayed samples; empty after
 // the teardown.
 std::shared_ptr<StreamListener> FFTGetListener();
@@ -93,6 +98,7 @@ public:
     void AddSample(const Sample& sample, unsigned int node, const std::set<ChannelSpec>& channels);
     void UpdateFFT(const ChannelSpec& channel, unsigned int node, const std::vector<double>& spectrum) override;
     FFTSpectra getFFTs(const ChannelSpec& channel, bool take);
+    void giveBack(FFTSpectra&& spectra);
     // Ends the worker, then cancels and drops the windows.
     void Stop();
 
@@ -109,6 +115,8 @@ private:
 
     const FFTHandlerRuntime runtime_;
     std::map<ChannelSpec, FFTSpectra> results_;
+    // Buffers of taken spectra given back, at most one per window.
+    std::vector<std::vector<double>> spares_;
     std::map<WindowKey, std::shared_ptr<FFTwrapper>> windows_;
     std::map<unsigned int, std::vector<Sample>> pending_;
     mutable std::mutex handlerMutex_;

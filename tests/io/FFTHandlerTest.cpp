@@ -153,6 +153,31 @@ TEST_F(FFTHandlerTest, SpectrumAfterSixtyFourValuesTakenOnce)
     EXPECT_TRUE(FFTGet(L"COM1", kGyroX, true).empty());
 }
 
+// A reader that takes each spectrum and gives it back keeps the handler from
+// fresh memory: the next spectrum is computed into the buffer given back.
+TEST_F(FFTHandlerTest, ASpectrumGivenBackHoldsTheNextOne)
+{
+    FFTStart(kAccelX);
+    deliverAndPass(L"COM1", 7, accelSamples(64, 1.0));
+    FFTSpectra taken = FFTGet(L"COM1", kAccelX, true);
+    ASSERT_EQ(taken.size(), 1u);
+    const double* buffer = taken.at(7).data();
+    FFTGiveBack(L"COM1", std::move(taken));
+    EXPECT_TRUE(taken.empty());
+
+    deliverAndPass(L"COM1", 7, accelSamples(64, 2.0));
+    const FFTSpectra next = FFTGet(L"COM1", kAccelX, true);
+    ASSERT_EQ(next.size(), 1u);
+    EXPECT_EQ(next.at(7).data(), buffer);
+    // Started by the first new value: 63 old ones and a 2.
+    EXPECT_NEAR(next.at(7)[0], 65.0, 1e-12);
+
+    // A source without a handler frees what it is given.
+    FFTSpectra elsewhere{{1, std::vector<double>(128)}};
+    FFTGiveBack(L"COM9", std::move(elsewhere));
+    EXPECT_TRUE(elsewhere.empty());
+}
+
 TEST_F(FFTHandlerTest, LaterComputationReplacesOnlyItsNode)
 {
     FFTStart(kAccelX);

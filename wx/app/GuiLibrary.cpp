@@ -1,5 +1,7 @@
 #include "wx/app/GuiLibrary.h"
 
+#include <utility>
+
 #include "calc/FFT.h"
 #include "calc/pdr/PDR_API.h"
 #include "data/config/ConfigChannel.h"
@@ -36,6 +38,11 @@ std::map<unsigned, std::vector<double>> GuiLibrary::FFTGet(const std::wstring& p
                                                            const tavorin::ChannelSpec& channel, bool take)
 {
     return tavorin::FFTGet(port, channel, take);
+}
+
+void GuiLibrary::FFTGiveBack(const std::wstring& port, std::map<unsigned, std::vector<double>>&& spectra)
+{
+    tavorin::FFTGiveBack(port, std::move(spectra));
 }
 
 void GuiLibrary::ConnectionAddListener(const std::shared_ptr<tavorin::StreamListener>& listener,

@@ -50,6 +50,8 @@ public:
     virtual void FFTStop();
     virtual std::map<unsigned, std::vector<double>> FFTGet(const std::wstring& port, const tavorin::ChannelSpec& channel,
                                                            bool take);
+    // Taken spectra given back once shown, so the next ones reuse their buffers.
+    virtual void FFTGiveBack(const std::wstring& port, std::map<unsigned, std::vector<double>>&& spectra);
 
     // The diagnostic log's level (tavorin::debug), process-wide.
     virtual int DebugGetLevel();

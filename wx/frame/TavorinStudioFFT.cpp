@@ -3,6 +3,8 @@
 // into an averaged series of amplitudes over bin frequencies.
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "data/Sample.h"
@@ -172,7 +174,7 @@ void TavorinStudio::UpdateFFTPlots()
             continue;
         }
         const GraphSpec channel = m_settings.graphTypes[cell];
-        const std::map<unsigned, std::vector<double>> spectra = library.FFTGet(port.ToStdWstring(), channel, true);
+        std::map<unsigned, std::vector<double>> spectra = library.FFTGet(port.ToStdWstring(), channel, true);
         for (const auto& [node, spectrum] : spectra) {
             if (spectrum.empty()) {
                 continue;
@@ -193,6 +195,9 @@ void TavorinStudio::UpdateFFTPlots()
                 window->Fit();
             }
         }
+        // Each spectrum is megabytes: computed afresh in new memory every
+        // half second, its first writes cost the library more than the transform.
+        library.FFTGiveBack(port.ToStdWstring(), std::move(spectra));
     }
 }
 
