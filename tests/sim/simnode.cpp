@@ -19,6 +19,10 @@
 
 #include "data/Strings.h"
 #include "data/TavorinConfig.h"
+#include "data/config/AccelConfig.h"
+#include "data/config/CompassConfig.h"
+#include "data/config/GyroConfig.h"
+#include "data/config/RadioConfig.h"
 #include "sim/SimDevice.h"
 
 namespace {
@@ -32,7 +36,8 @@ constexpr const char* kHelp =
     "  --node <address> <text>   a node with the configuration of the text form (repeatable)\n"
     "  --gateway                 a gateway at address 0x8001 in front of the nodes\n"
     "  --motion                  every node streams acceleration, compass and rate of turn on\n"
-    "                            channels 0, 1 and 2 (16-bit, 3 axes), as the GUI's motion nodes;\n"
+    "                            channels 0, 1 and 2 (16-bit, 3 axes), as the GUI's motion nodes,\n"
+    "                            with default radio and sensor range records where --node gives none;\n"
     "                            behind --gateway each is routed in its own radio slot\n"
     "  --protocol 3|4            frame version (default 4)\n"
     "  --padding <n>             frames filled to a multiple of n bytes (default 4)\n"
@@ -315,6 +320,22 @@ int main(int argc, char** argv)
                 node.channels = {{0, Channel(16, 3, CONFIG_ACCEL)},
                                  {1, Channel(16, 3, CONFIG_COMPASS)},
                                  {2, Channel(16, 3, CONFIG_GYRO)}};
+                // The program scales the three sensors' words by their range
+                // records and times slot-numbered frames by the radio record
+                // (the device numbers them by its default one): without these
+                // it lists the nodes but plots nothing.
+                if (!node.config.HasConfig(CONFIG_RADIO)) {
+                    node.config.AddConfig(std::make_shared<RadioConfig>(std::wstring(L"RadioConfig")));
+                }
+                if (!node.config.HasConfig(CONFIG_ACCEL)) {
+                    node.config.AddConfig(std::make_shared<AccelConfig>(std::wstring(L"AccelConfig")));
+                }
+                if (!node.config.HasConfig(CONFIG_COMPASS)) {
+                    node.config.AddConfig(std::make_shared<CompassConfig>(std::wstring(L"CompassConfig")));
+                }
+                if (!node.config.HasConfig(CONFIG_GYRO)) {
+                    node.config.AddConfig(std::make_shared<GyroConfig>(std::wstring(L"GyroConfig")));
+                }
             }
             node.files = files;
             node.flashBlock = flashBlock;

@@ -28,6 +28,7 @@
 #include "dll/TavorinAPI.h"
 #include "wx/app/CommandLine.h"
 #include "wx/app/CrashRecord.h"
+#include "wx/app/IdleWalk.h"
 #include "wx/app/InstanceService.h"
 #include "wx/app/MessageBox.h"
 #include "wx/app/StudioStart.h"
@@ -382,7 +383,7 @@ bool MyApp::ProcessIdle()
     bool needMore = wxAppConsoleBase::ProcessIdle();
     wxIdleEvent event;
     for (wxWindow* window : wxTopLevelWindows) {
-        if (window->IsShown() && !wxPendingDelete.Member(window) && window->SendIdleEvents(event)) {
+        if (window->IsShown() && !wxPendingDelete.Member(window) && studio::SendIdleToShown(*window, event)) {
             needMore = true;
         }
     }

@@ -39,6 +39,16 @@ constexpr double kInvalidRssi = -2147483.648;
 // Time running back further than this restarts the plots.
 constexpr double kTimeRollback = 3.0;
 constexpr int kIdleTimerMilliseconds = 1000;
+// The tick while samples are only gathered (plots off, no live view shown).
+constexpr std::uint32_t kGatherTimerMilliseconds = 250;
+
+// A tracker, time-of-flight or map view is shown: it moves with every fetch.
+bool LiveViewShown(TavorinStudio& frame)
+{
+    const auto shown = [](const auto& dialog) { return dialog && dialog->IsShown(); };
+    return shown(frame.GetTrackerDialog(false)) || shown(frame.GetTOFDialog(false)) ||
+           shown(frame.GetMapDialog(false));
+}
 
 }  // namespace
 
@@ -50,10 +60,17 @@ void TavorinStudio::OnTimer(wxTimerEvent&)
     const std::uint32_t tick = ++m_timerTicks;
     // With the plots off nothing is painted or scrolled: the tick then comes
     // at the fetch's period, and every tick it saves was a pass of the event
-    // loop over all windows.
+    // loop over all windows. Unless a view that moves with the fetched samples
+    // is shown, the samples are only gathered for later: a few fetches a
+    // second hold them as well.
     const std::uint32_t settingMs = GetGuiTimerIntervalSetting();
-    const std::uint32_t tickMs =
-        m_settings.visualizeData ? settingMs : std::max<std::uint32_t>(settingMs, m_settings.plotUpdateInterval);
+    std::uint32_t tickMs = settingMs;
+    if (!m_settings.visualizeData) {
+        tickMs = std::max<std::uint32_t>(settingMs, m_settings.plotUpdateInterval);
+        if (!LiveViewShown(*this)) {
+            tickMs = std::max<std::uint32_t>(tickMs, kGatherTimerMilliseconds);
+        }
+    }
     polling::Periods periods;
     periods.tick = tickMs;
     periods.plot = m_settings.plotUpdateInterval;

@@ -7,6 +7,10 @@
 
 #include "data/Strings.h"
 #include "data/command/FlashCommands.h"
+#include "data/config/AccelConfig.h"
+#include "data/config/CompassConfig.h"
+#include "data/config/GyroConfig.h"
+#include "data/config/RadioConfig.h"
 #include "sim/test/SimTerminal.h"
 #include "sim/test/SimTestSupport.h"
 #include "support/TempDir.h"
@@ -136,6 +140,51 @@ TEST_F(SimNodeOptionsOnALine, FlashFileBlockVersionAndPcaAreHonoured)
         ASSERT_EQ(size, block.rawdata.size()) << k;
         EXPECT_TRUE(std::equal(block.rawdata.begin(), block.rawdata.end(), bytes.begin() + k * 100)) << k;
     }
+    EXPECT_EQ(0, simnode.Terminate());
+}
+
+// The program scales motion words by the sensors' range records and times
+// frames by the radio record: a motion node tells them, its own where given.
+TEST_F(SimNodeOptionsOnALine, MotionNodesTellDefaultRadioAndRangesUnlessTheirConfigurationHasThem)
+{
+    const tavorin::test::TempDir dir;
+    const std::string link = (dir.Path() / "tty").string();
+    TavorinConfig own = DefaultSampling();
+    auto radio = std::make_shared<RadioConfig>();
+    radio->nSlots = 12;
+    own.AddConfig(radio);
+    SimNodeProcess simnode({"--pty", link, "--motion", "--node", "5", utils::wstr2str(DefaultSampling().ToString()),
+                            "--node", "6", utils::wstr2str(own.ToString())});
+    ASSERT_EQ(link + "\n", simnode.FirstLine());
+    const TerminalEnd end(link);
+    ASSERT_TRUE(end.IsOpen());
+
+    TavorinConfig request;
+    request.SetIsRequest(true);
+    for (const ConfigType kind : {CONFIG_RADIO, CONFIG_ACCEL, CONFIG_COMPASS, CONFIG_GYRO}) {
+        request.AddConfig(kind, -1, AXIS_CONFIGURATION);
+    }
+    const auto answerOf = [&](unsigned node) {
+        end.Write(HostFrame(node, std::make_shared<DataProtocolHeader>(QDP, 0), request.GetBytes()));
+        // Samples stream beside the answer: only a configuration item is taken.
+        const auto answers = Await(end, 1, [](const std::vector<std::uint8_t>& payload) {
+            // Behind its length byte, a configuration item's first byte is 0x80-0xBF.
+            const auto items = Items(payload);
+            return items.size() > 1 && items[1] >= 0x80 && items[1] < 0xC0;
+        });
+        return answers.empty() ? TavorinConfig() : TavorinConfig(Items(answers[0]), 5);
+    };
+    const RadioConfig defaultRadio(std::wstring(L"RadioConfig"));
+    const TavorinConfig first = answerOf(5);
+    ASSERT_TRUE(first.HasConfig(CONFIG_RADIO));
+    EXPECT_EQ(defaultRadio.ToString(), first.GetRadioConfig().ToString());
+    EXPECT_EQ(AccelConfig(std::wstring(L"AccelConfig")).ToString(), first.GetAccelConfig().ToString());
+    EXPECT_TRUE(first.HasConfig(CONFIG_COMPASS));
+    EXPECT_TRUE(first.HasConfig(CONFIG_GYRO));
+    const TavorinConfig second = answerOf(6);
+    ASSERT_TRUE(second.HasConfig(CONFIG_RADIO));
+    EXPECT_EQ(12u, second.GetRadioConfig().nSlots) << "its own radio record kept";
+    EXPECT_TRUE(second.HasConfig(CONFIG_ACCEL));
     EXPECT_EQ(0, simnode.Terminate());
 }
 

@@ -27,6 +27,7 @@
 #include "wx/frame/PollingSchedule.h"
 #include "wx/tracking/MapDialog.h"
 #include "wx/tracking/StatusDialog.h"
+#include "wx/tracking/TOFDialog.h"
 #include "support/TempDir.h"
 #include "wx/support/ReplayWindowKit.h"
 
@@ -458,9 +459,13 @@ TEST_F(Timer, PaintAndMapComeAtTheirPeriods)
     }
 }
 
-TEST_F(Timer, WithThePlotsOffTheTickComesAtTheFetchPeriod)
+TEST_F(Timer, WithThePlotsOffTheTickComesAtTheFetchPeriodOrSlowerWhenNoLiveViewIsShown)
 {
     Start();
+    // The start-up call lists the ports anew, which closes this test's port:
+    // it is due once the ticks pass 249 ms, here before the port opens.
+    Tick(10);
+    Pump();
     OpenNode();
     settings.visualizeData = false;
     std::vector<unsigned long> before;
@@ -470,12 +475,25 @@ TEST_F(Timer, WithThePlotsOffTheTickComesAtTheFetchPeriod)
     ClearRecords();
     Tick(4);
     Pump();
-    EXPECT_EQ(frame->GetTimer()->GetInterval(), 50);
+    EXPECT_EQ(frame->GetTimer()->GetInterval(), 250) << "the samples are only gathered";
     EXPECT_EQ(LibraryCalls("DataGetSamples"), 4u) << "a fetch every tick";
     const std::vector<mpWindow*>& windows = frame->GetPlotWindows();
     for (std::size_t cell = 0; cell < windows.size(); ++cell) {
         EXPECT_EQ(windows[cell]->GetRenderStats().ticks - before[cell], 4u) << "cell " << cell;
     }
+
+    // A view that moves with every fetch keeps it at the fetch's period while shown.
+    settings.enableTofDialog = true;
+    const std::shared_ptr<TOFDialog>& view = frame->GetTOFDialog(true);
+    ASSERT_NE(view, nullptr);
+    view->Show();
+    ClearRecords();
+    Tick(2);
+    EXPECT_EQ(frame->GetTimer()->GetInterval(), 50);
+    EXPECT_EQ(LibraryCalls("DataGetSamples"), 2u) << "a fetch every tick";
+    view->Hide();
+    Tick();
+    EXPECT_EQ(frame->GetTimer()->GetInterval(), 250);
 
     settings.visualizeData = true;
     ClearRecords();
