@@ -16,6 +16,10 @@ namespace tavorin {
 namespace {
 
 constexpr std::chrono::milliseconds kTransportHandlerTick{10};
+// With nothing sent unacknowledged and nothing being collected the timer has
+// no work: the thread sleeps until a message comes or goes. A thread per
+// node waking a hundred times a second cost an idle link more than its data.
+constexpr std::chrono::milliseconds kIdleTransportHandlerTick{1000};
 
 // A message body may itself hold a transport header; handing it to an
 // endpoint while a delivery runs on this thread would lock that endpoint's
@@ -113,10 +117,23 @@ std::size_t TransportHandler::PendingOutput() const
 bool TransportHandler::Transmit(const std::shared_ptr<HeaderMap>& headers, const std::vector<std::uint8_t>& payload,
                                 bool reliable)
 {
-    const std::lock_guard<std::mutex> lock(outputMutex);
-    const bool queued = outputHandler.process(headers, payload, reliable);
-    outputHandler.retry();
+    bool queued = false;
+    {
+        const std::lock_guard<std::mutex> lock(outputMutex);
+        queued = outputHandler.process(headers, payload, reliable);
+        outputHandler.retry();
+    }
+    WakeRetryThread();
     return queued;
+}
+
+void TransportHandler::WakeRetryThread()
+{
+    {
+        const std::lock_guard<std::mutex> lock(wakeMutex);
+        workArrived = true;
+    }
+    wake.notify_one();
 }
 
 bool TransportHandler::Receive(const std::shared_ptr<HeaderMap>& headers, const std::vector<std::uint8_t>& payload)
@@ -144,6 +161,7 @@ bool TransportHandler::Receive(const std::shared_ptr<HeaderMap>& headers, const 
         TAVORIN_LOG(0, L"Transport frame inside a delivered message, ignored: addrID=" << addrID);
         return false;
     }
+    WakeRetryThread();
     switch (transport->msgType) {
     case TRANSPORT_DATA: {
         const std::lock_guard<std::mutex> lock(inputMutex);
@@ -236,18 +254,34 @@ void TransportHandler::ackCheck()
     inputHandler.ackCheck();
 }
 
+bool TransportHandler::HasTimerWork()
+{
+    {
+        const std::lock_guard<std::mutex> lock(outputMutex);
+        if (outputHandler.pending() != 0) {
+            return true;
+        }
+    }
+    const std::lock_guard<std::mutex> lock(inputMutex);
+    return inputHandler.Collecting();
+}
+
 void TransportHandler::retryCheck()
 {
     while (!stopRequested) {
+        bool busy = true;
         try {
             retry();
             ackCheck();
+            busy = HasTimerWork();
         } catch (const std::exception& error) {
             // The thread must outlive a failing write or delivery.
             TAVORIN_LOG(0, L"RTFP retry failed, addrID=" << addrID << L": " << utils::str2wstr(error.what()));
         }
         std::unique_lock<std::mutex> lock(wakeMutex);
-        wake.wait_for(lock, kTransportHandlerTick, [this] { return stopRequested.load(); });
+        wake.wait_for(lock, busy ? kTransportHandlerTick : kIdleTransportHandlerTick,
+                      [this] { return stopRequested.load() || workArrived; });
+        workArrived = false;
     }
     TAVORIN_LOG(1, L"Thread finished, serial=" << (connection ? connection->GetName() : std::wstring())
                                                << L", addrID=" << addrID);

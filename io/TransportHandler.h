@@ -135,6 +135,8 @@ public:
     // The timer part: acknowledges windows that wait, drops idle and aborted
     // messages, forgets the last delivered sequence id.
     void ackCheck();
+    // True while a message is being collected: only then has the timer work.
+    bool Collecting() const { return inMsg != nullptr; }
 
 private:
     // Stores a fragment; false (logged) when it lies outside the message.
@@ -188,6 +190,10 @@ public:
 private:
     friend class TransportInputHandler;
 
+    // A message waits to be sent or acknowledged, or one is being collected.
+    bool HasTimerWork();
+    void WakeRetryThread();
+
     std::shared_ptr<QDPConnection> connection;
     const unsigned addrID;
     const TransportClock clock;
@@ -199,6 +205,8 @@ private:
     // Wakes the retry thread from its sleep when stopping.
     std::mutex wakeMutex;
     std::condition_variable wake;
+    // Set by a message sent or received: the thread then looks at once.
+    bool workArrived = false;
     std::thread retryThread;
     std::atomic<bool> abortRequested{false};
     std::atomic<std::uint8_t> abortSeqID{kNoSeqID};

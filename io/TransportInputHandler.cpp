@@ -62,7 +62,7 @@ void TransportInputHandler::process(const std::shared_ptr<HeaderMap>& headers,
             handler->SendAck(TransportProtocolHeader(frame->seqID, TRANSPORT_SERVICE_UNAVAILABLE, 0), *address);
             return;
         }
-    } else if (frame->seqID == prevSeqID) {
+    } else if (frame->seqID == prevSeqID && handler->now() - lastDelivery < kForgetDelivered) {
         TAVORIN_LOG(0, L"received old seqID: headerSeqID=" << unsigned{frame->seqID}
                                                            << L", prevSeqID=" << unsigned{prevSeqID});
         handler->SendAck(TransportProtocolHeader(frame->seqID, TRANSPORT_SEQ_ID_COMPLETED, 0), *address);

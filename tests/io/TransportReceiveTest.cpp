@@ -100,6 +100,18 @@ TEST_F(TransportReceive, RepeatedMessageIsAnsweredCompletedUntil2001MsAfterItsDe
     EXPECT_EQ(test::Delivered(*link).size(), 2u);
 }
 
+// The timer sleeps while nothing is collected: the delivered id is forgotten
+// by its age, not by a tick.
+TEST_F(TransportReceive, RepeatedMessageAfter2001MsIsNewWithoutATickBetween)
+{
+    TakeAll(1, body121, 2);
+    clock.Advance(2001ms);
+    const auto before = link->Writes().size();
+    TakeAll(1, body121, 2);
+    EXPECT_EQ(Answers(before), std::vector<Bytes>{hex("08 C1 03")});
+    EXPECT_EQ(test::Delivered(*link).size(), 2u);
+}
+
 TEST_F(TransportReceive, RepeatedFrameOfACompleteWindowIsAcknowledgedAgain)
 {
     for (unsigned i = 0; i < 4; ++i) {
