@@ -140,6 +140,11 @@ TEST(Quaternion, AngleAboutZAloneIsTheZyxOne)
         double z = 0;
         q.toEulerAngles(L"ZYX", x, y, z);
         const double alone = q.zyxAboutZ();
+        // A NaN's sign follows how the compiler ordered the operations.
+        if (std::isnan(z)) {
+            EXPECT_TRUE(std::isnan(alone)) << alone;
+            continue;
+        }
         EXPECT_EQ(std::memcmp(&alone, &z, sizeof z), 0) << alone << " " << z;
     }
 }
