@@ -129,6 +129,11 @@ bool TransportHandler::Transmit(const std::shared_ptr<HeaderMap>& headers, const
 
 void TransportHandler::WakeRetryThread()
 {
+    // Most frames, samples above all, leave the timer nothing to do: only a
+    // sleeping thread that now has work is woken.
+    if (!idleWait.load() || !HasTimerWork()) {
+        return;
+    }
     {
         const std::lock_guard<std::mutex> lock(wakeMutex);
         workArrived = true;
@@ -269,18 +274,24 @@ bool TransportHandler::HasTimerWork()
 void TransportHandler::retryCheck()
 {
     while (!stopRequested) {
-        bool busy = true;
         try {
             retry();
             ackCheck();
-            busy = HasTimerWork();
         } catch (const std::exception& error) {
             // The thread must outlive a failing write or delivery.
             TAVORIN_LOG(0, L"RTFP retry failed, addrID=" << addrID << L": " << utils::str2wstr(error.what()));
         }
+        // Marked idle before looking for work: a message that comes meanwhile
+        // is either seen here or sees the mark and wakes the thread.
+        idleWait.store(true);
+        const bool busy = HasTimerWork();
+        if (busy) {
+            idleWait.store(false);
+        }
         std::unique_lock<std::mutex> lock(wakeMutex);
         wake.wait_for(lock, busy ? kTransportHandlerTick : kIdleTransportHandlerTick,
                       [this] { return stopRequested.load() || workArrived; });
+        idleWait.store(false);
         workArrived = false;
     }
     TAVORIN_LOG(1, L"Thread finished, serial=" << (connection ? connection->GetName() : std::wstring())

@@ -205,8 +205,10 @@ private:
     // Wakes the retry thread from its sleep when stopping.
     std::mutex wakeMutex;
     std::condition_variable wake;
-    // Set by a message sent or received: the thread then looks at once.
+    // Set by a message sent or received while the thread sleeps without
+    // work: it then looks at once.
     bool workArrived = false;
+    std::atomic<bool> idleWait{false};
     std::thread retryThread;
     std::atomic<bool> abortRequested{false};
     std::atomic<std::uint8_t> abortSeqID{kNoSeqID};
