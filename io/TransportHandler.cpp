@@ -166,7 +166,6 @@ bool TransportHandler::Receive(const std::shared_ptr<HeaderMap>& headers, const 
         TAVORIN_LOG(0, L"Transport frame inside a delivered message, ignored: addrID=" << addrID);
         return false;
     }
-    WakeRetryThread();
     switch (transport->msgType) {
     case TRANSPORT_DATA: {
         const std::lock_guard<std::mutex> lock(inputMutex);
@@ -184,6 +183,8 @@ bool TransportHandler::Receive(const std::shared_ptr<HeaderMap>& headers, const 
     default:
         break;
     }
+    // After the frame is taken in: a message it began collecting is work.
+    WakeRetryThread();
     return true;
 }
 
