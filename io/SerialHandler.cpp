@@ -104,15 +104,13 @@ void SerialHandler::Connect(bool first)
         SendStatusUpdate(opened->isOpen(), L"opened");
     }
     GetTransformer()->Init(shared());
-    armRead(true);
+    armRead();
 }
 
-void SerialHandler::armRead(bool restart)
+void SerialHandler::armRead()
 {
     const std::lock_guard<std::mutex> lock(readTimer->mutex);
-    if (restart) {
-        readTimer->timer.expires_at(std::chrono::system_clock::now());
-    }
+    readTimer->timer.expires_at(std::chrono::system_clock::now());
     readTimer->timer.async_wait([link = self()](const boost::system::error_code& error) { link->StartReading(error); });
 }
 
@@ -161,7 +159,10 @@ bool SerialHandler::HandleIncoming(const std::vector<std::uint8_t>& bytes, const
         });
     }
     protocolVersion = version;
-    armRead(false);
+    // Already on the Serial thread, and under the lock a disconnect takes
+    // before it stops the stream: the next read starts here. Going through
+    // the timer re-armed the reactor's timer for every read.
+    StartReading(boost::system::error_code());
     return true;
 }
 

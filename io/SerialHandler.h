@@ -56,9 +56,9 @@ private:
     std::shared_ptr<AsyncStream> currentStream() const;
     std::shared_ptr<SerialHandler> self();
     void armRetry();
-    // Posts StartReading to the Serial thread through the expired timer;
-    // `restart` first sets it to expire now, ending a pending wait.
-    void armRead(bool restart);
+    // Posts the first read to the Serial thread through the timer, set to
+    // expire now; later reads follow each received block directly.
+    void armRead();
 
     std::vector<std::uint8_t> receiveBuffer;
     std::vector<std::uint8_t> writeQueue;
@@ -71,7 +71,7 @@ private:
     // Guards the write queue and the stream pointer.
     mutable std::mutex writeMutex;
     std::shared_ptr<AsyncStream> stream;
-    // Always expired: each wait posts the next read to the Serial thread.
+    // Always expired: its wait posts the first read to the Serial thread.
     // A timer of the context itself, so that a wait the stopped context never
     // runs goes with the context and releases the link.
     std::unique_ptr<ReadTimer> readTimer;
