@@ -1,10 +1,12 @@
 #include "wx/devices/ConnectionWatcher.h"
 
 #include <array>
+#include <cstdint>
 #include <utility>
 
 #include <libudev.h>
 #include <sys/epoll.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include "data/Threads.h"
@@ -15,16 +17,23 @@
 namespace {
 
 constexpr int kUdevMaxEvents = 4;
-constexpr int kUdevWaitMilliseconds = 50;
+// Only where no wake-up descriptor could be made: the loop then looks for
+// the end request this often.
+constexpr int kUdevPollMilliseconds = 50;
 
-// libudev's tty events, waited for with epoll.
+// libudev's tty events, waited for with epoll. The loop sleeps until an event
+// or the end request arrives: a periodic wake-up would cost every second of a
+// running program for the rare moment it ends.
 class UdevMonitorSource : public DeviceEventSource {
 public:
-    UdevMonitorSource() = default;
+    UdevMonitorSource() : m_wake(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
     UdevMonitorSource(const UdevMonitorSource&) = delete;
     UdevMonitorSource& operator=(const UdevMonitorSource&) = delete;
     ~UdevMonitorSource() override
     {
+        if (m_wake >= 0) {
+            close(m_wake);
+        }
         if (m_epoll >= 0) {
             close(m_epoll);
         }
@@ -64,13 +73,30 @@ public:
         if (epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_descriptor, &wanted) < 0) {
             return "fail to add fd to epoll";
         }
+        if (m_wake >= 0) {
+            epoll_event wake{};
+            wake.events = EPOLLIN;
+            wake.data.fd = m_wake;
+            if (epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_wake, &wake) < 0) {
+                return "fail to add fd to epoll";
+            }
+        }
         return {};
+    }
+
+    void Interrupt() override
+    {
+        // Never read back: every later wait returns at once too.
+        if (m_wake >= 0) {
+            const std::uint64_t one = 1;
+            [[maybe_unused]] const ssize_t written = write(m_wake, &one, sizeof(one));
+        }
     }
 
     std::vector<Event> Wait() override
     {
         std::array<epoll_event, kUdevMaxEvents> ready{};
-        const int count = epoll_wait(m_epoll, ready.data(), kUdevMaxEvents, kUdevWaitMilliseconds);
+        const int count = epoll_wait(m_epoll, ready.data(), kUdevMaxEvents, m_wake >= 0 ? -1 : kUdevPollMilliseconds);
         std::vector<Event> events;
         for (int index = 0; index < count; ++index) {
             if (ready[static_cast<std::size_t>(index)].data.fd != m_descriptor ||
@@ -90,6 +116,7 @@ public:
     }
 
 private:
+    const int m_wake;
     udev* m_udev = nullptr;
     udev_monitor* m_monitor = nullptr;
     int m_epoll = -1;
@@ -129,7 +156,7 @@ wxThread::ExitCode UdevThread::Entry()
     const std::string warning = m_source->Open();
     if (!warning.empty()) {
         TAVORIN_LOG(-1, wxString(warning).ToStdWstring());
-        m_source.reset();
+        ReleaseSource();
         return reinterpret_cast<ExitCode>(1);
     }
     while (!TestDestroy()) {
@@ -147,8 +174,22 @@ wxThread::ExitCode UdevThread::Entry()
             });
         }
     }
-    m_source.reset();
+    ReleaseSource();
     return nullptr;
+}
+
+void UdevThread::ReleaseSource()
+{
+    const std::lock_guard<std::mutex> lock(m_sourceMutex);
+    m_source.reset();
+}
+
+void UdevThread::Interrupt()
+{
+    const std::lock_guard<std::mutex> lock(m_sourceMutex);
+    if (m_source) {
+        m_source->Interrupt();
+    }
 }
 
 // ---- Watcher ----
@@ -174,7 +215,9 @@ ConnectionWatcher::ConnectionWatcher(TavorinStudio* mainFrame) : m_mainFrame(mai
 ConnectionWatcher::~ConnectionWatcher()
 {
     if (m_thread) {
-        // A joinable thread's delete waits until its loop has noticed.
+        // The loop is woken first, as it sleeps until something happens; a
+        // joinable thread's delete waits until the loop has noticed.
+        m_thread->Interrupt();
         m_thread->Delete();
     }
 }

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,8 +25,11 @@ public:
     virtual ~DeviceEventSource() = default;
     // Sets the source up; the warning of the step that failed, empty on success.
     virtual std::string Open() = 0;
-    // Waits one pass (at most 50 ms) and returns what arrived meanwhile.
+    // Waits until something arrives or Interrupt is called, and returns what
+    // arrived meanwhile.
     virtual std::vector<Event> Wait() = 0;
+    // Any thread: ends a wait in progress, and every later one at once.
+    virtual void Interrupt() {}
 };
 
 using DeviceEventSourceFactory = std::function<std::unique_ptr<DeviceEventSource>()>;
@@ -35,12 +39,18 @@ DeviceEventSourceFactory SetDeviceEventSourceFactory(DeviceEventSourceFactory fa
 class UdevThread : public wxThread {
 public:
     UdevThread(TavorinStudio* mainFrame, std::unique_ptr<DeviceEventSource> source);
+    // Any thread: wakes the loop, before it is asked to end.
+    void Interrupt();
 
 protected:
     ExitCode Entry() override;
 
 private:
+    void ReleaseSource();
+
     TavorinStudio* m_mainFrame;
+    // Released by the loop alone; the lock keeps it while Interrupt uses it.
+    std::mutex m_sourceMutex;
     std::unique_ptr<DeviceEventSource> m_source;
 };
 
