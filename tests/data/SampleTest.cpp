@@ -63,8 +63,8 @@ TEST(Sample, SettersSetValueAndFlag)
     EXPECT_NEAR(sample.euler[0], 30, 1e-9);  // roll follows the orientation
 }
 
-// The stored angles are those of the "ZYX" order bit for bit: at the gimbal,
-// for a zero, a non-unit and a NaN orientation too.
+// The stored angles are those of the "ZYX" order bit for bit (a NaN as NaN):
+// at the gimbal, for a zero, a non-unit and a NaN orientation too.
 TEST(Sample, EulerAnglesAreTheZyxOnesBitForBit)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -78,8 +78,16 @@ TEST(Sample, EulerAnglesAreTheZyxOnesBitForBit)
         Triple matched{};
         q.toEulerAngles(L"ZYX", matched[0], matched[1], matched[2]);
         EXPECT_TRUE(sample.eulerValid);
-        EXPECT_EQ(std::memcmp(sample.euler.data(), matched.data(), sizeof matched), 0)
-            << sample.euler[0] << " " << sample.euler[1] << " " << sample.euler[2];
+        for (std::size_t axis = 0; axis < matched.size(); ++axis) {
+            // A NaN's sign bit follows how the compiler ordered the
+            // operations; it carries no meaning.
+            if (std::isnan(matched[axis])) {
+                EXPECT_TRUE(std::isnan(sample.euler[axis])) << axis;
+                continue;
+            }
+            EXPECT_EQ(std::memcmp(&sample.euler[axis], &matched[axis], sizeof(double)), 0)
+                << axis << ": " << sample.euler[axis] << " against " << matched[axis];
+        }
     }
 }
 
