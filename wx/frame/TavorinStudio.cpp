@@ -26,6 +26,7 @@
 #include "wx/app/MessageBox.h"
 #include "wx/app/MyDockArtProvider.h"
 #include "wx/controls/LegendListCtrl.h"
+#include "wx/controls/SashPaint.h"
 #include "wx/controls/StatusListCtrl.h"
 #include "wx/devices/CalibrationDialog.h"
 #include "wx/devices/ConnectionDialog.h"
@@ -154,6 +155,11 @@ TavorinStudio::TavorinStudio(TavorinStudioConfig& settings, wxConfigBase* settin
                           wxAuiPaneInfo().Name("panel_content").CenterPane().Resizable().PaneBorder(false));
     m_auiManager->SetArtProvider(new MyDockArtProvider);
     m_auiManager->Update();
+    for (const char* name : {"splitter_main", "splitter_log_legend"}) {
+        if (auto* splitter = dynamic_cast<wxSplitterWindow*>(FindWindow(name))) {
+            PaintSashOnlyWhereExposed(*splitter);
+        }
+    }
 
     BindHandlers();
     InitDropdownMenus();
@@ -458,14 +464,28 @@ void TavorinStudio::OnSize(wxSizeEvent& event)
     event.Skip();
 }
 
+wxVisualAttributes TavorinStudio::GetDefaultAttributes() const
+{
+    // Before the window exists the toolkit answers without its theme.
+    if (GetHandle() == nullptr) {
+        return wxFrame::GetDefaultAttributes();
+    }
+    if (!m_defaultAttributes) {
+        m_defaultAttributes = wxFrame::GetDefaultAttributes();
+    }
+    return *m_defaultAttributes;
+}
+
 void TavorinStudio::OnDPIChanged(wxDPIChangedEvent& event)
 {
+    m_defaultAttributes.reset();
     CallAfter([this] { InitToolbar(); });
     event.Skip();
 }
 
 void TavorinStudio::OnSysColourChanged(wxSysColourChangedEvent& event)
 {
+    m_defaultAttributes.reset();
     if (m_toolbar != nullptr) {
         wxSizeEvent resize(wxSize(0, 0));
         m_toolbar->GetEventHandler()->ProcessEvent(resize);

@@ -10,6 +10,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -187,6 +188,11 @@ public:
     static wxSize myToDIP(wxWindow* window, const wxSize& size);
     static int myToDIP(wxWindow* window, int length);
     static bool IsUsingDarkBackground();
+
+    // The toolkit asks the theme again on every call, and every paint of
+    // the frame and its panes calls it several times; the answer changes
+    // only with the theme or the screen.
+    wxVisualAttributes GetDefaultAttributes() const override;
 
     void OnCloseWindow(wxCloseEvent& event);
     void OnSize(wxSizeEvent& event);
@@ -677,6 +683,7 @@ private:
     std::vector<std::pair<LogLevels, wxString>> m_logLines;
     std::vector<LogRow> m_logRows;
     std::shared_ptr<wxAuiManager> m_auiManager;
+    mutable std::optional<wxVisualAttributes> m_defaultAttributes;
     wxAuiToolBar* m_toolbar = nullptr;
     // Toolbars and the connect drop-down.
     struct ConnectEntry {
