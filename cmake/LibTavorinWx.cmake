@@ -48,11 +48,12 @@ target_link_libraries(tavorin_wx PUBLIC ${TAVORIN_WX_AUI_LIBRARY})
 set(TAVORIN_WEBSITE "https://www.tavorin.example" CACHE STRING "The maker's web site (scheme and host)")
 set_property(SOURCE "${CMAKE_SOURCE_DIR}/wx/app/AboutDialog.cpp" APPEND PROPERTY
              COMPILE_DEFINITIONS "TAVORIN_WEBSITE=\"${TAVORIN_WEBSITE}\"")
-# The plot's pixels shared with the display: only that file sees cairo's
-# header, so the other sources keep their flags.
+# The plot's pixels shared with the display and the axes' text stamps: only
+# those files see cairo's header, so the other sources keep their flags.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(CAIRO REQUIRED cairo)
-set_property(SOURCE "${CMAKE_SOURCE_DIR}/wx/controls/PlotPixels.cpp" APPEND PROPERTY
+set_property(SOURCE "${CMAKE_SOURCE_DIR}/wx/controls/PlotPixels.cpp"
+             "${CMAKE_SOURCE_DIR}/wx/controls/PlotTextStamps.cpp" APPEND PROPERTY
              INCLUDE_DIRECTORIES ${CAIRO_INCLUDE_DIRS})
 target_link_libraries(tavorin_wx PRIVATE ${CAIRO_LINK_LIBRARIES})
 # The 3-D view: the toolkit's GL canvas, the system GL library, and the GL

@@ -34,6 +34,7 @@
 #include "wx/controls/PlotBounds.h"
 #include "wx/controls/PlotDecimation.h"
 #include "wx/controls/PlotPixels.h"
+#include "wx/controls/PlotTextStamps.h"
 #include "wx/controls/PlotTicks.h"
 #include "wx/controls/PlotView.h"
 
@@ -384,6 +385,9 @@ public:
     // The device pixels of the plot area as the axes use them at the last
     // draw, text measured on dc.
     plot::AxisGeometry AxisGeometryFor(wxDC& dc, int penWidth) const;
+    // Writes an axis text as dc.DrawRotatedText would; renders into the
+    // window's own pixels copy it from a stamp where they can.
+    void WriteAxisText(wxDC& dc, const wxString& text, int x, int y, double angle = 0);
     // The view the layers draw from: during a draw the copy taken at its
     // start, otherwise the view itself.
     const plot::PlotView& GetDrawView() const { return drawing_ ? drawView_ : view_; }
@@ -399,6 +403,8 @@ public:
         unsigned long fullCopies = 0;
         unsigned long renders = 0;
         unsigned long bitmapAllocations = 0;
+        // Axis texts copied from their stamps.
+        unsigned long stampedTexts = 0;
     };
     RenderStats GetRenderStats() const;
 
@@ -555,9 +561,11 @@ private:
     PlotSpanBatch spanBatch_;
     bool holdThinLines_ = true;
     bool sharingUnavailable_ = false;
-    // Text sizes measured by the axes while rendering to the shared pixels,
-    // for the font they were measured in (GUI thread only).
-    bool measureFromCache_ = false;
+    // Set while rendering to the shared pixels (GUI thread only): text
+    // sizes measured by the axes are kept, for the font they were measured
+    // in, and the axes' texts are stamped.
+    bool drawingOwnPixels_ = false;
+    PlotTextStamps textStamps_;
     mutable std::unordered_map<std::string, plot::TextSize> textExtents_;
     mutable wxFont textExtentsFont_;
     // During a paint: the surface the paint draws on, which new pixels are

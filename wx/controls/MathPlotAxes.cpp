@@ -6,10 +6,10 @@
 
 namespace {
 
-void DrawTexts(wxDC& dc, const std::vector<plot::AxisText>& texts)
+void DrawTexts(wxDC& dc, mpWindow& window, const std::vector<plot::AxisText>& texts)
 {
     for (const plot::AxisText& text : texts) {
-        dc.DrawText(wxString::FromUTF8(text.text), text.x, text.y);
+        window.WriteAxisText(dc, wxString::FromUTF8(text.text), text.x, text.y);
     }
 }
 
@@ -70,14 +70,14 @@ void mpScaleX::Plot(wxDC& dc, mpWindow& window)
                          wxPoint(tick.position, geometry.top));
         }
     }
-    DrawTexts(dc, plot::LabelsInside(ticks.labels, clipLeft, 0, geometry.width, geometry.height));
+    DrawTexts(dc, window, plot::LabelsInside(ticks.labels, clipLeft, 0, geometry.width, geometry.height));
     dc.DestroyClippingRegion();
 
     if (ticks.titleShown) {
-        dc.DrawText(name, ticks.title.x, ticks.title.y);
+        window.WriteAxisText(dc, name, ticks.title.x, ticks.title.y);
     }
-    DrawTexts(dc, ticks.endLabels);
-    DrawTexts(dc, ticks.lockMarkers);
+    DrawTexts(dc, window, ticks.endLabels);
+    DrawTexts(dc, window, ticks.lockMarkers);
 }
 
 mpScaleY::mpScaleY(const wxString& axisName, bool grid)
@@ -111,11 +111,11 @@ void mpScaleY::Plot(wxDC& dc, mpWindow& window)
                          wxPoint(geometry.right, tick.position));
         }
     }
-    DrawTexts(dc, plot::LabelsInside(ticks.labels, 0, 0, geometry.width, geometry.bottom));
+    DrawTexts(dc, window, plot::LabelsInside(ticks.labels, 0, 0, geometry.width, geometry.bottom));
     dc.DestroyClippingRegion();
 
     if (ticks.titleShown) {
-        dc.DrawRotatedText(name, ticks.title.x, ticks.title.y, 90);
+        window.WriteAxisText(dc, name, ticks.title.x, ticks.title.y, 90);
     }
-    DrawTexts(dc, ticks.lockMarkers);
+    DrawTexts(dc, window, ticks.lockMarkers);
 }

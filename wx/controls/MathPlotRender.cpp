@@ -329,9 +329,9 @@ bool mpWindow::RenderToPixels(wxSize size)
         graphics->SetFont(GetFont());
         // Every render here measures text alike: the axes' label sizes are
         // kept between renders.
-        measureFromCache_ = true;
+        drawingOwnPixels_ = true;
         Draw(*graphics);
-        measureFromCache_ = false;
+        drawingOwnPixels_ = false;
     }
     pixelsCurrent_ = true;
     ++bitmapVersion_;
@@ -430,9 +430,25 @@ void mpWindow::UpdateDipConv(wxDC& dc)
     dipConversionStale_ = false;
 }
 
+void mpWindow::WriteAxisText(wxDC& dc, const wxString& text, int x, int y, double angle)
+{
+    if (!drawingOwnPixels_) {
+        if (angle == 0) {
+            dc.DrawText(text, x, y);
+        } else {
+            dc.DrawRotatedText(text, x, y, angle);
+        }
+        return;
+    }
+    if (textStamps_.Write(dc, text, x, y, angle, background_)) {
+        std::lock_guard<std::mutex> guard(statsMutex_);
+        ++stats_.stampedTexts;
+    }
+}
+
 plot::AxisGeometry mpWindow::AxisGeometryFor(wxDC& dc, int penWidth) const
 {
-    const bool cached = measureFromCache_;
+    const bool cached = drawingOwnPixels_;
     if (cached && !(dc.GetFont() == textExtentsFont_)) {
         textExtents_.clear();
         textExtentsFont_ = dc.GetFont();

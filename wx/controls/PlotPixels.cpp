@@ -228,11 +228,10 @@ void PlotSpanBatch::Release()
     }
 }
 
-bool PlotSpanBatch::Add(wxGraphicsContext& context, const std::vector<plot::ColumnSpan>& spans,
-                        const wxColour& colour)
+bool FindPixelTarget(wxGraphicsContext& context, PixelTarget& found)
 {
     auto* cr = static_cast<cairo_t*>(context.GetNativeContext());
-    if (cr == nullptr || !colour.IsOk() || colour.Alpha() != wxALPHA_OPAQUE) {
+    if (cr == nullptr) {
         return false;
     }
     cairo_surface_t* target = cairo_get_target(cr);
@@ -240,9 +239,7 @@ bool PlotSpanBatch::Add(wxGraphicsContext& context, const std::vector<plot::Colu
         return false;
     }
     const cairo_format_t format = cairo_image_surface_get_format(target);
-    const cairo_operator_t mode = cairo_get_operator(cr);
-    if ((format != CAIRO_FORMAT_RGB24 && format != CAIRO_FORMAT_ARGB32) ||
-        (mode != CAIRO_OPERATOR_OVER && mode != CAIRO_OPERATOR_SOURCE)) {
+    if (format != CAIRO_FORMAT_RGB24 && format != CAIRO_FORMAT_ARGB32) {
         return false;
     }
     cairo_matrix_t matrix;
@@ -264,34 +261,52 @@ bool PlotSpanBatch::Add(wxGraphicsContext& context, const std::vector<plot::Colu
         cairo_rectangle_list_destroy(clip);
         return false;
     }
-    if (target != target_) {
-        Flush();
-        Release();
-        target_ = cairo_surface_reference(target);
-    }
-    const int width = cairo_image_surface_get_width(target);
-    const int height = cairo_image_surface_get_height(target);
-    const std::uint32_t pixel = 0xFF000000U | (std::uint32_t{colour.Red()} << 16) |
-                                (std::uint32_t{colour.Green()} << 8) | std::uint32_t{colour.Blue()};
-    const int shiftX = static_cast<int>(matrix.x0 + offsetX);
-    const int shiftY = static_cast<int>(matrix.y0 + offsetY);
-    layers_.BeginLayer(pixel);
+    found.image = target;
+    found.shiftX = static_cast<int>(matrix.x0 + offsetX);
+    found.shiftY = static_cast<int>(matrix.y0 + offsetY);
+    const wxRect image(0, 0, cairo_image_surface_get_width(target), cairo_image_surface_get_height(target));
+    found.clip.clear();
     for (int k = 0; k < clip->num_rectangles; ++k) {
-        // The clip in the image's pixels, within the image.
         const cairo_rectangle_t& box = clip->rectangles[k];
-        const int clipLeft = std::max(0, static_cast<int>(box.x) + shiftX);
-        const int clipTop = std::max(0, static_cast<int>(box.y) + shiftY);
-        const int clipRight = std::min(width, static_cast<int>(box.x + box.width) + shiftX);
-        const int clipBottom = std::min(height, static_cast<int>(box.y + box.height) + shiftY);
-        for (const plot::ColumnSpan& span : spans) {
-            const int x = span.column + shiftX;
-            if (x >= clipLeft && x < clipRight) {
-                layers_.AddSpan(plot::ColumnSpan{x, std::max(clipTop, span.top + shiftY),
-                                                 std::min(clipBottom, span.bottom + shiftY + 1) - 1});
-            }
+        const wxRect inImage = wxRect(static_cast<int>(box.x) + found.shiftX, static_cast<int>(box.y) + found.shiftY,
+                                      static_cast<int>(box.width), static_cast<int>(box.height))
+                                   .Intersect(image);
+        if (!inImage.IsEmpty()) {
+            found.clip.push_back(inImage);
         }
     }
     cairo_rectangle_list_destroy(clip);
+    return true;
+}
+
+bool PlotSpanBatch::Add(wxGraphicsContext& context, const std::vector<plot::ColumnSpan>& spans,
+                        const wxColour& colour)
+{
+    PixelTarget found;
+    if (!colour.IsOk() || colour.Alpha() != wxALPHA_OPAQUE || !FindPixelTarget(context, found)) {
+        return false;
+    }
+    const cairo_operator_t mode = cairo_get_operator(static_cast<cairo_t*>(context.GetNativeContext()));
+    if (mode != CAIRO_OPERATOR_OVER && mode != CAIRO_OPERATOR_SOURCE) {
+        return false;
+    }
+    if (found.image != target_) {
+        Flush();
+        Release();
+        target_ = cairo_surface_reference(found.image);
+    }
+    const std::uint32_t pixel = 0xFF000000U | (std::uint32_t{colour.Red()} << 16) |
+                                (std::uint32_t{colour.Green()} << 8) | std::uint32_t{colour.Blue()};
+    layers_.BeginLayer(pixel);
+    for (const wxRect& box : found.clip) {
+        for (const plot::ColumnSpan& span : spans) {
+            const int x = span.column + found.shiftX;
+            if (x >= box.GetLeft() && x <= box.GetRight()) {
+                layers_.AddSpan(plot::ColumnSpan{x, std::max(box.GetTop(), span.top + found.shiftY),
+                                                 std::min(box.GetBottom() + 1, span.bottom + found.shiftY + 1) - 1});
+            }
+        }
+    }
     return true;
 }
 

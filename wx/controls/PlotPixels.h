@@ -68,6 +68,20 @@ private:
     bool shared_ = false;
 };
 
+// The image a cairo context draws on, where it draws there at whole-pixel
+// offsets without turning or scaling: the image (not owned), the shift from
+// the context's units to the image's pixels and the clip in the image's
+// pixels, each box within the image.
+struct PixelTarget {
+    _cairo_surface* image = nullptr;
+    int shiftX = 0;
+    int shiftY = 0;
+    std::vector<wxRect> clip;
+};
+// False where the context draws on something else than an RGB image of 32
+// bits per pixel, or through a matrix or clip that is not of whole pixels.
+bool FindPixelTarget(wxGraphicsContext& context, PixelTarget& found);
+
 // Keeps the memory freed at the top of the heap for the next draw, once at
 // the start of a program that plots: each stroke's temporary buffers would
 // otherwise go back to the system and fault in again on the next stroke.

@@ -149,13 +149,19 @@ TEST_F(PlotPixelsTest, ARenderInAPaintShowsWhatABitmapRenderShows)
 {
     for (GraphicsRenderer renderer : {RENDERER_DISABLED, RENDERER_CAIRO}) {
         plot->SetGraphicsRenderer(renderer, false);
-        RenderInPaint();
-        ASSERT_TRUE(plot->RendersToSharedPixels()) << renderer;
-        const wxImage shown = plot->GetPlotBitmap().ConvertToImage();
-        ASSERT_GE(shown.GetWidth(), kWidth);
-        ASSERT_GE(shown.GetHeight(), kHeight);
-        const wxImage reference = DrawIntoBitmap(renderer);
-        EXPECT_EQ(DifferingPixels(shown, reference), 0) << renderer;
+        // The second render copies the axes' texts from the stamps the
+        // first made.
+        for (int render = 0; render < 2; ++render) {
+            const unsigned long stampedBefore = plot->GetRenderStats().stampedTexts;
+            RenderInPaint();
+            ASSERT_TRUE(plot->RendersToSharedPixels()) << renderer;
+            EXPECT_GT(plot->GetRenderStats().stampedTexts, stampedBefore) << renderer;
+            const wxImage shown = plot->GetPlotBitmap().ConvertToImage();
+            ASSERT_GE(shown.GetWidth(), kWidth);
+            ASSERT_GE(shown.GetHeight(), kHeight);
+            const wxImage reference = DrawIntoBitmap(renderer);
+            EXPECT_EQ(DifferingPixels(shown, reference), 0) << renderer << " render " << render;
+        }
     }
 }
 
