@@ -388,6 +388,9 @@ public:
     // Writes an axis text as dc.DrawRotatedText would; renders into the
     // window's own pixels copy it from a stamp where they can.
     void WriteAxisText(wxDC& dc, const wxString& text, int x, int y, double angle = 0);
+    // Draws an axis line with the DC's pen, pen; renders into the window's
+    // own pixels set the pixels of a thin, level or upright one straight.
+    void DrawAxisLine(wxDC& dc, const wxPen& pen, wxPoint from, wxPoint to);
     // The view the layers draw from: during a draw the copy taken at its
     // start, otherwise the view itself.
     const plot::PlotView& GetDrawView() const { return drawing_ ? drawView_ : view_; }
@@ -405,6 +408,8 @@ public:
         unsigned long bitmapAllocations = 0;
         // Axis texts copied from their stamps.
         unsigned long stampedTexts = 0;
+        // Axis lines whose pixels were set straight.
+        unsigned long axisLinesSet = 0;
     };
     RenderStats GetRenderStats() const;
 

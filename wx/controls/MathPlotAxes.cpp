@@ -15,11 +15,12 @@ void DrawTexts(wxDC& dc, mpWindow& window, const std::vector<plot::AxisText>& te
 
 // A grid line in the grid colour with the axis' pen, which then gets its
 // own colour back.
-void DrawGridLine(wxDC& dc, wxPen& pen, const wxColour& grid, const wxColour& own, wxPoint from, wxPoint to)
+void DrawGridLine(wxDC& dc, mpWindow& window, wxPen& pen, const wxColour& grid, const wxColour& own, wxPoint from,
+                  wxPoint to)
 {
     pen.SetColour(grid);
     dc.SetPen(pen);
-    dc.DrawLine(from, to);
+    window.DrawAxisLine(dc, pen, from, to);
     pen.SetColour(own);
     dc.SetPen(pen);
 }
@@ -54,7 +55,7 @@ void mpScaleX::Plot(wxDC& dc, mpWindow& window)
     }
     const wxColour foreground = window.GetPlotForeground();
     const plot::AxisGeometry geometry = PrepareAxis(dc, pen, window);
-    dc.DrawLine(0, geometry.bottom, geometry.width, geometry.bottom);
+    window.DrawAxisLine(dc, pen, wxPoint(0, geometry.bottom), wxPoint(geometry.width, geometry.bottom));
     const int clipLeft = geometry.left - pen.GetWidth() - 1;
     dc.SetClippingRegion(clipLeft, 0, geometry.width - clipLeft, geometry.height);
 
@@ -64,9 +65,10 @@ void mpScaleX::Plot(wxDC& dc, mpWindow& window)
         if (!tick.marked) {
             continue;
         }
-        dc.DrawLine(tick.position, geometry.bottom, tick.position, geometry.bottom + tick.markLength);
+        window.DrawAxisLine(dc, pen, wxPoint(tick.position, geometry.bottom),
+                            wxPoint(tick.position, geometry.bottom + tick.markLength));
         if (flags[0] && tick.grid) {
-            DrawGridLine(dc, pen, window.GetGridColour(), foreground, wxPoint(tick.position, geometry.bottom),
+            DrawGridLine(dc, window, pen, window.GetGridColour(), foreground, wxPoint(tick.position, geometry.bottom),
                          wxPoint(tick.position, geometry.top));
         }
     }
@@ -95,7 +97,7 @@ void mpScaleY::Plot(wxDC& dc, mpWindow& window)
     const wxColour foreground = window.GetPlotForeground();
     const plot::AxisGeometry geometry = PrepareAxis(dc, pen, window);
     const int axisColumn = geometry.left - pen.GetWidth() - 1;
-    dc.DrawLine(axisColumn, 0, axisColumn, geometry.height);
+    window.DrawAxisLine(dc, pen, wxPoint(axisColumn, 0), wxPoint(axisColumn, geometry.height));
     dc.SetClippingRegion(0, 0, geometry.width, geometry.bottom);
 
     const plot::PlotView& view = window.GetDrawView();
@@ -105,9 +107,10 @@ void mpScaleY::Plot(wxDC& dc, mpWindow& window)
         if (!tick.marked) {
             continue;
         }
-        dc.DrawLine(axisColumn - tick.markLength, tick.position, axisColumn, tick.position);
+        window.DrawAxisLine(dc, pen, wxPoint(axisColumn - tick.markLength, tick.position),
+                            wxPoint(axisColumn, tick.position));
         if (flags[0] && tick.grid) {
-            DrawGridLine(dc, pen, window.GetGridColour(), foreground, wxPoint(axisColumn + 1, tick.position),
+            DrawGridLine(dc, window, pen, window.GetGridColour(), foreground, wxPoint(axisColumn + 1, tick.position),
                          wxPoint(geometry.right, tick.position));
         }
     }

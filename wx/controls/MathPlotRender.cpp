@@ -446,6 +446,31 @@ void mpWindow::WriteAxisText(wxDC& dc, const wxString& text, int x, int y, doubl
     }
 }
 
+void mpWindow::DrawAxisLine(wxDC& dc, const wxPen& pen, wxPoint from, wxPoint to)
+{
+    // Unsmoothed, a one-pixel solid line with round ends lights exactly the
+    // pixels between its ends: the line runs through their centres.
+    const bool straight = drawingOwnPixels_ && !antialias_ && pen.IsOk() && pen.GetWidth() == 1 &&
+                          pen.GetStyle() == wxPENSTYLE_SOLID && pen.GetCap() == wxCAP_ROUND &&
+                          (from.x == to.x || from.y == to.y) && dc.GetGraphicsContext() != nullptr;
+    if (straight) {
+        std::vector<plot::ColumnSpan> spans;
+        if (from.x == to.x) {
+            spans.push_back({from.x, std::min(from.y, to.y), std::max(from.y, to.y)});
+        } else {
+            for (int column = std::min(from.x, to.x); column <= std::max(from.x, to.x); ++column) {
+                spans.push_back({column, from.y, from.y});
+            }
+        }
+        if (PlotPixels::FillSpans(*dc.GetGraphicsContext(), spans, pen.GetColour())) {
+            std::lock_guard<std::mutex> guard(statsMutex_);
+            ++stats_.axisLinesSet;
+            return;
+        }
+    }
+    dc.DrawLine(from, to);
+}
+
 plot::AxisGeometry mpWindow::AxisGeometryFor(wxDC& dc, int penWidth) const
 {
     const bool cached = drawingOwnPixels_;

@@ -149,13 +149,14 @@ TEST_F(PlotPixelsTest, ARenderInAPaintShowsWhatABitmapRenderShows)
 {
     for (GraphicsRenderer renderer : {RENDERER_DISABLED, RENDERER_CAIRO}) {
         plot->SetGraphicsRenderer(renderer, false);
-        // The second render copies the axes' texts from the stamps the
-        // first made.
+        // The axes' lines are set straight; the second render copies their
+        // texts from the stamps the first made.
         for (int render = 0; render < 2; ++render) {
-            const unsigned long stampedBefore = plot->GetRenderStats().stampedTexts;
+            const mpWindow::RenderStats before = plot->GetRenderStats();
             RenderInPaint();
             ASSERT_TRUE(plot->RendersToSharedPixels()) << renderer;
-            EXPECT_GT(plot->GetRenderStats().stampedTexts, stampedBefore) << renderer;
+            EXPECT_GT(plot->GetRenderStats().stampedTexts, before.stampedTexts) << renderer;
+            EXPECT_GT(plot->GetRenderStats().axisLinesSet, before.axisLinesSet) << renderer;
             const wxImage shown = plot->GetPlotBitmap().ConvertToImage();
             ASSERT_GE(shown.GetWidth(), kWidth);
             ASSERT_GE(shown.GetHeight(), kHeight);
