@@ -433,11 +433,7 @@ void mpWindow::UpdateDipConv(wxDC& dc)
 void mpWindow::WriteAxisText(wxDC& dc, const wxString& text, int x, int y, double angle)
 {
     if (!drawingOwnPixels_) {
-        if (angle == 0) {
-            dc.DrawText(text, x, y);
-        } else {
-            dc.DrawRotatedText(text, x, y, angle);
-        }
+        PlotTextStamps::DrawThroughToolkit(dc, text, x, y, angle);
         return;
     }
     if (textStamps_.Write(dc, text, x, y, angle, background_)) {

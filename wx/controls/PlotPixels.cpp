@@ -110,23 +110,29 @@ void PlotPixels::Create(const wxSize& size, cairo_surface_t* like)
     size_ = wxSize(width, height);
 }
 
-std::unique_ptr<wxDC> PlotPixels::CreateDC() const
+wxGraphicsContext* WrapCairoContext(cairo_t* cr)
 {
     wxGraphicsRenderer* cairo = wxGraphicsRenderer::GetCairoRenderer();
-    if (surface_ == nullptr || cairo == nullptr) {
-        return nullptr;
-    }
-    cairo_t* cr = cairo_create(surface_);
-    wxGraphicsContext* context = cairo->CreateContextFromNativeContext(cr);
+    wxGraphicsContext* context = cairo != nullptr ? cairo->CreateContextFromNativeContext(cr) : nullptr;
     // The context keeps its own reference where it takes one; ours goes.
     if (context == nullptr || cairo_get_reference_count(cr) > 1) {
         cairo_destroy(cr);
     }
+    if (context != nullptr) {
+        context->EnableOffset(true);
+    }
+    return context;
+}
+
+std::unique_ptr<wxDC> PlotPixels::CreateDC() const
+{
+    if (surface_ == nullptr) {
+        return nullptr;
+    }
+    wxGraphicsContext* context = WrapCairoContext(cairo_create(surface_));
     if (context == nullptr) {
         return nullptr;
     }
-    // Lines of odd width sit on pixel centres, as on a device context.
-    context->EnableOffset(true);
     return std::make_unique<SizedGraphicsDC>(context, size_);
 }
 

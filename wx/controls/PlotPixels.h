@@ -16,6 +16,7 @@ class wxColour;
 class wxDC;
 class wxPen;
 class wxGraphicsContext;
+struct _cairo;
 struct _cairo_surface;
 
 class PlotPixels {
@@ -81,6 +82,11 @@ struct PixelTarget {
 // False where the context draws on something else than an RGB image of 32
 // bits per pixel, or through a matrix or clip that is not of whole pixels.
 bool FindPixelTarget(wxGraphicsContext& context, PixelTarget& found);
+
+// A toolkit graphics context drawing through cr, whose reference it takes
+// over, with lines of odd width on pixel centres as on a device context;
+// null, with cr released, without the toolkit's cairo renderer.
+wxGraphicsContext* WrapCairoContext(_cairo* cr);
 
 // Keeps the memory freed at the top of the heap for the next draw, once at
 // the start of a program that plots: each stroke's temporary buffers would

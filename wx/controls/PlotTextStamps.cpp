@@ -48,15 +48,6 @@ std::vector<std::uint32_t> ReadBox(cairo_surface_t* image, const wxRect& box)
     return pixels;
 }
 
-void DrawThroughToolkit(wxDC& dc, const wxString& text, int x, int y, double angle)
-{
-    if (angle == 0) {
-        dc.DrawText(text, x, y);
-    } else {
-        dc.DrawRotatedText(text, x, y, angle);
-    }
-}
-
 using SurfacePtr = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
 
 // Pixels like the target's, filled with background, with the text drawn at
@@ -67,8 +58,7 @@ SurfacePtr RenderPatch(wxDC& dc, cairo_t* targetContext, const wxSize& size, con
     SurfacePtr patch(cairo_surface_create_similar_image(cairo_get_target(targetContext), CAIRO_FORMAT_RGB24, size.x,
                                                         size.y),
                      &cairo_surface_destroy);
-    wxGraphicsRenderer* cairo = wxGraphicsRenderer::GetCairoRenderer();
-    if (cairo_surface_status(patch.get()) != CAIRO_STATUS_SUCCESS || cairo == nullptr) {
+    if (cairo_surface_status(patch.get()) != CAIRO_STATUS_SUCCESS) {
         return SurfacePtr(nullptr, &cairo_surface_destroy);
     }
     cairo_t* cr = cairo_create(patch.get());
@@ -79,14 +69,10 @@ SurfacePtr RenderPatch(wxDC& dc, cairo_t* targetContext, const wxSize& size, con
     cairo_set_source_rgb(cr, (background >> 16 & 0xFF) / 255.0, (background >> 8 & 0xFF) / 255.0,
                          (background & 0xFF) / 255.0);
     cairo_paint(cr);
-    wxGraphicsContext* context = cairo->CreateContextFromNativeContext(cr);
-    if (context == nullptr || cairo_get_reference_count(cr) > 1) {
-        cairo_destroy(cr);
-    }
+    wxGraphicsContext* context = WrapCairoContext(cr);
     if (context == nullptr) {
         return SurfacePtr(nullptr, &cairo_surface_destroy);
     }
-    context->EnableOffset(true);
     context->SetAntialiasMode(dc.GetGraphicsContext()->GetAntialiasMode());
     {
         wxGCDC patchDc(context);
@@ -94,7 +80,7 @@ SurfacePtr RenderPatch(wxDC& dc, cairo_t* targetContext, const wxSize& size, con
         patchDc.SetTextForeground(
             wxColour(foreground >> 16 & 0xFF, foreground >> 8 & 0xFF, foreground & 0xFF, wxALPHA_OPAQUE));
         patchDc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
-        DrawThroughToolkit(patchDc, text, x, y, angle);
+        PlotTextStamps::DrawThroughToolkit(patchDc, text, x, y, angle);
     }
     cairo_surface_flush(patch.get());
     return patch;
@@ -110,6 +96,15 @@ bool PlotTextStamps::Key::operator<(const Key& other) const
 }
 
 void PlotTextStamps::Clear() { stamps_.clear(); }
+
+void PlotTextStamps::DrawThroughToolkit(wxDC& dc, const wxString& text, int x, int y, double angle)
+{
+    if (angle == 0) {
+        dc.DrawText(text, x, y);
+    } else {
+        dc.DrawRotatedText(text, x, y, angle);
+    }
+}
 
 bool PlotTextStamps::Write(wxDC& dc, const wxString& text, int x, int y, double angle, const wxColour& background)
 {

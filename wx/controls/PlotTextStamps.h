@@ -28,6 +28,8 @@ public:
     // image whose untouched pixels are the opaque colour background. True
     // when the text was copied from its stamp.
     bool Write(wxDC& dc, const wxString& text, int x, int y, double angle, const wxColour& background);
+    // Draws text as Write places it, always through the toolkit.
+    static void DrawThroughToolkit(wxDC& dc, const wxString& text, int x, int y, double angle);
     // Drops every stamp.
     void Clear();
     std::size_t Size() const { return stamps_.size(); }

@@ -253,14 +253,17 @@ TEST_F(GraphWindow, Screenshot)
     window->AddLayer("Target", {0, 3600}, {9.80665, 9.80665}, wxPen(wxColour(0, 0, 255), 2, wxPENSTYLE_SHORT_DASH));
     TavorinStudio::ShowOnTop(window.get());
     Pump();
-    // Drawn on a paint tick, as the main window's timer would give it.
+    // Drawn on paint ticks, as the main window's timer gives them: at this
+    // render interval only every second tick renders.
     mpWindow* plot = window->GetPlot();
     const mpWindow::RenderStats before = plot->GetRenderStats();
     plot->RefreshPlot();
-    mpHandler::Paint();
-    wxTheApp->ProcessPendingEvents();
-    plot->Update();
-    PumpUntil([&] { return plot->GetRenderStats().renders != before.renders; }, std::chrono::seconds(30));
+    ASSERT_TRUE(PumpUntil([&] {
+        mpHandler::Paint();
+        wxTheApp->ProcessPendingEvents();
+        plot->Update();
+        return plot->GetRenderStats().renders != before.renders;
+    }));
     EXPECT_FALSE(SaveScreenshot(window.get(), "graph-window-three-series").empty());
 }
 
