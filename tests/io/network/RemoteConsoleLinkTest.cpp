@@ -37,6 +37,10 @@ protected:
     void TearDown() override
     {
         ConnectionRemove(Link());
+        // The link stops on its own thread a moment later; stopping the
+        // threads first would leave it, and its endpoints' retry threads,
+        // writing to a port whose context is gone.
+        EXPECT_TRUE(ConnectionHandler::WaitClosed(Link(), test::kHangGuard));
         if (node) {
             EXPECT_EQ(node->Terminate(), 0);
         }
