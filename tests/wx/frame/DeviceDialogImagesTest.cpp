@@ -1,5 +1,5 @@
-// The images the device and node dialogs use by name, from the built
-// resource archive, at the sizes the dialogs ask for.
+// The images the device, node and about dialogs use by name, from the
+// built resource archive, at the sizes the dialogs ask for.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -19,6 +19,7 @@ namespace {
 const char* const kImages[] = {
     "preferences-system-4", "network-connect-3", "network-disconnect-3", "usb", "network-wireless-high", "bluetooth",
     "text-x-hex",           "view-refresh",      "edit-undo-5",          "media-flash", "green-dot",
+    "node_info",            "licenses-copyright",
 };
 
 TEST(DeviceDialogImages, EveryImageLoadsAtEverySizeAlsoGreyed)
