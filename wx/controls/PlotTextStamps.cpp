@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <tuple>
 
@@ -18,6 +19,7 @@ namespace {
 // RGB24 leaves the top byte of a pixel undefined.
 constexpr std::uint32_t kRgb = 0x00FFFFFFU;
 // Enough stamps for the labels of a few views; more are dropped together.
+// Idle ones go long before (PlotTextStamps::kIdleWrites).
 constexpr std::size_t kMostStamps = 256;
 // Backgrounds kept per text besides the plot's own: a title crossed by an
 // axis line, a label over a grid line.
@@ -97,6 +99,13 @@ bool PlotTextStamps::Key::operator<(const Key& other) const
 
 void PlotTextStamps::Clear() { stamps_.clear(); }
 
+void PlotTextStamps::DropIdle()
+{
+    for (auto stamp = stamps_.begin(); stamp != stamps_.end();) {
+        stamp = writes_ - stamp->second.lastWrite >= kIdleWrites ? stamps_.erase(stamp) : std::next(stamp);
+    }
+}
+
 void PlotTextStamps::DrawThroughToolkit(wxDC& dc, const wxString& text, int x, int y, double angle)
 {
     if (angle == 0) {
@@ -152,6 +161,9 @@ bool PlotTextStamps::Write(wxDC& dc, const wxString& text, int x, int y, double 
         key.text += "|" + std::to_string(x) + "," + std::to_string(y);
     }
 
+    if (++writes_ % kIdleWrites == 0) {
+        DropIdle();
+    }
     auto found = stamps_.find(key);
     if (found == stamps_.end()) {
         if (stamps_.size() >= kMostStamps) {
@@ -160,6 +172,7 @@ bool PlotTextStamps::Write(wxDC& dc, const wxString& text, int x, int y, double 
         found = stamps_.emplace(key, MakeStamp(dc, cr, text, x, y, angle, key, surfaceOptions)).first;
     }
     Stamp& stamp = found->second;
+    stamp.lastWrite = writes_;
     if (!stamp.usable) {
         DrawThroughToolkit(dc, text, x, y, angle);
         return false;

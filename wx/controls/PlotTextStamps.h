@@ -34,6 +34,11 @@ public:
     void Clear();
     std::size_t Size() const { return stamps_.size(); }
 
+    // A stamp not written within this many writes is dropped: an axis that
+    // scrolls or rescales keeps meeting new labels, and its old ones rarely
+    // come back, while the texts in view are written on every render.
+    static constexpr std::uint64_t kIdleWrites = 1024;
+
 private:
     struct Key {
         std::string text;
@@ -55,6 +60,8 @@ private:
         // The pixels the text may change, relative to its anchor.
         wxRect box;
         std::vector<Variant> variants;
+        // The count of writes at its last one.
+        std::uint64_t lastWrite = 0;
     };
 
     // The text's box found on patches like the target's, and its first
@@ -62,7 +69,11 @@ private:
     static Stamp MakeStamp(wxDC& dc, _cairo* cr, const wxString& text, int x, int y, double angle, const Key& key,
                            unsigned long surfaceOptions);
 
+    void DropIdle();
+
     std::map<Key, Stamp> stamps_;
+    // Writes of stampable texts so far.
+    std::uint64_t writes_ = 0;
     // The description of the font last seen, which the toolkit builds anew
     // on every call.
     wxFont font_;

@@ -2,6 +2,7 @@
 // draws there, and the toolkit must draw it wherever a copy could differ.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -148,6 +149,31 @@ TEST_P(PlotTextStampsTest, ACopiedTextShowsWhatTheToolkitDrawsAndOnlyWhereItCan)
 
 const wxColour kInk(30, 30, 30);
 const wxColour kPaper(255, 255, 255);
+
+TEST_F(PlotTextStampsTest, ATextNotWrittenForAWhileIsDroppedAndTheOthersStay)
+{
+    const StampCase label{"label", "0:18", 0, kInk, kPaper, wxANTIALIAS_NONE, false, false, false};
+    Canvas canvas(label);
+    PlotTextStamps stamps;
+    // Each render starts from the plot's background.
+    const auto render = [&](const char* text) {
+        canvas.dc().Clear();
+        return stamps.Write(canvas.dc(), text, kSecond.x, kSecond.y, 0, kPaper);
+    };
+    // A label that scrolled out of view, then one that stays in it.
+    ASSERT_TRUE(render("0:16"));
+    for (std::uint64_t write = 1; write < PlotTextStamps::kIdleWrites; ++write) {
+        ASSERT_TRUE(render("0:18"));
+    }
+    EXPECT_EQ(stamps.Size(), 2U);
+    for (std::uint64_t write = 0; write < PlotTextStamps::kIdleWrites; ++write) {
+        ASSERT_TRUE(render("0:18"));
+    }
+    EXPECT_EQ(stamps.Size(), 1U);
+    // Its stamp is made again when it comes back.
+    EXPECT_TRUE(render("0:16"));
+    EXPECT_EQ(stamps.Size(), 2U);
+}
 const wxColour kDarkPaper(34, 34, 40);
 const wxColour kLightInk(230, 230, 220);
 
