@@ -8,12 +8,14 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "dll/DebugLog.h"
@@ -56,6 +58,20 @@ bool hexValue(const std::string& text, std::size_t from, std::size_t count, std:
     return true;
 }
 
+// A 32-bit decimal column; false when it is not one.
+bool decimalValue(const std::string& text, std::uint32_t& value)
+{
+    if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos) {
+        return false;
+    }
+    const unsigned long long wide = std::stoull(text);
+    if (wide > 0xFFFFFFFFULL) {
+        return false;
+    }
+    value = static_cast<std::uint32_t>(wide);
+    return true;
+}
+
 // "ADDR:PORT" as the kernel prints it: each 32-bit word of the address in
 // the host's byte order, the port as a plain number.
 bool tableAddress(const std::string& text, Address16& address, unsigned short& port)
@@ -91,12 +107,11 @@ bool tableAddress(const std::string& text, Address16& address, unsigned short& p
 std::atomic<std::uint64_t> socketQueries{0};
 std::atomic<std::uint64_t> tableReads{0};
 
-// TCP states whose diagnostics do not name the user of a live socket: a
-// listener is not the peer's connection, and the kernel reports uid 0 for
-// the remains of a closed one.
-constexpr std::uint8_t kDiagStateTimeWait = 6;
+// A listener is not the peer's connection. Any other state may be the
+// remainder of a closed socket (FIN_WAIT2, TIME_WAIT, ...): only an inode
+// shows that a process still holds it, and the kernel reports uid 0 for one
+// without.
 constexpr std::uint8_t kDiagStateListen = 10;
-constexpr std::uint8_t kDiagStateNewSynRecv = 12;
 
 // Closes on scope exit.
 class NetlinkSocket {
@@ -192,10 +207,11 @@ std::optional<unsigned> SocketOwnerInTable(const std::string& table, const boost
     std::string line;
     while (std::getline(lines, line)) {
         std::istringstream fields(line);
-        std::string slot, local, peer, state, queues, timer, retransmits, uid;
+        std::string slot, local, peer, state, queues, timer, retransmits, uid, timeout, inode;
         if (!(fields >> slot >> local >> peer >> state >> queues >> timer >> retransmits >> uid)) {
             continue;
         }
+        fields >> timeout >> inode;
         Address16 localAddress{}, peerAddress{};
         unsigned short localPort = 0, peerPort = 0;
         if (!tableAddress(local, localAddress, localPort) || !tableAddress(peer, peerAddress, peerPort)) {
@@ -205,14 +221,12 @@ std::optional<unsigned> SocketOwnerInTable(const std::string& table, const boost
             peerAddress != remoteAddress) {
             continue;
         }
-        if (uid.empty() || uid.find_first_not_of("0123456789") != std::string::npos || uid.size() > 10) {
+        std::uint32_t value = 0;
+        std::uint32_t inodeValue = 0;
+        if (!decimalValue(uid, value) || !decimalValue(inode, inodeValue) || inodeValue == 0) {
             return std::nullopt;
         }
-        const unsigned long long value = std::stoull(uid);
-        if (value > 0xFFFFFFFFULL) {
-            return std::nullopt;
-        }
-        return static_cast<unsigned>(value);
+        return value;
     }
     return std::nullopt;
 }
@@ -264,8 +278,15 @@ SocketOwnerQuery AskSocketOwner(const boost::asio::ip::tcp::endpoint& socket,
     if (got <= 0) {
         return answer;
     }
-    int length = static_cast<int>(got);
-    for (auto* header = reinterpret_cast<nlmsghdr*>(reply); NLMSG_OK(header, length);
+    return SocketOwnerInReply(reply, static_cast<std::size_t>(got), socket.port(), remote.port());
+}
+
+SocketOwnerQuery SocketOwnerInReply(const void* reply, std::size_t size, unsigned short socketPort,
+                                    unsigned short remotePort)
+{
+    SocketOwnerQuery answer;
+    int length = static_cast<int>(std::min<std::size_t>(size, std::numeric_limits<int>::max()));
+    for (auto* header = static_cast<const nlmsghdr*>(reply); NLMSG_OK(header, length);
          header = NLMSG_NEXT(header, length)) {
         if (header->nlmsg_type == NLMSG_ERROR) {
             // "No such socket" and "no TCP diagnostics here" both read
@@ -280,10 +301,12 @@ SocketOwnerQuery AskSocketOwner(const boost::asio::ip::tcp::endpoint& socket,
         const auto* found = static_cast<const inet_diag_msg*>(NLMSG_DATA(header));
         answer.answered = true;
         answer.found = true;
-        const bool live = found->idiag_state != kDiagStateTimeWait && found->idiag_state != kDiagStateListen &&
-                          found->idiag_state != kDiagStateNewSynRecv;
-        if (live && found->id.idiag_sport == message.request.id.idiag_sport &&
-            found->id.idiag_dport == message.request.id.idiag_dport) {
+        if (found->idiag_state == kDiagStateListen || found->id.idiag_sport != htons(socketPort) ||
+            found->id.idiag_dport != htons(remotePort)) {
+            return answer;
+        }
+        answer.closed = found->idiag_inode == 0;
+        if (!answer.closed) {
             answer.uid = found->idiag_uid;
         }
         return answer;
@@ -322,7 +345,11 @@ PeerKind ClassifyPeer(const boost::asio::ip::tcp::endpoint& peer, const boost::a
         TAVORIN_LOG(-1, L"Peer " << AsyncStream::EndpointText(peer) << L" belongs to uid " << *owner.uid);
         return PeerKind::Stranger;
     }
-    TAVORIN_LOG(-1, L"Peer " << AsyncStream::EndpointText(peer) << L" not found among the sockets");
+    if (owner.closed) {
+        TAVORIN_LOG(-1, L"Peer " << AsyncStream::EndpointText(peer) << L" closed its socket before it was checked");
+    } else {
+        TAVORIN_LOG(-1, L"Peer " << AsyncStream::EndpointText(peer) << L" not found among the sockets");
+    }
     return PeerKind::Stranger;
 }
 

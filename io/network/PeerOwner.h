@@ -3,9 +3,12 @@
 // says its socket belongs to the user running the program; a peer on another
 // host cannot be checked that way and must prove itself with the console
 // token. The kernel is asked about the one socket (sock_diag), so a flood of
-// other connections does not make the check slower.
+// other connections does not make the check slower. A peer that closed its
+// socket before the check leaves only a remainder without an inode, whose
+// reported uid (0) names nobody: such a peer has no owner and is refused.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -22,7 +25,8 @@ enum class PeerKind {
 
 // The uid column of the row of a /proc/net/tcp or /proc/net/tcp6 table whose
 // socket is bound to `socket` and connected to `remote`; IPv4 and IPv4-mapped
-// IPv6 addresses compare equal. Empty when no row matches.
+// IPv6 addresses compare equal. Empty when no row matches or the row has no
+// inode (what is left of a closed socket).
 std::optional<unsigned> SocketOwnerInTable(const std::string& table, const boost::asio::ip::tcp::endpoint& socket,
                                            const boost::asio::ip::tcp::endpoint& remote);
 
@@ -32,9 +36,15 @@ struct SocketOwnerQuery {
     bool answered = false;        // false: the kernel could not be asked
     bool found = false;           // the kernel named a socket
     std::optional<unsigned> uid;  // empty: no such live connection
+    bool closed = false;          // only the remainder of a closed socket
 };
 SocketOwnerQuery AskSocketOwner(const boost::asio::ip::tcp::endpoint& socket,
                                 const boost::asio::ip::tcp::endpoint& remote);
+// The answer in the kernel's reply (`size` bytes, aligned as a netlink
+// header) to the query about the socket of `socketPort` connected to
+// `remotePort`.
+SocketOwnerQuery SocketOwnerInReply(const void* reply, std::size_t size, unsigned short socketPort,
+                                    unsigned short remotePort);
 
 // How often the owner of a peer was looked up since the start, by socket
 // query and by reading the whole tables (only where the kernel cannot be

@@ -17,6 +17,42 @@
 
 namespace tavorin::test {
 
+// Holds a context's thread in a handler until released (or destroyed):
+// waits fall due without running, and what reaches the kernel meanwhile (a
+// connection in a listener's queue, its peer's close) is all there before
+// the thread goes on.
+class HeldContext {
+public:
+    explicit HeldContext(boost::asio::io_context& context)
+    {
+        // Shared: set_value may still touch the promise after the waiter woke.
+        const auto running = std::make_shared<std::promise<void>>();
+        auto started = running->get_future();
+        boost::asio::post(context, [running, released = release.get_future().share()] {
+            running->set_value();
+            released.wait_for(kHangGuard);
+        });
+        if (started.wait_for(kHangGuard) != std::future_status::ready) {
+            ADD_FAILURE() << "the context did not run the holding handler";
+        }
+    }
+    ~HeldContext() { Release(); }
+    HeldContext(const HeldContext&) = delete;
+    HeldContext& operator=(const HeldContext&) = delete;
+
+    void Release()
+    {
+        if (!released) {
+            released = true;
+            release.set_value();
+        }
+    }
+
+private:
+    std::promise<void> release;
+    bool released = false;
+};
+
 class IOContextTest : public ::testing::Test {
 protected:
     void TearDown() override

@@ -20,6 +20,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
+using test::HeldContext;
 using test::kHangGuard;
 using AsioTimerQueueTest = test::IOContextTest;
 
@@ -34,36 +35,6 @@ TEST_F(AsioTimerQueueTest, DueCallbackRunsOnTheContextThread)
     EXPECT_NE(result.get(), std::this_thread::get_id());
     EXPECT_FALSE(timers.Cancel(id));
 }
-
-// Holds the context's thread in a handler until released, so that waits
-// fall due without running.
-class HeldContext {
-public:
-    explicit HeldContext(boost::asio::io_context& context)
-    {
-        std::promise<void> held;
-        boost::asio::post(context, [&held, released = release.get_future()] {
-            held.set_value();
-            released.wait_for(kHangGuard);
-        });
-        EXPECT_EQ(held.get_future().wait_for(kHangGuard), std::future_status::ready);
-    }
-    ~HeldContext() { Release(); }
-    HeldContext(const HeldContext&) = delete;
-    HeldContext& operator=(const HeldContext&) = delete;
-
-    void Release()
-    {
-        if (!released) {
-            released = true;
-            release.set_value();
-        }
-    }
-
-private:
-    std::promise<void> release;
-    bool released = false;
-};
 
 TEST_F(AsioTimerQueueTest, CancelWinsOverADueWaitNotYetRun)
 {

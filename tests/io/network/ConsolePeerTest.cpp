@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
-#include <grp.h>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -19,6 +21,7 @@
 #include <cstring>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,7 +50,14 @@ const std::string kTableV4 =
     "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n"
     "   0: 0100007F:1F90 00000000:0000 0A 00000000:00000000 00:00000000 00000000     0        0 1 1\n"
     "   1: 0100007F:1F90 0100007F:D431 01 00000000:00000000 00:00000000 00000000     0        0 2 1\n"
-    "   2: 0100007F:D431 0100007F:1F90 01 00000000:00000000 00:00000000 00000000  1000        0 3 1\n";
+    "   2: 0100007F:D431 0100007F:1F90 01 00000000:00000000 00:00000000 00000000  1000        0 3 1\n"
+    // Closed by its process, the remainder in FIN_WAIT2 and TIME_WAIT (as
+    // the kernel prints those: no inode, uid 0); shut down for sending only,
+    // still held.
+    "   3: 0100007F:D433 0100007F:1F90 05 00000000:00000000 00:00000000 00000000     0        0 0 1\n"
+    "   4: 0100007F:D434 0100007F:1F90 06 00000000:00000000 03:00001770 00000000     0        0 0 3 "
+    "0000000000000000\n"
+    "   5: 0100007F:D435 0100007F:1F90 05 00000000:00000000 00:00000000 00000000  1000        0 6 1\n";
 const std::string kTableV6 =
     "  sl  local_address                         remote_address                        st tx_queue rx_queue tr "
     "tm->when retrnsmt   uid  timeout inode\n"
@@ -72,6 +82,9 @@ TEST(PeerOwnerTest, TheRowOfThePeersOwnSocketGivesItsUser)
         {&kTableV6, {make_address("::1"), 40000}, {make_address("::1"), 8080}, 65534u},
         {&kTableV6, {make_address("127.0.0.1"), 0xD432}, {make_address("::ffff:127.0.0.1"), 8080}, 77u},
         {&kTableV6, {make_address("::1"), 40001}, {make_address("::1"), 8080}, std::nullopt},
+        {&kTableV4, {make_address("127.0.0.1"), 0xD433}, {make_address("127.0.0.1"), 8080}, std::nullopt},
+        {&kTableV4, {make_address("127.0.0.1"), 0xD434}, {make_address("127.0.0.1"), 8080}, std::nullopt},
+        {&kTableV4, {make_address("127.0.0.1"), 0xD435}, {make_address("127.0.0.1"), 8080}, 1000u},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.socket.address().to_string() + " " + std::to_string(row.socket.port()));
@@ -83,6 +96,114 @@ TEST(PeerOwnerTest, TheRowOfThePeersOwnSocketGivesItsUser)
     EXPECT_EQ(SocketOwnerInTable("0: 7F:D431 0100007F:1F90 01 0:0 0:0 0 5\n", {make_address("127.0.0.1"), 0xD431},
                                  {make_address("127.0.0.1"), 8080}),
               std::nullopt);
+    // No inode column, or not a number: nobody vouches for the row.
+    for (const char* rest : {"", " 0", " 0 x", " 0 -1"}) {
+        EXPECT_EQ(SocketOwnerInTable(std::string("0: 0100007F:D431 0100007F:1F90 01 0:0 0:0 0 1000") + rest + "\n",
+                                     {make_address("127.0.0.1"), 0xD431}, {make_address("127.0.0.1"), 8080}),
+                  std::nullopt)
+            << rest;
+    }
+}
+
+// A reply of the kernel to one sock_diag query, as it comes from the socket.
+struct DiagReply {
+    nlmsghdr header;
+    inet_diag_msg message;
+};
+
+DiagReply diagReply(std::uint8_t state, std::uint32_t inode, std::uint32_t uid, unsigned short socketPort,
+                    unsigned short remotePort)
+{
+    DiagReply reply{};
+    reply.header.nlmsg_len = NLMSG_LENGTH(sizeof(inet_diag_msg));
+    reply.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    reply.message.idiag_family = AF_INET;
+    reply.message.idiag_state = state;
+    reply.message.idiag_inode = inode;
+    reply.message.idiag_uid = uid;
+    reply.message.id.idiag_sport = htons(socketPort);
+    reply.message.id.idiag_dport = htons(remotePort);
+    return reply;
+}
+
+TEST(PeerOwnerTest, TheKernelsReplyNamesAnOwnerOnlyForASocketAProcessHolds)
+{
+    constexpr std::uint8_t established = 1, finWait2 = 5, timeWait = 6, listening = 10;
+    const struct {
+        const char* name;
+        DiagReply reply;
+        std::optional<unsigned> uid;
+        bool closed;
+    } cases[] = {
+        {"connected", diagReply(established, 4711, 1000, 40000, 8080), 1000u, false},
+        {"shut down for sending, still held", diagReply(finWait2, 4712, 1000, 40000, 8080), 1000u, false},
+        {"closed by its process: uid 0 says nothing", diagReply(finWait2, 0, 0, 40000, 8080), std::nullopt, true},
+        {"the remainder in TIME_WAIT", diagReply(timeWait, 0, 0, 40000, 8080), std::nullopt, true},
+        {"a listener", diagReply(listening, 4713, 0, 40000, 0), std::nullopt, false},
+        {"another connection", diagReply(established, 4714, 1000, 40001, 8080), std::nullopt, false},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        const SocketOwnerQuery owner = SocketOwnerInReply(&row.reply, sizeof row.reply, 40000, 8080);
+        EXPECT_TRUE(owner.answered);
+        EXPECT_TRUE(owner.found);
+        EXPECT_EQ(owner.uid, row.uid);
+        EXPECT_EQ(owner.closed, row.closed);
+    }
+    const DiagReply whole = diagReply(established, 4711, 1000, 40000, 8080);
+    const SocketOwnerQuery cut = SocketOwnerInReply(&whole, sizeof whole - 1, 40000, 8080);
+    EXPECT_FALSE(cut.answered);
+    EXPECT_FALSE(cut.uid);
+
+    struct {
+        nlmsghdr header;
+        nlmsgerr error;
+    } error{};
+    error.header.nlmsg_len = NLMSG_LENGTH(sizeof(nlmsgerr));
+    error.header.nlmsg_type = NLMSG_ERROR;
+    for (const auto& [code, answered] : std::vector<std::pair<int, bool>>{{-ENOENT, true}, {-EPERM, false}}) {
+        error.error.error = code;
+        const SocketOwnerQuery owner = SocketOwnerInReply(&error, sizeof error, 40000, 8080);
+        EXPECT_EQ(owner.answered, answered) << code;
+        EXPECT_FALSE(owner.found);
+        EXPECT_FALSE(owner.uid);
+    }
+}
+
+// A connection the listener has not accepted yet, its peer closed (as a
+// client that sends a line and closes at once) or shut down for sending.
+TEST(PeerOwnerTest, APeerThatClosedItsSocketBeforeTheCheckHasNoOwner)
+{
+    boost::asio::io_context context;
+    tcp::acceptor acceptor(context, {make_address("127.0.0.1"), 0});
+    const tcp::endpoint ours = acceptor.local_endpoint();
+    const auto tables = [] {
+        std::ostringstream text;
+        text << std::ifstream("/proc/net/tcp").rdbuf();
+        return text.str();
+    };
+    for (const bool close : {true, false}) {
+        SCOPED_TRACE(close ? "closed" : "shut down for sending");
+        tcp::socket client(context);
+        client.connect(ours);
+        boost::asio::write(client, boost::asio::buffer(std::string("help\n")));
+        const tcp::endpoint peer = client.local_endpoint();
+        if (close) {
+            client.close();
+        } else {
+            client.shutdown(tcp::socket::shutdown_send);
+        }
+        const SocketOwnerQuery owner = AskSocketOwner(peer, ours);
+        EXPECT_TRUE(owner.found);
+        EXPECT_EQ(owner.closed, close);
+        const std::optional<unsigned> expected = close ? std::nullopt : std::optional<unsigned>(::geteuid());
+        EXPECT_EQ(owner.uid, expected);
+        EXPECT_EQ(SocketOwnerInTable(tables(), peer, ours), expected) << "the tables where sock_diag is missing";
+        // Whoever runs the server, root included.
+        for (const unsigned server : {::geteuid(), 0u}) {
+            EXPECT_EQ(ClassifyPeer(peer, ours, server), close || server != ::geteuid() ? PeerKind::Stranger : PeerKind::Owner);
+        }
+    }
 }
 
 TEST(PeerOwnerTest, OnlyLoopbackPeersAreLookedUp)
@@ -149,20 +270,15 @@ TEST(PeerOwnerTest, TheKernelNamesTheUserOfOneConnection)
 // threaded process; the exit code says what went wrong.
 int ConnectAsAnotherUser(unsigned short port)
 {
-    const uid_t nobody = 65534;
-    if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0) {
+    if (!test::BecomeNobody()) {
         return 10;
     }
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    const timeval guard{30, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &guard, sizeof guard);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    const int fd = test::ConnectToLoopback(port);
+    if (fd < 0) {
         return 11;
     }
+    const timeval guard{30, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &guard, sizeof guard);
     const char line[] = "help\n";
     if (::write(fd, line, sizeof line - 1) < 0) {
         return 12;

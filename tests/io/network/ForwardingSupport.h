@@ -103,6 +103,8 @@ public:
         }
     }
     void Write(const std::string& text) { boost::asio::write(socket, boost::asio::buffer(text)); }
+    // Ends what the peer sends; it still reads.
+    void ShutdownSending() { socket.shutdown(boost::asio::ip::tcp::socket::shutdown_send); }
     void Close() { socket.close(); }
 
 private:
