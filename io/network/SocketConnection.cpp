@@ -6,6 +6,7 @@
 #include <boost/asio/write.hpp>
 #include <boost/system/error_code.hpp>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "data/Strings.h"
@@ -336,24 +337,34 @@ void SocketConnection::Forget(std::uint32_t id)
     waitingForWrite.erase(id);
     // Text the others got needs no keeping for them.
     const bool othersOpen = !stopped && OtherPeerOpen(id);
-    if (replay && outgoing) {
-        const auto reader = replay->find(id);
-        if (reader != replay->end()) {
-            const std::uint64_t confirmed = reader->second.confirmed;
-            replay->erase(reader);
-            // Its pending text is in the file, after what it got.
-            pending.erase(id);
-            if (replay->empty()) {
-                replay.reset();
-                if (othersOpen) {
-                    // They came after the replay began and got its new lines.
-                    TAVORIN_LOG(1, L"Buffer file dropped: its readers left, ConnectionID=" << id);
-                    outgoing->Clear();
-                    outgoing.reset();
-                } else {
-                    outgoing->DropFront(confirmed);
+    if (replay && outgoing && replay->count(id) != 0) {
+        if (othersOpen) {
+            if (!(*replay)[id].done) {
+                pending.erase(id);  // in the file, after what it got
+            }
+            // Its untaken rest stays for those still reading or to come.
+            replay->erase(id);
+            EndReplayWhenTaken();
+        } else {
+            // The readers still listed are closed too: what the least of
+            // them got is dropped, the rest kept for absent peers. Their
+            // pending text is then in the file.
+            std::optional<std::uint64_t> keepFrom;
+            for (const auto& reader : *replay) {
+                if (!reader.second.done) {
+                    keepFrom = std::min(keepFrom.value_or(reader.second.confirmed), reader.second.confirmed);
                 }
             }
+            if (keepFrom) {
+                for (const auto& reader : *replay) {
+                    pending.erase(reader.first);
+                }
+                outgoing->DropFront(*keepFrom);
+            } else {
+                outgoing->Clear();
+                outgoing.reset();
+            }
+            replay.reset();
         }
     }
     const auto text = pending.find(id);

@@ -94,7 +94,7 @@ public:
     void TimedWrite(std::uint32_t id, const std::wstring& source, const std::wstring& text) const;
     // The next piece of the buffer file for a peer it is replayed to, on
     // the Network thread, once the piece before was written; deletes the file
-    // after its last reader took its last byte.
+    // once every open peer took its last byte.
     void ReplayStep(std::uint32_t id) const;
 
     // Replay steps run so far: a peer that does not read costs none.
@@ -149,21 +149,29 @@ private:
     std::map<std::uint32_t, std::shared_ptr<StreamReader>> consoles;
     mutable std::map<std::uint32_t, std::wstring> pending;
     mutable std::unique_ptr<FileBuffer> outgoing;
-    // The buffer file goes to every peer present when its replay starts,
-    // each at its own pace; meanwhile their new lines are appended to the
-    // file, so that they follow it.
+    // The buffer file goes to every peer present when the next text is
+    // sent, from its start and at the peer's own pace; one that joins during
+    // the replay is added with the text after it. Lines meant for a peer
+    // still reading the file are appended to it, so that they follow it. The
+    // file is deleted only once every open peer has taken all of it.
     struct ReplayReader {
         std::uint64_t offset = 0;     // read so far
         std::uint64_t confirmed = 0;  // written so far
+        bool done = false;            // took all; gets new lines directly
     };
     mutable std::optional<std::map<std::uint32_t, ReplayReader>> replay;
-    // Under the mutex: starts the replay for every peer with a console;
-    // returns them, none when one runs already.
+    // Under the mutex: adds every open peer with a console that has no
+    // part in the replay yet (starting one when none runs); returns them.
     std::vector<std::uint32_t> StartReplay() const;
+    // Under the mutex: whether the peer still reads the buffer file.
+    bool Replaying(std::uint32_t id) const;
+    // Under the mutex: deletes the buffer file and ends its replay once
+    // every open peer with a console has taken all of it.
+    void EndReplayWhenTaken() const;
     // Under the mutex: the buffer file, made on first use.
     FileBuffer& Buffer() const;
-    // Under the mutex: forgets a peer that left; what it did not get stays
-    // for absent peers only when no other peer is open.
+    // Under the mutex: forgets a peer that left; what it did not take stays
+    // for the others, and for absent peers when no other peer is open.
     void Forget(std::uint32_t id);
     bool OtherPeerOpen(std::uint32_t id) const;
     // Peers whose write step waits for their write in flight to end.

@@ -160,10 +160,8 @@ void SocketConnection::SendString(const std::wstring& source, const std::wstring
     }
     const auto endpoint = self();
     // Kept text goes before this one, to every peer there now.
-    if (outgoing && !replay) {
-        for (const std::uint32_t id : StartReplay()) {
-            boost::asio::post(network, [endpoint, id] { endpoint->ReplayStep(id); });
-        }
+    for (const std::uint32_t id : StartReplay()) {
+        boost::asio::post(network, [endpoint, id] { endpoint->ReplayStep(id); });
     }
     bool served = false;
     bool appended = false;
@@ -172,7 +170,7 @@ void SocketConnection::SendString(const std::wstring& source, const std::wstring
             continue;
         }
         served = true;
-        if (replay && replay->count(peer.first) != 0) {
+        if (Replaying(peer.first)) {
             if (!appended) {
                 outgoing->Append(text);
                 appended = true;
@@ -191,25 +189,57 @@ void SocketConnection::SendString(const std::wstring& source, const std::wstring
 std::vector<std::uint32_t> SocketConnection::StartReplay() const
 {
     std::vector<std::uint32_t> readers;
-    if (replay || !outgoing) {
+    if (!outgoing) {
         return readers;
     }
     // A peer without a console cannot be written to.
     for (const auto& console : consoles) {
         const auto peer = peers.find(console.first);
-        if (console.second && peer != peers.end() && !closed(peer->second)) {
+        if (console.second && peer != peers.end() && !closed(peer->second) &&
+            (!replay || replay->count(console.first) == 0)) {
             readers.push_back(console.first);
         }
     }
     if (readers.empty()) {
         return readers;
     }
-    replay.emplace();
+    if (!replay) {
+        replay.emplace();
+    }
     for (const std::uint32_t id : readers) {
         (*replay)[id] = ReplayReader{};
     }
     TAVORIN_LOG(1, L"Replaying buffer file to peers=" << readers.size() << L", bytes=" << outgoing->Size());
     return readers;
+}
+
+bool SocketConnection::Replaying(std::uint32_t id) const
+{
+    if (!replay) {
+        return false;
+    }
+    const auto reader = replay->find(id);
+    return reader != replay->end() && !reader->second.done;
+}
+
+void SocketConnection::EndReplayWhenTaken() const
+{
+    if (!replay || !outgoing) {
+        return;
+    }
+    for (const auto& console : consoles) {
+        const auto peer = peers.find(console.first);
+        if (!console.second || peer == peers.end() || closed(peer->second)) {
+            continue;
+        }
+        const auto reader = replay->find(console.first);
+        if (reader == replay->end() || !reader->second.done) {
+            return;  // it still reads the file, or gets it with the next text
+        }
+    }
+    outgoing->Clear();
+    outgoing.reset();
+    replay.reset();
 }
 
 void SocketConnection::ReplayStep(std::uint32_t id) const
@@ -225,7 +255,7 @@ void SocketConnection::ReplayStep(std::uint32_t id) const
         }
         const auto reader = replay->find(id);
         const auto peer = peers.find(id);
-        if (reader == replay->end() || peer == peers.end() || closed(peer->second)) {
+        if (reader == replay->end() || reader->second.done || peer == peers.end() || closed(peer->second)) {
             return;  // a peer that left is forgotten with its end
         }
         stream = peer->second;
@@ -238,12 +268,8 @@ void SocketConnection::ReplayStep(std::uint32_t id) const
             const std::uint64_t taken = outgoing->ReadChunk(at.offset, kReplayChunk, chunk);
             if (taken == 0) {
                 TAVORIN_LOG(1, L"Buffer file replayed to ConnectionID=" << id << L", bytes=" << at.offset);
-                replay->erase(reader);
-                if (replay->empty()) {
-                    outgoing->Clear();
-                    outgoing.reset();
-                    replay.reset();
-                }
+                at.done = true;
+                EndReplayWhenTaken();
                 return;
             }
             at.offset += taken;

@@ -187,6 +187,18 @@ protected:
         return closed;
     }
 
+    // The endpoint's end of the peer sends through a small buffer: with the
+    // peer's own small too, a replay's piece cannot leave before the peer
+    // reads.
+    static std::shared_ptr<tcp_AsyncStream> SlowSending(const SocketConnection& endpoint, std::uint32_t id)
+    {
+        const auto stream = std::dynamic_pointer_cast<tcp_AsyncStream>(endpoint.GetConnection(id));
+        if (stream) {
+            stream->socket().set_option(boost::asio::socket_base::send_buffer_size(4096));
+        }
+        return stream;
+    }
+
     TempDir workingDirectory{true};
     std::shared_ptr<ManualTimerQueue> clock = std::make_shared<ManualTimerQueue>();
 };

@@ -269,33 +269,75 @@ TEST_F(SocketForwardingTest, AReturningPeerGetsAMegabyteBufferWholeAndThenNewLin
     EXPECT_EQ(countStartingWith(log.Texts(), "Size="), 0u);
 }
 
-TEST_F(SocketForwardingTest, KeptTextGoesOnceToEveryPeerPresentWhenItsReplayStarts)
+// Peers that read nothing for now keep the replay going: one present when it
+// starts leaves, and others join during it and after the first left. Every
+// open peer gets all the kept text once, from its start, before its live
+// lines; with none open, what the leaving one did not take stays for the next.
+TEST_F(SocketForwardingTest, KeptTextStaysUntilEveryOpenPeerTookItAll)
 {
-    const unsigned short port = test::FreePort();
-    const std::string file = "." + std::to_string(port) + ".buf";
-    const std::string buffered = megabyteOfLines();
-    std::ofstream(file, std::ios::binary) << buffered;
-    const auto endpoint = Server(port, MESSAGE_TEXT, 1);
-    Peer first(port);
-    ASSERT_TRUE(HasPeer(*endpoint, 0));
-    Peer second(port);
-    ASSERT_TRUE(HasPeer(*endpoint, 1));
-    endpoint->StatusUpdate(L"late", true, L"");
-    // Joins once the replay began: only what is forwarded from now on.
-    Peer third(port);
-    ASSERT_TRUE(HasPeer(*endpoint, 2));
-    endpoint->StatusUpdate(L"later", false, L"");
-    endpoint->StatusUpdate(L"end", false, L"");
-    for (Peer* present : {&first, &second}) {
-        EXPECT_TRUE(present->ReadBytes(buffered.size()) == buffered) << "not byte for byte";
-        EXPECT_EQ(present->ReadLine(), "late:state=open,feedback=\n");
-        EXPECT_EQ(present->ReadLine(), "later:state=closed,feedback=\n");
-        EXPECT_EQ(present->ReadLine(), "end:state=closed,feedback=\n");
+    const struct {
+        const char* name;
+        bool anotherAtTheStart;
+        bool joinsDuringTheReplay;
+    } cases[] = {
+        {"one joins during the replay", false, true},
+        {"another present at the start, one joins during the replay", true, true},
+        {"none open when the first leaves", false, false},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        const unsigned short port = test::FreePort();
+        const std::string file = "." + std::to_string(port) + ".buf";
+        const std::string buffered = megabyteOfLines();
+        std::ofstream(file, std::ios::binary) << buffered;
+        const auto endpoint = Server(port, MESSAGE_TEXT, 1);
+        std::uint32_t id = 0;
+        // A slow peer's replay, once begun, waits for it in its first piece.
+        std::vector<std::shared_ptr<tcp_AsyncStream>> slowStreams;
+        const auto join = [&](bool slow) {
+            auto peer = std::make_unique<Peer>(port, slow ? 4096 : 0);
+            EXPECT_TRUE(HasPeer(*endpoint, id));
+            if (slow) {
+                slowStreams.push_back(SlowSending(*endpoint, id));
+                EXPECT_TRUE(slowStreams.back());
+            }
+            ++id;
+            return peer;
+        };
+        const auto replaysBegan = [&] {
+            for (const auto& stream : slowStreams) {
+                ASSERT_TRUE(test::WaitUntil([&] { return stream && stream->isWriting(); }));
+            }
+        };
+        std::vector<std::unique_ptr<Peer>> readers;
+        auto leaving = join(true);
+        if (row.anotherAtTheStart) {
+            readers.push_back(join(true));
+        }
+        endpoint->StatusUpdate(L"first", true, L"");
+        replaysBegan();
+        if (row.joinsDuringTheReplay) {
+            readers.push_back(join(true));
+        }
+        endpoint->StatusUpdate(L"second", true, L"");
+        replaysBegan();
+        leaving->Close();
+        ASSERT_TRUE(PeerClosed(*endpoint, 0));
+        EXPECT_TRUE(std::filesystem::exists(file)) << "kept for the peers that did not take it all";
+        readers.push_back(join(false));
+        endpoint->StatusUpdate(L"third", false, L"");
+        endpoint->StatusUpdate(L"end", false, L"");
+        for (const auto& reader : readers) {
+            EXPECT_TRUE(reader->ReadBytes(buffered.size()) == buffered) << "not byte for byte";
+            EXPECT_EQ(reader->ReadLine(), "first:state=open,feedback=\n");
+            EXPECT_EQ(reader->ReadLine(), "second:state=open,feedback=\n");
+            EXPECT_EQ(reader->ReadLine(), "third:state=closed,feedback=\n");
+            EXPECT_EQ(reader->ReadLine(), "end:state=closed,feedback=\n");
+        }
+        EXPECT_TRUE(test::WaitUntil([&] { return !std::filesystem::exists(file); }))
+            << "deleted once every open peer took its last byte";
+        SocketHandler::RemoveAll();
     }
-    EXPECT_EQ(third.ReadLine(), "later:state=closed,feedback=\n");
-    EXPECT_EQ(third.ReadLine(), "end:state=closed,feedback=\n");
-    EXPECT_TRUE(test::WaitUntil([&] { return !std::filesystem::exists(file); }))
-        << "deleted once the last reader took its last byte";
 }
 
 TEST_F(SocketForwardingTest, APartialLineLeftByAnEarlierRunIsEndedBeforeTheNextLine)
@@ -333,11 +375,8 @@ TEST_F(SocketForwardingTest, APeerThatStopsReadingDuringAReplayLeavesItWaiting)
     const auto endpoint = Server(port, MESSAGE_TEXT, 1);
     Peer peer(port, 4096);
     ASSERT_TRUE(HasPeer(*endpoint, 0));
-    const auto stream = std::dynamic_pointer_cast<tcp_AsyncStream>(endpoint->GetConnection(0));
+    const auto stream = SlowSending(*endpoint, 0);
     ASSERT_TRUE(stream);
-    // With both ends' buffers small, the first piece cannot leave before
-    // the peer reads.
-    stream->socket().set_option(boost::asio::socket_base::send_buffer_size(4096));
     endpoint->StatusUpdate(L"late", true, L"");
     ASSERT_TRUE(test::WaitUntil([&] { return stream->isWriting(); }));
     const std::uint64_t before = endpoint->ReplaySteps();
