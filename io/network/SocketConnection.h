@@ -87,11 +87,12 @@ public:
 
     // Hands the text to every peer (or to the buffer file when none).
     void SendString(const std::wstring& source, const std::wstring& text) const;
-    // Writes now: true when started (or not meant for this peer), false
-    // while a write to it is under way. Throws when the peer is gone.
-    bool SendString(std::uint32_t id, const std::wstring& source, const std::wstring& text) const;
-    // The write step of one peer, on the Network thread.
-    void TimedWrite(std::uint32_t id, const std::wstring& source, const std::wstring& text) const;
+    // Writes now: true when started, false while a write to it is under
+    // way. Throws when the peer is gone.
+    bool SendString(std::uint32_t id, const std::wstring& text) const;
+    // The write step of one peer, on the Network thread: the text joins
+    // what waits for the peer's write in flight.
+    void TimedWrite(std::uint32_t id, const std::wstring& text) const;
     // The next piece of the buffer file for a peer it is replayed to, on
     // the Network thread, once the piece before was written; deletes the file
     // once every open peer took its last byte.
@@ -163,6 +164,10 @@ private:
     // Under the mutex: adds every open peer with a console that has no
     // part in the replay yet (starting one when none runs); returns them.
     std::vector<std::uint32_t> StartReplay() const;
+    // Under the mutex: whether a text from `source` is the peer's: its
+    // console selected that link or none. Asked when the text is handed
+    // over, since what waits behind a write in flight goes out as one.
+    bool Selects(std::uint32_t id, const std::wstring& source) const;
     // Under the mutex: whether the peer still reads the buffer file.
     bool Replaying(std::uint32_t id) const;
     // Under the mutex: deletes the buffer file and ends its replay once

@@ -177,8 +177,9 @@ void SocketConnection::SendString(const std::wstring& source, const std::wstring
             }
             continue;
         }
-        boost::asio::post(network,
-                          [endpoint, id = peer.first, source, text] { endpoint->TimedWrite(id, source, text); });
+        if (Selects(peer.first, source)) {
+            boost::asio::post(network, [endpoint, id = peer.first, text] { endpoint->TimedWrite(id, text); });
+        }
     }
     if (settings.reconnectDelay == 0 || served) {
         return;
@@ -211,6 +212,16 @@ std::vector<std::uint32_t> SocketConnection::StartReplay() const
     }
     TAVORIN_LOG(1, L"Replaying buffer file to peers=" << readers.size() << L", bytes=" << outgoing->Size());
     return readers;
+}
+
+bool SocketConnection::Selects(std::uint32_t id, const std::wstring& source) const
+{
+    const auto console = consoles.find(id);
+    if (console == consoles.end() || !console->second) {
+        return true;  // its write step finds the console missing
+    }
+    const std::wstring serial = console->second->GetSerial();
+    return serial.empty() || serial == source;
 }
 
 bool SocketConnection::Replaying(std::uint32_t id) const
@@ -246,7 +257,6 @@ void SocketConnection::ReplayStep(std::uint32_t id) const
 {
     ++replaySteps;
     std::wstring chunk;
-    std::wstring serial;
     std::shared_ptr<AsyncStream> stream;
     {
         const std::lock_guard<std::mutex> lock(mutex);
@@ -273,17 +283,12 @@ void SocketConnection::ReplayStep(std::uint32_t id) const
                 return;
             }
             at.offset += taken;
-            const auto console = consoles.find(id);
-            if (console != consoles.end() && console->second) {
-                serial = console->second->GetSerial();
-            }
         }
     }
     const auto endpoint = self();
     if (!chunk.empty()) {
-        // The peer's own selection as source, so that all of it goes out.
         boost::asio::post(AsyncThread::GetIOContext(ContextType::Network),
-                          [endpoint, id, serial, chunk = std::move(chunk)] { endpoint->TimedWrite(id, serial, chunk); });
+                          [endpoint, id, chunk = std::move(chunk)] { endpoint->TimedWrite(id, chunk); });
     }
     // A peer that stops reading leaves its replay waiting, not spinning.
     AfterWrite(stream, [endpoint, id] { endpoint->ReplayStep(id); });
@@ -298,7 +303,7 @@ void SocketConnection::AfterWrite(const std::shared_ptr<AsyncStream>& stream, st
     }
 }
 
-void SocketConnection::TimedWrite(std::uint32_t id, const std::wstring& source, const std::wstring& text) const
+void SocketConnection::TimedWrite(std::uint32_t id, const std::wstring& text) const
 {
     if (stopped) {
         TAVORIN_LOG(2, L"error=; stopped=1");
@@ -321,7 +326,7 @@ void SocketConnection::TimedWrite(std::uint32_t id, const std::wstring& source, 
         toWrite = gathered;
     }
     try {
-        if (SendString(id, source, toWrite)) {
+        if (SendString(id, toWrite)) {
             TAVORIN_LOG(2, L"written message for ConnectionID=" << id << L", length=" << toWrite.size());
             const std::lock_guard<std::mutex> lock(mutex);
             const auto gathered = pending.find(id);
@@ -343,12 +348,12 @@ void SocketConnection::TimedWrite(std::uint32_t id, const std::wstring& source, 
             waitingForWrite.erase(id);
             return;
         }
-        AfterWrite(stream, [endpoint = self(), id, source] {
+        AfterWrite(stream, [endpoint = self(), id] {
             {
                 const std::lock_guard<std::mutex> lock(endpoint->mutex);
                 endpoint->waitingForWrite.erase(id);
             }
-            endpoint->TimedWrite(id, source, L"");
+            endpoint->TimedWrite(id, L"");
         });
     } catch (const std::exception& exception) {
         TAVORIN_LOG(1, L"Exception ConnectionID=" << id << L": " << utils::str2wstr(exception.what())
@@ -364,7 +369,7 @@ void SocketConnection::TimedWrite(std::uint32_t id, const std::wstring& source, 
     }
 }
 
-bool SocketConnection::SendString(std::uint32_t id, const std::wstring& source, const std::wstring& text) const
+bool SocketConnection::SendString(std::uint32_t id, const std::wstring& text) const
 {
     const auto stream = GetConnection(id);
     if (!stream) {
@@ -372,10 +377,6 @@ bool SocketConnection::SendString(std::uint32_t id, const std::wstring& source, 
         throw std::runtime_error("SendString: connection invalid");
     }
     const auto console = GetReader(id);
-    const std::wstring serial = console->GetSerial();
-    if (!serial.empty() && serial != source) {
-        return true;
-    }
     std::vector<std::uint8_t> bytes(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         bytes[i] = static_cast<std::uint8_t>(text[i] & 0xFF);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
 
 #include "RemoteConsoleSupport.h"
 #include "data/Strings.h"
@@ -168,6 +169,37 @@ TEST_F(ConsoleRepliesTest, PeersKeepTheirOwnSelection)
     EXPECT_EQ(second->ReadLine(), "/dev/b:state=open,feedback=\n");
     EXPECT_EQ(watching->ReadLine(), "/dev/b:state=open,feedback=\n");
     EXPECT_EQ(watching->ReadLine(), "/dev/a:state=open,feedback=\n");
+}
+
+// A write to a peer that does not read stays in flight, and the console's
+// next reply waits behind it; a line of a link the peer did not select,
+// coming meanwhile, must not take the waiting reply away with it.
+TEST_F(ConsoleRepliesTest, AReplyWaitingBehindAWriteOutlivesAnotherLinksLine)
+{
+    Peer peer(port, 4096);
+    ASSERT_TRUE(HasPeer(*endpoint, 0));
+    EXPECT_EQ(Reply(peer, "use /dev/a"), "");
+    const auto stream = SlowSending(*endpoint, 0);
+    ASSERT_TRUE(stream);
+    const std::string filling(60000, 'f');
+    endpoint->StatusUpdate(L"/dev/a", true, utils::str2wstr(filling));
+    ASSERT_TRUE(test::WaitUntil([&] { return stream->isWriting(); }));
+    // The console runs its lines on the Network thread.
+    const auto console = endpoint->GetReader(0);
+    boost::asio::post(test::Network(), [console] { console->ParseLine(utils::str2wstr(test::kMarkerLine)); });
+    RunOn(test::Network());
+    endpoint->StatusUpdate(L"/dev/b", true, L"not selected");
+    endpoint->StatusUpdate(L"/dev/a", true, L"end");
+    RunOn(test::Network());
+    ASSERT_TRUE(stream->isWriting()) << "the reply did not wait";
+
+    EXPECT_EQ(peer.ReadLine(), "/dev/a:state=open,feedback=" + filling + "\n");
+    const std::string end = "/dev/a:state=open,feedback=end\n";
+    std::string between;
+    for (std::string line = peer.ReadLine(); line != end && !line.empty(); line = peer.ReadLine()) {
+        between += line;
+    }
+    EXPECT_EQ(between, kMarkerReply);
 }
 
 TEST_F(ConsoleRepliesTest, StartAndStopSwitchTheEndpointsFilter)
