@@ -40,6 +40,7 @@ QDPConnection::QDPConnection(const ConnectionSettings& settings, LinkEnvironment
     : settings(settings),
       name(settings.GetName()),
       joinedRegistry(environment.joinRegistry),
+      heldFramesPerNode(environment.heldFramesPerNode != 0 ? environment.heldFramesPerNode : kHeldFramesPerNode),
       transportOptions(std::move(environment.transport)),
       timers(serialTimers(std::move(environment.timers))),
       connectTimer(timers),
