@@ -278,6 +278,14 @@ void QDPConnection::SendStatusUpdate(bool isOpen, const std::wstring& text)
     PostToListeners([isOpen, trimmed](const QDPConnection& link) { link.StatusUpdate(link.name, isOpen, trimmed); });
 }
 
+void QDPConnection::ReportNotSent(unsigned node, const std::wstring& failure)
+{
+    // A closed link's listeners know already that nothing goes out.
+    if (reportedOpen) {
+        SendStatusUpdate(true, kStatusNotSent + (L"a frame to addrID=" + std::to_wstring(node) + L": " + failure));
+    }
+}
+
 void QDPConnection::PostToListeners(std::function<void(const QDPConnection&)> call)
 {
     // One thread runs the Listen context, so calls keep the order queued,

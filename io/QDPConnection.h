@@ -123,6 +123,9 @@ public:
     void ReconnectOrRemove(const std::function<void()>& beforeRemoval = {});
     // Tells every listener, on the Listen thread; the text is trimmed.
     void SendStatusUpdate(bool isOpen, const std::wstring& text);
+    // Tells the listeners of an open link that a frame to the node, written
+    // by a call that had returned true, never reached the device.
+    void ReportNotSent(unsigned node, const std::wstring& failure);
     // The common part of every variant's Disconnect. Only a stop by the
     // user (or the link's removal) ends the recording.
     void StopQDPConnection(bool sendStatus, const std::wstring& text);

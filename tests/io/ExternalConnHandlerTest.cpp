@@ -28,6 +28,7 @@
 #include "data/config/RadioConfig.h"
 #include "dll/TavorinAPI.h"
 #include "io/ExternalConnHandler.h"
+#include "io/headers/APHeader.h"
 #include "sim/SimDevice.h"
 #include "sim/SimTransport.h"
 #include "support/LogCapture.h"
@@ -981,6 +982,114 @@ TEST_F(ExternalLinkTest, AKeepAliveReconnectKeepsTheProgramsChannel)
 
     link->Disconnect(false, false);
     device.Detach();
+}
+
+// A frame the writer does not take is the failure of the call that wrote
+// it; one handed over after its call returned (written from inside the
+// writer) is told to the listeners, with its node.
+TEST_F(ExternalLinkTest, AFrameTheWriterDidNotTakeIsReportedToItsCaller)
+{
+    class FailingWriter : public ExternalConnWriter {
+    public:
+        void Write(const std::vector<std::uint8_t>& bytes) override
+        {
+            if (inside) {
+                // Handed over by this call, once it returns.
+                insideWritten = link->WriteMessage(addressed(5), {0x0B});
+                inside = false;
+                return;
+            }
+            if (failing) {
+                throw std::runtime_error("device gone");
+            }
+            taken.push_back(bytes);
+        }
+        static std::shared_ptr<HeaderMap> addressed(unsigned node)
+        {
+            auto headers = std::make_shared<HeaderMap>();
+            (*headers)[AP] = std::make_shared<AddressingProtocolHeader>(0, node, false, 0);
+            return headers;
+        }
+        ExternalConnHandler* link = nullptr;
+        bool failing = false;
+        bool inside = false;
+        bool insideWritten = false;
+        std::vector<Bytes> taken;
+    };
+    const auto failing = std::make_shared<FailingWriter>();
+    const auto link = Make(External(failing));
+    failing->link = link.get();
+    FlushListeners();
+    failing->failing = true;
+    EXPECT_FALSE(link->WriteMessage(FailingWriter::addressed(4), {0x0A})) << "its own frame";
+
+    failing->inside = true;
+    EXPECT_TRUE(link->WriteMessage(FailingWriter::addressed(4), {0x0C})) << "taken";
+    EXPECT_TRUE(failing->insideWritten) << "returned before its frame was handed over";
+    FlushListeners();
+    const auto statuses = listener->Statuses();
+    EXPECT_EQ(std::count(statuses.begin(), statuses.end(),
+                         Status{true, std::wstring(kStatusNotSent) + L"a frame to addrID=5: device gone"}),
+              1);
+    EXPECT_EQ(std::count_if(statuses.begin(), statuses.end(),
+                            [](const Status& status) { return status.text.rfind(kStatusNotSent, 0) == 0; }),
+              1);
+}
+
+// The program's channel fails for a second around a configuration write:
+// the write is reported as failed, the device got nothing, and once the
+// channel is back the validator asks the node again and a new write goes.
+TEST_F(ExternalLinkTest, AConfigurationWriteWhileTheChannelIsDownFailsAndTheNodeIsAskedAgain)
+{
+    constexpr unsigned kNode = 3;
+    constexpr std::uint64_t kDownFrom = 2000;
+    constexpr std::uint64_t kDownUntil = 3000;
+    std::atomic<std::uint64_t> deviceNow{1000};
+    sim::SimDevice::Options options;
+    options.seed = 61;
+    options.clock = [&deviceNow] { return deviceNow.load(); };
+    sim::SimDevice device(options);
+    const PatternNodes pattern(device, {kNode});
+    const auto channel = std::make_shared<sim::ExternalTransport>();
+    channel->SetDown([&deviceNow] {
+        const std::uint64_t now = deviceNow;
+        return now >= kDownFrom && now < kDownUntil;
+    });
+    device.Attach(channel);
+    const std::wstring name = L"external-down";
+    const auto link = Make(External(channel->Writer(), name), false);
+    ASSERT_TRUE(ConnectionHandler::RegisterConnection(link));
+    channel->SetReader(ReaderOf(*link));
+    AdvanceOnSerial(QDPConnection::kConnectDelay);
+    ASSERT_TRUE(listener->WaitForConfigurations({kNode}));
+    ASSERT_TRUE(AllIdentified(*link, *channel, {kNode}));
+    const auto until = [&](std::uint64_t time) {
+        while (deviceNow < time) {
+            deviceNow += 100;
+            AdvanceOnSerial(std::chrono::milliseconds(100));
+            Drain(*channel);
+        }
+    };
+    until(kDownFrom + 500);
+
+    test::LogCapture log(0);
+    TavorinConfig change;
+    auto radio = std::make_shared<RadioConfig>();
+    radio->nSlots = 20;
+    change.AddConfig(radio);
+    EXPECT_FALSE(SendConfiguration(name, change, kNode));
+    EXPECT_GE(countStartingWith(log.Texts(), "Write: external-down writer failed: channel down"), 1u);
+    until(kDownUntil + 2000);
+    const auto records = device.ConfigRecords();
+    EXPECT_FALSE(std::any_of(records.begin(), records.end(), [](const sim::ConfigRecord& record) {
+        return record.address == kNode && !record.request;
+    })) << "the device got the write";
+    EXPECT_TRUE(std::any_of(records.begin(), records.end(), [](const sim::ConfigRecord& record) {
+        return record.address == kNode && record.request && record.time >= kDownUntil;
+    })) << "the node was not asked again";
+    EXPECT_EQ(link->GetTransformer()->getLastConfig(kNode).GetRadioConfig().nSlots,
+              device.Config(kNode).GetRadioConfig().nSlots);
+    ExpectConfigurationWriteReaches(device, *channel, name, kNode);
 }
 
 }  // namespace
