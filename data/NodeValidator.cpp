@@ -427,9 +427,9 @@ void NodeValidator::checkConfigValidity(unsigned node, bool endBroadcast)
     if (missing.empty()) {
         return;
     }
-    if (!writeConfigs(node, {requestOf(missing, AXIS_CONFIGURATION)})) {
-        return;
-    }
+    // A request that did not go out waits as one the node did not answer,
+    // and is asked again.
+    const bool written = writeConfigs(node, {requestOf(missing, AXIS_CONFIGURATION)});
     std::lock_guard<std::mutex> lock(mapsMutex);
     const auto found = configInfos.find(node);
     if (found == configInfos.end()) {
@@ -438,7 +438,9 @@ void NodeValidator::checkConfigValidity(unsigned node, bool endBroadcast)
     ValidInfo& info = found->second.validInfo;
     info.retryCount += 1;
     info.pending = true;
-    TAVORIN_LOG(1, L"Config request sent for addrID=" << node);
+    if (written) {
+        TAVORIN_LOG(1, L"Config request sent for addrID=" << node);
+    }
     arm(info, info.timeout,
         [node](NodeValidator& validator, bool cancelled) { validator.configValidTimeout(node, cancelled); });
 }
@@ -577,10 +579,12 @@ void NodeValidator::checkCapabilityValidity(unsigned node, bool endBroadcast)
             }
         }
     }
-    // One failed write arms none of them: all are asked again together.
-    if (requests.empty() || !writeConfigs(node, requests)) {
+    // A failed write is waited for as an unanswered one: all are asked
+    // again.
+    if (requests.empty()) {
         return;
     }
+    const bool written = writeConfigs(node, requests);
     std::lock_guard<std::mutex> lock(mapsMutex);
     const auto found = capabilityInfos.find(node);
     if (found == capabilityInfos.end()) {
@@ -594,8 +598,10 @@ void NodeValidator::checkCapabilityValidity(unsigned node, bool endBroadcast)
         ValidInfo& info = capability.validInfo;
         info.retryCount += 1;
         info.pending = true;
-        TAVORIN_LOG(1, L"Config request sent for config=" << TavorinConfig::GetName(pair.first)
-                                                          << L" addrID=" << node);
+        if (written) {
+            TAVORIN_LOG(1, L"Config request sent for config=" << TavorinConfig::GetName(pair.first)
+                                                              << L" addrID=" << node);
+        }
         arm(info, info.timeout, [node, pair](NodeValidator& validator, bool cancelled) {
             validator.capabilityValidTimeout(node, pair.first, pair.second, cancelled);
         });

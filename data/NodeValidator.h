@@ -181,7 +181,8 @@ private:
 
     // ---- Node state and tracked commands ----
     void checkNodeValidity(unsigned node, NodeValidTypes kind);
-    bool writeNodeRequest(unsigned node, NodeValidTypes kind, std::uint32_t retryCount);
+    // A failure is logged; the request is waited for all the same.
+    void writeNodeRequest(unsigned node, NodeValidTypes kind, std::uint32_t retryCount);
     void nodeValidTimeout(unsigned node, NodeValidTypes kind, bool cancelled);
     void updateNodeValidInfo(unsigned node, NodeValidTypes kind);
     // Re-arms a kind for its current wait, to be requested again.

@@ -68,9 +68,9 @@ void NodeValidator::checkNodeValidity(unsigned node, NodeValidTypes kind)
         }
         retryCount = info.retryCount;
     }
-    if (!writeNodeRequest(node, kind, retryCount)) {
-        return;
-    }
+    // A request that did not go out waits as one the node did not answer,
+    // and is asked again.
+    writeNodeRequest(node, kind, retryCount);
     std::lock_guard<std::mutex> lock(mapsMutex);
     const auto kinds = nodeInfos.find(node);
     if (kinds == nodeInfos.end() || kinds->second.count(kind) == 0) {
@@ -83,7 +83,7 @@ void NodeValidator::checkNodeValidity(unsigned node, NodeValidTypes kind)
         [node, kind](NodeValidator& validator, bool cancelled) { validator.nodeValidTimeout(node, kind, cancelled); });
 }
 
-bool NodeValidator::writeNodeRequest(unsigned node, NodeValidTypes kind, std::uint32_t retryCount)
+void NodeValidator::writeNodeRequest(unsigned node, NodeValidTypes kind, std::uint32_t retryCount)
 {
     std::shared_ptr<TavorinCommand> command;
     switch (kind) {
@@ -99,7 +99,7 @@ bool NodeValidator::writeNodeRequest(unsigned node, NodeValidTypes kind, std::ui
         if (!written) {
             TAVORIN_LOG(0, L"Failed writing ServiceRequest to serial port=" << quotedPortName());
         }
-        return written;
+        return;
     }
     case NODE_VALID_SET_CLOCK: {
         auto set = std::make_shared<ServiceSetRTCRequest>();
@@ -124,20 +124,18 @@ bool NodeValidator::writeNodeRequest(unsigned node, NodeValidTypes kind, std::ui
         break;
     case NODE_VALID_STATUS:
         if (retryCount == 0) {
-            return true;  // the first wait is silent: the node may report by itself
+            return;  // the first wait is silent: the node may report by itself
         }
         command = std::make_shared<ServiceStatusRequest>(ServiceStatus);
         break;
     default:
         TAVORIN_LOG(0, L"Unknown type: " << static_cast<unsigned>(kind));
-        return false;
+        return;
     }
     const auto link = boundLink();
-    const bool written = link && link->WriteCommand(TavorinCommands(command), node);
-    if (!written) {
+    if (!link || !link->WriteCommand(TavorinCommands(command), node)) {
         TAVORIN_LOG(0, L"Failed writing command to serial port=" << quotedPortName());
     }
-    return written;
 }
 
 void NodeValidator::nodeValidTimeout(unsigned node, NodeValidTypes kind, bool cancelled)

@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -272,10 +273,12 @@ public:
 
     // ---- Sensor modulo and sampling frequency ----
     // The modulus that keeps a sensor's rate, within its maximum, when the
-    // node's global rate goes from previousRate to newRate.
-    static std::uint32_t calculateSensorModulo(const std::uint16_t& newRate, const std::uint16_t& previousRate,
-                                               const std::uint32_t& maxRate, const std::uint32_t& modulo,
-                                               bool keepRate);
+    // node's global rate goes from previousRate to newRate; none when it is
+    // above the largest the record's field carries.
+    static std::optional<std::uint32_t> calculateSensorModulo(
+        const std::uint16_t& newRate, const std::uint16_t& previousRate, const std::uint32_t& maxRate,
+        const std::uint32_t& modulo, bool keepRate,
+        std::uint32_t largest = std::numeric_limits<std::uint32_t>::max());
     // Samples per second of a sensor (instance -1: any); -1 when the node or
     // its global rate is missing.
     double getSamplingFrequency(unsigned addrID, ConfigType type, std::uint32_t sensorID, int instance) const;

@@ -2,6 +2,8 @@
 // the sampling frequency of any sensor of a node.
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <optional>
 #include <type_traits>
 
 #include "data/TavorinConfig.h"
@@ -32,19 +34,44 @@ constexpr std::uint32_t kUnknownGnssType = 255;
 constexpr std::int16_t kMaxElevationMask = 10;
 constexpr std::uint32_t kSampleNumbers = 5;
 constexpr unsigned kInstances = 8;
+// What the records' modulus fields carry on the wire: 16 bits in the
+// sampling part and the sampler block, 32 in the RTC and GNSS records.
+constexpr std::uint32_t kShortModulus = 0xFFFF;
+constexpr std::uint32_t kLongModulus = std::numeric_limits<std::uint32_t>::max();
 
-std::uint32_t wholeCeiling(double quotient)
+// None when the whole number is above the largest.
+std::optional<std::uint32_t> wholeCeiling(double quotient, std::uint32_t largest)
 {
     const double nearest = std::round(quotient);
     const double whole = std::fabs(quotient - nearest) <= kWholeTolerance ? nearest : std::ceil(quotient);
+    if (!(whole <= static_cast<double>(largest))) {
+        return std::nullopt;
+    }
     return static_cast<std::uint32_t>(whole);
+}
+
+// The modulus for the new rate; the record's own when the new one does not
+// fit its field, so that the record stays as received and none is sent.
+std::uint32_t fittedModulus(unsigned addrID, const std::wstring& sensor, std::uint16_t newRate,
+                            std::uint16_t previousRate, std::uint32_t maxRate, std::uint32_t modulo, bool keepRate,
+                            std::uint32_t largest)
+{
+    const auto fitted =
+        TransformSample::calculateSensorModulo(newRate, previousRate, maxRate, modulo, keepRate, largest);
+    if (fitted) {
+        return *fitted;
+    }
+    TAVORIN_LOG(0, L"addrID=" << addrID << L", " << sensor << L" modulus " << modulo << L" at " << previousRate
+                              << L" Hz: the modulus for " << newRate << L" Hz is above " << largest
+                              << L"; the record is kept as received and not sent");
+    return modulo;
 }
 
 // A copy of the fixed-length record with the modulus for the new rate, or
 // none when the modulus stays.
 template <class Record>
-std::shared_ptr<Record> withModulus(const TavorinConfig& config, ConfigType kind, std::uint16_t newRate,
-                                    std::uint16_t previousRate, bool keepRate)
+std::shared_ptr<Record> withModulus(unsigned addrID, const TavorinConfig& config, ConfigType kind,
+                                    std::uint16_t newRate, std::uint16_t previousRate, bool keepRate)
 {
     const auto record = std::dynamic_pointer_cast<Record>(config.GetConfig(kind));
     if (!record) {
@@ -54,8 +81,9 @@ std::shared_ptr<Record> withModulus(const TavorinConfig& config, ConfigType kind
     if constexpr (std::is_base_of_v<InertialConfig, Record>) {
         maxRate = static_cast<std::uint32_t>(std::max(0, record->GetMaxRate()));
     }
-    const std::uint32_t modulo =
-        TransformSample::calculateSensorModulo(newRate, previousRate, maxRate, record->mod, keepRate);
+    const std::uint32_t largest = std::is_same_v<Record, RTCConfig> ? kLongModulus : kShortModulus;
+    const std::uint32_t modulo = fittedModulus(addrID, TavorinConfig::GetName(kind), newRate, previousRate, maxRate,
+                                               record->mod, keepRate, largest);
     if (modulo == record->mod) {
         return nullptr;
     }
@@ -81,8 +109,9 @@ std::shared_ptr<GenericSensorConfig> emptyCopy(const TavorinConfig& config, Conf
 // The record's configuration descriptors of the class whose modulus changes,
 // as a record of their own; none when no modulus changes.
 template <class Descriptor>
-std::shared_ptr<GenericSensorConfig> descriptorsWithModulus(const TavorinConfig& config, ConfigType kind,
-                                                            std::uint16_t newRate, std::uint16_t previousRate)
+std::shared_ptr<GenericSensorConfig> descriptorsWithModulus(unsigned addrID, const TavorinConfig& config,
+                                                            ConfigType kind, std::uint16_t newRate,
+                                                            std::uint16_t previousRate)
 {
     auto copy = emptyCopy(config, kind);
     if (!copy) {
@@ -93,8 +122,8 @@ std::shared_ptr<GenericSensorConfig> descriptorsWithModulus(const TavorinConfig&
         if (sensor == nullptr || sensor->GetDescriptorType() != AXIS_CONFIGURATION) {
             continue;
         }
-        const std::uint32_t modulo =
-            TransformSample::calculateSensorModulo(newRate, previousRate, sensor->GetMaxRate(), sensor->mod, false);
+        const std::uint32_t modulo = fittedModulus(addrID, TavorinConfig::GetName(kind), newRate, previousRate,
+                                                   sensor->GetMaxRate(), sensor->mod, false, kShortModulus);
         if (modulo != sensor->mod) {
             auto changed = std::make_shared<Descriptor>(*sensor);
             changed->mod = modulo;
@@ -130,8 +159,8 @@ bool limitGnss(GPSConfiguration& settings)
     return changed;
 }
 
-std::shared_ptr<GenericSensorConfig> gnssWithModulus(const TavorinConfig& config, std::uint16_t newRate,
-                                                     std::uint16_t previousRate)
+std::shared_ptr<GenericSensorConfig> gnssWithModulus(unsigned addrID, const TavorinConfig& config,
+                                                     std::uint16_t newRate, std::uint16_t previousRate)
 {
     auto copy = emptyCopy(config, CONFIG_OTHER_AXIS);
     if (!copy) {
@@ -148,8 +177,8 @@ std::shared_ptr<GenericSensorConfig> gnssWithModulus(const TavorinConfig& config
             continue;
         }
         auto settings = std::make_shared<GPSConfiguration>(*gnss);
-        const std::uint32_t modulo =
-            TransformSample::calculateSensorModulo(newRate, previousRate, settings->GetMaxRate(), settings->mod, true);
+        const std::uint32_t modulo = fittedModulus(addrID, L"GNSS", newRate, previousRate, settings->GetMaxRate(),
+                                                   settings->mod, true, kLongModulus);
         bool changed = modulo != settings->mod;
         if (changed) {
             settings->mod = modulo;
@@ -208,9 +237,11 @@ double otherAxisDivisor(const TavorinConfig& config, std::uint32_t sensorID)
 
 }  // namespace
 
-std::uint32_t TransformSample::calculateSensorModulo(const std::uint16_t& newRate, const std::uint16_t& previousRate,
-                                                     const std::uint32_t& maxRate, const std::uint32_t& modulo,
-                                                     bool keepRate)
+std::optional<std::uint32_t> TransformSample::calculateSensorModulo(const std::uint16_t& newRate,
+                                                                    const std::uint16_t& previousRate,
+                                                                    const std::uint32_t& maxRate,
+                                                                    const std::uint32_t& modulo, bool keepRate,
+                                                                    std::uint32_t largest)
 {
     if (newRate == 0 || previousRate == 0 || maxRate == 0) {
         return modulo;
@@ -229,8 +260,11 @@ std::uint32_t TransformSample::calculateSensorModulo(const std::uint16_t& newRat
             target = oldRate;
         }
     }
-    const std::uint32_t result = wholeCeiling(newRate / target);
-    return result == 0 ? 1 : result;
+    const auto result = wholeCeiling(newRate / target, largest);
+    if (!result) {
+        return std::nullopt;
+    }
+    return *result == 0 ? 1 : *result;
 }
 
 TavorinConfig TransformSample::updateSensorModulo(unsigned addrID, unsigned previousRateValue)
@@ -255,14 +289,14 @@ TavorinConfig TransformSample::updateSensorModulo(unsigned addrID, unsigned prev
             changes.AddConfig(record);
         }
     };
-    add(withModulus<AccelConfig>(config, CONFIG_ACCEL, newRate, previousRate, false));
-    add(withModulus<AccelConfigExt>(config, CONFIG_ACCEL_EXT, newRate, previousRate, false));
-    add(withModulus<CompassConfig>(config, CONFIG_COMPASS, newRate, previousRate, false));
-    add(withModulus<GyroConfig>(config, CONFIG_GYRO, newRate, previousRate, false));
-    add(withModulus<RTCConfig>(config, CONFIG_RTC, newRate, previousRate, true));
-    add(descriptorsWithModulus<SingleAxisConfig>(config, CONFIG_SINGLE_AXIS, newRate, previousRate));
-    add(descriptorsWithModulus<TripleAxisConfig>(config, CONFIG_TRIPLE_AXIS, newRate, previousRate));
-    add(gnssWithModulus(config, newRate, previousRate));
+    add(withModulus<AccelConfig>(addrID, config, CONFIG_ACCEL, newRate, previousRate, false));
+    add(withModulus<AccelConfigExt>(addrID, config, CONFIG_ACCEL_EXT, newRate, previousRate, false));
+    add(withModulus<CompassConfig>(addrID, config, CONFIG_COMPASS, newRate, previousRate, false));
+    add(withModulus<GyroConfig>(addrID, config, CONFIG_GYRO, newRate, previousRate, false));
+    add(withModulus<RTCConfig>(addrID, config, CONFIG_RTC, newRate, previousRate, true));
+    add(descriptorsWithModulus<SingleAxisConfig>(addrID, config, CONFIG_SINGLE_AXIS, newRate, previousRate));
+    add(descriptorsWithModulus<TripleAxisConfig>(addrID, config, CONFIG_TRIPLE_AXIS, newRate, previousRate));
+    add(gnssWithModulus(addrID, config, newRate, previousRate));
 
     const auto logging = std::dynamic_pointer_cast<LoggingConfig>(config.GetConfig(CONFIG_LOGGING));
     if (logging && logging->type != kSampleNumbers && SupportsSampleCounter(getDeviceInfo(addrID))) {

@@ -42,6 +42,11 @@ inline constexpr wchar_t kStatusReconnecting[] = L"reconnecting";
 // its file could not be written; the failure follows, and the link stays up.
 inline constexpr wchar_t kStatusRecordingStopped[] = L"Error: recording stopped: ";
 
+// The start of the "opened" update of a link whose device did not take a
+// frame after the call that wrote it had returned true: the node and the
+// failure follow, and the link stays up.
+inline constexpr wchar_t kStatusNotSent[] = L"Error: not sent: ";
+
 // Held by shared pointer by the library while registered and by the party
 // that registered it. The source is a port name or "log:" and a file path;
 // node 0xFFFF addresses all nodes.

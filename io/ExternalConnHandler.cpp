@@ -11,6 +11,7 @@
 #include "dll/DebugLog.h"
 #include "io/AsyncThread.h"
 #include "io/ConnectionHandler.h"
+#include "io/headers/APHeader.h"
 #include "io/headers/SerialProtocolHeader.h"
 
 namespace tavorin {
@@ -205,46 +206,58 @@ bool ExternalConnHandler::WriteMessage(const std::shared_ptr<HeaderMap>& headers
     if (frame.empty()) {
         return false;
     }
+    const auto addressing = AddressingProtocolHeader::getHeader(*headers);
     {
         const std::lock_guard<std::mutex> lock(writeMutex);
-        outbox.push_back(std::move(frame));
+        outbox.push_back({std::move(frame), addressing ? addressing->dest : 0});
         if (delivering) {
             return true;  // handed over by the thread delivering, in order
         }
         delivering = true;
     }
-    DeliverFrames();
-    return true;
+    return DeliverFrames();
 }
 
-void ExternalConnHandler::DeliverFrames()
+bool ExternalConnHandler::DeliverFrames()
 {
-    for (;;) {
-        std::vector<std::uint8_t> frame;
+    bool ownTaken = true;
+    for (bool own = true;; own = false) {
+        OutgoingFrame frame;
         {
             const std::lock_guard<std::mutex> lock(writeMutex);
             if (outbox.empty()) {
                 delivering = false;
-                return;
+                return ownTaken;
             }
             frame = std::move(outbox.front());
             outbox.pop_front();
         }
+        std::wstring failure;
         // The writer of the moment: one dropped by a stop meanwhile gets nothing more.
         const auto writer = GetSettings().externalConnSettings.writer;
         if (!writer) {
-            TAVORIN_LOG(0, L"Write: " << GetName() << L" writer dropped, frame of " << frame.size()
+            failure = L"writer dropped";
+            TAVORIN_LOG(0, L"Write: " << GetName() << L" writer dropped, frame of " << frame.bytes.size()
                                       << L" bytes not sent");
+        } else {
+            writing = true;
+            try {
+                writer->Write(frame.bytes);
+            } catch (const std::exception& error) {
+                // The program's fault: the frames behind it still go.
+                failure = utils::str2wstr(error.what());
+                TAVORIN_LOG(0, L"Write: " << GetName() << L" writer failed: " << failure);
+            }
+            writing = false;
+        }
+        if (failure.empty()) {
             continue;
         }
-        writing = true;
-        try {
-            writer->Write(frame);
-        } catch (const std::exception& failure) {
-            // The program's fault: the frames behind it still go.
-            TAVORIN_LOG(0, L"Write: " << GetName() << L" writer failed: " << utils::str2wstr(failure.what()));
+        if (own) {
+            ownTaken = false;
+        } else {
+            ReportNotSent(frame.node, failure);
         }
-        writing = false;
     }
 }
 

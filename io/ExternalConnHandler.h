@@ -66,6 +66,9 @@ public:
     // frame written while another is being handed over (from inside the
     // writer, or on another thread) is handed over by that thread when the
     // writer returns. A writer replaced meanwhile may still finish its call.
+    // False when the writer did not take the frame (it threw, or was
+    // dropped); a frame handed over by another thread returns true at once,
+    // and its failure goes to the listeners ("Error: not sent: ").
     bool WriteMessage(const std::shared_ptr<HeaderMap>& headers, const std::vector<std::uint8_t>& payload) override;
 
     // Bytes received and not yet consumed by the frame walk.
@@ -77,8 +80,8 @@ private:
     // The walk of bytes pushed while a frame was being handed over.
     void WalkPosted();
     // Hands the queued frames to the writer until none is left; writeMutex
-    // not held.
-    void DeliverFrames();
+    // not held. Returns whether the first, the caller's own, was taken.
+    bool DeliverFrames();
 
     // Guards receiveBuffer and walking.
     mutable std::mutex receiveMutex;
@@ -89,7 +92,11 @@ private:
     std::atomic<bool> writing{false};
     // Guards outbox and delivering.
     std::mutex writeMutex;
-    std::deque<std::vector<std::uint8_t>> outbox;
+    struct OutgoingFrame {
+        std::vector<std::uint8_t> bytes;
+        unsigned node = 0;
+    };
+    std::deque<OutgoingFrame> outbox;
     bool delivering = false;
     // Known also after Disconnect dropped it from the settings, so that the
     // destructor can detach it.

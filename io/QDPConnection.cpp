@@ -40,6 +40,7 @@ QDPConnection::QDPConnection(const ConnectionSettings& settings, LinkEnvironment
     : settings(settings),
       name(settings.GetName()),
       joinedRegistry(environment.joinRegistry),
+      heldFramesPerNode(environment.heldFramesPerNode != 0 ? environment.heldFramesPerNode : kHeldFramesPerNode),
       transportOptions(std::move(environment.transport)),
       timers(serialTimers(std::move(environment.timers))),
       connectTimer(timers),
@@ -275,6 +276,14 @@ void QDPConnection::SendStatusUpdate(bool isOpen, const std::wstring& text)
     std::wstring trimmed = text;
     utils::trim(trimmed);
     PostToListeners([isOpen, trimmed](const QDPConnection& link) { link.StatusUpdate(link.name, isOpen, trimmed); });
+}
+
+void QDPConnection::ReportNotSent(unsigned node, const std::wstring& failure)
+{
+    // A closed link's listeners know already that nothing goes out.
+    if (reportedOpen) {
+        SendStatusUpdate(true, kStatusNotSent + (L"a frame to addrID=" + std::to_wstring(node) + L": " + failure));
+    }
 }
 
 void QDPConnection::PostToListeners(std::function<void(const QDPConnection&)> call)

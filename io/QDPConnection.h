@@ -52,6 +52,9 @@ struct LinkEnvironment {
     // False for a link base that is no link of the registry (a forwarding
     // peer's console): it takes no registered listeners.
     bool joinRegistry = true;
+    // Messages of one node kept while they wait for its identity; 0:
+    // QDPConnection::kHeldFramesPerNode.
+    std::size_t heldFramesPerNode = 0;
 };
 
 class QDPConnection : public StreamListener {
@@ -61,9 +64,14 @@ public:
     // through its endpoint, to all nodes they are refused.
     static constexpr std::size_t kMaxDirectItemBytes = 229;
     static constexpr std::chrono::milliseconds kConnectDelay{50};
-    // Sample messages of a configured node kept until its identity maps
-    // their channels; at this count they are decoded without it.
-    static constexpr std::size_t kHeldFramesPerNode = 64;
+    // Sample messages of a configured node wait for the identity that maps
+    // their channels this long from the node's configuration; later they are
+    // decoded without it, and what they cannot give counts as lost.
+    static constexpr std::chrono::seconds kIdentityWait{5};
+    // At most this many messages of one node wait meanwhile: a node sending
+    // in every slot of a 2000 Hz radio cycle fills 10 000 in the wait, with
+    // room left for what it sent before the link opened.
+    static constexpr std::size_t kHeldFramesPerNode = 16384;
 
     // Constructs the variant and starts it (the first connect attempt is
     // due 50 ms later): the only way to make a link.
@@ -115,6 +123,9 @@ public:
     void ReconnectOrRemove(const std::function<void()>& beforeRemoval = {});
     // Tells every listener, on the Listen thread; the text is trimmed.
     void SendStatusUpdate(bool isOpen, const std::wstring& text);
+    // Tells the listeners of an open link that a frame to the node, written
+    // by a call that had returned true, never reached the device.
+    void ReportNotSent(unsigned node, const std::wstring& failure);
     // The common part of every variant's Disconnect. Only a stop by the
     // user (or the link's removal) ends the recording.
     void StopQDPConnection(bool sendStatus, const std::wstring& text);
@@ -257,14 +268,21 @@ private:
     // Hands the message's record to an own-binary-log writer.
     void RecordMessage(const std::vector<std::uint8_t>& record, bool onLoggingThread);
     // Keeps a sample message of a configured node whose blocks need its
-    // identity, not known yet, and every one behind it (true); decodes the
-    // kept ones first once the identity is known.
+    // identity, not known yet, and every message with samples or a
+    // configuration behind it (true), so that each is decoded with the
+    // configuration it was sent under; decodes the kept ones first once the
+    // identity is known.
     bool HoldUntilIdentified(TransformSample& decoder, unsigned node, const std::shared_ptr<HeaderMap>& headers,
                              const std::vector<std::uint8_t>& bytes, unsigned start, unsigned end,
                              std::vector<std::uint8_t>& record);
-    // Decodes the node's kept messages in order; with a reason, later ones
-    // are no longer kept until the identity comes.
-    void ReleaseHeld(TransformSample& decoder, unsigned node, const wchar_t* givenUp);
+    // Decodes the node's kept messages in order, and those that join them
+    // meanwhile; with a reason, later ones are no longer kept until the
+    // identity comes.
+    void ReleaseHeld(TransformSample& decoder, unsigned node, const std::wstring& givenUp);
+    // Starts the node's wait for its identity, unless it runs or the
+    // identity is known.
+    void StartIdentityWait(const TransformSample& decoder, unsigned node);
+    void IdentityWaitOver(unsigned node, std::uint64_t wait);
     // Decodes one recorded message, buffers its samples and queues it for
     // the listeners.
     void DecodeMessage(TransformSample& decoder, unsigned node, HeaderMap& headers,
@@ -280,6 +298,7 @@ private:
     ConnectionSettings settings;
     const std::wstring name;
     const bool joinedRegistry;
+    const std::size_t heldFramesPerNode;
     std::mutex transportMutex;
     // Recursive: a listener may add or remove listeners of this link from
     // inside a call.
@@ -329,12 +348,24 @@ private:
         std::vector<std::uint8_t> bytes;
         std::vector<std::uint8_t> record;
     };
+    // A node's wait for its identity, from its configuration until the
+    // identity or the bound.
     struct HeldFrames {
         std::deque<HeldMessage> messages;
-        bool givenUp = false;
+        // A thread decodes the kept messages; messages that come meanwhile
+        // join them.
+        bool releasing = false;
+        // Past the bound: why, and whether the log said so.
+        std::wstring givenUp;
+        bool givenUpTold = false;
+        TimerQueue::Id timer = 0;
+        std::uint64_t wait = 0;
     };
     std::mutex heldMutex;
     std::map<unsigned, HeldFrames> heldFrames;
+    std::uint64_t identityWaits = 0;
+    // heldMutex held.
+    void ArmIdentityWait(unsigned node, HeldFrames& held);
     std::atomic<bool> stoppedByUser{false};
     // Whether the last status the listeners were sent was "open".
     std::atomic<bool> reportedOpen{false};

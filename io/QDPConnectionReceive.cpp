@@ -7,6 +7,7 @@
 #include <exception>
 #include <functional>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 #include <boost/asio/post.hpp>
@@ -78,6 +79,18 @@ public:
 private:
     bool enabled;
 };
+
+// What still cannot be decoded counts as lost from here on.
+void logGivenUp(unsigned node, std::size_t held, const std::wstring& reason)
+{
+    if (held != 0) {
+        TAVORIN_LOG(0, L"addrID=" << node << L", " << held << L" held frames decoded without the node's channel map ("
+                                  << reason << L"); samples they cannot give count as lost");
+    } else {
+        TAVORIN_LOG(0, L"addrID=" << node << L", frames decoded without the node's channel map (" << reason
+                                  << L"); samples they cannot give count as lost");
+    }
+}
 
 }  // namespace
 
@@ -153,53 +166,76 @@ bool QDPConnection::HoldUntilIdentified(TransformSample& decoder, unsigned node,
                                         std::vector<std::uint8_t>& record)
 {
     const bool identified = decoder.getSerialInfo(node).serialNr != 0;
-    bool waiting = false;
     {
         const std::lock_guard<std::mutex> lock(heldMutex);
-        const auto found = heldFrames.find(node);
-        if (found == heldFrames.end() && identified) {
+        if (identified && heldFrames.count(node) == 0) {
             return false;
         }
-        if (found != heldFrames.end() && !identified) {
-            if (found->second.givenUp) {
-                return false;
-            }
-            waiting = !found->second.messages.empty();
-        }
-    }
-    if (identified) {
-        ReleaseHeld(decoder, node, nullptr);
-        return false;
     }
     // Before its configuration a node's blocks are not held: the decode
     // drops them.
-    if (!decoder.hasConfigs(node)) {
-        return false;
-    }
-    const DataProtocolHeader::Blocks blocks = DataProtocolHeader::probeBlocks(bytes, start, end, *headers, decoder);
-    // Behind a held message every message with samples waits too, so that
-    // the node's samples keep their order.
-    if (!blocks.samples || (!waiting && !blocks.unsized)) {
-        return false;
-    }
+    const DataProtocolHeader::Blocks blocks = decoder.hasConfigs(node)
+                                                  ? DataProtocolHeader::probeBlocks(bytes, start, end, *headers, decoder)
+                                                  : DataProtocolHeader::Blocks{};
+    // Behind a held message, samples and configurations keep their order: a
+    // configuration applies only to the samples after it.
+    const bool ordered = blocks.samples || blocks.configurations;
+    bool kept = false;
+    bool releasing = false;
+    std::wstring givenUp;
+    bool tellGivenUp = false;
     std::size_t count = 0;
     {
         const std::lock_guard<std::mutex> lock(heldMutex);
-        auto& held = heldFrames[node].messages;
-        held.push_back({headers, std::vector<std::uint8_t>(bytes.begin() + start, bytes.begin() + end),
-                        std::move(record)});
-        count = held.size();
+        auto found = heldFrames.find(node);
+        if (found == heldFrames.end()) {
+            if (identified || !blocks.unsized) {
+                return false;
+            }
+            // Configured before this link counted: the wait starts now.
+            found = heldFrames.emplace(node, HeldFrames{}).first;
+            ArmIdentityWait(node, found->second);
+        }
+        HeldFrames& held = found->second;
+        releasing = held.releasing;
+        givenUp = held.givenUp;
+        const bool queued = releasing || !held.messages.empty();
+        kept = ordered && (queued || (!identified && givenUp.empty() && blocks.unsized));
+        if (kept) {
+            held.messages.push_back({headers, std::vector<std::uint8_t>(bytes.begin() + start, bytes.begin() + end),
+                                     std::move(record)});
+            count = held.messages.size();
+        } else if (!givenUp.empty() && blocks.unsized && !held.givenUpTold) {
+            held.givenUpTold = true;
+            tellGivenUp = true;
+        }
+    }
+    if (tellGivenUp) {
+        logGivenUp(node, 0, givenUp);
+    }
+    if (!kept) {
+        if (identified && !releasing) {
+            ReleaseHeld(decoder, node, {});
+        }
+        return false;
+    }
+    if (releasing) {
+        return true;  // decoded in turn by the thread releasing
+    }
+    if (identified) {
+        ReleaseHeld(decoder, node, {});
+        return true;
     }
     if (count == 1) {
         TAVORIN_LOG(1, L"frames of addrID=" << node << L" held until its identity maps their channels");
     }
-    if (count >= kHeldFramesPerNode) {
-        ReleaseHeld(decoder, node, L"identity still unknown");
+    if (count >= heldFramesPerNode) {
+        ReleaseHeld(decoder, node, std::to_wstring(heldFramesPerNode) + L" frames held");
     }
     return true;
 }
 
-void QDPConnection::ReleaseHeld(TransformSample& decoder, unsigned node, const wchar_t* givenUp)
+void QDPConnection::ReleaseHeld(TransformSample& decoder, unsigned node, const std::wstring& givenUp)
 {
     std::deque<HeldMessage> taken;
     {
@@ -208,25 +244,101 @@ void QDPConnection::ReleaseHeld(TransformSample& decoder, unsigned node, const w
         if (found == heldFrames.end()) {
             return;
         }
-        taken.swap(found->second.messages);
-        if (givenUp != nullptr) {
-            found->second.givenUp = true;
-        } else {
-            heldFrames.erase(found);
+        HeldFrames& held = found->second;
+        if (!givenUp.empty()) {
+            if (!held.givenUp.empty()) {
+                return;
+            }
+            held.givenUp = givenUp;
         }
+        if (held.releasing) {
+            return;
+        }
+        if (held.messages.empty()) {
+            if (givenUp.empty()) {
+                timers->Cancel(held.timer);
+                heldFrames.erase(found);
+            }
+            return;
+        }
+        held.givenUpTold = held.givenUpTold || !givenUp.empty();
+        held.releasing = true;
+        taken.swap(held.messages);
     }
-    if (givenUp != nullptr) {
-        // What still cannot be decoded counts as lost from here on.
-        TAVORIN_LOG(0, L"addrID=" << node << L", " << taken.size() << L" held frames decoded without the node's "
-                                  << L"channel map (" << givenUp << L"); samples they cannot give count as lost");
-    } else if (!taken.empty()) {
+    if (!givenUp.empty()) {
+        logGivenUp(node, taken.size(), givenUp);
+    } else {
         TAVORIN_LOG(1, L"addrID=" << node << L", " << taken.size() << L" held frames decoded");
     }
     const bool onLoggingThread = logOnLoggingThread;
-    for (HeldMessage& message : taken) {
-        DecodeMessage(decoder, node, *message.headers, message.bytes, 0, static_cast<unsigned>(message.bytes.size()),
-                      std::move(message.record), onLoggingThread);
+    for (;;) {
+        for (HeldMessage& message : taken) {
+            try {
+                DecodeMessage(decoder, node, *message.headers, message.bytes, 0,
+                              static_cast<unsigned>(message.bytes.size()), std::move(message.record),
+                              onLoggingThread);
+            } catch (const std::exception&) {
+                // Logged by the decode; the messages behind it still go.
+            }
+        }
+        taken.clear();
+        const std::lock_guard<std::mutex> lock(heldMutex);
+        // Kept while this thread releases.
+        const auto found = heldFrames.find(node);
+        HeldFrames& held = found->second;
+        if (held.messages.empty()) {
+            held.releasing = false;
+            if (givenUp.empty()) {
+                timers->Cancel(held.timer);
+                heldFrames.erase(found);
+            }
+            return;
+        }
+        taken.swap(held.messages);
     }
+}
+
+void QDPConnection::StartIdentityWait(const TransformSample& decoder, unsigned node)
+{
+    if (decoder.getSerialInfo(node).serialNr != 0) {
+        return;
+    }
+    const std::lock_guard<std::mutex> lock(heldMutex);
+    HeldFrames& held = heldFrames[node];
+    if (held.wait == 0) {
+        ArmIdentityWait(node, held);
+    }
+}
+
+void QDPConnection::ArmIdentityWait(unsigned node, HeldFrames& held)
+{
+    held.wait = ++identityWaits;
+    held.timer = timers->Schedule(kIdentityWait, [link = std::weak_ptr<QDPConnection>(shared()), node,
+                                                  wait = held.wait] {
+        if (const auto self = link.lock()) {
+            self->IdentityWaitOver(node, wait);
+        }
+    });
+}
+
+void QDPConnection::IdentityWaitOver(unsigned node, std::uint64_t wait)
+{
+    const auto decoder = GetTransformer();
+    if (!decoder) {
+        return;
+    }
+    {
+        const std::lock_guard<std::mutex> lock(heldMutex);
+        const auto found = heldFrames.find(node);
+        if (found == heldFrames.end() || found->second.wait != wait) {
+            return;
+        }
+    }
+    const bool identified = decoder->getSerialInfo(node).serialNr != 0;
+    ReleaseHeld(*decoder, node,
+                identified ? std::wstring()
+                           : L"identity still unknown " + std::to_wstring(kIdentityWait.count()) +
+                                 L" s after the configuration");
 }
 
 void QDPConnection::DecodeMessage(TransformSample& decoder, unsigned node, HeaderMap& headers,
@@ -291,6 +403,11 @@ void QDPConnection::DecodeMessage(TransformSample& decoder, unsigned node, Heade
         };
         // By reference: the call is not copied to the heap.
         const StreamListener* const told = TellTransformer(std::cref(tell));
+        if (!configured && decoder.hasConfigs(node)) {
+            // The wait for the identity that maps the node's channels counts
+            // from its configuration.
+            StartIdentityWait(decoder, node);
+        }
         delivery.node = node;
         delivery.record.swap(record);
         delivery.told = told;
@@ -312,7 +429,7 @@ void QDPConnection::ReceivedServiceResponse(unsigned node, const std::shared_ptr
     // The node's identity may have come: its held frames are decoded now,
     // ahead of what came after them.
     if (const auto decoder = GetTransformer(); decoder && decoder->getSerialInfo(node).serialNr != 0) {
-        ReleaseHeld(*decoder, node, nullptr);
+        ReleaseHeld(*decoder, node, {});
     }
     PostToListeners([told, node, response](const QDPConnection& link) {
         link.ForEachListener(

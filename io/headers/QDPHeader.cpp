@@ -316,6 +316,7 @@ DataProtocolHeader::Blocks DataProtocolHeader::probeBlocks(const std::vector<std
               [&] { return ts.getServiceInfo(addrID).hardwareID == kLongPacketHardware; },
               [&](std::uint8_t kind, unsigned at, unsigned size) {
                   if (kind >= kConfigItem) {
+                      found.configurations = found.configurations || kind < kCommandItem;
                       return;
                   }
                   found.samples = true;

@@ -42,10 +42,12 @@ public:
 
     // What an item list's sample blocks need: whether it has any, and
     // whether one cannot be sized with what is known of the node now (a
-    // channel the node's identity maps, not known yet). Changes nothing.
+    // channel the node's identity maps, not known yet); and whether it
+    // carries a configuration. Changes nothing.
     struct Blocks {
         bool samples = false;
         bool unsized = false;
+        bool configurations = false;
     };
     static Blocks probeBlocks(const std::vector<std::uint8_t>& bytes, unsigned pos, unsigned end,
                               const HeaderMap& headers, TransformSample& ts);

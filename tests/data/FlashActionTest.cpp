@@ -141,8 +141,19 @@ TEST_F(FlashQueue, AnUploadReportsEachStepAndTheNodeHoldsTheBytes)
 
 TEST_F(FlashQueue, TheSecondTransferStartsInThePassThatRemovesTheFirst)
 {
+    // The upload's create waits until the download is queued: a slow test
+    // thread would otherwise see the upload end first.
+    std::promise<void> queued;
+    std::shared_future<void> downloadQueued = queued.get_future().share();
+    node.SetScript([this, downloadQueued](const SentCommand& sent) {
+        if (sent.Type() == FlashCreate && sent.countOfType == 1) {
+            downloadQueued.wait_for(test::kHangGuard);
+        }
+        return Answer(sent);
+    });
     ASSERT_TRUE(FlashAPI::UploadFileStart(kPort, kStorageNode, L"", L"FW.BIN", Pattern(3000, 3)));
     ASSERT_TRUE(FlashAPI::DownloadFileStart(kPort, kStorageNode, L"B.LOG", DownloadSettings(L"b.tvlog")));
+    queued.set_value();
     ASSERT_TRUE(WaitForEnd(L"B.LOG"));
     const auto reports = progress->Reports();
     std::size_t finished = reports.size();

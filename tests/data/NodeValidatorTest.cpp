@@ -343,7 +343,9 @@ TEST_F(NodeValidatorCapability, DescriptorEnablesItsCapabilityRequest)
     EXPECT_EQ(requests().size(), 1u) << "the answer made it valid";
 }
 
-TEST_F(NodeValidatorCapability, FailedSecondWriteArmsNeither)
+// A request that did not go out waits as one the node did not answer: both
+// capabilities are asked again until their retries run out.
+TEST_F(NodeValidatorCapability, AFailedWriteIsAskedAgainAsAnUnansweredOne)
 {
     StartAfterBroadcast();
     auto config = singleAxisConfig(AXIS_CONFIGURATION);
@@ -358,7 +360,7 @@ TEST_F(NodeValidatorCapability, FailedSecondWriteArmsNeither)
     for (const Sent& sent : link->SentTo(kNode)) {
         capabilityRequests += isCapabilityRequest(sent) ? 1 : 0;
     }
-    EXPECT_EQ(capabilityRequests, 2u) << "neither was armed";
+    EXPECT_EQ(capabilityRequests, 6u) << "three tries each";
 }
 
 }  // namespace

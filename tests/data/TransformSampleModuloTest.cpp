@@ -2,12 +2,18 @@
 // sent back for it, and the sampling frequency of a node's sensors.
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <optional>
+
 #include "data/config/ADC2Config.h"
 #include "data/config/GPSConfiguration.h"
 #include "data/config/GenericSensorConfig.h"
 #include "data/config/LoggingConfig.h"
 #include "data/config/OtherAxisConfig.h"
+#include "data/config/RTCConfig.h"
 #include "data/config/SingleAxisConfig.h"
+#include "support/LogCapture.h"
+#include "support/TextShape.h"
 #include "tests/data/ScriptedNodes.h"
 #include "tests/data/TransformSampleNodes.h"
 
@@ -21,7 +27,8 @@ struct ModuloCase {
     std::uint32_t maxRate;
     std::uint32_t modulo;
     bool keepRate;
-    std::uint32_t expected;
+    std::optional<std::uint32_t> expected;
+    std::uint32_t largest = std::numeric_limits<std::uint32_t>::max();
 };
 
 TEST(TransformSampleModulo, KeepsTheSensorRate)
@@ -38,9 +45,15 @@ TEST(TransformSampleModulo, KeepsTheSensorRate)
         {"zero maximum", 200, 100, 0, 7, false, 7},
         {"unchanged rate, quotient a hair above 29", 200, 200, 1000, 29, false, 29},
         {"unchanged rate, quotient a hair above 58", 100, 100, 1000, 58, false, 58},
+        // 3856 x 369098872 / 249 is about 5.7e9.
+        {"RTC beyond 32 bits", 3856, 249, 3856, 369098872, true, std::nullopt},
+        {"RTC just within 32 bits", 2, 1, 2, 0x7FFFFFFF, true, 0xFFFFFFFE},
+        {"beyond a 16-bit field", 200, 100, 200, 40000, true, std::nullopt, 0xFFFF},
+        {"within a 16-bit field", 200, 100, 200, 32767, true, 65534, 0xFFFF},
     };
     for (const ModuloCase& c : cases) {
-        EXPECT_EQ(TransformSample::calculateSensorModulo(c.newRate, c.previousRate, c.maxRate, c.modulo, c.keepRate),
+        EXPECT_EQ(TransformSample::calculateSensorModulo(c.newRate, c.previousRate, c.maxRate, c.modulo, c.keepRate,
+                                                         c.largest),
                   c.expected)
             << c.name;
     }
@@ -151,6 +164,31 @@ TEST_F(TransformSampleModuloSend, GlobalRateChangeKeepsSensorRates)
     const auto& descriptor = sent.GetSingleAxisConfig(3, -1);
     EXPECT_EQ(descriptor.mod, 4u) << "100 per second kept";
     EXPECT_TRUE(descriptor.adoptMod);
+}
+
+// A node record whose modulus has no value for the new global rate: the
+// record stays as received, nothing is sent for it, and the log says why.
+TEST_F(TransformSampleModuloSend, AModulusBeyondItsFieldIsRefused)
+{
+    auto config = timedConfig(40, 249);
+    auto rtc = std::make_shared<RTCConfig>();
+    rtc->mod = 369098872;
+    config->AddConfig(rtc);
+    transformer->updateConfig(kNode, config);
+    const auto before = Corrections().size();
+
+    LogCapture log(0);
+    auto faster = std::make_shared<TavorinConfig>();
+    faster->AddConfig(globalRecord(3856));
+    transformer->updateConfig(kNode, faster);
+    for (std::size_t at = before; at < Corrections().size(); ++at) {
+        EXPECT_FALSE(Corrections()[at].config->HasConfig(CONFIG_RTC));
+    }
+    EXPECT_EQ(transformer->getLastConfig(kNode).GetRTCConfig().mod, 369098872u);
+    EXPECT_EQ(countStartingWith(log.Texts(), "addrID=" + std::to_string(kNode) + ", RTCConfig modulus 369098872 at 249 Hz: "
+                                                 "the modulus for 3856 Hz is above 4294967295; the record is kept "
+                                                 "as received and not sent"),
+              1u);
 }
 
 struct FrequencyCase {

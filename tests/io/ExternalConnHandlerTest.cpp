@@ -28,6 +28,7 @@
 #include "data/config/RadioConfig.h"
 #include "dll/TavorinAPI.h"
 #include "io/ExternalConnHandler.h"
+#include "io/headers/APHeader.h"
 #include "sim/SimDevice.h"
 #include "sim/SimTransport.h"
 #include "support/LogCapture.h"
@@ -162,10 +163,20 @@ public:
     static constexpr unsigned kValues = 3;
     static constexpr unsigned kFrameSize = 4;
 
-    PatternNodes(sim::SimDevice& device, const std::vector<unsigned>& nodes, std::uint64_t identityDelayMs = 0)
+    // A frame rate that divides the 2000 Hz radio cycle; the global rate
+    // follows, kFrameSize samples a frame.
+    PatternNodes(sim::SimDevice& device, const std::vector<unsigned>& nodes, std::uint64_t identityDelayMs = 0,
+                 unsigned framesPerSecond = 50)
     {
         for (const unsigned address : nodes) {
             sim::SimNodeSpec node = test::PtyNodeSpec(address, kFrameSize);
+            auto radio = std::make_shared<RadioConfig>();
+            radio->nSlots = static_cast<std::uint8_t>(2000 / framesPerSecond);
+            node.config.AddConfig(radio);
+            auto sampling = std::make_shared<GlobalSamplingConfig>();
+            sampling->frameSize = kFrameSize;
+            sampling->freq = static_cast<std::uint16_t>(framesPerSecond * kFrameSize);
+            node.config.AddConfig(sampling);
             node.identity = sim::NodeIdentity::Node(32, address);
             node.channels = {{0, Channel(16, kValues, kCustom)}};
             node.identityDelayMs = identityDelayMs;
@@ -190,13 +201,18 @@ public:
     {
         ASSERT_EQ(samples.size(), frames * kFrameSize);
         for (std::uint32_t k = 0; k < samples.size(); ++k) {
-            const auto values = samples[k].custom.find(0);
-            ASSERT_NE(values, samples[k].custom.end()) << k;
-            ASSERT_EQ(values->second.size(), kValues) << k;
-            for (unsigned v = 0; v < kValues; ++v) {
-                ASSERT_EQ(values->second[v], static_cast<std::int16_t>(sim::PatternValue(address, 0, v, k, 16)))
-                    << k << "/" << v;
-            }
+            ExpectSample(samples[k], address, k);
+        }
+    }
+    // The values the node sent as its sample `number`.
+    static void ExpectSample(const Sample& sample, unsigned address, std::uint32_t number)
+    {
+        const auto values = sample.custom.find(0);
+        ASSERT_NE(values, sample.custom.end()) << number;
+        ASSERT_EQ(values->second.size(), kValues) << number;
+        for (unsigned v = 0; v < kValues; ++v) {
+            ASSERT_EQ(values->second[v], static_cast<std::int16_t>(sim::PatternValue(address, 0, v, number, 16)))
+                << number << "/" << v;
         }
     }
 
@@ -220,6 +236,54 @@ public:
 
 private:
     ConnectionHandler::LinkFactory previous;
+};
+
+// A node that streamed before the link reads it, on one simulated clock
+// with the link: its backlog waits in the channel behind the answer to the
+// link's first request, and from then on the node sends its frames as their
+// time comes.
+class BacklogStart {
+public:
+    static constexpr unsigned kNode = 3;
+
+    BacklogStart(std::uint32_t seed, unsigned framesPerSecond, std::uint64_t identityDelayMs)
+        : framesPerSecond(framesPerSecond)
+    {
+        sim::SimDevice::Options options;
+        options.streamAtOnce = true;
+        options.echoConfigWrites = true;
+        options.record = false;
+        options.seed = seed;
+        options.clock = [this] { return deviceNow.load(); };
+        device = std::make_unique<sim::SimDevice>(options);
+        pattern = std::make_unique<PatternNodes>(*device, std::vector<unsigned>{kNode}, identityDelayMs,
+                                                 framesPerSecond);
+        device->Attach(channel);
+    }
+    ~BacklogStart() { device->Detach(); }
+    BacklogStart(const BacklogStart&) = delete;
+    BacklogStart& operator=(const BacklogStart&) = delete;
+
+    // Sends the frames of `ms` more of the node's time.
+    void Stream(std::uint64_t ms)
+    {
+        streamedMs += ms;
+        const auto due = static_cast<unsigned>(streamedMs * framesPerSecond / 1000);
+        device->Step(due - sent);
+        sent = due;
+    }
+    unsigned Sent() const { return sent; }
+
+    std::atomic<std::uint64_t> deviceNow{1000};
+    // Holds what the device answers before the link has its reader.
+    const std::shared_ptr<sim::ExternalTransport> channel = std::make_shared<sim::ExternalTransport>(true);
+    std::unique_ptr<sim::SimDevice> device;
+
+private:
+    const unsigned framesPerSecond;
+    std::unique_ptr<PatternNodes> pattern;
+    std::uint64_t streamedMs = 0;
+    unsigned sent = 0;
 };
 
 class ExternalLinkTest : public test::LinkTest {
@@ -310,6 +374,66 @@ protected:
         }
         EXPECT_TRUE(written());
         EXPECT_EQ(device.Config(node).GetRadioConfig().nSlots, 20);
+    }
+
+    // The link of a backlog start, heard by `recorder`, opened: its first
+    // request is answered into the channel, the node's backlog of
+    // `backlogMs` follows, then the link gets its reader and walks them.
+    std::shared_ptr<ExternalConnHandler> OpenBehindBacklog(BacklogStart& start, const std::wstring& name,
+                                                           std::uint64_t backlogMs,
+                                                           const std::shared_ptr<DataListener>& recorder,
+                                                           std::size_t heldFramesPerNode = 0)
+    {
+        LinkEnvironment environment = Environment();
+        environment.heldFramesPerNode = heldFramesPerNode;
+        auto link = QDPConnection::Make<ExternalConnHandler>(External(start.channel->Writer(), name), environment);
+        links.push_back(link);
+        link->AddListener(listener);
+        link->AddListener(recorder);
+        AdvanceOnSerial(QDPConnection::kConnectDelay);
+        start.Stream(backlogMs);
+        start.channel->SetReader(ReaderOf(*link));
+        Drain(*start.channel);
+        return link;
+    }
+
+    // Device and link `ms` on together, in steps of 50 ms.
+    void Advance(BacklogStart& start, std::uint64_t ms)
+    {
+        constexpr std::uint64_t kStepMs = 50;
+        for (std::uint64_t at = 0; at < ms; at += kStepMs) {
+            start.deviceNow += kStepMs;
+            AdvanceOnSerial(std::chrono::milliseconds(kStepMs));
+            start.Stream(kStepMs);
+            start.device->Tick();
+            Drain(*start.channel);
+        }
+    }
+
+    // No sample counts as lost, neither in the samples nor in the link's
+    // statistics, which count each sample once.
+    static void ExpectNoneLost(const std::vector<Sample>& samples, const std::wstring& name, unsigned node)
+    {
+        std::uint32_t lostInSamples = 0;
+        for (const Sample& sample : samples) {
+            lostInSamples += sample.lostSamples;
+        }
+        EXPECT_EQ(lostInSamples, 0u);
+        unsigned long lost = 0;
+        unsigned long received = 0;
+        DataBuffer::GetStats(name, node, lost, received);
+        EXPECT_EQ(lost, 0u);
+        EXPECT_EQ(received, static_cast<unsigned long>(samples.size()));
+    }
+
+    // Samples [from, to) are valid and `period` apart from `first` on.
+    static void ExpectTimes(const std::vector<Sample>& samples, std::size_t from, std::size_t to, double first,
+                            double period)
+    {
+        for (std::size_t k = from; k < to && k < samples.size(); ++k) {
+            ASSERT_TRUE(samples[k].timestampValid) << k;
+            ASSERT_NEAR(samples[k].timestamp, first + static_cast<double>(k - from) * period, 1e-6) << k;
+        }
     }
 
     const std::shared_ptr<RecordingWriter> writer = std::make_shared<RecordingWriter>();
@@ -657,93 +781,145 @@ TEST_F(ExternalLinkTest, FramesWrittenFromInsideTheWriterFollowInOrder)
     EXPECT_EQ(listener->Records(), std::vector<Bytes>{kDataRecord});
 }
 
-// Twenty start-ups of a node that streams as soon as the link knows its
-// configuration while its identity, which maps its channel, answers half a
-// second later: the frames wait for the map, then every sample is
-// delivered and none is counted lost.
+// Starts of a node that streamed 1.5 s before the link reads it, whose
+// identity (which maps its channel) answers late: every frame waits for the
+// map, then every sample is delivered with its time and none counts as lost.
 TEST_F(ExternalLinkTest, FramesBeforeTheIdentityWaitForItsChannelMapAndLoseNothing)
 {
-    constexpr unsigned kNode = 3;
-    constexpr std::uint64_t kIdentityDelayMs = 500;
-    constexpr unsigned kFramesAfter = 5;
-    for (unsigned run = 0; run < 20; ++run) {
-        SCOPED_TRACE(run);
-        std::atomic<std::uint64_t> deviceNow{1000};
-        sim::SimDevice::Options options;
-        options.streamAtOnce = true;
-        options.seed = 100 + run;
-        options.clock = [&deviceNow] { return deviceNow.load(); };
-        sim::SimDevice device(options);
-        const PatternNodes pattern(device, {kNode}, kIdentityDelayMs);
-        const auto channel = std::make_shared<sim::ExternalTransport>();
-        device.Attach(channel);
+    constexpr unsigned kNode = BacklogStart::kNode;
+    constexpr unsigned kFramesPerSecond = 50;
+    constexpr std::uint64_t kBacklogMs = 1500;
+    constexpr double kPeriod = 1.0 / (kFramesPerSecond * PatternNodes::kFrameSize);
+    // The time of the node's first sample, as a link that knew the identity
+    // from the start gives it.
+    double firstTime = 0;
+    {
+        BacklogStart start(99, kFramesPerSecond, 0);
         const auto recorder = std::make_shared<DataListener>();
-        const std::wstring name = L"external-startup-" + std::to_wstring(run);
-        const auto link = Make(External(channel->Writer(), name), false);
-        link->AddListener(recorder);
-        channel->SetReader(ReaderOf(*link));
-        AdvanceOnSerial(QDPConnection::kConnectDelay);
-        ASSERT_TRUE(recorder->WaitForConfigurations({kNode}));
-
-        const unsigned framesBefore = 1 + run % 8;
-        device.Step(framesBefore);
-        Drain(*channel);
-        EXPECT_TRUE(recorder->SamplesOf(kNode).empty()) << "samples decoded without the channel map";
-        deviceNow += kIdentityDelayMs;
-        device.Tick();
-        ASSERT_TRUE(AllIdentified(*link, *channel, {kNode}));
-        device.Step(kFramesAfter);
-        Drain(*channel);
-
+        const auto link = OpenBehindBacklog(start, L"external-identified", 0, recorder);
+        ASSERT_TRUE(AllIdentified(*link, *start.channel, {kNode}));
+        Advance(start, 100);
         const auto samples = recorder->SamplesOf(kNode);
-        PatternNodes::ExpectPattern(samples, kNode, framesBefore + kFramesAfter);
-        std::uint32_t lostInSamples = 0;
-        for (const Sample& sample : samples) {
-            lostInSamples += sample.lostSamples;
-        }
-        EXPECT_EQ(lostInSamples, 0u);
-        unsigned long lost = 0;
-        unsigned long received = 0;
-        DataBuffer::GetStats(name, kNode, lost, received);
-        EXPECT_EQ(lost, 0u);
-        EXPECT_EQ(received, static_cast<unsigned long>(samples.size()));
+        ASSERT_FALSE(samples.empty());
+        firstTime = samples.front().timestamp;
+        ExpectTimes(samples, 0, samples.size(), firstTime, kPeriod);
         link->Disconnect(false, false);
-        device.Detach();
+    }
+    const struct {
+        std::uint64_t identityDelayMs;
+        unsigned starts;
+    } rows[] = {{500, 20}, {2000, 4}};
+    unsigned run = 0;
+    for (const auto& row : rows) {
+        for (unsigned start = 0; start < row.starts; ++start, ++run) {
+            SCOPED_TRACE(testing::Message() << "identity " << row.identityDelayMs << " ms late, start " << start);
+            BacklogStart device(100 + run, kFramesPerSecond, row.identityDelayMs);
+            const auto recorder = std::make_shared<DataListener>();
+            const std::wstring name = L"external-startup-" + std::to_wstring(run);
+            const auto link = OpenBehindBacklog(device, name, kBacklogMs, recorder);
+            ASSERT_TRUE(recorder->WaitForConfigurations({kNode}));
+            EXPECT_TRUE(recorder->SamplesOf(kNode).empty()) << "samples decoded without the channel map";
+            Advance(device, row.identityDelayMs);
+            ASSERT_TRUE(AllIdentified(*link, *device.channel, {kNode}));
+            Advance(device, 100);
+
+            const auto samples = recorder->SamplesOf(kNode);
+            PatternNodes::ExpectPattern(samples, kNode, device.Sent());
+            ExpectTimes(samples, 0, samples.size(), firstTime, kPeriod);
+            ExpectNoneLost(samples, name, kNode);
+            link->Disconnect(false, false);
+        }
     }
 }
 
-// A node whose identity never comes: its frames are kept up to the bound,
-// then decoded with what is known; what they cannot give counts as lost,
-// and the log says why, once.
-TEST_F(ExternalLinkTest, FramesOfANodeWhoseIdentityNeverComesAreKeptOnlyUpToTheBound)
+// A frame-size change written while frames wait for the identity applies
+// only to the frames sent after it: those held keep the size they were sent
+// with.
+TEST_F(ExternalLinkTest, AConfigurationWrittenWhileFramesWaitAppliesOnlyToLaterFrames)
 {
-    constexpr unsigned kNode = 3;
-    sim::SimDevice::Options options;
-    options.streamAtOnce = true;
-    options.seed = 53;
-    sim::SimDevice device(options);
+    constexpr unsigned kNode = BacklogStart::kNode;
+    constexpr unsigned kFramesPerSecond = 250;
+    constexpr unsigned kWiderFrame = 2 * PatternNodes::kFrameSize;
+    BacklogStart device(41, kFramesPerSecond, 1000);
+    const std::wstring name = L"external-resized";
+    const auto link = OpenBehindBacklog(device, name, 300, listener);
+    Advance(device, 200);
+    const unsigned narrowFrames = device.Sent();
+    // Twice the samples a frame at twice the rate: the frames keep their pace.
+    auto sampling = std::make_shared<GlobalSamplingConfig>(
+        link->GetTransformer()->getLastConfig(kNode).GetGlobalSamplingConfig());
+    sampling->frameSize = kWiderFrame;
+    sampling->freq = static_cast<std::uint16_t>(kFramesPerSecond * kWiderFrame);
+    TavorinConfig change;
+    change.AddConfig(sampling);
+    // As SendConfiguration writes it.
+    ASSERT_TRUE(link->GetTransformer()->sendConfig(kNode, change));
+    Advance(device, 800);
+    ASSERT_TRUE(AllIdentified(*link, *device.channel, {kNode}));
+    Advance(device, 100);
+
+    const auto samples = listener->SamplesOf(kNode);
+    const std::size_t narrow = narrowFrames * PatternNodes::kFrameSize;
+    ASSERT_EQ(samples.size(), narrow + (device.Sent() - narrowFrames) * kWiderFrame);
+    for (std::size_t k = 0; k < samples.size(); ++k) {
+        // The node numbers its samples by frame and frame size.
+        const auto number = static_cast<std::uint32_t>(
+            k < narrow ? k : narrowFrames * kWiderFrame + (k - narrow));
+        PatternNodes::ExpectSample(samples[k], kNode, number);
+    }
+    const double narrowPeriod = 1.0 / (kFramesPerSecond * PatternNodes::kFrameSize);
+    ExpectTimes(samples, 0, narrow, samples.front().timestamp, narrowPeriod);
+    // The node's timing offset follows its sampling: the wider frames keep
+    // their own spacing from their first sample on.
+    EXPECT_GT(samples[narrow].timestamp, samples[narrow - 1].timestamp);
+    ExpectTimes(samples, narrow, samples.size(), samples[narrow].timestamp, narrowPeriod / 2);
+    ExpectNoneLost(samples, name, kNode);
+}
+
+// A node whose identity never comes: its frames wait until the bound after
+// its configuration, then are decoded with what is known; what they cannot
+// give counts as lost, and the log says why, once.
+TEST_F(ExternalLinkTest, FramesOfANodeWhoseIdentityNeverComesWaitOnlyUntilTheBound)
+{
+    constexpr unsigned kNode = BacklogStart::kNode;
     // Answered after the test.
-    const PatternNodes pattern(device, {kNode}, 3600 * 1000);
-    const auto channel = std::make_shared<sim::ExternalTransport>();
-    device.Attach(channel);
-    const auto link = Make(External(channel->Writer()), false);
-    channel->SetReader(ReaderOf(*link));
-    AdvanceOnSerial(QDPConnection::kConnectDelay);
-    ASSERT_TRUE(listener->WaitForConfigurations({kNode}));
+    BacklogStart device(53, 50, 3600 * 1000);
     test::LogCapture log(0);
-    const unsigned frames = QDPConnection::kHeldFramesPerNode + 3;
-    device.Step(QDPConnection::kHeldFramesPerNode - 1);
-    Drain(*channel);
+    const auto link = OpenBehindBacklog(device, L"external-unidentified", 0, listener);
+    const auto wait = static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(QDPConnection::kIdentityWait).count());
+    Advance(device, wait - 50);
     EXPECT_TRUE(listener->SamplesOf(kNode).empty());
-    device.Step(frames - (QDPConnection::kHeldFramesPerNode - 1));
-    Drain(*channel);
-    EXPECT_EQ(countStartingWith(log.Texts(), "addrID=3, 64 held frames decoded without the node's channel map"), 1u);
+    const unsigned held = device.Sent();
+    Advance(device, 100);
+    const std::string reason = "(identity still unknown " + std::to_string(QDPConnection::kIdentityWait.count()) +
+                               " s after the configuration)";
+    EXPECT_EQ(countStartingWith(log.Texts(), "addrID=3, " + std::to_string(held) +
+                                                 " held frames decoded without the node's channel map " + reason),
+              1u);
+    EXPECT_EQ(countStartingWith(log.Texts(), "addrID=3, frames decoded without"), 0u);
+    EXPECT_EQ(listener->SamplesOf(kNode).size(), device.Sent()) << "an empty sample a frame";
     unsigned long lost = 0;
     unsigned long received = 0;
     DataBuffer::GetStats(link->GetName(), kNode, lost, received);
     EXPECT_GT(lost, 0u);
-    link->Disconnect(false, false);
-    device.Detach();
+}
+
+// A node whose frames outgrow the memory bound before its identity comes:
+// they are decoded at the bound, and the log says so.
+TEST_F(ExternalLinkTest, FramesBeyondTheMemoryBoundAreDecodedWithoutTheirIdentity)
+{
+    constexpr unsigned kNode = BacklogStart::kNode;
+    constexpr unsigned kBound = 100;
+    BacklogStart device(59, 50, 3600 * 1000);
+    test::LogCapture log(0);
+    // 2.2 s of frames wait in the channel.
+    const auto link = OpenBehindBacklog(device, L"external-overflowing", 2200, listener, kBound);
+    EXPECT_EQ(countStartingWith(log.Texts(), "addrID=3, " + std::to_string(kBound) +
+                                                 " held frames decoded without the node's channel map (" +
+                                                 std::to_string(kBound) + " frames held)"),
+              1u);
+    EXPECT_EQ(listener->SamplesOf(kNode).size(), device.Sent());
 }
 
 // A device silent for six seconds behind a keep-alive of one: one
@@ -806,6 +982,114 @@ TEST_F(ExternalLinkTest, AKeepAliveReconnectKeepsTheProgramsChannel)
 
     link->Disconnect(false, false);
     device.Detach();
+}
+
+// A frame the writer does not take is the failure of the call that wrote
+// it; one handed over after its call returned (written from inside the
+// writer) is told to the listeners, with its node.
+TEST_F(ExternalLinkTest, AFrameTheWriterDidNotTakeIsReportedToItsCaller)
+{
+    class FailingWriter : public ExternalConnWriter {
+    public:
+        void Write(const std::vector<std::uint8_t>& bytes) override
+        {
+            if (inside) {
+                // Handed over by this call, once it returns.
+                insideWritten = link->WriteMessage(addressed(5), {0x0B});
+                inside = false;
+                return;
+            }
+            if (failing) {
+                throw std::runtime_error("device gone");
+            }
+            taken.push_back(bytes);
+        }
+        static std::shared_ptr<HeaderMap> addressed(unsigned node)
+        {
+            auto headers = std::make_shared<HeaderMap>();
+            (*headers)[AP] = std::make_shared<AddressingProtocolHeader>(0, node, false, 0);
+            return headers;
+        }
+        ExternalConnHandler* link = nullptr;
+        bool failing = false;
+        bool inside = false;
+        bool insideWritten = false;
+        std::vector<Bytes> taken;
+    };
+    const auto failing = std::make_shared<FailingWriter>();
+    const auto link = Make(External(failing));
+    failing->link = link.get();
+    FlushListeners();
+    failing->failing = true;
+    EXPECT_FALSE(link->WriteMessage(FailingWriter::addressed(4), {0x0A})) << "its own frame";
+
+    failing->inside = true;
+    EXPECT_TRUE(link->WriteMessage(FailingWriter::addressed(4), {0x0C})) << "taken";
+    EXPECT_TRUE(failing->insideWritten) << "returned before its frame was handed over";
+    FlushListeners();
+    const auto statuses = listener->Statuses();
+    EXPECT_EQ(std::count(statuses.begin(), statuses.end(),
+                         Status{true, std::wstring(kStatusNotSent) + L"a frame to addrID=5: device gone"}),
+              1);
+    EXPECT_EQ(std::count_if(statuses.begin(), statuses.end(),
+                            [](const Status& status) { return status.text.rfind(kStatusNotSent, 0) == 0; }),
+              1);
+}
+
+// The program's channel fails for a second around a configuration write:
+// the write is reported as failed, the device got nothing, and once the
+// channel is back the validator asks the node again and a new write goes.
+TEST_F(ExternalLinkTest, AConfigurationWriteWhileTheChannelIsDownFailsAndTheNodeIsAskedAgain)
+{
+    constexpr unsigned kNode = 3;
+    constexpr std::uint64_t kDownFrom = 2000;
+    constexpr std::uint64_t kDownUntil = 3000;
+    std::atomic<std::uint64_t> deviceNow{1000};
+    sim::SimDevice::Options options;
+    options.seed = 61;
+    options.clock = [&deviceNow] { return deviceNow.load(); };
+    sim::SimDevice device(options);
+    const PatternNodes pattern(device, {kNode});
+    const auto channel = std::make_shared<sim::ExternalTransport>();
+    channel->SetDown([&deviceNow] {
+        const std::uint64_t now = deviceNow;
+        return now >= kDownFrom && now < kDownUntil;
+    });
+    device.Attach(channel);
+    const std::wstring name = L"external-down";
+    const auto link = Make(External(channel->Writer(), name), false);
+    ASSERT_TRUE(ConnectionHandler::RegisterConnection(link));
+    channel->SetReader(ReaderOf(*link));
+    AdvanceOnSerial(QDPConnection::kConnectDelay);
+    ASSERT_TRUE(listener->WaitForConfigurations({kNode}));
+    ASSERT_TRUE(AllIdentified(*link, *channel, {kNode}));
+    const auto until = [&](std::uint64_t time) {
+        while (deviceNow < time) {
+            deviceNow += 100;
+            AdvanceOnSerial(std::chrono::milliseconds(100));
+            Drain(*channel);
+        }
+    };
+    until(kDownFrom + 500);
+
+    test::LogCapture log(0);
+    TavorinConfig change;
+    auto radio = std::make_shared<RadioConfig>();
+    radio->nSlots = 20;
+    change.AddConfig(radio);
+    EXPECT_FALSE(SendConfiguration(name, change, kNode));
+    EXPECT_GE(countStartingWith(log.Texts(), "Write: external-down writer failed: channel down"), 1u);
+    until(kDownUntil + 2000);
+    const auto records = device.ConfigRecords();
+    EXPECT_FALSE(std::any_of(records.begin(), records.end(), [](const sim::ConfigRecord& record) {
+        return record.address == kNode && !record.request;
+    })) << "the device got the write";
+    EXPECT_TRUE(std::any_of(records.begin(), records.end(), [](const sim::ConfigRecord& record) {
+        return record.address == kNode && record.request && record.time >= kDownUntil;
+    })) << "the node was not asked again";
+    EXPECT_EQ(link->GetTransformer()->getLastConfig(kNode).GetRadioConfig().nSlots,
+              device.Config(kNode).GetRadioConfig().nSlots);
+    ExpectConfigurationWriteReaches(device, *channel, name, kNode);
 }
 
 }  // namespace

@@ -330,8 +330,22 @@ void ExternalTransport::Stop()
     writer_->received = nullptr;
 }
 
+void ExternalTransport::SetDown(std::function<bool()> down)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    down_ = std::move(down);
+}
+
 void ExternalTransport::AnswerWrite(const ByteSink& sink, const std::vector<std::uint8_t>& bytes)
 {
+    std::function<bool()> down;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        down = down_;
+    }
+    if (down && down()) {
+        throw std::runtime_error("channel down");
+    }
     const Answering answering = answering_;
     if (answering == Answering::Queued) {
         sink(bytes);

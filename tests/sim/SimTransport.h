@@ -116,6 +116,9 @@ public:
 
     // Set before the link writes.
     void SetAnswering(Answering answering) { answering_ = answering; }
+    // While `down` says so, the writer throws "channel down" and the device
+    // gets nothing, as the program's channel does when it fails.
+    void SetDown(std::function<bool()> down);
 
     // The writer to hand to the link's external settings.
     std::shared_ptr<ExternalConnWriter> Writer() const;
@@ -144,6 +147,7 @@ private:
     std::condition_variable changed_;
     std::deque<std::vector<std::uint8_t>> queue_;
     std::shared_ptr<ExternalConnReader> reader_;
+    std::function<bool()> down_;
     bool released_ = false;
     const bool holdForReader_;
     bool pushing_ = false;
