@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -59,6 +60,10 @@ protected:
 
     ~FlashTransferSim() override
     {
+        if (ticker.joinable()) {
+            ticking = false;
+            ticker.join();
+        }
         if (device) {
             device->StopRunning();
         }
@@ -104,6 +109,18 @@ protected:
         }
         ASSERT_TRUE(link.Open(*device, terminal, progress));
         port = link.Port();
+    }
+
+    // The device's late answers go out as they fall due.
+    void TickDevice()
+    {
+        ticking = true;
+        ticker = std::thread([this] {
+            while (ticking) {
+                device->Tick();
+                std::this_thread::sleep_for(5ms);
+            }
+        });
     }
 
     // The node's listing reaches the link's transformer.
@@ -191,6 +208,8 @@ protected:
     std::wstring port;
     test::TempDir dir;
     const std::shared_ptr<test::ProgressRecorder> progress = std::make_shared<test::ProgressRecorder>();
+    std::atomic<bool> ticking{false};
+    std::thread ticker;
 };
 
 TEST_F(FlashTransferSim, ADownloadedLogHoldsTheNodesFileAndAnUploadReachesIt)
@@ -308,6 +327,23 @@ TEST_F(FlashTransferSim, AnUploadOverALineThatDamagesAnswersWritesEachBlockOnce)
     const sim::SimFile* uploaded = device->Storage(kFlashTransferSimNode).Find("IMAGE.BIN");
     ASSERT_NE(uploaded, nullptr);
     EXPECT_EQ(uploaded->bytes, image);
+}
+
+// Another link stopped before; the node confirms the close 0.45 s after it
+// was asked: the upload waits for that answer and ends well.
+TEST_F(FlashTransferSim, ACloseTheNodeConfirmsLateIsNoError)
+{
+    FlashAPI::RemoveAll(L"OTHER");
+    Start([](sim::SimStorage& storage) { storage.Faults().delayMs[FlashClose] = 450; });
+    TickDevice();
+    ASSERT_TRUE(List());
+    const Bytes image = pattern(5000, 13);
+    ASSERT_TRUE(FlashAPI::UploadFileStart(port, kFlashTransferSimNode, L"", L"FW.BIN", image));
+    ASSERT_TRUE(WaitForEnd(L"FW.BIN"));
+    EXPECT_EQ(States(L"FW.BIN").back(), L"Finished.");
+    const auto texts = progress->Texts();
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), L"FW.BIN:Error closing remote file.:"), 0);
+    EXPECT_EQ(Received(FlashClose), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, LossyDownload,
