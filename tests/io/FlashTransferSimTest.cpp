@@ -81,9 +81,11 @@ protected:
         FlashAPI::flashTimeoutMillis = 20000;
     }
 
-    // Node 5 with its files, on the terminal; the link opened on it.
+    // Node 5 with its files, on the terminal; the link opened on it,
+    // through the reliable transport when asked, as a serial link does by
+    // default.
     void Start(const std::function<void(sim::SimStorage&)>& faults = {},
-               const std::function<void(sim::SimFaults&)>& lineFaults = {})
+               const std::function<void(sim::SimFaults&)>& lineFaults = {}, bool reliable = false)
     {
         sim::SimDevice::Options options;
         options.seed = 48;
@@ -107,7 +109,7 @@ protected:
         if (lineFaults) {
             lineFaults(device->Faults());
         }
-        ASSERT_TRUE(link.Open(*device, terminal, progress));
+        ASSERT_TRUE(link.Open(*device, terminal, progress, 0, reliable));
         port = link.Port();
     }
 
@@ -124,13 +126,15 @@ protected:
     }
 
     // The node's listing reaches the link's transformer.
-    bool List()
+    bool List() { return List(L"BIG.DAT", bigFile.size()); }
+    // With the file of that size in it.
+    bool List(const std::wstring& name, std::size_t size)
     {
-        const auto listed = [this] {
+        const auto listed = [this, &name, size] {
             const auto transformer = ConnectionHandler::getTransformer(port);
             return transformer &&
                    transformer->getFlashItem(kFlashTransferSimNode, L"A.LOG").filesize == logFile.size() &&
-                   transformer->getFlashItem(kFlashTransferSimNode, L"BIG.DAT").filesize == bigFile.size();
+                   transformer->getFlashItem(kFlashTransferSimNode, name).filesize == size;
         };
         const auto deadline = std::chrono::steady_clock::now() + kHangGuard;
         while (std::chrono::steady_clock::now() < deadline) {
@@ -188,6 +192,18 @@ protected:
         const auto records = device->FlashRecords();
         return static_cast<std::size_t>(std::count_if(records.begin(), records.end(), [type](const auto& record) {
             return record.request.GetType() == type;
+        }));
+    }
+
+    // The listings the node was asked for since it last created a file.
+    std::size_t ListingsSinceCreate() const
+    {
+        const auto records = device->FlashRecords();
+        const auto created = std::find_if(records.rbegin(), records.rend(), [](const auto& record) {
+            return record.request.GetType() == FlashCreate;
+        });
+        return static_cast<std::size_t>(std::count_if(records.rbegin(), created, [](const auto& record) {
+            return record.request.GetType() == FlashListEx;
         }));
     }
 
@@ -327,6 +343,77 @@ TEST_F(FlashTransferSim, AnUploadOverALineThatDamagesAnswersWritesEachBlockOnce)
     const sim::SimFile* uploaded = device->Storage(kFlashTransferSimNode).Find("IMAGE.BIN");
     ASSERT_NE(uploaded, nullptr);
     EXPECT_EQ(uploaded->bytes, image);
+}
+
+class LossyUpload : public FlashTransferSim, public testing::WithParamInterface<LossyLineCase> {};
+
+// Every frame the node sends crosses the faulty line, transport
+// acknowledgements and command answers alike: a lost write answer is
+// settled by the size the node lists, and the upload goes on from there.
+// The node's file is the image byte for byte, and so is its download.
+TEST_P(LossyUpload, EndsWithTheImageByteForByte)
+{
+    const LossyLineCase& row = GetParam();
+    ShortenWaits();
+    Start({},
+          [&row](sim::SimFaults& faults) {
+              auto& sent = faults.At(sim::Direction::Send);
+              sent.dropEvery = row.dropEvery;
+              sent.corruptEvery = row.corruptEvery;
+          },
+          true);
+    ASSERT_TRUE(List());
+    // Twelve blocks: at least one write answer is lost on either line.
+    const Bytes image = pattern(24400, 17);
+    ASSERT_TRUE(FlashAPI::UploadFileStart(port, kFlashTransferSimNode, L"", L"IMAGE.BIN", image));
+    ASSERT_TRUE(WaitForEnd(L"IMAGE.BIN"));
+    EXPECT_EQ(States(L"IMAGE.BIN").back(), L"Finished.");
+    ASSERT_TRUE(FlashAction::WaitForWatchThreads(0, kHangGuard));
+    EXPECT_GT(ListingsSinceCreate(), 0u);
+
+    // The sizes asked for during the upload are out of date: listed anew.
+    ASSERT_TRUE(List(L"IMAGE.BIN", image.size()));
+    ASSERT_TRUE(DownloadFlashStart(port, kFlashTransferSimNode, L"IMAGE.BIN", Download("image.tvlog")));
+    ASSERT_TRUE(progress->WaitFor([](const auto& reports) {
+        return std::count_if(reports.begin(), reports.end(), [](const auto& report) {
+                   return report.text.rfind(L"IMAGE.BIN:Finished.:", 0) == 0 ||
+                          report.text.rfind(L"IMAGE.BIN:Aborted.:", 0) == 0;
+               }) == 2;
+    }));
+    EXPECT_EQ(States(L"IMAGE.BIN").back(), L"Finished.");
+    ASSERT_TRUE(FlashAction::WaitForWatchThreads(0, kHangGuard));
+    EXPECT_EQ(Downloaded(dir.Path() / "image.tvlog", image.size()), image);
+    device->StopRunning();
+    const sim::SimFile* uploaded = device->Storage(kFlashTransferSimNode).Find("IMAGE.BIN");
+    ASSERT_NE(uploaded, nullptr);
+    EXPECT_EQ(uploaded->bytes, image);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, LossyUpload,
+                         testing::Values(LossyLineCase{"EveryTenthFrameLost", 10, 0},
+                                         LossyLineCase{"EveryFifteenthFrameDamaged", 0, 15}),
+                         [](const testing::TestParamInfo<LossyLineCase>& info) { return std::string(info.param.name); });
+
+// The node refuses the fourth write: the upload ends and says how much of
+// the image the node keeps under its name.
+TEST_F(FlashTransferSim, AFailedUploadNamesThePartialCopyTheNodeKeeps)
+{
+    Start([](sim::SimStorage& storage) { storage.Faults().refuseNth[FlashWrite] = 4; });
+    ASSERT_TRUE(List());
+    const Bytes image = pattern(60000, 17);
+    ASSERT_TRUE(FlashAPI::UploadFileStart(port, kFlashTransferSimNode, L"", L"IMAGE.BIN", image));
+    ASSERT_TRUE(WaitForEnd(L"IMAGE.BIN"));
+    const auto states = States(L"IMAGE.BIN");
+    ASSERT_GE(states.size(), 4u);
+    EXPECT_EQ(std::vector<std::wstring>(states.end() - 4, states.end()),
+              (std::vector<std::wstring>{L"Error writing remote file.",
+                                         L"A partial copy of 6099 bytes is left on the node.", L"Aborting...",
+                                         L"Aborted."}));
+    ASSERT_TRUE(FlashAction::WaitForWatchThreads(0, kHangGuard));
+    device->StopRunning();
+    const sim::SimFile* uploaded = device->Storage(kFlashTransferSimNode).Find("IMAGE.BIN");
+    ASSERT_NE(uploaded, nullptr);
+    EXPECT_EQ(uploaded->bytes, Bytes(image.begin(), image.begin() + 6099));
 }
 
 // Another link stopped before; the node confirms the close 0.45 s after it
