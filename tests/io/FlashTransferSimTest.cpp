@@ -173,17 +173,34 @@ protected:
         return states;
     }
 
-    bool WaitForEnd(const std::wstring& remote) const
+    // Waits until that many transfers of the remote name ended.
+    bool WaitForEnd(const std::wstring& remote, std::size_t ends = 1) const
     {
         return progress->WaitFor([&](const auto& reports) {
-            for (const auto& report : reports) {
-                if (report.text.rfind(remote + L":Finished.:", 0) == 0 ||
-                    report.text.rfind(remote + L":Aborted.:", 0) == 0) {
-                    return true;
-                }
-            }
-            return false;
+            return static_cast<std::size_t>(std::count_if(reports.begin(), reports.end(), [&](const auto& report) {
+                       return report.text.rfind(remote + L":Finished.:", 0) == 0 ||
+                              report.text.rfind(remote + L":Aborted.:", 0) == 0;
+                   })) >= ends;
         });
+    }
+
+    // Uploads the bytes under the remote name; its states once it ended and
+    // its queue is gone (none when it never ended).
+    std::vector<std::wstring> Upload(const std::wstring& remote, const Bytes& bytes) const
+    {
+        if (!FlashAPI::UploadFileStart(port, kFlashTransferSimNode, L"", remote, bytes) || !WaitForEnd(remote) ||
+            !FlashAction::WaitForWatchThreads(0, kHangGuard)) {
+            return {};
+        }
+        return States(remote);
+    }
+
+    // The node's file of that name, once the device no longer streams.
+    Bytes Stored(const std::string& name) const
+    {
+        device->StopRunning();
+        const sim::SimFile* file = device->Storage(kFlashTransferSimNode).Find(name);
+        return file != nullptr ? file->bytes : Bytes{};
     }
 
     // The flash commands of a type the node received.
@@ -248,14 +265,10 @@ TEST_F(FlashTransferSim, ADownloadedLogHoldsTheNodesFileAndAnUploadReachesIt)
     EXPECT_TRUE(std::equal(logFile.begin(), logFile.end(), log.end() - static_cast<long>(logFile.size())));
 
     const Bytes firmware = pattern(5000, 13);
-    ASSERT_TRUE(FlashAPI::UploadFileStart(port, kFlashTransferSimNode, L"", L"FW.BIN", firmware));
-    ASSERT_TRUE(WaitForEnd(L"FW.BIN"));
-    EXPECT_EQ(States(L"FW.BIN").back(), L"Finished.");
-    ASSERT_TRUE(FlashAction::WaitForWatchThreads(0, kHangGuard));
-    device->StopRunning();
-    const sim::SimFile* uploaded = device->Storage(kFlashTransferSimNode).Find("FW.BIN");
-    ASSERT_NE(uploaded, nullptr);
-    EXPECT_EQ(uploaded->bytes, firmware);
+    const auto uploading = Upload(L"FW.BIN", firmware);
+    ASSERT_FALSE(uploading.empty());
+    EXPECT_EQ(uploading.back(), L"Finished.");
+    EXPECT_EQ(Stored("FW.BIN"), firmware);
 }
 
 // A node that stops sending after three of five blocks is asked for the
@@ -335,14 +348,10 @@ TEST_F(FlashTransferSim, AnUploadOverALineThatDamagesAnswersWritesEachBlockOnce)
     Start({}, [](sim::SimFaults& faults) { faults.At(sim::Direction::Send, sim::FrameKind::Command).corruptEvery = 4; });
     ASSERT_TRUE(List());
     const Bytes image = pattern(60000, 17);
-    ASSERT_TRUE(FlashAPI::UploadFileStart(port, kFlashTransferSimNode, L"", L"IMAGE.BIN", image));
-    ASSERT_TRUE(WaitForEnd(L"IMAGE.BIN"));
-    EXPECT_EQ(States(L"IMAGE.BIN").back(), L"Finished.");
-    ASSERT_TRUE(FlashAction::WaitForWatchThreads(0, kHangGuard));
-    device->StopRunning();
-    const sim::SimFile* uploaded = device->Storage(kFlashTransferSimNode).Find("IMAGE.BIN");
-    ASSERT_NE(uploaded, nullptr);
-    EXPECT_EQ(uploaded->bytes, image);
+    const auto uploading = Upload(L"IMAGE.BIN", image);
+    ASSERT_FALSE(uploading.empty());
+    EXPECT_EQ(uploading.back(), L"Finished.");
+    EXPECT_EQ(Stored("IMAGE.BIN"), image);
 }
 
 class LossyUpload : public FlashTransferSim, public testing::WithParamInterface<LossyLineCase> {};
@@ -365,28 +374,19 @@ TEST_P(LossyUpload, EndsWithTheImageByteForByte)
     ASSERT_TRUE(List());
     // Twelve blocks: at least one write answer is lost on either line.
     const Bytes image = pattern(24400, 17);
-    ASSERT_TRUE(FlashAPI::UploadFileStart(port, kFlashTransferSimNode, L"", L"IMAGE.BIN", image));
-    ASSERT_TRUE(WaitForEnd(L"IMAGE.BIN"));
-    EXPECT_EQ(States(L"IMAGE.BIN").back(), L"Finished.");
-    ASSERT_TRUE(FlashAction::WaitForWatchThreads(0, kHangGuard));
+    const auto uploading = Upload(L"IMAGE.BIN", image);
+    ASSERT_FALSE(uploading.empty());
+    EXPECT_EQ(uploading.back(), L"Finished.");
     EXPECT_GT(ListingsSinceCreate(), 0u);
 
     // The sizes asked for during the upload are out of date: listed anew.
     ASSERT_TRUE(List(L"IMAGE.BIN", image.size()));
     ASSERT_TRUE(DownloadFlashStart(port, kFlashTransferSimNode, L"IMAGE.BIN", Download("image.tvlog")));
-    ASSERT_TRUE(progress->WaitFor([](const auto& reports) {
-        return std::count_if(reports.begin(), reports.end(), [](const auto& report) {
-                   return report.text.rfind(L"IMAGE.BIN:Finished.:", 0) == 0 ||
-                          report.text.rfind(L"IMAGE.BIN:Aborted.:", 0) == 0;
-               }) == 2;
-    }));
+    ASSERT_TRUE(WaitForEnd(L"IMAGE.BIN", 2));
     EXPECT_EQ(States(L"IMAGE.BIN").back(), L"Finished.");
     ASSERT_TRUE(FlashAction::WaitForWatchThreads(0, kHangGuard));
     EXPECT_EQ(Downloaded(dir.Path() / "image.tvlog", image.size()), image);
-    device->StopRunning();
-    const sim::SimFile* uploaded = device->Storage(kFlashTransferSimNode).Find("IMAGE.BIN");
-    ASSERT_NE(uploaded, nullptr);
-    EXPECT_EQ(uploaded->bytes, image);
+    EXPECT_EQ(Stored("IMAGE.BIN"), image);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, LossyUpload,
@@ -401,19 +401,13 @@ TEST_F(FlashTransferSim, AFailedUploadNamesThePartialCopyTheNodeKeeps)
     Start([](sim::SimStorage& storage) { storage.Faults().refuseNth[FlashWrite] = 4; });
     ASSERT_TRUE(List());
     const Bytes image = pattern(60000, 17);
-    ASSERT_TRUE(FlashAPI::UploadFileStart(port, kFlashTransferSimNode, L"", L"IMAGE.BIN", image));
-    ASSERT_TRUE(WaitForEnd(L"IMAGE.BIN"));
-    const auto states = States(L"IMAGE.BIN");
+    const auto states = Upload(L"IMAGE.BIN", image);
     ASSERT_GE(states.size(), 4u);
     EXPECT_EQ(std::vector<std::wstring>(states.end() - 4, states.end()),
               (std::vector<std::wstring>{L"Error writing remote file.",
                                          L"A partial copy of 6099 bytes is left on the node.", L"Aborting...",
                                          L"Aborted."}));
-    ASSERT_TRUE(FlashAction::WaitForWatchThreads(0, kHangGuard));
-    device->StopRunning();
-    const sim::SimFile* uploaded = device->Storage(kFlashTransferSimNode).Find("IMAGE.BIN");
-    ASSERT_NE(uploaded, nullptr);
-    EXPECT_EQ(uploaded->bytes, Bytes(image.begin(), image.begin() + 6099));
+    EXPECT_EQ(Stored("IMAGE.BIN"), Bytes(image.begin(), image.begin() + 6099));
 }
 
 // Another link stopped before; the node confirms the close 0.45 s after it
@@ -424,10 +418,9 @@ TEST_F(FlashTransferSim, ACloseTheNodeConfirmsLateIsNoError)
     Start([](sim::SimStorage& storage) { storage.Faults().delayMs[FlashClose] = 450; });
     TickDevice();
     ASSERT_TRUE(List());
-    const Bytes image = pattern(5000, 13);
-    ASSERT_TRUE(FlashAPI::UploadFileStart(port, kFlashTransferSimNode, L"", L"FW.BIN", image));
-    ASSERT_TRUE(WaitForEnd(L"FW.BIN"));
-    EXPECT_EQ(States(L"FW.BIN").back(), L"Finished.");
+    const auto uploading = Upload(L"FW.BIN", pattern(5000, 13));
+    ASSERT_FALSE(uploading.empty());
+    EXPECT_EQ(uploading.back(), L"Finished.");
     const auto texts = progress->Texts();
     EXPECT_EQ(std::count(texts.begin(), texts.end(), L"FW.BIN:Error closing remote file.:"), 0);
     EXPECT_EQ(Received(FlashClose), 1u);
