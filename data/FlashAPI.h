@@ -98,8 +98,9 @@ public:
 
     // The pause allowed for ".LOG" files; a twentieth of it for others.
     static std::atomic<std::uint32_t> flashTimeoutMillis;
-    // Set by RemoveAll and never cleared by the library: once a link
-    // stopped, every later close is sent once without waiting.
+    // Set by RemoveAll and never cleared by the library: some link's
+    // transfers were removed. The closes of that link's items are sent
+    // once without waiting; every other close waits for its answer.
     static std::atomic<bool> removingAll;
     // Guards flashActions; the outermost lock of the transfers.
     static std::mutex flashMutex;

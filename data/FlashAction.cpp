@@ -123,7 +123,7 @@ void FlashAction::AbortAll()
     closing = true;
     const std::lock_guard<std::mutex> lock(queueMutex);
     for (const auto& item : queue) {
-        item->RequestAbort();
+        item->AbortAsLinkCloses();
     }
 }
 

@@ -41,9 +41,9 @@ public:
                    const std::vector<unsigned char>& data);
     // Aborts the first transfer of that name, whatever its kind.
     bool Abort(const std::wstring& remoteName);
-    // The link closes: every transfer is aborted and the node's
-    // transmission is no longer switched, which would wait for a link that
-    // is going.
+    // The link closes: every transfer is aborted, its close sent without
+    // waiting, and the node's transmission is no longer switched, which
+    // would wait for a link that is going.
     void AbortAll();
     std::vector<std::wstring> GetQueuedDownloads() const;
     std::vector<std::wstring> GetQueuedUploads() const;

@@ -170,14 +170,15 @@ bool FlashQueueItem::CloseSDCard()
     const FlashTimings timings = FlashAPI::Timings();
     const auto request = std::make_shared<FlashCloseRequest>();
     closeAck.received.store(false, std::memory_order_relaxed);
-    const unsigned sends = FlashAPI::IsRemovingAll() ? 1 : timings.stepSends;
+    const bool going = linkClosing.load(std::memory_order_acquire);
+    const unsigned sends = going ? 1 : timings.stepSends;
+    const milliseconds wait = going ? milliseconds(0) : timings.stepWait;
     for (unsigned attempt = 0; attempt < sends && !closeAck.received.load(std::memory_order_acquire); ++attempt) {
         // Taken before sending: an answer can only come after it.
         const auto sent = timings.StepNow();
         if (!Send(request)) {
             break;
         }
-        const milliseconds wait = FlashAPI::IsRemovingAll() ? milliseconds(0) : timings.stepWait;
         while (!closeAck.received.load(std::memory_order_acquire)) {
             SleepSlice(timings.stepSlice);
             if (wait.count() == 0 || timings.WaitedLongerThan(sent, wait)) {

@@ -77,6 +77,8 @@ public:
     // listing does not come or does not hold the file.
     bool RemoteFileSize(std::uint32_t& size);
     // Also after an abort: the node's file is closed whatever happened.
+    // Waited for and sent again like any step; sent once without waiting
+    // only when the item's link closes.
     bool CloseSDCard();
 
     const std::wstring& GetSource() const { return source; }
@@ -102,6 +104,13 @@ public:
             }
         }
         return false;
+    }
+    // RequestAbort for a link that closes: the close of the node's file
+    // then goes out once, without waiting for an answer that cannot come.
+    bool AbortAsLinkCloses()
+    {
+        linkClosing.store(true, std::memory_order_release);
+        return RequestAbort();
     }
     int GetProgress() const { return progress.load(std::memory_order_relaxed); }
     bool ReadReceived() const { return readReceived.load(std::memory_order_acquire); }
@@ -146,6 +155,7 @@ protected:
     std::atomic<bool> listedReceived{false};
     std::atomic<std::uint32_t> listedSize{0};
     std::atomic<bool> readReceived{false};
+    std::atomic<bool> linkClosing{false};
 
 private:
     // Sends the request until `received` is set, the item is aborted or the

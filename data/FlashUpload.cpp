@@ -1,13 +1,13 @@
 #include "data/FlashUpload.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include <boost/thread/thread.hpp>
 
-#include "data/FlashAPI.h"
 #include "data/Strings.h"
 #include "dll/DebugLog.h"
 #include "dll/StreamListener.h"
@@ -37,16 +37,6 @@ void UploadQueueItem::StartUpload()
         SetState(FlashItemState::Done);
         return;
     }
-    std::vector<std::vector<unsigned char>> blocks;
-    for (std::size_t at = 0; at < data.size(); at += kBlockSize) {
-        const std::size_t length = std::min(kBlockSize, data.size() - at);
-        blocks.emplace_back(data.begin() + static_cast<std::ptrdiff_t>(at),
-                            data.begin() + static_cast<std::ptrdiff_t>(at + length));
-    }
-    const std::size_t total = data.size();
-    data.clear();
-    data.shrink_to_fit();
-
     // An item aborted before it got here neither creates nor writes: a
     // write would append to whatever file the node has open.
     if (!IsAborted()) {
@@ -56,11 +46,16 @@ void UploadQueueItem::StartUpload()
             SetState(FlashItemState::Done);
             return;
         }
-        if (WriteBlocks(blocks, total)) {
+        Held held;
+        if (WriteBlocks(held)) {
             FlashItemState uploading = FlashItemState::Uploading;
             state.compare_exchange_strong(uploading, FlashItemState::Transferred);
+        } else {
+            ReportPartialCopy(held);
         }
     }
+    data.clear();
+    data.shrink_to_fit();
     CloseAndEnd();
 }
 
@@ -94,23 +89,51 @@ bool UploadQueueItem::CreateRemoteFile()
     }
 }
 
-bool UploadQueueItem::WriteBlocks(const std::vector<std::vector<unsigned char>>& blocks, std::size_t total)
+bool UploadQueueItem::WriteBlocks(Held& held)
 {
-    std::size_t written = 0;
+    const std::size_t total = data.size();
+    const auto failed = [this] {
+        SetState(FlashItemState::AbortRequested);
+        Report(L"Error writing remote file.");
+        TAVORIN_LOG(-1, L"SDCard write failed");
+        return false;
+    };
+    unsigned fruitless = 0;
     try {
-        for (const auto& block : blocks) {
+        while (held.bytes < total) {
             // Tested before every write: the block in flight when an abort
             // comes still completes, no later one is sent.
-            const bool accepted = !IsAborted() && WriteBlock(block, written);
-            if (accepted) {
-                written += block.size();
-                progress.store(static_cast<int>(written * 100 / total), std::memory_order_relaxed);
+            if (IsAborted()) {
+                return failed();
             }
-            if (!accepted || IsAborted()) {
-                SetState(FlashItemState::AbortRequested);
-                Report(L"Error writing remote file.");
-                TAVORIN_LOG(-1, L"SDCard write failed");
-                return false;
+            bool moved = false;
+            if (held.unsure == 0) {
+                const std::size_t length = std::min(kBlockSize, total - held.bytes);
+                const auto first = data.begin() + static_cast<std::ptrdiff_t>(held.bytes);
+                if (WriteSDCard(std::vector<unsigned char>(first, first + static_cast<std::ptrdiff_t>(length)))) {
+                    held.bytes += length;
+                    moved = true;
+                } else if (WriteAcknowledged()) {
+                    TAVORIN_LOG(-1, L"The node refused a write to " << GetRemoteName());
+                    return failed();
+                } else {
+                    held.unsure = length;
+                }
+            }
+            if (!moved) {
+                // A stop that cut the write's wait short asks for nothing more.
+                if (IsAborted()) {
+                    return failed();
+                }
+                bool broken = false;
+                moved = Resume(held, broken);
+                if (broken || (!moved && ++fruitless >= kMaxFruitlessRounds)) {
+                    return failed();
+                }
+            }
+            if (moved) {
+                fruitless = 0;
+                progress.store(static_cast<int>(held.bytes * 100 / total), std::memory_order_relaxed);
             }
         }
     } catch (const boost::thread_interrupted&) {
@@ -120,30 +143,43 @@ bool UploadQueueItem::WriteBlocks(const std::vector<std::vector<unsigned char>>&
     return true;
 }
 
-bool UploadQueueItem::WriteBlock(const std::vector<unsigned char>& block, std::size_t written)
+bool UploadQueueItem::Resume(Held& held, bool& broken)
 {
-    const unsigned attempts = FlashAPI::Timings().stepSends;
-    for (unsigned attempt = 0; attempt < attempts && !IsAborted(); ++attempt) {
-        if (WriteSDCard(block)) {
-            return true;
-        }
-        if (WriteAcknowledged()) {
-            return false;
-        }
-        std::uint32_t size = 0;
-        if (!RemoteFileSize(size)) {
-            TAVORIN_LOG(-1, L"No answer to a write, and no size of " << GetRemoteName());
-            return false;
-        }
-        if (size == written + block.size()) {
-            return true;
-        }
-        if (size != written) {
-            TAVORIN_LOG(-1, GetRemoteName() << L" holds " << size << L" bytes where " << written << L" were written");
-            return false;
-        }
+    std::uint32_t size = 0;
+    if (!RemoteFileSize(size)) {
+        TAVORIN_LOG(-1, L"No answer to a write, and no size of " << GetRemoteName());
+        return false;
     }
-    return false;
+    const std::size_t most = held.bytes + held.unsure;
+    if (size > most) {
+        TAVORIN_LOG(-1, GetRemoteName() << L" holds " << size << L" bytes where at most " << most
+                                        << L" were written");
+        held = Held{size, 0};
+        broken = true;
+        return false;
+    }
+    if (size < held.bytes) {
+        // The node confirmed more: a listing from before that, asked again.
+        TAVORIN_LOG(-1, GetRemoteName() << L" listed with " << size << L" bytes where " << held.bytes
+                                        << L" were confirmed");
+        return false;
+    }
+    const bool moved = size > held.bytes;
+    if (!moved) {
+        TAVORIN_LOG(1, L"The block at " << size << L" of " << GetRemoteName() << L" did not land, sent again");
+    }
+    held = Held{size, 0};
+    return moved;
+}
+
+void UploadQueueItem::ReportPartialCopy(const Held& held) const
+{
+    // The node has no command to remove a file: the user learns what it
+    // keeps under the name.
+    const std::wstring text = L"A partial copy of " + std::wstring(held.unsure != 0 ? L"at least " : L"") +
+                              std::to_wstring(held.bytes) + L" bytes is left on the node.";
+    Report(text);
+    TAVORIN_LOG(-1, GetRemoteName() << L" on node " << node << L": " << text);
 }
 
 }  // namespace tavorin

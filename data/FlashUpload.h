@@ -1,7 +1,9 @@
 // The upload of bytes, or of a local file, to a file on a node's storage:
 // create, blocks of at most 2033 bytes each acknowledged before the next,
 // close. The node appends every block it gets, so no block is sent twice
-// unless the remote file shows it missing.
+// unless the remote file shows it missing: after a lost answer the upload
+// goes on from the size the node lists for its file. One that still fails
+// says how much of the file the node keeps under the name.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +18,9 @@ class UploadQueueItem final : public FlashQueueItem {
 public:
     // File data one write request carries at most.
     static constexpr std::size_t kBlockSize = 2033;
+    // Rounds after a lost answer (a size asked for, or a block sent again)
+    // that may bring nothing in a row before the upload gives up.
+    static constexpr unsigned kMaxFruitlessRounds = 3;
 
     // Empty data: the worker reads the local file.
     UploadQueueItem(const std::wstring& source, unsigned node, const std::wstring& remoteName,
@@ -28,16 +33,26 @@ public:
     void StartUpload();
 
 private:
+    // What the node holds of the file: the bytes it confirmed, and the
+    // length of a block sent after them whose landing is not known yet.
+    struct Held {
+        std::size_t bytes = 0;
+        std::size_t unsure = 0;
+    };
+
     bool ReadLocalFile();
     // Creates the remote file, a second time after a close; false after
     // both failed.
     bool CreateRemoteFile();
-    // Writes until the blocks are used up, one fails or an abort is seen;
-    // true when all were written.
-    bool WriteBlocks(const std::vector<std::vector<unsigned char>>& blocks, std::size_t total);
-    // Writes the block behind the `written` bytes; after a lost answer the
-    // remote file's size tells whether it landed or goes out again.
-    bool WriteBlock(const std::vector<unsigned char>& block, std::size_t written);
+    // Writes until the data are used up, the node refuses, the rounds after
+    // lost answers bring nothing or an abort is seen; true when all were
+    // written.
+    bool WriteBlocks(Held& held);
+    // Asks for the remote size after a lost answer; true when it moved the
+    // held bytes on, false when it asked for the block again or gave
+    // nothing usable. `broken` is set when the size cannot be the file's.
+    bool Resume(Held& held, bool& broken);
+    void ReportPartialCopy(const Held& held) const;
 
     std::vector<unsigned char> data;
 };

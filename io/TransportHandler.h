@@ -118,9 +118,13 @@ public:
 private:
     // Writes frame `index` of the current message.
     void sendFrame(unsigned index, const TransportProtocolHeader& message, TransportTime now, bool& unreliableSent);
+    // Ends the current message, done or given up.
+    void finish();
 
     TransportHandler* handler;
     std::uint8_t seqID = 0;
+    // The id of the message that ended last.
+    std::uint8_t finishedSeqID = kNoSeqID;
     std::shared_ptr<MessageInfo> outMsg;
     std::deque<MessageInfo> queue;
 };

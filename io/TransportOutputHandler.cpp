@@ -109,7 +109,7 @@ bool TransportOutputHandler::createMessage(const std::shared_ptr<HeaderMap>& hea
 void TransportOutputHandler::retry()
 {
     if (!outMsg || outMsg->state == kMessageDone) {
-        outMsg.reset();
+        finish();
         if (queue.empty()) {
             return;
         }
@@ -163,7 +163,7 @@ void TransportOutputHandler::retry()
                 TAVORIN_LOG(0, L"Number of retries exceeded for frame=" << frame.toString() << L", "
                                                                         << msg.toString());
                 msg.receivedBusy = false;
-                outMsg.reset();
+                finish();
                 return;
             }
             resent = true;
@@ -184,6 +184,16 @@ void TransportOutputHandler::retry()
         msg.receivedBusy = false;
     }
     if (unreliableSent) {
+        finish();
+    }
+}
+
+void TransportOutputHandler::finish()
+{
+    if (outMsg) {
+        if (const auto transport = TransportProtocolHeader::getHeader(*outMsg->headers)) {
+            finishedSeqID = transport->seqID;
+        }
         outMsg.reset();
     }
 }
@@ -221,7 +231,11 @@ void TransportOutputHandler::process(const TransportProtocolHeader& received)
     }
     if (received.seqID != transport->seqID) {
         TAVORIN_LOG(0, L"addrID=" << handler->GetAddrID() << L", Wrong seqID: " << received.toString());
-        if (received.reliable && received.msgType == TRANSPORT_ERROR && received.wnd == 0 &&
+        // A late answer about the message before, or a "completed" for any
+        // other: the node would take this message under that id for a
+        // repeat, call it completed and never deliver it.
+        const bool late = received.seqID == finishedSeqID || received.error == TRANSPORT_SEQ_ID_COMPLETED;
+        if (!late && received.reliable && received.msgType == TRANSPORT_ERROR && received.wnd == 0 &&
             received.frameBits == 0) {
             TAVORIN_LOG(-1, L"Reset seqID to " << unsigned{received.seqID});
             (*msg.headers)[RTFP] = withSeqID(*transport, received.seqID);

@@ -247,15 +247,55 @@ TEST_F(CommandSteps, AbortInTheFirstWaitEndsTheStepButNotTheClose)
     EXPECT_EQ(link->Types(), (std::vector<unsigned>{FlashOpen, FlashClose}));
 }
 
-TEST_F(CommandSteps, CloseWhileRemovingAllIsSentOnceWithoutWaiting)
+struct CloseCase {
+    const char* name;
+    // The item's own link closes, not another one.
+    bool linkCloses;
+    // Step-clock time a close takes at the node, answered or not.
+    std::chrono::milliseconds late;
+    bool answers;
+    std::size_t sends;
+    bool result;
+};
+
+void PrintTo(const CloseCase& row, std::ostream* out) { *out << row.name; }
+
+class CloseAfterALinkStopped : public CommandSteps, public testing::WithParamInterface<CloseCase> {};
+
+// Another link stopped before: the close still waits for its answer on the
+// step clock and is sent again when none comes. Only an item whose own link
+// closes sends it once without waiting (a wait would outlast the hang
+// guard).
+TEST_P(CloseAfterALinkStopped, WaitsForItsAnswerUnlessItsOwnLinkCloses)
 {
-    // A wait after the send would outlast the hang guard.
-    SetStepWait(1ms, kEndless);
-    FlashAPI::removingAll = true;
-    node.SetScript(kSilent);
-    EXPECT_FALSE(RunStep(Step::Close));
-    EXPECT_EQ(link->Types(), (std::vector<unsigned>{FlashClose}));
+    const CloseCase& row = GetParam();
+    FlashAPI::RemoveAll(L"OTHER");
+    ASSERT_TRUE(FlashAPI::IsRemovingAll());
+    SetStepWait(1ms, 2500ms);
+    const auto clock = std::make_shared<test::StepClock>();
+    SetStepClock([clock] { return clock->Now(); });
+    node.SetScript([&row, clock](const SentCommand&) {
+        clock->Advance(row.late);
+        return row.answers ? answerLater({NodeAction::Ack(FlashClose, true)}) : NodeAnswer{};
+    });
+    item = std::make_unique<StepItem>(kPort, test::kStorageNode, L"LOG0001.LOG", L"");
+    node.SetItem(item.get());
+    if (row.linkCloses) {
+        EXPECT_TRUE(item->AbortAsLinkCloses());
+    }
+    bool closed = !row.result;
+    item->Run([&closed](StepItem& self) { closed = self.CloseSDCard(); });
+    Finish(*item);
+    EXPECT_EQ(closed, row.result);
+    EXPECT_EQ(link->Types(), std::vector<unsigned>(row.sends, FlashClose));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CloseAfterALinkStopped,
+    testing::Values(CloseCase{"AnsweredLate", false, 450ms, true, 1, true},
+                    CloseCase{"NeverAnswered", false, 2501ms, false, 3, false},
+                    CloseCase{"OfItsOwnClosingLinkSentOnceWithoutWaiting", true, 0ms, false, 1, false}),
+    [](const testing::TestParamInfo<CloseCase>& info) { return std::string(info.param.name); });
 
 TEST_F(CommandSteps, ReadAsksForTheListedSizeOrTheWholeFile)
 {

@@ -192,28 +192,37 @@ TEST_F(Upload, RefusedSecondBlockKeepsTheFirstBlocksProgress)
     Run(local, {});
     EXPECT_EQ(link->Types(), (std::vector<unsigned>{FlashCreate, FlashWrite, FlashWrite, FlashClose}));
     EXPECT_EQ(item->GetProgress(), 40);
-    EXPECT_EQ(progress->Texts(), (std::vector<std::wstring>{L"FW.BIN:Error writing remote file.:" + local,
-                                                            L"FW.BIN:Aborting...:" + local}));
+    EXPECT_EQ(progress->Texts(),
+              (std::vector<std::wstring>{L"FW.BIN:Error writing remote file.:" + local,
+                                         L"FW.BIN:A partial copy of 2033 bytes is left on the node.:" + local,
+                                         L"FW.BIN:Aborting...:" + local}));
     const auto texts = capture.Texts();
     EXPECT_NE(std::find(texts.begin(), texts.end(), "SDCard write failed"), texts.end());
 }
 
 struct LostAnswerCase {
     const char* name;
-    // Bytes the listing gives beyond the first block: the second block
-    // landed, is missing, or the size makes no sense and ends the upload.
+    // Listings that never come before the node lists the file.
+    unsigned silentListings;
+    // Bytes the listing then gives beyond the first block: the second
+    // block landed, is missing, landed in part, or the size cannot be
+    // the file's.
     int listedBeyond;
     std::vector<unsigned> types;
     std::vector<std::size_t> writes;
     int progress;
+    // What is said of the node's file when the upload fails.
+    const wchar_t* partial;
 };
+
+void PrintTo(const LostAnswerCase& row, std::ostream* out) { *out << row.name; }
 
 class UploadLostAnswer : public Upload, public testing::WithParamInterface<LostAnswerCase> {};
 
-// The second write's answer never comes: the listing of the remote file
-// tells whether that block landed, and it goes out again only when not.
-// Every other step is answered, however late; the unanswered write's wait
-// is passed on the step clock.
+// The second write's answer never comes: the remote file's size, asked
+// until the node lists it, tells how far the node got, and the upload goes
+// on from there. Every other step is answered, however late; the waits
+// left unanswered are passed on the step clock.
 TEST_P(UploadLostAnswer, TheRemoteSizeDecides)
 {
     const LostAnswerCase& row = GetParam();
@@ -221,7 +230,8 @@ TEST_P(UploadLostAnswer, TheRemoteSizeDecides)
     SetStepClock([clock] { return clock->Now(); });
     const auto pastWait = FlashAPI::Timings().stepWait + std::chrono::milliseconds(1);
     node.SetScript([&row, clock, pastWait](const SentCommand& sent) {
-        if (sent.Type() == FlashWrite && sent.countOfType == 2) {
+        if ((sent.Type() == FlashWrite && sent.countOfType == 2) ||
+            (sent.Type() == FlashListEx && sent.countOfType <= row.silentListings)) {
             clock->Advance(pastWait);
             return NodeAnswer{};
         }
@@ -236,28 +246,70 @@ TEST_P(UploadLostAnswer, TheRemoteSizeDecides)
     EXPECT_EQ(WriteSizes(), row.writes);
     EXPECT_EQ(item->GetProgress(), row.progress);
     EXPECT_EQ(item->GetState(), FlashItemState::Done);
-    if (row.progress != 100) {
-        EXPECT_EQ(progress->Texts(),
-                  (std::vector<std::wstring>{L"FW.BIN:Error writing remote file.:", L"FW.BIN:Aborting...:"}));
+    if (row.partial == nullptr) {
+        EXPECT_TRUE(progress->Texts().empty());
+        return;
     }
+    EXPECT_EQ(progress->Texts(), (std::vector<std::wstring>{L"FW.BIN:Error writing remote file.:",
+                                                            L"FW.BIN:" + std::wstring(row.partial) + L":",
+                                                            L"FW.BIN:Aborting...:"}));
 }
+
+constexpr unsigned kCreate = FlashCreate;
+constexpr unsigned kWrite = FlashWrite;
+constexpr unsigned kList = FlashListEx;
+constexpr unsigned kClose = FlashClose;
 
 INSTANTIATE_TEST_SUITE_P(
     Upload, UploadLostAnswer,
-    testing::Values(LostAnswerCase{"Landed", 2033,
-                                   {FlashCreate, FlashWrite, FlashWrite, FlashListEx, FlashWrite, FlashClose},
-                                   {2033, 2033, 934},
-                                   100},
-                    LostAnswerCase{"Missing", 0,
-                                   {FlashCreate, FlashWrite, FlashWrite, FlashListEx, FlashWrite, FlashWrite,
-                                    FlashClose},
-                                   {2033, 2033, 2033, 934},
-                                   100},
-                    LostAnswerCase{"SizeMakesNoSense", 1000,
-                                   {FlashCreate, FlashWrite, FlashWrite, FlashListEx, FlashClose},
-                                   {2033, 2033},
-                                   40}),
+    testing::Values(
+        LostAnswerCase{"Landed", 0, 2033, {kCreate, kWrite, kWrite, kList, kWrite, kClose}, {2033, 2033, 934}, 100,
+                       nullptr},
+        LostAnswerCase{"Missing", 0, 0, {kCreate, kWrite, kWrite, kList, kWrite, kWrite, kClose},
+                       {2033, 2033, 2033, 934}, 100, nullptr},
+        LostAnswerCase{"LandedInPart", 0, 1000, {kCreate, kWrite, kWrite, kList, kWrite, kClose},
+                       {2033, 2033, 1967}, 100, nullptr},
+        // More than one step's sends go unanswered: asked again.
+        LostAnswerCase{"ListedLate", 4, 2033,
+                       {kCreate, kWrite, kWrite, kList, kList, kList, kList, kList, kWrite, kClose},
+                       {2033, 2033, 934}, 100, nullptr},
+        LostAnswerCase{"NeverListed", 9, 0,
+                       {kCreate, kWrite, kWrite, kList, kList, kList, kList, kList, kList, kList, kList, kList,
+                        kClose},
+                       {2033, 2033}, 40, L"A partial copy of at least 2033 bytes is left on the node."},
+        // Fewer bytes than the node confirmed: an old listing, asked again.
+        LostAnswerCase{"ListedShort", 0, -1000, {kCreate, kWrite, kWrite, kList, kList, kList, kClose},
+                       {2033, 2033}, 40, L"A partial copy of at least 2033 bytes is left on the node."},
+        LostAnswerCase{"ListedLong", 0, 2034, {kCreate, kWrite, kWrite, kList, kClose}, {2033, 2033}, 40,
+                       L"A partial copy of 4067 bytes is left on the node."}),
     [](const testing::TestParamInfo<LostAnswerCase>& info) { return std::string(info.param.name); });
+
+// A block that the node's size keeps showing missing is sent again up to
+// the limit of fruitless rounds, then the upload ends.
+TEST_F(Upload, ABlockThatNeverLandsEndsTheUpload)
+{
+    const auto clock = std::make_shared<test::StepClock>();
+    SetStepClock([clock] { return clock->Now(); });
+    const auto pastWait = FlashAPI::Timings().stepWait + std::chrono::milliseconds(1);
+    node.SetScript([clock, pastWait](const SentCommand& sent) {
+        if (sent.Type() == FlashWrite && sent.countOfType >= 2) {
+            clock->Advance(pastWait);
+            return NodeAnswer{};
+        }
+        if (sent.Type() == FlashListEx) {
+            return NodeAnswer{{NodeAction::Listing(L"FW.BIN", 2033)}, false};
+        }
+        return accept(sent);
+    });
+    Run(L"", pattern(5000));
+    EXPECT_EQ(link->Types(), (std::vector<unsigned>{kCreate, kWrite, kWrite, kList, kWrite, kList, kWrite, kList,
+                                                    kClose}));
+    EXPECT_EQ(item->GetProgress(), 40);
+    EXPECT_EQ(progress->Texts(),
+              (std::vector<std::wstring>{L"FW.BIN:Error writing remote file.:",
+                                         L"FW.BIN:A partial copy of 2033 bytes is left on the node.:",
+                                         L"FW.BIN:Aborting...:"}));
+}
 
 TEST_F(Upload, AbortDuringAWriteLetsThatWriteComplete)
 {
@@ -272,7 +324,9 @@ TEST_F(Upload, AbortDuringAWriteLetsThatWriteComplete)
     EXPECT_EQ(link->Types(), (std::vector<unsigned>{FlashCreate, FlashWrite, FlashWrite, FlashClose}));
     EXPECT_EQ(item->GetProgress(), 81);
     EXPECT_EQ(progress->Texts(),
-              (std::vector<std::wstring>{L"FW.BIN:Error writing remote file.:", L"FW.BIN:Aborting...:"}));
+              (std::vector<std::wstring>{L"FW.BIN:Error writing remote file.:",
+                                         L"FW.BIN:A partial copy of 4066 bytes is left on the node.:",
+                                         L"FW.BIN:Aborting...:"}));
     EXPECT_EQ(item->GetState(), FlashItemState::Done);
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -59,6 +60,10 @@ protected:
 
     ~FlashTransferSim() override
     {
+        if (ticker.joinable()) {
+            ticking = false;
+            ticker.join();
+        }
         if (device) {
             device->StopRunning();
         }
@@ -76,9 +81,11 @@ protected:
         FlashAPI::flashTimeoutMillis = 20000;
     }
 
-    // Node 5 with its files, on the terminal; the link opened on it.
+    // Node 5 with its files, on the terminal; the link opened on it,
+    // through the reliable transport when asked, as a serial link does by
+    // default.
     void Start(const std::function<void(sim::SimStorage&)>& faults = {},
-               const std::function<void(sim::SimFaults&)>& lineFaults = {})
+               const std::function<void(sim::SimFaults&)>& lineFaults = {}, bool reliable = false)
     {
         sim::SimDevice::Options options;
         options.seed = 48;
@@ -102,18 +109,32 @@ protected:
         if (lineFaults) {
             lineFaults(device->Faults());
         }
-        ASSERT_TRUE(link.Open(*device, terminal, progress));
+        ASSERT_TRUE(link.Open(*device, terminal, progress, 0, reliable));
         port = link.Port();
     }
 
-    // The node's listing reaches the link's transformer.
-    bool List()
+    // The device's late answers go out as they fall due.
+    void TickDevice()
     {
-        const auto listed = [this] {
+        ticking = true;
+        ticker = std::thread([this] {
+            while (ticking) {
+                device->Tick();
+                std::this_thread::sleep_for(5ms);
+            }
+        });
+    }
+
+    // The node's listing reaches the link's transformer.
+    bool List() { return List(L"BIG.DAT", bigFile.size()); }
+    // With the file of that size in it.
+    bool List(const std::wstring& name, std::size_t size)
+    {
+        const auto listed = [this, &name, size] {
             const auto transformer = ConnectionHandler::getTransformer(port);
             return transformer &&
                    transformer->getFlashItem(kFlashTransferSimNode, L"A.LOG").filesize == logFile.size() &&
-                   transformer->getFlashItem(kFlashTransferSimNode, L"BIG.DAT").filesize == bigFile.size();
+                   transformer->getFlashItem(kFlashTransferSimNode, name).filesize == size;
         };
         const auto deadline = std::chrono::steady_clock::now() + kHangGuard;
         while (std::chrono::steady_clock::now() < deadline) {
@@ -152,17 +173,34 @@ protected:
         return states;
     }
 
-    bool WaitForEnd(const std::wstring& remote) const
+    // Waits until that many transfers of the remote name ended.
+    bool WaitForEnd(const std::wstring& remote, std::size_t ends = 1) const
     {
         return progress->WaitFor([&](const auto& reports) {
-            for (const auto& report : reports) {
-                if (report.text.rfind(remote + L":Finished.:", 0) == 0 ||
-                    report.text.rfind(remote + L":Aborted.:", 0) == 0) {
-                    return true;
-                }
-            }
-            return false;
+            return static_cast<std::size_t>(std::count_if(reports.begin(), reports.end(), [&](const auto& report) {
+                       return report.text.rfind(remote + L":Finished.:", 0) == 0 ||
+                              report.text.rfind(remote + L":Aborted.:", 0) == 0;
+                   })) >= ends;
         });
+    }
+
+    // Uploads the bytes under the remote name; its states once it ended and
+    // its queue is gone (none when it never ended).
+    std::vector<std::wstring> Upload(const std::wstring& remote, const Bytes& bytes) const
+    {
+        if (!FlashAPI::UploadFileStart(port, kFlashTransferSimNode, L"", remote, bytes) || !WaitForEnd(remote) ||
+            !FlashAction::WaitForWatchThreads(0, kHangGuard)) {
+            return {};
+        }
+        return States(remote);
+    }
+
+    // The node's file of that name, once the device no longer streams.
+    Bytes Stored(const std::string& name) const
+    {
+        device->StopRunning();
+        const sim::SimFile* file = device->Storage(kFlashTransferSimNode).Find(name);
+        return file != nullptr ? file->bytes : Bytes{};
     }
 
     // The flash commands of a type the node received.
@@ -171,6 +209,18 @@ protected:
         const auto records = device->FlashRecords();
         return static_cast<std::size_t>(std::count_if(records.begin(), records.end(), [type](const auto& record) {
             return record.request.GetType() == type;
+        }));
+    }
+
+    // The listings the node was asked for since it last created a file.
+    std::size_t ListingsSinceCreate() const
+    {
+        const auto records = device->FlashRecords();
+        const auto created = std::find_if(records.rbegin(), records.rend(), [](const auto& record) {
+            return record.request.GetType() == FlashCreate;
+        });
+        return static_cast<std::size_t>(std::count_if(records.rbegin(), created, [](const auto& record) {
+            return record.request.GetType() == FlashListEx;
         }));
     }
 
@@ -191,6 +241,8 @@ protected:
     std::wstring port;
     test::TempDir dir;
     const std::shared_ptr<test::ProgressRecorder> progress = std::make_shared<test::ProgressRecorder>();
+    std::atomic<bool> ticking{false};
+    std::thread ticker;
 };
 
 TEST_F(FlashTransferSim, ADownloadedLogHoldsTheNodesFileAndAnUploadReachesIt)
@@ -213,14 +265,10 @@ TEST_F(FlashTransferSim, ADownloadedLogHoldsTheNodesFileAndAnUploadReachesIt)
     EXPECT_TRUE(std::equal(logFile.begin(), logFile.end(), log.end() - static_cast<long>(logFile.size())));
 
     const Bytes firmware = pattern(5000, 13);
-    ASSERT_TRUE(FlashAPI::UploadFileStart(port, kFlashTransferSimNode, L"", L"FW.BIN", firmware));
-    ASSERT_TRUE(WaitForEnd(L"FW.BIN"));
-    EXPECT_EQ(States(L"FW.BIN").back(), L"Finished.");
-    ASSERT_TRUE(FlashAction::WaitForWatchThreads(0, kHangGuard));
-    device->StopRunning();
-    const sim::SimFile* uploaded = device->Storage(kFlashTransferSimNode).Find("FW.BIN");
-    ASSERT_NE(uploaded, nullptr);
-    EXPECT_EQ(uploaded->bytes, firmware);
+    const auto uploading = Upload(L"FW.BIN", firmware);
+    ASSERT_FALSE(uploading.empty());
+    EXPECT_EQ(uploading.back(), L"Finished.");
+    EXPECT_EQ(Stored("FW.BIN"), firmware);
 }
 
 // A node that stops sending after three of five blocks is asked for the
@@ -300,14 +348,82 @@ TEST_F(FlashTransferSim, AnUploadOverALineThatDamagesAnswersWritesEachBlockOnce)
     Start({}, [](sim::SimFaults& faults) { faults.At(sim::Direction::Send, sim::FrameKind::Command).corruptEvery = 4; });
     ASSERT_TRUE(List());
     const Bytes image = pattern(60000, 17);
-    ASSERT_TRUE(FlashAPI::UploadFileStart(port, kFlashTransferSimNode, L"", L"IMAGE.BIN", image));
-    ASSERT_TRUE(WaitForEnd(L"IMAGE.BIN"));
+    const auto uploading = Upload(L"IMAGE.BIN", image);
+    ASSERT_FALSE(uploading.empty());
+    EXPECT_EQ(uploading.back(), L"Finished.");
+    EXPECT_EQ(Stored("IMAGE.BIN"), image);
+}
+
+class LossyUpload : public FlashTransferSim, public testing::WithParamInterface<LossyLineCase> {};
+
+// Every frame the node sends crosses the faulty line, transport
+// acknowledgements and command answers alike: a lost write answer is
+// settled by the size the node lists, and the upload goes on from there.
+// The node's file is the image byte for byte, and so is its download.
+TEST_P(LossyUpload, EndsWithTheImageByteForByte)
+{
+    const LossyLineCase& row = GetParam();
+    ShortenWaits();
+    Start({},
+          [&row](sim::SimFaults& faults) {
+              auto& sent = faults.At(sim::Direction::Send);
+              sent.dropEvery = row.dropEvery;
+              sent.corruptEvery = row.corruptEvery;
+          },
+          true);
+    ASSERT_TRUE(List());
+    // Twelve blocks: at least one write answer is lost on either line.
+    const Bytes image = pattern(24400, 17);
+    const auto uploading = Upload(L"IMAGE.BIN", image);
+    ASSERT_FALSE(uploading.empty());
+    EXPECT_EQ(uploading.back(), L"Finished.");
+    EXPECT_GT(ListingsSinceCreate(), 0u);
+
+    // The sizes asked for during the upload are out of date: listed anew.
+    ASSERT_TRUE(List(L"IMAGE.BIN", image.size()));
+    ASSERT_TRUE(DownloadFlashStart(port, kFlashTransferSimNode, L"IMAGE.BIN", Download("image.tvlog")));
+    ASSERT_TRUE(WaitForEnd(L"IMAGE.BIN", 2));
     EXPECT_EQ(States(L"IMAGE.BIN").back(), L"Finished.");
     ASSERT_TRUE(FlashAction::WaitForWatchThreads(0, kHangGuard));
-    device->StopRunning();
-    const sim::SimFile* uploaded = device->Storage(kFlashTransferSimNode).Find("IMAGE.BIN");
-    ASSERT_NE(uploaded, nullptr);
-    EXPECT_EQ(uploaded->bytes, image);
+    EXPECT_EQ(Downloaded(dir.Path() / "image.tvlog", image.size()), image);
+    EXPECT_EQ(Stored("IMAGE.BIN"), image);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, LossyUpload,
+                         testing::Values(LossyLineCase{"EveryTenthFrameLost", 10, 0},
+                                         LossyLineCase{"EveryFifteenthFrameDamaged", 0, 15}),
+                         [](const testing::TestParamInfo<LossyLineCase>& info) { return std::string(info.param.name); });
+
+// The node refuses the fourth write: the upload ends and says how much of
+// the image the node keeps under its name.
+TEST_F(FlashTransferSim, AFailedUploadNamesThePartialCopyTheNodeKeeps)
+{
+    Start([](sim::SimStorage& storage) { storage.Faults().refuseNth[FlashWrite] = 4; });
+    ASSERT_TRUE(List());
+    const Bytes image = pattern(60000, 17);
+    const auto states = Upload(L"IMAGE.BIN", image);
+    ASSERT_GE(states.size(), 4u);
+    EXPECT_EQ(std::vector<std::wstring>(states.end() - 4, states.end()),
+              (std::vector<std::wstring>{L"Error writing remote file.",
+                                         L"A partial copy of 6099 bytes is left on the node.", L"Aborting...",
+                                         L"Aborted."}));
+    EXPECT_EQ(Stored("IMAGE.BIN"), Bytes(image.begin(), image.begin() + 6099));
+}
+
+// Another link stopped before; the node confirms the close 0.45 s after it
+// was asked: the upload waits for that answer and ends well.
+TEST_F(FlashTransferSim, ACloseTheNodeConfirmsLateIsNoError)
+{
+    FlashAPI::RemoveAll(L"OTHER");
+    Start([](sim::SimStorage& storage) { storage.Faults().delayMs[FlashClose] = 450; });
+    TickDevice();
+    ASSERT_TRUE(List());
+    const auto uploading = Upload(L"FW.BIN", pattern(5000, 13));
+    ASSERT_FALSE(uploading.empty());
+    EXPECT_EQ(uploading.back(), L"Finished.");
+    const auto texts = progress->Texts();
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), L"FW.BIN:Error closing remote file.:"), 0);
+    EXPECT_EQ(Received(FlashClose), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, LossyDownload,

@@ -59,15 +59,18 @@ public:
 
     // Attaches the device to the terminal, registers the listener for every
     // link and opens the serial link on the terminal's path; a link with a
-    // reconnect interval follows the device through an unplug.
+    // reconnect interval follows the device through an unplug; `reliable`
+    // sends to the node through the reliable transport, as a serial link
+    // does by default.
     ::testing::AssertionResult Open(sim::SimDevice& device, const std::shared_ptr<sim::PtyTransport>& terminal,
-                                    std::shared_ptr<StreamListener> listener, std::uint32_t reconnectInterval = 0)
+                                    std::shared_ptr<StreamListener> listener, std::uint32_t reconnectInterval = 0,
+                                    bool reliable = false)
     {
         attached = &device;
         device.Attach(terminal);
         port = utils::str2wstr(terminal->LinkPath());
         ConnectionSettings settings(port, CONNECTION_SERIAL);
-        settings.reliableUnrouted = false;
+        settings.reliableUnrouted = reliable;
         settings.serialSettings.flowControl = FLOW_CONTROL_NONE;
         settings.reconnectInterval = reconnectInterval;
         registered = std::move(listener);

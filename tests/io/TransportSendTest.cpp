@@ -275,6 +275,31 @@ TEST_F(TransportSend, AnswerForAnotherSequenceIdChangesNothingButAReliableErrorR
     EXPECT_EQ(endpoint->PendingOutput(), 0u);
 }
 
+// Answers about the message before come in after the next one started, as
+// on a line that lost the first acknowledgement: the current message keeps
+// its id. Under the old id the node would call it completed, undelivered.
+TEST_F(TransportSend, LateErrorsForAnEndedMessageLeaveTheCurrentIdAlone)
+{
+    Transmit(100, true);
+    Answer(TransportProtocolHeader(1, 0));
+    Transmit(100, true);
+    ASSERT_EQ(Frames().back().transport->seqID, 2u);
+    {
+        test::LogCapture log(0);
+        Answer(TransportProtocolHeader(1, TRANSPORT_SEQ_ID_COMPLETED, 0));
+        Answer(TransportProtocolHeader(1, TRANSPORT_SERVICE_UNAVAILABLE, 0));
+        Answer(TransportProtocolHeader(9, TRANSPORT_SEQ_ID_COMPLETED, 0));
+        const auto texts = log.Texts();
+        EXPECT_EQ(countStartingWith(texts, "addrID=5, Wrong seqID: "), 3u);
+        EXPECT_EQ(countStartingWith(texts, "Reset seqID"), 0u);
+    }
+    EXPECT_EQ(endpoint->PendingOutput(), 1u);
+    Tick(350ms);
+    EXPECT_EQ(Frames().back().transport->seqID, 2u);
+    Answer(TransportProtocolHeader(2, 0));
+    EXPECT_EQ(endpoint->PendingOutput(), 0u);
+}
+
 TEST_F(TransportSend, ServiceUnavailableRepeatsAfterTheBackOffWhichDoublesAndAnAcknowledgementResets)
 {
     Transmit(100, true);

@@ -262,21 +262,25 @@ void UploadDialog::OnProgressUpdate(const wxString& port, unsigned node, int per
     if (split.detail.empty()) {
         return;
     }
+    // The file goes to the node from the local file.
     const wxString label = NodeLabel(node, port);
     if (split.state.StartsWith("Starting")) {
-        m_mainFrame->AddLog(LOGLEVEL_INFO, wxString::Format("Uploading '%s' from %s to '%s'...", split.file, label,
+        m_mainFrame->AddLog(LOGLEVEL_INFO, wxString::Format("Uploading '%s' to %s from '%s'...", split.file, label,
                                                             split.detail));
         UpdateGUI();
     } else if (split.state.StartsWith("Error")) {
         m_mainFrame->AddLog(LOGLEVEL_ERROR,
-                            wxString::Format("Error uploading '%s' from %s: %s", split.file, label, split.state));
+                            wxString::Format("Error uploading '%s' to %s: %s", split.file, label, split.state));
         UpdateGUI();
+    } else if (split.state.StartsWith("A partial copy")) {
+        m_mainFrame->AddLog(LOGLEVEL_WARNING,
+                            wxString::Format("Uploading '%s' to %s: %s", split.file, label, split.state));
     } else if (split.state.StartsWith("Finished")) {
-        m_mainFrame->AddLog(LOGLEVEL_INFO, wxString::Format("Uploading '%s' from %s to '%s' finished.", split.file,
+        m_mainFrame->AddLog(LOGLEVEL_INFO, wxString::Format("Uploading '%s' to %s from '%s' finished.", split.file,
                                                             label, split.detail));
         UpdateGUI();
     } else if (split.state.StartsWith("Aborted")) {
-        m_mainFrame->AddLog(LOGLEVEL_ERROR, wxString::Format("Uploading '%s' from %s aborted.", split.file, label));
+        m_mainFrame->AddLog(LOGLEVEL_ERROR, wxString::Format("Uploading '%s' to %s aborted.", split.file, label));
         UpdateGUI();
     }
     if (percent != -1) {

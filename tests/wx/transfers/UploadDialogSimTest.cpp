@@ -77,9 +77,9 @@ TEST_F(UploadOnSim, AFileLandsInTheNodesFlashByteForByte)
     const std::vector<std::uint8_t> bytes = DownloadSimBytes(5000);
     const wxString source = StartUpload(bytes);
     EXPECT_TRUE(upload->IsUploadActive());
-    const wxString finished = "Uploading 'DATA.BIN' from Node 5 to '" + source + "' finished.";
+    const wxString finished = "Uploading 'DATA.BIN' to Node 5 from '" + source + "' finished.";
     ASSERT_TRUE(Wait([&] { return Logged(finished); })) << "the upload's end";
-    EXPECT_TRUE(Logged("Uploading 'DATA.BIN' from Node 5 to '" + source + "'..."));
+    EXPECT_TRUE(Logged("Uploading 'DATA.BIN' to Node 5 from '" + source + "'..."));
     EXPECT_EQ(Gauge(), 100);
     EXPECT_TRUE(Wait([&] { return !upload->IsUploadActive(); }));
     const tavorin::sim::SimFile* stored = device->Storage(5).Find("DATA.BIN");
@@ -107,10 +107,14 @@ TEST_F(UploadOnSim, StopEndsATransferThatTheNodeStalledAfterTheFirstBlock)
     SaveScreenshot(upload, "upload-dialog-during");
 
     PressButton(upload, "flash_upload_stop");
-    const wxString aborted = "Uploading 'DATA.BIN' from Node 5 aborted.";
+    const wxString aborted = "Uploading 'DATA.BIN' to Node 5 aborted.";
     ASSERT_TRUE(Wait([&] { return Logged(aborted); })) << LogText();
     EXPECT_EQ(LinesWith(LOGLEVEL_ERROR, aborted), 1u) << LogText();
     EXPECT_FALSE(Logged("Error stopping upload of 'DATA.BIN' on Node 5."));
+    EXPECT_EQ(LinesWith(LOGLEVEL_WARNING,
+                        "Uploading 'DATA.BIN' to Node 5: A partial copy of at least 2033 bytes is left on the node."),
+              1u)
+        << LogText();
     EXPECT_TRUE(Wait([&] { return !upload->IsUploadActive(); }));
     EXPECT_EQ(Gauge(), firstPercent);
     // The node holds the first block alone, and no block went out after the stall.

@@ -250,11 +250,14 @@ TEST_F(UploadDialogTest, ProgressTextsMoveTheGaugeAndLogTheirState)
     };
     const std::string file = Source().ToStdString();
     const std::vector<Case> cases{
-        {"Starting...", 0, {{LOGLEVEL_INFO, "Uploading 'DATA.BIN' from Node 5 to '" + file + "'..."}}, 0},
+        {"Starting...", 0, {{LOGLEVEL_INFO, "Uploading 'DATA.BIN' to Node 5 from '" + file + "'..."}}, 0},
         {"Uploading...", 40, {}, 40},
-        {"Finished.", 100, {{LOGLEVEL_INFO, "Uploading 'DATA.BIN' from Node 5 to '" + file + "' finished."}}, 100},
-        {"Aborted.", -1, {{LOGLEVEL_ERROR, "Uploading 'DATA.BIN' from Node 5 aborted."}}, 100},
-        {"Error writing", 10, {{LOGLEVEL_ERROR, "Error uploading 'DATA.BIN' from Node 5: Error writing"}}, 10},
+        {"Finished.", 100, {{LOGLEVEL_INFO, "Uploading 'DATA.BIN' to Node 5 from '" + file + "' finished."}}, 100},
+        {"Aborted.", -1, {{LOGLEVEL_ERROR, "Uploading 'DATA.BIN' to Node 5 aborted."}}, 100},
+        {"Error writing", 10, {{LOGLEVEL_ERROR, "Error uploading 'DATA.BIN' to Node 5: Error writing"}}, 10},
+        {"A partial copy of 4066 bytes is left on the node.", -1,
+         {{LOGLEVEL_WARNING, "Uploading 'DATA.BIN' to Node 5: A partial copy of 4066 bytes is left on the node."}},
+         10},
     };
     for (const Case& test : cases) {
         MarkLog();
@@ -271,7 +274,7 @@ TEST_F(UploadDialogTest, ProgressTextsMoveTheGaugeAndLogTheirState)
 
     dialog->OnProgressUpdate(kUploadPort, 5, 100, "DATA.BIN:Finished.");
     EXPECT_EQ(NewLines(),
-              (Lines{{LOGLEVEL_INFO, "Uploading 'DATA.BIN' from Node 5 to 'Finished.' finished."}}));
+              (Lines{{LOGLEVEL_INFO, "Uploading 'DATA.BIN' to Node 5 from 'Finished.' finished."}}));
     EXPECT_EQ(Get<wxGauge>("flash_upload_progress").GetValue(), 100);
 
     // A figure off the scale is held at its end.
