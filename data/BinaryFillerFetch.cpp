@@ -28,6 +28,7 @@ using fill::nap;
 using Milliseconds = std::chrono::milliseconds;
 
 constexpr Milliseconds kFirstFrameTimeout{15001};
+constexpr Milliseconds kFirstFrameAskAgain{5001};
 constexpr Milliseconds kBinaryFillerFetchReadPoll{200};
 constexpr Milliseconds kReadPollWithoutInterrupts{20};
 constexpr Milliseconds kRetryLook{500};
@@ -63,8 +64,14 @@ std::uint32_t BinaryFiller::GetFirstFrameNumber(std::uint32_t addrID)
     DropReadAnswers(addrID);
     RequestRange(0, 0, info);
     const auto sent = clock->Now();
+    auto asked = sent;
     while (!stopRequested && !longerThan(*clock, sent, kFirstFrameTimeout)) {
         nap(*clock, kBinaryFillerFetchReadPoll);
+        if (longerThan(*clock, asked, kFirstFrameAskAgain)) {
+            // The answer may have been lost on the way.
+            RequestRange(0, 0, info);
+            asked = clock->Now();
+        }
         std::vector<RequestRangeResponse> out;
         const int status = CheckReadResponse(addrID, out);
         if (status == 0 || status == 1) {
@@ -563,13 +570,22 @@ bool BinaryFiller::ReadRanges(std::uint32_t addrID, const std::wstring& name)
     int timeouts = 0;
     bool unreadable = false;
     bool mismatch = false;
+    // A batch whose answers did not come is asked for again, as far off as
+    // before: a line that loses every k-th answer must not meet the same
+    // answer again in the next cycle.
+    bool again = false;
+    std::size_t batchBegin = 0;
+    std::int64_t maxExpected = 0;
     std::size_t next = 0;
     for (;;) {
+        if (again) {
+            next = batchBegin;
+        }
         if (next >= ranges.size() || stopRequested) {
             return true;
         }
+        batchBegin = next;
         FrameRanges batch;
-        std::int64_t maxExpected = 0;
         std::uint32_t readFrom = 0;
         {
             const std::lock_guard<std::mutex> lock(framesMutex);
@@ -577,6 +593,7 @@ bool BinaryFiller::ReadRanges(std::uint32_t addrID, const std::wstring& name)
         }
         const double rate = transformer->getTimingInfo(addrID).frameRate;
         std::uint32_t lastOfBatch = 0;
+        maxExpected = again ? maxExpected : 0;
         for (; next < ranges.size() && batch.size() < batchLimit; ++next) {
             const RequestRangeData& range = ranges[next];
             const double gap = range.firstSn > readFrom ? double(range.firstSn - readFrom) : 0.0;
@@ -585,6 +602,7 @@ bool BinaryFiller::ReadRanges(std::uint32_t addrID, const std::wstring& name)
             batch.emplace_back(range.firstSn, range.nextSn);
             lastOfBatch = range.lastSn;
         }
+        again = false;
         // The frames up to the next present one that the last batch's loop
         // did not wait for are not taken for this batch's answers.
         DropReadAnswers(addrID);
@@ -682,6 +700,7 @@ bool BinaryFiller::ReadRanges(std::uint32_t addrID, const std::wstring& name)
             }
             if (longerThan(*clock, batchStart, kBatchTimeout + Milliseconds(maxExpected))) {
                 ++timeouts;
+                again = true;
                 TAVORIN_LOG(0, L"ReadRange timeout addrID=" << addrID << L", parsedSn=" << parsedSn);
                 break;
             }

@@ -104,7 +104,8 @@ TEST_F(FillFetch, SilentNodeFailsAfterFiveTimeouts)
 
 // A node that answers every other read "not there, the next is N" while the
 // answers to the others are lost on the line is answering: the range loop
-// reads to the end, and says why the frames stay lost, not a time-out.
+// asks again for what got no answer, reads to the end, and says why the
+// frames stay lost, not a time-out.
 TEST_F(FillFetch, AnyAnswerOfTheNodeCountsAgainstTheTimeOuts)
 {
     Gaps(10);
@@ -123,14 +124,14 @@ TEST_F(FillFetch, AnyAnswerOfTheNodeCountsAgainstTheTimeOuts)
     });
     EXPECT_TRUE(peer->ReadRanges(kBinaryFillerFetchNode, L"12"));
     services->SetOnCommand(nullptr);
-    EXPECT_EQ(*reads, 10u) << "every range asked for";
+    EXPECT_EQ(*reads, 20u) << "every range asked for twice";
     const auto reports = listener->Of(file);
     EXPECT_TRUE(test::Select(reports, PROGRESS_FILL_LOSS_REQUEST, L"Request timeout for Node 12.").empty());
     EXPECT_EQ(std::count_if(reports.begin(), reports.end(),
                             [](const test::FillReport& report) {
                                 return report.text.rfind(L"Node 12 error: Missing samples in flash file: ", 0) == 0;
                             }),
-              5);
+              10);
 }
 
 TEST_F(FillFetch, ABatchWaitsFiveSecondsPlusTheTimeToReachItsFrames)
