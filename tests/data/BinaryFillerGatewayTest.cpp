@@ -1,7 +1,9 @@
 // Loss filling end to end: the simulated gateway with its nodes on a
 // pseudo-terminal, the serial link on it writing its own log, and the gaps
 // of that log filled from the nodes' flash through the same link; a table
-// of the simulator's drop patterns, with and without the nodes' flash logs.
+// of the simulator's drop patterns, with and without the nodes' flash logs,
+// and a table of plain nodes on a line that loses answers too. The job's
+// time moves with the line, so that its waits cost no real time.
 #include <gtest/gtest.h>
 
 #include <algorithm>
