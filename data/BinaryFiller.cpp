@@ -18,6 +18,10 @@
 #include "dll/StreamListener.h"
 #include "io/AsyncThread.h"
 #include "io/ConnectionHandler.h"
+#include "io/FlashFileFormat.h"
+#include "io/headers/APHeader.h"
+#include "io/headers/FEPHeader.h"
+#include "io/headers/GeneralProtocolHeader.h"
 
 namespace tavorin {
 namespace {
@@ -205,6 +209,43 @@ std::size_t BinaryFiller::OwnRecordLength(const std::vector<std::uint8_t>& data)
     }
     const std::uint32_t length = utils::getUnsigned(data.data(), 32);
     return length < 5 || length > data.size() ? data.size() : length;
+}
+
+bool BinaryFiller::RecordBody(const std::vector<std::uint8_t>& record, std::vector<std::uint8_t>& out)
+{
+    constexpr std::size_t kHeadersStart = 5;
+    if (record.size() < kHeadersStart) {
+        return false;
+    }
+    const unsigned end = GeneralProtocolHeader::parse(nullptr, record, static_cast<unsigned>(kHeadersStart),
+                                                      static_cast<unsigned>(record.size()),
+                                                      std::make_shared<HeaderMap>());
+    if (end > record.size()) {
+        return false;
+    }
+    out.assign(record.begin() + end, record.end());
+    return true;
+}
+
+bool BinaryFiller::OwnRecordBody(const std::vector<std::uint8_t>& data, std::uint32_t addrID, std::uint32_t sn,
+                                 std::vector<std::uint8_t>& body)
+{
+    constexpr std::size_t kHeadersStart = 5;
+    const std::size_t length = data.size() < 4 ? 0 : utils::getUnsigned(data.data(), 32);
+    if (length <= kHeadersStart || length > data.size() || (data[4] & 0x7F) != FLASH_FILE_PROTOCOL_MESSAGE) {
+        return false;
+    }
+    const std::vector<std::uint8_t> record(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(length));
+    const auto headers = std::make_shared<HeaderMap>();
+    const unsigned end =
+        GeneralProtocolHeader::parse(nullptr, record, kHeadersStart, static_cast<unsigned>(length), headers);
+    const auto addressing = AddressingProtocolHeader::getHeader(*headers);
+    const auto frame = FrameEncapsulationHeader::getHeader(*headers);
+    if (!addressing || !frame || addressing->source != addrID || frame->sn != sn) {
+        return false;
+    }
+    body.assign(record.begin() + std::min<std::size_t>(end, length), record.end());
+    return true;
 }
 
 void BinaryFiller::StartFillFile()

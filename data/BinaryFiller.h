@@ -110,6 +110,14 @@ private:
     static std::wstring TotalLossText(double share, bool anyLeft);
     // Bytes of the first record of an entry's data, by its length prefix.
     static std::size_t OwnRecordLength(const std::vector<std::uint8_t>& data);
+    // The bytes of a record after its headers, which a frame's flash copy
+    // and its recorded one share; false when they end beyond the record.
+    static bool RecordBody(const std::vector<std::uint8_t>& record, std::vector<std::uint8_t>& out);
+    // Whether an entry's data begins with the frame's own record, a message
+    // of the node carrying the frame number, and that record's body. A
+    // frame lost at the analysis may hold only records the log kept with it.
+    static bool OwnRecordBody(const std::vector<std::uint8_t>& data, std::uint32_t addrID, std::uint32_t sn,
+                              std::vector<std::uint8_t>& body);
 
     // ---- Analysis of the recorded log (BinaryFillerAnalysis.cpp) ----
     struct Analysis;
@@ -129,6 +137,9 @@ private:
     // ---- What the fill recovered (BinaryFillerMerge.cpp) ----
     // A reason why the node's lost samples were not fetched.
     void NoteUnrecovered(std::uint32_t addrID, const std::wstring& reason);
+    // Why the node's latest attempt failed, which a later attempt may
+    // overcome: it counts only while no attempt has begun since.
+    void NoteFailedAttempt(std::uint32_t addrID, const std::wstring& reason);
     // Reports how many of the lost samples are in the log now, and why the
     // others are not; returns the samples still lost.
     std::uint64_t ReportSummary(bool logRewritten);
@@ -139,9 +150,14 @@ private:
     // else why the log was not replaced.
     std::wstring MergeData(bool merge);
     void MarkUnavailable(std::uint32_t addrID, std::uint32_t startSn, std::uint32_t firstAvailable);
-    // A frame read from the node's flash takes its place in the table and
-    // leaves the pieces' missing frames.
-    void StoreFetchedFrame(std::uint32_t addrID, std::uint32_t sn, const std::vector<std::uint8_t>& record);
+    // A frame read from the node's flash fills its place in the table where
+    // the log lacks it and leaves the pieces' missing frames; one the log
+    // holds is compared with the log's. False when they differ: the node's
+    // mapping is wrong, and everything fetched from it is taken out again.
+    bool StoreFetchedFrame(std::uint32_t addrID, std::uint32_t sn, const std::vector<std::uint8_t>& record);
+    // Under framesMutex: takes the node's fetched frames out of the table.
+    void DiscardFetched(std::uint32_t addrID);
+    void RestoreToPieces(std::uint32_t addrID, std::uint32_t sn);
     // One pass of the statistics loop; false when nothing remains.
     bool PercentagesPass(bool final);
     void StatisticsPass(bool done);
@@ -161,8 +177,9 @@ private:
     void StopLogging(std::uint32_t addrID);
     void DisableTransmit(std::uint32_t addrID);
     void ReEnableTransmit(std::uint32_t addrID);
-    // Sets the node's remoteFile when its flash holds a log of the log's time.
-    void DetermineFlashFile(std::uint32_t addrID);
+    // Sets the node's remoteFile when its flash holds a log of the log's
+    // time; true when the node listed its files, false when it never did.
+    bool DetermineFlashFile(std::uint32_t addrID);
     bool CheckMatchingFlashFile(std::uint32_t addrID, bool& listing);
     bool AwaitTransmitting(TransformSample& link, std::uint32_t addrID, bool wanted, const std::atomic<bool>& stop);
     std::pair<std::wstring, std::wstring> NodePortAndName(std::uint32_t addrID);
@@ -177,6 +194,10 @@ private:
     bool OpenRemoteFile(std::uint32_t addrID);
     void RequestRange(const FrameRanges& ranges, const FlashInfo& info);
     void RequestRange(std::uint32_t first, std::uint32_t end, const FlashInfo& info);
+    // The same with the node's own counters.
+    void RequestCounters(const FrameRanges& counters, const FlashInfo& info);
+    // Under requestInfoMutex: the node's flash counter of a frame of the log.
+    std::uint32_t FrameToCounter(std::uint32_t addrID, std::uint32_t number);
     // Read and clear the node's answer flags.
     bool CheckOpenResponse(std::uint32_t addrID, bool& opened);
     bool CheckCloseResponse(std::uint32_t addrID, bool& closed);
@@ -185,7 +206,6 @@ private:
                      const wchar_t* checkName, const wchar_t* timeoutName);
     // Consumes the node's oldest read answer: its status code, -1 for none.
     int CheckReadResponse(std::uint32_t addrID, std::vector<RequestRangeResponse>& out);
-    bool GetFirstPacket(std::uint32_t start, std::uint32_t end, std::uint32_t addrID, RequestRangeResponse& out);
     // This job's share of OnLoggingResponse; false when it does not fetch
     // from that node through that port.
     bool ServeLoggingResponse(const std::wstring& port, std::uint32_t addrID, const TavorinCommands& command);
@@ -206,8 +226,26 @@ private:
     bool WaitForReadAnswer(std::uint32_t addrID, std::chrono::milliseconds length);
     // The first frame number of the node's flash log, 0 when not known.
     std::uint32_t GetFirstFrameNumber(std::uint32_t addrID);
-    // Finds the node's frameOffset or counterOffset.
-    bool CheckFrameOffset(std::uint32_t addrID);
+    enum class OffsetCheck {
+        Found,
+        // The flash answered, but none of its frames matches the recording.
+        NotFound,
+        // The flash did not answer.
+        Silent,
+    };
+    // Finds the node's frameOffset or counterOffset by the recorded frames
+    // its flash holds byte for byte.
+    OffsetCheck CheckFrameOffset(std::uint32_t addrID);
+    // The records the node's flash holds from frame `first` to `last`, read
+    // under the offsets in force; false when the node never answered.
+    bool ReadFlashWindow(std::uint32_t addrID, std::uint32_t first, std::uint32_t last,
+                         std::vector<RequestRangeResponse>& out);
+    // Read answers still queued from an earlier request.
+    void DropReadAnswers(std::uint32_t addrID);
+    // The node is not asked again in later cycles: its flash gave its final
+    // word, and the reason is noted.
+    void Settle(std::uint32_t addrID);
+    bool Settled(std::uint32_t addrID);
 
     std::wstring fileName;
     // The link the log was recorded from.
@@ -228,6 +266,8 @@ private:
     // Nodes whose attempt failed in this cycle; guarded by activeMutex. They
     // no longer keep other failed nodes retrying.
     std::set<std::uint32_t> failedInCycle;
+    // Nodes asked no more; guarded by activeMutex.
+    std::set<std::uint32_t> settledNodes;
     // Guarded by fillerMutex where the registry reads it.
     std::shared_ptr<TransformSample> transformer;
     std::mutex threadMutex;
@@ -246,8 +286,14 @@ private:
     std::map<std::uint32_t, SampleLoss> lostAtAnalysis;
     std::mutex reasonMutex;
     std::map<std::uint32_t, std::set<std::wstring>> unrecoveredReasons;
+    std::map<std::uint32_t, std::wstring> failedAttempts;
     // Guards analyzeInfo.frames while request threads may exist.
     std::mutex framesMutex;
+    // Under framesMutex: per node, the entries the fetch filled and the bytes
+    // it put in front of each; and the nodes whose flash copy contradicted
+    // the recording, of which nothing is kept.
+    std::map<std::uint32_t, std::vector<std::pair<FrameKey, std::size_t>>> fetchedFrames;
+    std::set<std::uint32_t> mismatchedNodes;
     std::shared_ptr<const FillClock> clock;
     // The library functions the job reaches the links through.
     std::shared_ptr<const LibraryServices> services;

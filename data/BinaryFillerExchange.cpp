@@ -26,7 +26,6 @@ using Milliseconds = std::chrono::milliseconds;
 constexpr Milliseconds kOpenClosePoll{50};
 constexpr Milliseconds kOpenCloseTimeout{10001};
 constexpr Milliseconds kBinaryFillerExchangeReadPoll{200};
-constexpr Milliseconds kFirstPacketTimeout{5001};
 constexpr Milliseconds kOpenPause{1001};
 constexpr Milliseconds kRegistryWait{200};
 constexpr std::size_t kFlashHeaderSize = 9;
@@ -101,33 +100,44 @@ bool BinaryFiller::OpenRemoteFile(std::uint32_t addrID)
     return opened;
 }
 
+std::uint32_t BinaryFiller::FrameToCounter(std::uint32_t addrID, std::uint32_t number)
+{
+    // Called under requestInfoMutex.
+    const RequestInfo& node = requestInfo[addrID];
+    if (!node.sampleNumbers) {
+        return number + static_cast<std::uint32_t>(node.frameOffset);
+    }
+    // The start of the file stays the start of the file.
+    if (number == 0) {
+        return 0;
+    }
+    if (!transformer) {
+        return number + static_cast<std::uint32_t>(node.counterOffset);
+    }
+    const TimingInfo timing = transformer->getTimingInfo(addrID);
+    return transformer->frameNumberToSampleCount(number, timing) + static_cast<std::uint32_t>(node.counterOffset);
+}
+
 void BinaryFiller::RequestRange(const FrameRanges& ranges, const FlashInfo& info)
 {
-    const auto request = std::make_shared<LoggingReadRangeRequest>();
+    FrameRanges counters;
     {
         const std::lock_guard<std::mutex> lock(requestInfoMutex);
-        const RequestInfo& node = requestInfo[info.addrID];
-        const TimingInfo timing =
-            node.sampleNumbers && transformer ? transformer->getTimingInfo(info.addrID) : TimingInfo{};
-        const auto toCounter = [&](std::uint32_t number) -> std::uint32_t {
-            if (!node.sampleNumbers) {
-                return number + static_cast<std::uint32_t>(node.frameOffset);
-            }
-            // The start of the file stays the start of the file.
-            if (number == 0) {
-                return 0;
-            }
-            const std::uint32_t count = transformer ? transformer->frameNumberToSampleCount(number, timing) : number;
-            return count + static_cast<std::uint32_t>(node.counterOffset);
-        };
         for (const auto& range : ranges) {
             {
                 const std::lock_guard<std::mutex> frames(framesMutex);
                 analyzeInfo.firstSn[info.addrID] = range.first;
             }
-            request->frameRanges.emplace_back(toCounter(range.first), toCounter(range.second));
+            counters.emplace_back(FrameToCounter(info.addrID, range.first), FrameToCounter(info.addrID, range.second));
         }
     }
+    RequestCounters(counters, info);
+}
+
+void BinaryFiller::RequestCounters(const FrameRanges& counters, const FlashInfo& info)
+{
+    const auto request = std::make_shared<LoggingReadRangeRequest>();
+    request->frameRanges = counters;
     services->SendCommand(info.port, TavorinCommands(request), info.addrID);
 }
 
@@ -230,47 +240,6 @@ int BinaryFiller::CheckReadResponse(std::uint32_t addrID, std::vector<RequestRan
         break;
     }
     return status;
-}
-
-bool BinaryFiller::GetFirstPacket(std::uint32_t start, std::uint32_t end, std::uint32_t addrID,
-                                  RequestRangeResponse& out)
-{
-    FlashInfo info;
-    {
-        const std::lock_guard<std::mutex> lock(requestInfoMutex);
-        info = requestInfo[addrID].flashInfo;
-    }
-    RequestRange(start, end, info);
-    bool found = false;
-    auto since = clock->Now();
-    for (;;) {
-        clock->Sleep(kBinaryFillerExchangeReadPoll);
-        std::vector<RequestRangeResponse> entries;
-        switch (CheckReadResponse(addrID, entries)) {
-        case 0:
-            for (const auto& entry : entries) {
-                out = entry;
-                found = true;
-            }
-            since = clock->Now();
-            if (!entries.empty() && entries.back().sn >= start) {
-                return found;
-            }
-            break;
-        case 1:
-            if (!entries.empty()) {
-                out.sn = entries.front().sn;
-            }
-            return found;
-        case 2:
-            return found;
-        default:
-            if (stopRequested || longerThan(*clock, since, kFirstPacketTimeout)) {
-                return found;
-            }
-            break;
-        }
-    }
 }
 
 bool BinaryFiller::ServeLoggingResponse(const std::wstring& port, std::uint32_t addrID, const TavorinCommands& command)

@@ -11,7 +11,6 @@
 #include "data/BinaryFiller.h"
 #include "data/BinaryFillerWaits.h"
 #include "data/FillClock.h"
-#include "data/FlashFile.h"
 #include "data/Threads.h"
 #include "data/TransformSample.h"
 #include "dll/DebugLog.h"
@@ -19,7 +18,6 @@
 #include "data/LibraryServices.h"
 #include "io/AsyncThread.h"
 #include "io/ConnectionHandler.h"
-#include "io/headers/GeneralProtocolHeader.h"
 
 namespace tavorin {
 namespace {
@@ -30,33 +28,24 @@ using fill::nap;
 using Milliseconds = std::chrono::milliseconds;
 
 constexpr Milliseconds kFirstFrameTimeout{15001};
+constexpr Milliseconds kFirstFrameAskAgain{5001};
 constexpr Milliseconds kBinaryFillerFetchReadPoll{200};
 constexpr Milliseconds kReadPollWithoutInterrupts{20};
 constexpr Milliseconds kRetryLook{500};
 constexpr Milliseconds kGiveUpAlone{10001};
 constexpr Milliseconds kBatchTimeout{5000};
+constexpr Milliseconds kWindowTimeout{5001};
 constexpr std::size_t kFirstBatch = 1;
 constexpr std::size_t kBatch = 9;
 constexpr int kTimeoutsToFail = 5;
-constexpr int kReferenceTries = 5;
+constexpr int kWindowTries = 5;
 constexpr int kCloseTries = 3;
-constexpr std::size_t kHeadersStart = 5;
-
-// The record's bytes after its headers; false when they end beyond it.
-bool bytesAfterHeaders(const std::vector<std::uint8_t>& record, std::vector<std::uint8_t>& out)
-{
-    if (record.size() < kHeadersStart) {
-        return false;
-    }
-    const unsigned end = GeneralProtocolHeader::parse(nullptr, record, static_cast<unsigned>(kHeadersStart),
-                                                      static_cast<unsigned>(record.size()),
-                                                      std::make_shared<HeaderMap>());
-    if (end > record.size()) {
-        return false;
-    }
-    out.assign(record.begin() + end, record.end());
-    return true;
-}
+// The offset search looks this many of the node's frames either side of
+// where the recording's first frame would be on the flash under no offset.
+constexpr std::uint32_t kOffsetReach = 50;
+// Recorded frames that must meet their flash copies under one offset, and
+// under no other as often, for the offset to count as found.
+constexpr std::size_t kOffsetMatches = 2;
 
 std::wstring seconds(const FillClock& clock, FillClock::TimePoint since)
 {
@@ -72,14 +61,26 @@ std::uint32_t BinaryFiller::GetFirstFrameNumber(std::uint32_t addrID)
         const std::lock_guard<std::mutex> lock(requestInfoMutex);
         info = requestInfo[addrID].flashInfo;
     }
+    DropReadAnswers(addrID);
     RequestRange(0, 0, info);
     const auto sent = clock->Now();
+    auto asked = sent;
     while (!stopRequested && !longerThan(*clock, sent, kFirstFrameTimeout)) {
         nap(*clock, kBinaryFillerFetchReadPoll);
+        if (longerThan(*clock, asked, kFirstFrameAskAgain)) {
+            // The answer may have been lost on the way.
+            RequestRange(0, 0, info);
+            asked = clock->Now();
+        }
         std::vector<RequestRangeResponse> out;
         const int status = CheckReadResponse(addrID, out);
         if (status == 0 || status == 1) {
-            return out.empty() ? 0 : out.front().sn;
+            if (out.empty()) {
+                return 0;
+            }
+            const std::lock_guard<std::mutex> lock(requestInfoMutex);
+            requestInfo[addrID].firstCounter = out.front().counter;
+            return out.front().sn;
         }
         if (status == 2) {
             return 0;
@@ -88,7 +89,80 @@ std::uint32_t BinaryFiller::GetFirstFrameNumber(std::uint32_t addrID)
     return 0;
 }
 
-bool BinaryFiller::CheckFrameOffset(std::uint32_t addrID)
+bool BinaryFiller::ReadFlashWindow(std::uint32_t addrID, std::uint32_t first, std::uint32_t last,
+                                   std::vector<RequestRangeResponse>& out)
+{
+    FlashInfo info;
+    std::uint32_t from = 0;
+    std::uint32_t to = 0;
+    {
+        const std::lock_guard<std::mutex> lock(requestInfoMutex);
+        info = requestInfo[addrID].flashInfo;
+        from = FrameToCounter(addrID, first);
+        to = FrameToCounter(addrID, last);
+    }
+    const Milliseconds poll = utils::useInterrupts() ? kBinaryFillerFetchReadPoll : kReadPollWithoutInterrupts;
+    const std::uint32_t windowStart = from;
+    bool answered = false;
+    DropReadAnswers(addrID);
+    // By the node's counters: a frame number need not map back to the
+    // counter the node named.
+    for (int tries = 0; tries < kWindowTries && from <= to && !stopRequested; ++tries) {
+        RequestCounters({{from, to}}, info);
+        auto since = clock->Now();
+        bool goOn = false;
+        while (!stopRequested) {
+            WaitForReadAnswer(addrID, poll);
+            std::vector<RequestRangeResponse> entries;
+            const int status = CheckReadResponse(addrID, entries);
+            if (status < 0) {
+                if (longerThan(*clock, since, kWindowTimeout)) {
+                    // A lost answer: on from the last record that came.
+                    goOn = true;
+                    break;
+                }
+                continue;
+            }
+            answered = true;
+            since = clock->Now();
+            if (status == 0) {
+                // Records outside the window answer an earlier request.
+                bool reached = false;
+                for (const auto& entry : entries) {
+                    if (entry.counter >= windowStart && entry.counter <= to) {
+                        out.push_back(entry);
+                        reached = reached || entry.counter == to;
+                    }
+                }
+                if (reached) {
+                    return true;
+                }
+                continue;
+            }
+            if (status == 1 && !entries.empty() && entries.front().counter <= from) {
+                // Not an answer to this request: the node names a later
+                // counter than the one asked for.
+                continue;
+            }
+            // Not there, the next is N: the window goes on from N.
+            if (status == 1 && !entries.empty() && entries.front().counter <= to) {
+                from = entries.front().counter;
+                tries = -1;
+                goOn = true;
+            }
+            break;
+        }
+        if (!goOn) {
+            break;
+        }
+        if (!out.empty() && out.back().counter >= from) {
+            from = out.back().counter + 1;
+        }
+    }
+    return answered;
+}
+
+BinaryFiller::OffsetCheck BinaryFiller::CheckFrameOffset(std::uint32_t addrID)
 {
     bool sampleNumbers = false;
     {
@@ -99,109 +173,116 @@ bool BinaryFiller::CheckFrameOffset(std::uint32_t addrID)
         sampleNumbers = node.sampleNumbers;
     }
     const TimingInfo timing = transformer->getTimingInfo(addrID);
-    const std::uint32_t step = timing.nSlots;
-    if (step != 0 && timing.frameRate / step > 0) {
-        const double perPacket = timing.sampleRate / (timing.frameRate / step);
+    const std::uint32_t step = std::max(timing.nSlots, 1u);
+    if (sampleNumbers && timing.nSlots != 0 && timing.frameRate / timing.nSlots > 0) {
+        // Sample counts map to frames only at whole or half samples a frame.
+        const double perPacket = timing.sampleRate / (timing.frameRate / timing.nSlots);
         const double fraction = perPacket - std::floor(perPacket);
         if (fraction != 0.0 && fraction != 0.5) {
-            return false;
+            return OffsetCheck::NotFound;
         }
     }
+    // The counter a frame of the log has on the flash under no offset.
+    const auto counterOf = [&](std::uint32_t sn) {
+        return sampleNumbers ? transformer->frameNumberToSampleCount(sn, timing) : sn;
+    };
+
+    // The reference is the node's first recorded frame from the flash's
+    // first on: a flash begun before the recording is the usual case. The
+    // recorded frames around it are compared by their bytes.
+    const std::uint32_t reach = kOffsetReach * step;
+    const auto recordedFrame = [addrID](const SeqNrInfo& frame, std::vector<std::uint8_t>& body) {
+        return frame.addrID == addrID && frame.sn != 0 && OwnRecordBody(frame.data, addrID, frame.sn, body);
+    };
     std::uint32_t first = 0;
+    std::uint32_t reference = 0;
+    std::map<std::vector<std::uint8_t>, std::vector<std::uint32_t>> recorded;
     {
         const std::lock_guard<std::mutex> lock(framesMutex);
         first = analyzeInfo.flashFirstSn[addrID];
-    }
-    if (first == 0) {
-        return false;
-    }
-    std::uint32_t start = first + step;
-    {
-        const std::lock_guard<std::mutex> lock(framesMutex);
-        const auto found = analyzeInfo.frames.lower_bound(FrameKey{first + step, 0});
-        if (found != analyzeInfo.frames.end()) {
-            start = found->first.sn;
+        const auto& frames = analyzeInfo.frames;
+        std::vector<std::uint8_t> body;
+        const auto found = std::find_if(frames.lower_bound(FrameKey{first, 0}), frames.end(),
+                                        [&](const auto& entry) { return recordedFrame(entry.second, body); });
+        reference = found == frames.end() ? 0 : found->first.sn;
+        const auto end = frames.upper_bound(FrameKey{reference + 2 * reach, addrID});
+        for (auto entry = frames.lower_bound(FrameKey{reference > 2 * reach ? reference - 2 * reach : 0, 0});
+             entry != end; ++entry) {
+            if (recordedFrame(entry->second, body)) {
+                recorded[body].push_back(entry->first.sn);
+            }
         }
     }
-    std::uint32_t end = first + 2 * step;
-
-    RequestRangeResponse reference;
-    std::vector<std::uint8_t> referenceBytes;
-    bool passedFirst = false;
-    for (int tries = 0;;) {
-        if (stopRequested) {
-            return false;
-        }
-        RequestRangeResponse response;
-        if (!GetFirstPacket(start, end, addrID, response)) {
-            if (response.sn == 0) {
-                return false;
-            }
-            // A next frame that does not move on counts as a try: a node
-            // repeating itself must not keep the thread here.
-            if (response.sn == start && ++tries >= kReferenceTries) {
-                return false;
-            }
-            start = response.sn;
-            end = start + step;
+    if (first == 0 || reference == 0 || recorded.empty()) {
+        return OffsetCheck::NotFound;
+    }
+    // From the flash's first frame or less than the reach before the
+    // reference, to the reach after it: never an inverted range.
+    const std::uint32_t windowFirst = std::max(first, reference > reach ? reference - reach : 0);
+    std::vector<RequestRangeResponse> window;
+    if (!ReadFlashWindow(addrID, windowFirst, reference + reach, window)) {
+        return stopRequested ? OffsetCheck::NotFound : OffsetCheck::Silent;
+    }
+    // Each flash record that has the bytes of a recorded frame votes for
+    // the offset between them.
+    std::map<std::int64_t, std::size_t> votes;
+    std::set<std::uint32_t> counted;
+    for (const RequestRangeResponse& record : window) {
+        std::vector<std::uint8_t> body;
+        if (!counted.insert(record.counter).second || !RecordBody(record.data, body)) {
             continue;
         }
-        const FlashFile decoded(response.data, 4, *transformer, addrID);
-        const bool hasSamples = decoded.samples && !decoded.samples->empty();
-        const bool firstWithSamples = hasSamples && !passedFirst;
-        passedFirst = passedFirst || hasSamples;
-        std::vector<std::uint8_t> after;
-        if (hasSamples && !firstWithSamples && bytesAfterHeaders(response.data, after)) {
-            reference = response;
-            referenceBytes = std::move(after);
-            break;
-        }
-        start += step;
-        end += step;
-        if (++tries >= kReferenceTries) {
-            return false;
-        }
-    }
-
-    std::int32_t alignment = 0;
-    {
-        const std::lock_guard<std::mutex> lock(framesMutex);
-        for (const auto& frame : analyzeInfo.frames) {
-            if (frame.first.sn != 0 && frame.second.addrID == addrID) {
-                alignment = static_cast<std::int32_t>(frame.first.sn % std::max(step, 1u)) -
-                            static_cast<std::int32_t>(reference.sn % std::max(step, 1u));
-                break;
-            }
-        }
-    }
-    const auto s = static_cast<std::int32_t>(step);
-    for (const std::int32_t candidate : {0, -s, s, -2 * s, 2 * s, -3 * s, 3 * s}) {
-        const std::int32_t off = alignment + candidate;
-        const std::uint32_t target = reference.sn + static_cast<std::uint32_t>(off);
-        std::vector<std::uint8_t> logged;
-        {
-            const std::lock_guard<std::mutex> lock(framesMutex);
-            const auto found = analyzeInfo.frames.find(FrameKey{target, addrID});
-            if (found == analyzeInfo.frames.end() || found->second.data.size() < kHeadersStart) {
-                continue;
-            }
-            logged = found->second.data;
-        }
-        std::vector<std::uint8_t> loggedBytes;
-        if (!bytesAfterHeaders(logged, loggedBytes) || loggedBytes != referenceBytes) {
+        const auto same = recorded.find(body);
+        if (same == recorded.end()) {
             continue;
         }
-        const std::lock_guard<std::mutex> lock(requestInfoMutex);
-        RequestInfo& node = requestInfo[addrID];
-        node.frameOffset = static_cast<std::int32_t>(reference.sn - target);
-        if (sampleNumbers) {
-            node.counterOffset =
-                static_cast<std::int32_t>(reference.counter - transformer->frameNumberToSampleCount(target, timing));
-            node.frameOffset = 0;
+        for (const std::uint32_t sn : same->second) {
+            ++votes[static_cast<std::int32_t>(record.counter - counterOf(sn))];
         }
-        return true;
     }
-    return false;
+    std::int64_t best = 0;
+    std::size_t most = 0;
+    std::size_t second = 0;
+    for (const auto& [offset, count] : votes) {
+        if (count > most) {
+            second = most;
+            most = count;
+            best = offset;
+        } else if (count > second) {
+            second = count;
+        }
+    }
+    if (most < kOffsetMatches || second == most) {
+        return OffsetCheck::NotFound;
+    }
+    const std::lock_guard<std::mutex> lock(requestInfoMutex);
+    RequestInfo& node = requestInfo[addrID];
+    (sampleNumbers ? node.counterOffset : node.frameOffset) = static_cast<std::int32_t>(best);
+    // The flash's first frame in the log's numbers, now that they are known.
+    if (node.firstCounter) {
+        const std::uint32_t flashFirst = FlashCounterToFrame(addrID, *node.firstCounter).first;
+        const std::lock_guard<std::mutex> frames(framesMutex);
+        analyzeInfo.flashFirstSn[addrID] = flashFirst;
+    }
+    return OffsetCheck::Found;
+}
+
+void BinaryFiller::DropReadAnswers(std::uint32_t addrID)
+{
+    const std::lock_guard<std::mutex> lock(requestInfoMutex);
+    requestInfo[addrID].readResponses.clear();
+}
+
+void BinaryFiller::Settle(std::uint32_t addrID)
+{
+    const std::lock_guard<std::mutex> lock(activeMutex);
+    settledNodes.insert(addrID);
+}
+
+bool BinaryFiller::Settled(std::uint32_t addrID)
+{
+    const std::lock_guard<std::mutex> lock(activeMutex);
+    return settledNodes.count(addrID) != 0;
 }
 
 bool BinaryFiller::RequestData()
@@ -228,7 +309,7 @@ bool BinaryFiller::RequestData()
         }
         bool started = false;
         for (const auto& node : analyzeInfo.missingRanges) {
-            if (node.second.empty()) {
+            if (node.second.empty() || Settled(node.first)) {
                 continue;
             }
             if (!started) {
@@ -253,8 +334,9 @@ bool BinaryFiller::RequestData()
                    seconds(*clock, begun) + L"s).");
         analyzeInfo.missingRanges.clear();
         DetermineMissingRanges(false);
-        const bool anyLeft = std::any_of(analyzeInfo.missingRanges.begin(), analyzeInfo.missingRanges.end(),
-                                         [](const auto& node) { return !node.second.empty(); });
+        const bool anyLeft =
+            std::any_of(analyzeInfo.missingRanges.begin(), analyzeInfo.missingRanges.end(),
+                        [this](const auto& node) { return !node.second.empty() && !Settled(node.first); });
         if (!anyLeft || stopRequested || retriesLeft <= 1) {
             return anyStarted;
         }
@@ -347,10 +429,11 @@ bool BinaryFiller::RequestData(const std::wstring& port, std::uint32_t addrID)
     const auto report = [this, addrID](const std::wstring& text) {
         Report(PROGRESS_FILL_LOSS_REQUEST, addrID, 0, text);
     };
+    NoteFailedAttempt(addrID, L"");
     StopLogging(addrID);
     DisableTransmit(addrID);
     Report(PROGRESS_FILL_LOSS_ANALYSIS, addrID, 0, L"Determining remote file for Node " + name + L"...");
-    DetermineFlashFile(addrID);
+    const bool listed = DetermineFlashFile(addrID);
     FlashInfo info;
     {
         const std::lock_guard<std::mutex> lock(requestInfoMutex);
@@ -361,17 +444,31 @@ bool BinaryFiller::RequestData(const std::wstring& port, std::uint32_t addrID)
                              info.remoteFile.empty() ? L"no file" : nullptr;
     if (missing != nullptr) {
         report(L"No remote file found for Node " + name + L" (" + missing + L").");
+        if (!listed) {
+            // No listing came: a time-out, tried again.
+            NoteFailedAttempt(addrID, L"its flash did not list its files");
+            return false;
+        }
+        // The node's own word: final.
         NoteUnrecovered(addrID, L"no flash file of the recording found (" + std::wstring(missing) + L")");
-        return false;
+        Settle(addrID);
+        return true;
     }
     // The link's node, not the job's own decoder.
     const DeviceInfo device = services->GetDeviceInfo(port, addrID);
     if (static_cast<unsigned>(device.hardwareID) != 0 && !TransformSample::SupportsFillLoss(device)) {
         report(L"Firmware of Node " + name + L" does not support filling-in lost samples.");
     }
+    const auto close = [&] {
+        for (int attempt = 0; attempt < kCloseTries; ++attempt) {
+            if (EndRequestRange(info) || removing) {
+                break;
+            }
+        }
+    };
     if (!OpenRemoteFile(addrID)) {
         report(L"Unable to open file on Node " + name + L".");
-        NoteUnrecovered(addrID, L"its flash file could not be opened");
+        NoteFailedAttempt(addrID, L"its flash file could not be opened");
         return false;
     }
     std::uint32_t flashFirst = 0;
@@ -389,14 +486,33 @@ bool BinaryFiller::RequestData(const std::wstring& port, std::uint32_t addrID)
         TAVORIN_LOG(-1, text);
         report(text);
         if (flashFirst == 0) {
-            NoteUnrecovered(addrID, L"its flash file gave no first frame");
+            NoteFailedAttempt(addrID, L"its flash file gave no first frame");
+            close();
             return false;
         }
     }
+    // Nothing is read from a flash that is not aligned with the recording.
+    const OffsetCheck offset = CheckFrameOffset(addrID);
+    if (offset != OffsetCheck::Found) {
+        const bool silent = offset == OffsetCheck::Silent;
+        const std::wstring text = silent ? L"Unable to get first frame of Node " + name + L"."
+                                         : L"Unable to align the flash of Node " + name + L" with the recording.";
+        TAVORIN_LOG(-1, text);
+        report(text);
+        close();
+        if (stopRequested) {
+            return true;
+        }
+        if (silent) {
+            NoteFailedAttempt(addrID, L"its flash did not answer");
+            return false;
+        }
+        NoteUnrecovered(addrID, L"its flash could not be aligned with the recording");
+        Settle(addrID);
+        return true;
+    }
     std::wstring offsetText;
-    if (!CheckFrameOffset(addrID)) {
-        offsetText = L"Unable to get first frame of Node " + name + L".";
-    } else {
+    {
         const std::lock_guard<std::mutex> lock(requestInfoMutex);
         const RequestInfo& node = requestInfo[addrID];
         if (node.frameOffset != 0) {
@@ -411,7 +527,7 @@ bool BinaryFiller::RequestData(const std::wstring& port, std::uint32_t addrID)
     }
     if (!OpenRemoteFile(addrID)) {
         report(L"Unable to open file on Node " + name + L".");
-        NoteUnrecovered(addrID, L"its flash file could not be opened");
+        NoteFailedAttempt(addrID, L"its flash file could not be opened");
         return false;
     }
     report(L"Requesting samples from Node " + name + L".");
@@ -421,11 +537,7 @@ bool BinaryFiller::RequestData(const std::wstring& port, std::uint32_t addrID)
         const std::lock_guard<std::mutex> lock(statisticsMutex);
         statistics[addrID].finished = true;
     }
-    for (int attempt = 0; attempt < kCloseTries; ++attempt) {
-        if (EndRequestRange(info) || removing) {
-            break;
-        }
-    }
+    close();
     report(L"Requesting samples of Node " + name + L" finished.");
     return result;
 }
@@ -454,14 +566,26 @@ bool BinaryFiller::ReadRanges(std::uint32_t addrID, const std::wstring& name)
     }
     const Milliseconds poll = utils::useInterrupts() ? kBinaryFillerFetchReadPoll : kReadPollWithoutInterrupts;
     std::size_t batchLimit = kFirstBatch;
+    // Time-outs since the node last answered.
     int timeouts = 0;
+    bool unreadable = false;
+    bool mismatch = false;
+    // A batch whose answers did not come is asked for again, as far off as
+    // before: a line that loses every k-th answer must not meet the same
+    // answer again in the next cycle.
+    bool again = false;
+    std::size_t batchBegin = 0;
+    std::int64_t maxExpected = 0;
     std::size_t next = 0;
     for (;;) {
+        if (again) {
+            next = batchBegin;
+        }
         if (next >= ranges.size() || stopRequested) {
             return true;
         }
+        batchBegin = next;
         FrameRanges batch;
-        std::int64_t maxExpected = 0;
         std::uint32_t readFrom = 0;
         {
             const std::lock_guard<std::mutex> lock(framesMutex);
@@ -469,6 +593,7 @@ bool BinaryFiller::ReadRanges(std::uint32_t addrID, const std::wstring& name)
         }
         const double rate = transformer->getTimingInfo(addrID).frameRate;
         std::uint32_t lastOfBatch = 0;
+        maxExpected = again ? maxExpected : 0;
         for (; next < ranges.size() && batch.size() < batchLimit; ++next) {
             const RequestRangeData& range = ranges[next];
             const double gap = range.firstSn > readFrom ? double(range.firstSn - readFrom) : 0.0;
@@ -477,6 +602,10 @@ bool BinaryFiller::ReadRanges(std::uint32_t addrID, const std::wstring& name)
             batch.emplace_back(range.firstSn, range.nextSn);
             lastOfBatch = range.lastSn;
         }
+        again = false;
+        // The frames up to the next present one that the last batch's loop
+        // did not wait for are not taken for this batch's answers.
+        DropReadAnswers(addrID);
         RequestRange(batch, info);
         auto batchStart = clock->Now();
         std::uint32_t parsedSn = 0;
@@ -490,8 +619,11 @@ bool BinaryFiller::ReadRanges(std::uint32_t addrID, const std::wstring& name)
             }
             std::vector<RequestRangeResponse> out;
             const int status = CheckReadResponse(addrID, out);
+            if (status >= 0) {
+                timeouts = 0;
+            }
             if (status == 0 && out.empty()) {
-                timeouts = kTimeoutsToFail;
+                unreadable = true;
                 break;
             }
             if (status == 0) {
@@ -499,7 +631,10 @@ bool BinaryFiller::ReadRanges(std::uint32_t addrID, const std::wstring& name)
                     parsedSn = record.sn;
                     TAVORIN_LOG(1, L"Received addrID=" << addrID << L", parsedSn=" << parsedSn
                                                        << L" (break if equal to " << lastOfBatch << L")");
-                    StoreFetchedFrame(addrID, record.sn, record.data);
+                    mismatch = mismatch || !StoreFetchedFrame(addrID, record.sn, record.data);
+                }
+                if (mismatch) {
+                    break;
                 }
                 if (enableStatistics) {
                     const std::lock_guard<std::mutex> lock(statisticsMutex);
@@ -512,7 +647,6 @@ bool BinaryFiller::ReadRanges(std::uint32_t addrID, const std::wstring& name)
                     }
                 }
                 batchStart = clock->Now();
-                timeouts = 0;
                 batchLimit = kBatch;
                 if (parsedSn < lastOfBatch) {
                     continue;
@@ -566,17 +700,29 @@ bool BinaryFiller::ReadRanges(std::uint32_t addrID, const std::wstring& name)
             }
             if (longerThan(*clock, batchStart, kBatchTimeout + Milliseconds(maxExpected))) {
                 ++timeouts;
+                again = true;
                 TAVORIN_LOG(0, L"ReadRange timeout addrID=" << addrID << L", parsedSn=" << parsedSn);
                 break;
             }
         }
-        if (timeouts >= kTimeoutsToFail) {
+        if (mismatch) {
+            // The node's flash is not the recording's under the offsets
+            // found: nothing of it is kept, and it is not asked again.
+            const std::wstring text = L"Node " + name + L": the flash copy does not match the recording.";
+            TAVORIN_LOG(-1, text);
+            Report(PROGRESS_FILL_LOSS_REQUEST, addrID, 0, text);
+            NoteUnrecovered(addrID, L"the flash copy does not match the recording");
+            Settle(addrID);
+            return true;
+        }
+        if (unreadable || timeouts >= kTimeoutsToFail) {
             {
                 const std::lock_guard<std::mutex> lock(requestInfoMutex);
                 requestInfo[addrID].transmitDisabled = false;
             }
-            Report(PROGRESS_FILL_LOSS_REQUEST, addrID, 0, L"Request timeout for Node " + name + L".");
-            NoteUnrecovered(addrID, L"its flash did not answer");
+            Report(PROGRESS_FILL_LOSS_REQUEST, addrID, 0,
+                   (unreadable ? L"Unreadable answer of Node " : L"Request timeout for Node ") + name + L".");
+            NoteFailedAttempt(addrID, unreadable ? L"its flash answered without frames" : L"its flash did not answer");
             return false;
         }
     }

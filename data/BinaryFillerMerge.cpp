@@ -14,7 +14,6 @@
 
 #include "calc/orientation/OrientationFilter.h"
 #include "data/BinaryFiller.h"
-#include "data/Bytes.h"
 #include "data/Files.h"
 #include "data/FillClock.h"
 #include "data/Strings.h"
@@ -23,9 +22,6 @@
 #include "dll/LogSettings.h"
 #include "dll/StreamListener.h"
 #include "io/FlashFileFormat.h"
-#include "io/headers/APHeader.h"
-#include "io/headers/FEPHeader.h"
-#include "io/headers/GeneralProtocolHeader.h"
 #include "io/logger/TvlogWriter.h"
 
 namespace tavorin {
@@ -47,24 +43,6 @@ constexpr double kFlashStartReach = 3.0;
 std::int64_t seconds(FillClock::TimePoint time)
 {
     return std::chrono::duration_cast<std::chrono::seconds>(time.time_since_epoch()).count();
-}
-
-// Whether the entry's data begins with the frame's own record: a message of
-// the node carrying the frame number. A frame lost at the analysis may hold
-// only records the log kept with it, which a fetch must not replace.
-bool ownRecordFirst(const std::vector<std::uint8_t>& data, std::uint32_t addrID, std::uint32_t sn)
-{
-    constexpr std::size_t kHeadersStart = 5;
-    const std::size_t length = data.size() < 4 ? 0 : utils::getUnsigned(data.data(), 32);
-    if (length <= kHeadersStart || length > data.size() || (data[4] & 0x7F) != FLASH_FILE_PROTOCOL_MESSAGE) {
-        return false;
-    }
-    const std::vector<std::uint8_t> record(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(length));
-    const auto headers = std::make_shared<HeaderMap>();
-    GeneralProtocolHeader::parse(nullptr, record, kHeadersStart, static_cast<unsigned>(length), headers);
-    const auto addressing = AddressingProtocolHeader::getHeader(*headers);
-    const auto frame = FrameEncapsulationHeader::getHeader(*headers);
-    return addressing && frame && addressing->source == addrID && frame->sn == sn;
 }
 
 std::size_t sizeOf(const std::map<std::uint32_t, std::set<std::uint32_t>>& sets, std::uint32_t node)
@@ -235,29 +213,68 @@ void BinaryFiller::MarkUnavailable(std::uint32_t addrID, std::uint32_t startSn, 
     }
 }
 
-void BinaryFiller::StoreFetchedFrame(std::uint32_t addrID, std::uint32_t sn, const std::vector<std::uint8_t>& record)
+void BinaryFiller::RestoreToPieces(std::uint32_t addrID, std::uint32_t sn)
+{
+    const std::lock_guard<std::mutex> lock(percentageMutex);
+    for (auto& piece : percentages) {
+        PercentageInfo& info = piece.second;
+        const auto lost = info.lostFrames.find(addrID);
+        if (info.firstSn <= sn && sn <= info.lastSn && lost != info.lostFrames.end() && lost->second.count(sn) != 0) {
+            info.missingFrames[addrID].insert(sn);
+        }
+    }
+}
+
+void BinaryFiller::DiscardFetched(std::uint32_t addrID)
+{
+    mismatchedNodes.insert(addrID);
+    const auto fetched = fetchedFrames.find(addrID);
+    if (fetched != fetchedFrames.end()) {
+        for (const auto& [key, length] : fetched->second) {
+            SeqNrInfo& frame = analyzeInfo.frames.at(key);
+            frame.data.erase(frame.data.begin(), frame.data.begin() + static_cast<std::ptrdiff_t>(length));
+            frame.missing = true;
+            RestoreToPieces(addrID, key.sn);
+        }
+        fetchedFrames.erase(fetched);
+    }
+    fetchedAny = !fetchedFrames.empty();
+}
+
+bool BinaryFiller::StoreFetchedFrame(std::uint32_t addrID, std::uint32_t sn, const std::vector<std::uint8_t>& record)
 {
     {
         const std::lock_guard<std::mutex> lock(framesMutex);
-        const auto [entry, inserted] = analyzeInfo.frames.try_emplace(FrameKey{sn, addrID});
+        if (mismatchedNodes.count(addrID) != 0) {
+            return false;
+        }
+        const auto entry = analyzeInfo.frames.find(FrameKey{sn, addrID});
+        if (entry == analyzeInfo.frames.end()) {
+            // Not a frame of the node the analysis knows: it fills nothing.
+            TAVORIN_LOG(0, L"Fetched frame not in the log's table: addrID=" << addrID << L", sn=" << sn);
+            return true;
+        }
         SeqNrInfo& frame = entry->second;
-        if (inserted) {
-            frame.sn = sn;
-            frame.addrID = addrID;
-            frame.data = record;
-        } else {
-            // Only the frame's own record is replaced: what the log kept
-            // after it stays behind it.
-            if (ownRecordFirst(frame.data, addrID, sn)) {
-                const auto own = frame.data.begin() + static_cast<std::ptrdiff_t>(OwnRecordLength(frame.data));
-                frame.data.erase(frame.data.begin(), own);
+        std::vector<std::uint8_t> recorded;
+        if (OwnRecordBody(frame.data, addrID, sn, recorded)) {
+            // The log's own record stays; the flash's copy must say the same.
+            std::vector<std::uint8_t> fetched;
+            if (!RecordBody(record, fetched) || recorded != fetched) {
+                TAVORIN_LOG(-1, L"Node " << addrID << L": the flash copy of frame " << sn
+                                         << L" differs from the recording, its fetched frames are discarded");
+                DiscardFetched(addrID);
+                return false;
             }
+        } else {
+            // What the log kept with the lost frame stays behind it.
             frame.data.insert(frame.data.begin(), record.begin(), record.end());
+            fetchedFrames[addrID].emplace_back(entry->first, record.size());
+            fetchedAny = true;
         }
         frame.missing = false;
     }
-    fetchedAny = true;
     RemoveFromPieces(addrID, sn);
+    return true;
 }
 
 // ---- What the fill recovered ----
@@ -266,6 +283,16 @@ void BinaryFiller::NoteUnrecovered(std::uint32_t addrID, const std::wstring& rea
 {
     const std::lock_guard<std::mutex> lock(reasonMutex);
     unrecoveredReasons[addrID].insert(reason);
+}
+
+void BinaryFiller::NoteFailedAttempt(std::uint32_t addrID, const std::wstring& reason)
+{
+    const std::lock_guard<std::mutex> lock(reasonMutex);
+    if (reason.empty()) {
+        failedAttempts.erase(addrID);
+    } else {
+        failedAttempts[addrID] = reason;
+    }
 }
 
 std::uint64_t BinaryFiller::ReportSummary(bool logRewritten)
@@ -294,6 +321,10 @@ std::uint64_t BinaryFiller::ReportSummary(bool logRewritten)
             const std::lock_guard<std::mutex> lock(reasonMutex);
             if (stopRequested) {
                 unrecoveredReasons[addrID].insert(L"the fill was stopped");
+            }
+            const auto failed = failedAttempts.find(addrID);
+            if (failed != failedAttempts.end()) {
+                unrecoveredReasons[addrID].insert(failed->second);
             }
             for (const std::wstring& reason : unrecoveredReasons[addrID]) {
                 reasons += (reasons.empty() ? L"" : L", ") + reason;

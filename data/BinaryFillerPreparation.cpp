@@ -227,13 +227,17 @@ void BinaryFiller::ReEnableTransmit()
     }
 }
 
-void BinaryFiller::DetermineFlashFile(std::uint32_t addrID)
+bool BinaryFiller::DetermineFlashFile(std::uint32_t addrID)
 {
     const auto [port, name] = NodePortAndName(addrID);
     const std::uint64_t window = 2ull * maxFlashDiff;
+    const auto link = ConnectionHandler::getTransformer(port);
+    const std::uint64_t listingsBefore = link ? link->getFlashListings(addrID) : 0;
+    // Whether the node answered a listing of this search.
+    const auto listed = [&] { return link && link->getFlashListings(addrID) != listingsBefore; };
     for (int attempt = 0; attempt < kFlashFileAttempts; ++attempt) {
         if (stopRequested) {
-            return;
+            return listed();
         }
         services->SendCommand(port, TavorinCommands(std::make_shared<LoggingCloseRequest>()), addrID);
         nap(*clock, kStep);
@@ -254,12 +258,12 @@ void BinaryFiller::DetermineFlashFile(std::uint32_t addrID)
                 nap(*clock, kStep);
             }
             if (stopRequested) {
-                return;
+                return listed();
             }
             lastLook = clock->Now();
             bool listing = false;
             if (CheckMatchingFlashFile(addrID, listing)) {
-                return;
+                return true;
             }
             if (listing) {
                 lastSign = clock->Now();
@@ -271,6 +275,7 @@ void BinaryFiller::DetermineFlashFile(std::uint32_t addrID)
             }
         }
     }
+    return listed();
 }
 
 bool BinaryFiller::CheckMatchingFlashFile(std::uint32_t addrID, bool& listing)

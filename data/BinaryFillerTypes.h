@@ -7,6 +7,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -78,6 +79,8 @@ struct RequestInfo {
     std::int32_t counterOffset = 0;
     // The node logs with sample numbers rather than frame numbers.
     bool sampleNumbers = true;
+    // The counter of the first record of the node's flash file, once read.
+    std::optional<std::uint32_t> firstCounter;
     // The node's frame number modulo its frame step.
     std::uint8_t slotOffset = 0;
     bool openResponded = false;

@@ -142,6 +142,8 @@ public:
                                       bool& fresh) const;
     FlashFileItem getFlashItem(unsigned addrID, const std::wstring& fileName) const;
     void clearFlashItems(unsigned addrID);
+    // Listing answers of the node so far: a change tells that it answered.
+    std::uint64_t getFlashListings(unsigned addrID) const;
 
     // ---- Custom channels (process-wide, per node serial number) ----
     static void CustomChannelAdd(std::uint64_t serialNumber, int channel, const Channel& definition);
@@ -392,6 +394,7 @@ private:
     std::map<unsigned, bool> logging;
     std::map<unsigned, std::map<std::wstring, FlashFileItem>> flashItems;
     std::map<unsigned, std::chrono::system_clock::time_point> flashItemsTime;
+    std::map<unsigned, std::uint64_t> flashListings;
     std::map<unsigned, std::shared_ptr<TavorinConfig>> lastConfig;
     // Bumped by every change of a node's configuration or identity: the
     // gateway whose radio record nodes without their own borrow is looked

@@ -217,6 +217,14 @@ void TransformSample::addFlashItems(unsigned addrID, const FlashListExResponse& 
         directory[item.filename] = item;
     }
     flashItemsTime[addrID] = listedAt;
+    ++flashListings[addrID];
+}
+
+std::uint64_t TransformSample::getFlashListings(unsigned addrID) const
+{
+    std::lock_guard<std::mutex> lock(flashMutex);
+    const auto found = flashListings.find(addrID);
+    return found == flashListings.end() ? 0 : found->second;
 }
 
 FlashFileItem TransformSample::getClosestFlashItem(unsigned addrID, std::int64_t time, std::uint32_t maxDifference,

@@ -191,9 +191,18 @@ TEST_F(FillExchange, FirstFrameOfTheFlashIsTheNextAfterTheStart)
     const auto start = clock->Now();
     EXPECT_EQ(peer->GetFirstFrameNumber(kBinaryFillerExchangeNode), 0u);
     EXPECT_GT(clock->Now() - start, std::chrono::milliseconds(15001));
-    // A flash starting at 1000 names it as the next frame after 0.
-    BinaryFiller::OnLoggingResponse(kBinaryFillerExchangePort, kBinaryFillerExchangeNode, readAnswer(1, {0x00, 0x00, 0x03, 0xE8}));
+    // A flash starting at 1000 names it as the next frame after 0; an
+    // answer queued before the request answers an earlier one.
+    BinaryFiller::OnLoggingResponse(kBinaryFillerExchangePort, kBinaryFillerExchangeNode,
+                                    readAnswer(1, {0x00, 0x00, 0x00, 0x07}));
+    services->SetOnCommand([](const std::wstring&, const TavorinCommands& command, unsigned) {
+        if (command.GetType() == LoggingReadRange) {
+            BinaryFiller::OnLoggingResponse(kBinaryFillerExchangePort, kBinaryFillerExchangeNode,
+                                            readAnswer(1, {0x00, 0x00, 0x03, 0xE8}));
+        }
+    });
     EXPECT_EQ(peer->GetFirstFrameNumber(kBinaryFillerExchangeNode), 1000u);
+    services->SetOnCommand(nullptr);
     const auto request = std::dynamic_pointer_cast<LoggingReadRangeRequest>(Sent().back().GetCommand());
     ASSERT_TRUE(request);
     EXPECT_EQ(request->frameRanges, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{0, 0}}));
@@ -214,23 +223,53 @@ TEST_F(FillExchange, ReadQueueKeepsTheNewestAnswers)
     EXPECT_EQ(out.back().sn, RequestInfo::kMaxReadResponses);
 }
 
-TEST_F(FillExchange, FirstPacketIsTheRecordThatReachesTheStart)
+// The offset search reads a window of the node's flash by its own counters:
+// "not there, the next is N" moves it on, a lost answer is asked for again
+// from the record after the last that came, and answers to earlier requests
+// are left out.
+TEST_F(FillExchange, AFlashWindowIsReadByTheNodesCounters)
 {
-    // Answers queued before the request are consumed in turn: a record
-    // before the start, then one at it.
-    const Bytes before = {0x00, 0x00, 0x00, 0x0B, 0x00, 0x00, 0x00, 0x00, 0x63, 0xAA, 0xBB};
-    const Bytes at = {0x00, 0x00, 0x00, 0x0B, 0x00, 0x00, 0x00, 0x00, 0x64, 0xAA, 0xBB};
-    BinaryFiller::OnLoggingResponse(kBinaryFillerExchangePort, kBinaryFillerExchangeNode, readAnswer(0, before));
-    BinaryFiller::OnLoggingResponse(kBinaryFillerExchangePort, kBinaryFillerExchangeNode, readAnswer(0, at));
-    RequestRangeResponse first;
-    EXPECT_TRUE(peer->GetFirstPacket(100, 100, kBinaryFillerExchangeNode, first));
-    EXPECT_EQ(first.sn, 100u);
+    const auto records = [](std::initializer_list<std::uint8_t> counters) {
+        Bytes bytes;
+        for (const std::uint8_t counter : counters) {
+            bytes.insert(bytes.end(), {0x00, 0x00, 0x00, 0x0B, 0x00, 0x00, 0x00, 0x00, counter, 0xAA, 0xBB});
+        }
+        return bytes;
+    };
+    const std::vector<std::vector<TavorinCommands>> script = {
+        {readAnswer(1, {0x00, 0x00, 0x00, 103})},
+        // The answer with 105 to 110 is lost.
+        {readAnswer(0, records({103, 104}))},
+        {readAnswer(1, {0x00, 0x00, 0x00, 50}), readAnswer(0, records({105, 106, 107, 108, 109, 110, 120}))},
+    };
+    auto requests = std::make_shared<std::vector<std::pair<std::uint32_t, std::uint32_t>>>();
+    services->SetOnCommand([&script, requests](const std::wstring&, const TavorinCommands& command, unsigned) {
+        const auto read = std::dynamic_pointer_cast<LoggingReadRangeRequest>(command.GetCommand());
+        if (!read) {
+            return;
+        }
+        requests->push_back(read->frameRanges.front());
+        if (requests->size() <= script.size()) {
+            for (const auto& answer : script[requests->size() - 1]) {
+                BinaryFiller::OnLoggingResponse(kBinaryFillerExchangePort, kBinaryFillerExchangeNode, answer);
+            }
+        }
+    });
+    std::vector<RequestRangeResponse> window;
+    EXPECT_TRUE(peer->ReadFlashWindow(kBinaryFillerExchangeNode, 100, 110, window));
+    services->SetOnCommand(nullptr);
+    std::vector<std::uint32_t> counters;
+    for (const auto& record : window) {
+        counters.push_back(record.counter);
+    }
+    EXPECT_EQ(counters, (std::vector<std::uint32_t>{103, 104, 105, 106, 107, 108, 109, 110}));
+    EXPECT_EQ(*requests, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{100, 110}, {103, 110}, {105, 110}}));
 
-    // Silence: nothing found after 5.001 s.
-    const auto start = clock->Now();
-    RequestRangeResponse none;
-    EXPECT_FALSE(peer->GetFirstPacket(100, 100, kBinaryFillerExchangeNode, none));
-    EXPECT_GT(clock->Now() - start, std::chrono::milliseconds(5001));
+    // A node that never answers is told apart from one whose flash lacks
+    // the window.
+    std::vector<RequestRangeResponse> none;
+    EXPECT_FALSE(peer->ReadFlashWindow(kBinaryFillerExchangeNode, 100, 110, none));
+    EXPECT_TRUE(none.empty());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // to a fake link, or stays silent.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "data/BinaryFiller.h"
+#include "data/command/LoggingCommands.h"
 #include "io/ConnectionHandler.h"
 #include "support/FakeLink.h"
 #include "support/FillerPeer.h"
@@ -33,13 +35,16 @@ protected:
         peer->Requests()[kBinaryFillerFetchNode].transmitDisabled = true;
         Register();
     }
-    // `count` gaps of one frame each, every other frame of the node.
+    // `count` gaps of one frame each, every other frame of the node, the
+    // frames the log lacks as the analysis enters them.
     void Gaps(std::uint32_t count)
     {
         auto& ranges = peer->Info().missingRanges[kBinaryFillerFetchNode];
         for (std::uint32_t i = 0; i < count; ++i) {
             const std::uint32_t first = test::kFrame + (2 * i + 1) * test::kStep;
             ranges.push_back(RequestRangeData{first, first, first + test::kStep});
+            peer->Info().frames[{first, kBinaryFillerFetchNode}] =
+                SeqNrInfo{first, {}, true, false, kBinaryFillerFetchNode};
         }
         peer->Info().firstSn[kBinaryFillerFetchNode] = test::kFrame;
     }
@@ -95,6 +100,38 @@ TEST_F(FillFetch, SilentNodeFailsAfterFiveTimeouts)
     EXPECT_TRUE(test::Has(listener->Of(file),
                           {PROGRESS_FILL_LOSS_REQUEST, kBinaryFillerFetchNode, 0, L"Request timeout for Node 12."}));
     EXPECT_FALSE(peer->Requests()[kBinaryFillerFetchNode].transmitDisabled) << "the next attempt switches it off again";
+}
+
+// A node that answers every other read "not there, the next is N" while the
+// answers to the others are lost on the line is answering: the range loop
+// asks again for what got no answer, reads to the end, and says why the
+// frames stay lost, not a time-out.
+TEST_F(FillFetch, AnyAnswerOfTheNodeCountsAgainstTheTimeOuts)
+{
+    Gaps(10);
+    auto reads = std::make_shared<std::size_t>(0);
+    services->SetOnCommand([this, reads](const std::wstring&, const TavorinCommands& command, unsigned) {
+        const auto request = std::dynamic_pointer_cast<LoggingReadRangeRequest>(command.GetCommand());
+        if (!request || (*reads)++ % 2 == 0) {
+            return;
+        }
+        const std::uint32_t next = request->frameRanges.back().second;
+        BinaryFiller::OnLoggingResponse(port, addr,
+                                        test::readAnswer(1, {static_cast<std::uint8_t>(next >> 24),
+                                                             static_cast<std::uint8_t>(next >> 16),
+                                                             static_cast<std::uint8_t>(next >> 8),
+                                                             static_cast<std::uint8_t>(next)}));
+    });
+    EXPECT_TRUE(peer->ReadRanges(kBinaryFillerFetchNode, L"12"));
+    services->SetOnCommand(nullptr);
+    EXPECT_EQ(*reads, 20u) << "every range asked for twice";
+    const auto reports = listener->Of(file);
+    EXPECT_TRUE(test::Select(reports, PROGRESS_FILL_LOSS_REQUEST, L"Request timeout for Node 12.").empty());
+    EXPECT_EQ(std::count_if(reports.begin(), reports.end(),
+                            [](const test::FillReport& report) {
+                                return report.text.rfind(L"Node 12 error: Missing samples in flash file: ", 0) == 0;
+                            }),
+              10);
 }
 
 TEST_F(FillFetch, ABatchWaitsFiveSecondsPlusTheTimeToReachItsFrames)

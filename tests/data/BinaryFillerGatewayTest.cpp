@@ -1,10 +1,14 @@
 // Loss filling end to end: the simulated gateway with its nodes on a
 // pseudo-terminal, the serial link on it writing its own log, and the gaps
 // of that log filled from the nodes' flash through the same link; a table
-// of the simulator's drop patterns, with and without the nodes' flash logs.
+// of the simulator's drop patterns, with and without the nodes' flash logs,
+// and a table of plain nodes on a line that loses answers too. The job's
+// time moves with the line, so that its waits cost no real time.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdint>
@@ -17,12 +21,15 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <boost/asio/post.hpp>
+#include <boost/thread/thread.hpp>
 
 #include "data/BinaryFiller.h"
 #include "data/DataBuffer.h"
+#include "data/FillClock.h"
 #include "data/SampleLoss.h"
 #include "data/Strings.h"
 #include "data/command/FlashCommands.h"
@@ -69,6 +76,16 @@ struct Network {
         // Node 5 loses every 7th frame, node 6 its 300th to 399th.
         return node == 5 ? index % 7 == 6 : index >= 300 && index < 400;
     };
+    // Nodes with the firmware of plain simulated nodes, which counts
+    // samples: the link has them log by sample numbers.
+    bool sampleCounter = false;
+    // Frames each node made and logged to flash before the link saw any.
+    std::uint32_t headStart = 0;
+    // Every k-th frame the device sends of each kind is lost on the line,
+    // answers and samples alike (0: none).
+    unsigned dropEvery = 0;
+    // Frames each node sends while the link records.
+    std::uint32_t frames = kFrames;
 
     std::uint32_t Slot(unsigned node) const
     {
@@ -78,11 +95,96 @@ struct Network {
     bool Lost(unsigned node, std::uint32_t frame) const { return lost(node, frame / kSlots - 8); }
 };
 
+// Runs once every handler queued on the context before has run.
+bool RunOn(ContextType type, std::chrono::steady_clock::time_point deadline)
+{
+    const auto ran = std::make_shared<std::promise<void>>();
+    auto done = ran->get_future();
+    boost::asio::post(AsyncThread::GetIOContext(type), [ran] { ran->set_value(); });
+    return done.wait_until(deadline) == std::future_status::ready;
+}
+
+// Until every command the link wrote has reached the device (a write that
+// finds the port busy waits for a timer of its own), nothing is on the line
+// either way, the device is done with what it read and the link has handled
+// what it read; the limit only guards against a hang.
+bool SettleLine(sim::PtyTransport& terminal, const std::function<bool()>& delivered)
+{
+    const auto deadline = std::chrono::steady_clock::now() + test::kFillHangGuard;
+    // The link tells its listeners of a command before it writes it.
+    if (!RunOn(ContextType::Listen, deadline)) {
+        return false;
+    }
+    for (;;) {
+        while (!delivered() || !terminal.Settled()) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                return false;
+            }
+            std::this_thread::yield();
+        }
+        const auto traffic = terminal.Traffic();
+        if (!RunOn(ContextType::Serial, deadline)) {
+            return false;
+        }
+        if (terminal.Settled() && terminal.Traffic() == traffic) {
+            return true;
+        }
+    }
+}
+
+// Time moves only by the job's sleeps and waits, at once, and only once
+// the line has settled: a wait that runs out then is one whose answer is not
+// on its way, however slow the machine. Lost answers cost no real time.
+class LinePacedClock : public FillClock {
+public:
+    LinePacedClock(sim::PtyTransport& terminal, std::function<bool()> delivered)
+        : terminal(terminal), delivered(std::move(delivered))
+    {
+    }
+
+    TimePoint Now() const override
+    {
+        return TimePoint(std::chrono::duration_cast<TimePoint::duration>(
+            std::chrono::milliseconds(test::ScaledFillClock::kStart + elapsed.load())));
+    }
+    void Sleep(std::chrono::milliseconds length) const override
+    {
+        SettleLine(terminal, delivered);
+        boost::this_thread::interruption_point();
+        elapsed += length.count();
+        boost::this_thread::yield();
+    }
+    void Wait(std::condition_variable&, std::unique_lock<std::mutex>& lock,
+              std::chrono::milliseconds length) const override
+    {
+        // The answers take the lock on the link's thread, which settling
+        // waits for; the caller looks for them again on return.
+        lock.unlock();
+        SettleLine(terminal, delivered);
+        elapsed += length.count();
+        lock.lock();
+    }
+    std::chrono::milliseconds Elapsed() const { return std::chrono::milliseconds(elapsed.load()); }
+
+private:
+    sim::PtyTransport& terminal;
+    const std::function<bool()> delivered;
+    mutable std::atomic<std::int64_t> elapsed{0};
+};
+
 std::ostream& operator<<(std::ostream& out, const Network& network) { return out << network.name; }
 
-// The raw records the link hands its listeners, kept to wait for the frames.
+// The raw records the link hands its listeners, kept to wait for the frames,
+// and the commands it writes, counted.
 class RawRecords : public StreamListener {
 public:
+    void SendCommand(const std::wstring& /*source*/, unsigned /*node*/,
+                     const std::shared_ptr<TavorinCommands>& /*commands*/) const override
+    {
+        ++commands;
+    }
+    std::size_t CommandsWritten() const { return commands; }
+
     void Received(const std::wstring& /*source*/, const std::vector<std::uint8_t>& bytes) const override
     {
         {
@@ -110,6 +212,7 @@ private:
     mutable std::condition_variable changed;
     mutable std::set<std::vector<std::uint8_t>> expected;
     mutable std::size_t matched = 0;
+    mutable std::atomic<std::size_t> commands{0};
 };
 
 class FillThroughGateway : public ::testing::Test {
@@ -132,7 +235,9 @@ protected:
         gateway.config.AddConfig(quiet);
         device->AddNode(gateway);
         sim::FlashLog log;
-        log.createTime = static_cast<std::uint32_t>(kCreated + 5);
+        // A flash begun with the nodes' head start dates from then.
+        const std::int64_t headStartSeconds = net.headStart * kSlots / 2000;
+        log.createTime = static_cast<std::uint32_t>(net.headStart == 0 ? kCreated + 5 : kCreated - headStartSeconds);
         for (const unsigned address : net.nodes) {
             test::FillNode node;
             node.addr = address;
@@ -140,14 +245,28 @@ protected:
             node.loggingType = 0;
             node.frameSize = net.frameSize;
             node.freq = net.rate != 0 ? net.rate : net.frameSize * 2000 / kSlots;
-            device->AddNode(test::SimFillNode(node, net.Slot(address)));
+            sim::SimNodeSpec spec = test::SimFillNode(node, net.Slot(address));
+            if (net.sampleCounter) {
+                spec.identity = sim::NodeIdentity::Firmware(sim::FirmwareIdentity(), address);
+            }
+            device->AddNode(spec);
             if (net.flash) {
                 device->SetFlashLog(address, log);
             }
         }
+        // Made and logged before any reached the link.
+        device->Step(net.headStart);
+        device->Faults().At(sim::Direction::Send).dropEvery = net.dropEvery;
         ConnectionHandler::AddListener(L"", listener);
         ASSERT_TRUE(link.Open(*device, terminal, raw));
         port = link.Port();
+        // The job's time, and how fresh the nodes' listings are, move with
+        // the line.
+        paced = std::make_shared<LinePacedClock>(*terminal, [this] { return Delivered(); });
+        previousClock = BinaryFiller::SetClock(paced);
+        const auto transformer = ConnectionHandler::getTransformer(port);
+        ASSERT_TRUE(transformer);
+        transformer->setClock([clock = paced] { return clock->Now(); });
         file = (dir.Path() / "walk.tvlog").wstring();
         // Before the link has asked the nodes: the log holds their answers.
         LogWriterSettings logging;
@@ -162,6 +281,7 @@ protected:
     {
         LogReader::RemoveAll();
         BinaryFiller::RemoveAll();
+        BinaryFiller::SetClock(previousClock);
         ConnectionHandler::RemoveListener(L"", listener);
         link.Close();
     }
@@ -171,32 +291,34 @@ protected:
     void Record(bool losses)
     {
         for (const unsigned address : net.nodes) {
-            if (losses) {
+            if (losses && net.lost) {
                 device->DropFrames(address, [this, address](std::uint32_t frame) { return net.Lost(address, frame); });
             }
-            for (std::uint32_t index = 0; index < kFrames; ++index) {
+            for (std::uint32_t index = net.headStart; index < net.headStart + net.frames; ++index) {
                 const std::uint32_t frame = net.FrameOf(address, index);
-                if (!losses || !net.Lost(address, frame)) {
+                if (net.dropEvery == 0 && (!losses || !net.lost || !net.Lost(address, frame))) {
                     raw->Expect(device->FrameRecord(address, frame));
                 }
             }
         }
-        // Once the link has asked the nodes, their answers are in the log.
+        // Once the link has asked the nodes, their answers are in the log;
+        // a node with a sample counter is told to log by sample numbers,
+        // and the flash follows.
+        const std::uint32_t logging = net.sampleCounter ? 5 : 0;
         ASSERT_TRUE(test::eventually([&] {
             for (const unsigned address : net.nodes) {
-                if (GetDeviceInfo(port, address).hardwareID == 0) {
+                if (GetDeviceInfo(port, address).hardwareID == 0 ||
+                    device->Config(address).GetLoggingConfig().type != logging) {
                     return false;
                 }
             }
             return true;
         }, test::kFillHangGuard));
-        device->Step(kFrames);
-        ASSERT_TRUE(raw->WaitForAll()) << "every frame that was not lost reached the log";
-        // The flash logs frame numbers: so must the logging record the
-        // link left on the nodes, or the log's frames and the flash's
-        // counters would be read in different units.
-        for (const unsigned address : net.nodes) {
-            ASSERT_EQ(device->Config(address).GetLoggingConfig().type, 0u) << address;
+        device->Step(net.frames);
+        if (net.dropEvery == 0) {
+            ASSERT_TRUE(raw->WaitForAll()) << "every frame that was not lost reached the log";
+        } else {
+            ASSERT_TRUE(SettleLine(*terminal, [this] { return Delivered(); })) << "what was not lost reached the link";
         }
         LogWriterSettings off;
         off.fileSettings.enableLogging = false;
@@ -241,6 +363,9 @@ protected:
         return samples;
     }
 
+    // Every command the link wrote has reached a node.
+    bool Delivered() const { return device->CommandsReceived() >= raw->CommandsWritten(); }
+
     std::vector<sim::FlashRecord> LoggingRequests(unsigned address, unsigned type) const
     {
         std::vector<sim::FlashRecord> found;
@@ -261,6 +386,8 @@ protected:
     const std::shared_ptr<test::FillListener> listener = std::make_shared<test::FillListener>();
     std::wstring port;
     std::wstring file;
+    std::shared_ptr<LinePacedClock> paced;
+    std::shared_ptr<const FillClock> previousClock;
 };
 
 TEST_F(FillThroughGateway, EveryLostFrameComesBackFromTheNodesFlash)
@@ -448,16 +575,11 @@ class FillDropPatternsWithoutFlash : public FillDropPatterns {};
 
 TEST_P(FillDropPatternsWithoutFlash, TheSummaryNamesEveryGapUnrecoverable)
 {
-    // Nothing answers the reads: the waits need not take their length.
-    const auto previous = BinaryFiller::SetClock(std::make_shared<test::ScaledFillClock>(100));
-    BinaryFiller::setRequestRetries(1);
     Record(true);
     const auto before = test::readBack(file).records;
     const auto replayed = ReplayedLoss();
     ASSERT_TRUE(BinaryFiller::StartFillFile(file, port));
     const auto reports = listener->WaitEnd(file);
-    BinaryFiller::setRequestRetries(10);
-    BinaryFiller::SetClock(previous);
 
     const std::wstring all = std::to_wstring(TotalDropped());
     std::wstring summary;
@@ -548,6 +670,157 @@ TEST_P(FillFramesShorterThanTheRate, TheDroppedFramesComeBackAndTheRestIsSaidLos
                                         named + L"."}))
         << ::testing::PrintToString(reports);
 }
+
+// The fill as users meet it: four plain nodes behind the gateway, sampling
+// at 100 Hz and logging to flash from 20 s before the recording, on a line
+// that loses every 10th frame the device sends of each kind. The job's time
+// is paced by the line, so that lost answers cost no real time.
+class FillOnALossyLine : public FillDropPatterns {
+protected:
+    // Per node, the frames of its data records.
+    static std::map<unsigned, std::set<std::uint32_t>> NodeFrames(const test::ReadBack& log)
+    {
+        std::map<unsigned, std::set<std::uint32_t>> frames;
+        for (std::size_t k = 0; k < log.frames.size(); ++k) {
+            if (log.frames[k] >= kFirst) {
+                frames[log.nodes[k]].insert(log.frames[k]);
+            }
+        }
+        return frames;
+    }
+    // What the job must say: the samples filled and, per node left with
+    // some, why, all counted by the replay.
+    std::wstring Summary(const std::map<unsigned, SampleLoss>& before,
+                         const std::map<unsigned, SampleLoss>& after) const
+    {
+        std::uint64_t lost = 0;
+        std::uint64_t left = 0;
+        std::wstring named;
+        for (const auto& [node, loss] : after) {
+            lost += before.at(node).lost;
+            left += loss.lost;
+            if (loss.lost == 0) {
+                continue;
+            }
+            std::set<std::wstring> reasons;
+            if (net.frameSize == 1) {
+                reasons.insert(L"lost between frames that follow one another");
+            }
+            if (!net.flash) {
+                reasons.insert(L"no flash file of the recording found (no file)");
+            }
+            std::wstring why;
+            for (const auto& reason : reasons) {
+                why += (why.empty() ? L"" : L", ") + reason;
+            }
+            named += (named.empty() ? L"" : L"; ") + std::wstring(L"Node ") + std::to_wstring(node) + L": " +
+                     std::to_wstring(loss.lost) + (loss.lost == 1 ? L" sample in " : L" samples in ") +
+                     std::to_wstring(loss.gaps) + (loss.gaps == 1 ? L" gap (" : L" gaps (") + why + L")";
+        }
+        return std::to_wstring(lost - left) + L" of " + std::to_wstring(lost) + L" samples filled" +
+               (left == 0 ? L"." : L"; " + std::to_wstring(left) + L" could not be recovered: " + named + L".");
+    }
+    static std::wstring ShareText(const SampleLoss& loss)
+    {
+        char share[32];
+        std::snprintf(share, sizeof share, "%f", loss.lost != 0 && loss.Share() <= 0.01 ? 0.01 : loss.Share());
+        return L"TotalLoss " + utils::str2wstr(share);
+    }
+
+};
+
+TEST_P(FillOnALossyLine, EveryRecordStaysEveryDroppedSampleTheFlashHoldsComesBackAndTheSummaryIsTrue)
+{
+    Record(true);
+    const auto before = test::readBack(file);
+    const auto lostBefore = ReplayedLoss();
+    ASSERT_TRUE(BinaryFiller::StartFillFile(file, port));
+    const auto reports = listener->WaitEnd(file);
+    const auto after = test::readBack(file);
+    const auto lostAfter = ReplayedLoss();
+
+    // Every record of the recording is in the filled log, byte for byte.
+    std::multiset<test::Bytes> added(after.records.begin(), after.records.end());
+    for (const auto& record : before.records) {
+        const auto kept = added.find(record);
+        ASSERT_NE(kept, added.end()) << "a recorded record was changed or lost";
+        added.erase(kept);
+    }
+    // What is new are the nodes' own frames the recording lacked, as the
+    // flash holds them, each in its place: every frame from a node's first
+    // recorded one to its last.
+    const auto recorded = NodeFrames(before);
+    const auto filled = NodeFrames(after);
+    FramesInLog();
+    std::uint64_t restored = 0;
+    for (const unsigned node : net.nodes) {
+        SCOPED_TRACE(node);
+        const std::uint32_t first = *recorded.at(node).begin();
+        const std::uint32_t last = *recorded.at(node).rbegin();
+        std::set<std::uint32_t> expected;
+        for (std::uint32_t frame = first; frame <= last; frame += kSlots) {
+            expected.insert(frame);
+        }
+        const auto& now = filled.at(node);
+        const std::set<std::uint32_t> inRange(now.lower_bound(first), now.upper_bound(last));
+        EXPECT_EQ(inRange, net.flash ? expected : recorded.at(node));
+        restored += inRange.size() - recorded.at(node).size();
+    }
+    EXPECT_EQ(added.size(), restored) << "nothing but the lacking frames added";
+    if (net.flash) {
+        EXPECT_GT(restored, 0u) << "the line lost frames";
+    }
+
+    // The summary and the bars say what the replay counts.
+    std::uint64_t lost = 0;
+    std::uint64_t left = 0;
+    for (const unsigned node : net.nodes) {
+        lost += lostBefore.at(node).lost;
+        left += lostAfter.at(node).lost;
+        EXPECT_EQ(LastTotalLoss(reports, node), ShareText(lostAfter.at(node))) << node;
+    }
+    EXPECT_EQ(lost - left, restored * net.frameSize) << "every restored sample counted, no other";
+    EXPECT_TRUE(test::Has(reports, {PROGRESS_FILL_LOSS_MERGE, 0, 0, Summary(lostBefore, lostAfter)}))
+        << ::testing::PrintToString(reports);
+    EXPECT_TRUE(test::Has(reports, {PROGRESS_FILL_LOSS_MERGE, 0, 0,
+                                    left == 0 ? L"Finished." : L"Finished with samples missing."}));
+    EXPECT_FALSE(test::HasStart(reports, L"Duplicate frame number"));
+    if (!net.flash) {
+        EXPECT_TRUE(test::Select(reports, PROGRESS_FILL_LOSS_REQUEST, L"Missed some samples, retrying...").empty())
+            << "no file is final";
+        EXPECT_EQ(after.records, before.records);
+    }
+}
+
+Network LossyLine(const char* name, unsigned frameSize, bool sampleCounter, bool sharedSlot, bool flash)
+{
+    Network net;
+    net.name = name;
+    net.nodes = {5, 6, 7, 8};
+    net.frameSize = frameSize;
+    net.rate = 100;
+    net.sharedSlot = sharedSlot;
+    net.flash = flash;
+    net.lost = nullptr;
+    net.sampleCounter = sampleCounter;
+    // 20 s of a 50 frames per second radio cycle.
+    net.headStart = 1000;
+    net.dropEvery = 10;
+    net.frames = 150;
+    return net;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FillOnALossyLine,
+    testing::Values(LossyLine("frame_size_2_counter_shared_slot", 2, true, true, true),
+                    LossyLine("frame_size_1_counter_shared_slot", 1, true, true, true),
+                    LossyLine("frame_size_2_counter_own_slots", 2, true, false, true),
+                    LossyLine("frame_size_1_counter_own_slots", 1, true, false, true),
+                    LossyLine("frame_size_2_no_counter_shared_slot", 2, false, true, true),
+                    LossyLine("frame_size_1_no_counter_own_slots", 1, false, false, true),
+                    LossyLine("frame_size_2_counter_shared_slot_no_flash", 2, true, true, false),
+                    LossyLine("frame_size_1_no_counter_own_slots_no_flash", 1, false, false, false)),
+    PatternName);
 
 INSTANTIATE_TEST_SUITE_P(Mismatch, FillFramesShorterThanTheRate,
                          testing::Values(Network{"frame_size_1_at_the_rate_of_2", {5, 6, 7, 8}, 1, 100, true, true,

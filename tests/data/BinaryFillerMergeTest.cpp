@@ -2,6 +2,8 @@
 // the fetch and the statistics the fetch shows.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <boost/thread/thread.hpp>
 
 #include "support/LogCapture.h"
@@ -168,12 +170,15 @@ TEST_F(FillMerge, RecordsOfOneFrameNumber)
     struct Case {
         const char* name;
         bool identical;
-        bool fetched;
+        // The marker of a copy fetched from flash; -1: none.
+        int fetched;
         std::vector<std::uint8_t> markers;
     };
-    const Case cases[] = {{"two different records", false, false, {0, 1}},
-                          {"two identical records", true, false, {0}},
-                          {"fetched over two different ones", false, true, {9, 1}}};
+    // A fetched copy never replaces what the log holds.
+    const Case cases[] = {{"two different records", false, -1, {0, 1}},
+                          {"two identical records", true, -1, {0}},
+                          {"fetched the same as the first", false, 0, {0, 1}},
+                          {"fetched other than the first", false, 9, {0, 1}}};
     int index = 0;
     for (const Case& c : cases) {
         FillLog log;
@@ -183,8 +188,10 @@ TEST_F(FillMerge, RecordsOfOneFrameNumber)
         EXPECT_TRUE(test::Has(listener->Of(file), {PROGRESS_FILL_LOSS_ANALYSIS, 12, 0,
                                                     L"Duplicate frame number: " + std::to_wstring(F)}))
             << c.name;
-        if (c.fetched) {
-            peer.StoreFetchedFrame(12, F, log.Record(12, F, 9));
+        if (c.fetched >= 0) {
+            EXPECT_EQ(peer.StoreFetchedFrame(12, F, log.Record(12, F, static_cast<std::uint8_t>(c.fetched))),
+                      c.fetched == 0)
+                << c.name;
         }
         peer.MergeData(true);
         std::vector<test::Bytes> atF;
@@ -200,6 +207,35 @@ TEST_F(FillMerge, RecordsOfOneFrameNumber)
         }
         EXPECT_EQ(atF, expected) << c.name;
     }
+}
+
+// A fetched frame the log holds proves the node's mapping wrong when it
+// differs from the log's: what was fetched from the node goes out again, the
+// node's frames are lost as before, and nothing more of it is taken.
+TEST_F(FillMerge, AFetchedFrameOtherThanTheRecordedOneTakesTheNodesFetchedFramesOut)
+{
+    const FillLog log = FillLog::ThreeLost();
+    auto job = Analyzed(log);
+    test::FillerPeer peer(*job);
+    const auto before = test::readBack(file).records;
+    const auto missing = [&] { return peer.Pieces().at(28).missingFrames.at(12); };
+    const std::set<std::uint32_t> lost = missing();
+    ASSERT_FALSE(lost.empty());
+    EXPECT_TRUE(peer.StoreFetchedFrame(12, F + 2 * s, log.Record(12, F + 2 * s)));
+    EXPECT_TRUE(peer.StoreFetchedFrame(12, F + 3 * s, log.Record(12, F + 3 * s)));
+    EXPECT_TRUE(peer.StoreFetchedFrame(12, F + s, log.Record(12, F + s))) << "the same as the log's";
+    EXPECT_NE(missing(), lost);
+
+    EXPECT_FALSE(peer.StoreFetchedFrame(12, F + 5 * s, log.Record(12, F + 5 * s, 3)));
+    EXPECT_FALSE(peer.StoreFetchedFrame(12, F + 4 * s, log.Record(12, F + 4 * s))) << "nothing more taken";
+    EXPECT_EQ(missing(), lost);
+    for (const std::uint32_t sn : {F + 2 * s, F + 3 * s, F + 4 * s}) {
+        const SeqNrInfo& frame = peer.Info().frames.at({sn, 12});
+        EXPECT_TRUE(frame.missing) << sn;
+        EXPECT_TRUE(frame.data.empty()) << sn;
+    }
+    peer.MergeData(true);
+    EXPECT_EQ(test::readBack(file).records, before);
 }
 
 TEST_F(FillMerge, FetchedFrameGoesBeforeAnotherNodesRecordOfItsNumber)

@@ -239,7 +239,7 @@ TEST_F(FillMarking, AnswersWithoutTheFramesMarkThemOrEndTheAttempt)
          {L"Node 12 error: Missing samples before start of flash file: " + std::to_wstring(second) + L"-" +
           std::to_wstring(second + 1) + L"."}},
         {"end of the file", {readAnswer(2, {})}, test::kFrame, true, {}},
-        {"data without records", {readAnswer(0, {})}, test::kFrame, false, {L"Request timeout for Node 12."}},
+        {"data without records", {readAnswer(0, {})}, test::kFrame, false, {L"Unreadable answer of Node 12."}},
     };
     for (const auto& c : cases) {
         listener->Clear();

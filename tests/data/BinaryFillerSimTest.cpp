@@ -247,6 +247,34 @@ TEST_F(FillFromSimulatedNode, FlashCountersAheadOfTheLogAreFound)
     EXPECT_TRUE(test::Has(reports, {PROGRESS_FILL_LOSS_REQUEST, kBinaryFillerSimNode, 0, L"Using frameOffset=80 on Node 12."}));
 }
 
+// A flash whose counters lie far from any the recording's frames could
+// have cannot be aligned with it: nothing of it is read or merged, the node
+// is not asked again, and the summary says why.
+TEST_F(FillFromSimulatedNode, AFlashThatCannotBeAlignedIsNeitherReadNorMerged)
+{
+    sim::FlashLog log;
+    log.createTime = static_cast<std::uint32_t>(kCreated + 5);
+    log.counterOffset = 1000000;
+    device->SetFlashLog(kBinaryFillerSimNode, log);
+    file = Record(true);
+    const auto before = test::readBack(file).records;
+    ASSERT_TRUE(BinaryFiller::StartFillFile(file, kBinaryFillerSimPort));
+    const auto reports = listener->WaitEnd(file);
+
+    EXPECT_TRUE(test::Has(reports, {PROGRESS_FILL_LOSS_REQUEST, kBinaryFillerSimNode, 0,
+                                    L"Unable to align the flash of Node 12 with the recording."}));
+    EXPECT_TRUE(test::Select(reports, PROGRESS_FILL_LOSS_REQUEST, L"Requesting samples from Node 12.").empty());
+    EXPECT_TRUE(test::Select(reports, PROGRESS_FILL_LOSS_REQUEST, L"Missed some samples, retrying...").empty());
+    // Each of the node's 200 frames of 4 samples drops every 7th.
+    EXPECT_TRUE(test::Has(reports, {PROGRESS_FILL_LOSS_MERGE, 0, 0,
+                                    L"0 of 112 samples filled; 112 could not be recovered: Node 12: 112 samples in "
+                                    L"28 gaps (its flash could not be aligned with the recording)."}))
+        << ::testing::PrintToString(reports);
+    EXPECT_TRUE(test::Has(reports, {PROGRESS_FILL_LOSS_MERGE, 0, 0, L"Finished with samples missing."}));
+    EXPECT_EQ(Requests(LoggingReadRange).size(), 1u) << "only the flash's first frame asked for";
+    EXPECT_EQ(test::readBack(file).records, before);
+}
+
 TEST_F(FillFromSimulatedNode, WithoutLossTheLogStaysAsItWas)
 {
     file = Record(false);

@@ -20,6 +20,7 @@
 #include "data/config/GlobalSamplingConfig.h"
 #include "data/config/GPSConfiguration.h"
 #include "data/config/IOConfiguration.h"
+#include "data/config/LoggingConfig.h"
 #include "data/config/OtherAxisConfig.h"
 #include "data/config/RadioConfig.h"
 #include "data/config/TOFConfiguration.h"
@@ -57,6 +58,35 @@ unsigned SlotsPerFrame(const TavorinConfig& config)
         return config.GetGlobalSamplingConfig().frameSize;
     }
     return config.HasConfig(CONFIG_RADIO) ? config.GetRadioConfig().nSlots : 40;
+}
+
+// Frames per second of a node: its radio cycle, or its own sampling.
+double FramesPerSecond(const TavorinConfig& config)
+{
+    const unsigned slots = SlotsPerFrame(config);
+    double slotFrequency = config.HasConfig(CONFIG_RADIO) ? config.GetRadioConfig().slotFrequency : 2000;
+    if (config.HasConfig(CONFIG_GLOBAL_SAMPLING) && config.GetGlobalSamplingConfig().triggerSource == 1) {
+        slotFrequency = config.GetGlobalSamplingConfig().freq;
+    }
+    return slots > 0 ? slotFrequency / slots : 0;
+}
+
+// Whether the node's logging record has it count its log by sample numbers.
+bool LogsSampleNumbers(const TavorinConfig& config)
+{
+    constexpr std::uint32_t kSampleNumbers = 5;
+    return config.HasConfig(CONFIG_LOGGING) && config.GetLoggingConfig().type == kSampleNumbers;
+}
+
+// The samples a node took before its frame of that index (0 the first): its
+// rate's worth per frame, whatever share of them the frames carry.
+std::uint32_t SamplesBefore(const TavorinConfig& config, std::uint32_t index)
+{
+    const double frames = FramesPerSecond(config);
+    if (!config.HasConfig(CONFIG_GLOBAL_SAMPLING) || frames <= 0) {
+        return index * 4;
+    }
+    return static_cast<std::uint32_t>(std::llround(index * (config.GetGlobalSamplingConfig().freq / frames)));
 }
 
 FrameKind ItemKind(std::uint8_t firstBodyByte)
@@ -303,9 +333,11 @@ struct SimDevice::Node {
     TavorinConfig defaultConfig;
     unsigned configFormats = 0;
     std::optional<FlashLog> flashLog;
-    // The log's records of the frames before flashLogFrames.
+    // The log's records of the frames before flashLogFrames, counted by
+    // sample numbers or not.
     std::vector<FlashLogRecord> flashLogRecords;
     std::uint32_t flashLogFrames = 0;
+    bool flashLogSamples = false;
     LoggingFaults loggingFaults;
     // The flash log file the logging service has open.
     std::string openLog;
@@ -674,6 +706,12 @@ std::vector<FlashRecord> SimDevice::CommandRecords() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
     return commandRecords_;
+}
+
+std::size_t SimDevice::CommandsReceived() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return commandRecords_.size();
 }
 
 std::vector<ConfigRecord> SimDevice::ConfigRecords() const
@@ -1112,7 +1150,13 @@ void SimDevice::StreamNode(Node& node)
     const auto& config = node.spec.config;
     const bool transmitting =
         !config.HasConfig(CONFIG_GLOBAL_SAMPLING) || config.GetGlobalSamplingConfig().transmitEnable;
-    if (!node.streaming || !transmitting || Silent(node)) {
+    if (!node.streaming || Silent(node)) {
+        return;
+    }
+    // A node whose transmission is off still samples and logs: its frames
+    // keep their numbers running.
+    if (!transmitting) {
+        ++node.frame;
         return;
     }
     if (node.dropFrame && node.dropFrame(FrameNumberAt(node, node.frame))) {
@@ -1218,13 +1262,7 @@ bool SimDevice::Streaming(unsigned address) const
 double SimDevice::FrameRate(unsigned address) const
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    const auto& config = nodes_.at(address)->spec.config;
-    const unsigned slots = SlotsPerFrame(config);
-    double slotFrequency = config.HasConfig(CONFIG_RADIO) ? config.GetRadioConfig().slotFrequency : 2000;
-    if (config.HasConfig(CONFIG_GLOBAL_SAMPLING) && config.GetGlobalSamplingConfig().triggerSource == 1) {
-        slotFrequency = config.GetGlobalSamplingConfig().freq;
-    }
-    return slots > 0 ? slotFrequency / slots : 0;
+    return FramesPerSecond(nodes_.at(address)->spec.config);
 }
 
 std::vector<SimFrame> SimDevice::Frames() const
@@ -1317,10 +1355,20 @@ bool SimDevice::ServeLogging(Node& node, const TavorinCommands& request)
 
 const std::vector<FlashLogRecord>& SimDevice::FlashLogRecords(Node& node) const
 {
+    // The model counts the whole log as the node's logging record says when
+    // it is read: a record written since renumbers it.
+    const bool samples = LogsSampleNumbers(node.spec.config);
+    if (samples != node.flashLogSamples) {
+        node.flashLogRecords.clear();
+        node.flashLogFrames = 0;
+        node.flashLogSamples = samples;
+    }
     for (; node.flashLogFrames < node.frame; ++node.flashLogFrames) {
         std::shared_ptr<HeaderMap> headers;
         const auto item = DataPayloadAt(node, node.flashLogFrames, &headers);
-        if (auto record = FlashRecordOf(*node.flashLog, FrameNumberAt(node, node.flashLogFrames), item)) {
+        const std::uint32_t frame = FrameNumberAt(node, node.flashLogFrames);
+        const std::uint32_t number = samples ? SamplesBefore(node.spec.config, node.flashLogFrames) : frame;
+        if (auto record = FlashRecordOf(*node.flashLog, frame, number, item)) {
             node.flashLogRecords.push_back(std::move(*record));
         }
     }
@@ -1335,6 +1383,7 @@ void SimDevice::SetFlashLog(unsigned address, FlashLog log)
     node.flashLog = std::move(log);
     node.flashLogRecords.clear();
     node.flashLogFrames = 0;
+    node.flashLogSamples = false;
 }
 
 void SimDevice::SetFlashStatus(unsigned address, SimFlashStatus status)

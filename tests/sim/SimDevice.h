@@ -238,6 +238,7 @@ public:
     std::vector<FlashRecord> FlashRecords() const;
     // Every command request the nodes received, in order, without answers.
     std::vector<FlashRecord> CommandRecords() const;
+    std::size_t CommandsReceived() const;
     // Every configuration item the nodes received, in order.
     std::vector<ConfigRecord> ConfigRecords() const;
     // Merges the records into the node's configuration as a write does, with
@@ -245,7 +246,9 @@ public:
     void MergeConfig(unsigned address, const TavorinConfig& records);
 
     // The node's flash log: a file of its storage table whose records are
-    // the data frames the node produced, generated when read.
+    // the data frames the node produced, also while its transmission was
+    // off, generated when read. Their counters are frame numbers, or the
+    // node's sample count while its logging record asks for sample numbers.
     void SetFlashLog(unsigned address, FlashLog log);
     // The node's answer to flash status requests from now on.
     void SetFlashStatus(unsigned address, SimFlashStatus status);

@@ -29,14 +29,13 @@ std::vector<std::uint8_t> FlashRecordBytes(bool qdp2, std::uint32_t counter, con
     return record;
 }
 
-std::optional<FlashLogRecord> FlashRecordOf(const FlashLog& log, std::uint32_t frame,
+std::optional<FlashLogRecord> FlashRecordOf(const FlashLog& log, std::uint32_t frame, std::uint32_t number,
                                             const std::vector<std::uint8_t>& items)
 {
     if (frame < log.startFrame || log.holes.count(frame) != 0) {
         return std::nullopt;
     }
-    const std::uint32_t counter =
-        log.counter ? log.counter(frame) : static_cast<std::uint32_t>(frame + log.counterOffset);
+    const auto counter = static_cast<std::uint32_t>(number + log.counterOffset);
     return FlashLogRecord{frame, counter, FlashRecordBytes(log.qdp2, counter, items)};
 }
 

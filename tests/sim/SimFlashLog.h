@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -23,10 +22,10 @@ struct FlashLog {
     std::uint32_t createTime = 0;
     // Frames before this frame number are not in the log.
     std::uint32_t startFrame = 0;
-    // counter = frame number + offset, wrapping at 32 bits...
+    // Where the node's counters start: counter = number + offset, wrapping
+    // at 32 bits, where the number is the frame number or, while the node's
+    // logging record asks for sample numbers, the node's own sample count.
     std::int64_t counterOffset = 0;
-    // ...unless the node logs sample numbers: the counter of a frame number.
-    std::function<std::uint32_t(std::uint32_t frame)> counter;
     // Frame numbers left out of the log.
     std::set<std::uint32_t> holes;
     // Records framed as data protocol 7 rather than 3.
@@ -61,8 +60,9 @@ struct FlashLogRecord {
 // [u32 length, these 9 bytes included][kind 0x00 or 0x80][u32 counter][items], big-endian.
 std::vector<std::uint8_t> FlashRecordBytes(bool qdp2, std::uint32_t counter, const std::vector<std::uint8_t>& items);
 
-// The record of a frame in the log; none when it is not logged.
-std::optional<FlashLogRecord> FlashRecordOf(const FlashLog& log, std::uint32_t frame,
+// The record of a frame in the log, counted by `number` (its frame number or
+// the node's sample count at it); none when it is not logged.
+std::optional<FlashLogRecord> FlashRecordOf(const FlashLog& log, std::uint32_t frame, std::uint32_t number,
                                             const std::vector<std::uint8_t>& items);
 
 // The answers (status byte, then payload) to one read request over the

@@ -52,9 +52,9 @@ public:
     {
         job.MarkUnavailable(addrID, startSn, firstAvailable);
     }
-    void StoreFetchedFrame(std::uint32_t addrID, std::uint32_t sn, const std::vector<std::uint8_t>& record)
+    bool StoreFetchedFrame(std::uint32_t addrID, std::uint32_t sn, const std::vector<std::uint8_t>& record)
     {
-        job.StoreFetchedFrame(addrID, sn, record);
+        return job.StoreFetchedFrame(addrID, sn, record);
     }
 
     // The flash request exchange.
@@ -70,15 +70,16 @@ public:
     {
         return job.CheckReadResponse(addrID, out);
     }
-    bool GetFirstPacket(std::uint32_t start, std::uint32_t end, std::uint32_t addrID, RequestRangeResponse& out)
+    bool ReadFlashWindow(std::uint32_t addrID, std::uint32_t first, std::uint32_t last,
+                         std::vector<RequestRangeResponse>& out)
     {
-        return job.GetFirstPacket(start, end, addrID, out);
+        return job.ReadFlashWindow(addrID, first, last, out);
     }
     std::shared_ptr<TransformSample> Transformer() { return job.transformer; }
     // Node preparation.
     void SetLogCreateDate(std::int64_t seconds) { job.logCreateDate = seconds; }
     void DeterminePorts() { job.DeterminePorts(); }
-    void DetermineFlashFile(std::uint32_t addrID) { job.DetermineFlashFile(addrID); }
+    bool DetermineFlashFile(std::uint32_t addrID) { return job.DetermineFlashFile(addrID); }
     void ReEnableTransmit() { job.ReEnableTransmit(); }
     void ChangeNoOfSlots(std::uint8_t slots, std::uint8_t& oldSlots) { job.ChangeNoOfSlots(slots, oldSlots, false); }
     void StopLogging(std::uint32_t addrID) { job.StopLogging(addrID); }

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
 #include "io/headers/FEPHeader.h"
 #include "io/headers/GeneralProtocolHeader.h"
 #include "io/headers/RTFPHeader.h"
+#include "io/headers/SACPHeader.h"
 #include "sim/test/SimTestSupport.h"
 
 namespace tavorin::sim::test {
@@ -187,6 +191,40 @@ TEST_F(SimReceiveFaultTest, DelayedAcknowledgementsGoOutWhenReleased)
     const auto released = ParseFrames(transport->Take()).payloads;
     ASSERT_EQ(1u, released.size());
     EXPECT_EQ(Hex("02 00 00 00 00 05 04 08 41"), released[0]);
+}
+
+// Set as simnode's --drop-every sets it, every k-th frame of each kind is
+// lost: answers and the transport's acknowledgements as well as samples.
+class SimDropEveryTest : public SimDeviceFixture {};
+
+TEST_F(SimDropEveryTest, AnswersAndAcknowledgementsAreDroppedLikeSamples)
+{
+    SimDevice::Options options;
+    options.streamAtOnce = true;
+    Make(options);
+    AddNode(5);
+    device->Faults().At(Direction::Send).dropEvery = 2;
+    std::map<std::string, unsigned> arrived;
+    const auto count = [&](const std::vector<std::vector<std::uint8_t>>& payloads) {
+        for (const auto& payload : payloads) {
+            auto headers = std::make_shared<HeaderMap>();
+            const unsigned end =
+                GeneralProtocolHeader::parse(nullptr, payload, 0, static_cast<unsigned>(payload.size()), headers);
+            const bool acknowledgement = headers->count(RTFP) != 0 && end >= payload.size();
+            ++arrived[headers->count(FEP) != 0  ? "samples"
+                      : acknowledgement         ? "acknowledgements"
+                                                : "answers"];
+        }
+    };
+    for (std::uint8_t seqID = 1; seqID <= 4; ++seqID) {
+        const auto request = Carried(std::make_shared<ServiceProtocolHeader>(SERVICE_DEVICE, 3,
+                                                                             std::vector<std::uint8_t>{}, seqID, 1),
+                                     {});
+        count(Exchange(TransportFrame(5, request, true, seqID)));
+    }
+    device->Step(4);
+    count(ParseFrames(transport->Take()).payloads);
+    EXPECT_EQ(arrived, (std::map<std::string, unsigned>{{"acknowledgements", 2}, {"answers", 2}, {"samples", 2}}));
 }
 
 }  // namespace

@@ -5,7 +5,11 @@
 
 #include "data/Bytes.h"
 #include "data/command/LoggingCommands.h"
+#include "data/config/GlobalSamplingConfig.h"
+#include "data/config/LoggingConfig.h"
 #include "data/config/RadioConfig.h"
+#include "io/headers/FEPHeader.h"
+#include "io/headers/GeneralProtocolHeader.h"
 #include "sim/SimFlashLog.h"
 #include "sim/test/SimTestSupport.h"
 
@@ -123,6 +127,66 @@ TEST_F(SimFlashLogTest, FramesDroppedTowardsTheLinkAreReadBackFromFlash)
     ASSERT_EQ(utils::getUnsigned(payload.data() + length + 5, 32), 1001u);
     const Bytes items(payload.begin() + length + 9, payload.begin() + 2 * length);
     EXPECT_EQ(Bytes(rebuilt.end() - items.size(), rebuilt.end()), items);
+}
+
+// The node's logging record says how its log counts: type 5 by the node's
+// own sample count (from 0 at its first frame, its rate's samples per frame
+// whatever share the frames carry), any other type by frame numbers. A
+// record written later counts the whole log anew.
+TEST_F(SimFlashLogTest, CountersFollowTheLoggingRecord)
+{
+    TavorinConfig records;
+    auto sampling = std::make_shared<GlobalSamplingConfig>();
+    // Three samples per frame of one 2000 Hz slot, one of them sent.
+    sampling->freq = 6000;
+    sampling->frameSize = 1;
+    records.AddConfig(sampling);
+    auto logging = std::make_shared<LoggingConfig>();
+    logging->type = 5;
+    records.AddConfig(logging);
+    device->MergeConfig(kNode, records);
+    Produce();
+    ASSERT_TRUE(Open("LOG0001.LOG"));
+    // Frame 1000, the log's first, is the node's 993rd.
+    EXPECT_EQ(Read({{0, 0}}), (std::vector<std::pair<std::uint32_t, Bytes>>{{1, {0x00, 0x00, 0x0B, 0xA0}}}));
+    EXPECT_EQ(counters(Read({{2976, 2982}}), 200), (std::vector<std::uint32_t>{2976, 2979, 2982}));
+
+    logging->type = 0;
+    TavorinConfig frames;
+    frames.AddConfig(logging);
+    device->MergeConfig(kNode, frames);
+    EXPECT_EQ(counters(Read({{1000, 1002}}), 200), (std::vector<std::uint32_t>{1000, 1001, 1002}));
+}
+
+// A node whose transmission is off goes on sampling: its frames are logged
+// and the first one sent again has the number it reached.
+TEST_F(SimFlashLogTest, FramesGoOnWhileTheTransmissionIsOff)
+{
+    const auto transmit = [this](bool on) {
+        TavorinConfig records;
+        auto sampling = std::make_shared<GlobalSamplingConfig>();
+        sampling->transmitEnable = on;
+        records.AddConfig(sampling);
+        device->MergeConfig(kNode, records);
+    };
+    device->Step(992);
+    transport->Take();
+    transmit(false);
+    device->Step(10);
+    EXPECT_TRUE(transport->Take().empty());
+    transmit(true);
+    device->Step(1);
+    const auto sent = ParseFrames(transport->Take()).payloads;
+    ASSERT_EQ(sent.size(), 1u);
+    auto headers = std::make_shared<HeaderMap>();
+    GeneralProtocolHeader::parse(nullptr, sent[0], 0, static_cast<unsigned>(sent[0].size()), headers);
+    EXPECT_EQ(FrameEncapsulationHeader::getHeader(*headers)->sn, 1010u);
+    ASSERT_TRUE(Open("LOG0001.LOG"));
+    std::vector<std::uint32_t> all;
+    for (std::uint32_t frame = 1000; frame <= 1010; ++frame) {
+        all.push_back(frame);
+    }
+    EXPECT_EQ(counters(Read({{1000, 1010}}), 200), all);
 }
 
 TEST_F(SimFlashLogTest, ReadAnswersByWhatTheFileHoldsAtTheStart)
