@@ -114,9 +114,18 @@ protected:
     // The size the link's cached listing gives the file.
     std::uint32_t CachedSize() const { return transformer->getFlashItem(test::kStorageNode, L"FW.BIN").filesize; }
 
+    // The waits for an answer measured on stepClock; what a script moves it
+    // by to pass a wait it leaves unanswered.
+    std::chrono::milliseconds OnStepClock()
+    {
+        SetStepClock([clock = stepClock] { return clock->Now(); });
+        return FlashAPI::Timings().stepWait + std::chrono::milliseconds(1);
+    }
+
     test::TempDir dir;
     std::unique_ptr<UploadQueueItem> item;
     std::size_t stored = 0;
+    const std::shared_ptr<test::StepClock> stepClock = std::make_shared<test::StepClock>();
 };
 
 const std::vector<unsigned> kThreeWrites{FlashCreate, FlashWrite, FlashWrite, FlashWrite, FlashClose, FlashListEx};
@@ -257,9 +266,8 @@ TEST_P(UploadLostAnswer, TheRemoteSizeDecides)
 {
     const LostAnswerCase& row = GetParam();
     List({FlashFileItem(L"FW.BIN", 100)});
-    const auto clock = std::make_shared<test::StepClock>();
-    SetStepClock([clock] { return clock->Now(); });
-    const auto pastWait = FlashAPI::Timings().stepWait + std::chrono::milliseconds(1);
+    const auto clock = stepClock;
+    const auto pastWait = OnStepClock();
     // The writes after the lost one, which the node's file holds too.
     auto later = std::make_shared<std::size_t>(0);
     node.SetScript([&row, clock, pastWait, later](const SentCommand& sent) {
@@ -326,9 +334,8 @@ INSTANTIATE_TEST_SUITE_P(
 // the limit of fruitless rounds, then the upload ends.
 TEST_F(Upload, ABlockThatNeverLandsEndsTheUpload)
 {
-    const auto clock = std::make_shared<test::StepClock>();
-    SetStepClock([clock] { return clock->Now(); });
-    const auto pastWait = FlashAPI::Timings().stepWait + std::chrono::milliseconds(1);
+    const auto clock = stepClock;
+    const auto pastWait = OnStepClock();
     node.SetScript([clock, pastWait](const SentCommand& sent) {
         if (sent.Type() == FlashWrite && sent.countOfType >= 2) {
             clock->Advance(pastWait);
@@ -372,9 +379,8 @@ TEST_P(UploadSizeAfterClose, DecidesTheEndAndTheCachedSize)
 {
     const SizeAfterCloseCase& row = GetParam();
     List({FlashFileItem(L"FW.BIN", 100)});
-    const auto clock = std::make_shared<test::StepClock>();
-    SetStepClock([clock] { return clock->Now(); });
-    const auto pastWait = FlashAPI::Timings().stepWait + std::chrono::milliseconds(1);
+    const auto clock = stepClock;
+    const auto pastWait = OnStepClock();
     node.SetScript([this, &row, clock, pastWait](const SentCommand& sent) {
         if (sent.Type() != FlashListEx) {
             return Accept(sent);
