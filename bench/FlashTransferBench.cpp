@@ -96,8 +96,14 @@ void BM_UploadWithRoundTripsOf5ms(benchmark::State& state)
 {
     Bench& setup = bench();
     setup.node.SetReplyDelay(std::chrono::milliseconds(5));
-    setup.node.SetScript(accept);
     const Bytes bytes(static_cast<std::size_t>(state.range(0)), 0x5A);
+    // The size asked for after the close is the whole upload's.
+    setup.node.SetScript([size = static_cast<std::uint32_t>(bytes.size())](const SentCommand& sent) {
+        if (sent.Type() == FlashListEx) {
+            return NodeAnswer{{NodeAction::Listing(L"UP.BIN", size)}, false};
+        }
+        return accept(sent);
+    });
     for (auto _ : state) {
         UploadQueueItem item(kPort, kNode, L"UP.BIN", L"", bytes);
         setup.node.SetItem(&item);

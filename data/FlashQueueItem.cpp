@@ -266,6 +266,12 @@ void FlashQueueItem::Report(const std::wstring& stateText) const
 
 void FlashQueueItem::CloseAndEnd()
 {
+    CloseRemoteFile();
+    SetState(FlashItemState::Done);
+}
+
+void FlashQueueItem::CloseRemoteFile()
+{
     try {
         if (IsAborted()) {
             Report(L"Aborting...");
@@ -277,7 +283,6 @@ void FlashQueueItem::CloseAndEnd()
     } catch (const boost::thread_interrupted&) {
         TAVORIN_LOG(-1, L"Unhandled interrupt while Closing SD-card");
     }
-    SetState(FlashItemState::Done);
 }
 
 void FlashQueueItem::SleepSlice(std::chrono::milliseconds slice)

@@ -130,9 +130,11 @@ protected:
     // A report of the item's own, without a percentage.
     void Report(const std::wstring& stateText) const;
     bool IsAborted() const { return GetState() == FlashItemState::AbortRequested; }
-    // The end of every worker: says when it was aborted, closes the node's
-    // file and sets Done as its very last act.
+    // The end of every worker: CloseRemoteFile, then Done as its very last
+    // act.
     void CloseAndEnd();
+    // Says when the item was aborted and closes the node's file.
+    void CloseRemoteFile();
     // One slice of sleep; an interruption ends it early and is swallowed.
     static void SleepSlice(std::chrono::milliseconds slice);
 

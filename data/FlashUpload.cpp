@@ -9,8 +9,10 @@
 #include <boost/thread/thread.hpp>
 
 #include "data/Strings.h"
+#include "data/TransformSample.h"
 #include "dll/DebugLog.h"
 #include "dll/StreamListener.h"
+#include "io/ConnectionHandler.h"
 
 namespace tavorin {
 
@@ -39,24 +41,35 @@ void UploadQueueItem::StartUpload()
     }
     // An item aborted before it got here neither creates nor writes: a
     // write would append to whatever file the node has open.
-    if (!IsAborted()) {
-        if (!CreateRemoteFile()) {
-            Report(L"Error creating remote file.");
-            TAVORIN_LOG(-1, L"SDCard creating failed");
-            SetState(FlashItemState::Done);
-            return;
-        }
-        Held held;
-        if (WriteBlocks(held)) {
-            FlashItemState uploading = FlashItemState::Uploading;
-            state.compare_exchange_strong(uploading, FlashItemState::Transferred);
-        } else {
-            ReportPartialCopy(held);
-        }
+    if (IsAborted()) {
+        CloseAndEnd();
+        return;
+    }
+    if (!CreateRemoteFile()) {
+        Report(L"Error creating remote file.");
+        TAVORIN_LOG(-1, L"SDCard creating failed");
+        // A create whose answer was lost may have emptied the file, or not.
+        NoteHeldSize(Held{0, 1});
+        SetState(FlashItemState::Done);
+        return;
+    }
+    Held held;
+    const bool written = WriteBlocks(held);
+    if (written) {
+        FlashItemState uploading = FlashItemState::Uploading;
+        state.compare_exchange_strong(uploading, FlashItemState::Transferred);
+    } else {
+        ReportPartialCopy(held);
     }
     data.clear();
     data.shrink_to_fit();
-    CloseAndEnd();
+    CloseRemoteFile();
+    // The sizes listed while writing, and any from before, are out of date.
+    NoteHeldSize(held);
+    if (written && !IsAborted()) {
+        CheckRemoteSize(held.bytes);
+    }
+    SetState(FlashItemState::Done);
 }
 
 bool UploadQueueItem::ReadLocalFile()
@@ -170,6 +183,56 @@ bool UploadQueueItem::Resume(Held& held, bool& broken)
     }
     held = Held{size, 0};
     return moved;
+}
+
+void UploadQueueItem::CheckRemoteSize(std::size_t total)
+{
+    std::uint32_t size = 0;
+    try {
+        // A listing from before the last writes lists fewer bytes: asked again.
+        for (unsigned round = 1;; ++round) {
+            if (!RemoteFileSize(size)) {
+                TAVORIN_LOG(0, L"No size of " << GetRemoteName() << L" after the upload");
+                // Late answers to earlier queries may have listed it meanwhile.
+                NoteHeldSize(Held{total, 0});
+                return;
+            }
+            if (size >= total || round >= kMaxFruitlessRounds) {
+                break;
+            }
+        }
+    } catch (const boost::thread_interrupted&) {
+        TAVORIN_LOG(-1, L"Unhandled interrupt while Checking SD-card");
+        return;
+    }
+    if (size == total) {
+        return;
+    }
+    // The listing reaches the cached one too, maybe only after the end.
+    NoteHeldSize(Held{size, 0});
+    const std::wstring text = L"Error checking remote file, the node lists " + std::to_wstring(size) +
+                              L" bytes where " + std::to_wstring(total) + L" were uploaded.";
+    Report(text);
+    TAVORIN_LOG(-1, GetRemoteName() << L" on node " << node << L": " << text);
+    // Below 100: the upload ends as aborted.
+    const std::size_t percent = total != 0 ? std::min<std::size_t>(size, total) * 100 / total : 0;
+    progress.store(static_cast<int>(std::min<std::size_t>(percent, 99)), std::memory_order_relaxed);
+    if (size < total) {
+        ReportPartialCopy(Held{size, 0});
+    }
+}
+
+void UploadQueueItem::NoteHeldSize(const Held& held) const
+{
+    const auto transformer = ConnectionHandler::getTransformer(source);
+    if (!transformer) {
+        return;
+    }
+    if (held.unsure != 0) {
+        transformer->forgetFlashItem(node, GetRemoteName());
+    } else {
+        transformer->setFlashItem(node, FlashFileItem(GetRemoteName(), static_cast<std::uint32_t>(held.bytes)));
+    }
 }
 
 void UploadQueueItem::ReportPartialCopy(const Held& held) const

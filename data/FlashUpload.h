@@ -3,7 +3,8 @@
 // close. The node appends every block it gets, so no block is sent twice
 // unless the remote file shows it missing: after a lost answer the upload
 // goes on from the size the node lists for its file. One that still fails
-// says how much of the file the node keeps under the name.
+// says how much of the file the node keeps under the name. After the close
+// the node's size is asked once more: it must hold every byte.
 #pragma once
 
 #include <cstddef>
@@ -52,6 +53,13 @@ private:
     // held bytes on, false when it asked for the block again or gave
     // nothing usable. `broken` is set when the size cannot be the file's.
     bool Resume(Held& held, bool& broken);
+    // After the close: the node must list the `total` bytes it confirmed;
+    // another size fails the upload. No answer leaves it as it is.
+    void CheckRemoteSize(std::size_t total);
+    // The file's entry in the link's cached listing, which the upload's
+    // size queries left out of date, becomes what the node holds: dropped
+    // while part of that is unsure.
+    void NoteHeldSize(const Held& held) const;
     void ReportPartialCopy(const Held& held) const;
 
     std::vector<unsigned char> data;

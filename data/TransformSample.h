@@ -141,6 +141,12 @@ public:
     FlashFileItem getClosestFlashItem(unsigned addrID, std::int64_t time, std::uint32_t maxDifference,
                                       bool& fresh) const;
     FlashFileItem getFlashItem(unsigned addrID, const std::wstring& fileName) const;
+    // A file the node changed, known without a listing: replaces its entry.
+    void setFlashItem(unsigned addrID, const FlashFileItem& item);
+    // A file the node changed by an unknown amount: its entry is dropped
+    // until the node lists it again, and a download meanwhile reads it to
+    // its end.
+    void forgetFlashItem(unsigned addrID, const std::wstring& fileName);
     void clearFlashItems(unsigned addrID);
     // Listing answers of the node so far: a change tells that it answered.
     std::uint64_t getFlashListings(unsigned addrID) const;

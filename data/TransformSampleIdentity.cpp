@@ -270,6 +270,21 @@ FlashFileItem TransformSample::getFlashItem(unsigned addrID, const std::wstring&
     return FlashFileItem(fileName, 0);
 }
 
+void TransformSample::setFlashItem(unsigned addrID, const FlashFileItem& item)
+{
+    std::lock_guard<std::mutex> lock(flashMutex);
+    flashItems[addrID][item.filename] = item;
+}
+
+void TransformSample::forgetFlashItem(unsigned addrID, const std::wstring& fileName)
+{
+    std::lock_guard<std::mutex> lock(flashMutex);
+    const auto directory = flashItems.find(addrID);
+    if (directory != flashItems.end()) {
+        directory->second.erase(fileName);
+    }
+}
+
 void TransformSample::clearFlashItems(unsigned addrID)
 {
     std::lock_guard<std::mutex> lock(flashMutex);

@@ -172,11 +172,11 @@ TEST_F(FlashQueue, AnAbortedTransferThatNeverStartedEndsAborted)
     // The head's create waits for the test; the second stays queued.
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
-    node.SetScript([released](const SentCommand& sent) {
+    node.SetScript([this, released](const SentCommand& sent) {
         if (sent.Type() == FlashCreate && sent.countOfType == 1) {
             released.wait_for(test::kHangGuard);
         }
-        return NodeAnswer{{NodeAction::Ack(static_cast<FlashCommands>(sent.Type()), true)}};
+        return Answer(sent);
     });
     ASSERT_TRUE(FlashAPI::UploadFileStart(kPort, kStorageNode, L"", L"FW.BIN", Pattern(100, 1)));
     ASSERT_TRUE(FlashAPI::UploadFileStart(kPort, kStorageNode, L"", L"Q.BIN", Pattern(100, 2)));

@@ -267,6 +267,18 @@ protected:
         case FlashSeek:
             // This node cannot seek: a download's gaps end it as incomplete.
             return NodeAnswer{{NodeAction::Ack(FlashSeek, false)}};
+        case FlashListEx: {
+            std::vector<FlashFileItem> listed;
+            for (const auto& [name, bytes] : files) {
+                listed.emplace_back(name, static_cast<std::uint32_t>(bytes.size()));
+            }
+            for (const auto& [key, bytes] : uploaded) {
+                if (key.first == sent.node) {
+                    listed.emplace_back(key.second, static_cast<std::uint32_t>(bytes.size()));
+                }
+            }
+            return NodeAnswer{{NodeAction::Listing(std::move(listed))}};
+        }
         default:
             return NodeAnswer{};
         }

@@ -106,13 +106,17 @@ struct NodeAction {
         return Of(Kind::Respond,
                           TavorinCommands(std::make_shared<FlashStatusResponse>(payload.data(), 16)));
     }
-    // A listing that holds one file.
-    static NodeAction Listing(const std::wstring& name, std::uint32_t size)
+    // A listing that holds these files, or one file.
+    static NodeAction Listing(std::vector<FlashFileItem> files)
     {
         const Bytes none{0, 0};
         auto listing = std::make_shared<FlashListExResponse>(none.data(), 2);
-        listing->flashFile = {FlashFileItem(name, size)};
+        listing->flashFile = std::move(files);
         return Of(Kind::Respond, TavorinCommands(listing));
+    }
+    static NodeAction Listing(const std::wstring& name, std::uint32_t size)
+    {
+        return Listing(std::vector<FlashFileItem>{FlashFileItem(name, size)});
     }
     // Sets the item AbortRequested, as a user's stop would.
     static NodeAction AbortItem() { return Of(Kind::Abort); }

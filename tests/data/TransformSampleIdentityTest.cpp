@@ -232,6 +232,10 @@ TEST(TransformSampleIdentity, FlashDirectoryGrows)
         EXPECT_EQ(item.filename, c.name);
         EXPECT_EQ(item.filesize, c.size);
     }
+    transformer.forgetFlashItem(kTransformSampleIdentityNode, L"B.LOG");
+    transformer.forgetFlashItem(99, L"A.LOG");
+    EXPECT_EQ(transformer.getFlashItem(kTransformSampleIdentityNode, L"B.LOG").filesize, 0u) << "forgotten";
+    EXPECT_EQ(transformer.getFlashItem(kTransformSampleIdentityNode, L"C.LOG").filesize, 7u);
     transformer.clearFlashItems(kTransformSampleIdentityNode);
     EXPECT_EQ(transformer.getFlashItem(kTransformSampleIdentityNode, L"A.LOG").filesize, 0u);
 }

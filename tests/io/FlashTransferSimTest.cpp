@@ -212,16 +212,38 @@ protected:
         }));
     }
 
-    // The listings the node was asked for since it last created a file.
-    std::size_t ListingsSinceCreate() const
+    // The listings the node was asked for while the last upload wrote:
+    // after its create, before its first close.
+    std::size_t ListingsWhileWriting() const
     {
         const auto records = device->FlashRecords();
-        const auto created = std::find_if(records.rbegin(), records.rend(), [](const auto& record) {
-            return record.request.GetType() == FlashCreate;
-        });
-        return static_cast<std::size_t>(std::count_if(records.rbegin(), created, [](const auto& record) {
-            return record.request.GetType() == FlashListEx;
-        }));
+        const auto ofType = [](unsigned type) {
+            return [type](const auto& record) { return record.request.GetType() == type; };
+        };
+        const auto created = std::find_if(records.rbegin(), records.rend(), ofType(FlashCreate)).base();
+        const auto closed = std::find_if(created, records.end(), ofType(FlashClose));
+        return static_cast<std::size_t>(std::count_if(created, closed, ofType(FlashListEx)));
+    }
+
+    // The file's size in the link's cached listing.
+    std::uint32_t CachedSize(const std::wstring& remote) const
+    {
+        const auto transformer = ConnectionHandler::getTransformer(port);
+        return transformer ? transformer->getFlashItem(kFlashTransferSimNode, remote).filesize : 0;
+    }
+
+    // Downloads the remote file with the size the link's cached listing
+    // gives it, no listing asked for first; the bytes behind the log's
+    // records, once the download ended "Finished.". `ends`: the transfers
+    // of that name ended by then, this one included.
+    Bytes DownloadUnlisted(const std::wstring& remote, const std::string& local, std::size_t size,
+                           std::size_t ends) const
+    {
+        if (!DownloadFlashStart(port, kFlashTransferSimNode, remote, Download(local)) || !WaitForEnd(remote, ends) ||
+            States(remote).back() != L"Finished." || !FlashAction::WaitForWatchThreads(0, kHangGuard)) {
+            return {};
+        }
+        return Downloaded(dir.Path() / local, size);
     }
 
     // The downloaded bytes behind the log's own records.
@@ -359,7 +381,9 @@ class LossyUpload : public FlashTransferSim, public testing::WithParamInterface<
 // Every frame the node sends crosses the faulty line, transport
 // acknowledgements and command answers alike: a lost write answer is
 // settled by the size the node lists, and the upload goes on from there.
-// The node's file is the image byte for byte, and so is its download.
+// The node's file is the image byte for byte, and so is its download, made
+// with no listing first: the partial sizes listed during the upload are
+// not what the link's cached listing keeps.
 TEST_P(LossyUpload, EndsWithTheImageByteForByte)
 {
     const LossyLineCase& row = GetParam();
@@ -377,15 +401,10 @@ TEST_P(LossyUpload, EndsWithTheImageByteForByte)
     const auto uploading = Upload(L"IMAGE.BIN", image);
     ASSERT_FALSE(uploading.empty());
     EXPECT_EQ(uploading.back(), L"Finished.");
-    EXPECT_GT(ListingsSinceCreate(), 0u);
+    EXPECT_GT(ListingsWhileWriting(), 0u);
+    EXPECT_EQ(CachedSize(L"IMAGE.BIN"), image.size());
 
-    // The sizes asked for during the upload are out of date: listed anew.
-    ASSERT_TRUE(List(L"IMAGE.BIN", image.size()));
-    ASSERT_TRUE(DownloadFlashStart(port, kFlashTransferSimNode, L"IMAGE.BIN", Download("image.tvlog")));
-    ASSERT_TRUE(WaitForEnd(L"IMAGE.BIN", 2));
-    EXPECT_EQ(States(L"IMAGE.BIN").back(), L"Finished.");
-    ASSERT_TRUE(FlashAction::WaitForWatchThreads(0, kHangGuard));
-    EXPECT_EQ(Downloaded(dir.Path() / "image.tvlog", image.size()), image);
+    EXPECT_EQ(DownloadUnlisted(L"IMAGE.BIN", "image.tvlog", image.size(), 2), image);
     EXPECT_EQ(Stored("IMAGE.BIN"), image);
 }
 
@@ -408,6 +427,20 @@ TEST_F(FlashTransferSim, AFailedUploadNamesThePartialCopyTheNodeKeeps)
                                          L"A partial copy of 6099 bytes is left on the node.", L"Aborting...",
                                          L"Aborted."}));
     EXPECT_EQ(Stored("IMAGE.BIN"), Bytes(image.begin(), image.begin() + 6099));
+}
+
+// A longer file uploaded over one the link has listed: its download, with
+// no listing first, holds all of it.
+TEST_F(FlashTransferSim, AFileUploadedOverAListedOneIsDownloadedWhole)
+{
+    ShortenWaits();
+    Start();
+    ASSERT_TRUE(List(L"CONFIG.CFG", configFile.size()));
+    const Bytes longer = pattern(configFile.size() + 2500, 19);
+    const auto uploading = Upload(L"CONFIG.CFG", longer);
+    ASSERT_FALSE(uploading.empty());
+    EXPECT_EQ(uploading.back(), L"Finished.");
+    EXPECT_EQ(DownloadUnlisted(L"CONFIG.CFG", "config.tvlog", longer.size(), 2), longer);
 }
 
 // Another link stopped before; the node confirms the close 0.45 s after it
