@@ -231,14 +231,9 @@ TEST_P(ReplayEnd, TheLogAndTheBarTellAFinishedReplayFromOneStoppedHalfway)
     Pump();
     EXPECT_EQ(dialog->GetState(), ReplayDialog::REPLAY_STOPPED);
     EXPECT_EQ(Get<wxGauge>("replay_progress").GetValue(), row.bar);
-    std::vector<wxString> lines;
-    for (const auto& [level, text] : frame->GetLogLines()) {
-        if (text.StartsWith("Replay of ")) {
-            EXPECT_EQ(level, LOGLEVEL_OK) << text;
-            lines.push_back(text);
-        }
-    }
-    EXPECT_EQ(lines, (std::vector<wxString>{"Replay of '" + path + "' started.", wxString::Format(row.line, path)}));
+    EXPECT_EQ(LogLinesWith(*frame, "Replay of "),
+              (std::vector<std::pair<LogLevels, wxString>>{{LOGLEVEL_OK, "Replay of '" + path + "' started."},
+                                                           {LOGLEVEL_OK, wxString::Format(row.line, path)}}));
     EXPECT_EQ(frame->GetConfig().portStates[source], PORT_NOT_CONNECTED);
 
     // The next replay of the file starts afresh and ends as its own.
@@ -275,13 +270,8 @@ TEST_F(ReplayControl, AReplayStoppedForAnotherFileEndsInOneLine)
     Pump();
     EXPECT_EQ(dialog->GetState(), ReplayDialog::REPLAY_RUNNING);
     EXPECT_EQ(Get<wxGauge>("replay_progress").GetValue(), 30);
-    std::vector<wxString> lines;
-    for (const auto& line : frame->GetLogLines()) {
-        if (line.second.StartsWith("Replay of '" + path + "'")) {
-            lines.push_back(line.second);
-        }
-    }
-    EXPECT_EQ(lines, std::vector<wxString>{"Replay of '" + path + "' stopped at 30%."});
+    EXPECT_EQ(LogLinesWith(*frame, "Replay of '" + path + "'"),
+              (std::vector<std::pair<LogLevels, wxString>>{{LOGLEVEL_OK, "Replay of '" + path + "' stopped at 30%."}}));
 }
 
 TEST_F(ReplayControl, ARefusedFileIsReportedAndNotMarkedOpen)

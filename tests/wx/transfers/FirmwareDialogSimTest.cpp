@@ -244,16 +244,7 @@ protected:
         return texts;
     }
     // The main window's lines about firmware runs.
-    std::vector<std::pair<LogLevels, wxString>> FirmwareLines() const
-    {
-        std::vector<std::pair<LogLevels, wxString>> lines;
-        for (const auto& line : frame->GetLogLines()) {
-            if (line.second.Contains(": firmware ")) {
-                lines.push_back(line);
-            }
-        }
-        return lines;
-    }
+    std::vector<std::pair<LogLevels, wxString>> FirmwareLines() const { return LogLinesWith(*frame, ": firmware "); }
     // The handler of the node has ended its run.
     bool Idle() const { return !tavorin::RRPHandler::Find(port.ToStdWstring(), kFirmwareSimNode); }
 

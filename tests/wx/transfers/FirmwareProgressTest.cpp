@@ -312,13 +312,7 @@ protected:
     std::vector<std::pair<LogLevels, wxString>> ResetLines()
     {
         Pump();
-        std::vector<std::pair<LogLevels, wxString>> lines;
-        for (const auto& line : frame->GetLogLines()) {
-            if (line.second.Contains("Factory Defaults")) {
-                lines.push_back(line);
-            }
-        }
-        return lines;
+        return LogLinesWith(*frame, "Factory Defaults");
     }
 };
 
@@ -382,13 +376,7 @@ protected:
     std::vector<std::pair<LogLevels, wxString>> FirmwareLines()
     {
         Pump();
-        std::vector<std::pair<LogLevels, wxString>> lines;
-        for (const auto& line : frame->GetLogLines()) {
-            if (line.second.Contains(": firmware ")) {
-                lines.push_back(line);
-            }
-        }
-        return lines;
+        return LogLinesWith(*frame, ": firmware ");
     }
 };
 
