@@ -169,12 +169,24 @@ protected:
             if (done()) {
                 return true;
             }
-            if (answers->count.load() >= Answered() && !LinkSettling()) {
+            if (!AnswerOnItsWay() && !LinkSettling()) {
                 Tick();
             }
             device->Step(1);
             return done();
         });
+    }
+    // The update waits for an answer the node gave: only in the loader's
+    // steps, where the answer to RUN_LOADER may yet be lost with the line
+    // the reboot takes along.
+    bool AnswerOnItsWay() const
+    {
+        using tavorin::RRPHandler;
+        const auto handler = RRPHandler::Find(port.ToStdWstring(), kFirmwareSimNode);
+        const std::uint32_t state = handler ? handler->state.load() : RRPHandler::StateReady;
+        const bool awaiting = (state >= RRPHandler::StateLocked && state <= RRPHandler::StateLoading) ||
+                              state == RRPHandler::StateUnlocking;
+        return awaiting && answers->count.load() < Answered();
     }
     // Closing and reopening the link and finding the node on it take real
     // time, many ticks when the clocks run as fast as the test can go: the
@@ -240,7 +252,8 @@ protected:
             }
             disconnectedDuringReboot = disconnectedDuringReboot || (Node().busy && !Connected());
             return Idle() && !Node().busy;
-        })) << Node().reprogramText;
+        })) << Node().validateText << " | " << Node().uploadText << " | " << Node().reprogramText << " | state "
+            << (Idle() ? 99u : tavorin::RRPHandler::Find(port.ToStdWstring(), kFirmwareSimNode)->state.load());
         return texts;
     }
     // The main window's lines about firmware runs.
