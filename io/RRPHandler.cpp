@@ -165,12 +165,12 @@ void RRPHandler::StateValidate()
     state = StateValidated;
     FirmwareUpdateFile file;
     if (fileName.empty()) {
-        SendProgress(RRPInfo::Validation, L"No file provided.", false);
+        SendFailure(RRPInfo::Validation, L"No file provided.");
         state = StateFailed;
     } else {
         const std::wstring error = OpenFWUFile(file);
         if (!error.empty()) {
-            SendProgress(RRPInfo::Validation, error, false);
+            SendFailure(RRPInfo::Validation, error);
             state = StateFailed;
         } else {
             SendProgress(RRPInfo::FileFormat,
@@ -185,6 +185,11 @@ void RRPHandler::StateValidate()
 
     ValidateDevice();
     ValidateFile(file);
+    if (deviceVersion) {
+        versionBefore = RunningVersion(*deviceVersion);
+    }
+    std::wstring hardware, firmwareID, revision;
+    GetFWUInfo(file, hardware, firmwareID, revision, fileVersion);
     std::wstring table;
     if (GetTargetInfo(table)) {
         SendProgress(RRPInfo::Components, table, true);
@@ -210,6 +215,7 @@ void RRPHandler::StateValidate()
             }
             SendProgress(RRPInfo::Validation, check.message, false);
             if (check.enforced) {
+                noteFailure(check.message);
                 state = StateFailed;
                 break;
             }
@@ -226,7 +232,7 @@ void RRPHandler::StateValidate()
     if (state != StateFailed && validateComponents) {
         for (const std::uint32_t index : components) {
             if (targets.count(index) == 0) {
-                SendProgress(RRPInfo::Validation, L"Component " + std::to_wstring(index) + L" does not exist", false);
+                SendFailure(RRPInfo::Validation, L"Component " + std::to_wstring(index) + L" does not exist");
                 state = StateFailed;
             }
         }

@@ -51,6 +51,9 @@ constexpr RRPInfoType Transfer{14};
 constexpr RRPInfoType Update{15};
 constexpr RRPInfoType Failure{16};
 constexpr RRPInfoType ResetDefaults{17};
+// The last report of an update run: success, and in words the versions
+// before and after, or what failed.
+constexpr RRPInfoType Outcome{18};
 }  // namespace RRPInfo
 
 // One firmware component of a device, or one target of a file.
@@ -139,6 +142,9 @@ public:
     // before the run ends with the flash possibly still locked.
     static constexpr std::uint32_t kUnlockTimeout = 25;
     static constexpr std::uint32_t kUnlockAttempts = 4;
+    // Tenths of a second a rebooted device has to answer once its boot
+    // time has passed; its link is opened again every 2 s meanwhile.
+    static constexpr std::uint32_t kRebootAnswerWait = 100;
 
     // Fields as a new handler has them; no timer and no listener until the
     // library functions start it.
@@ -194,6 +200,12 @@ public:
     // UNLOCK_FLASH requests sent since the flash was last locked; one
     // unanswered is sent again, each on its own time-out, a few times.
     std::uint32_t unlockAttempts = 0;
+    // The link reported itself open since it was opened again after a reboot.
+    bool linkReopened = false;
+    // The main application's version before the run, when the device told it.
+    std::optional<std::uint32_t> versionBefore;
+    // The rebooted device's answer was checked: deviceVersion is the new one.
+    bool rebootChecked = false;
 
     // Reads and checks the file, fills `file` and the target map; empty on
     // success, else the message.
@@ -244,6 +256,9 @@ public:
     void StateWaitComponent();
     void StateWaitReconnect();
     void StateUnlock();
+    // The rebooted device's version decides: "OK", or a failure when it
+    // did not answer or still runs the version it ran before.
+    void CheckRebooted();
     // After an UNLOCK_FLASH timed out: sends it again unless all attempts
     // are spent (false).
     bool UnlockAgain();
@@ -266,6 +281,13 @@ public:
     static std::uint16_t crc16_update(std::uint16_t crc, std::uint8_t byte);
 
     void SendProgress(RRPInfoType kind, const std::wstring& text, bool success);
+    // Reports a failure that the run's outcome names unless an earlier one
+    // came first.
+    void SendFailure(RRPInfoType kind, const std::wstring& text);
+    // The main application's version the device reports.
+    static std::uint32_t RunningVersion(const ServiceResponseGetVersion& version);
+    // What the run waits for in a state, in words.
+    std::wstring StepText(std::uint32_t at);
     // Hands the queued reports over, oldest first, and empties the queue.
     std::vector<RRPProgress> TakeReports();
 
@@ -291,6 +313,15 @@ private:
     void arm(std::uint32_t ticks);
     void disarm();
     void sendRRP(std::uint8_t type, const std::vector<std::uint8_t>& payload);
+    // Whether the loader of the current target reboots the device.
+    bool loaderReboots();
+    // Opens the link of a rebooting device again, after its boot time and
+    // while it has not answered.
+    void reopenLink();
+    // Keeps the run's first failure for its outcome.
+    void noteFailure(const std::wstring& text);
+    // Once per update run: the Outcome report.
+    void sendOutcome();
     // Runs `step` under stateMutex, then what it left for after the lock.
     void underState(const std::function<void()>& step);
     // Under stateMutex: runs once stateMutex has been released.
@@ -316,8 +347,12 @@ private:
     std::vector<std::uint32_t> components;
     // Prepared targets by their position in the file.
     std::map<std::uint32_t, TargetData> targets;
-    // The link's settings while it is closed for a reboot.
+    // The link's settings from the loader's start to the end of the run:
+    // the link is opened with them again after the reboot.
     ConnectionSettings savedSettings;
+    // The version of the file's main application, as the validation read it.
+    std::wstring fileVersion;
+    bool outcomeSent = false;
 
     std::shared_ptr<RRPstreamListener> listener;
     std::mutex timeoutMutex;
@@ -325,6 +360,8 @@ private:
     std::uint32_t timeoutTicks = 0;
     std::mutex reportMutex;
     std::vector<RRPProgress> reports;
+    // Under reportMutex: the run's first failure, in words.
+    std::wstring failure;
     std::mutex stateMutex;
     std::vector<std::function<void()>> afterStateCalls;
     std::unique_ptr<OneShotTimer> timer;

@@ -191,6 +191,16 @@ bool RRPHandler::GetFWUInfo(const FirmwareUpdateFile& file, std::wstring& hardwa
     return true;
 }
 
+std::uint32_t RRPHandler::RunningVersion(const ServiceResponseGetVersion& version)
+{
+    for (const auto& entry : version.extended) {
+        if (entry.type == 0) {
+            return packVersion(entry.version);
+        }
+    }
+    return packVersion(version.version);
+}
+
 bool RRPHandler::GetDevInfo(std::wstring& hardware, std::wstring& firmwareID, std::wstring& revision,
                             std::wstring& version) const
 {

@@ -250,6 +250,15 @@ void RRPHandler::Start(bool validate)
         savedSettings = ConnectionSettings();
         pendingRequest.reset();
         failAfterUnlock = false;
+        linkReopened = false;
+        versionBefore.reset();
+        rebootChecked = false;
+        fileVersion.clear();
+        outcomeSent = false;
+        {
+            const std::lock_guard<std::mutex> reportLock(reportMutex);
+            failure.clear();
+        }
         disarm();
     }
     {
@@ -399,8 +408,12 @@ std::chrono::milliseconds RRPHandler::dispatch(bool queueChecked, bool mayLeaveQ
             text += L" (" + std::to_wstring(now) + L")";
             if (now == StateUnlocking) {
                 text += L": flash may still be locked; power the node off and on, then run the update again";
+            } else if (now == StateUploading) {
+                text += L": no progress in " + StepText(now);
+            } else {
+                text += L": no answer to " + StepText(now);
             }
-            SendProgress(RRPInfo::Failure, text, false);
+            SendFailure(RRPInfo::Failure, text);
             // A locked flash is unlocked before the run fails.
             const bool locked = now >= StateLocked && now <= StateLoading;
             failAfterUnlock = locked;
@@ -427,12 +440,12 @@ std::chrono::milliseconds RRPHandler::dispatch(bool queueChecked, bool mayLeaveQ
             --disconnectDelay;
             return kRRPHandlerRunTick;
         }
-        // A node behind a gateway keeps the gateway's link.
-        if (GetDeviceInfo(port, node).GetConnectionType() != DEVICE_CONNECTION_ROUTED) {
-            if (ConnectionHandler::FindConnection(port)) {
-                savedSettings = ConnectionHandler::GetSettings(port);
-                afterState([this] { ConnectionRemove(port); });
-            }
+        if (!ConnectionHandler::FindConnection(port)) {
+            // Gone with the rebooting device: opened again with the
+            // settings kept when the loader was started.
+        } else if (GetDeviceInfo(port, node).GetConnectionType() != DEVICE_CONNECTION_ROUTED) {
+            savedSettings = ConnectionHandler::GetSettings(port);
+            afterState([this] { ConnectionRemove(port); });
         } else {
             // The gateway's link stays; the node is cleared from it instead.
             savedSettings = ConnectionSettings();
@@ -449,8 +462,8 @@ std::chrono::milliseconds RRPHandler::dispatch(bool queueChecked, bool mayLeaveQ
             SendProgress(RRPInfo::Update,
                          std::to_wstring(static_cast<long long>(bootTime) - waitCounter / 10) + L"s", true);
         }
+        // "OK" waits for the rebooted device's version.
         if (waitCounter >= bootTime * 10) {
-            SendProgress(RRPInfo::Update, lastComponent() ? L"OK" : L"", true);
             NextState();
         }
         return kRRPHandlerRunTick;
@@ -468,11 +481,17 @@ std::chrono::milliseconds RRPHandler::dispatch(bool queueChecked, bool mayLeaveQ
     case StateReconnectWait:
         waitCounter += 2;
         // Asked again each second until it answers: an answer may be lost
-        // to the reopening link or dropped while a handler is started.
+        // to the reopening link or dropped while a handler is started. A
+        // device that takes longer than its file's boot time is not on its
+        // line yet when the link is first opened again.
         if (!deviceVersion && waitCounter % 10 == 0) {
+            if (waitCounter % 20 == 0) {
+                reopenLink();
+            }
             AskVersion();
         }
-        if (waitCounter > 49) {
+        if (waitCounter >= kRebootAnswerWait) {
+            CheckRebooted();
             NextState();
         }
         return kRRPHandlerRunTick;

@@ -25,6 +25,7 @@ constexpr std::uint32_t kStepTimeout = 300;
 constexpr std::uint32_t kChunkTimeout = 50;
 constexpr std::uint32_t kRetries = 3;
 constexpr std::uint32_t kDisconnectDelay = 5;
+constexpr std::uint32_t kTicksPerSecond = 5;
 // The version request of the device service.
 constexpr unsigned char kGetVersion = 3;
 
@@ -55,6 +56,30 @@ void RRPHandler::disarm()
     const std::lock_guard<std::mutex> lock(timeoutMutex);
     timeoutArmed = false;
     timeoutTicks = 0;
+}
+
+bool RRPHandler::loaderReboots() { return currentTarget().info.target == 0; }
+
+std::wstring RRPHandler::StepText(std::uint32_t at)
+{
+    const TargetData& target = currentTarget();
+    switch (at) {
+    case StateReady:
+    case StateAsked: return L"the version request";
+    case StateQueued: return L"the wait for its turn on the link";
+    case StateResetting: return L"the reset to defaults";
+    case StateUploading: return L"the upload of " + target.uploadName;
+    case StateLocked: return L"locking the flash";
+    case StateTargetSet: return L"selecting component " + target.info.name;
+    case StateSending:
+        return L"image chunk " + std::to_wstring(target.nextChunk) + L" of " + std::to_wstring(target.chunks.size());
+    case StateChecking: return L"the image checksum";
+    case StateLoading: return L"starting the loader";
+    case StateComponentLoading:
+    case StateComponentWait: return L"the update of component " + target.info.name;
+    case StateUnlocking: return L"unlocking the flash";
+    default: return L"the node's reboot";
+    }
 }
 
 void RRPHandler::sendRRP(std::uint8_t type, const std::vector<std::uint8_t>& payload)
@@ -270,13 +295,18 @@ void RRPHandler::StateLoader()
 {
     arm(kStepTimeout);
     state = StateLoading;
+    if (loaderReboots() && ConnectionHandler::FindConnection(port)) {
+        // Kept now: a device on a line of its own may take the link along
+        // when its loader reboots it, before its answer has moved the run on.
+        savedSettings = ConnectionHandler::GetSettings(port);
+    }
     sendRRP(RUN_LOADER, currentTarget().loaderPayload);
 }
 
 void RRPHandler::StateDisconnect()
 {
-    state = currentTarget().info.target != 0 ? StateComponentLoading : StateDisconnecting;
-    if (state == StateDisconnecting) {
+    state = loaderReboots() ? StateDisconnecting : StateComponentLoading;
+    if (state == StateDisconnecting && ConnectionHandler::FindConnection(port)) {
         // Kept now: a device on a line of its own may leave it while it
         // reboots, and its link then goes before the delay has passed.
         savedSettings = ConnectionHandler::GetSettings(port);
@@ -294,10 +324,11 @@ void RRPHandler::StateReconnect()
     state = StateReconnected;
     // The version answered before the reboot is not the device's any more.
     deviceVersion.reset();
-    ConnectionSettings saved = savedSettings;
-    savedSettings = ConnectionSettings();
-    if (!saved.GetName().empty()) {
-        afterState([saved]() mutable { ConnectionHandler::AddConnection(saved); });
+    linkReopened = false;
+    SendProgress(RRPInfo::Update, L"Waiting for the node...", true);
+    // Kept until the run ends: opened again while the device is silent.
+    if (!savedSettings.GetName().empty()) {
+        afterState([saved = savedSettings]() mutable { ConnectionHandler::AddConnection(saved); });
     } else {
         // Behind a gateway: its link stayed, the node is found anew.
         afterState([this] { ClearNodeIDs(port, {node}, false); });
@@ -330,6 +361,44 @@ void RRPHandler::StateUnlock()
     sendRRP(UNLOCK_FLASH, {});
 }
 
+void RRPHandler::reopenLink()
+{
+    if (savedSettings.GetName().empty() || (linkReopened && ConnectionHandler::FindConnection(port))) {
+        return;
+    }
+    TAVORIN_LOG(-1, L"addrID=" << node << L", no answer after the reboot yet, opening " << port << L" again");
+    afterState([this, saved = savedSettings]() mutable {
+        // A link whose opening failed stays registered, closed.
+        ConnectionHandler::RemoveConnection(port);
+        ConnectionHandler::AddConnection(saved);
+    });
+}
+
+void RRPHandler::CheckRebooted()
+{
+    rebootChecked = true;
+    const std::uint32_t fileRuns = currentTarget().info.version;
+    if (!deviceVersion) {
+        SendFailure(RRPInfo::Failure, L"Reprogramming timeout (" + std::to_wstring(StateReconnectWait) +
+                                          L"): the node did not answer within " +
+                                          std::to_wstring(kRebootAnswerWait / 10) + L" s after its boot time of " +
+                                          std::to_wstring(currentTarget().bootTime) + L" s");
+        state = StateFailed;
+        return;
+    }
+    // Files uploaded for the device to use need not change its version.
+    const bool imageLoaded = !currentTarget().chunks.empty();
+    const std::uint32_t runs = RunningVersion(*deviceVersion);
+    if (imageLoaded && versionBefore && runs == *versionBefore && runs != fileRuns) {
+        SendFailure(RRPInfo::Failure, L"Reprogramming failed (" + std::to_wstring(StateReconnectWait) +
+                                          L"): the node still runs " + VersionNumberToString(runs) +
+                                          L" after its reboot, not " + VersionNumberToString(fileRuns));
+        state = StateFailed;
+        return;
+    }
+    SendProgress(RRPInfo::Update, lastComponent() ? L"OK" : L"", true);
+}
+
 bool RRPHandler::UnlockAgain()
 {
     if (unlockAttempts >= kUnlockAttempts) {
@@ -360,8 +429,10 @@ void RRPHandler::StateFinished()
     }
     if (stopState == StateDone) {
         ValidateDevice();
+        sendOutcome();
     }
     deviceVersion.reset();
+    savedSettings = ConnectionSettings();
     state = StateDone;
     stopState = StateDone;
     targets.clear();
@@ -394,7 +465,7 @@ void RRPHandler::OnServiceResponseGetVersion(const ServiceResponseGetVersion& ve
         stepCountdown = 3;
     } else if (state == StateReconnectWait) {
         // The rebooted device answered: about a second more.
-        waitCounter = 40;
+        waitCounter = std::max(waitCounter, kRebootAnswerWait - 2 * kTicksPerSecond);
     }
 }
 
@@ -425,6 +496,7 @@ void RRPHandler::OnFlashUploadProgress(int percent, const std::wstring& text)
     }
     if (startsWith(status, L"Error") || startsWith(status, L"Aborted")) {
         SendProgress(RRPInfo::Transfer, status, false);
+        noteFailure(L"upload of " + text.substr(0, first) + L": " + status);
     } else if (startsWith(status, L"Finished")) {
         SendProgress(RRPInfo::Transfer, L"OK", true);
         stepCountdown = 2;
@@ -436,6 +508,7 @@ void RRPHandler::OnRRPResponse(const RRPResponse& reply)
     disarm();
     pendingRequest.reset();
     if (componentIndex >= components.size() || components[componentIndex] >= targets.size()) {
+        noteFailure(L"an answer of the node came when no component was being updated");
         state = StateFailed;
         stepCountdown = 1;
         return;
@@ -482,14 +555,19 @@ void RRPHandler::OnRRPResponse(const RRPResponse& reply)
     if (!withoutCode) {
         text += L" - " + std::to_wstring(reply.responseCode);
     }
-    text += L")";
-    SendProgress(RRPInfo::Transfer, text, false);
+    const std::wstring answer = withoutCode ? L"failure" : L"code " + std::to_wstring(reply.responseCode);
+    text += L"): the node answered " + answer + L" to " + StepText(now);
+    SendFailure(RRPInfo::Transfer, text);
     state = now >= StateLocked && now <= StateLoading ? StateMustUnlock : StateFailed;
 }
 
 void RRPHandler::OnLinkOpened()
 {
     const std::uint32_t now = state;
+    if (now == StateReconnected || now == StateReconnectWait) {
+        linkReopened = true;
+        return;
+    }
     const bool awaiting = (now >= StateLocked && now <= StateLoading) || now == StateUnlocking;
     if (!awaiting || !pendingRequest) {
         return;
@@ -505,6 +583,22 @@ void RRPHandler::OnLinkOpened()
 void RRPHandler::OnDisconnect()
 {
     const std::uint32_t now = state;
+    if (now == StateLoading && loaderReboots() && !savedSettings.GetName().empty()) {
+        // A device on a line of its own reboots into the new image as soon
+        // as it takes RUN_LOADER, and its line goes with it, often before
+        // its answer arrives: the reboot goes on, and the version the device
+        // answers afterwards decides.
+        TAVORIN_LOG(-1, L"addrID=" << node << L", link lost after RUN_LOADER: the node reboots");
+        disarm();
+        pendingRequest.reset();
+        stepCountdown = 0;
+        disconnectDelay = 0;
+        state = StateDisconnecting;
+        return;
+    }
+    if (now == StateReconnected || now == StateReconnectWait) {
+        linkReopened = false;
+    }
     // From the link's close for the reboot on, the device is expected to
     // go; the closed link's late report carries the same name as the new one.
     const bool rebooting = now >= StateDisconnecting && now <= StateReconnectWait && now != StateComponentLoading &&
@@ -512,8 +606,52 @@ void RRPHandler::OnDisconnect()
     if (now >= StateQueued && now <= StateUnlocking && !rebooting) {
         // Ends without unlocking: the device cannot be reached.
         SendProgress(RRPInfo::Failure, L"Forcefully disconnected", false);
+        noteFailure(L"Forcefully disconnected (" + std::to_wstring(now) + L"): the link closed during " +
+                    StepText(now));
         state = StateDone;
+        if (stopState == StateDone) {
+            sendOutcome();
+        }
     }
+}
+
+void RRPHandler::noteFailure(const std::wstring& text)
+{
+    const std::lock_guard<std::mutex> lock(reportMutex);
+    if (failure.empty()) {
+        failure = text;
+    }
+}
+
+void RRPHandler::SendFailure(RRPInfoType kind, const std::wstring& text)
+{
+    SendProgress(kind, text, false);
+    noteFailure(text);
+}
+
+void RRPHandler::sendOutcome()
+{
+    if (outcomeSent) {
+        return;
+    }
+    outcomeSent = true;
+    std::wstring reason;
+    {
+        const std::lock_guard<std::mutex> lock(reportMutex);
+        reason = failure;
+    }
+    if (reason.empty() && state == StateFailed) {
+        reason = L"the update did not complete";
+    }
+    const std::wstring from = versionBefore ? L" from " + VersionNumberToString(*versionBefore) : L"";
+    if (!reason.empty()) {
+        const std::wstring to = fileVersion.empty() ? L"" : L" to " + fileVersion;
+        SendProgress(RRPInfo::Outcome, L"update" + from + to + L" failed: " + reason, false);
+        return;
+    }
+    const std::wstring after =
+        rebootChecked && deviceVersion ? VersionNumberToString(RunningVersion(*deviceVersion)) : fileVersion;
+    SendProgress(RRPInfo::Outcome, L"updated" + from + L" to " + after, true);
 }
 
 }  // namespace tavorin

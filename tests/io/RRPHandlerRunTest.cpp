@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include "RRPRunSupport.h"
 #include "data/FlashAPI.h"
 #include "data/command/FlashCommands.h"
@@ -37,6 +38,15 @@ protected:
         Step([&] { ReturnCode(0); });
         Step([&] { ReturnCode(0); });
         Step([&] { ReturnCode(0); });
+        return handler;
+    }
+
+    // From the start to the RUN_LOADER message, unanswered.
+    std::shared_ptr<RRPHandler> UpToLoader()
+    {
+        auto handler = UpToChecksum();
+        Step([&] { ReturnCode(0); });
+        EXPECT_EQ(Messages().back().type, RUN_LOADER);
         return handler;
     }
 
@@ -111,25 +121,42 @@ TEST_F(RRPHandlerRun, AFullUpdateRunsEveryStepAndWaitsForTheRebootedDevice)
     EXPECT_FALSE(RRPHandler::Find(L"p", kNode)) << "the handler leaves once all is delivered";
 
     EXPECT_EQ(recorder->Kinds(), (std::vector<unsigned>{0, 13, 2, 4, 6, 5, 7, 8, 10, 9, 11, 12, 13, 14, 14, 14, 15,
-                                                        15, 15, 15, 4, 6, 5, 7}));
+                                                        15, 15, 15, 15, 4, 6, 5, 7, 18}));
     const auto reports = recorder->Reports();
     EXPECT_EQ(reports[0].text, L"Validating and Reprogramming...");
     EXPECT_EQ(reports[1].text, L"Requesting device info...");
     EXPECT_EQ(reports[12].text, L"OK");
     EXPECT_EQ(recorder->Texts(14), (std::vector<std::wstring>{L"100%", L"CRC valid", L"OK"}));
-    EXPECT_EQ(recorder->Texts(15), (std::vector<std::wstring>{L"Updating...", L"1s", L"0s", L"OK"}));
-    EXPECT_EQ(reports.back().text, L"0.11.4");
+    // "OK" once the rebooted device told its version.
+    EXPECT_EQ(recorder->Texts(15),
+              (std::vector<std::wstring>{L"Updating...", L"1s", L"0s", L"Waiting for the node...", L"OK"}));
+    EXPECT_EQ(recorder->Texts(7), (std::vector<std::wstring>{L"0.11.1", L"0.11.4"}));
+    EXPECT_EQ(reports.back().text, L"updated from 0.11.1 to 0.11.4");
     for (const auto& report : reports) {
         EXPECT_TRUE(report.success) << report.kind << ' ' << report.text;
         EXPECT_EQ(report.source, L"p");
     }
 }
 
-TEST_F(RRPHandlerRun, TheRebootedDeviceIsAskedForItsVersionAndTheFormerOneIsNeverReported)
+struct RebootCase {
+    const char* name;
+    // The patch level the rebooted device answers with; none: it never answers.
+    std::optional<std::uint8_t> answer;
+    std::wstring failure;
+};
+
+void PrintTo(const RebootCase& row, std::ostream* out) { *out << row.name; }
+
+class RRPHandlerReboot : public RRPHandlerRun, public ::testing::WithParamInterface<RebootCase> {};
+
+// A rebooted device that stays silent, or answers with the version it ran
+// before, fails the update, saying which; it is never reported as updated.
+// While it is silent it is asked each second and its link, never reported
+// open, is opened anew every 2 s.
+TEST_P(RRPHandlerReboot, ANodeNotBackOrStillOnItsFormerVersionFailsTheUpdate)
 {
-    const auto handler = UpToChecksum();
-    Step([&] { ReturnCode(0); });
-    ASSERT_EQ(Messages().back().type, RUN_LOADER);
+    const RebootCase& row = GetParam();
+    const auto handler = UpToLoader();
     ReturnCode(0);
     Tick(10);
     ASSERT_EQ(handler->state, RRPHandler::StateBooting);
@@ -139,21 +166,91 @@ TEST_F(RRPHandlerRun, TheRebootedDeviceIsAskedForItsVersionAndTheFormerOneIsNeve
     Tick(2);
     ASSERT_EQ(handler->state, RRPHandler::StateReconnectWait);
     EXPECT_EQ(VersionRequests().size(), askedBefore + 2) << "asked on entering the wait";
-
-    // No answer reaches the update (lost, or dropped on its way): asked again each second.
+    const std::size_t links = factory.Made().size();
     Tick(5);
     EXPECT_EQ(VersionRequests().size(), askedBefore + 4);
-    Tick(20);
+    EXPECT_EQ(factory.Made().size(), links);
+    Tick(5);
+    EXPECT_EQ(factory.Made().size(), links + 1) << "opened anew";
+    EXPECT_EQ(Link()->GetSettings().GetName(), L"p");
+    if (row.answer) {
+        Answer(DeviceVersion(*row.answer));
+        Tick(5);
+    } else {
+        Tick(39);
+        EXPECT_EQ(handler->state, RRPHandler::StateReconnectWait) << "10 s after the boot time";
+        Tick();
+    }
     EXPECT_EQ(handler->state, RRPHandler::StateDone);
     Tick(3);
     EXPECT_FALSE(RRPHandler::Find(L"p", kNode));
 
+    EXPECT_EQ(recorder->Texts(16), std::vector<std::wstring>{row.failure});
+    EXPECT_EQ(recorder->Texts(15), (std::vector<std::wstring>{L"Updating...", L"1s", L"0s", L"Waiting for the node..."}))
+        << "never OK";
     const auto reports = recorder->Reports();
     ASSERT_FALSE(reports.empty());
-    EXPECT_EQ(reports.back().kind, 15u);
-    EXPECT_EQ(reports.back().text, L"OK");
-    EXPECT_EQ(recorder->Texts(7).size(), 1u) << "only the version from before the update";
+    EXPECT_EQ(reports.back().kind, 18u);
+    EXPECT_FALSE(reports.back().success);
+    EXPECT_EQ(reports.back().text, L"update from 0.11.1 to 0.11.3 failed: " + row.failure);
+    if (!row.answer) {
+        EXPECT_EQ(recorder->Texts(7), std::vector<std::wstring>{L"0.11.1"}) << "only the version from before";
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Reboots, RRPHandlerReboot,
+    ::testing::Values(
+        RebootCase{"Silent", std::nullopt,
+                   L"Reprogramming timeout (17): the node did not answer within 10 s after its boot time of 2 s"},
+        RebootCase{"FormerVersion", 1,
+                   L"Reprogramming failed (17): the node still runs 0.11.1 after its reboot, not 0.11.3"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A device on a line of its own takes its link along as soon as the loader
+// reboots it, before or after its answer arrives: the reboot goes on, the
+// link is opened again with its settings after the boot time, and the new
+// version ends the run as updated.
+class RRPHandlerLineLost : public RRPHandlerRun, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(RRPHandlerLineLost, ALinkLostAfterRunLoaderIsTheRebootAndTheUpdateEndsOK)
+{
+    const auto handler = UpToLoader();
+    if (GetParam()) {
+        ReturnCode(0);
+        Tick();
+        ASSERT_EQ(handler->state, RRPHandler::StateLoading);
+    }
+    // The link removes itself, then reports its close.
+    const auto first = Link();
+    ConnectionHandler::RemoveConnection(L"p");
+    first->StatusUpdate(L"p", false, L"Input/output error");
+    EXPECT_EQ(handler->state, RRPHandler::StateDisconnecting);
+    Tick();
+    EXPECT_EQ(handler->state, RRPHandler::StateBooting);
+    Tick(9);
+    EXPECT_FALSE(ConnectionHandler::FindConnection(L"p"));
+    Tick();
+    ASSERT_TRUE(ConnectionHandler::FindConnection(L"p")) << "opened again after the boot time of 2 s";
+    EXPECT_NE(Link(), first);
+    EXPECT_EQ(Link()->GetSettings().GetName(), L"p");
+    Tick(2);
+    ASSERT_EQ(handler->state, RRPHandler::StateReconnectWait);
+    Answer(DeviceVersion(3));
+    Tick(5);
+    EXPECT_EQ(handler->state, RRPHandler::StateDone);
+    Tick(3);
+    EXPECT_TRUE(recorder->Texts(16).empty());
+    EXPECT_EQ(recorder->Texts(15).back(), L"OK");
+    const auto reports = recorder->Reports();
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.back().kind, 18u);
+    EXPECT_TRUE(reports.back().success);
+    EXPECT_EQ(reports.back().text, L"updated from 0.11.1 to 0.11.3");
+}
+
+INSTANTIATE_TEST_SUITE_P(LineLost, RRPHandlerLineLost, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "Answered" : "Unanswered"); });
 
 struct AnswerCase {
     const char* name;
@@ -213,15 +310,20 @@ TEST_F(RRPHandlerRun, ALockRefusedUnlocksTheFlashAndEndsTheComponent)
               texts.end());
     Tick(10);
     EXPECT_EQ(handler->state, RRPHandler::StateDone);
-    EXPECT_EQ(recorder->Texts(14), std::vector<std::wstring>{L"Error (Can't access flash) (7 - 3)"});
+    const std::wstring error = L"Error (Can't access flash) (7 - 3): the node answered code 3 to locking the flash";
+    EXPECT_EQ(recorder->Texts(14), std::vector<std::wstring>{error});
     const auto reports = recorder->Reports();
-    ASSERT_GE(reports.size(), 4u);
-    const auto error = std::find_if(reports.begin(), reports.end(), [](const auto& r) { return r.kind == 14; });
-    EXPECT_FALSE(error->success);
-    // The device texts close the run.
-    const std::vector<unsigned> last{reports[reports.size() - 4].kind, reports[reports.size() - 3].kind,
-                                     reports[reports.size() - 2].kind, reports.back().kind};
-    EXPECT_EQ(last, (std::vector<unsigned>{4, 6, 5, 7}));
+    ASSERT_GE(reports.size(), 5u);
+    const auto refused = std::find_if(reports.begin(), reports.end(), [](const auto& r) { return r.kind == 14; });
+    EXPECT_FALSE(refused->success);
+    // The device texts, then the outcome close the run.
+    std::vector<unsigned> last;
+    for (auto report = reports.end() - 5; report != reports.end(); ++report) {
+        last.push_back(report->kind);
+    }
+    EXPECT_EQ(last, (std::vector<unsigned>{4, 6, 5, 7, 18}));
+    EXPECT_FALSE(reports.back().success);
+    EXPECT_EQ(reports.back().text, L"update from 0.11.1 to 0.11.3 failed: " + error);
 }
 
 struct ErrorCase {
@@ -254,8 +356,10 @@ TEST_P(RRPHandlerErrors, AnErrorAnswerIsReportedAndTheFlashUnlocked)
 
 INSTANTIATE_TEST_SUITE_P(
     Errors, RRPHandlerErrors,
-    ::testing::Values(ErrorCase{"Checksum", 3, 2, L"Error CRC invalid (10 - 2)"},
-                      ErrorCase{"Chunk", 2, -1, L"Error (9)"}),
+    ::testing::Values(
+        ErrorCase{"Checksum", 3, 2, L"Error CRC invalid (10 - 2): the node answered code 2 to the image checksum"},
+        ErrorCase{"Chunk", 2, -1, L"Error (9): the node answered failure to image chunk 1 of 1"},
+        ErrorCase{"Loader", 4, 3, L"Error (11 - 3): the node answered code 3 to starting the loader"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RRPHandlerRun, ASetTargetAnswerWithoutCodeIsIgnoredEvenAsFailure)
@@ -284,10 +388,12 @@ TEST_F(RRPHandlerRun, AnUnansweredVersionRequestIsRepeatedThreeTimes)
     }
     EXPECT_EQ(VersionRequests(), (std::vector<unsigned>{1, 0, 1, 0, 1, 0, 1, 0}));
     EXPECT_EQ(recorder->Texts(13), std::vector<std::wstring>(4, L"Requesting device info..."));
+    EXPECT_EQ(recorder->Texts(16),
+              std::vector<std::wstring>{L"Validating timeout (1): no answer to the version request"});
     const auto reports = recorder->Reports();
     ASSERT_FALSE(reports.empty());
-    EXPECT_EQ(reports.back().kind, 16u);
-    EXPECT_EQ(reports.back().text, L"Validating timeout (1)");
+    EXPECT_EQ(reports.back().kind, 18u);
+    EXPECT_EQ(reports.back().text, L"update failed: Validating timeout (1): no answer to the version request");
     EXPECT_FALSE(reports.back().success);
     EXPECT_EQ(handler->state, RRPHandler::StateDone);
 }
@@ -337,7 +443,7 @@ INSTANTIATE_TEST_SUITE_P(
                                        5,
                                        {FIRMWARE_DATA, FIRMWARE_DATA, FIRMWARE_DATA, FIRMWARE_DATA, UNLOCK_FLASH,
                                         UNLOCK_FLASH, UNLOCK_FLASH},
-                                       L"Uploading timeout (9)"}),
+                                       L"Uploading timeout (9): no answer to image chunk 4 of 5"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The link reconnects while the checksum's answer is awaited: the request
@@ -381,7 +487,7 @@ TEST_F(RRPHandlerRun, ATimeOutWhileTheFlashIsLockedUnlocksItFirst)
     EXPECT_EQ(Messages().back().type, UNLOCK_FLASH);
     ReturnCode(0);
     Tick(10);
-    EXPECT_EQ(recorder->Texts(16), std::vector<std::wstring>{L"Uploading timeout (10)"});
+    EXPECT_EQ(recorder->Texts(16), std::vector<std::wstring>{L"Uploading timeout (10): no answer to the image checksum"});
     EXPECT_EQ(handler->state, RRPHandler::StateDone);
     EXPECT_EQ(MessageTypes(), (std::vector<unsigned>{LOCK_FLASH, SET_TARGET, FIRMWARE_DATA, VERIFY_CRC, UNLOCK_FLASH}));
 }
@@ -425,10 +531,10 @@ TEST_P(RRPHandlerUnlock, AnUnansweredUnlockIsSentAgainOnItsOwnTimeOut)
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, RRPHandlerUnlock,
-    ::testing::Values(UnlockCase{"SecondAnswered", 2, {L"Uploading timeout (10)"}},
+    ::testing::Values(UnlockCase{"SecondAnswered", 2, {L"Uploading timeout (10): no answer to the image checksum"}},
                       UnlockCase{"NeverAnswered",
                                  0,
-                                 {L"Uploading timeout (10)",
+                                 {L"Uploading timeout (10): no answer to the image checksum",
                                   L"Reprogramming timeout (19): flash may still be locked; power the node off and on, "
                                   L"then run the update again"}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -567,6 +673,9 @@ TEST_F(RRPHandlerRun, ALostLinkEndsTheTransferButNotTheReboot)
     EXPECT_EQ(handler->state, RRPHandler::StateDone);
     Tick(10);
     EXPECT_EQ(recorder->Texts(16), std::vector<std::wstring>{L"Forcefully disconnected"});
+    EXPECT_EQ(recorder->Texts(18), std::vector<std::wstring>{L"update from 0.11.1 to 0.11.3 failed: Forcefully "
+                                                             L"disconnected (9): the link closed during image chunk "
+                                                             L"1 of 1"});
     EXPECT_EQ(Messages().back().type, FIRMWARE_DATA) << "no unlock";
 
     // In the reboot the link is expected to go.
@@ -655,7 +764,8 @@ TEST_F(RRPHandlerRun, AnAbortedUploadIsReportedAndTheStepEndsByItsTimeOut)
     Tick(299);
     EXPECT_TRUE(recorder->Texts(16).empty());
     Tick(2);
-    EXPECT_EQ(recorder->Texts(16), std::vector<std::wstring>{L"Validating timeout (5)"});
+    EXPECT_EQ(recorder->Texts(16),
+              std::vector<std::wstring>{L"Validating timeout (5): no progress in the upload of FW.BIN"});
     const auto transfer = recorder->Reports();
     ASSERT_GE(transfer.size(), 2u);
     EXPECT_EQ(transfer[0].text, L"40%");

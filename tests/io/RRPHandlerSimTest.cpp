@@ -72,6 +72,8 @@ public:
             ++opened;
         } else if (text == kStatusReconnecting) {
             ++reconnecting;
+        } else {
+            ++closed;
         }
     }
     void ProgressUpdate(const std::wstring& /*source*/, unsigned /*node*/, ProgressUpdateType type, int /*percentage*/,
@@ -84,6 +86,8 @@ public:
     mutable std::atomic<std::size_t> uploaded{0};
     mutable std::atomic<std::size_t> opened{0};
     mutable std::atomic<std::size_t> reconnecting{0};
+    // Links lost, and links that did not open.
+    mutable std::atomic<std::size_t> closed{0};
     mutable std::atomic<std::size_t> replies{0};
     mutable std::atomic<std::size_t> versions{0};
 
@@ -96,7 +100,13 @@ class RRPHandlerSim : public test::IOContextTest {
 protected:
     // Node 5 behind a gateway, on the gateway's link.
     virtual bool Routed() const { return false; }
+    // A gateway on the line, node 5 beside it or behind it.
+    virtual bool Gateway() const { return Routed(); }
     virtual std::uint32_t ReconnectInterval() const { return 0; }
+    // The patch level node 5 runs after its reboot.
+    virtual std::uint8_t PatchAfterReboot() const { return 3; }
+    // The update file gives a boot time of 2 s.
+    virtual std::uint64_t BootTimeMs() const { return 2000; }
 
     void SetUp() override
     {
@@ -113,15 +123,15 @@ protected:
         device = std::make_unique<sim::SimDevice>(options);
         sim::SimNodeSpec node = test::PtyNodeSpec(kRRPHandlerSimNode);
         node.identity = Identity(1);
-        node.identityAfterReboot = Identity(3);
-        node.bootTimeMs = 2000;
-        if (Routed()) {
+        node.identityAfterReboot = Identity(PatchAfterReboot());
+        node.bootTimeMs = BootTimeMs();
+        if (Gateway()) {
             sim::SimNodeSpec gateway;
             gateway.address = 0x8001;
             gateway.identity = sim::NodeIdentity::Gateway(1);
             gateway.config = node.config;
             device->AddNode(gateway);
-            node.routed = true;
+            node.routed = Routed();
         }
         device->AddNode(node);
         ASSERT_TRUE(link->Open(*device, terminal, answers, ReconnectInterval()));
@@ -303,7 +313,8 @@ TEST_F(RRPHandlerSim, TheNodeTakesTheImageRebootsAndAnswersWithItsNewVersion)
 
     const auto reports = answers->Reports();
     ASSERT_FALSE(reports.empty());
-    EXPECT_EQ(reports.back().kind, 7u);
+    EXPECT_EQ(reports.back().kind, 18u);
+    EXPECT_EQ(reports.back().text, L"updated from 0.11.1 to 0.11.3");
     const auto versions = answers->Texts(7);
     ASSERT_EQ(versions.size(), 2u);
     EXPECT_NE(versions.front(), versions.back());
@@ -349,6 +360,94 @@ TEST_F(RRPHandlerSim, AFileOnlyComponentIsUploadedAndTheNodeRebootsToUseIt)
     EXPECT_FALSE(ConnectionHandler::FindConnection(port)) << "closed for the reboot";
 }
 
+struct OwnLineCase {
+    const char* name;
+    std::uint8_t patchAfter;
+    std::uint64_t bootTimeMs;
+    bool updated;
+    std::wstring outcome;
+};
+
+void PrintTo(const OwnLineCase& row, std::ostream* out) { *out << row.name; }
+
+// Node 5 on its own line, a gateway beside it (not routing it), as a
+// simulated node started with --gateway and one --node: its loader reboots
+// it at once, and its line drops while the update still waits out the
+// loader's answer.
+class RRPHandlerSimOwnLine : public RRPHandlerSim, public ::testing::WithParamInterface<OwnLineCase> {
+protected:
+    bool Gateway() const override { return true; }
+    std::uint8_t PatchAfterReboot() const override { return GetParam().patchAfter; }
+    std::uint64_t BootTimeMs() const override { return GetParam().bootTimeMs; }
+};
+
+// The drop is the expected reboot: after the file's boot time the link is
+// opened again, until the node is back, and the node's version decides: "OK"
+// with the new version, or a failure when it still runs the former one.
+TEST_P(RRPHandlerSimOwnLine, TheLineLostToTheLoadersRebootIsFollowedAndTheVersionDecides)
+{
+    const OwnLineCase& row = GetParam();
+    const auto handler = StartRun();
+    ASSERT_TRUE(handler);
+    // The node's loader has answered RUN_LOADER and reboots at its next tick.
+    holdNode = true;
+    ASSERT_TRUE(TickUntil([&] { return handler->state == RRPHandler::StateLoading; }, 100))
+        << "state " << handler->state;
+    ASSERT_TRUE(eventually([&] {
+        const auto records = device->LoaderRecords();
+        return !records.empty() && records.back().type == sim::LoaderMessage::RunLoader &&
+               answers->replies.load() >= Answered();
+    }));
+    ASSERT_EQ(handler->state, RRPHandler::StateLoading);
+    const std::size_t versionsBefore = answers->versions.load();
+    const std::size_t openedBefore = answers->opened.load();
+    device->Tick();
+    ASSERT_TRUE(eventually([&] { return handler->state != RRPHandler::StateLoading; }));
+    EXPECT_EQ(handler->state, RRPHandler::StateDisconnecting) << "the line's loss is the reboot";
+    EXPECT_FALSE(ConnectionHandler::FindConnection(port));
+    const std::size_t closedBefore = answers->closed.load();
+    // A node slower than the file's boot time stays off its line until
+    // the link opened again after that time has failed to open.
+    const bool late = row.bootTimeMs > 2000;
+    holdNode = late;
+
+    ASSERT_TRUE(TickUntil([&] { return handler->state == RRPHandler::StateReconnectWait; }, 30))
+        << "state " << handler->state;
+    EXPECT_TRUE(ConnectionHandler::FindConnection(port)) << "opened again";
+    if (late) {
+        ASSERT_TRUE(eventually([&] { return answers->closed.load() > closedBefore; })) << "the first opening failed";
+        holdNode = false;
+        // Opened anew 2 s after the first try; the node is back by then.
+        ASSERT_TRUE(TickUntil([&] { return handler->waitCounter >= 20; }, 20));
+        EXPECT_FALSE(device->Rebooting(kRRPHandlerSimNode));
+    }
+    ASSERT_TRUE(eventually([&] { return answers->opened.load() > openedBefore; }));
+    device->Run(true);
+    const bool answered = eventually([&] { return answers->versions.load() > versionsBefore; });
+    device->StopRunning();
+    ASSERT_TRUE(answered);
+    ASSERT_TRUE(TickUntil([&] { return !RRPHandler::Find(port, kRRPHandlerSimNode); }, 60));
+
+    EXPECT_EQ(answers->Texts(16).empty(), row.updated) << testing::PrintToString(answers->Texts(16));
+    const auto updates = answers->Texts(15);
+    EXPECT_EQ(std::count(updates.begin(), updates.end(), L"OK"), row.updated ? 1 : 0);
+    const auto reports = answers->Reports();
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.back().kind, 18u);
+    EXPECT_EQ(reports.back().success, row.updated);
+    EXPECT_EQ(reports.back().text, row.outcome);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Versions, RRPHandlerSimOwnLine,
+    ::testing::Values(OwnLineCase{"Updated", 3, 2000, true, L"updated from 0.11.1 to 0.11.3"},
+                      // Not on its line yet when the link is first opened again.
+                      OwnLineCase{"BackLate", 3, 4000, true, L"updated from 0.11.1 to 0.11.3"},
+                      OwnLineCase{"Unchanged", 1, 2000, false,
+                                  L"update from 0.11.1 to 0.11.3 failed: Reprogramming failed (17): the node still "
+                                  L"runs 0.11.1 after its reboot, not 0.11.3"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 class RRPHandlerSimRouted : public RRPHandlerSim {
 protected:
     bool Routed() const override { return true; }
@@ -375,7 +474,8 @@ TEST_F(RRPHandlerSimRouted, TheGatewaysLinkStaysAndTheNodeIsFoundAnew)
     EXPECT_EQ(answers->opened.load(), opened);
     const auto reports = answers->Reports();
     ASSERT_FALSE(reports.empty());
-    EXPECT_EQ(reports.back().kind, 7u);
+    EXPECT_EQ(reports.back().kind, 18u);
+    EXPECT_EQ(reports.back().text, L"updated from 0.11.1 to 0.11.3");
     const auto versions = answers->Texts(7);
     ASSERT_EQ(versions.size(), 2u);
     EXPECT_NE(versions.back().find(L"0.11.3"), std::wstring::npos) << "the rebooted node's answer: " << versions.back();

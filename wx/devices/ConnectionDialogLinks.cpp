@@ -12,6 +12,7 @@
 #include "wx/app/GuiLibrary.h"
 #include "wx/devices/ConnectionDialog.h"
 #include "wx/devices/ConnectionRules.h"
+#include "wx/files/ReplayDialog.h"
 #include "wx/settings/TavorinStudioConfig.h"
 
 void ConnectionDialog::Initialize()
@@ -116,7 +117,11 @@ void ConnectionDialog::OnSerialUpdate(const wxString& port, bool connected, bool
                                       const wxString& text)
 {
     if (connection_rules::IsReplaySource(port)) {
-        mainFrame->AddLog(LOGLEVEL_OK, connection_rules::ReplayLine(port, connected));
+        // The replay window says itself whether its replay ended or was stopped.
+        const std::shared_ptr<ReplayDialog>& replay = mainFrame->GetReplayDialog(false);
+        if (connected || !replay || !replay->TellsEndOf(port)) {
+            mainFrame->AddLog(LOGLEVEL_OK, connection_rules::ReplayLine(port, connected));
+        }
     } else {
         PortState& state = mainFrame->GetConfig().portStates[port];
         const connection_rules::ReportOutcome outcome =

@@ -539,6 +539,10 @@ void ReplayDialog::UpdateLogReader(ReplayState_t newState)
     }
     m_state = newState;
     if (previous == REPLAY_STOPPED) {
+        // A close that never came (the reader had ended) is not this replay's.
+        if (m_stoppedSource == GetLogFile()) {
+            m_stoppedSource.clear();
+        }
         {
             std::lock_guard<std::mutex> hold(m_resultsMutex);
             m_resultDeviceInfo.clear();
@@ -624,9 +628,16 @@ void ReplayDialog::StopAnalysis(bool appendSummary)
     m_analysisThread.reset();
 }
 
-void ReplayDialog::OnButtonStop(wxCommandEvent& /*event*/)
+void ReplayDialog::OnButtonStop(wxCommandEvent& /*event*/) { Stop(true); }
+
+void ReplayDialog::Stop(bool byUser)
 {
     if (IsRealTime()) {
+        if (byUser && m_state != REPLAY_STOPPED && m_progress != nullptr) {
+            m_stoppedSource = GetLogFile();
+            m_mainFrame->AddLog(LOGLEVEL_OK, wxString::Format("Replay of '%s' stopped at %d%%.",
+                                                              m_stoppedSource.Mid(4), m_progress->GetValue()));
+        }
         TavorinStudioConfig& settings = m_mainFrame->GetConfig();
         GetGuiLibrary().ReplayRemove(settings.replayLogfile.ToStdWstring());
         settings.portStates["log:" + settings.replayLogfile] = PORT_NOT_CONNECTED;
@@ -643,15 +654,32 @@ void ReplayDialog::OnButtonStop(wxCommandEvent& /*event*/)
 
 void ReplayDialog::OnSerialUpdate(const wxString& port, bool open, bool /*selectionChanged*/, bool /*stateChanged*/)
 {
-    if (!open && port == GetLogFile()) {
-        wxCommandEvent stop;
-        OnButtonStop(stop);
+    if (open) {
+        return;
     }
+    if (port == m_stoppedSource) {
+        // The close of a replay the user stopped: said when it was stopped.
+        m_stoppedSource.clear();
+        return;
+    }
+    if (port != GetLogFile()) {
+        return;
+    }
+    if (m_state != REPLAY_STOPPED && IsRealTime()) {
+        m_mainFrame->AddLog(LOGLEVEL_OK, wxString::Format("Replay of '%s' finished.", port.Mid(4)));
+    }
+    Stop(false);
 }
 
 void ReplayDialog::OnProgressUpdate(const wxString& port, unsigned /*node*/, int percent, const wxString& /*text*/)
 {
-    if (port == GetLogFile()) {
+    // A stopped replay's reader reports 100% as it closes.
+    if (port == GetLogFile() && m_state != REPLAY_STOPPED) {
         UpdateProgress(percent);
     }
+}
+
+bool ReplayDialog::TellsEndOf(const wxString& source) const
+{
+    return source == m_stoppedSource || (m_state != REPLAY_STOPPED && source == GetLogFile());
 }

@@ -62,6 +62,9 @@ public:
     tavorin::DeviceInfo GetDeviceInfo(unsigned addressingID) const;
     void OnSerialUpdate(const wxString& port, bool open, bool selectionChanged, bool stateChanged);
     void OnProgressUpdate(const wxString& port, unsigned node, int percent, const wxString& text);
+    // Whether this window logs how the replay of the source ended: one it
+    // plays, or one it was stopped in and whose close has not come yet.
+    bool TellsEndOf(const wxString& source) const;
 
     // ---- Settings and controls ----
     bool SaveSettings(bool sliderChanged, bool rateOrCountChanged);
@@ -88,7 +91,8 @@ public:
     void OnButtonPlot(wxCommandEvent& event);
     // The event's string, when not empty, names the file to start.
     void OnButtonStart(wxCommandEvent& event);
-    // A reset: it does not look at the state.
+    // A reset: it does not look at the state. A real-time replay stopped
+    // halfway keeps its bar where it was, and the log says where it stopped.
     void OnButtonStop(wxCommandEvent& event);
     void OnChangeSettings(wxCommandEvent& event);
 
@@ -107,6 +111,8 @@ private:
     void LoadSettings();
     void InitializeTooltips();
     void UpdateLogReader(ReplayState_t newState);
+    // Ends the replay or the analysis, `byUser` or at its end.
+    void Stop(bool byUser);
     void StartAnalysis();
     // Ends and joins the thread; its summary goes to the results field when asked.
     void StopAnalysis(bool appendSummary);
@@ -118,6 +124,9 @@ private:
     bool m_initialising = true;
     DialogInfoBar m_infoBar;
     ReplayState_t m_state = REPLAY_STOPPED;
+    // The source of a real-time replay the user stopped, until its close
+    // arrives: neither its last progress nor its close is the replay's end.
+    wxString m_stoppedSource;
     wxMutex m_analysisMutex{wxMUTEX_RECURSIVE};
     std::shared_ptr<LogAnalyzerThread> m_analysisThread;
     // Written by the analysis thread at its end, read and cleared here.

@@ -14,6 +14,8 @@ constexpr int kProgressExpertMode = 2;
 // The device answers that tell who a device is.
 constexpr unsigned kSerialNumberAnswer = 2;
 constexpr unsigned kVersionAnswer = 3;
+// The last report of an update run.
+constexpr std::uint32_t kOutcomeReport = 18;
 
 // The record's texts that a new run empties.
 wxString FirmwareDeviceInfo::*const kFirmwareRunTexts[] = {
@@ -158,6 +160,14 @@ void FirmwareDialog::OnServiceResponse(const wxString& port, unsigned node,
             record.validateText = success ? "Restart the device!" : "Unable to reset configuration!";
         }
         break;
+    case kOutcomeReport: {
+        // One line per update run, whether the device is shown or not; the
+        // record keeps the name the node had before it restarted.
+        record.busy = false;
+        const wxString name = record.title.empty() ? m_mainFrame->NodeToStr(node, port, 0) : record.title;
+        m_mainFrame->AddLog(success ? LOGLEVEL_OK : LOGLEVEL_ERROR, name + ": firmware " + message + ".");
+        break;
+    }
     default:
         record.validateText = "Unknown type! " + message;
         break;

@@ -194,6 +194,86 @@ TEST_F(ReplayControl, OnlyTheReplaysOwnConnectionAndProgressReachIt)
     EXPECT_EQ(frame->GetConfig().portStates["log:" + path], PORT_NOT_CONNECTED);
 }
 
+struct ReplayEndCase {
+    const char* name;
+    // Stopped by the user (and paused first), or played to its end.
+    bool stopped;
+    bool paused;
+    const char* line;
+    int bar;
+};
+
+class ReplayEnd : public ReplayControl, public testing::WithParamInterface<ReplayEndCase> {};
+
+// The main window hands on the library's reports: the replay opened, its
+// progress, and as its reader closes 100% and the close, whether the replay
+// reached its end or was stopped. Each ending is one line of the log, and
+// the bar shows where the replay ended.
+TEST_P(ReplayEnd, TheLogAndTheBarTellAFinishedReplayFromOneStoppedHalfway)
+{
+    const ReplayEndCase& row = GetParam();
+    OpenWith("a.tvlog");
+    const wxString source = "log:" + path;
+    Press("replay_button_start");
+    frame->StatusUpdate(source, true, "opening");
+    frame->ProgressUpdate(source, 0, tavorin::PROGRESS_REPLAY, 42, "");
+    Pump();
+    ASSERT_EQ(Get<wxGauge>("replay_progress").GetValue(), 42);
+    if (row.paused) {
+        Press("replay_button_start");
+        ASSERT_TRUE(dialog->IsPaused());
+    }
+    if (row.stopped) {
+        Press("replay_button_stop");
+    }
+    frame->ProgressUpdate(source, 0, tavorin::PROGRESS_REPLAY, 100, "");
+    frame->StatusUpdate(source, false, "stopped");
+    Pump();
+    EXPECT_EQ(dialog->GetState(), ReplayDialog::REPLAY_STOPPED);
+    EXPECT_EQ(Get<wxGauge>("replay_progress").GetValue(), row.bar);
+    EXPECT_EQ(LogLinesWith(*frame, "Replay of "),
+              (std::vector<std::pair<LogLevels, wxString>>{{LOGLEVEL_OK, "Replay of '" + path + "' started."},
+                                                           {LOGLEVEL_OK, wxString::Format(row.line, path)}}));
+    EXPECT_EQ(frame->GetConfig().portStates[source], PORT_NOT_CONNECTED);
+
+    // The next replay of the file starts afresh and ends as its own.
+    Press("replay_button_start");
+    frame->ProgressUpdate(source, 0, tavorin::PROGRESS_REPLAY, 100, "");
+    frame->StatusUpdate(source, false, "stopped");
+    Pump();
+    EXPECT_EQ(dialog->GetState(), ReplayDialog::REPLAY_STOPPED);
+    EXPECT_EQ(CountLogged("Replay of '" + path + "' finished."), row.stopped ? 1U : 2U);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, ReplayEnd,
+    testing::Values(ReplayEndCase{"Finished", false, false, "Replay of '%s' finished.", 100},
+                    ReplayEndCase{"Stopped", true, false, "Replay of '%s' stopped at 42%%.", 42},
+                    ReplayEndCase{"StoppedWhilePaused", true, true, "Replay of '%s' stopped at 42%%.", 42}),
+    [](const testing::TestParamInfo<ReplayEndCase>& info) { return std::string(info.param.name); });
+
+// Another file started while one plays stops the first: its close, coming
+// after the second started, neither logs a second ending nor stops the second.
+TEST_F(ReplayControl, AReplayStoppedForAnotherFileEndsInOneLine)
+{
+    OpenWith("a.tvlog");
+    const wxString first = "log:" + path;
+    Press("replay_button_start");
+    frame->ProgressUpdate(first, 0, tavorin::PROGRESS_REPLAY, 30, "");
+    Pump();
+    const wxString other = Touch("b.tvlog");
+    wxCommandEvent start(wxEVT_BUTTON);
+    start.SetString(other);
+    dialog->OnButtonStart(start);
+    frame->ProgressUpdate(first, 0, tavorin::PROGRESS_REPLAY, 100, "");
+    frame->StatusUpdate(first, false, "stopped");
+    Pump();
+    EXPECT_EQ(dialog->GetState(), ReplayDialog::REPLAY_RUNNING);
+    EXPECT_EQ(Get<wxGauge>("replay_progress").GetValue(), 30);
+    EXPECT_EQ(LogLinesWith(*frame, "Replay of '" + path + "'"),
+              (std::vector<std::pair<LogLevels, wxString>>{{LOGLEVEL_OK, "Replay of '" + path + "' stopped at 30%."}}));
+}
+
 TEST_F(ReplayControl, ARefusedFileIsReportedAndNotMarkedOpen)
 {
     OpenWith("x.mat");

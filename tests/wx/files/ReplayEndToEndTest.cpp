@@ -164,6 +164,38 @@ TEST_F(ReplayOnLibrary, ARealTimeReplayRunsToItsEndAndStopsByItself)
     EXPECT_EQ(dynamic_cast<wxGauge*>(dialog->FindWindow("replay_progress"))->GetValue(), 100);
     EXPECT_EQ(settings.portStates["log:" + path], PORT_NOT_CONNECTED);
     EXPECT_EQ(frame->GetSerial(), "log:" + path);
+    EXPECT_TRUE(Logged(LOGLEVEL_OK, "Replay of '" + path + "' finished."));
+    EXPECT_FALSE(Logged(LOGLEVEL_OK, "Replay of '" + path + "' stopped."));
+}
+
+// Stopped by the user halfway through: the bar stays where the replay was
+// and the log says where it stopped, though the closing reader reports 100%.
+TEST_F(ReplayOnLibrary, AReplayStoppedHalfwayKeepsItsBarAndSaysWhereItStopped)
+{
+    // 500 samples at 20 a second: 25 s to the end.
+    settings.replaySamplesPerSec = 20;
+    const wxString path = PathOf("a.tvlog");
+    struct Journal {
+        Journal() { CallJournal::Get().Enable(true); }
+        ~Journal() { CallJournal::Get().Enable(false); }
+    } journal;
+    CallJournal::Get().Clear();
+    StartReplay(*dialog, path);
+    auto* bar = dynamic_cast<wxGauge*>(dialog->FindWindow("replay_progress"));
+    ASSERT_TRUE(PumpUntil([&] { return bar->GetValue() > 0; }));
+    StopReplay(*dialog);
+    const int at = bar->GetValue();
+    // The reader's last progress, then its close, have reached the window.
+    ASSERT_TRUE(PumpUntil([&] {
+        return !JournalEntriesStartingWith("ReplayDialog::OnSerialUpdate(log:" + path.ToStdString() + ", false")
+                    .empty();
+    })) << testing::PrintToString(JournalEntries());
+    EXPECT_LT(at, 100);
+    EXPECT_EQ(bar->GetValue(), at);
+    EXPECT_FALSE(dialog->IsStarted());
+    EXPECT_TRUE(Logged(LOGLEVEL_OK, wxString::Format("Replay of '%s' stopped at %d%%.", path, at)));
+    EXPECT_FALSE(Logged(LOGLEVEL_OK, "Replay of '" + path + "' stopped."));
+    EXPECT_FALSE(Logged(LOGLEVEL_OK, "Replay of '" + path + "' finished."));
 }
 
 TEST_F(ReplayOnLibrary, AFileOfAnotherKindIsRefused)

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -58,6 +59,15 @@ inline std::vector<std::string> JournalEntriesStartingWith(const std::string& pr
                                  [&](const std::string& entry) { return entry.rfind(prefix, 0) != 0; }),
                   entries.end());
     return entries;
+}
+
+// The main window's log lines that hold the text, in order.
+inline std::vector<std::pair<LogLevels, wxString>> LogLinesWith(const TavorinStudio& frame, const wxString& part)
+{
+    std::vector<std::pair<LogLevels, wxString>> lines = frame.GetLogLines();
+    lines.erase(std::remove_if(lines.begin(), lines.end(), [&](const auto& line) { return !line.second.Contains(part); }),
+                lines.end());
+    return lines;
 }
 
 // Runs the event loop until a started window's start-up pass has run: it

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <optional>
 
 #include <boost/asio/post.hpp>
 
@@ -99,9 +100,10 @@ protected:
         SimBackedFrame::TearDown();
     }
 
-    // Node 5 alone on the terminal, answering as the given hardware; the
-    // link opened when `open`, and the main window knowing the node.
-    void Start(bool open, std::uint32_t hardwareID = kFixtureHardware)
+    // Node 5 alone on the terminal, answering as the given hardware and,
+    // after its reboot, at the given patch level; the link opened when
+    // `open`, and the main window knowing the node.
+    void Start(bool open, std::uint32_t hardwareID = kFixtureHardware, std::uint8_t patchAfterReboot = 3)
     {
         tavorin::sim::SimDevice::Options options;
         options.clock = [this] { return deviceNow.load(); };
@@ -115,7 +117,7 @@ protected:
         sampling->frameSize = 2;
         node.config.AddConfig(sampling);
         node.identity = FirmwareSimIdentity(1, hardwareID);
-        node.identityAfterReboot = FirmwareSimIdentity(3, hardwareID);
+        node.identityAfterReboot = FirmwareSimIdentity(patchAfterReboot, hardwareID);
         node.bootTimeMs = 2000;
         made->AddNode(node);
         AttachAndMakeFrame(std::move(made), true, linked);
@@ -147,10 +149,14 @@ protected:
         });
         ASSERT_EQ(done.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
         deviceNow += 200;
-        // The node reboots into its loader once the update has started
-        // closing the link, which keeps the link's settings for the reopening.
+        // Unless the node leaves at once, it reboots into its loader once the
+        // update has started closing the link.
         const auto handler = tavorin::RRPHandler::Find(port.ToStdWstring(), kFirmwareSimNode);
-        if (!handler || handler->state.load() >= tavorin::RRPHandler::StateDisconnecting) {
+        const std::uint32_t state = handler ? handler->state.load() : tavorin::RRPHandler::StateReady;
+        if (leavesAtOnce || !handler || state >= tavorin::RRPHandler::StateDisconnecting) {
+            if (device->Rebooting(kFirmwareSimNode) && !stateAtReboot) {
+                stateAtReboot = state;
+            }
             device->Tick();
         }
     }
@@ -163,12 +169,24 @@ protected:
             if (done()) {
                 return true;
             }
-            if (answers->count.load() >= Answered() && !LinkSettling()) {
+            if (!AnswerOnItsWay() && !LinkSettling()) {
                 Tick();
             }
             device->Step(1);
             return done();
         });
+    }
+    // The update waits for an answer the node gave: only in the loader's
+    // steps, where the answer to RUN_LOADER may yet be lost with the line
+    // the reboot takes along.
+    bool AnswerOnItsWay() const
+    {
+        using tavorin::RRPHandler;
+        const auto handler = RRPHandler::Find(port.ToStdWstring(), kFirmwareSimNode);
+        const std::uint32_t state = handler ? handler->state.load() : RRPHandler::StateReady;
+        const bool awaiting = (state >= RRPHandler::StateLocked && state <= RRPHandler::StateLoading) ||
+                              state == RRPHandler::StateUnlocking;
+        return awaiting && answers->count.load() < Answered();
     }
     // Closing and reopening the link and finding the node on it take real
     // time, many ticks when the clocks run as fast as the test can go: the
@@ -218,6 +236,28 @@ protected:
         }
         FAIL() << "every validation refused";
     }
+    // Presses Reprogram and runs until the update has ended; the texts the
+    // reprogram line showed, in order.
+    std::vector<wxString> Reprogrammed()
+    {
+        recording->firmwareRequests.clear();
+        PressButton(dialog, "firmware_reprogram_button");
+        Pump();
+        EXPECT_EQ(recording->firmwareRequests.size(), 1U);
+        EXPECT_TRUE(Node().busy);
+        std::vector<wxString> texts;
+        EXPECT_TRUE(Run([&] {
+            if (texts.empty() || texts.back() != Node().reprogramText) {
+                texts.push_back(Node().reprogramText);
+            }
+            disconnectedDuringReboot = disconnectedDuringReboot || (Node().busy && !Connected());
+            return Idle() && !Node().busy;
+        })) << Node().validateText << " | " << Node().uploadText << " | " << Node().reprogramText << " | state "
+            << (Idle() ? 99u : tavorin::RRPHandler::Find(port.ToStdWstring(), kFirmwareSimNode)->state.load());
+        return texts;
+    }
+    // The main window's lines about firmware runs.
+    std::vector<std::pair<LogLevels, wxString>> FirmwareLines() const { return LogLinesWith(*frame, ": firmware "); }
     // The handler of the node has ended its run.
     bool Idle() const { return !tavorin::RRPHandler::Find(port.ToStdWstring(), kFirmwareSimNode); }
 
@@ -242,6 +282,12 @@ protected:
     wxString fwuPath;
     FirmwareDialog* dialog = nullptr;
     bool opened = false;
+    // The node goes through its reboot as soon as its loader asks for it,
+    // and leaves its line then, as on a line of its own.
+    bool leavesAtOnce = false;
+    // The update's state when the node's reboot first met a tick.
+    std::optional<std::uint32_t> stateAtReboot;
+    bool disconnectedDuringReboot = false;
 };
 
 TEST_F(FirmwareOnSim, TheFileAloneShowsWhatItHolds)
@@ -298,23 +344,10 @@ TEST_F(FirmwareOnSim, AMatchingNodeIsReprogrammed)
 {
     Start(true);
     ASSERT_NO_FATAL_FAILURE(ShowValidated());
-    recording->firmwareRequests.clear();
-    PressButton(dialog, "firmware_reprogram_button");
-    Pump();
+    const std::vector<wxString> reprogramTexts = Reprogrammed();
     ASSERT_EQ(recording->firmwareRequests.size(), 1U);
     EXPECT_EQ(recording->firmwareRequests[0].operation, "FirmwareReprogram");
     EXPECT_EQ(recording->firmwareRequests[0].settings.components, (std::vector<std::uint32_t>{0}));
-    EXPECT_TRUE(Node().busy);
-
-    std::vector<wxString> reprogramTexts;
-    bool disconnectedDuringReboot = false;
-    ASSERT_TRUE(Run([&] {
-        if (reprogramTexts.empty() || reprogramTexts.back() != Node().reprogramText) {
-            reprogramTexts.push_back(Node().reprogramText);
-        }
-        disconnectedDuringReboot = disconnectedDuringReboot || (Node().busy && !Connected());
-        return Idle() && !Node().busy;
-    })) << Node().reprogramText;
     ASSERT_TRUE(Node().uploadText.EndsWith("OK"))
         << Node().validateText << " | " << Node().uploadText << " | " << Node().reprogramText;
     EXPECT_TRUE(disconnectedDuringReboot);
@@ -325,6 +358,8 @@ TEST_F(FirmwareOnSim, AMatchingNodeIsReprogrammed)
     EXPECT_EQ(Node().reprogramText, "OK");
     ASSERT_TRUE(Run([&] { return Label("firmware_device_version_details") == "0.11.3"; }))
         << Label("firmware_device_version_details");
+    EXPECT_EQ(FirmwareLines(), (std::vector<std::pair<LogLevels, wxString>>{
+                                   {LOGLEVEL_OK, "Node 5: firmware updated from 0.11.1 to 0.11.3."}}));
     SaveScreenshot(dialog, "FirmwareDialogReprogrammed");
 
     std::vector<tavorin::sim::LoaderMessage> types;
@@ -339,6 +374,44 @@ TEST_F(FirmwareOnSim, AMatchingNodeIsReprogrammed)
     EXPECT_EQ(types.front(), tavorin::sim::LoaderMessage::LockFlash);
     EXPECT_NE(std::find(types.begin(), types.end(), tavorin::sim::LoaderMessage::FirmwareData), types.end());
     EXPECT_TRUE(checksumAccepted);
+}
+
+// The node on its own line reboots into the new image as soon as its loader
+// takes RUN_LOADER, and its line drops while the update still waits out the
+// loader's answer: the update follows it through the reboot and opens the
+// link again, and the node's version then decides. Each run is one line of
+// the main window's log.
+TEST_F(FirmwareOnSim, ANodeWhoseLineDropsAtTheRebootIsReportedUpdated)
+{
+    leavesAtOnce = true;
+    Start(true);
+    ASSERT_NO_FATAL_FAILURE(ShowValidated());
+    const std::vector<wxString> texts = Reprogrammed();
+    EXPECT_EQ(stateAtReboot, tavorin::RRPHandler::StateLoading) << "the line dropped before the update closed it";
+    EXPECT_TRUE(disconnectedDuringReboot);
+    EXPECT_EQ(Node().reprogramText, "OK") << testing::PrintToString(texts);
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "Forcefully disconnected"), 0);
+    EXPECT_TRUE(Run([&] { return Connected(); })) << "the link opened again";
+    ASSERT_TRUE(Run([&] { return Label("firmware_device_version_details") == "0.11.3"; }))
+        << Label("firmware_device_version_details");
+    EXPECT_EQ(FirmwareLines(), (std::vector<std::pair<LogLevels, wxString>>{
+                                   {LOGLEVEL_OK, "Node 5: firmware updated from 0.11.1 to 0.11.3."}}));
+}
+
+TEST_F(FirmwareOnSim, ANodeStillOnItsFormerVersionAfterTheRebootFailsTheUpdate)
+{
+    leavesAtOnce = true;
+    Start(true, kFixtureHardware, 1);
+    ASSERT_NO_FATAL_FAILURE(ShowValidated());
+    const std::vector<wxString> texts = Reprogrammed();
+    const wxString failure = "Reprogramming failed (17): the node still runs 0.11.1 after its reboot, not 0.11.3";
+    EXPECT_EQ(Node().reprogramText, failure);
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "OK"), 0) << testing::PrintToString(texts);
+    EXPECT_EQ(Label("firmware_progress_reprogram"), failure);
+    EXPECT_EQ(FirmwareLines(), (std::vector<std::pair<LogLevels, wxString>>{
+                                   {LOGLEVEL_ERROR, "Node 5: firmware update from 0.11.1 to 0.11.3 failed: " +
+                                                        failure + "."}}));
+    EXPECT_FALSE(Node().busy);
 }
 
 TEST_F(FirmwareOnSim, AnotherHardwareIsRefusedUnlessTheCheckIsOff)

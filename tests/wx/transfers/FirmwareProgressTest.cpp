@@ -216,7 +216,12 @@ INSTANTIATE_TEST_SUITE_P(
                        r.resetSucceeded = false;
                    }},
         FirmwareReportCase{"reset_other", 17, true, "x", false, 0, [](FirmwareDeviceInfo& r) { r.resetSucceeded = true; }},
-        FirmwareReportCase{"unknown", 18, true, "x", false, 0, [](FirmwareDeviceInfo& r) { r.validateText = "Unknown type! x"; }},
+        // The line it logs is checked below.
+        FirmwareReportCase{"outcome_updated", 18, true, "updated from 1.0.0 to 1.1.0", true, 0,
+                   [](FirmwareDeviceInfo& r) { r.busy = false; }},
+        FirmwareReportCase{"outcome_failed", 18, false, "update from 1.0.0 to 1.1.0 failed: x", true, 0,
+                   [](FirmwareDeviceInfo& r) { r.busy = false; }},
+        FirmwareReportCase{"unknown", 19, true, "x", false, 0, [](FirmwareDeviceInfo& r) { r.validateText = "Unknown type! x"; }},
         FirmwareReportCase{"repeated", 13, true, "vt", false, 0, [](FirmwareDeviceInfo& r) { r.invalid = false; }}),
     [](const testing::TestParamInfo<FirmwareReportCase>& info) { return std::string(info.param.name); });
 
@@ -307,13 +312,7 @@ protected:
     std::vector<std::pair<LogLevels, wxString>> ResetLines()
     {
         Pump();
-        std::vector<std::pair<LogLevels, wxString>> lines;
-        for (const auto& line : frame->GetLogLines()) {
-            if (line.second.Contains("Factory Defaults")) {
-                lines.push_back(line);
-            }
-        }
-        return lines;
+        return LogLinesWith(*frame, "Factory Defaults");
     }
 };
 
@@ -368,6 +367,41 @@ TEST_F(FirmwareResetReport, AForcedDisplayNeverReports)
     dialog->ShowDeviceInfo(record, true);
     EXPECT_TRUE(ResetLines().empty());
     EXPECT_TRUE(messages.shown.empty());
+}
+
+// ---- The outcome of an update run ----
+
+class FirmwareOutcomeReport : public FirmwareDialogTest {
+protected:
+    std::vector<std::pair<LogLevels, wxString>> FirmwareLines()
+    {
+        Pump();
+        return LogLinesWith(*frame, ": firmware ");
+    }
+};
+
+// Every run's outcome is one line of the main window's log, with the node,
+// the versions and what happened, whichever device the dialog shows.
+TEST_F(FirmwareOutcomeReport, EveryRunWritesOneLineWithTheNodeTheVersionsAndTheOutcome)
+{
+    Shown();
+    Place({Record(5, {Entry(kNode5Port, tavorin::DEVICE_CONNECTION_SERIAL, true)}),
+           Record(7, {Entry("/dev/pts/7", tavorin::DEVICE_CONNECTION_SERIAL, true)})});
+    Select("/dev/pts/7", 7);
+    dialog->GetDevice(5).busy = true;
+    Report(15, "OK");
+    Report(7, "0.11.3");
+    EXPECT_TRUE(FirmwareLines().empty()) << "the outcome ends a run, no progress report does";
+    Report(18, "updated from 0.11.1 to 0.11.3");
+    Report(18,
+           "update from 0.11.1 to 0.11.3 failed: Error (9 - 3): the node answered code 3 to image chunk 1 of 1",
+           false);
+    EXPECT_EQ(FirmwareLines(), (std::vector<std::pair<LogLevels, wxString>>{
+                                   {LOGLEVEL_OK, "Node 5: firmware updated from 0.11.1 to 0.11.3."},
+                                   {LOGLEVEL_ERROR, "Node 5: firmware update from 0.11.1 to 0.11.3 failed: Error (9 - "
+                                                    "3): the node answered code 3 to image chunk 1 of 1."}}));
+    EXPECT_FALSE(dialog->GetDevice(5).busy);
+    EXPECT_EQ(Title(), "Node 7") << "the shown device stays";
 }
 
 // ---- Reports without a node ----
