@@ -292,7 +292,10 @@ void TavorinStudio::UpdateNodeStatistics(const wxString& port, unsigned node, st
     const std::shared_ptr<StatusDialog>& status = GetStatusDialog(true);
     const std::int64_t elapsed = status ? now - status->GetLastSecond(node) : now;
     const double interval = m_secBetweenSamples[port][node];
-    const bool linkLost = interval > 0 && static_cast<double>(elapsed) > interval;
+    // Seconds are whole and a node sends many samples in one: a node whose
+    // counters moved in this second is there, however short its interval.
+    const bool counted = stats.total != stats.totalSecondAgo;
+    const bool linkLost = interval > 0 && !counted && static_cast<double>(elapsed) > interval;
 
     bool rssiValid = false;
     double rssi = kInvalidRssi;
