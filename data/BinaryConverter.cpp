@@ -200,6 +200,9 @@ void BinaryConverter::StartConvertFile(const std::wstring& source, const Convert
             // The file then holds the magic and the converted records only.
             writer->SetInitialized();
         }
+        if (writer) {
+            writer->SetFailureHandler([this](const std::wstring&) { writeFailed = true; });
+        }
         fileName = writer ? writer->GetActiveFileName(0) : std::wstring();
         if (fileName.empty()) {
             fileName = LogWriter::CheckFileName(target, L"", L"");

@@ -85,6 +85,8 @@ private:
 
     std::wstring sourceFile;
     std::atomic<bool> stopRequested{false};
+    // Set by the writer's first failed write: the rest of the source is not read.
+    std::atomic<bool> writeFailed{false};
     // Set on the worker when the source could not be read to its end, and
     // when the target could not be written whole.
     std::wstring damageText;

@@ -80,7 +80,7 @@ void BinaryConverter::StartConvertFile(unsigned passes)
             report(sourceFile, 0, kUnsupported);
             passes = 0;
         }
-        for (unsigned index = 0; index < passes && !stopRequested; ++index) {
+        for (unsigned index = 0; index < passes && !stopRequested && !writeFailed; ++index) {
             Pass pass;
             pass.index = index;
             pass.count = passes;
@@ -107,8 +107,12 @@ void BinaryConverter::StartConvertFile(unsigned passes)
     const std::wstring source = sourceFile;
     std::wstring text = kAborted;
     if (!stopRequested) {
-        // A target written from a damaged source is not a clean finish.
-        text = damageText.empty() && writeFailure.empty() ? kFinished : kFinishedWithErrors;
+        // A target written from a damaged source is not a clean finish; one
+        // that could not be written whole is no result at all: the job ends
+        // as given up, its failure said before.
+        if (writeFailure.empty()) {
+            text = damageText.empty() ? kFinished : kFinishedWithErrors;
+        }
         const std::shared_lock<std::shared_mutex> teardown(destructMutex, std::try_to_lock);
         if (teardown.owns_lock()) {
             StopConvertFile(false, true);
@@ -170,7 +174,7 @@ void BinaryConverter::ReadRecords(Pass& pass)
     try {
         report(sourceFile, pass.percent, empty ? kOpenFailed : kConverting);
         int lastPercent = 0;
-        while (reader.ReadSegment(buffer, true, skipped)) {
+        while (!writeFailed && reader.ReadSegment(buffer, true, skipped)) {
             anyRecord = true;
             if (skipped != 0 && pass.index == 0) {
                 report(sourceFile, pass.percent, skippedText(skipped));
@@ -218,7 +222,7 @@ void BinaryConverter::ReadRecords(Pass& pass)
             report(sourceFile, pass.percent, skippedText(skipped));
         }
     }
-    if (!stopRequested) {
+    if (!stopRequested && !writeFailed) {
         pass.percent = pass.AtEnd();
     }
 }
@@ -233,6 +237,15 @@ void BinaryConverter::CloseWriter(int percent)
             writeFailure = utils::str2wstr(error.what());
         }
         if (!writeFailure.empty()) {
+            // A cut file would open like a short recording.
+            try {
+                writer->DiscardOutput();
+            } catch (const std::exception& error) {
+                TAVORIN_LOG(0, L"Discarding the conversion's output failed: " << utils::str2wstr(error.what()));
+            }
+            if (writeFailure.rfind(L"Error", 0) != 0) {
+                writeFailure = L"Error: " + writeFailure;
+            }
             report(sourceFile, percent, writeFailure);
         }
     }

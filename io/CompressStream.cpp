@@ -1,6 +1,7 @@
 #include "io/CompressStream.h"
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -82,11 +83,28 @@ public:
         : sink(std::move(sink)), failure(std::move(failure)), written(std::move(written))
     {
     }
+    // Written here rather than by the device, whose failure text drops the
+    // system's reason into a longer one: the reason is what the user reads
+    // ("No space left on device").
     std::streamsize write(const char* bytes, std::streamsize count)
     {
-        const std::streamsize taken = Checked([&] { return sink.write(bytes, count); });
-        *written += static_cast<std::uint64_t>(std::max<std::streamsize>(taken, 0));
-        return taken;
+        std::streamsize done = 0;
+        while (done < count) {
+            const ssize_t taken = ::write(sink.handle(), bytes + done, static_cast<std::size_t>(count - done));
+            if (taken < 0 && errno == EINTR) {
+                continue;
+            }
+            if (taken <= 0) {
+                const std::error_code error(taken < 0 ? errno : ENOSPC, std::system_category());
+                if (failure->empty()) {
+                    *failure = error.message();
+                }
+                throw std::ios_base::failure(error.message(), error);
+            }
+            done += taken;
+            *written += static_cast<std::uint64_t>(taken);
+        }
+        return done;
     }
     std::streampos seek(io::stream_offset offset, std::ios_base::seekdir way)
     {
@@ -429,6 +447,11 @@ std::wstring CompressedWriter::GetName() const
 std::uint64_t CompressedWriter::GetDeviceBytes() const
 {
     return *deviceBytes;
+}
+
+std::string CompressedWriter::GetFailure() const
+{
+    return *deviceFailure;
 }
 
 void CompressedWriter::Close()

@@ -60,6 +60,9 @@ public:
     // Bytes that reached the file since it was opened, after compression;
     // what the chain still buffers is not among them.
     std::uint64_t GetDeviceBytes() const;
+    // Why the file device first failed ("No space left on device"); empty
+    // while it has not.
+    std::string GetFailure() const;
     // Writes the compressor's trailer and closes the file; later calls do
     // nothing. Throws std::ios_base::failure when any write, the flush or
     // the close failed; the file then keeps what reached it.

@@ -29,8 +29,9 @@ packages=(
   iproute2
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
-  # a virtual display for the GUI tests
-  xvfb xauth
+  # a virtual display for the GUI tests, and a window manager that places
+  # the windows on it as a desktop's does
+  xvfb xauth openbox
   # the 3-D view: the stroke-font table of the GL toolkit library, and Mesa's
   # software renderer for its tests on the virtual display
   freeglut3-dev libgl1-mesa-dri

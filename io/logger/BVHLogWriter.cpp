@@ -339,21 +339,28 @@ void BVHLogWriter::AssembleFile(const std::wstring& name)
             }
         }
     }
-    DecompressedReader in(name, std::ios_base::in);
-    std::string frameTime;
-    AppendGeneral(frameTime, 1.0 / frameRate, 7);
-    *out << createHierarchy() << "MOTION\n"
-         << "Frames: " << frameCount << '\n'
-         << "Frame Time: " << frameTime << '\n';
-    std::string line;
-    while (std::getline(in, line)) {
-        *out << line;
-        if (!in.eof()) {
-            *out << '\n';
+    try {
+        DecompressedReader in(name, std::ios_base::in);
+        std::string frameTime;
+        AppendGeneral(frameTime, 1.0 / frameRate, 7);
+        *out << createHierarchy() << "MOTION\n"
+             << "Frames: " << frameCount << '\n'
+             << "Frame Time: " << frameTime << '\n';
+        std::string line;
+        while (std::getline(in, line)) {
+            *out << line;
+            if (!in.eof()) {
+                *out << '\n';
+            }
         }
+        in.Close();
+        out->Close();
+    } catch (...) {
+        // A cut copy would pass for the whole file.
+        out.reset();
+        utils::removeFile(temporary);
+        throw;
     }
-    in.Close();
-    out->Close();
     const std::wstring failure = ReplaceFile(temporary, name);
     if (!failure.empty()) {
         TAVORIN_LOG(0, L"Replacing " << name << L" by " << temporary << L" failed (" << failure << L"); "

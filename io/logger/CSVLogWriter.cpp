@@ -295,6 +295,7 @@ bool CSVLogWriter::CreateCompanionFile(CompanionFiles& companions, unsigned file
         return false;
     }
     TAVORIN_LOG(0, L"nodeID=" << fileIndex << L", logfile=" << name);
+    NoteOutput(name, mode);
     entry = std::make_shared<CompressedWriter>(name, mode);
     return !existed;
 }

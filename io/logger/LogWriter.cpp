@@ -1,9 +1,11 @@
 #include "io/logger/LogWriter.h"
 
+#include <algorithm>
 #include <exception>
 #include <system_error>
 #include <utility>
 
+#include "data/Files.h"
 #include "data/Strings.h"
 #include "data/TavorinConfig.h"
 #include "data/TransformSample.h"
@@ -104,23 +106,80 @@ void LogWriter::CloseWriters(std::map<std::uint32_t, std::shared_ptr<CompressedW
             continue;
         }
         // One file that fails to complete (a full disk) must not keep the others open.
-        try {
-            entry.second->Close();
-        } catch (const std::exception& error) {
-            NoteWriteFailure(utils::str2wstr(error.what()));
-        }
+        CloseChecked(*entry.second);
         entry.second.reset();
     }
     writers.clear();
 }
+
+namespace {
+
+// The file's own reason ("No space left on device") rather than the
+// stream's text around it.
+std::wstring writeFailureText(const CompressedWriter& file, const std::string& otherwise)
+{
+    const std::string reason = file.GetFailure();
+    return L"writing " + file.GetName() + L" failed: " + utils::str2wstr(reason.empty() ? otherwise : reason);
+}
+
+}  // namespace
 
 bool LogWriter::CheckWritten(const CompressedWriter& file)
 {
     if (!file.fail()) {
         return true;
     }
-    NoteWriteFailure(L"writing " + file.GetName() + L" failed");
+    NoteWriteFailure(writeFailureText(file, "a write failed"));
     return false;
+}
+
+void LogWriter::CloseChecked(CompressedWriter& file)
+{
+    try {
+        file.Close();
+    } catch (const std::exception& error) {
+        NoteWriteFailure(writeFailureText(file, error.what()));
+    }
+}
+
+void LogWriter::NoteOutput(const std::wstring& name, std::ios_base::openmode mode)
+{
+    const auto known = std::find_if(outputs.begin(), outputs.end(),
+                                    [&name](const OutputFile& output) { return output.name == name; });
+    if (known != outputs.end()) {
+        return;
+    }
+    OutputFile output{name, std::nullopt};
+    std::error_code error;
+    const std::uintmax_t bytes = std::filesystem::file_size(std::filesystem::path(name), error);
+    if ((mode & std::ios_base::app) != 0 && !error) {
+        output.formerBytes = bytes;
+    }
+    outputs.push_back(std::move(output));
+}
+
+void LogWriter::DiscardOutput()
+{
+    Close();
+    const std::lock_guard<std::mutex> lock(filesMutex);
+    for (const OutputFile& output : outputs) {
+        std::wstring failure;
+        if (output.formerBytes) {
+            std::error_code error;
+            std::filesystem::resize_file(std::filesystem::path(output.name), *output.formerBytes, error);
+            if (error) {
+                failure = utils::str2wstr(error.message());
+            }
+        } else {
+            failure = utils::removeFile(output.name);
+        }
+        if (failure.empty()) {
+            TAVORIN_LOG(0, L"discarded what was written to " << output.name);
+        } else {
+            TAVORIN_LOG(0, L"cannot discard what was written to " << output.name << L": " << failure);
+        }
+    }
+    outputs.clear();
 }
 
 void LogWriter::NoteWriteFailure(const std::wstring& failure)
@@ -213,6 +272,7 @@ bool LogWriter::Create(unsigned fileIndex, const std::wstring& nodeSuffix)
         return false;
     }
     TAVORIN_LOG(0, L"FileIndex=" << fileIndex << L", logfile=" << name);
+    NoteOutput(name, mode);
     std::shared_ptr<CompressedWriter>& entry = files[fileIndex];
     entry = std::make_shared<CompressedWriter>(name, mode, FileCreation::Open, fileBufferBytes);
     return !existed;
@@ -229,7 +289,9 @@ std::shared_ptr<CompressedWriter> LogWriter::OpenNumbered(const std::wstring& no
         NameChosen(name);
         chosen(name);
         try {
-            return std::make_shared<CompressedWriter>(name, mode, FileCreation::CreateNew, fileBufferBytes);
+            auto file = std::make_shared<CompressedWriter>(name, mode, FileCreation::CreateNew, fileBufferBytes);
+            NoteOutput(name, std::ios_base::trunc);
+            return file;
         } catch (const std::ios_base::failure& failure) {
             // Taken meanwhile, unreadable or a dangling link: go on with the next number.
             if (failure.code() != std::errc::file_exists ||

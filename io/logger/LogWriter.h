@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,11 @@ public:
     // Called once, with the text, on the thread of the first failure, which
     // may hold the writer's locks: the handler must not call the writer.
     void SetFailureHandler(std::function<void(const std::wstring&)> handler);
+    // Closes the files and takes back what this writer wrote: a file it
+    // created goes, one it appended to is cut back to its former length.
+    // For a job whose output is worthless once a write failed (an export);
+    // a recording keeps what reached the disk.
+    void DiscardOutput();
 
     // Safe from any thread; empty when the index has no open file.
     std::wstring GetActiveFileName(unsigned fileIndex);
@@ -104,12 +110,17 @@ protected:
 
     // Between choosing a fresh auto-numbered name and opening it.
     virtual void NameChosen(const std::wstring& name);
+    // Every output file, before the writer opens it with this mode: what
+    // DiscardOutput takes back. Callers hold filesMutex or are the only feeder.
+    void NoteOutput(const std::wstring& name, std::ios_base::openmode mode);
 
     // Completes and closes every writer of the table, then empties it; one
     // that fails to complete is noted and does not keep the others open.
     void CloseWriters(std::map<std::uint32_t, std::shared_ptr<CompressedWriter>>& writers);
     // False, with the failure noted, when a write to the file has failed.
     bool CheckWritten(const CompressedWriter& file);
+    // Closes the file, noting a failure of it or of a write before.
+    void CloseChecked(CompressedWriter& file);
     // Keeps and logs the first failure and tells the handler of it.
     void NoteWriteFailure(const std::wstring& failure);
     // The given decoder, else the source's; none for an empty source name.
@@ -133,6 +144,15 @@ protected:
 
 private:
     void CloseFiles();
+
+    struct OutputFile {
+        std::wstring name;
+        // The length a file appended to had; none for a file this writer
+        // made or emptied.
+        std::optional<std::uintmax_t> formerBytes;
+    };
+    // Under filesMutex.
+    std::vector<OutputFile> outputs;
 
     mutable std::mutex failureMutex;
     std::wstring writeFailure;

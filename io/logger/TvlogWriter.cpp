@@ -451,10 +451,10 @@ void TvlogWriter::CloseTvlogFile()
         if (entry->second) {
             try {
                 FinishCompressedDownload();
-                entry->second->Close();
             } catch (const std::exception& error) {
                 NoteWriteFailure(utils::str2wstr(error.what()));
             }
+            CloseChecked(*entry->second);
         }
         files.erase(entry);
     }

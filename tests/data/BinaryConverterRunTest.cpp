@@ -332,7 +332,9 @@ TEST_F(ConversionRunTest, DamagedSourceIsConvertedAsFarAsReadAndNotFinished)
     EXPECT_TRUE(std::equal(copy.begin(), copy.end(), intact.begin()));
 }
 
-TEST_F(ConversionRunTest, TargetThatFailsItsWritesEndsWithErrors)
+// A target that fails its writes is no result: the job names the failure
+// with the system's reason, removes what it wrote and ends given up.
+TEST_F(ConversionRunTest, TargetThatFailsItsWritesIsRemovedAndTheJobGivenUp)
 {
     struct Target {
         const char* name;
@@ -341,25 +343,33 @@ TEST_F(ConversionRunTest, TargetThatFailsItsWritesEndsWithErrors)
         const wchar_t* failure;
     };
     // A MAT file is written whole at the end, so its failure is the file's.
-    const Target targets[] = {{"full.tvlog", LOG_FILE_TVLOG, L"full.tvlog failed"},
-                              {"full.tvlog.gz", LOG_FILE_TVLOG, L"full.tvlog.gz failed"},
-                              {"full.csv", LOG_FILE_CSV, L"full.csv failed"},
-                              {"full.v3d", LOG_FILE_V3D, L"full.v3d failed"},
+    const Target targets[] = {{"full.tvlog", LOG_FILE_TVLOG, L"full.tvlog failed: No space left on device"},
+                              {"full.tvlog.gz", LOG_FILE_TVLOG, L"full.tvlog.gz failed: No space left on device"},
+                              {"full.csv", LOG_FILE_CSV, L"full.csv failed: No space left on device"},
+                              {"full.v3d", LOG_FILE_V3D, L"full.v3d failed: No space left on device"},
                               {"full.mat", LOG_FILE_MAT, L"Error writing MAT file"}};
     const std::wstring source = ManyRecords(L"source.tvlog");
+    const Bytes sourceBytes = test::fileBytes(source);
     for (const Target& target : targets) {
         SCOPED_TRACE(target.name);
+        // Written through a link to the full device: the link is the output
+        // the job removes, the device is untouched.
         fs::create_symlink("/dev/full", dir.Path() / target.name);
         progress->Clear();
         const std::vector<std::wstring> said = texts(Convert(source, convertTo(dir.Path() / target.name, target.type)));
         ASSERT_FALSE(said.empty());
-        EXPECT_EQ(said.back(), L"Finished with errors.");
+        EXPECT_EQ(said.back(), L"Aborted.");
         EXPECT_EQ(std::count(said.begin(), said.end(), L"Finished."), 0);
         const std::wstring failed = target.failure;
-        EXPECT_EQ(std::count_if(said.begin(), said.end(),
-                                [&failed](const std::wstring& text) { return text.find(failed) != std::wstring::npos; }),
-                  1)
-            << reportsBesideConverting(said);
+        const auto named = std::find_if(said.begin(), said.end(), [&failed](const std::wstring& text) {
+            return text.find(failed) != std::wstring::npos;
+        });
+        ASSERT_NE(named, said.end()) << reportsBesideConverting(said);
+        EXPECT_EQ(named->rfind(L"Error", 0), 0u) << "listeners take it for an error";
+        EXPECT_EQ(std::count(said.begin(), said.end(), *named), 1);
+        std::error_code error;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(dir.Path() / target.name, error))) << "the cut output is gone";
+        EXPECT_EQ(test::fileBytes(source), sourceBytes);
     }
 }
 

@@ -270,7 +270,8 @@ TEST(CompressedWriter, FailedWritesAreReportedByClose)
             writer.Close();
             ADD_FAILURE() << "no failure";
         } catch (const std::ios_base::failure& failure) {
-            EXPECT_EQ(std::string(failure.what()).rfind("writing /dev/full failed: ", 0), 0u) << failure.what();
+            EXPECT_EQ(std::string(failure.what()).rfind("writing /dev/full failed: No space left on device", 0), 0u)
+                << failure.what();
         }
         EXPECT_NO_THROW(writer.Close()) << "closed after all";
     }

@@ -180,7 +180,8 @@ TEST_F(LinkLoggingTest, FailedWriteStopsTheRecordingAndTellsTheListeners)
     const auto statuses = listener->Statuses();
     ASSERT_EQ(statuses.size(), 1u);
     EXPECT_TRUE(statuses[0].open) << "the link itself goes on";
-    EXPECT_EQ(statuses[0].text, L"Error: recording stopped: writing " + file.wstring() + L" failed");
+    EXPECT_EQ(statuses[0].text,
+              L"Error: recording stopped: writing " + file.wstring() + L" failed: No space left on device");
     EXPECT_FALSE(link->SetLoggingSettings(Disabled())) << "nothing left to stop";
 }
 

@@ -1,7 +1,11 @@
 #include "wx/app/WindowRules.h"
 
+#include <cstdint>
+#include <map>
 #include <memory>
+#include <set>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include <wx/accel.h>
@@ -11,9 +15,29 @@
 #include <wx/frame.h>
 #include <wx/menu.h>
 
+#include "wx/app/GuiClock.h"
+
 namespace {
 
 constexpr int kAcceleratorModifiers = wxACCEL_CTRL | wxACCEL_ALT | wxACCEL_SHIFT;
+
+// A window after its first show, until the window manager and the parent's
+// place are known: a window manager places a window only once it maps it,
+// after the toolkit's show, and the parent's own place may reach the
+// toolkit later still.
+struct Settling {
+    // On the GUI clock, in nanoseconds.
+    std::int64_t until = 0;
+    // Where the rules put the window or saw it put: the window manager
+    // reports each move late, a place already seen is no new one.
+    std::set<std::pair<int, int>> places;
+};
+
+std::map<wxTopLevelWindow*, Settling>& SettlingWindows()
+{
+    static std::map<wxTopLevelWindow*, Settling> settling;
+    return settling;
+}
 
 // Windows placed already, by the rules or by themselves; each leaves the set
 // as it is destroyed, so a later window at the same address starts afresh.
@@ -34,9 +58,17 @@ bool MarkPlaced(wxTopLevelWindow& window)
         // Children's destruction passes here too.
         if (event.GetEventObject() == &window) {
             PlacedWindows().erase(&window);
+            SettlingWindows().erase(&window);
         }
     });
     return true;
+}
+
+void CentreAndNote(wxTopLevelWindow& window, Settling& settling)
+{
+    window.CentreOnParent(wxBOTH);
+    const wxPoint place = window.GetPosition();
+    settling.places.emplace(place.x, place.y);
 }
 
 void CentreOnFirstShow(wxTopLevelWindow& window)
@@ -44,15 +76,43 @@ void CentreOnFirstShow(wxTopLevelWindow& window)
     if (window.GetParent() == nullptr || !MarkPlaced(window)) {
         return;
     }
-    window.CentreOnParent(wxBOTH);
-    // The window's own show handlers may still size it; untouched, it is
-    // centred again once they ran.
-    const wxPoint placed = window.GetPosition();
-    window.CallAfter([&window, placed] {
-        if (window.GetPosition() == placed) {
-            window.CentreOnParent(wxBOTH);
+    Settling& settling = SettlingWindows()[&window];
+    settling.until = GetGuiClock().Nanoseconds() + kWindowSettlingMilliseconds * 1000000;
+    CentreAndNote(window, settling);
+}
+
+// A settling window moved to a place not seen before (the window manager's),
+// or one whose parent moves or changes size (the parent's late place), or
+// that changes size itself (a late layout), is centred again. Past its
+// settling time a window's place is the user's.
+void KeepSettlingWindowsCentred(const wxTopLevelWindow& changed, bool moved)
+{
+    // The centring's own move comes back here before it returns.
+    static bool centring = false;
+    if (centring) {
+        return;
+    }
+    centring = true;
+    std::map<wxTopLevelWindow*, Settling>& windows = SettlingWindows();
+    const std::int64_t now = GetGuiClock().Nanoseconds();
+    for (auto entry = windows.begin(); entry != windows.end();) {
+        wxTopLevelWindow* window = entry->first;
+        Settling& settling = entry->second;
+        if (now >= settling.until || !window->IsShown()) {
+            entry = windows.erase(entry);
+            continue;
         }
-    });
+        if (window == &changed) {
+            const wxPoint place = window->GetPosition();
+            if (!moved || settling.places.emplace(place.x, place.y).second) {
+                CentreAndNote(*window, settling);
+            }
+        } else if (wxGetTopLevelParent(window->GetParent()) == &changed) {
+            CentreAndNote(*window, settling);
+        }
+        ++entry;
+    }
+    centring = false;
 }
 
 void CollectButtons(const wxWindow& window, std::vector<wxButton*>& buttons)
@@ -125,9 +185,14 @@ WindowRules::~WindowRules()
 int WindowRules::FilterEvent(wxEvent& event)
 {
     // Seen before the window's own handlers, which cannot keep it from being placed.
-    if (event.GetEventType() == wxEVT_SHOW && static_cast<wxShowEvent&>(event).IsShown()) {
+    const wxEventType type = event.GetEventType();
+    if (type == wxEVT_SHOW && static_cast<wxShowEvent&>(event).IsShown()) {
         if (auto* window = dynamic_cast<wxTopLevelWindow*>(event.GetEventObject())) {
             CentreOnFirstShow(*window);
+        }
+    } else if ((type == wxEVT_MOVE || type == wxEVT_SIZE) && !SettlingWindows().empty()) {
+        if (auto* window = dynamic_cast<wxTopLevelWindow*>(event.GetEventObject())) {
+            KeepSettlingWindowsCentred(*window, type == wxEVT_MOVE);
         }
     }
     return Event_Skip;

@@ -5,8 +5,13 @@
 //   that button is disabled), or as its title bar's close when it has
 //   neither, with the questions that close asks;
 // - the main window's accelerators work from its modeless windows;
-// - a window with a parent opens centred on it (kept on the display).
+// - a window with a parent opens centred on it (kept on the display), and
+//   is centred again while it settles: the window manager places a window
+//   only after the toolkit showed it, and the parent's own place may come
+//   later still.
 #pragma once
+
+#include <cstdint>
 
 #include <wx/eventfilter.h>
 
@@ -16,6 +21,11 @@ class wxDialog;
 class wxFrame;
 class wxKeyEvent;
 class wxTopLevelWindow;
+
+// How long after its first show (on the GUI clock) a window that moves or
+// changes size, or whose parent does, is centred again; after that its
+// place is the user's. A window that hides settles at once.
+constexpr std::int64_t kWindowSettlingMilliseconds = 1000;
 
 class WindowRules : public wxEventFilter {
 public:

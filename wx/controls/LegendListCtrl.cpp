@@ -447,8 +447,12 @@ void LegendListCtrl::SetConnection(unsigned addressingID, bool rssiValid, double
     case tavorin::DEVICE_CONNECTION_ROUTED:
         if (rssiValid) {
             icon = std::isnan(rssi) ? IMAGE_NONE : SignalIcon(addressingID, rssi);
+        } else if (lost) {
+            icon = IMAGE_WIRELESS_DISCONNECTED;
         } else {
-            icon = lost ? IMAGE_WIRELESS_DISCONNECTED : oldIcon;
+            // Frames without signal strength: the last strength stays, but
+            // a link that is there again is no longer shown lost.
+            icon = oldIcon == IMAGE_WIRELESS_DISCONNECTED ? IMAGE_NONE : oldIcon;
         }
         break;
     case tavorin::DEVICE_CONNECTION_BLUETOOTH_SERIAL:

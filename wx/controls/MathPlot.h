@@ -34,6 +34,7 @@
 #include "wx/controls/PlotBounds.h"
 #include "wx/controls/PlotDecimation.h"
 #include "wx/controls/PlotPixels.h"
+#include "wx/controls/PlotTextSizes.h"
 #include "wx/controls/PlotTextStamps.h"
 #include "wx/controls/PlotTicks.h"
 #include "wx/controls/PlotView.h"
@@ -571,7 +572,7 @@ private:
     // in, and the axes' texts are stamped.
     bool drawingOwnPixels_ = false;
     PlotTextStamps textStamps_;
-    mutable std::unordered_map<std::string, plot::TextSize> textExtents_;
+    mutable PlotTextSizes textExtents_;
     mutable wxFont textExtentsFont_;
     // During a paint: the surface the paint draws on, which new pixels are
     // made like.

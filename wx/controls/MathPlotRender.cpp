@@ -471,14 +471,14 @@ plot::AxisGeometry mpWindow::AxisGeometryFor(wxDC& dc, int penWidth) const
 {
     const bool cached = drawingOwnPixels_;
     if (cached && !(dc.GetFont() == textExtentsFont_)) {
-        textExtents_.clear();
+        textExtents_.Clear();
         textExtentsFont_ = dc.GetFont();
     }
     return plot::GeometryOf(GetDrawView(), windowToDevice_, dipToDevice_, deviceToWindow_, penWidth,
                             [this, &dc, cached](const std::string& text) {
                                 if (cached) {
-                                    if (const auto found = textExtents_.find(text); found != textExtents_.end()) {
-                                        return found->second;
+                                    if (const std::optional<plot::TextSize> known = textExtents_.Find(text)) {
+                                        return *known;
                                     }
                                 }
                                 wxCoord width = 0;
@@ -486,13 +486,7 @@ plot::AxisGeometry mpWindow::AxisGeometryFor(wxDC& dc, int penWidth) const
                                 dc.GetTextExtent(wxString::FromUTF8(text), &width, &height);
                                 const plot::TextSize size{width, height};
                                 if (cached) {
-                                    // Labels move with the view: old ones are
-                                    // dropped now and then.
-                                    constexpr std::size_t kMostTexts = 4096;
-                                    if (textExtents_.size() >= kMostTexts) {
-                                        textExtents_.clear();
-                                    }
-                                    textExtents_.emplace(text, size);
+                                    textExtents_.Add(text, size);
                                 }
                                 return size;
                             });

@@ -490,7 +490,7 @@ void ConvertDialog::EndExport(const std::shared_ptr<ConvertItem>& item, const wx
     }
     if (item->fromFillLoss) {
         if (const std::shared_ptr<FillLossDialog>& fillLoss = m_mainFrame->GetFillLossDialog(true)) {
-            fillLoss->UpdateFillLossText(failed ? "Exporting failed." : "Exporting finished.");
+            fillLoss->AddExportMessage(item->source, failed ? "Exporting failed." : "Exporting finished.");
         }
     }
 }

@@ -438,7 +438,7 @@ void FillLossDialog::OnButtonFillLossStart(wxCommandEvent& /*event*/)
                ShowMessage("Invalid settings.\nContinue with export?", "Start Export",
                            wxYES_NO | wxICON_QUESTION, this) == wxYES) {
         for (const wxString& source : m_sources) {
-            StartConvert(source);
+            StartConvert(source, false);
         }
     }
     UpdateFillLossGUIItems();
@@ -485,7 +485,7 @@ void FillLossDialog::CreateFillLossItem(const wxFileName& file, const wxString& 
         const wxString reason = continued ? "Fill-loss of %s has invalid settings." : "Fill-loss of %s canceled.";
         if (ShowMessage(wxString::Format(reason, NameOf(file)) + "\nContinue with export?", "Start Export",
                         wxYES_NO | wxICON_QUESTION, this) == wxYES) {
-            StartConvert(file.GetFullPath());
+            StartConvert(file.GetFullPath(), false);
         }
     }
     UpdateFillLossGUIItems();
@@ -518,7 +518,7 @@ void FillLossDialog::OnFillLossTimer(wxTimerEvent& /*event*/)
         m_cancelFiles.clear();
         return;
     }
-    UpdateFillLossText(wxString());
+    UpdateFillLossText();
     WorkOffCancelList();
     StepFirstItem();
     ArmTimer(kTickMilliseconds);
@@ -557,6 +557,13 @@ void FillLossDialog::StepFirstItem()
         if (m_piecesBar != nullptr) {
             m_piecesBar->Clear();
         }
+        // The Details tell of one job.
+        if (m_statusList != nullptr) {
+            m_statusList->DeleteAllItems();
+        }
+        m_detailsFile = first.file;
+        m_lossAfterMerge.clear();
+        m_merged = false;
         if (FillPacketLoss()) {
             m_mainFrame->AddLog(LOGLEVEL_INFO, "Filling sample loss of '" + NameOf(first.file) + "'...");
             first.status = "Filling " + NameOf(first.file) + "...";
@@ -584,7 +591,7 @@ void FillLossDialog::StepFirstItem()
         m_mainFrame->RemoveDeviceInfo(path);
         // Also after an abort or a failure: the recorded file is still worth exporting.
         if (first.convert) {
-            StartConvert(path);
+            StartConvert(path, true);
         }
         m_queue.erase(m_queue.begin());
         UpdateFillLossGUIItems();
@@ -634,7 +641,7 @@ void FillLossDialog::OnButtonFillLossStop(wxCommandEvent& /*event*/)
     }
 }
 
-void FillLossDialog::StartConvert(const wxString& path)
+void FillLossDialog::StartConvert(const wxString& path, bool filled)
 {
     if (m_mainFrame->GetConvertDialog(true)) {
         TavorinStudio* mainFrame = m_mainFrame;
@@ -649,7 +656,25 @@ void FillLossDialog::StartConvert(const wxString& path)
             convert->CreateConvertItem(path, true);
         });
     }
-    UpdateFillLossText("Exporting started.");
+    if (filled) {
+        AddExportMessage(wxFileName(path), "Exporting started.");
+        return;
+    }
+    // No fill to tell of: the export is the window's news.
+    m_exportOnly.push_back(wxFileName(path));
+    if (m_queue.empty()) {
+        ShowExportOnly("Exporting started.");
+    }
+}
+
+void FillLossDialog::ShowExportOnly(const wxString& text)
+{
+    if (m_status == nullptr) {
+        Report("ShowExportOnly");
+        return;
+    }
+    m_status->SetLabel(text);
+    AddStatusListMessage(text);
 }
 
 // ---- Ports ----
@@ -749,6 +774,10 @@ void FillLossDialog::OnProgressUpdateAnalyze(const wxString& source, unsigned no
         double loss = 0;
         if (text.Mid(totalPrefix.length()).ToCDouble(&loss)) {
             m_piecesBar->SetBarText(node, wxString::Format("%.2f%%", 100 - loss));
+            // After the merge the account is the log's own.
+            if (m_merged && node != 0) {
+                m_lossAfterMerge[node] = loss;
+            }
         }
     } else {
         show = value == 0;
@@ -770,7 +799,8 @@ void FillLossDialog::OnProgressUpdateMerge(const wxString& source, unsigned node
     if (!IsFirstItemSource(source) || m_piecesBar == nullptr) {
         return;
     }
-    m_piecesBar->Fill(node, value, wxPIECES_GREEN, 100);
+    // The merge's progress is no fill: the rows wait for the account.
+    m_merged = true;
     if (value == 0) {
         ProgressMessage(text, node == 0);
     }
@@ -783,7 +813,9 @@ void FillLossDialog::ProgressMessage(const wxString& text, bool setStatus)
     }
     FillLossItem& first = m_queue.front();
     first.messages.Add(text);
-    const bool end = text.StartsWith("Finished") || text.StartsWith("Aborted");
+    const wxString failedPrefix = "Failed";
+    const bool failed = setStatus && text.StartsWith(failedPrefix);
+    const bool end = text.StartsWith("Finished") || text.StartsWith("Aborted") || failed;
     if (setStatus && text.Contains(" samples filled")) {
         first.summary = text;
     }
@@ -797,35 +829,65 @@ void FillLossDialog::ProgressMessage(const wxString& text, bool setStatus)
         m_mainFrame->AddLog(LOGLEVEL_WARNING, "Fill loss in '" + name + "': " + text);
     }
     if (end) {
-        m_mainFrame->AddLog(LOGLEVEL_INFO, "Filling sample loss of '" + name + "' " + text.Lower());
+        if (failed) {
+            m_mainFrame->AddLog(LOGLEVEL_ERROR, "Filling sample loss of '" + name + "' failed" + text.Mid(failedPrefix.length()));
+        } else {
+            m_mainFrame->AddLog(LOGLEVEL_INFO, "Filling sample loss of '" + name + "' " + text.Lower());
+            PaintFilledRows();
+        }
         first.state = FillLossDone;
         UpdateFillLossGUIItems();
     }
 }
 
+void FillLossDialog::PaintFilledRows()
+{
+    if (m_piecesBar == nullptr) {
+        return;
+    }
+    for (const auto& [node, loss] : m_lossAfterMerge) {
+        if (loss > 0) {
+            continue;
+        }
+        for (int cell = 1; cell <= PieceBarItem::kCells; ++cell) {
+            m_piecesBar->FillPersistent(node, cell, wxPIECES_GREEN, 100);
+        }
+    }
+}
+
 // ---- What the window shows ----
 
-void FillLossDialog::UpdateFillLossText(const wxString& text)
+void FillLossDialog::UpdateFillLossText()
 {
     if (m_status == nullptr) {
         Report("UpdateFillLossText");
         return;
     }
-    if (!m_queue.empty()) {
-        FillLossItem& first = m_queue.front();
-        if (m_status->GetLabel() != first.status) {
-            m_status->SetLabel(first.status);
-        }
-        const wxArrayString messages = first.messages;
-        first.messages.clear();
-        for (const wxString& message : messages) {
-            AddStatusListMessage(message);
-        }
-        return;
+    FillLossItem& first = m_queue.front();
+    if (m_status->GetLabel() != first.status) {
+        m_status->SetLabel(first.status);
     }
-    if (!text.empty()) {
-        m_status->SetLabel(text);
+    const wxArrayString messages = first.messages;
+    first.messages.clear();
+    for (const wxString& message : messages) {
+        AddStatusListMessage(message);
+    }
+}
+
+void FillLossDialog::AddExportMessage(const wxFileName& file, const wxString& text)
+{
+    const auto exportOnly = std::find_if(m_exportOnly.begin(), m_exportOnly.end(),
+                                         [&file](const wxFileName& exported) { return exported.SameAs(file); });
+    if (exportOnly != m_exportOnly.end()) {
+        m_exportOnly.erase(exportOnly);
+        if (m_queue.empty()) {
+            ShowExportOnly(text);
+        }
+    } else if (file.SameAs(m_detailsFile)) {
         AddStatusListMessage(text);
+    } else if (m_queue.empty() && !m_detailsFile.IsOk()) {
+        // No fill's outcome shows yet.
+        ShowExportOnly(text);
     }
 }
 

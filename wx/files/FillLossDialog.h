@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -75,8 +76,10 @@ public:
     void OnSerialUpdate(const wxString& port, bool connected, bool flag, bool statusChanged);
     void OnProgressUpdate(const wxString& source, unsigned node, tavorin::ProgressUpdateType type, int value,
                           const wxString& text);
-    // Ignores `text` while files are queued: the first one's status shows then.
-    void UpdateFillLossText(const wxString& text);
+    // The export window's word on the export of a filled file: a line of the
+    // Details while they show that file's job. The status line keeps the
+    // fill's own outcome.
+    void AddExportMessage(const wxFileName& file, const wxString& text);
 
     // ---- Status list and colours ----
     void AddStatusListMessage(const wxString& text);
@@ -127,11 +130,18 @@ private:
     void FillSourceBoxText();
     bool ValidateAndSave();
     bool FillPacketLoss();
-    void StartConvert(const wxString& path);
+    // `filled`: after the file's fill, whose outcome the status line keeps.
+    void StartConvert(const wxString& path, bool filled);
+    void ShowExportOnly(const wxString& text);
     void UpdateFillLossGUIItems();
     void OnProgressUpdateAnalyze(const wxString& source, unsigned node, int value, const wxString& text);
     void OnProgressUpdateMerge(const wxString& source, unsigned node, int value, const wxString& text);
     void ProgressMessage(const wxString& text, bool setStatus);
+    // A row turns green only where the fill's own account says its node
+    // lacks nothing any more.
+    void PaintFilledRows();
+    // Shows the first item's status and moves its messages to the Details.
+    void UpdateFillLossText();
     void WorkOffCancelList();
     void StepFirstItem();
     void ArmTimer(int milliseconds);
@@ -151,6 +161,14 @@ private:
     std::vector<wxFileName> m_cancelFiles;
     wxColour m_goodColour;
     wxColour m_badColour;
+    // Each node's share of samples still missing in percent, as the fill's
+    // account after the merge gives it; empty before.
+    std::map<unsigned, double> m_lossAfterMerge;
+    bool m_merged = false;
+    // The file whose job the Details show.
+    wxFileName m_detailsFile;
+    // Files exported without a fill, until their export ends.
+    std::vector<wxFileName> m_exportOnly;
     bool m_manualTicks = false;
     bool m_tickArmed = false;
     int m_timerMilliseconds = 0;

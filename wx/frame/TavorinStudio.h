@@ -232,7 +232,7 @@ public:
     std::uint32_t GetWorkingTicks() const { return m_workingTicks; }
     // Back to the polling period at once: a link is opening.
     void WakeTimer();
-    // The newest sample time plotted, the pan-follow target.
+    // The newest sample time plotted of any node, the pan-follow target.
     double GetLatestSampleTime() const { return m_latestSampleTime; }
     // The grid's 16 windows and, per window, the series by layer index.
     const std::vector<mpWindow*>& GetPlotWindows() const { return m_plotWindows; }
@@ -767,6 +767,9 @@ private:
     void UpdateNodeStatistics(const wxString& port, unsigned node, std::int64_t now);
     void FetchAndPlot(const wxString& port, const std::vector<unsigned>& nodes);
     void PlotBatch(const wxString& port, unsigned node, const std::vector<tavorin::Sample>& samples);
+    // The node's time ran back: its own traces start again, the other
+    // nodes' stay.
+    void RestartNodeTraces(unsigned node);
     void FollowNewestData();
     bool IsPortOpen(const wxString& port) const;
     // Not hidden, with a channel, and no spectrum.
@@ -776,6 +779,10 @@ private:
     std::uint32_t m_workingTicks = 0;
     std::int64_t m_lastSecond = 0;
     double m_latestSampleTime = 0.0;
+    // Each plotted node's newest sample time: a node is judged by its own
+    // clock, as nodes resume at times of their own (one paused by a fill
+    // may run far behind the others).
+    std::map<unsigned, double> m_nodeSampleTimes;
     std::map<wxString, std::int64_t> m_loggingTimers;
     std::map<FlashTimerKey, std::int64_t> m_flashTimers;
     std::map<unsigned, RssiSum> m_rssiSums;

@@ -359,6 +359,28 @@ void TavorinStudio::CleanupLayers()
     }
 }
 
+void TavorinStudio::RestartNodeTraces(unsigned node)
+{
+    const auto layer = m_nodeData.layerIndexes.find(node);
+    m_lastStatusTimes.erase(node);
+    if (layer == m_nodeData.layerIndexes.end() || layer->second < 0) {
+        return;
+    }
+    const auto index = static_cast<std::size_t>(layer->second);
+    for (std::size_t cell = 0; cell < m_plotSeries.size(); ++cell) {
+        if ((cell < m_settings.graphTypes.size() && IsSpectrum(m_settings.graphTypes[cell])) ||
+            index >= m_plotSeries[cell].size()) {
+            continue;
+        }
+        mpFXYVector* series = m_plotSeries[cell][index];
+        {
+            const mpFXYDataLocker lock(series);
+            series->EraseData(0);
+        }
+        m_plotWindows[cell]->RefreshPlot();
+    }
+}
+
 void TavorinStudio::ClearPlots(bool all)
 {
     auto* zoom = dynamic_cast<wxSlider*>(FindWindow("zoom_slider"));
@@ -379,6 +401,7 @@ void TavorinStudio::ClearPlots(bool all)
         m_lastStatusTimes.clear();
         ForgetPlottedNodes();
         m_latestSampleTime = 0.0;
+        m_nodeSampleTimes.clear();
     }
     zoom->SetRange(zoom->GetMin(), static_cast<int>(m_zoomXmsMax));
     zoom->SetValue(static_cast<int>(m_zoomXms));

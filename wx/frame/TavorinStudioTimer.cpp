@@ -36,7 +36,7 @@ namespace {
 constexpr unsigned kBroadcast = 0xFFFF;
 // What an RSSI without samples is shown as.
 constexpr double kInvalidRssi = -2147483.648;
-// Time running back further than this restarts the plots.
+// A node's time running back further than this restarts its traces.
 constexpr double kTimeRollback = 3.0;
 constexpr int kIdleTimerMilliseconds = 1000;
 // The tick while samples are only gathered (plots off, no live view shown).
@@ -292,7 +292,10 @@ void TavorinStudio::UpdateNodeStatistics(const wxString& port, unsigned node, st
     const std::shared_ptr<StatusDialog>& status = GetStatusDialog(true);
     const std::int64_t elapsed = status ? now - status->GetLastSecond(node) : now;
     const double interval = m_secBetweenSamples[port][node];
-    const bool linkLost = interval > 0 && static_cast<double>(elapsed) > interval;
+    // Seconds are whole and a node sends many samples in one: a node whose
+    // counters moved in this second is there, however short its interval.
+    const bool counted = stats.total != stats.totalSecondAgo;
+    const bool linkLost = interval > 0 && !counted && static_cast<double>(elapsed) > interval;
 
     bool rssiValid = false;
     double rssi = kInvalidRssi;
@@ -354,15 +357,14 @@ void TavorinStudio::FetchAndPlot(const wxString& port, const std::vector<unsigne
             }
             anySamples = true;
             const tavorin::Sample& last = samples.back();
-            const double difference = last.timestamp - m_latestSampleTime;
+            const auto known = m_nodeSampleTimes.try_emplace(node, last.timestamp).first;
+            const double difference = last.timestamp - known->second;
             if (difference > 0) {
-                m_latestSampleTime = last.timestamp;
+                known->second = last.timestamp;
             } else if (difference < -kTimeRollback && last.status.empty()) {
-                m_latestSampleTime = last.timestamp;
-                CallAfter([this] {
-                    JournalCall("TavorinStudio", "ClearPlots", true);
-                    ClearPlots(true);
-                });
+                known->second = last.timestamp;
+                JournalCall("TavorinStudio", "RestartNodeTraces", node);
+                RestartNodeTraces(node);
             }
             if (const std::shared_ptr<TrackerDialog>& tracker = GetTrackerDialog(true)) {
                 JournalCall("TrackerDialog", "AddSample", node, last.timestamp);
@@ -372,6 +374,9 @@ void TavorinStudio::FetchAndPlot(const wxString& port, const std::vector<unsigne
         }
     }
     if (anySamples) {
+        m_latestSampleTime = std::max_element(m_nodeSampleTimes.begin(), m_nodeSampleTimes.end(),
+                                              [](const auto& a, const auto& b) { return a.second < b.second; })
+                                 ->second;
         FollowNewestData();
     }
     if (const std::shared_ptr<TrackerDialog>& tracker = GetTrackerDialog(false)) {

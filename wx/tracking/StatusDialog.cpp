@@ -172,7 +172,7 @@ mpFXYVector* StatusDialog::Line(unsigned channel, unsigned layerIndex) const
     return m_statusLayers[channel][layerIndex];
 }
 
-void StatusDialog::AddSample(unsigned channel, unsigned layerIndex, std::int64_t second, double value)
+void StatusDialog::AddSample(unsigned channel, unsigned layerIndex, std::int64_t second, double value, bool live)
 {
     mpFXYVector* line = Line(channel, layerIndex);
     if (line == nullptr) {
@@ -182,9 +182,19 @@ void StatusDialog::AddSample(unsigned channel, unsigned layerIndex, std::int64_t
     if (StatusViewMakeRoom(*line, second)) {
         line->AddData(static_cast<double>(second), value, false);
     }
+    // A point a second for as long as the program runs must not grow
+    // without end.
+    if (live && line->GetDataSize() > kLiveSeconds + kLiveSlack) {
+        line->EraseData(kLiveSeconds);
+    }
 }
 
 void StatusDialog::AddStatusSample(unsigned node, std::int64_t second, const tavorin::Sample& sample)
+{
+    AddStatusValues(node, second, sample, true);
+}
+
+void StatusDialog::AddStatusValues(unsigned node, std::int64_t second, const tavorin::Sample& sample, bool live)
 {
     const int layer = m_mainFrame->GetLayerIndex(node);
     if (layer < 0) {
@@ -198,7 +208,7 @@ void StatusDialog::AddStatusSample(unsigned node, std::int64_t second, const tav
         }
         double value = 0.0;
         if (tavorin::DataGetValue(sample, selector, value)) {
-            AddSample(channel, static_cast<unsigned>(layer), second, value);
+            AddSample(channel, static_cast<unsigned>(layer), second, value, live);
         }
     }
 }
@@ -231,14 +241,7 @@ void StatusDialog::AddGap(unsigned node, std::int64_t second)
         return;
     }
     for (unsigned channel = 0; channel < m_statusLayers.size(); ++channel) {
-        mpFXYVector* line = Line(channel, static_cast<unsigned>(layer));
-        if (line == nullptr) {
-            continue;
-        }
-        const mpFXYDataLocker lock(line);
-        if (StatusViewMakeRoom(*line, second)) {
-            line->AddData(static_cast<double>(second), kStatusViewNaN, false);
-        }
+        AddSample(channel, static_cast<unsigned>(layer), second, kStatusViewNaN);
     }
 }
 
@@ -252,7 +255,7 @@ void StatusDialog::PlotSamples(const std::map<unsigned, std::vector<tavorin::Sam
         std::int64_t previousSecond = 0;
         for (const tavorin::Sample& sample : nodeSamples) {
             const auto second = static_cast<std::int64_t>(std::trunc(sample.timestamp));
-            AddStatusSample(node, second, sample);
+            AddStatusValues(node, second, sample, false);
             if (hasPrevious && second != previousSecond) {
                 const double rssi = sums.rssiCount > 0 ? sums.rssiSum / sums.rssiCount : kStatusViewNaN;
                 const double total = static_cast<double>(sums.samples) + sums.lostSum;
@@ -260,12 +263,12 @@ void StatusDialog::PlotSamples(const std::map<unsigned, std::vector<tavorin::Sam
                 const int layer = m_mainFrame->GetLayerIndex(node);
                 if (layer >= 0) {
                     const auto index = static_cast<unsigned>(layer);
-                    AddSample(kStatusViewRssi, index, previousSecond, rssi);
+                    AddSample(kStatusViewRssi, index, previousSecond, rssi, false);
                     if (!std::isnan(percent)) {
                         m_lastLossSecond[node] = previousSecond;
                     }
-                    AddSample(kStatusViewLost, index, previousSecond, sums.lostSum);
-                    AddSample(kStatusViewLossPercent, index, previousSecond, percent);
+                    AddSample(kStatusViewLost, index, previousSecond, sums.lostSum, false);
+                    AddSample(kStatusViewLossPercent, index, previousSecond, percent, false);
                 }
                 sums = StatusViewSecond();
             }

@@ -47,8 +47,15 @@ public:
     void PlotSamples(const std::map<unsigned, std::vector<tavorin::Sample>>& samples);
     void StoreAxisBounds();
     void UpdateAxisLabels();
-    // One point on the node line at layerIndex of the channel's plot.
-    void AddSample(unsigned channel, unsigned layerIndex, std::int64_t second, double value);
+    // One point on the node line at layerIndex of the channel's plot. A line
+    // fed live keeps the newest kLiveSeconds points (trimmed in batches); a
+    // replay's batch is kept whole.
+    void AddSample(unsigned channel, unsigned layerIndex, std::int64_t second, double value, bool live = true);
+
+    // An hour of seconds.
+    static constexpr unsigned long kLiveSeconds = 3600;
+    // Points a live line may hold beyond kLiveSeconds before it is trimmed.
+    static constexpr unsigned long kLiveSlack = 512;
 
     const std::vector<mpWindow*>& GetPlots() const { return m_statusPlots; }
     const std::vector<std::vector<mpFXYVector*>>& GetLayers() const { return m_statusLayers; }
@@ -68,6 +75,7 @@ private:
     void OnIconize(wxIconizeEvent& event);
     // The line of the channel at layerIndex, or null.
     mpFXYVector* Line(unsigned channel, unsigned layerIndex) const;
+    void AddStatusValues(unsigned node, std::int64_t second, const tavorin::Sample& sample, bool live);
 
     TavorinStudio* m_mainFrame;
     wxCheckBox* m_autoUpdate = nullptr;

@@ -281,7 +281,7 @@ TEST(LogWriter, DestructionCompletesOpenFiles)
     EXPECT_EQ(gunzip(dir.Path() / "run.csv.gz"), "kept");
 }
 
-TEST(LogWriter, FullDiskDoesNotStopClosing)
+TEST(LogWriter, FullDiskDoesNotStopClosingAndItsReasonIsTold)
 {
     const test::TempDir dir;
     fs::create_symlink("/dev/full", dir.Path() / "full.csv.gz");
@@ -292,7 +292,52 @@ TEST(LogWriter, FullDiskDoesNotStopClosing)
     writer.Write(1, "y");
     EXPECT_NO_THROW(writer.Close());
     EXPECT_TRUE(writer.GetActiveFileNames().empty());
+    EXPECT_EQ(writer.GetWriteFailure(),
+              L"writing " + (dir.Path() / "full.csv.gz").wstring() + L" failed: No space left on device");
 }
+
+struct DiscardCase {
+    const char* name;
+    ExistBehaviour behaviour;
+    const char* before;  // null: no file before
+    const char* after;   // null: no file after
+};
+
+class Discard : public testing::TestWithParam<DiscardCase> {};
+
+// What a writer wrote is taken back, and only that: a file it made goes,
+// one it appended to keeps its former bytes.
+TEST_P(Discard, TakesBackWhatTheWriterWrote)
+{
+    const DiscardCase& given = GetParam();
+    const test::TempDir dir;
+    const fs::path path = dir.Path() / "run.csv";
+    if (given.before != nullptr) {
+        std::ofstream(path, std::ios::binary) << given.before;
+    }
+    RecordingWriter writer(settingsFor(path, given.behaviour), L"COM1");
+    writer.Create(0, L"");
+    const fs::path written(writer.GetActiveFileName(0));
+    writer.Write(0, "new");
+    writer.DiscardOutput();
+    EXPECT_TRUE(writer.GetActiveFileNames().empty());
+    if (given.after == nullptr) {
+        EXPECT_FALSE(fs::exists(written));
+    } else {
+        EXPECT_EQ(fileBytes(written), given.after);
+    }
+    if (written != path && given.before != nullptr) {
+        EXPECT_EQ(fileBytes(path), given.before) << "another file's bytes";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Discard,
+                         testing::Values(DiscardCase{"new_file", EXIST_OVERWRITE, nullptr, nullptr},
+                                         DiscardCase{"overwritten", EXIST_OVERWRITE, "old", nullptr},
+                                         DiscardCase{"appended", EXIST_APPEND, "old", "old"},
+                                         DiscardCase{"appended_to_none", EXIST_APPEND, nullptr, nullptr},
+                                         DiscardCase{"numbered", EXIST_AUTO_NUMBER, "old", nullptr}),
+                         [](const testing::TestParamInfo<DiscardCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tavorin

@@ -6,6 +6,7 @@
 #include <cxxabi.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +25,7 @@
 
 #include <wx/button.h>
 #include <wx/display.h>
+#include <wx/evtloop.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
@@ -313,6 +315,27 @@ testing::AssertionResult CentredOnParent(const wxTopLevelWindow& window)
                                        << outer.width << "x" << outer.height;
 }
 
+// Under a window manager the window's place, and its parent's, come in
+// after the show: the events run until the window is centred, or for a
+// generous time.
+testing::AssertionResult SettlesCentredOnParent(const wxTopLevelWindow& window)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    testing::AssertionResult centred = CentredOnParent(window);
+    while (!centred && std::chrono::steady_clock::now() < deadline) {
+        std::unique_ptr<wxEventLoop> own;
+        std::unique_ptr<wxEventLoopActivator> active;
+        if (wxEventLoopBase::GetActive() == nullptr) {
+            own = std::make_unique<wxEventLoop>();
+            active = std::make_unique<wxEventLoopActivator>(own.get());
+        }
+        wxEventLoopBase::GetActive()->DispatchTimeout(20);
+        wxTheApp->ProcessPendingEvents();
+        centred = CentredOnParent(window);
+    }
+    return centred;
+}
+
 // The main window's accelerators, read from its menu bar.
 struct Accelerator {
     int id;
@@ -361,9 +384,10 @@ public:
     void OpenInBrowser(const wxString&) override {}
 };
 
-// The main window at a place of its own on the display (so that centred on
-// it and centred on the display differ), with the program's window rules,
-// and a note of every menu command it receives instead of running it.
+// The main window small in the display's corner (so that centred on it and
+// centred on the display differ), with the program's window rules, and a
+// note of every menu command it receives instead of running it. Under a
+// window manager (the entry wx/wm) the windows are placed as on a desktop.
 class WindowRulesFrame : public ScriptedMainFrame {
 protected:
     void SetUp() override
@@ -394,7 +418,7 @@ protected:
         }
         MakeFrame();
         frame->SetUserMode(userMode);
-        frame->SetSize(wxRect(140, 90, 900, 700));
+        frame->SetSize(wxRect(0, 0, 760, 520));
         frame->Show();
         frame->Bind(wxEVT_MENU, [this](wxCommandEvent& event) { commands.push_back(event.GetId()); });
         Pump();
@@ -437,7 +461,7 @@ TEST_P(EveryWindow, OpensCentredOnItsParentAndEndsOnEscape)
     if (!GetParam().modal) {
         window->Show();
         RunPending();
-        EXPECT_TRUE(CentredOnParent(*window));
+        EXPECT_TRUE(SettlesCentredOnParent(*window));
         for (const Accelerator& accelerator : accelerators) {
             commands.clear();
             PressKey(*FocusedIn(*window), accelerator.key, accelerator.modifiers);
@@ -459,7 +483,7 @@ TEST_P(EveryWindow, OpensCentredOnItsParentAndEndsOnEscape)
         acted = true;
         // The window's first-show work queued on the loop runs first.
         RunPending();
-        EXPECT_TRUE(CentredOnParent(shown));
+        EXPECT_TRUE(SettlesCentredOnParent(shown));
         commands.clear();
         // The quit key last: a modal dialog may end on it and quit after its showing.
         std::vector<Accelerator> ordered = accelerators;
@@ -650,6 +674,30 @@ TEST_F(SmallWindows, AWindowRestoringItsOwnPlaceKeepsIt)
     other->Show();
     RunPending();
     EXPECT_EQ(other->GetPosition(), wxPoint(50, 60));
+}
+
+// What a window manager does after the toolkit's show: it places the window
+// where it likes, and the main window's own place may reach the toolkit
+// late. While the window settles it is centred again; then its place is the
+// user's.
+TEST_F(SmallWindows, WhileSettlingAWindowIsCentredAgainWhenItOrItsParentMoves)
+{
+    wxDialog* dialog = MakeDialog({"Close"});
+    dialog->Show();
+    RunPending();
+    ASSERT_TRUE(CentredOnParent(*dialog));
+    dialog->Move(600, 500);
+    EXPECT_TRUE(CentredOnParent(*dialog)) << "placed by another";
+    frame->Move(200, 150);
+    EXPECT_TRUE(CentredOnParent(*dialog)) << "the parent's late place";
+    dialog->SetSize(wxSize(400, 300));
+    EXPECT_TRUE(CentredOnParent(*dialog)) << "a late layout";
+
+    clock->AdvanceMilliseconds(kWindowSettlingMilliseconds);
+    dialog->Move(30, 40);
+    EXPECT_EQ(dialog->GetPosition(), wxPoint(30, 40));
+    frame->Move(100, 50);
+    EXPECT_EQ(dialog->GetPosition(), wxPoint(30, 40));
 }
 
 TEST_F(SmallWindows, AFitAfterTheFirstShowKeepsTheWindowCentred)

@@ -148,5 +148,29 @@ TEST_F(ExportOnLibrary, AFileWithoutTheMagicEndsWithItsError)
     }
 }
 
+// A disk that fills while the file is written: the job fails with the
+// system's reason and an error line, the cut output goes and the source
+// stays as it was. The planned name is a link to the full device, so the
+// writes fail as on a full disk.
+TEST_F(ExportOnLibrary, AnExportThatCannotWriteFailsAndLeavesNoCutFile)
+{
+    settings.convertExists = tavorin::EXIST_OVERWRITE;
+    frame->GetConvertDialog(false).reset();
+    dialog = frame->GetConvertDialog(true).get();
+    fs::create_symlink("/dev/full", Path("a.csv"));
+    const std::uintmax_t sourceBytes = fs::file_size(Path("a.tvlog"));
+    Export({"a.tvlog"}, "CSV");
+    const wxString reason = "Error: writing " + D() + "/a.csv failed: No space left on device";
+    ASSERT_EQ(List().GetItemCount(), 1);
+    EXPECT_EQ(List().GetItemText(0, 4), reason);
+    EXPECT_TRUE(Logged(LOGLEVEL_ERROR, "Exporting 'a.tvlog' failed: " + reason));
+    for (const auto& line : frame->GetLogLines()) {
+        EXPECT_FALSE(line.second.Contains("finished")) << line.second;
+    }
+    std::error_code error;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(Path("a.csv"), error))) << "no cut file is left";
+    EXPECT_EQ(fs::file_size(Path("a.tvlog")), sourceBytes);
+}
+
 }  // namespace
 }  // namespace studio::test

@@ -267,6 +267,12 @@ INSTANTIATE_TEST_SUITE_P(
                    LOGLEVEL_WARNING, "Exporting 'a.tvlog' to '%s' finished with errors.", "Error: disk"},
         JobEndCase{"aborted_by_the_library", {"Converting...", "Aborted."}, Output::Written, false, LOGLEVEL_ERROR,
                    "Exporting 'a.tvlog' failed: Error: aborted.", "Error: aborted."},
+        // The library removed the cut file and gave the job up.
+        JobEndCase{"write_failed",
+                   {"Converting...", "Error: writing a_1.csv failed: No space left on device", "Aborted."},
+                   Output::None, false, LOGLEVEL_ERROR,
+                   "Exporting 'a.tvlog' failed: Error: writing a_1.csv failed: No space left on device",
+                   "Error: writing a_1.csv failed: No space left on device"},
         JobEndCase{"stopped", {"Converting..."}, Output::Written, true, LOGLEVEL_WARNING,
                    "Exporting 'a.tvlog' to '%s' aborted.", "Aborted."}),
     [](const testing::TestParamInfo<JobEndCase>& info) { return std::string(info.param.name); });

@@ -254,8 +254,11 @@ protected:
     void ExpectExported()
     {
         ASSERT_TRUE(TickUntil([this] { return FillLoss().GetQueue().empty(); }));
-        ASSERT_TRUE(PumpUntil([this] { return !Convert().IsConvertActive() && FillStatus() == "Exporting finished."; }))
-            << FillStatus();
+        ASSERT_TRUE(PumpUntil([this] {
+            const std::vector<wxString> details = StatusMessages();
+            return !Convert().IsConvertActive() && !details.empty() && details.back() == "Exporting finished.";
+        })) << ::testing::PrintToString(StatusMessages());
+        EXPECT_FALSE(FillStatus().StartsWith("Exporting")) << "the fill's own outcome stays: " << FillStatus();
         std::vector<std::string> files;
         for (const auto& entry : std::filesystem::directory_iterator(Tmp().ToStdString())) {
             files.push_back(entry.path().filename().string());

@@ -244,8 +244,10 @@ TEST_F(FillLossWindow, AnEndedFileGoesToTheExportWindowAndReportsItsEndBack)
     EXPECT_EQ(ExportRequests(*convert), (std::vector<std::pair<wxString, bool>>{{PathOf("a.tvlog"), true}}));
     EXPECT_NE(Status(), "Exporting started.") << "the item was still queued then";
 
+    EXPECT_EQ(Messages().back(), "Exporting started.");
+
     convert->OnProgressUpdate(PathOf("a.tvlog"), 0, tavorin::PROGRESS_CONVERT, 100, "Finished.");
-    EXPECT_EQ(Status(), "Exporting finished.");
+    EXPECT_EQ(Status(), "Finished.") << "the fill's own outcome stays";
     EXPECT_EQ(Messages().back(), "Exporting finished.");
 }
 
@@ -303,8 +305,7 @@ TEST_F(FillLossProgress, ReportsOfTheFirstFileFillItsNodesRows)
     Report(PROGRESS_FILL_LOSS_REQUEST, 12, 0, "Error: Node 12 missed 3 frames.");
     EXPECT_TRUE(Logged(LOGLEVEL_WARNING, "Fill loss in 'a.tvlog': Error: Node 12 missed 3 frames."));
     Report(PROGRESS_FILL_LOSS_MERGE, 12, 5, "Merging...");
-    EXPECT_EQ(Row(12)->states[4], wxPIECES_GREEN);
-    EXPECT_DOUBLE_EQ(Row(12)->intensity[4], 0.0);
+    EXPECT_NE(Row(12)->states[4], wxPIECES_GREEN) << "merging is no filling";
     Report(PROGRESS_FILL_LOSS_REQUEST, 12, 7, "50", "b.tvlog");
     EXPECT_DOUBLE_EQ(Row(12)->intensity[6], 0.0) << "another file's report";
 
@@ -358,6 +359,80 @@ INSTANTIATE_TEST_SUITE_P(
                                "Aborted.", true},
                     FillEnding{"all_recovered", "40 of 40 samples filled.", "Finished.", false}),
     [](const testing::TestParamInfo<FillEnding>& info) { return std::string(info.param.name); });
+
+// The fill's reports of one node from its fetch on, and how the fill ends.
+struct RowEnding {
+    const char* name;
+    const char* fetchedLoss;  // the fetch's last account of the node
+    const char* loggedLoss;   // the account after the merge; null: none came
+    const char* end;
+    bool green;
+};
+
+class FillLossRowEndings : public FillLossProgress, public testing::WithParamInterface<RowEnding> {};
+
+// Green says the node lacks nothing any more: only the fill's account after
+// the merge gives that, never the merge's progress.
+TEST_P(FillLossRowEndings, ARowIsGreenOnlyWhenItsNodeLacksNothing)
+{
+    const RowEnding& given = GetParam();
+    Report(PROGRESS_FILL_LOSS_ANALYSIS, 12, 0, "Remote file for Node 12: LOG0001.LOG");
+    Report(PROGRESS_FILL_LOSS_REQUEST, 12, 3, "40");
+    Report(PROGRESS_FILL_LOSS_REQUEST, 12, 0, wxString("TotalLoss ") + given.fetchedLoss);
+    Report(PROGRESS_FILL_LOSS_MERGE, 0, 0, "Merging...");
+    for (int piece = 1; piece <= PieceBarItem::kCells; ++piece) {
+        Report(PROGRESS_FILL_LOSS_MERGE, 12, piece, "Merging...");
+    }
+    Report(PROGRESS_FILL_LOSS_MERGE, 12, PieceBarItem::kCells, "Merging finished.");
+    if (given.loggedLoss != nullptr) {
+        Report(PROGRESS_FILL_LOSS_REQUEST, 12, 0, wxString("TotalLoss ") + given.loggedLoss);
+    }
+    const auto greens = [this] {
+        return std::count(Row(12)->states.begin(), Row(12)->states.end(), wxPIECES_GREEN);
+    };
+    EXPECT_EQ(greens(), 0) << "before the end";
+    Report(PROGRESS_FILL_LOSS_MERGE, 0, 0, given.end);
+    EXPECT_EQ(First().state, FillLossDone);
+    EXPECT_EQ(First().status, given.end);
+    EXPECT_EQ(greens(), given.green ? PieceBarItem::kCells : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, FillLossRowEndings,
+    testing::Values(RowEnding{"all_filled", "0.000000", "0.000000", "Finished.", true},
+                    RowEnding{"nothing_filled", "12.500000", "12.500000", "Finished with samples missing.", false},
+                    RowEnding{"flash_copy_refused", "0.000000", "5.000000", "Finished with samples missing.", false},
+                    RowEnding{"merge_failed", "0.000000", nullptr, "Failed: no space left on device", false}),
+    [](const testing::TestParamInfo<RowEnding>& info) { return std::string(info.param.name); });
+
+TEST_F(FillLossProgress, AFailedMergeEndsTheFileAndSaysWhy)
+{
+    Report(PROGRESS_FILL_LOSS_MERGE, 0, 0, "Merging failed: no space left on device");
+    EXPECT_EQ(First().state, FillLossRunning) << "the fill's last word is still to come";
+    Report(PROGRESS_FILL_LOSS_MERGE, 0, 0, "Failed: no space left on device");
+    EXPECT_EQ(First().state, FillLossDone);
+    EXPECT_TRUE(Logged(LOGLEVEL_ERROR, "Filling sample loss of 'a.tvlog' failed: no space left on device"));
+    Tick();
+    EXPECT_EQ(Status(), "Failed: no space left on device");
+}
+
+// The Details tell of one job: a file's lines go when the next one starts,
+// and the export of a file no longer shown writes none there.
+TEST_F(FillLossProgress, TheDetailsShowOneJob)
+{
+    Report(PROGRESS_FILL_LOSS_MERGE, 0, 0, "40 of 40 samples filled.");
+    Report(PROGRESS_FILL_LOSS_MERGE, 0, 0, "Finished.");
+    Tick();
+    ASSERT_EQ(Messages().back(), "Finished.");
+    Tick();
+    ASSERT_EQ(First().file.GetFullName(), "b.tvlog");
+    Tick();
+    EXPECT_EQ(Messages(), std::vector<wxString>{"Filling b.tvlog..."});
+    dialog->AddExportMessage(wxFileName(PathOf("a.tvlog")), "Exporting finished.");
+    dialog->AddExportMessage(wxFileName(PathOf("b.tvlog")), "Exporting finished.");
+    EXPECT_EQ(Messages(), (std::vector<wxString>{"Filling b.tvlog...", "Exporting finished."}));
+    EXPECT_EQ(Status(), "Filling b.tvlog...");
+}
 
 TEST_F(FillLossProgress, RowsAreOrderedByNodeID)
 {

@@ -133,4 +133,54 @@ TEST_F(LivePlotsOnSim, TwoSecondsOfTwoNodesAndADroppedFrame)
     EXPECT_EQ(LegendLoss(6), "0.00%");
 }
 
+// Radio nodes whose frames carry no signal strength (the simulated gateway's
+// default) while their data streams in: shown lost after a silent second,
+// then never again however short their sample interval.
+TEST_F(LivePlotsOnSim, AStreamingNodeWithoutSignalStrengthIsNotShownDisconnected)
+{
+    OpenAndSelect();
+    if (HasFatalFailure()) {
+        return;
+    }
+    LegendListCtrl* legend = frame->GetLegend();
+    const auto icon = [&](unsigned node) {
+        const LegendInfo* info = legend->FindLegendInfo(node);
+        return info == nullptr ? wxString() : LegendListCtrl::ImageName(info->icons[LegendListCtrl::COL_CONNECTION]);
+    };
+    // Runs the statistics of the second and waits until both rows had them.
+    const auto statistics = [&](std::int64_t second) {
+        const std::size_t before = JournalEntries().size();
+        clock->SetSeconds(second);
+        return PumpUntil([&] {
+            const std::vector<std::string> entries = JournalEntries();
+            const auto since = entries.begin() + static_cast<std::ptrdiff_t>(std::min(before, entries.size()));
+            return std::all_of(kRadioNodes.begin(), kRadioNodes.end(), [&](unsigned node) {
+                const std::string call = "LegendListCtrl::SetConnection(" + std::to_string(node) + ",";
+                return std::any_of(since, entries.end(),
+                                   [&](const std::string& entry) { return entry.rfind(call, 0) == 0; });
+            });
+        });
+    };
+    // The rows come with the first samples; a second without frames then
+    // shows the link lost.
+    ASSERT_TRUE(statistics(36002));
+    device->Step(1);
+    ASSERT_TRUE(PollUntilDelivered(kFrameSize));
+    ASSERT_TRUE(statistics(36003));
+    ASSERT_TRUE(statistics(36004));
+    for (const unsigned node : kRadioNodes) {
+        EXPECT_EQ(icon(node), "network-wireless-disconnected") << "node " << node << " fell silent";
+    }
+    std::size_t frames = 1;
+    for (std::int64_t second = 36005; second <= 36007; ++second) {
+        device->Step(kTwoSecondsOfFrames / 2);
+        frames += kTwoSecondsOfFrames / 2;
+        ASSERT_TRUE(PollUntilDelivered(frames * kFrameSize));
+        ASSERT_TRUE(statistics(second));
+        for (const unsigned node : kRadioNodes) {
+            EXPECT_NE(icon(node), "network-wireless-disconnected") << "node " << node << " at " << second;
+        }
+    }
+}
+
 }  // namespace

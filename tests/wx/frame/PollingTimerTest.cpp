@@ -575,7 +575,7 @@ TEST_F(Fetch, DownSamplingPlotsAveragesAndKeepsRawRssi)
     EXPECT_EQ(Points(Series(3, 0)).size(), 10000u) << "RSSI gets every raw sample";
 }
 
-TEST_F(Fetch, TimeRunningBackByMoreThanThreeSecondsClearsThePlotsOnce)
+TEST_F(Fetch, ANodesTimeRunningBackByMoreThanThreeSecondsRestartsItsOwnTracesOnce)
 {
     Queue({Motion(100.0, 1.0)});
     PlotTick();
@@ -585,20 +585,54 @@ TEST_F(Fetch, TimeRunningBackByMoreThanThreeSecondsClearsThePlotsOnce)
     ClearRecords();
     PlotTick();
     Pump();
-    EXPECT_EQ(Noted("TavorinStudio::ClearPlots(true)"), 0u) << "3 s back is not more than 3";
+    EXPECT_EQ(Noted("TavorinStudio::RestartNodeTraces(7)"), 0u) << "3 s back is not more than 3";
+    EXPECT_EQ(Points(Series(0, 0)).size(), 2u);
 
     tavorin::Sample status = Motion(96.5, 1.0);
     status.status[tavorin::STATUS_SOC_VOLTAGE].value = 80;
     Queue({status});
     PlotTick();
     Pump();
-    EXPECT_EQ(Noted("TavorinStudio::ClearPlots(true)"), 0u) << "a status sample may lag";
+    EXPECT_EQ(Noted("TavorinStudio::RestartNodeTraces(7)"), 0u) << "a status sample may lag";
 
-    Queue({Motion(96.5, 1.0)});
+    Queue({Motion(96.5, 2.0)});
     PlotTick();
     Pump();
-    EXPECT_EQ(Noted("TavorinStudio::ClearPlots(true)"), 1u);
-    EXPECT_EQ(frame->GetLatestSampleTime(), 0.0) << "the clear resets it";
+    EXPECT_EQ(Noted("TavorinStudio::RestartNodeTraces(7)"), 1u);
+    EXPECT_EQ(Points(Series(0, 0)), (std::vector<std::pair<double, double>>{{96.5, 2.0}}))
+        << "the batch that ran back starts the trace";
+    EXPECT_EQ(Noted("TavorinStudio::ClearPlots(true)"), 0u) << "the legend and the other nodes stay";
+    EXPECT_EQ(frame->GetLatestSampleTime(), 96.5);
+}
+
+// A node that resumes far behind the others (one a fill paused, whose frame
+// counter stood still) is judged by its own time: neither it nor the nodes
+// ahead of it are ever cleared, and the view follows the newest.
+TEST_F(Fetch, ANodeResumingFarBehindTheOthersClearsNothing)
+{
+    constexpr unsigned kBehind = 8;
+    Know(kBehind);
+    Pump();
+    ClearRecords();
+    for (int tick = 0; tick < 4; ++tick) {
+        const double time = 200.0 + tick * 0.05;
+        Queue({Motion(time, 1.0)});
+        library->samples[{port.ToStdWstring(), kBehind}] = {Motion(time - 85.0, 2.0)};
+        PlotTick();
+        Pump();
+    }
+    EXPECT_EQ(Noted("TavorinStudio::ClearPlots(true)"), 0u);
+    EXPECT_EQ(Noted("TavorinStudio::RestartNodeTraces(7)"), 0u);
+    EXPECT_EQ(Noted("TavorinStudio::RestartNodeTraces(8)"), 0u);
+    const std::vector<std::pair<double, double>> ahead = Points(Series(0, 0));
+    const std::vector<std::pair<double, double>> behind = Points(Series(0, 1));
+    ASSERT_EQ(ahead.size(), 4u);
+    ASSERT_EQ(behind.size(), 4u);
+    EXPECT_DOUBLE_EQ(ahead.back().first, 200.15);
+    EXPECT_DOUBLE_EQ(behind.back().first, 115.15);
+    EXPECT_NE(frame->GetLegend()->FindLegendInfo(kNode), nullptr);
+    EXPECT_NE(frame->GetLegend()->FindLegendInfo(kBehind), nullptr);
+    EXPECT_DOUBLE_EQ(frame->GetLatestSampleTime(), 200.15);
 }
 
 TEST_F(Fetch, ThePlotsFollowTheNewestDataOnlyAtThePanSlidersEnd)

@@ -204,6 +204,30 @@ TEST_F(StatusView, ALineHoldsOnePointPerSecond)
     EXPECT_EQ(Points(0).size(), 3u);
 }
 
+// A point a second for as long as the program runs: a live line keeps the
+// newest hour, trimmed now and then; a replay's batch stays whole.
+TEST_F(StatusView, ALiveLineKeepsTheNewestHour)
+{
+    Start();
+    const long most = StatusDialog::kLiveSeconds + StatusDialog::kLiveSlack;
+    const mpFXYVector* percent = status->GetLayers()[4][0];
+    for (long second = 1; second <= 3 * most; ++second) {
+        status->AddLossSample(5, second, 0, 0.0);
+        ASSERT_LE(percent->GetDataSize(), static_cast<unsigned long>(most)) << second;
+    }
+    EXPECT_GE(Points(4).size(), static_cast<std::size_t>(StatusDialog::kLiveSeconds));
+    EXPECT_EQ(Points(4).back().first, 3.0 * most);
+    EXPECT_EQ(Points(5).back().first, 3.0 * most);
+
+    Click("Clear");
+    std::vector<tavorin::Sample> replayed;
+    for (long second = 0; second <= most + 1; ++second) {
+        replayed.push_back(StatusTestSample(static_cast<double>(second), -60.0, 0));
+    }
+    status->PlotSamples({{5, replayed}});
+    EXPECT_GT(Points(3).size(), static_cast<std::size_t>(most)) << "every second of the batch";
+}
+
 TEST_F(StatusView, StatusLossAndGapPointsGoToTheirChannels)
 {
     Start();
