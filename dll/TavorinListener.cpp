@@ -39,6 +39,11 @@ std::int32_t nextFirmwareStatus(std::int32_t status, const RRPProgress& report)
     if (kind == RRPInfo::Failure) {
         return 2;
     }
+    // The run's last word: the device reports that follow "OK" set a
+    // finished run busy again.
+    if (kind == RRPInfo::Outcome) {
+        return report.success ? 0 : 2;
+    }
     if (kind < RRPInfo::Failure) {
         return status == 0 ? 1 : status;
     }

@@ -137,6 +137,9 @@ TEST_F(CInterfaceStatus, FirmwareStatusFollowsTheProgressReports)
         {17, true, L"OK", 1},
         {15, true, L"OK", 0},
         {7, true, L"", 1},
+        {18, true, L"updated from 1.2.3 to 1.2.4", 0},
+        {0, true, L"Validating and Reprogramming...", 1},
+        {18, false, L"update from 1.2.3 to 1.2.4 failed: the node still runs 1.2.3", 2},
     };
     EXPECT_EQ(getFirmwareUpdateStatus(), 0) << "a new listener";
     for (const Step& step : steps) {
@@ -146,7 +149,7 @@ TEST_F(CInterfaceStatus, FirmwareStatusFollowsTheProgressReports)
     }
     // Other service responses leave it alone.
     listener->ReceivedServiceResponse(kCInterfaceStatusPortName, kCInterfaceStatusNode, std::make_shared<RRPResponse>(false, 3));
-    EXPECT_EQ(getFirmwareUpdateStatus(), 1);
+    EXPECT_EQ(getFirmwareUpdateStatus(), 2);
 }
 
 TEST_F(CInterfaceStatus, WithoutAListenerThereIsNothingToReport)
