@@ -52,10 +52,11 @@ public:
     // replay's batch is kept whole.
     void AddSample(unsigned channel, unsigned layerIndex, std::int64_t second, double value, bool live = true);
 
-    // An hour of seconds.
-    static constexpr unsigned long kLiveSeconds = 3600;
+    // Five minutes of seconds: the program's memory levels off once every
+    // live line holds them.
+    static constexpr unsigned long kLiveSeconds = 300;
     // Points a live line may hold beyond kLiveSeconds before it is trimmed.
-    static constexpr unsigned long kLiveSlack = 512;
+    static constexpr unsigned long kLiveSlack = 60;
 
     const std::vector<mpWindow*>& GetPlots() const { return m_statusPlots; }
     const std::vector<std::vector<mpFXYVector*>>& GetLayers() const { return m_statusLayers; }

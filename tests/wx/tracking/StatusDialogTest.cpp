@@ -205,8 +205,8 @@ TEST_F(StatusView, ALineHoldsOnePointPerSecond)
 }
 
 // A point a second for as long as the program runs: a live line keeps the
-// newest hour, trimmed now and then; a replay's batch stays whole.
-TEST_F(StatusView, ALiveLineKeepsTheNewestHour)
+// newest five minutes, trimmed now and then; a replay's batch stays whole.
+TEST_F(StatusView, ALiveLineKeepsTheNewestFiveMinutes)
 {
     Start();
     const long most = StatusDialog::kLiveSeconds + StatusDialog::kLiveSlack;
