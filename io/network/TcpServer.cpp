@@ -56,6 +56,8 @@ struct tcp_server::State : std::enable_shared_from_this<State> {
     // Opens, binds and listens; false with the error when the host lacks
     // the address, throws on any other failure.
     bool Listen(const tcp::endpoint& endpoint, bool v6Only, boost::system::error_code& missing);
+    // Both loopback addresses on one port; port 0 draws one free on both.
+    void ListenOnLoopback(unsigned short port, boost::system::error_code& missing);
     void StartAccept(std::size_t index);
     void RetryLater(std::size_t index);
     static void HandleAccept(const std::weak_ptr<State>& weak, std::size_t index,
@@ -98,9 +100,39 @@ bool tcp_server::State::Listen(const tcp::endpoint& endpoint, bool v6Only, boost
         throw boost::system::system_error(error, "bind");
     }
     acceptor.listen(tcp::socket::max_listen_connections);
-    TAVORIN_LOG(-1, L"tcp_server: listening on " << AsyncStream::EndpointText(acceptor.local_endpoint()));
     listeners.push_back(std::move(listener));
     return true;
+}
+
+void tcp_server::State::ListenOnLoopback(unsigned short port, boost::system::error_code& missing)
+{
+    const auto v6 = boost::asio::ip::address_v6::loopback();
+    const auto v4 = boost::asio::ip::address_v4::loopback();
+    if (port != 0) {
+        Listen(tcp::endpoint(v6, port), true, missing);
+        Listen(tcp::endpoint(v4, port), true, missing);
+        return;
+    }
+    // IPv4 takes the port IPv6 drew, which may be taken on IPv4 (another
+    // program's connection from it, say): then IPv6 draws again, holding
+    // each refused port meanwhile so that it does not come back.
+    constexpr std::size_t kDraws = 16;
+    std::vector<std::unique_ptr<Listener>> refused;
+    while (Listen(tcp::endpoint(v6, 0), true, missing)) {
+        try {
+            Listen(tcp::endpoint(v4, listeners.back()->acceptor.local_endpoint().port()), true, missing);
+            return;
+        } catch (const boost::system::system_error& error) {
+            if (error.code() != boost::asio::error::address_in_use || refused.size() + 1 == kDraws) {
+                throw;
+            }
+        }
+        refused.push_back(std::move(listeners.back()));
+        listeners.pop_back();
+    }
+    if (refused.empty()) {
+        Listen(tcp::endpoint(v4, 0), true, missing);  // no IPv6 here
+    }
 }
 
 void tcp_server::State::StartAccept(std::size_t index)
@@ -194,15 +226,13 @@ tcp_server::tcp_server(SocketConnectionHandler* owner, ConnectionCallback onConn
             state->Listen(tcp::endpoint(tcp::v4(), port), false, missing);
         }
     } else {
-        for (const auto& loopback : {tcp::endpoint(boost::asio::ip::address_v6::loopback(), port),
-                                     tcp::endpoint(boost::asio::ip::address_v4::loopback(), port)}) {
-            // Port 0: the other family takes the port the first one got.
-            const unsigned short chosen = state->listeners.empty() ? port : this->port();
-            state->Listen(tcp::endpoint(loopback.address(), chosen), true, missing);
-        }
+        state->ListenOnLoopback(port, missing);
     }
     if (state->listeners.empty()) {
         throw boost::system::system_error(missing, "tcp_server: no address to listen on");
+    }
+    for (const std::wstring& endpoint : listening()) {
+        TAVORIN_LOG(-1, L"tcp_server: listening on " << endpoint);
     }
     start_accept();
 }

@@ -26,17 +26,10 @@
 #include "data/Strings.h"
 #include "io/network/SocketConnection.h"
 #include "support/Eventually.h"
+#include "support/FreePort.h"
 #include "support/TempDir.h"
 
 namespace tavorin::test {
-
-// A port nothing listens on at the moment of asking.
-inline unsigned short FreePort()
-{
-    boost::asio::io_context context;
-    boost::asio::ip::tcp::acceptor probe(context, {boost::asio::ip::address_v4::loopback(), 0});
-    return probe.local_endpoint().port();
-}
 
 inline bool WaitUntil(const std::function<bool()>& condition) { return eventually(condition, kHangGuard); }
 

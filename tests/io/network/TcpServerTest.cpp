@@ -3,12 +3,19 @@
 // errors retried on the manual clock instead of at once.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <net/if.h>
 #include <netinet/in.h>
+#include <sched.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,7 +60,74 @@ bool reaches(const boost::asio::ip::address& address, unsigned short port)
     return !error;
 }
 
+// The calling thread in a network namespace of its own, its loopback up and
+// its ephemeral ports `range` ("first last"), until destroyed. Needs root.
+class OwnNetwork {
+public:
+    explicit OwnNetwork(const char* range) : home(::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC))
+    {
+        if (home < 0 || ::unshare(CLONE_NEWNET) != 0) {
+            return;
+        }
+        entered = true;
+        const int control = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        ifreq loopback{};
+        std::strncpy(loopback.ifr_name, "lo", IFNAMSIZ - 1);
+        bool up = control >= 0 && ::ioctl(control, SIOCGIFFLAGS, &loopback) == 0;
+        loopback.ifr_flags = static_cast<short>(loopback.ifr_flags | IFF_UP);
+        up = up && ::ioctl(control, SIOCSIFFLAGS, &loopback) == 0;
+        if (control >= 0) {
+            ::close(control);
+        }
+        std::ofstream ports("/proc/sys/net/ipv4/ip_local_port_range");
+        ports << range;
+        ports.close();
+        ready = up && !ports.fail();
+    }
+    ~OwnNetwork()
+    {
+        if (entered && ::setns(home, CLONE_NEWNET) != 0) {
+            ADD_FAILURE() << "the thread stays in the test's network namespace";
+        }
+        if (home >= 0) {
+            ::close(home);
+        }
+    }
+    OwnNetwork(const OwnNetwork&) = delete;
+    OwnNetwork& operator=(const OwnNetwork&) = delete;
+
+    bool Ready() const { return ready; }
+
+private:
+    const int home;
+    bool entered = false;
+    bool ready = false;
+};
+
 class TcpServerTest : public test::IOContextTest {};
+
+// Port 0: IPv6 draws, IPv4 takes the same port. Here the draw is 40000 or
+// 40001, and the kernel draws odd ports first; another socket holds 40001 on
+// IPv4, as another program's connection from it would.
+TEST_F(TcpServerTest, PortZeroIsOneFreeOnBothLoopbackAddresses)
+{
+    const OwnNetwork network("40000 40001");
+    if (!network.Ready()) {
+        GTEST_SKIP() << "needs root for a network namespace of its own";
+    }
+    if (!hostHasIPv6Loopback()) {
+        GTEST_SKIP() << "no IPv6 loopback";
+    }
+    boost::asio::io_context context;
+    tcp::socket holder(context);
+    holder.open(tcp::v4());
+    holder.bind(tcp::endpoint(boost::asio::ip::address_v4::loopback(), 40001));
+    RecordingOwner owner;
+    test::LogCapture log(-1);
+    tcp_server server(&owner, kOnConnection, Network(), 0);
+    EXPECT_EQ(server.listening(), (std::vector<std::wstring>{L"::1:40000", L"127.0.0.1:40000"}));
+    EXPECT_EQ(countStartingWith(log.Texts(), "tcp_server: listening on "), 2u) << "the refused draw is not one";
+}
 
 TEST_F(TcpServerTest, OnlyLoopbackReachesTheServerUnlessEveryAddressIsAskedFor)
 {

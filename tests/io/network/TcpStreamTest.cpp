@@ -20,6 +20,7 @@
 #include "TcpTestSupport.h"
 #include "io/network/TcpClient.h"
 #include "io/network/TcpServer.h"
+#include "support/FreePort.h"
 #include "support/LogCapture.h"
 
 namespace tavorin {
@@ -37,14 +38,6 @@ int socketOption(tcp_AsyncStream& stream, int level, int name)
     socklen_t size = sizeof(value);
     EXPECT_EQ(getsockopt(stream.socket().native_handle(), level, name, &value, &size), 0);
     return value;
-}
-
-// A port on 127.0.0.1 that nothing listens on any more.
-unsigned short closedPort()
-{
-    boost::asio::io_context context;
-    tcp::acceptor acceptor(context, tcp::endpoint(boost::asio::ip::address_v4::loopback(), 0));
-    return acceptor.local_endpoint().port();
 }
 
 class TcpStreamTest : public test::IOContextTest {};
@@ -155,7 +148,7 @@ TEST_F(TcpStreamTest, ANameThatDoesNotResolveGivesTheOwnerNothingBeforeTheConstr
 
 TEST_F(TcpStreamTest, ARefusedPortGivesTheOwnerAStoppedStreamAfterOneFailureLine)
 {
-    const unsigned short port = closedPort();
+    const unsigned short port = test::FreePort();  // nothing listens there
     RecordingOwner owner;
     test::LogCapture log(0);
     tcp_client client(&owner, kOnConnection, Network(), L"127.0.0.1", port);
@@ -182,12 +175,14 @@ TEST_F(TcpStreamTest, WhenTheFirstAddressRefusesTheNextIsTried)
     if (addresses.size() < 2) {
         GTEST_SKIP() << "the host resolves the empty name to one address only";
     }
-    // Only the second address listens.
+    // Only the second address listens, on a port nothing holds on the first.
+    tcp::endpoint listening = addresses[1];
+    listening.port(test::FreePort());
     tcp::acceptor second(context);
     boost::system::error_code error;
-    second.open(addresses[1].protocol(), error);
+    second.open(listening.protocol(), error);
     if (!error) {
-        second.bind(addresses[1], error);
+        second.bind(listening, error);
     }
     if (!error) {
         second.listen(boost::asio::socket_base::max_listen_connections, error);
@@ -237,7 +232,7 @@ TEST_F(TcpStreamTest, AConnectEndingAfterItsClientStoppedCallsNothing)
 {
     // A context of its own, run only once the client is gone.
     boost::asio::io_context context;
-    const unsigned short port = closedPort();
+    const unsigned short port = test::FreePort();  // nothing listens there
     RecordingOwner owner;
     test::LogCapture log(0);
     {

@@ -8,12 +8,14 @@
 
 #include <boost/asio/ip/tcp.hpp>
 
+#include "support/FreePort.h"
 #include "wx/app/LocalUpdateServer.h"
 #include "wx/app/UpdateRequest.h"
 
 namespace {
 
 using State = UpdateRequest::State;
+using tavorin::test::FreePort;
 using tavorin::test::LocalUpdateServer;
 
 // Collects the states a request reports, from its worker thread.
@@ -86,11 +88,7 @@ TEST(UpdateRequest, ErrorsOfTheServerAndOfTheTransportFail)
 
 TEST(UpdateRequest, AClosedPortFails)
 {
-    int port = 0;
-    {
-        LocalUpdateServer server(200, "{}");
-        port = server.Port();
-    }
+    const unsigned short port = FreePort();  // nothing listens there
     StateLog log;
     UpdateRequest request("https://127.0.0.1:" + std::to_string(port) + "/checkforupdate2", "", log.Listener());
     request.Start();

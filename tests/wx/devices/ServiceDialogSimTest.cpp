@@ -28,10 +28,10 @@
 #include "dll/TavorinAPI.h"
 #include "sim/SimDevice.h"
 #include "sim/SimTransport.h"
+#include "support/FreePort.h"
 #include "wx/app/GuiListener.h"
 #include "wx/devices/ServiceDialogFixture.h"
 #include "wx/devices/SocketDialog.h"
-#include "wx/support/LoopbackPort.h"
 #include "wx/support/SimGatewayKit.h"
 
 namespace {
@@ -269,7 +269,7 @@ TEST_F(ConsoleOnSim, AServerFromTheDialogForwardsSamplesUntilStopped)
         const tavorin::DeviceInfo info = tavorin::GetDeviceInfo(port.ToStdWstring(), kNode);
         return info.hardwareID != 0 && info.serialNr != 0;
     }));
-    const unsigned tcpPort = studio::test::FreeLoopbackPort();
+    const unsigned tcpPort = tavorin::test::FreePort();
     ASSERT_NE(tcpPort, 0u);
     SocketDialog* socket = frame->GetSocketDialog(true).get();
     ASSERT_NE(socket, nullptr);

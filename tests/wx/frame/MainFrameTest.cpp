@@ -16,13 +16,13 @@
 #include <wx/xrc/xmlres.h>
 
 #include "dll/TavorinAPI.h"
+#include "support/FreePort.h"
 #include "support/TempDir.h"
 #include "wx/support/BuildPaths.h"
 #include "wx/app/CommandLine.h"
 #include "wx/app/InstanceService.h"
 #include "wx/files/ConvertDialog.h"
 #include "wx/support/MainFrameFixture.h"
-#include "wx/support/LoopbackPort.h"
 #include "wx/devices/SocketDialog.h"
 #include "wx/frame/TavorinStudio.h"
 #include "wx/controls/StatusListCtrl.h"
@@ -82,7 +82,7 @@ TEST_F(MainFrame, HandedOverFilesOpenAfterTheRequestIsAnswered)
 
 TEST_F(MainFrame, SocketOptionsFillTheForwardingDialogOnlyInExpertMode)
 {
-    const unsigned port = studio::test::FreeLoopbackPort();
+    const unsigned port = tavorin::test::FreePort();
     ASSERT_NE(port, 0u);
     const std::wstring portText = std::to_wstring(port);
     auto options = studio::ReadCommandLine({L"-m", L"0", L"--port", portText}, 0).options;
