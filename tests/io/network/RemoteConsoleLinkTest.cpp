@@ -2,7 +2,6 @@
 // pseudo-terminal, opened, selected, asked and closed by a peer's lines.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -94,17 +93,7 @@ TEST_F(ConsoleLinkTest, OpenSelectsTheLinkAndGetAsksTheNode)
     EXPECT_EQ(LineStartingWith(*fresh, "other:"), "other:state=open,feedback=x\n");
 
     // The node's answers to the link's own requests may come at any moment.
-    const auto withoutNodeLines = [&](const std::string& reply) {
-        std::string kept;
-        for (std::size_t start = 0, end = 0; start < reply.size(); start = end) {
-            end = std::min(reply.find('\n', start), reply.size() - 1) + 1;
-            if (!StartsWith(reply.substr(start), tty + ",node=")) {
-                kept += reply.substr(start, end - start);
-            }
-        }
-        return kept;
-    };
-    EXPECT_EQ(withoutNodeLines(Reply(*selecting, "use --nodeID=5")), "");
+    EXPECT_EQ(test::WithoutLinesStartingWith(Reply(*selecting, "use --nodeID=5"), tty + ",node="), "");
     selecting->Write("get GlobalSamplingConfig\n");
     const std::string answer = LineStartingWith(*selecting, tty + ",node=5:TavorinConfig");
     EXPECT_NE(answer.find("GlobalSamplingConfig"), std::string::npos) << answer;
@@ -160,7 +149,9 @@ TEST_F(ConsoleLinkTest, AnEndpointStartedFromTheConsoleForwardsTheLinksSamples)
     const std::string opened = Reply(*peer, "open " + tty);
     EXPECT_EQ(opened.find("Could not open"), std::string::npos) << opened;
     ASSERT_TRUE(ConnectionFind(Link()));
-    const auto started = TcpStart(*peer, " --forwardSamples=1");
+    // The link's own lines, its state among them, come from its thread at
+    // any moment: within the reply to open, or to the next line.
+    const auto started = TcpStart(*peer, " --forwardSamples=1", tty);
     ASSERT_TRUE(started);
     const unsigned short second = started->ListeningPort();
     {

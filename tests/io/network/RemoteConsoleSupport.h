@@ -3,6 +3,7 @@
 // line sent after it, so that a line without reply shows as an empty one.
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -38,6 +39,20 @@ inline std::string Reply(Peer& peer, const std::string& line)
     return ReadUntilMarker(peer);
 }
 
+// The lines of `reply` that do not start with `prefix` (all of them when it
+// is empty): a selected link's own lines may arrive within any reply.
+inline std::string WithoutLinesStartingWith(const std::string& reply, const std::string& prefix)
+{
+    std::string kept;
+    for (std::size_t start = 0, end = 0; start < reply.size(); start = end) {
+        end = std::min(reply.find('\n', start), reply.size() - 1) + 1;
+        if (prefix.empty() || !StartsWith(reply.substr(start), prefix)) {
+            kept += reply.substr(start, end - start);
+        }
+    }
+    return kept;
+}
+
 class RemoteConsoleTest : public ForwardingTest {
 protected:
     void SetUp() override
@@ -63,11 +78,15 @@ protected:
     }
 
     // A server the peer starts with tcp-start on a free port; empty when
-    // it does not show up in the registry.
-    std::shared_ptr<SocketConnection> TcpStart(Peer& peer, const std::string& options)
+    // it does not show up in the registry. Lines starting with `linkLines`
+    // are not part of the reply.
+    std::shared_ptr<SocketConnection> TcpStart(Peer& peer, const std::string& options,
+                                               const std::string& linkLines = {})
     {
         const unsigned short started = FreePort();
-        EXPECT_EQ(Reply(peer, "tcp-start --port=" + std::to_string(started) + options), "");
+        EXPECT_EQ(WithoutLinesStartingWith(Reply(peer, "tcp-start --port=" + std::to_string(started) + options),
+                                           linkLines),
+                  "");
         if (!SocketHandler::FindSocket(L"", started)) {
             ADD_FAILURE() << "no endpoint on " << started;
             return nullptr;
