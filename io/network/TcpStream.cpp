@@ -3,6 +3,7 @@
 #include <exception>
 #include <stdexcept>
 
+#include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/system/system_error.hpp>
 
@@ -42,15 +43,9 @@ tcp_AsyncStream::tcp_AsyncStream(boost::asio::io_context& context) : TypedStream
 
 tcp_AsyncStream::~tcp_AsyncStream()
 {
-    try {
-        stop();
-    } catch (const std::exception& error) {
-        TAVORIN_LOG(0, L"tcp_AsyncStream: stop: " << utils::str2wstr(error.what()));
-    }
-    if (stream.is_open()) {
-        boost::system::error_code ignored;
-        stream.close(ignored);
-    }
+    // No handler holds the stream any more: nothing else uses the socket.
+    stopped = true;
+    closeSocket();
 }
 
 void tcp_AsyncStream::connect(SocketConnectionHandler* owner, ConnectionCallback onConnection,
@@ -171,7 +166,8 @@ std::wstring tcp_AsyncStream::local()
 bool tcp_AsyncStream::isOpen()
 {
     const std::lock_guard<std::mutex> lock(textMutex);
-    return stream.is_open();
+    // Closed once stopped, though the socket may close a moment later.
+    return !stopped && stream.is_open();
 }
 
 void tcp_AsyncStream::stop()
@@ -184,11 +180,22 @@ void tcp_AsyncStream::stop()
         return;
     }
     stopped = true;
+    // An Asio socket is not thread-safe: closed from another thread while
+    // the stream's own thread started or continued a write on it, that write
+    // met a reactor entry already gone (a crash). So the close runs on that
+    // thread, after the handler running there now; no read or write starts
+    // once stopped is set.
+    boost::asio::dispatch(stream.get_executor(), [self = shared_from_this()] { self->closeSocket(); });
+}
+
+void tcp_AsyncStream::closeSocket()
+{
     // Other threads ask for the state and the endpoint texts meanwhile.
     const std::lock_guard<std::mutex> socketLock(textMutex);
     if (stream.is_open()) {
         // Ends the pending read and write with "operation aborted".
-        stream.close();
+        boost::system::error_code ignored;
+        stream.close(ignored);
     }
 }
 

@@ -46,7 +46,8 @@ public:
     std::wstring local() override;
     bool isOpen() override;
     // Only tries the state mutex: throws std::runtime_error while another
-    // thread holds it.
+    // thread holds it. The socket closes on the stream's context thread: at
+    // once when called there, else after the handler running there now.
     void stop() override;
 
     // No connect completion calls the owner after this returns; waits for
@@ -71,6 +72,7 @@ private:
                       SocketConnectionHandler* owner, ConnectionCallback onConnection);
     // Stopped, or being stopped right now.
     bool stopping();
+    void closeSocket();
 
     // Held from the check of a connect completion to the end of its owner
     // call; recursive, so that the owner may stop its client from the call.

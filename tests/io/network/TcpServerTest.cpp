@@ -226,6 +226,8 @@ int acceptWithoutDescriptors()
         return 9;
     }
     owner.Streams()[0]->stop();
+    // Its socket closes on the context's thread: here, once polled.
+    pollSome(context);
     OneShotTimer warmUp(timers);
     warmUp.Wait(tcp_server::kAcceptRetry, [](const boost::system::error_code&) {});
     warmUp.Cancel();

@@ -9,6 +9,10 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
+#include <future>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -17,6 +21,7 @@
 #include <boost/asio/error.hpp>
 #include <boost/asio/ip/tcp.hpp>
 
+#include "ForwardingSupport.h"
 #include "TcpTestSupport.h"
 #include "io/network/TcpClient.h"
 #include "io/network/TcpServer.h"
@@ -129,6 +134,77 @@ TEST_F(TcpStreamTest, AMegabyteComesBackIntactAndAClosingPeerEndsTheReadWithEndO
     EXPECT_EQ(echo->Errors(), std::vector<boost::system::error_code>{boost::asio::error::eof});
     EXPECT_EQ(echo->BytesWithError(), std::vector<std::size_t>{0});
     serverOwner.Streams()[0]->stop();
+}
+
+// The socket closes on the Network thread, after the handler running there:
+// that handler may be starting the next write on it.
+TEST_F(TcpStreamTest, AStopFromAnotherThreadClosesTheSocketOnlyAfterTheNetworkThreadsHandler)
+{
+    RecordingOwner owner;
+    tcp_server server(&owner, kOnConnection, Network(), 0);
+    test::Peer peer(server.port());
+    ASSERT_TRUE(owner.WaitFor(1));
+    const auto stream = owner.Tcp(0);
+    std::promise<void> running;
+    std::promise<void> stopped;
+    bool openWhileRunning = false;
+    boost::asio::post(Network(), [&, stoppedThere = stopped.get_future()] {
+        running.set_value();
+        stoppedThere.wait_for(test::kHangGuard);
+        openWhileRunning = stream->socket().is_open();
+    });
+    ASSERT_EQ(running.get_future().wait_for(test::kHangGuard), std::future_status::ready);
+    stream->stop();
+    EXPECT_FALSE(stream->isOpen()) << "no write starts once stopped";
+    stopped.set_value();
+    RunOn(Network());
+    EXPECT_TRUE(openWhileRunning);
+    EXPECT_TRUE(peer.ReadsEnd());
+}
+
+// Writes follow each other on the Network thread while the test thread
+// stops the stream, at another moment of the chain each round: a close on
+// the test thread pulled the socket from under a write starting there now
+// and then (a crash in the reactor).
+TEST_F(TcpStreamTest, StreamsStoppedFromAnotherThreadDuringAChainOfWritesEndTheChainAndClose)
+{
+    RecordingOwner owner;
+    tcp_server server(&owner, kOnConnection, Network(), 0);
+    const auto writer = std::make_shared<test::StreamEnd>(L"tcp-writer", false);
+    const std::vector<std::uint8_t> piece(16, 'w');
+    constexpr int kRounds = 300;
+    for (int round = 0; round < kRounds; ++round) {
+        owner.Clear();
+        test::Peer peer(server.port());
+        ASSERT_TRUE(owner.WaitFor(1));
+        const auto stream = owner.Tcp(0);
+        auto starts = std::make_shared<std::atomic<int>>(0);
+        auto ended = std::make_shared<std::atomic<bool>>(false);
+        // Each write, once done, starts the next; a stopped stream refuses it.
+        auto next = std::make_shared<std::function<void()>>();
+        *next = [stream, writer, &piece, starts, ended, weakNext = std::weak_ptr<std::function<void()>>(next)] {
+            ++*starts;
+            try {
+                stream->write(writer, &QDPConnection::HandleIncoming, piece);
+            } catch (const std::exception&) {
+                *ended = true;
+                return;
+            }
+            if (const auto again = weakNext.lock()) {
+                stream->AfterWrite(*again);
+            }
+        };
+        boost::asio::post(Network(), *next);
+        ASSERT_TRUE(test::eventually([&] { return *starts >= 2; }, test::kHangGuard));
+        const int seen = *starts;
+        ASSERT_TRUE(test::eventually([&] { return *starts != seen; }, test::kHangGuard));
+        // A write has just begun: the stop comes a little later each round.
+        for (volatile int spin = 0; spin < round * 7 % 400; spin = spin + 1) {
+        }
+        stream->stop();
+        ASSERT_TRUE(peer.ReadsEnd()) << "round " << round;
+        ASSERT_TRUE(test::eventually([&] { return ended->load(); }, test::kHangGuard)) << "round " << round;
+    }
 }
 
 TEST_F(TcpStreamTest, ANameThatDoesNotResolveGivesTheOwnerNothingBeforeTheConstructorReturns)
