@@ -310,6 +310,7 @@ void SocketConnection::TimedWrite(std::uint32_t id, const std::wstring& text) co
         return;
     }
     std::wstring toWrite;
+    bool busy = false;
     {
         const std::lock_guard<std::mutex> lock(mutex);
         std::wstring& gathered = pending[id];
@@ -323,10 +324,17 @@ void SocketConnection::TimedWrite(std::uint32_t id, const std::wstring& text) co
             gathered.clear();
             return;
         }
-        toWrite = gathered;
+        // While a write is in flight the text just waits: copying and
+        // converting all that waits, for a write that cannot start, made
+        // every line to a peer that stopped reading cost kMaxPending.
+        const auto peer = peers.find(id);
+        busy = peer != peers.end() && peer->second && peer->second->isWriting();
+        if (!busy) {
+            toWrite = gathered;
+        }
     }
     try {
-        if (SendString(id, toWrite)) {
+        if (!busy && SendString(id, toWrite)) {
             TAVORIN_LOG(2, L"written message for ConnectionID=" << id << L", length=" << toWrite.size());
             const std::lock_guard<std::mutex> lock(mutex);
             const auto gathered = pending.find(id);
@@ -335,7 +343,7 @@ void SocketConnection::TimedWrite(std::uint32_t id, const std::wstring& text) co
             }
             return;
         }
-        TAVORIN_LOG(2, L"write remembering message for ConnectionID=" << id << L", length=" << toWrite.size());
+        TAVORIN_LOG(2, L"write remembering message for ConnectionID=" << id << L", length=" << text.size());
         {
             const std::lock_guard<std::mutex> lock(mutex);
             if (!waitingForWrite.insert(id).second) {

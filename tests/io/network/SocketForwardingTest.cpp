@@ -221,9 +221,12 @@ TEST_F(SocketForwardingTest, PeerThatStopsReadingLosesItsPendingText)
     for (int i = 0; i < 1500; ++i) {
         endpoint->SendString(L"s", chunk + L"\n");
     }
-    RunOn(test::Network());
-    EXPECT_GE(countStartingWith(log.Texts(), "Size="), 1u);
-    for (const auto& text : log.Texts()) {
+    const bool taken = RunOn(test::Network()) != std::thread::id();
+    // Ends the capture, which would swallow the message of a failed wait.
+    const auto texts = log.Texts();
+    ASSERT_TRUE(taken) << "the Network thread did not take the lines in time";
+    EXPECT_GE(countStartingWith(texts, "Size="), 1u);
+    for (const auto& text : texts) {
         if (text.rfind("Size=", 0) == 0) {
             EXPECT_NE(text.find(" high, resetting: ConnectionID=0"), std::string::npos) << text;
         }
