@@ -230,19 +230,9 @@ void BinaryConverter::ReadRecords(Pass& pass)
 void BinaryConverter::CloseWriter(int percent)
 {
     if (writer) {
-        try {
-            writer->Close();
-            writeFailure = writer->GetWriteFailure();
-        } catch (const std::exception& error) {
-            writeFailure = utils::str2wstr(error.what());
-        }
+        // A cut file would open like a short recording.
+        writeFailure = writer->CloseOrDiscard();
         if (!writeFailure.empty()) {
-            // A cut file would open like a short recording.
-            try {
-                writer->DiscardOutput();
-            } catch (const std::exception& error) {
-                TAVORIN_LOG(0, L"Discarding the conversion's output failed: " << utils::str2wstr(error.what()));
-            }
             if (writeFailure.rfind(L"Error", 0) != 0) {
                 writeFailure = L"Error: " + writeFailure;
             }

@@ -199,6 +199,15 @@ void BinaryFiller::MakeBackup() const
         return;
     }
     fs::copy_file(toPath(fileName), toPath(backup), fs::copy_options::none, error);
+    if (error) {
+        TAVORIN_LOG(0, L"FillLoss cannot back up " << fileName << L": " << utils::str2wstr(error.message()));
+        // A copy cut by a full disk would pass for the backup. The name was
+        // free: what is there now is that copy, unless it was taken meanwhile.
+        if (error != std::errc::file_exists) {
+            std::error_code ignored;
+            fs::remove(toPath(backup), ignored);
+        }
+    }
     Report(PROGRESS_FILL_LOSS_ANALYSIS, 0, 0, error ? L"Unable to create backup-file." : L"Backup-file created.");
 }
 

@@ -3,6 +3,7 @@
 // fetch, the merge that writes the table back in the log's place, and the
 // account of how many lost samples the log holds now.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -403,10 +404,13 @@ std::wstring BinaryFiller::MergeData(bool merge)
     settings.fileSettings.existBehaviour = EXIST_AUTO_NUMBER;
     settings.fileSettings.logfilePostfix = L"__filling__";
     settings.fileSettings.logFileType = LOG_FILE_BY_EXTENSION;
+    // Set by the merged file's first failed write: nothing more is written.
+    std::atomic<bool> writeFailed{false};
     std::unique_ptr<TvlogWriter> writer;
     std::wstring openError;
     try {
         writer = std::make_unique<TvlogWriter>(settings, fileName, 0, FlashFileItem(), DeviceInfo(0UL), false);
+        writer->SetFailureHandler([&writeFailed](const std::wstring&) { writeFailed = true; });
         writer->SetInitialized();
     } catch (const std::exception& error) {
         openError = utils::str2wstr(error.what());
@@ -419,7 +423,7 @@ std::wstring BinaryFiller::MergeData(bool merge)
     const std::size_t count = analyzeInfo.frames.size();
     std::size_t index = 0;
     for (const auto& entry : analyzeInfo.frames) {
-        if (removing) {
+        if (removing || writeFailed) {
             break;
         }
         const SeqNrInfo& frame = entry.second;
@@ -446,16 +450,13 @@ std::wstring BinaryFiller::MergeData(bool merge)
         }
     }
     OrientationAlgorithmImpl::remove(fileName, 0);
-    std::wstring writeFailure;
-    if (writer) {
-        writer->Close();
-        writeFailure = writer->GetWriteFailure();
-    }
+    // The log stays as it was; an incomplete merge goes.
+    const std::wstring writeFailure = writer ? writer->CloseOrDiscard() : std::wstring();
     writer.reset();
 
     for (const auto& node : progress) {
         Report(PROGRESS_FILL_LOSS_MERGE, node.first, node.second,
-               removing ? L"Merging aborted." : L"Merging finished.");
+               removing || !writeFailure.empty() ? L"Merging aborted." : L"Merging finished.");
     }
     if (!openError.empty()) {
         if (!removing) {
@@ -464,8 +465,6 @@ std::wstring BinaryFiller::MergeData(bool merge)
         return openError;
     }
     if (!writeFailure.empty()) {
-        // The log stays as it was; the incomplete merge goes.
-        utils::removeFile(tempName);
         if (!removing) {
             Report(PROGRESS_FILL_LOSS_MERGE, 0, 0, L"Merging failed: " + writeFailure);
         }
@@ -480,15 +479,18 @@ std::wstring BinaryFiller::ReplaceLog(const std::wstring& tempName) const
         utils::removeFile(tempName);
         return {};
     }
-    const std::wstring error = utils::renameFile(tempName, fileName);
-    std::error_code ignored;
-    // The rename's fallback may still have moved the file.
-    if (!error.empty() && std::filesystem::exists(std::filesystem::path(utils::wstr2str(tempName)), ignored)) {
-        TAVORIN_LOG(0, L"Merging failed: " << fileName << L" not replaced by " << tempName << L": " << error);
-        Report(PROGRESS_FILL_LOSS_MERGE, 0, 0, L"Merging failed: " + error);
-        return error;
+    // Only renamed, never copied over: a copy cut by a full disk would
+    // leave a damaged recording, a rename replaces it whole or not at all.
+    std::error_code renamed;
+    std::filesystem::rename(std::filesystem::path(utils::wstr2str(tempName)),
+                            std::filesystem::path(utils::wstr2str(fileName)), renamed);
+    if (!renamed) {
+        return {};
     }
-    return {};
+    const std::wstring error = L"Error renaming binary file: " + utils::str2wstr(renamed.message());
+    TAVORIN_LOG(0, L"Merging failed: " << fileName << L" not replaced by " << tempName << L": " << error);
+    Report(PROGRESS_FILL_LOSS_MERGE, 0, 0, L"Merging failed: " + error);
+    return error;
 }
 
 }  // namespace tavorin

@@ -140,6 +140,7 @@ BinaryMerge::BinaryMerge(const LogWriterSettings& settings, const std::vector<st
 {
     m_writer = std::make_shared<TvlogWriter>(settings, std::wstring(), 0, FlashFileItem(), DeviceInfo(0ul),
                                              !m_takeSourceInfo);
+    m_writer->SetFailureHandler([this](const std::wstring&) { m_writeFailed = true; });
     m_writer->SetInitialized();
     m_activeFileName = m_writer->GetActiveFileName(0);
     m_thread = std::make_shared<boost::thread>([this] { StartMerge(); });
@@ -266,28 +267,33 @@ void BinaryMerge::StartMerge()
     } catch (const boost::thread_interrupted&) {
         TAVORIN_LOG(0, L"Thread interrupt, aborting merge");
     }
-    if (!m_stop && failure.empty()) {
+    if (!m_stop && failure.empty() && !m_writeFailed) {
         report(m_name, 100, L"Finalizing merge...");
     }
     WritePending(run);
+    int percentage = 100;
     if (m_writer && failure.empty()) {
-        m_writer->Close();
-        failure = m_writer->GetWriteFailure();
+        // A cut merge would open like a shorter recording: the job is given
+        // up, its failure said as an error.
+        failure = m_writer->CloseOrDiscard();
         if (!failure.empty()) {
-            report(m_name, 100, failure);
+            if (failure.rfind(L"Error", 0) != 0) {
+                failure = L"Error: " + failure;
+            }
+            percentage = run.lastPercentage;
+            report(m_name, percentage, failure);
         }
     }
     m_writer.reset();
     run.inputs.clear();
 
     const std::wstring name = m_name;
-    std::wstring text = L"Aborted.";
+    const std::wstring text = !m_stop && failure.empty() ? L"Finished." : L"Aborted.";
     if (!m_stop) {
-        text = inputDamaged ? L"Aborted." : failure.empty() ? L"Finished." : L"Finished with errors.";
         RemoveSelf();
         // The job object may be gone from here on.
     }
-    report(name, 100, text);
+    report(name, percentage, text);
 }
 
 void BinaryMerge::RemoveSelf()
@@ -324,7 +330,7 @@ void BinaryMerge::RunPasses(Run& run)
             return;
         }
         for (MergeInfo& input : run.inputs) {
-            if (m_stop) {
+            if (m_stop || m_writeFailed) {
                 break;
             }
             VisitInput(run, input);
@@ -342,7 +348,7 @@ void BinaryMerge::RunPasses(Run& run)
         }
         boost::this_thread::interruption_point();
         run.lastPercentage = percentage;
-        if (m_stop) {
+        if (m_stop || m_writeFailed) {
             return;
         }
     }
@@ -350,7 +356,7 @@ void BinaryMerge::RunPasses(Run& run)
 
 void BinaryMerge::VisitInput(Run& run, MergeInfo& input)
 {
-    while (!input.finished && !m_stop) {
+    while (!input.finished && !m_stop && !m_writeFailed) {
         const std::uint32_t lowest =
             lowestCounter(run.inputs, [](const MergeInfo& other) { return !other.finished; });
         if (lowest < input.frameCounter) {
@@ -483,7 +489,7 @@ void BinaryMerge::Flush(Run& run) const
 {
     const std::uint32_t bound = lowestCounter(
         run.inputs, [](const MergeInfo& input) { return !input.finished && input.configSeen; });
-    while (!run.pending.empty() && run.pending.begin()->first < bound) {
+    while (!run.pending.empty() && run.pending.begin()->first < bound && !m_writeFailed) {
         WriteEntry(run.pending.begin()->second, run.output);
         run.pending.erase(run.pending.begin());
     }
@@ -492,7 +498,7 @@ void BinaryMerge::Flush(Run& run) const
 void BinaryMerge::WritePending(Run& run)
 {
     for (const auto& entry : run.pending) {
-        if (m_stop) {
+        if (m_stop || m_writeFailed) {
             break;
         }
         WriteEntry(entry.second, run.output);

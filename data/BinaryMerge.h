@@ -89,6 +89,8 @@ private:
     void RemoveSelf();
 
     std::atomic<bool> m_stop{false};
+    // Set by the writer's first failed write: nothing more is read.
+    std::atomic<bool> m_writeFailed{false};
     std::shared_ptr<boost::thread> m_thread;
     std::wstring m_name;
     std::wstring m_activeFileName;

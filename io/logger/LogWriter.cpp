@@ -182,6 +182,26 @@ void LogWriter::DiscardOutput()
     outputs.clear();
 }
 
+std::wstring LogWriter::CloseOrDiscard()
+{
+    std::wstring failure;
+    try {
+        Close();
+        failure = GetWriteFailure();
+    } catch (const std::exception& error) {
+        // A writer that makes its file when closed (MAT) throws its failure.
+        failure = utils::str2wstr(error.what());
+    }
+    if (!failure.empty()) {
+        try {
+            DiscardOutput();
+        } catch (const std::exception& error) {
+            TAVORIN_LOG(0, L"Discarding the output failed: " << utils::str2wstr(error.what()));
+        }
+    }
+    return failure;
+}
+
 void LogWriter::NoteWriteFailure(const std::wstring& failure)
 {
     std::function<void(const std::wstring&)> handler;

@@ -78,6 +78,10 @@ public:
     // For a job whose output is worthless once a write failed (an export);
     // a recording keeps what reached the disk.
     void DiscardOutput();
+    // Closes the files and gives the first write or close that failed;
+    // after a failure what was written is taken back (DiscardOutput). For a
+    // job whose output is no result unless whole. Empty when all was written.
+    std::wstring CloseOrDiscard();
 
     // Safe from any thread; empty when the index has no open file.
     std::wstring GetActiveFileName(unsigned fileIndex);

@@ -13,6 +13,7 @@
 #include <iterator>
 #include <limits>
 #include <stdexcept>
+#include <system_error>
 
 #include "dll/DebugLog.h"
 
@@ -49,6 +50,12 @@ std::uint64_t bitsAt(const Bytes& bytes, std::uint64_t at)
 [[noreturn]] void malformed()
 {
     throw std::runtime_error("the MAT skeleton is malformed");
+}
+
+// The system's reason for the write that just failed ("No space left on device").
+std::string lastWriteFailure()
+{
+    return std::error_code(errno != 0 ? errno : EIO, std::system_category()).message();
 }
 
 struct Element {
@@ -114,7 +121,7 @@ public:
     void Put(const void* bytes, std::size_t count) override
     {
         if (count != 0 && std::fwrite(bytes, 1, count, file_) != count) {
-            throw std::runtime_error("writing the MAT file failed");
+            throw std::runtime_error(lastWriteFailure());
         }
         written_ += count;
     }
@@ -280,13 +287,16 @@ void assemble(const Bytes& skeleton, std::FILE* file, bool compress, const std::
                 deflated.Finish();
             }
             const std::uint64_t length = out.Written() - before;
-            if (length > std::numeric_limits<std::uint32_t>::max() || tagAt < 0 ||
-                std::fseek(file, tagAt, SEEK_SET) != 0) {
+            if (length > std::numeric_limits<std::uint32_t>::max() || tagAt < 0) {
                 throw std::runtime_error("the compressed MAT variable cannot be sized");
+            }
+            // Seeking writes out what the stream holds: a full disk shows here.
+            if (std::fseek(file, tagAt, SEEK_SET) != 0) {
+                throw std::runtime_error(lastWriteFailure());
             }
             out.PutTag(kMiCompressed, static_cast<std::uint32_t>(length));
             if (std::fseek(file, 0, SEEK_END) != 0) {
-                throw std::runtime_error("writing the MAT file failed");
+                throw std::runtime_error(lastWriteFailure());
             }
         }
         at = element.end;
@@ -366,24 +376,29 @@ bool MatSpillFits(std::uint64_t rows, std::uint64_t cols)
     return cols != 0 && rows <= kLimit / sizeof(double) / cols && cols <= kLimit / sizeof(double);
 }
 
-bool AssembleMat5(const std::string& skeleton, const std::string& target, bool compress,
-                  const std::vector<MatSpilledTable>& tables)
+std::string AssembleMat5(const std::string& skeleton, const std::string& target, bool compress,
+                         const std::vector<MatSpilledTable>& tables)
 {
     try {
         std::ifstream input(skeleton, std::ios_base::binary);
         const Bytes bytes{std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>()};
         if (input.bad()) {
-            return false;
+            return "the MAT skeleton cannot be read";
         }
+        errno = 0;
         std::unique_ptr<std::FILE, FileClose> file(std::fopen(target.c_str(), "wb"));
         if (!file) {
-            return false;
+            return lastWriteFailure();
         }
         assemble(bytes, file.get(), compress, tables);
-        return std::fclose(file.release()) == 0;
+        errno = 0;
+        if (std::fclose(file.release()) != 0) {
+            return lastWriteFailure();
+        }
+        return {};
     } catch (const std::exception& error) {
         TAVORIN_LOG(-1, L"assembling the MAT file failed: " << error.what());
-        return false;
+        return error.what();
     }
 }
 

@@ -43,8 +43,9 @@ bool MatSpillFits(std::uint64_t rows, std::uint64_t cols);
 
 // Writes `target` from `skeleton`, an uncompressed version 5 file, with
 // every marker replaced by its table; with `compress` each variable is
-// deflated as matio does for a compressed version 5 file. False on failure.
-bool AssembleMat5(const std::string& skeleton, const std::string& target, bool compress,
-                  const std::vector<MatSpilledTable>& tables);
+// deflated as matio does for a compressed version 5 file. Empty when
+// written, else why not (the system's reason for a failed write).
+std::string AssembleMat5(const std::string& skeleton, const std::string& target, bool compress,
+                         const std::vector<MatSpilledTable>& tables);
 
 }  // namespace tavorin

@@ -83,7 +83,8 @@ public:
     bool ReadsOrientation(unsigned pass) const override;
     bool IsFormatSupported() const override;
     // Writes the file; std::runtime_error "Error writing MAT file" when it
-    // cannot be made, and then no file is left.
+    // cannot be made, followed by ": " and the reason where one is known
+    // ("No space left on device"), and then no file is left.
     void Close() override;
 
     // The column names of the current settings, in column order.
@@ -105,7 +106,8 @@ protected:
     // Runs matio's write of the top-level variable; zero on success.
     virtual int WriteVariable(const std::function<int()>& write);
 
-    bool CreateMatFile(const std::wstring& path);
+    // False when the file cannot be made, with the reason where one is known.
+    bool CreateMatFile(const std::wstring& path, std::string& reason);
     void CreateMatNodeStruct(matvar_t* parent, unsigned node, const char* fieldName);
     void CreateMatColumnStruct(matvar_t* parent, const char* fieldName, const std::vector<std::string>& names) const;
     void CreateMatFieldStruct(matvar_t* parent, const char* fieldName) const;

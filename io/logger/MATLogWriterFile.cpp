@@ -3,6 +3,7 @@
 // name.
 #include <matio.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <ctime>
 #include <exception>
@@ -11,8 +12,6 @@
 #include <memory>
 #include <stdexcept>
 #include <system_error>
-
-#include <boost/iostreams/filtering_streambuf.hpp>
 
 #include "data/Bytes.h"
 #include "data/DeviceInfo.h"
@@ -153,25 +152,31 @@ std::wstring reserveTemporary(const std::wstring& name)
     }
 }
 
-void compressInto(const std::wstring& from, const std::wstring& to, CompressionScheme scheme)
+// Empty when written, else why not: the system's reason for a failed write.
+std::string compressInto(const std::wstring& from, const std::wstring& to, CompressionScheme scheme)
 {
     std::ifstream input(narrowPath(from), std::ios_base::binary);
-    std::ofstream output(narrowPath(to), std::ios_base::binary | std::ios_base::trunc);
-    if (!input || !output) {
-        throw std::runtime_error("cannot open the files to compress");
+    if (!input) {
+        return "the MAT file to compress cannot be read";
     }
-    boost::iostreams::filtering_streambuf<boost::iostreams::input> chain;
-    CompressedStream::AddCompressor(chain, scheme);
-    chain.push(input);
-    std::istream compressed(&chain);
+    CompressedWriter output(to, scheme, std::ios_base::out | std::ios_base::binary | std::ios_base::trunc);
     char block[kCopyBlock];
-    while (compressed.read(block, sizeof block) || compressed.gcount() > 0) {
-        output.write(block, compressed.gcount());
+    while (!output.fail() && (input.read(block, sizeof block) || input.gcount() > 0)) {
+        output.write(block, input.gcount());
     }
-    output.close();
-    if (input.bad() || !output) {
-        throw std::runtime_error("compressing the MAT file failed");
+    try {
+        output.Close();
+    } catch (const std::exception& error) {
+        return output.GetFailure().empty() ? std::string(error.what()) : output.GetFailure();
     }
+    return input.bad() ? "the MAT file to compress cannot be read" : std::string();
+}
+
+// The system's reason for a failure that matio does not explain; errno
+// after the step that failed. Empty when the system gave none.
+std::string systemReason(int error)
+{
+    return error == 0 ? std::string() : std::error_code(error, std::system_category()).message();
 }
 
 }  // namespace
@@ -253,26 +258,29 @@ void MATLogWriter::WriteFile(const std::wstring& name)
     const CompressionScheme scheme = CompressedStream::GetCompressionScheme(name);
     std::wstring written = name;
     bool done = false;
+    std::string reason;
     try {
         ForEachTable([](MatArrayInfo& table) { table.FinishSpill(); });
         if (scheme == CompressionScheme::None) {
-            done = CreateMatFile(name);
+            done = CreateMatFile(name, reason);
         } else {
             written = reserveTemporary(name);
-            done = CreateMatFile(written);
+            done = CreateMatFile(written, reason);
             if (done) {
-                compressInto(written, name, scheme);
+                reason = compressInto(written, name, scheme);
+                done = reason.empty();
                 utils::removeFile(written);
             }
         }
     } catch (const std::exception& error) {
         TAVORIN_LOG(-1, L"writing " << name << L" failed: " << error.what());
+        reason = error.what();
         done = false;
     }
     if (!done) {
         utils::removeFile(written);
         utils::removeFile(name);
-        throw std::runtime_error("Error writing MAT file");
+        throw std::runtime_error(reason.empty() ? "Error writing MAT file" : "Error writing MAT file: " + reason);
     }
 }
 
@@ -295,7 +303,7 @@ std::vector<std::pair<unsigned, std::string>> MATLogWriter::NodeFieldNames() con
     return names;
 }
 
-bool MATLogWriter::CreateMatFile(const std::wstring& path)
+bool MATLogWriter::CreateMatFile(const std::wstring& path, std::string& reason)
 {
     std::unique_lock<std::mutex> turn;
     if (matSettings.matFileVersion == 2) {
@@ -315,9 +323,12 @@ bool MATLogWriter::CreateMatFile(const std::wstring& path)
     };
     const matio_compression compression = compressed && !spilled ? MAT_COMPRESSION_ZLIB : MAT_COMPRESSION_NONE;
     markedTables.clear();
+    errno = 0;
     mat_t* file = Mat_CreateVer(narrowPath(spilled ? skeleton : path).c_str(), headerText().c_str(),
                                 fileVersion);
+    const int createError = errno;
     if (file == nullptr) {
+        reason = systemReason(createError);
         dropSkeleton();
         TAVORIN_LOG(-1, L"Error creating MAT file");
         return false;
@@ -345,21 +356,37 @@ bool MATLogWriter::CreateMatFile(const std::wstring& path)
         CreateMatNodeStruct(top.get(), node, fieldName.c_str());
     }
     CreateSourceInfoStruct(top.get(), "sourceInfo");
+    // matio tells no reason: the system's last one after each step is kept.
+    // A version 7.3 file that HDF5 could not create is still handed out, and
+    // only its later steps fail, without a system call of their own.
+    errno = 0;
     const int result = WriteVariable([&] { return Mat_VarWrite(file, top.get(), compression); });
+    const int writeError = errno;
     top.reset();
+    errno = 0;
     int closed = Mat_Close(file);
+    const int closeError = errno;
+    std::string assembled;
     if (spilled) {
         std::vector<MatSpilledTable> tables;
         for (const MatArrayInfo* table : markedTables) {
             tables.push_back({table->spill, table->rows, table->cols});
         }
-        if (result == 0 && closed == 0 && !AssembleMat5(narrowPath(skeleton), narrowPath(path), compressed, tables)) {
-            closed = -1;
+        if (result == 0 && closed == 0) {
+            assembled = AssembleMat5(narrowPath(skeleton), narrowPath(path), compressed, tables);
+            closed = assembled.empty() ? 0 : -1;
         }
         dropSkeleton();
     }
     if (result != 0 || closed != 0 || !matFileComplete(narrowPath(path), fileVersion == MAT_FT_MAT73)) {
-        TAVORIN_LOG(-1, L"Error writing MAT file");
+        if (!assembled.empty()) {
+            reason = assembled;
+        } else {
+            // A write that failed in the buffer fails again when closing flushes it.
+            const int error = result == 0 && closeError != 0 ? closeError : writeError;
+            reason = systemReason(error != 0 ? error : createError);
+        }
+        TAVORIN_LOG(-1, L"Error writing MAT file" << (reason.empty() ? "" : ": ") << utils::str2wstr(reason));
         return false;
     }
     return true;

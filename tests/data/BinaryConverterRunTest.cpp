@@ -347,7 +347,8 @@ TEST_F(ConversionRunTest, TargetThatFailsItsWritesIsRemovedAndTheJobGivenUp)
                               {"full.tvlog.gz", LOG_FILE_TVLOG, L"full.tvlog.gz failed: No space left on device"},
                               {"full.csv", LOG_FILE_CSV, L"full.csv failed: No space left on device"},
                               {"full.v3d", LOG_FILE_V3D, L"full.v3d failed: No space left on device"},
-                              {"full.mat", LOG_FILE_MAT, L"Error writing MAT file"}};
+                              {"full.mat", LOG_FILE_MAT, L"Error writing MAT file: No space left on device"},
+                              {"full.mat.gz", LOG_FILE_MAT, L"Error writing MAT file: No space left on device"}};
     const std::wstring source = ManyRecords(L"source.tvlog");
     const Bytes sourceBytes = test::fileBytes(source);
     for (const Target& target : targets) {

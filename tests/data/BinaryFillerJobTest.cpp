@@ -7,14 +7,17 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <thread>
 
 #include <boost/thread/condition_variable.hpp>
 #include <boost/thread/mutex.hpp>
 
 #include "io/AsyncThread.h"
+#include "support/FileSizeLimit.h"
 #include "support/LogCapture.h"
 #include "tests/data/FillerSupport.h"
+#include "tests/io/logger/TvlogSupport.h"
 
 namespace tavorin {
 namespace {
@@ -149,23 +152,36 @@ TEST_F(FillJob, SettersStorePlainValues)
     BinaryFiller::setMaxFlashDiff(60);
 }
 
+// A backup that could not be written whole is not left: a second job tries
+// again instead of trusting a cut copy.
 TEST_F(FillJob, BackupBesideTheLog)
 {
     struct Case {
         std::string log;
         std::string backup;
+        rlim_t fileSizeLimit;  // writes past these bytes fail; 0: none
+        std::vector<const wchar_t*> reports;
     };
-    const Case cases[] = {{"walk.tvlog", "walk_BACKUP_.tvlog"}, {"walk.tvlog.gz", "walk.tvlog.gz_BACKUP_"}};
+    const Case cases[] = {
+        {"walk.tvlog", "walk_BACKUP_.tvlog", 0, {L"Backup-file created.", L"Backup-file already exists."}},
+        {"walk.tvlog.gz", "walk.tvlog.gz_BACKUP_", 0, {L"Backup-file created.", L"Backup-file already exists."}},
+        {"full.tvlog", "full_BACKUP_.tvlog", 64, {L"Unable to create backup-file.", L"Unable to create backup-file."}}};
     BinaryFiller::setKeepBackup(true);
     for (const Case& c : cases) {
         const std::wstring file = NodeTwelve().Write(dir.Path() / c.log);
-        for (const wchar_t* expected : {L"Backup-file created.", L"Backup-file already exists."}) {
+        const test::Bytes before = test::fileBytes(fs::path(file));
+        for (const wchar_t* expected : c.reports) {
             listener->Clear();
             auto job = test::FillerPeer::Idle(file, L"COM7");
+            std::optional<test::FileSizeLimit> limit;
+            if (c.fileSizeLimit != 0) {
+                limit.emplace(c.fileSizeLimit);
+            }
             test::FillerPeer(*job).AnalyzeFile();
             EXPECT_TRUE(test::Has(listener->Of(file), {PROGRESS_FILL_LOSS_ANALYSIS, 0, 0, expected})) << c.log;
         }
-        EXPECT_TRUE(fs::exists(dir.Path() / c.backup)) << c.log;
+        EXPECT_EQ(fs::exists(dir.Path() / c.backup), c.fileSizeLimit == 0) << c.log;
+        EXPECT_EQ(test::fileBytes(fs::path(file)), before) << c.log;
     }
 }
 

@@ -2,12 +2,18 @@
 // the fetch and the statistics the fetch shows.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <optional>
 #include <set>
 
 #include <boost/thread/thread.hpp>
 
+#include "data/Strings.h"
+#include "support/FileSizeLimit.h"
 #include "support/LogCapture.h"
 #include "tests/data/FillerSupport.h"
+#include "tests/io/logger/TvlogSupport.h"
 
 namespace tavorin {
 namespace {
@@ -258,23 +264,87 @@ TEST_F(FillMerge, FetchedFrameGoesBeforeAnotherNodesRecordOfItsNumber)
     EXPECT_EQ(atFrame, (std::vector<test::Bytes>{log.Record(12, F + 2 * s), log.Record(13, F + 2 * s)}));
 }
 
-TEST_F(FillMerge, FailedReplacementIsReportedAndKeepsTheMergedFile)
+// What keeps the merged file from taking the log's place.
+enum class MergeFault {
+    LogIsAFolder,      // the log's name holds a folder by then
+    FileTooLarge,      // writes past a few bytes fail
+    FolderReadOnly,    // the folder takes no more names once the merged file is written
+};
+
+struct MergeFaultCase {
+    const char* name;
+    MergeFault fault;
+    const char* failure;  // how the failure begins; the merged file's name follows "writing "
+    bool mergedKept;      // else nothing is left beside the log
+};
+
+class FillMergeFault : public FillMerge, public testing::WithParamInterface<MergeFaultCase> {};
+
+// A merge that cannot put a whole merged file in the log's place fails with
+// the reason and leaves the log as it was: a merged file cut by the fault
+// goes, a whole one that could not replace the log stays beside it.
+TEST_P(FillMergeFault, FailsWithTheReasonAndKeepsTheLog)
 {
+    const MergeFaultCase& given = GetParam();
+    if (given.fault == MergeFault::FolderReadOnly && geteuid() == 0) {
+        GTEST_SKIP() << "a folder's permissions do not bind the superuser";
+    }
     FillLog log;
     log.Node(FillNode{}).Frames(12, steps(F, s, 4));
     auto job = Analyzed(log);
-    fs::remove(fs::path(file));
-    fs::create_directory(fs::path(file));
-    test::FillLog().Write(fs::path(file) / "inside.tvlog");
-    test::FillerPeer(*job).MergeData(true);
+    const test::Bytes before = test::fileBytes(fs::path(file));
+    const std::wstring merged = PathOf("walk__filling___1.tvlog");
+    if (given.fault == MergeFault::LogIsAFolder) {
+        fs::remove(fs::path(file));
+        fs::create_directory(fs::path(file));
+        test::FillLog().Write(fs::path(file) / "inside.tvlog");
+    }
+    listener->SetHook([&](const std::wstring&, const FillReport& report) {
+        // The merged file is closed by the time the nodes' ends are told.
+        if (given.fault == MergeFault::FolderReadOnly && report.node == 12 && report.text == L"Merging finished.") {
+            fs::permissions(dir.Path(), fs::perms::owner_write, fs::perm_options::remove);
+        }
+    });
+    std::wstring failure;
+    {
+        std::optional<test::FileSizeLimit> limit;
+        if (given.fault == MergeFault::FileTooLarge) {
+            limit.emplace(64);
+        }
+        failure = test::FillerPeer(*job).MergeData(true);
+    }
+    fs::permissions(dir.Path(), fs::perms::owner_write, fs::perm_options::add);
 
-    const auto failed = MergeReports(0);
-    ASSERT_EQ(failed.size(), 2u);
-    EXPECT_EQ(failed[1].text.rfind(L"Merging failed: ", 0), 0u);
-    EXPECT_EQ(failed[1].count, 0);
-    EXPECT_TRUE(fs::is_directory(fs::path(file)));
-    EXPECT_EQ(test::readBack(PathOf("walk__filling___1.tvlog")).frames.size(), 8u);
+    const std::wstring expected = utils::str2wstr(given.failure);
+    EXPECT_EQ(failure.rfind(expected, 0), 0u) << failure;
+    if (expected == L"writing ") {
+        EXPECT_EQ(failure.rfind(expected + merged + L" failed: ", 0), 0u) << failure;
+    }
+    const auto reports = MergeReports(0);
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[0].text, L"Merging...");
+    EXPECT_EQ(reports[1], (FillReport{PROGRESS_FILL_LOSS_MERGE, 0, 0, L"Merging failed: " + failure}));
+    if (given.fault == MergeFault::LogIsAFolder) {
+        EXPECT_TRUE(fs::is_directory(fs::path(file)));
+    } else {
+        EXPECT_EQ(test::fileBytes(fs::path(file)), before) << "the log keeps every byte";
+    }
+    if (given.mergedKept) {
+        EXPECT_EQ(Files(), (std::vector<std::string>{"walk.tvlog", "walk__filling___1.tvlog"}));
+        EXPECT_EQ(test::readBack(merged).frames.size(), 8u) << "whole";
+    } else {
+        EXPECT_EQ(Files(), std::vector<std::string>{"walk.tvlog"});
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FillMergeFault,
+    testing::Values(MergeFaultCase{"log_is_a_folder", MergeFault::LogIsAFolder, "Error renaming binary file: ", true},
+                    MergeFaultCase{"merged_file_too_large", MergeFault::FileTooLarge, "writing ", false},
+                    // Renaming fails where writing into the log would not: the log is never written over.
+                    MergeFaultCase{"folder_read_only", MergeFault::FolderReadOnly,
+                                   "Error renaming binary file: Permission denied", true}),
+    [](const testing::TestParamInfo<MergeFaultCase>& info) { return std::string(info.param.name); });
 
 TEST_F(FillMerge, RemovalDuringTheMergeKeepsTheLog)
 {

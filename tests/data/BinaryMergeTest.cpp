@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -17,11 +18,13 @@
 #include "../io/headers/WireBytes.h"
 #include "data/BinaryReader.h"
 #include "data/FlashFile.h"
+#include "data/Strings.h"
 #include "data/TransformSample.h"
 #include "dll/LogSettings.h"
 #include "dll/StreamListener.h"
 #include "io/ConnectionHandler.h"
 #include "io/logger/LogReader.h"
+#include "support/FileSizeLimit.h"
 #include "support/LogCapture.h"
 #include "support/LogFixture.h"
 #include "support/TempDir.h"
@@ -75,15 +78,14 @@ public:
         holdAt_.clear();
         changed_.notify_all();
     }
-    // The reports of the source once its last one ("Finished.", "Finished with errors." or "Aborted.") came.
+    // The reports of the source once its last one ("Finished." or "Aborted.") came.
     std::vector<Report> WaitEnd(const std::wstring& source)
     {
         std::unique_lock<std::mutex> lock(mutex_);
         const bool ended = changed_.wait_for(lock, std::chrono::minutes(1), [&] {
             const auto found = reports_.find(source);
             return found != reports_.end() && !found->second.empty() &&
-                   (found->second.back().second == L"Finished." || found->second.back().second == L"Aborted." ||
-                    found->second.back().second == L"Finished with errors.");
+                   (found->second.back().second == L"Finished." || found->second.back().second == L"Aborted.");
         });
         EXPECT_TRUE(ended) << "no end reported";
         return reports_[source];
@@ -399,23 +401,83 @@ TEST_F(Merge, DamagedCompressedInputStopsTheMergeWithItsError)
     EXPECT_EQ(readFile(dir.Path() / "a.tvlog.gz"), before);
 }
 
-TEST_F(Merge, TargetThatFailsItsWritesEndsWithTheFailure)
+struct WriteFaultCase {
+    const char* name;
+    const char* target;
+    ExistBehaviour behaviour;
+    bool fullDevice;        // the target is a link to /dev/full
+    rlim_t fileSizeLimit;   // else writes past these bytes fail; 0: none
+    bool before;            // the target holds an own log before
+    bool whileReading;      // the fault shows before the inputs are read to the end, not when closing
+    const char* reason;
+};
+
+class MergeWriteFault : public Merge, public testing::WithParamInterface<WriteFaultCase> {};
+
+// A merge that cannot be written whole is no result: it stops reading,
+// names the system's reason as an error, takes back what it wrote (a file
+// appended to keeps its former bytes) and ends given up; the inputs stay.
+TEST_P(MergeWriteFault, GivesTheJobUpAndLeavesNoCutFile)
 {
-    LogWriterSettings settings = Settings("full.tvlog");
-    settings.fileSettings.existBehaviour = EXIST_OVERWRITE;
-    fs::create_symlink("/dev/full", dir.Path() / "full.tvlog");
+    const WriteFaultCase& given = GetParam();
+    LogWriterSettings settings = Settings(given.target);
+    settings.fileSettings.existBehaviour = given.behaviour;
+    const fs::path target = dir.Path() / given.target;
+    if (given.fullDevice) {
+        fs::create_symlink("/dev/full", target);
+    }
+    if (given.before) {
+        Input(given.target, record(7, 50));
+    }
+    const Bytes before = given.before ? readFile(target) : Bytes();
+    // More frames than are held back between flushes: the fault comes while
+    // the inputs are read.
+    const std::vector<std::wstring> inputs = {
+        test::NodeLog(test::LogFixture::EmptyInfo(), 5).Records(1100, 2).Write(dir.Path() / "a.tvlog"),
+        test::NodeLog(test::LogFixture::EmptyInfo(), 6).Records(1100, 2).Write(dir.Path() / "b.tvlog")};
+    const Bytes inputA = readFile(inputs[0]);
     std::wstring active;
-    ASSERT_TRUE(BinaryMerge::StartMergeFiles(
-        settings, {Input("a.tvlog", join({record(5, 100), record(5, 102)})), Input("b.tvlog", record(5, 101))}, active));
-    const auto ends = reports->WaitEnd(settings.fileSettings.logfile);
+    std::vector<Report> ends;
+    {
+        std::optional<test::FileSizeLimit> limit;
+        if (given.fileSizeLimit != 0) {
+            limit.emplace(given.fileSizeLimit);
+        }
+        ASSERT_TRUE(BinaryMerge::StartMergeFiles(settings, inputs, active));
+        ends = reports->WaitEnd(settings.fileSettings.logfile);
+    }
     ASSERT_GE(ends.size(), 2u);
-    EXPECT_EQ(ends.back().second, L"Finished with errors.");
-    EXPECT_EQ(ends[ends.size() - 2].second.rfind(L"writing " + settings.fileSettings.logfile + L" failed", 0), 0u)
-        << ends[ends.size() - 2].second;
-    EXPECT_EQ(std::count_if(ends.begin(), ends.end(), [](const Report& report) { return report.second == L"Finished."; }),
-              0);
+    EXPECT_EQ(ends.back().second, L"Aborted.");
+    const std::wstring failure = L"Error: writing " + active + L" failed: " + utils::str2wstr(given.reason);
+    EXPECT_EQ(ends[ends.size() - 2], Report(ends.back().first, failure));
+    for (const Report& report : ends) {
+        EXPECT_NE(report.second, L"Finished.");
+        if (given.whileReading) {
+            EXPECT_NE(report.second, L"Finalizing merge...") << "stopped at the fault";
+        }
+    }
     EXPECT_FALSE(BinaryMerge::IsMergeActive(settings.fileSettings.logfile));
+    std::error_code error;
+    if (given.before) {
+        EXPECT_EQ(readFile(target), before) << "cut back to what it held";
+    } else {
+        EXPECT_FALSE(fs::exists(fs::symlink_status(fs::path(active), error))) << "no cut file is left";
+    }
+    EXPECT_EQ(readFile(inputs[0]), inputA);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MergeWriteFault,
+    testing::Values(
+        WriteFaultCase{"full_device", "full.tvlog", EXIST_OVERWRITE, true, 0, false, true, "No space left on device"},
+        // What the compressor makes of it fits its buffer: the fault shows when closing.
+        WriteFaultCase{"full_device_compressed", "full.tvlog.gz", EXIST_OVERWRITE, true, 0, false, false,
+                       "No space left on device"},
+        WriteFaultCase{"numbered_file_too_large", "out.tvlog", EXIST_AUTO_NUMBER, false, 8192, false, true,
+                       "File too large"},
+        WriteFaultCase{"appended_file_too_large", "out.tvlog", EXIST_APPEND, false, 8192, true, true,
+                       "File too large"}),
+    [](const testing::TestParamInfo<WriteFaultCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Merge, StopAbortsWritesNothingMoreAndFreesTheName)
 {

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <memory>
 #include <mutex>
@@ -333,20 +335,94 @@ TEST_F(MATSpillRun, SpilledTablesReadBackInScipy)
     EXPECT_DOUBLE_EQ(gps["data"][5][9].get<double>(), 70.0);
 }
 
-TEST_F(MATFile, FailedWriteLeavesNoFile)
+struct FailedWriteCase {
+    const char* name;
+    const wchar_t* file;
+    std::uint32_t version;
+    bool fullDevice;  // the file is a link to /dev/full, else matio's write fails
+    bool spill;       // the tables are spilled and the file assembled from them
+    const char* error;
+};
+
+class MATFailedWrite : public MATFile, public testing::WithParamInterface<FailedWriteCase> {};
+
+// A file that could not be written whole is not left, and the error names
+// the system's reason where the system gave one.
+TEST_P(MATFailedWrite, LeavesNoFileAndTellsWhy)
 {
-    for (const std::wstring name : {L"log.mat", L"log.mat.gz"}) {
-        ReachableMATWriter writer(Settings(name, 1), kMatSource);
-        writer.write = [](const std::function<int()>&) { return -1; };
-        Feed(writer);
-        try {
-            writer.Close();
-            ADD_FAILURE() << "no error";
-        } catch (const std::runtime_error& error) {
-            EXPECT_STREQ(error.what(), "Error writing MAT file");
-        }
-        EXPECT_TRUE(fs::is_empty(dir.Path())) << utils::wstr2str(name);
+    const FailedWriteCase& given = GetParam();
+    if (given.fullDevice) {
+        fs::create_symlink("/dev/full", given.file);
     }
+    LogWriterSettings settings = Settings(given.file, given.version);
+    if (given.spill) {
+        // Tables are spilled when a counting pass has sized them.
+        settings.matSettings.sampleCount = 0;
+    }
+    ReachableMATWriter writer(settings, kMatSource);
+    if (!given.fullDevice) {
+        writer.write = [](const std::function<int()>&) { return -1; };
+    }
+    if (given.spill) {
+        writer.spillFromBytes = 0;
+        writer.spillBlockBytes = sizeof(double);
+        writer.SetPass(0);
+        Feed(writer);
+        writer.SetPass(1);
+    }
+    Feed(writer);
+    try {
+        writer.Close();
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), given.error);
+    }
+    EXPECT_EQ(writer.nodeData.at(12).spill != nullptr, given.spill);
+    EXPECT_TRUE(fs::is_empty(dir.Path()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MATFailedWrite,
+    testing::Values(
+        // matio's failure alone gives no reason.
+        FailedWriteCase{"write_fails", L"log.mat", 1, false, false, "Error writing MAT file"},
+        FailedWriteCase{"compressed_name_write_fails", L"log.mat.gz", 1, false, false, "Error writing MAT file"},
+        FailedWriteCase{"full_v5", L"full.mat", 0, true, false, "Error writing MAT file: No space left on device"},
+        FailedWriteCase{"full_v5_compressed", L"full.mat", 1, true, false,
+                        "Error writing MAT file: No space left on device"},
+        FailedWriteCase{"full_compressed_name", L"full.mat.gz", 1, true, false,
+                        "Error writing MAT file: No space left on device"},
+        FailedWriteCase{"full_spilled", L"full.mat", 1, true, true, "Error writing MAT file: No space left on device"}),
+    [](const testing::TestParamInfo<FailedWriteCase>& info) { return std::string(info.param.name); });
+
+// A version 7.3 file that HDF5 cannot create (a full disk) leaves HDF5
+// broken for the rest of the process: it never frees that file's blocks
+// and cannot close. So the child writes it and leaves without its exit
+// handlers; it says what it was told between brackets.
+TEST(MATFileDeathTest, AVersion73FileOnAFullDiskTellsWhy)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::string said = "no error";
+            {
+                const test::TempDir dir(true);
+                fs::create_symlink("/dev/full", "full.mat");
+                MATLogWriter writer(MatSettings(L"full.mat", 1, 2), kMatSource);
+                writer.ReceivedSample(12, Timed(0.5));
+                try {
+                    writer.Close();
+                } catch (const std::runtime_error& error) {
+                    said = error.what();
+                }
+                if (!fs::is_empty(dir.Path())) {
+                    said += ", a file is left";
+                }
+            }
+            std::cerr << '[' << said << ']' << std::endl;
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(0), "\\[Error writing MAT file: No space left on device\\]");
 }
 
 TEST_F(MATFile, NodesWithTheSameIDGetDistinctFields)

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <string>
+#include <vector>
 
 #include <wx/listctrl.h>
 #include <wx/choice.h>
@@ -148,29 +150,56 @@ TEST_F(ExportOnLibrary, AFileWithoutTheMagicEndsWithItsError)
     }
 }
 
+struct FullDiskCase {
+    const char* name;
+    std::vector<std::string> sources;
+    const char* format;
+    const char* output;
+    // The job's failure line before ": <reason>"; merging several logs is
+    // a job of its own.
+    const char* job;
+};
+
+class ExportOnAFullDisk : public ExportOnLibrary, public testing::WithParamInterface<FullDiskCase> {};
+
 // A disk that fills while the file is written: the job fails with the
-// system's reason and an error line, the cut output goes and the source
-// stays as it was. The planned name is a link to the full device, so the
+// system's reason and an error line, the cut output goes and the sources
+// stay as they were. The planned name is a link to the full device, so the
 // writes fail as on a full disk.
-TEST_F(ExportOnLibrary, AnExportThatCannotWriteFailsAndLeavesNoCutFile)
+TEST_P(ExportOnAFullDisk, TheJobFailsAndLeavesNoCutFile)
 {
+    const FullDiskCase& given = GetParam();
     settings.convertExists = tavorin::EXIST_OVERWRITE;
     frame->GetConvertDialog(false).reset();
     dialog = frame->GetConvertDialog(true).get();
-    fs::create_symlink("/dev/full", Path("a.csv"));
-    const std::uintmax_t sourceBytes = fs::file_size(Path("a.tvlog"));
-    Export({"a.tvlog"}, "CSV");
-    const wxString reason = "Error: writing " + D() + "/a.csv failed: No space left on device";
+    fs::create_symlink("/dev/full", Path(given.output));
+    const auto sourceBytes = [&] {
+        std::uintmax_t bytes = 0;
+        for (const std::string& source : given.sources) {
+            bytes += fs::file_size(Path(source));
+        }
+        return bytes;
+    };
+    const std::uintmax_t before = sourceBytes();
+    Export(given.sources, given.format);
+    const wxString reason = "Error: writing " + D() + "/" + given.output + " failed: No space left on device";
     ASSERT_EQ(List().GetItemCount(), 1);
     EXPECT_EQ(List().GetItemText(0, 4), reason);
-    EXPECT_TRUE(Logged(LOGLEVEL_ERROR, "Exporting 'a.tvlog' failed: " + reason));
+    EXPECT_TRUE(Logged(LOGLEVEL_ERROR, wxString(given.job) + " failed: " + reason));
     for (const auto& line : frame->GetLogLines()) {
         EXPECT_FALSE(line.second.Contains("finished")) << line.second;
     }
     std::error_code error;
-    EXPECT_FALSE(fs::exists(fs::symlink_status(Path("a.csv"), error))) << "no cut file is left";
-    EXPECT_EQ(fs::file_size(Path("a.tvlog")), sourceBytes);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(Path(given.output), error))) << "no cut file is left";
+    EXPECT_EQ(sourceBytes(), before);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Jobs, ExportOnAFullDisk,
+    testing::Values(FullDiskCase{"export", {"a.tvlog"}, "CSV", "a.csv", "Exporting 'a.tvlog'"},
+                    FullDiskCase{"merge", {"a.tvlog", "b.tvlog"}, "TVLOG", "a__merged__.tvlog",
+                                 "Merging files to 'a__merged__.tvlog'"}),
+    [](const testing::TestParamInfo<FullDiskCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace studio::test
