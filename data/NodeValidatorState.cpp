@@ -32,6 +32,24 @@ bool isTracked(const TavorinCommands& command)
            (type == LoggingStart || type == LoggingStop || type == LoggingOpen || type == LoggingClose);
 }
 
+// The tracked command that undoes this one (start and stop, open and
+// close); 0 for none.
+unsigned oppositeOf(unsigned type)
+{
+    switch (type) {
+    case LoggingStart:
+        return LoggingStop;
+    case LoggingStop:
+        return LoggingStart;
+    case LoggingOpen:
+        return LoggingClose;
+    case LoggingClose:
+        return LoggingOpen;
+    default:
+        return 0;
+    }
+}
+
 template <class Command>
 std::shared_ptr<Command> commandOf(const TavorinCommands& envelope)
 {
@@ -267,6 +285,10 @@ bool NodeValidator::trackCommand(unsigned node, const TavorinCommands& command)
         commandInfos.erase(node);
         return false;
     }
+    // A command sent later than its opposite is the one that counts: the
+    // opposite's repetition would undo it (a close repeated after the open
+    // that followed it closes the file being read).
+    tracked.erase(oppositeOf(type));
     info.validInfo.retryCount += 1;
     info.command = command;
     info.validInfo.timeout = (3.0 + rnd01()) * 500.0;

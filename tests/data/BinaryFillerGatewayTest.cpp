@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -21,11 +20,9 @@
 #include <ostream>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <boost/asio/post.hpp>
-#include <boost/thread/thread.hpp>
 
 #include "data/BinaryFiller.h"
 #include "data/DataBuffer.h"
@@ -43,6 +40,7 @@
 #include "sim/SimDevice.h"
 #include "sim/SimTransport.h"
 #include "tests/data/FillerSupport.h"
+#include "tests/data/LossyLineFill.h"
 #include "tests/data/SimFillNode.h"
 #include "tests/io/ManualTimerQueue.h"
 #include "tests/io/PtyNodeLink.h"
@@ -95,96 +93,12 @@ struct Network {
     bool Lost(unsigned node, std::uint32_t frame) const { return lost(node, frame / kSlots - 8); }
 };
 
-// Runs once every handler queued on the context before has run.
-bool RunOn(ContextType type, std::chrono::steady_clock::time_point deadline)
-{
-    const auto ran = std::make_shared<std::promise<void>>();
-    auto done = ran->get_future();
-    boost::asio::post(AsyncThread::GetIOContext(type), [ran] { ran->set_value(); });
-    return done.wait_until(deadline) == std::future_status::ready;
-}
-
-// Until every command the link wrote has reached the device (a write that
-// finds the port busy waits for a timer of its own), nothing is on the line
-// either way, the device is done with what it read and the link has handled
-// what it read; the limit only guards against a hang.
-bool SettleLine(sim::PtyTransport& terminal, const std::function<bool()>& delivered)
-{
-    const auto deadline = std::chrono::steady_clock::now() + test::kFillHangGuard;
-    // The link tells its listeners of a command before it writes it.
-    if (!RunOn(ContextType::Listen, deadline)) {
-        return false;
-    }
-    for (;;) {
-        while (!delivered() || !terminal.Settled()) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                return false;
-            }
-            std::this_thread::yield();
-        }
-        const auto traffic = terminal.Traffic();
-        if (!RunOn(ContextType::Serial, deadline)) {
-            return false;
-        }
-        if (terminal.Settled() && terminal.Traffic() == traffic) {
-            return true;
-        }
-    }
-}
-
-// Time moves only by the job's sleeps and waits, at once, and only once
-// the line has settled: a wait that runs out then is one whose answer is not
-// on its way, however slow the machine. Lost answers cost no real time.
-class LinePacedClock : public FillClock {
-public:
-    LinePacedClock(sim::PtyTransport& terminal, std::function<bool()> delivered)
-        : terminal(terminal), delivered(std::move(delivered))
-    {
-    }
-
-    TimePoint Now() const override
-    {
-        return TimePoint(std::chrono::duration_cast<TimePoint::duration>(
-            std::chrono::milliseconds(test::ScaledFillClock::kStart + elapsed.load())));
-    }
-    void Sleep(std::chrono::milliseconds length) const override
-    {
-        SettleLine(terminal, delivered);
-        boost::this_thread::interruption_point();
-        elapsed += length.count();
-        boost::this_thread::yield();
-    }
-    void Wait(std::condition_variable&, std::unique_lock<std::mutex>& lock,
-              std::chrono::milliseconds length) const override
-    {
-        // The answers take the lock on the link's thread, which settling
-        // waits for; the caller looks for them again on return.
-        lock.unlock();
-        SettleLine(terminal, delivered);
-        elapsed += length.count();
-        lock.lock();
-    }
-    std::chrono::milliseconds Elapsed() const { return std::chrono::milliseconds(elapsed.load()); }
-
-private:
-    sim::PtyTransport& terminal;
-    const std::function<bool()> delivered;
-    mutable std::atomic<std::int64_t> elapsed{0};
-};
-
 std::ostream& operator<<(std::ostream& out, const Network& network) { return out << network.name; }
 
 // The raw records the link hands its listeners, kept to wait for the frames,
 // and the commands it writes, counted.
-class RawRecords : public StreamListener {
+class RawRecords : public test::WrittenCommands {
 public:
-    void SendCommand(const std::wstring& /*source*/, unsigned /*node*/,
-                     const std::shared_ptr<TavorinCommands>& /*commands*/) const override
-    {
-        ++commands;
-    }
-    std::size_t CommandsWritten() const { return commands; }
-
     void Received(const std::wstring& /*source*/, const std::vector<std::uint8_t>& bytes) const override
     {
         {
@@ -212,7 +126,6 @@ private:
     mutable std::condition_variable changed;
     mutable std::set<std::vector<std::uint8_t>> expected;
     mutable std::size_t matched = 0;
-    mutable std::atomic<std::size_t> commands{0};
 };
 
 class FillThroughGateway : public ::testing::Test {
@@ -262,7 +175,7 @@ protected:
         port = link.Port();
         // The job's time, and how fresh the nodes' listings are, move with
         // the line.
-        paced = std::make_shared<LinePacedClock>(*terminal, [this] { return Delivered(); });
+        paced = std::make_shared<test::LinePacedClock>(*terminal, [this] { return Delivered(); });
         previousClock = BinaryFiller::SetClock(paced);
         const auto transformer = ConnectionHandler::getTransformer(port);
         ASSERT_TRUE(transformer);
@@ -318,7 +231,8 @@ protected:
         if (net.dropEvery == 0) {
             ASSERT_TRUE(raw->WaitForAll()) << "every frame that was not lost reached the log";
         } else {
-            ASSERT_TRUE(SettleLine(*terminal, [this] { return Delivered(); })) << "what was not lost reached the link";
+            ASSERT_TRUE(test::SettleLine(*terminal, [this] { return Delivered(); }))
+                << "what was not lost reached the link";
         }
         LogWriterSettings off;
         off.fileSettings.enableLogging = false;
@@ -364,7 +278,7 @@ protected:
     }
 
     // Every command the link wrote has reached a node.
-    bool Delivered() const { return device->CommandsReceived() >= raw->CommandsWritten(); }
+    bool Delivered() const { return raw->DeliveredTo(*device); }
 
     std::vector<sim::FlashRecord> LoggingRequests(unsigned address, unsigned type) const
     {
@@ -386,7 +300,7 @@ protected:
     const std::shared_ptr<test::FillListener> listener = std::make_shared<test::FillListener>();
     std::wstring port;
     std::wstring file;
-    std::shared_ptr<LinePacedClock> paced;
+    std::shared_ptr<test::LinePacedClock> paced;
     std::shared_ptr<const FillClock> previousClock;
 };
 
@@ -677,56 +591,12 @@ TEST_P(FillFramesShorterThanTheRate, TheDroppedFramesComeBackAndTheRestIsSaidLos
 // is paced by the line, so that lost answers cost no real time.
 class FillOnALossyLine : public FillDropPatterns {
 protected:
-    // Per node, the frames of its data records.
-    static std::map<unsigned, std::set<std::uint32_t>> NodeFrames(const test::ReadBack& log)
-    {
-        std::map<unsigned, std::set<std::uint32_t>> frames;
-        for (std::size_t k = 0; k < log.frames.size(); ++k) {
-            if (log.frames[k] >= kFirst) {
-                frames[log.nodes[k]].insert(log.frames[k]);
-            }
-        }
-        return frames;
-    }
-    // What the job must say: the samples filled and, per node left with
-    // some, why, all counted by the replay.
-    std::wstring Summary(const std::map<unsigned, SampleLoss>& before,
-                         const std::map<unsigned, SampleLoss>& after) const
-    {
-        std::uint64_t lost = 0;
-        std::uint64_t left = 0;
-        std::wstring named;
-        for (const auto& [node, loss] : after) {
-            lost += before.at(node).lost;
-            left += loss.lost;
-            if (loss.lost == 0) {
-                continue;
-            }
-            std::set<std::wstring> reasons;
-            if (net.frameSize == 1) {
-                reasons.insert(L"lost between frames that follow one another");
-            }
-            if (!net.flash) {
-                reasons.insert(L"no flash file of the recording found (no file)");
-            }
-            std::wstring why;
-            for (const auto& reason : reasons) {
-                why += (why.empty() ? L"" : L", ") + reason;
-            }
-            named += (named.empty() ? L"" : L"; ") + std::wstring(L"Node ") + std::to_wstring(node) + L": " +
-                     std::to_wstring(loss.lost) + (loss.lost == 1 ? L" sample in " : L" samples in ") +
-                     std::to_wstring(loss.gaps) + (loss.gaps == 1 ? L" gap (" : L" gaps (") + why + L")";
-        }
-        return std::to_wstring(lost - left) + L" of " + std::to_wstring(lost) + L" samples filled" +
-               (left == 0 ? L"." : L"; " + std::to_wstring(left) + L" could not be recovered: " + named + L".");
-    }
     static std::wstring ShareText(const SampleLoss& loss)
     {
         char share[32];
-        std::snprintf(share, sizeof share, "%f", loss.lost != 0 && loss.Share() <= 0.01 ? 0.01 : loss.Share());
+        std::snprintf(share, sizeof share, "%f", test::ReportedShare(loss));
         return L"TotalLoss " + utils::str2wstr(share);
     }
-
 };
 
 TEST_P(FillOnALossyLine, EveryRecordStaysEveryDroppedSampleTheFlashHoldsComesBackAndTheSummaryIsTrue)
@@ -739,34 +609,8 @@ TEST_P(FillOnALossyLine, EveryRecordStaysEveryDroppedSampleTheFlashHoldsComesBac
     const auto after = test::readBack(file);
     const auto lostAfter = ReplayedLoss();
 
-    // Every record of the recording is in the filled log, byte for byte.
-    std::multiset<test::Bytes> added(after.records.begin(), after.records.end());
-    for (const auto& record : before.records) {
-        const auto kept = added.find(record);
-        ASSERT_NE(kept, added.end()) << "a recorded record was changed or lost";
-        added.erase(kept);
-    }
-    // What is new are the nodes' own frames the recording lacked, as the
-    // flash holds them, each in its place: every frame from a node's first
-    // recorded one to its last.
-    const auto recorded = NodeFrames(before);
-    const auto filled = NodeFrames(after);
-    FramesInLog();
-    std::uint64_t restored = 0;
-    for (const unsigned node : net.nodes) {
-        SCOPED_TRACE(node);
-        const std::uint32_t first = *recorded.at(node).begin();
-        const std::uint32_t last = *recorded.at(node).rbegin();
-        std::set<std::uint32_t> expected;
-        for (std::uint32_t frame = first; frame <= last; frame += kSlots) {
-            expected.insert(frame);
-        }
-        const auto& now = filled.at(node);
-        const std::set<std::uint32_t> inRange(now.lower_bound(first), now.upper_bound(last));
-        EXPECT_EQ(inRange, net.flash ? expected : recorded.at(node));
-        restored += inRange.size() - recorded.at(node).size();
-    }
-    EXPECT_EQ(added.size(), restored) << "nothing but the lacking frames added";
+    const std::uint64_t restored =
+        test::ExpectRecordsKeptAndGapsRestored(before, after, *device, net.nodes, kFirst, kSlots, net.flash);
     if (net.flash) {
         EXPECT_GT(restored, 0u) << "the line lost frames";
     }
@@ -780,7 +624,8 @@ TEST_P(FillOnALossyLine, EveryRecordStaysEveryDroppedSampleTheFlashHoldsComesBac
         EXPECT_EQ(LastTotalLoss(reports, node), ShareText(lostAfter.at(node))) << node;
     }
     EXPECT_EQ(lost - left, restored * net.frameSize) << "every restored sample counted, no other";
-    EXPECT_TRUE(test::Has(reports, {PROGRESS_FILL_LOSS_MERGE, 0, 0, Summary(lostBefore, lostAfter)}))
+    EXPECT_TRUE(test::Has(reports, {PROGRESS_FILL_LOSS_MERGE, 0, 0,
+                                    test::FillSummary(lostBefore, lostAfter, net.frameSize == 1, net.flash)}))
         << ::testing::PrintToString(reports);
     EXPECT_TRUE(test::Has(reports, {PROGRESS_FILL_LOSS_MERGE, 0, 0,
                                     left == 0 ? L"Finished." : L"Finished with samples missing."}));

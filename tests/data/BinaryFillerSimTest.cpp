@@ -275,6 +275,40 @@ TEST_F(FillFromSimulatedNode, AFlashThatCannotBeAlignedIsNeitherReadNorMerged)
     EXPECT_EQ(test::readBack(file).records, before);
 }
 
+// A line that loses the node's answer to the close before the file search:
+// the link's repetition of that close must not follow the open, where it
+// would close the file being read and the node would be said not to align.
+// The link's repetitions run on the test's clock, on past the close's once
+// the file is open.
+TEST_F(FillFromSimulatedNode, ACloseWhoseAnswerWasLostIsNotRepeatedOnceTheFileIsOpen)
+{
+    file = Record(true);
+    listener->SetHook([this](const std::wstring&, const test::FillReport& report) {
+        if (report.text == L"Determining remote file for Node 12...") {
+            device->Faults().At(sim::Direction::Send, sim::FrameKind::Command).dropNext = 1;
+        } else if (report.text.rfind(L"First sn of node 12: ", 0) == 0) {
+            timers->Advance(std::chrono::seconds(3));
+        }
+    });
+    ASSERT_TRUE(BinaryFiller::StartFillFile(file, kBinaryFillerSimPort));
+    const auto reports = listener->WaitEnd(file);
+    listener->SetHook(nullptr);
+
+    EXPECT_TRUE(test::Has(reports, {PROGRESS_FILL_LOSS_MERGE, 0, 0, L"Finished."}))
+        << ::testing::PrintToString(reports);
+    ExpectEveryFrame();
+    std::vector<unsigned> order;
+    for (const auto& record : device->LoggingRecords()) {
+        order.push_back(record.request.GetType());
+    }
+    // Closed before the search, then open until the last read.
+    ASSERT_GE(order.size(), 3u);
+    EXPECT_EQ(order[0], unsigned(LoggingClose));
+    EXPECT_EQ(order[1], unsigned(LoggingOpen));
+    const auto lastRead = std::find(order.rbegin(), order.rend(), unsigned(LoggingReadRange)).base();
+    EXPECT_EQ(std::count(order.begin() + 2, lastRead, unsigned(LoggingClose)), 0) << ::testing::PrintToString(order);
+}
+
 TEST_F(FillFromSimulatedNode, WithoutLossTheLogStaysAsItWas)
 {
     file = Record(false);

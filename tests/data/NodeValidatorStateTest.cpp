@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "data/Strings.h"
 #include "support/LogCapture.h"
 #include "tests/data/ScriptedNodes.h"
 #include "tests/data/TransformSampleNodes.h"
@@ -21,6 +25,8 @@ const std::wstring kGetClock = L"ServiceGetRTCRequest";
 const std::wstring kStatus = L"ServiceStatusRequest";
 const std::wstring kLoggingStart = L"LoggingStartRequest";
 const std::wstring kLoggingStop = L"LoggingStopRequest";
+const std::wstring kLoggingOpen = L"LoggingOpenRequest";
+const std::wstring kLoggingClose = L"LoggingCloseRequest";
 
 std::vector<milliseconds> since(std::vector<milliseconds> times, milliseconds start)
 {
@@ -182,12 +188,44 @@ TEST_F(NodeValidatorState, AnswerRemovesOnlyItsCommand)
     StartAfterBroadcast();
     const auto start = timers->Now();
     transformer->sendCommand(kNode, TavorinCommands(std::make_shared<LoggingStartRequest>()));
-    transformer->sendCommand(kNode, TavorinCommands(std::make_shared<LoggingStopRequest>()));
+    transformer->sendCommand(kNode, TavorinCommands(std::make_shared<LoggingCloseRequest>()));
     Advance(100);
-    Receive(kNode, {}, {*acknowledge<LoggingStopResponse>(true)});
+    Receive(kNode, {}, {*acknowledge<LoggingCloseResponse>(true)});
     Advance(1500);
-    EXPECT_EQ(since(TimesOf(kNode, kLoggingStop), start), (std::vector<milliseconds>{0ms}));
+    EXPECT_EQ(since(TimesOf(kNode, kLoggingClose), start), (std::vector<milliseconds>{0ms}));
     EXPECT_EQ(since(TimesOf(kNode, kLoggingStart), start), (std::vector<milliseconds>{0ms, 1500ms}));
+}
+
+// An unanswered command is not repeated once its opposite went out after
+// it: a close repeated after the open that followed it would close the file
+// being read, a stop after a start end the logging just started.
+TEST_F(NodeValidatorState, ALaterOppositeCommandEndsTheRepetition)
+{
+    const auto envelope = [](const std::wstring& name) {
+        if (name == kLoggingOpen) {
+            return TavorinCommands(std::make_shared<LoggingOpenRequest>());
+        }
+        if (name == kLoggingClose) {
+            return TavorinCommands(std::make_shared<LoggingCloseRequest>());
+        }
+        return name == kLoggingStart ? TavorinCommands(std::make_shared<LoggingStartRequest>())
+                                     : TavorinCommands(std::make_shared<LoggingStopRequest>());
+    };
+    StartAfterBroadcast();
+    unsigned node = kNode;
+    for (const auto& [first, later] : std::vector<std::pair<std::wstring, std::wstring>>{
+             {kLoggingClose, kLoggingOpen}, {kLoggingOpen, kLoggingClose},
+             {kLoggingStart, kLoggingStop}, {kLoggingStop, kLoggingStart}}) {
+        SCOPED_TRACE(utils::wstr2str(first + L" then " + later));
+        ++node;
+        const auto start = timers->Now();
+        EXPECT_TRUE(transformer->sendCommand(node, envelope(first)));
+        Advance(1000);
+        EXPECT_TRUE(transformer->sendCommand(node, envelope(later)));
+        Advance(30000);
+        EXPECT_EQ(since(TimesOf(node, first), start), (std::vector<milliseconds>{0ms}));
+        EXPECT_EQ(since(TimesOf(node, later), start), (std::vector<milliseconds>{1000ms, 2500ms, 4000ms, 5500ms}));
+    }
 }
 
 TEST_F(NodeValidatorState, AnswerBeforeTheWriteReturnsEndsTheRepetition)

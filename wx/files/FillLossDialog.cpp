@@ -113,6 +113,13 @@ FillLossDialog::FillLossDialog(TavorinStudio* mainFrame) : m_mainFrame(mainFrame
     m_convertSettings->SetBitmapDisabled(TavorinStudio::GetBitmapBundle("preferences-system-4", iconSize, true));
     m_convertSettings->SetBitmapPosition(wxLEFT);
 
+    // A fill's account can be far wider than the screen: the status line
+    // never sets the window's width (the layout cuts it with an ellipsis;
+    // the Details hold it whole).
+    if (m_status != nullptr) {
+        m_status->SetMinSize(wxSize(1, -1));
+    }
+
     m_goodColour = InverseSrgbCompanding(wxColour(34, 139, 34));
     m_badColour = InverseSrgbCompanding(wxColour(220, 20, 60));
 

@@ -2,17 +2,20 @@
 // on a pseudo-terminal behind the real library, a recording of the logging
 // dialog that loses frames on the way, its gaps filled from the nodes' flash
 // and the filled log exported; a fill stopped by the user and one whose port
-// closes.
+// closes; and four plain nodes on a line that loses answers too, as users
+// meet them, with the live view afterwards.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,20 +25,33 @@
 #include <wx/timer.h>
 
 #include "data/BinaryFiller.h"
+#include "data/ChannelSpec.h"
 #include "data/DataBuffer.h"
 #include "data/FlashAPI.h"
+#include "data/SampleLoss.h"
+#include "data/TavorinConfig.h"
 #include "data/command/LoggingCommands.h"
+#include "data/config/AccelConfig.h"
+#include "data/config/CompassConfig.h"
 #include "data/config/GlobalSamplingConfig.h"
+#include "data/config/GyroConfig.h"
+#include "data/config/LoggingConfig.h"
+#include "data/config/RadioConfig.h"
 #include "dll/LogSettings.h"
 #include "dll/StreamListener.h"
 #include "dll/TavorinAPI.h"
+#include "io/AsyncThread.h"
+#include "io/ConnectionHandler.h"
 #include "io/logger/LogReader.h"
 #include "sim/SimDevice.h"
 #include "sim/SimTransport.h"
+#include "tests/data/LossyLineFill.h"
 #include "tests/data/SimFillNode.h"
 #include "tests/io/ManualTimerQueue.h"
 #include "wx/app/CommandLine.h"
 #include "wx/app/GuiListener.h"
+#include "wx/controls/LegendListCtrl.h"
+#include "wx/controls/MathPlot.h"
 #include "wx/controls/PiecesBar.h"
 #include "wx/files/LogAnalyzerThread.h"
 #include "wx/files/ReplayDialog.h"
@@ -137,12 +153,13 @@ protected:
         ASSERT_FALSE(HasFatalFailure());
         FillLoss().SetManualTicks(true);
         // Fill-in needs the nodes' identities, and the log their records.
-        ASSERT_TRUE(StreamUntil([this] {
-            return std::all_of(kFillOnSimNodes.begin(), kFillOnSimNodes.end(), [this](unsigned node) {
+        const std::vector<unsigned> nodes = Nodes();
+        ASSERT_TRUE(StreamUntil([this, &nodes] {
+            return std::all_of(nodes.begin(), nodes.end(), [this](unsigned node) {
                 return frame->GetDeviceInfo(simPort, node).hardwareID != 0 &&
                        tavorin::GetDeviceInfo(simPort.ToStdWstring(), node).GetNodeID() != 0;
             });
-        })) << "the gateway's two nodes";
+        })) << "the gateway's nodes";
     }
     void TearDown() override
     {
@@ -159,9 +176,11 @@ protected:
         LoggingSimLinkTest::TearDown();
     }
 
+    virtual std::vector<unsigned> Nodes() const { return kFillOnSimNodes; }
+
     // A gateway that sends no data of its own, and the two nodes, each with
     // a flash log of every frame it makes, dated 5 s after the recording.
-    void MakeDevice()
+    virtual void MakeDevice()
     {
         tavorin::sim::SimDevice::Options options;
         options.streamAtOnce = true;
@@ -207,6 +226,11 @@ protected:
             device->Step(5);
             return lastFrames->AllSeen();
         })) << "the nodes' last frames";
+        StopAndContinue();
+    }
+    // Stops the recording; the popup is answered Continue, which queues the fill.
+    void StopAndContinue()
+    {
         ModalAnswers answers;
         answers.Expect(
             ModalLoop<FillLossPopup>([](FillLossPopup& popup) { PressButton(&popup, "fill_loss_popup_continue"); }));
@@ -274,15 +298,15 @@ protected:
                                                         {timers, nullptr}));
         timers->Advance(std::chrono::milliseconds(0));
         std::map<unsigned, std::vector<tavorin::Sample>> samples;
-        for (const unsigned address : kFillOnSimNodes) {
+        for (const unsigned address : Nodes()) {
             samples[address] = tavorin::DataBuffer::GetSamples(L"log:" + file, address, 1000000, false);
         }
         tavorin::LogReader::RemoveLogReader(file);
         return samples;
     }
 
-    // What the replay window's analysis counts lost in the log, all nodes together.
-    std::uint64_t AnalysedLoss()
+    // What the replay window's analysis counts in the log, per node.
+    std::map<unsigned, tavorin::SampleLoss> AnalysedLosses()
     {
         const AnalysisOptions options;
         LogAnalysis analysis(Walk().ToStdWstring(), options);
@@ -291,9 +315,18 @@ protected:
                 analysis.ProcessSample(node, sample);
             }
         }
-        std::uint64_t lost = 0;
+        std::map<unsigned, tavorin::SampleLoss> losses;
         for (const auto& entry : analysis.Nodes()) {
-            lost += entry.second.loss.lost;
+            losses[entry.first] = entry.second.loss;
+        }
+        return losses;
+    }
+    // The same, all nodes together.
+    std::uint64_t AnalysedLoss()
+    {
+        std::uint64_t lost = 0;
+        for (const auto& entry : AnalysedLosses()) {
+            lost += entry.second.lost;
         }
         return lost;
     }
@@ -383,6 +416,230 @@ TEST_P(FillLossOnSimAborted, AFetchEndedByTheUserOrThePortIsAbortedAndStillExpor
 INSTANTIATE_TEST_SUITE_P(Endings, FillLossOnSimAborted, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& info) {
                              return std::string(info.param ? "port_closed" : "stopped");
+                         });
+
+// The fill as users meet it: four plain nodes behind the gateway in one
+// radio slot, made from the text forms of their records, counting their
+// samples, sampling at 100 Hz and logging to flash from 20 s before the
+// recording, on a line that loses every 10th frame the device sends of each
+// kind, answers too. The job's time is paced by the line, so that lost
+// answers cost no real time; the nodes go on counting frames while the fill
+// has their transmission off, as real nodes do.
+const std::vector<unsigned> kLossyLineNodes{5, 6, 7, 8};
+// 20 s of a 50 frames per second radio cycle.
+constexpr std::uint32_t kHeadStartFrames = 1000;
+constexpr std::uint32_t kLossyLineFrames = 150;
+constexpr unsigned kSampleNumbers = 5;
+
+// A node's records, each from its own text form, in the container's text
+// form as simnode takes it.
+tavorin::TavorinConfig UsersNodeConfig(unsigned frameSize)
+{
+    tavorin::TavorinConfig config;
+    config.AddConfig(std::make_shared<tavorin::RadioConfig>(std::wstring(L"RadioConfig")));
+    config.AddConfig(std::make_shared<tavorin::GlobalSamplingConfig>(
+        L"GlobalSamplingConfig --freq=100 --frameSize=" + std::to_wstring(frameSize)));
+    config.AddConfig(std::make_shared<tavorin::AccelConfig>(std::wstring(L"AccelConfig")));
+    config.AddConfig(std::make_shared<tavorin::AccelConfigExt>(std::wstring(L"AccelConfigExt --samplingChannel=0")));
+    config.AddConfig(std::make_shared<tavorin::CompassConfig>(std::wstring(L"CompassConfig")));
+    config.AddConfig(std::make_shared<tavorin::GyroConfig>(std::wstring(L"GyroConfig")));
+    config.AddConfig(std::make_shared<tavorin::LoggingConfig>(std::wstring(L"LoggingConfig --type=0")));
+    return tavorin::TavorinConfig(config.ToString());
+}
+
+class FillLossOnSimLossyLine : public FillLossOnSim, public testing::WithParamInterface<unsigned> {
+protected:
+    std::vector<unsigned> Nodes() const override { return kLossyLineNodes; }
+
+    void MakeDevice() override
+    {
+        tavorin::sim::SimDevice::Options options;
+        options.streamAtOnce = true;
+        options.echoConfigWrites = true;
+        options.record = false;
+        device = std::make_unique<tavorin::sim::SimDevice>(options);
+        tavorin::sim::SimNodeSpec gateway;
+        gateway.address = kGateway;
+        gateway.identity = tavorin::sim::NodeIdentity::Gateway(1);
+        auto quiet = std::make_shared<tavorin::GlobalSamplingConfig>();
+        quiet->transmitEnable = false;
+        gateway.config.AddConfig(quiet);
+        device->AddNode(gateway);
+        tavorin::sim::FlashLog log;
+        log.createTime = static_cast<std::uint32_t>(kCreated - 20);
+        for (const unsigned address : kLossyLineNodes) {
+            tavorin::sim::SimNodeSpec node;
+            node.address = address;
+            node.identity = tavorin::sim::NodeIdentity::Firmware(tavorin::sim::FirmwareIdentity(), address);
+            node.config = UsersNodeConfig(GetParam());
+            device->AddNode(node);
+            device->SetFlashLog(address, log);
+        }
+        device->Step(kHeadStartFrames);
+        device->Faults().At(tavorin::sim::Direction::Send).dropEvery = 10;
+        // Counted from the link's first command on.
+        tavorin::ConnectionAddListener(written, L"");
+    }
+    void SetUp() override
+    {
+        FillLossOnSim::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
+        // The link has the counting nodes log by sample numbers; their flash follows.
+        ASSERT_TRUE(StreamUntil([this] {
+            return std::all_of(kLossyLineNodes.begin(), kLossyLineNodes.end(), [this](unsigned node) {
+                return device->Config(node).GetLoggingConfig().type == kSampleNumbers;
+            });
+        }));
+        paced = std::make_shared<tavorin::test::LinePacedClock>(*terminal,
+                                                                [this] { return written->DeliveredTo(*device); });
+        previousFillClock = tavorin::BinaryFiller::SetClock(paced);
+        const auto transformer = tavorin::ConnectionHandler::getTransformer(simPort.ToStdWstring());
+        ASSERT_TRUE(transformer);
+        transformer->setClock([clock = paced] { return clock->Now(); });
+    }
+    void TearDown() override
+    {
+        tavorin::BinaryFiller::RemoveAll();
+        if (paced) {
+            tavorin::BinaryFiller::SetClock(previousFillClock);
+        }
+        tavorin::ConnectionRemoveListener(written, L"");
+        FillLossOnSim::TearDown();
+    }
+
+    // Records the frames each node sends in `frames` radio cycles, those
+    // lost on the line never reaching the log, and stops once the link has
+    // handled the rest and the log has them.
+    void RecordOnTheLine(std::uint32_t frames)
+    {
+        clock->SetSeconds(kCreated);
+        ASSERT_TRUE(Dialog().SetLogging(simPort, true, LOGGING_UPDATE_USER));
+        device->Step(frames);
+        ASSERT_TRUE(Settled());
+        StopAndContinue();
+        ASSERT_TRUE(tavorin::test::RunOn(tavorin::ContextType::Logging,
+                                         std::chrono::steady_clock::now() + tavorin::test::kFillHangGuard))
+            << "the log closed";
+    }
+    bool Settled() { return tavorin::test::SettleLine(*terminal, [this] { return written->DeliveredTo(*device); }); }
+
+    // Every sample the library handed out for the node after the first
+    // `from` has a point at its time in each cell that shows a value of it,
+    // and there are such cells.
+    bool PlottedSince(unsigned node, std::size_t from)
+    {
+        const std::vector<tavorin::Sample>& samples = recording->returnedSamples[node];
+        const int layer = frame->GetLayerIndex(node);
+        const auto& cells = frame->GetPlotSeries();
+        if (layer < 0 || samples.size() <= from) {
+            return false;
+        }
+        std::size_t shown = 0;
+        for (std::size_t cell = 0; cell < cells.size() && cell < settings.graphTypes.size(); ++cell) {
+            if (static_cast<std::size_t>(layer) >= cells[cell].size() || cells[cell][layer] == nullptr) {
+                continue;
+            }
+            const mpFXYVector& series = *cells[cell][layer];
+            std::set<double> times;
+            for (unsigned long index = 0; index < series.GetDataSize(); ++index) {
+                if (!std::isnan(series.GetY(index))) {
+                    times.insert(series.GetX(index));
+                }
+            }
+            for (auto sample = samples.begin() + static_cast<std::ptrdiff_t>(from); sample != samples.end(); ++sample) {
+                double value = 0;
+                if (!tavorin::DataGetValue(*sample, settings.graphTypes[cell], value)) {
+                    continue;
+                }
+                if (times.count(sample->timestamp) == 0) {
+                    return false;
+                }
+                ++shown;
+            }
+        }
+        return shown != 0;
+    }
+
+    const std::shared_ptr<tavorin::test::WrittenCommands> written = std::make_shared<tavorin::test::WrittenCommands>();
+    std::shared_ptr<tavorin::test::LinePacedClock> paced;
+    std::shared_ptr<const tavorin::FillClock> previousFillClock;
+};
+
+TEST_P(FillLossOnSimLossyLine, EveryRecordStaysTheFlashFillsTheRestTheWindowTellsItTrueAndEveryNodeIsLiveAgain)
+{
+    const unsigned frameSize = GetParam();
+    RecordOnTheLine(kLossyLineFrames);
+    ASSERT_FALSE(HasFatalFailure());
+    const tavorin::test::ReadBack before = tavorin::test::readBack(Walk().ToStdWstring());
+    const std::map<unsigned, tavorin::SampleLoss> lostBefore = AnalysedLosses();
+
+    // The nodes go on sampling while the fill runs.
+    ASSERT_TRUE(PumpUntil([this] {
+        device->Step(1);
+        Tick();
+        return FillLoss().GetQueue().empty();
+    })) << ::testing::PrintToString(StatusMessages());
+    ExpectExported();
+    const tavorin::test::ReadBack after = tavorin::test::readBack(Walk().ToStdWstring());
+    const std::map<unsigned, tavorin::SampleLoss> lostAfter = AnalysedLosses();
+
+    const std::uint32_t step = device->Config(5).GetRadioConfig().nSlots;
+    const std::uint64_t restored =
+        tavorin::test::ExpectRecordsKeptAndGapsRestored(before, after, *device, kLossyLineNodes, kFirst, step, true);
+    EXPECT_GT(restored, 0u) << "the line lost frames";
+
+    // The window says what the replay's analysis counts: the fill's own
+    // account in the Details and on the status line, and per node the share
+    // filled, green only where nothing is missing.
+    std::uint64_t lost = 0;
+    std::uint64_t left = 0;
+    for (const unsigned node : kLossyLineNodes) {
+        lost += lostBefore.at(node).lost;
+        left += lostAfter.at(node).lost;
+    }
+    EXPECT_EQ(lost - left, restored * frameSize) << "every restored sample counted, no other";
+    EXPECT_EQ(left == 0, frameSize == 2) << "frames of one sample at 100 Hz lose one between them";
+    const wxString summary = tavorin::test::FillSummary(lostBefore, lostAfter, frameSize == 1, true);
+    const wxString outcome = left == 0 ? "Finished." : "Finished with samples missing.";
+    const std::vector<wxString> messages = StatusMessages();
+    EXPECT_NE(std::find(messages.begin(), messages.end(), summary), messages.end())
+        << summary << "\n" << ::testing::PrintToString(messages);
+    EXPECT_EQ(FillStatus(), outcome + " " + summary);
+    const auto& rows = FillLoss().GetPiecesBar()->GetRows();
+    ASSERT_EQ(rows.size(), kLossyLineNodes.size());
+    for (const PieceBarItem& row : rows) {
+        SCOPED_TRACE(row.id);
+        const tavorin::SampleLoss& loss = lostAfter.at(row.id);
+        EXPECT_EQ(row.text, wxString::Format("%.2f%%", 100 - tavorin::test::ReportedShare(loss)));
+        const auto green = std::count(row.states.begin(), row.states.end(), wxPIECES_GREEN);
+        EXPECT_EQ(green, loss.lost == 0 ? static_cast<long>(row.states.size()) : 0);
+    }
+
+    // Afterwards the live view shows every node again: each new sample of
+    // each in its plots, and each in the legend.
+    std::map<unsigned, std::size_t> mark;
+    for (const unsigned node : kLossyLineNodes) {
+        mark[node] = recording->returnedSamples[node].size();
+    }
+    ASSERT_TRUE(PumpUntil([&] {
+        device->Step(5);
+        return std::all_of(kLossyLineNodes.begin(), kLossyLineNodes.end(), [&](unsigned node) {
+            return recording->returnedSamples[node].size() >= mark[node] + 50 * frameSize;
+        });
+    }));
+    LegendListCtrl* legend = frame->GetLegend();
+    for (const unsigned node : kLossyLineNodes) {
+        SCOPED_TRACE(node);
+        EXPECT_TRUE(PumpUntil([&] { return PlottedSince(node, mark[node]); }));
+        EXPECT_GE(legend->GetItemIndex(node), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FrameSizes, FillLossOnSimLossyLine, testing::Values(2u, 1u),
+                         [](const testing::TestParamInfo<unsigned>& info) {
+                             return "frame_size_" + std::to_string(info.param);
                          });
 
 }  // namespace

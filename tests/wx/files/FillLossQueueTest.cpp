@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+#include <wx/collpane.h>
+
 #include "wx/app/FindControl.h"
 #include "wx/devices/ConnectionDialog.h"
 #include "wx/files/ConvertDialog.h"
@@ -432,6 +434,33 @@ TEST_F(FillLossProgress, TheDetailsShowOneJob)
     dialog->AddExportMessage(wxFileName(PathOf("b.tvlog")), "Exporting finished.");
     EXPECT_EQ(Messages(), (std::vector<wxString>{"Filling b.tvlog...", "Exporting finished."}));
     EXPECT_EQ(Status(), "Filling b.tvlog...");
+}
+
+// A fill's account names every node left with missing samples and why: a
+// line far wider than the screen. The window keeps its width, also when its
+// Details open after it, and the status line still holds the whole account.
+TEST_F(FillLossProgress, ALongAccountKeepsTheWindowsWidth)
+{
+    dialog->Show();
+    Pump();
+    const int width = dialog->GetSize().x;
+    wxString account = "0 of 1800 samples filled; 1800 could not be recovered: ";
+    for (unsigned node = 5; node < 17; ++node) {
+        account += wxString::Format("%sNode %u: 150 samples in 150 gaps (lost between frames that follow one another)",
+                                    node == 5 ? "" : "; ", node);
+    }
+    account += ".";
+    Report(PROGRESS_FILL_LOSS_MERGE, 0, 0, account);
+    Report(PROGRESS_FILL_LOSS_MERGE, 0, 0, "Finished with samples missing.");
+    Tick();
+    ASSERT_EQ(Status(), "Finished with samples missing. " + account);
+    auto* details = FindControl<wxCollapsiblePane>(dialog, "fill_loss_collapse_details");
+    details->Collapse(false);
+    wxCollapsiblePaneEvent expanded(details, details->GetId(), false);
+    details->ProcessWindowEvent(expanded);
+    Pump();
+    EXPECT_LE(dialog->GetSize().x, width);
+    EXPECT_EQ(Status(), "Finished with samples missing. " + account);
 }
 
 TEST_F(FillLossProgress, RowsAreOrderedByNodeID)
