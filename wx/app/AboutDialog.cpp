@@ -154,6 +154,10 @@ bool AboutDialog::StartDownloadFile(const wxString& url)
 
 void AboutDialog::OnWebRequestState(UpdateRequest::State state, const std::string& body)
 {
+    if (state != UpdateRequest::State::Active && m_mainFrame->IsQuiting()) {
+        m_request.reset();
+        return;
+    }
     switch (state) {
     case UpdateRequest::State::Active:
         return;
@@ -195,7 +199,7 @@ void AboutDialog::ParseUpdateFile(const wxString& text)
 
 void AboutDialog::AnalyzeUpdates()
 {
-    if (!m_updateFile) {
+    if (!m_updateFile || m_mainFrame->IsQuiting()) {
         return;
     }
     TavorinStudioConfig& settings = m_mainFrame->GetConfig();

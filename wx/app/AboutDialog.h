@@ -33,7 +33,10 @@ public:
 
     void CheckForUpdates(bool automatic);
     bool StartDownloadFile(const wxString& url);
-    // Runs on the GUI thread; the request's worker posts here.
+    // Runs on the GUI thread; the request's worker posts here. Once the
+    // program quits, the check ends without a word: the main window is gone
+    // by then, and a box would keep the process alive until someone found
+    // and answered it.
     void OnWebRequestState(UpdateRequest::State state, const std::string& body);
     void ParseUpdateFile(const wxString& text);
     void AnalyzeUpdates();

@@ -210,6 +210,21 @@ TEST_F(AboutDialogTest, DestroyingTheDialogDuringARequestCancelsIt)
     EXPECT_TRUE(boxes.empty());
 }
 
+// The check's end that comes after the user quit, the main window already
+// hidden, asks nothing: nobody would find that box, and the program's
+// process would wait on it instead of ending.
+TEST_F(AboutDialogTest, AnOutcomeAfterTheProgramQuitsShowsNoBox)
+{
+    settings.autoUpdate = false;
+    settings.updateInformation = R"({"software":[{"name":"TavorinStudio","version":"99.0"}]})";
+    dialog = Make();
+    frame->SetQuiting();
+    dialog->OnWebRequestState(UpdateRequest::State::Failed, "");
+    dialog->AnalyzeUpdates();
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_FALSE(dialog->RequestRunning());
+}
+
 }  // namespace
 
 namespace {

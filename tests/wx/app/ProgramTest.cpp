@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 
 #include <poll.h>
 #include <sys/syscall.h>
@@ -26,6 +27,7 @@
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"
 #include "wx/app/InstanceService.h"
+#include "wx/app/LocalUpdateServer.h"
 #include "wx/files/ConvertDialog.h"
 #include "wx/support/BuildPaths.h"
 #include "wx/support/MainFrameFixture.h"
@@ -50,6 +52,10 @@ protected:
         environment.environment["HOME"] = home.Path().string();
         environment.environment["XDG_RUNTIME_DIR"] = runtime.Path().string();
         environment.environment["NO_AT_BRIDGE"] = "1";
+        // The automatic update check of a fresh start asks a local server,
+        // which has nothing new: no box comes at a moment of its own choosing.
+        environment.environment["TAVORIN_UPDATE_URL"] = updates.Url();
+        environment.environment["TAVORIN_UPDATE_CA"] = updates.CaFile();
         // The toolkit keeps some allocations to the end of the process.
         environment.environment["ASAN_OPTIONS"] = "detect_leaks=0";
         environment.workingDirectory = working.Path().string();
@@ -64,6 +70,7 @@ protected:
     TempDir home;
     TempDir runtime;
     TempDir working;
+    tavorin::test::LocalUpdateServer updates{200, "{}"};
     tavorin::test::ChildSetup environment;
 };
 
@@ -116,6 +123,23 @@ wxString AwaitWindow(const wxString& name, int attempts = 5, int seconds = 60)
         }
     }
     return {};
+}
+
+// The visible windows that xdotool's search options pick; none when every
+// search tripped over a window that went while it looked: such a search
+// ends with an X error and no windows, as if it had found none.
+std::optional<std::vector<std::string>> VisibleWindows(const Arguments& options)
+{
+    Arguments search = {"xdotool", "search", "--onlyvisible"};
+    search.insert(search.end(), options.begin(), options.end());
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        const tavorin::test::CommandResult found = RunCommand(search);
+        // Finding nothing is status 1 without a word.
+        if (found.status == 0 || (found.status == 1 && found.errors.empty())) {
+            return found.output;
+        }
+    }
+    return std::nullopt;
 }
 
 // The lines a command prints, or an error naming its failure.
@@ -258,8 +282,8 @@ wxRect WindowRect(const wxString& window)
     return rect;
 }
 
-// Starts the program, photographs its main window into the build tree,
-// acknowledges any other window it shows and quits it by its exit key.
+// Starts the program, photographs its main window into the build tree and
+// quits it by its exit key.
 void RunPhotographAndQuit(const Arguments& command, const tavorin::test::ChildSetup& environment,
                           const wxString& screenshot)
 {
@@ -289,14 +313,6 @@ void RunPhotographAndQuit(const Arguments& command, const tavorin::test::ChildSe
         };
         EXPECT_TRUE(PumpUntil(photograph)) << "the main window never painted itself";
         EXPECT_TRUE(picture.SaveFile(wxString(studio::test::StudioBuildDir()) + "/" + screenshot, wxBITMAP_TYPE_PNG));
-    }
-    // A failed automatic update check (no network here) asks to be acknowledged.
-    const tavorin::test::CommandResult messages =
-        RunCommand({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(program.Pid())});
-    for (const std::string& message : messages.output) {
-        if (message != window) {
-            PressKeyIn(message, "Return");
-        }
     }
     // The exit item's accelerator.
     PressKeyIn(window, "ctrl+q");
@@ -393,7 +409,8 @@ TEST_F(Program, TheProjectManagerAtStartOpensCentredAndEndsOnEscape)
                                     << main.width << "x" << main.height;
     PressKeyIn(manager, "Escape");
     EXPECT_TRUE(PumpUntil([] {
-        return RunCommand({"xdotool", "search", "--onlyvisible", "--name", "^Projects$"}).output.empty();
+        const std::optional<std::vector<std::string>> shown = VisibleWindows({"--name", "^Projects$"});
+        return shown && shown->empty();
     }));
     PressKeyIn(window, "ctrl+q");
     ASSERT_TRUE(PumpUntil([&] { return program.Ended(); }, std::chrono::seconds(60)));

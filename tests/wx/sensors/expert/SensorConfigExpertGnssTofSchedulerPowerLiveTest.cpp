@@ -107,14 +107,16 @@ TEST_F(SensorConfigExpertOtherAxisLive, EachPagesRecordReachesTheNodeAndARequest
     FocusNode(kLiveNode);
 
     // GNSS: the edits, 1 Hz of the global 200, the rest from the working copy.
+    // The power mask is one the node's receiver type takes: the library would
+    // write a larger one down to its limit, and read that back once more.
     Select("GNSS");
     Type("sensor_settings_gps_on_time", "500");
-    Type("sensor_settings_gps_power_mask", "35");
+    Type("sensor_settings_gps_power_mask", "7");
     Type("sensor_settings_gps_sampling_rate", "1");
     Tick("sensor_settings_gps_enable_hdop", false);
     auto gnss = WorkingSettings<GPSConfiguration>(2);
     gnss->onTime = 500;
-    gnss->powerMask = 35;
+    gnss->powerMask = 7;
     gnss->mod = 200;
     gnss->adoptMod = true;
     gnss->enableHDOP = false;
@@ -122,6 +124,7 @@ TEST_F(SensorConfigExpertOtherAxisLive, EachPagesRecordReachesTheNodeAndARequest
     EXPECT_EQ(OtherAxisLiveHex(gnssItem), OtherAxisLiveHex(ExpectedItem(2, gnss)));
     EXPECT_EQ(Decoded(gnssItem, 2), gnss->ToString());
     Screenshot("live-gnss");
+    AwaitReadBack(CONFIG_OTHER_AXIS);
 
     Select("Time of Flight");
     Type("sensor_settings_tof_count", "4");
@@ -134,6 +137,7 @@ TEST_F(SensorConfigExpertOtherAxisLive, EachPagesRecordReachesTheNodeAndARequest
     const std::vector<unsigned char> tofItem = SendAndAwait(dialog->GetTOFConfig(kLiveNode));
     EXPECT_EQ(OtherAxisLiveHex(tofItem), OtherAxisLiveHex(ExpectedItem(10, tof)));
     EXPECT_EQ(Decoded(tofItem, 10), tof->ToString());
+    AwaitReadBack(CONFIG_OTHER_AXIS);
 
     // Scheduler: the node's descriptor alone is the record 00 0A 02 03 00 00 00 00 00 00.
     std::vector<unsigned char> schedulerRecord;
@@ -147,6 +151,8 @@ TEST_F(SensorConfigExpertOtherAxisLive, EachPagesRecordReachesTheNodeAndARequest
     Type("sensor_settings_scheduler_duration", "10");
     EXPECT_EQ(OtherAxisLiveHex(SendAndAwait(dialog->GetSchedulerConfig(kLiveNode))),
               OtherAxisLiveHex(utils::fromHex(L"0F 81 01 01 40 00 0A 02 03 01 86 0A 00 00 00")));
+    // Its read-back first: the refill awaited next is the request's own.
+    AwaitReadBack(CONFIG_OTHER_AXIS);
 
     // Changed on the node, fetched by a request.
     auto changed = std::make_shared<SchedulerSettings>();

@@ -131,6 +131,40 @@ protected:
         return SendAndAwait(configuration, WriteOf(kLiveNode, *record), logMessages);
     }
 
+    // Runs the event loop until the dialog holds node 5's record of the kind
+    // as the node holds it after the last write of it, read back: after every
+    // write the library asks the node for the kinds written, and the answer
+    // refills the page shown then, over the edits made before it came. A test
+    // that edits a page after a write waits for it first.
+    void AwaitReadBack(tavorin::ConfigType kind)
+    {
+        const ConfigItemOf write = WriteOf(kLiveNode, kind);
+        const ConfigItemOf request = RequestOf(kLiveNode, kind);
+        std::string node;
+        std::string shown;
+        const bool came = PumpUntil([&] {
+            bool asked = false;
+            for (const tavorin::sim::ConfigRecord& record : device->ConfigRecords()) {
+                if (write.Matches(record)) {
+                    asked = false;
+                } else if (request.Matches(record)) {
+                    asked = true;
+                }
+            }
+            const tavorin::TavorinConfig held = device->Config(kLiveNode);
+            const tavorin::TavorinConfig* received = Find(dialog->GetReceivedConfigs(), kLiveNode);
+            node = held.HasConfig(kind) ? wxString(held.GetConfig(kind)->ToString()).ToStdString() : "none";
+            shown = received != nullptr && received->HasConfig(kind)
+                        ? wxString(received->GetConfig(kind)->ToString()).ToStdString()
+                        : "none";
+            return asked && node == shown;
+        });
+        EXPECT_TRUE(came) << "the record of kind " << kind << " never came back; the node holds " << node
+                          << ", the dialog " << shown;
+        // The refill its answer queued.
+        Idle();
+    }
+
     std::string Missing() const
     {
         std::string missing;
@@ -144,7 +178,11 @@ protected:
     // The node's working configuration in the dialog; empty before it arrived.
     const tavorin::TavorinConfig* WorkingConfig(unsigned address = kLiveNode) const
     {
-        const auto& ports = dialog->GetWorkingConfigs();
+        return Find(dialog->GetWorkingConfigs(), address);
+    }
+    // The link's configuration of the node in one of the dialog's stores; null when it has none.
+    const tavorin::TavorinConfig* Find(const SensorConfigDialog::PortConfigs& ports, unsigned address) const
+    {
         const auto port = ports.find(kLiveLinkName);
         if (port == ports.end()) {
             return nullptr;
