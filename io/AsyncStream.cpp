@@ -1,11 +1,14 @@
 #include "io/AsyncStream.h"
 
 #include <exception>
+#include <future>
 #include <sstream>
 #include <stdexcept>
 
 #include <boost/asio/buffer.hpp>
+#include <boost/asio/error.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/system/error_code.hpp>
 #include <boost/system/system_error.hpp>
@@ -171,8 +174,10 @@ std::shared_ptr<serial_AsyncStream> serial_AsyncStream::create(boost::asio::io_c
     return std::make_shared<serial_AsyncStream>(context, settings);
 }
 
+std::chrono::milliseconds serial_AsyncStream::closeWait = std::chrono::seconds(5);
+
 serial_AsyncStream::serial_AsyncStream(boost::asio::io_context& context, const SerialSettings& settings)
-    : TypedStream(context), devicePath(settings.device)
+    : TypedStream(context), context(context), devicePath(settings.device)
 {
     try {
         boost::system::error_code error;
@@ -188,15 +193,13 @@ serial_AsyncStream::serial_AsyncStream(boost::asio::io_context& context, const S
     setOptions(settings);
 }
 
-serial_AsyncStream::serial_AsyncStream(boost::asio::io_context& context) : TypedStream(context) {}
+serial_AsyncStream::serial_AsyncStream(boost::asio::io_context& context) : TypedStream(context), context(context) {}
 
 serial_AsyncStream::~serial_AsyncStream()
 {
-    stop();
-    if (stream.is_open()) {
-        boost::system::error_code ignored;
-        stream.close(ignored);
-    }
+    // No handler holds the stream any more: nothing else uses the port.
+    stopped = true;
+    closePort();
 }
 
 void serial_AsyncStream::setOptions(const SerialSettings& settings)
@@ -216,21 +219,88 @@ void serial_AsyncStream::setOptions(const SerialSettings& settings)
     setOption(stream, serial_port_base::character_size(8), L"setting character_size: ");
 }
 
-bool serial_AsyncStream::isOpen() { return stream.is_open(); }
+bool serial_AsyncStream::isOpen()
+{
+    const std::lock_guard<std::mutex> lock(portMutex);
+    return !stopped && stream.is_open();
+}
 
 void serial_AsyncStream::stop()
 {
-    const std::lock_guard<std::mutex> writeLock(writeMutex);
-    const std::lock_guard<std::mutex> readLock(readMutex);
-    const std::lock_guard<std::mutex> stateLock(stateMutex);
-    if (!stopped && stream.is_open()) {
-        try {
-            stream.close();
-        } catch (const std::exception& error) {
-            TAVORIN_LOG(0, L"serial_AsyncStream:stop exception: " << utils::str2wstr(error.what()));
+    {
+        const std::lock_guard<std::mutex> writeLock(writeMutex);
+        const std::lock_guard<std::mutex> readLock(readMutex);
+        const std::lock_guard<std::mutex> stateLock(stateMutex);
+        // No read or write starts from here on.
+        stopped = true;
+    }
+    // An Asio port is not thread-safe: closed from another thread while a
+    // write went on piece by piece on the context's thread, the next piece
+    // met a reactor entry already gone (a crash). A stopped context runs
+    // nothing more.
+    if (context.get_executor().running_in_this_thread() || context.stopped()) {
+        closePort();
+        return;
+    }
+    {
+        // Stopped before, or never opened: nothing to wait for.
+        const std::lock_guard<std::mutex> lock(portMutex);
+        if (!stream.is_open()) {
+            return;
         }
     }
-    stopped = true;
+    const auto closed = std::make_shared<std::promise<void>>();
+    auto done = closed->get_future();
+    boost::asio::post(context, [self = shared_from_this(), closed] {
+        self->closePort();
+        closed->set_value();
+    });
+    // The device is opened again right after a stop: it must be closed when
+    // this returns, also when the context stops before it runs the close or
+    // its thread is held elsewhere for long.
+    const auto deadline = std::chrono::steady_clock::now() + closeWait;
+    while (done.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+        if (context.stopped()) {
+            break;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            TAVORIN_LOG(0, L"serial_AsyncStream:stop: the Serial thread did not close " << devicePath << L" in time");
+            break;
+        }
+    }
+    // Also when the context went without running the close.
+    closePort();
+}
+
+void serial_AsyncStream::closePort()
+{
+    const std::lock_guard<std::mutex> lock(portMutex);
+    if (!stream.is_open()) {
+        return;
+    }
+    // Ends the pending read and write with "operation aborted".
+    boost::system::error_code error;
+    stream.close(error);
+    if (error) {
+        TAVORIN_LOG(0, L"serial_AsyncStream:stop exception: " << messageOf(error));
+    }
+}
+
+boost::system::error_code serial_AsyncStream::ownStop(const boost::system::error_code& error)
+{
+    return error && stopped ? boost::system::error_code(boost::asio::error::operation_aborted) : error;
+}
+
+void serial_AsyncStream::handle_write(const std::shared_ptr<QDPConnection>& owner, const StreamCallback& callback,
+                                      const boost::system::error_code& error, std::size_t bytes)
+{
+    TypedStream::handle_write(owner, callback, ownStop(error), bytes);
+}
+
+void serial_AsyncStream::handle_read(const std::shared_ptr<QDPConnection>& owner, const StreamCallback& callback,
+                                     const boost::system::error_code& error, std::size_t bytes)
+{
+    TypedStream::handle_read(owner, callback, ownStop(error), bytes);
 }
 
 }  // namespace tavorin

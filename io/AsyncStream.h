@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -127,9 +128,21 @@ public:
     // Baud rate, flow control, parity, stop bits, character size, each set
     // on its own; one refused is logged and the rest still set.
     void setOptions(const SerialSettings& settings);
+    // False at once when stopped, though the port may close a moment later.
     bool isOpen() override;
-    // Waits for the write, read and state mutexes, in that order.
+    // Waits for the write, read and state mutexes, in that order. The port
+    // closes on the context's thread, where reads and writes go on: at once
+    // when called there or once the context has stopped, else after the
+    // handler running there now, and this waits for it (at most closeWait),
+    // so that the device is free to open again when this returns.
     void stop() override;
+    // Our own stop ends the pending read and write with "operation
+    // aborted"; a write going on piece by piece may meet the closed port
+    // instead, which is reported the same way.
+    void handle_write(const std::shared_ptr<QDPConnection>& owner, const StreamCallback& callback,
+                      const boost::system::error_code& error, std::size_t bytes) override;
+    void handle_read(const std::shared_ptr<QDPConnection>& owner, const StreamCallback& callback,
+                     const boost::system::error_code& error, std::size_t bytes) override;
     std::wstring peer() override { return L"serial"; }
     std::wstring local() override { return devicePath; }
 
@@ -138,7 +151,17 @@ public:
         return std::static_pointer_cast<serial_AsyncStream>(AsyncStream::shared_from_this());
     }
 
+    // How long a stop from another thread waits for the context's thread
+    // before it closes the port itself; tests shorten it.
+    static std::chrono::milliseconds closeWait;
+
 private:
+    void closePort();
+    boost::system::error_code ownStop(const boost::system::error_code& error);
+
+    boost::asio::io_context& context;
+    // Between a close on the context's thread and the state asked on others.
+    std::mutex portMutex;
     std::wstring devicePath;
 };
 

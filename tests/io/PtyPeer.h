@@ -1,6 +1,7 @@
 // The far end of a serial device in a test: a pseudo-terminal whose master
 // side the test reads and writes, and whose slave path a stream or a link
-// opens. Closing the master is unplugging the device.
+// opens. Closing the master is unplugging the device. A busy device keeps
+// data flowing both ways on a thread of its own.
 #pragma once
 
 #include <fcntl.h>
@@ -10,10 +11,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
+#include <mutex>
 #include <stdexcept>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace tavorin::test {
@@ -51,6 +57,18 @@ public:
     // Our own descriptor of the slave side, kept open so that the master
     // never reads a hang-up while the link is between openings.
     int Slave() const { return slave_; }
+    int Master() const { return master_; }
+    // This process's descriptors on the slave side, our own included: 1
+    // once every port opened on it is closed.
+    std::size_t SlaveDescriptors() const
+    {
+        std::size_t count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+            std::error_code error;
+            count += std::filesystem::read_symlink(entry.path(), error) == slavePath_ ? 1 : 0;
+        }
+        return count;
+    }
 
     void Write(const std::vector<std::uint8_t>& bytes) const
     {
@@ -118,6 +136,70 @@ private:
     int master_ = -1;
     int slave_ = -1;
     std::string slavePath_;
+};
+
+// The device busy on a thread of its own: reads what the port writes in
+// small pieces, so that a long write goes on piece after piece, and answers
+// each piece with a byte, so that reads complete all along.
+class BusyDevice {
+public:
+    explicit BusyDevice(const PtyPeer& peer) : master(peer.Master()), flags(::fcntl(master, F_GETFL))
+    {
+        // An answer nobody reads waits in the terminal rather than here.
+        ::fcntl(master, F_SETFL, flags | O_NONBLOCK);
+        thread = std::thread([this] { run(); });
+    }
+    ~BusyDevice()
+    {
+        done = true;
+        thread.join();
+        ::fcntl(master, F_SETFL, flags);
+    }
+    BusyDevice(const BusyDevice&) = delete;
+    BusyDevice& operator=(const BusyDevice&) = delete;
+
+    // Counts from now on the bytes of this value only.
+    void Expect(std::uint8_t value)
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        expected = value;
+        seen = 0;
+    }
+    int Seen() const
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        return seen;
+    }
+
+private:
+    void run()
+    {
+        const std::uint8_t answer = 0x5A;
+        while (!done) {
+            pollfd watched{master, POLLIN, 0};
+            if (::poll(&watched, 1, 10) <= 0) {
+                continue;
+            }
+            std::uint8_t piece[256];
+            const ssize_t got = ::read(master, piece, sizeof piece);
+            if (got <= 0) {
+                continue;
+            }
+            {
+                const std::lock_guard<std::mutex> lock(mutex);
+                seen += static_cast<int>(std::count(piece, piece + got, expected));
+            }
+            [[maybe_unused]] const ssize_t wrote = ::write(master, &answer, 1);
+        }
+    }
+
+    const int master;
+    const int flags;
+    std::atomic<bool> done{false};
+    mutable std::mutex mutex;
+    std::uint8_t expected = 0;
+    int seen = 0;
+    std::thread thread;
 };
 
 }  // namespace tavorin::test

@@ -433,6 +433,51 @@ TEST_F(SerialHandlerTest, TheReadItsOwnReconnectAbortsNeitherReconnectsNorRemove
     EXPECT_TRUE(ConnectionHandler::FindConnection(link->GetName()));
 }
 
+// New line settings reconnect the link from the user's thread while a long
+// write goes on piece by piece on the Serial thread and the device answers:
+// the write the link's own stop ends is no lost port (which would remove the
+// link), and the device is free to open again at once.
+TEST_F(SerialHandlerTest, ReconnectsFromAnotherThreadWhileAWriteFlowsReopenTheDeviceAndKeepTheLink)
+{
+    const auto link = OpenOnPeer(PeerSettings());
+    ASSERT_TRUE(ConnectionHandler::RegisterConnection(link));
+    test::BusyDevice device(peer);
+    const auto headers = std::make_shared<HeaderMap>();
+    std::vector<Status> expected = {{true, L"opened"}};
+    constexpr int kRounds = 40;
+    for (int round = 0; round < kRounds; ++round) {
+        const auto value = static_cast<std::uint8_t>(0x80 + round);
+        device.Expect(value);
+        ASSERT_TRUE(link->WriteMessage(headers, Bytes(60000, value)));
+        // The link's opening requests may still be going out: the message
+        // then follows on the retry.
+        ASSERT_TRUE(test::eventually(
+            [&] {
+                if (device.Seen() > 0) {
+                    return true;
+                }
+                AdvanceOnSerial(SerialHandler::kWriteRetry);
+                return false;
+            },
+            test::kHangGuard))
+            << "round " << round;
+        ConnectionSettings changed = PeerSettings();
+        changed.serialSettings.baudrate = round % 2 == 0 ? 115200 : 460800;
+        ASSERT_TRUE(link->UpdateSettings(changed));
+        ASSERT_EQ(peer.SlaveDescriptors(), 1u) << "the port is still open, round " << round;
+        AdvanceOnSerial(std::chrono::seconds(1));
+        expected.push_back({false, kStatusReconnecting});
+        expected.push_back({true, L"opened"});
+    }
+    // The completions the last stop ended have run.
+    RunOn(AsyncThread::GetIOContext(ContextType::Serial));
+    EXPECT_EQ(Statuses(), expected);
+    for (const auto& error : link->Errors()) {
+        EXPECT_EQ(error, boost::asio::error::operation_aborted) << error.message();
+    }
+    EXPECT_TRUE(ConnectionHandler::FindConnection(link->GetName()));
+}
+
 struct NewSettingsCase {
     const char* name;
     std::uint32_t baudrate;

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include <boost/asio/error.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/system/error_code.hpp>
 
 #include "LinkTestSupport.h"
@@ -24,6 +26,7 @@
 #include "io/AsyncStream.h"
 #include "support/LogCapture.h"
 #include "support/ScriptedVariant.h"
+#include "support/TextShape.h"
 
 namespace tavorin {
 namespace {
@@ -83,6 +86,41 @@ private:
     mutable std::mutex mutex;
     std::condition_variable changed;
     std::deque<Delivery> deliveries;
+};
+
+// Re-arms the read after each block, as a link does; counts the errors
+// that end reads and writes.
+class ReadingOwner : public test::ScriptedVariant {
+public:
+    using ScriptedVariant::ScriptedVariant;
+
+    void ReadFrom(const std::shared_ptr<AsyncStream>& stream)
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        current = stream;
+    }
+
+    bool HandleIncoming(const Bytes& /*bytes*/, const boost::system::error_code& error) override
+    {
+        if (error) {
+            ++(error == boost::asio::error::operation_aborted ? aborted : otherErrors);
+            return false;
+        }
+        std::shared_ptr<AsyncStream> stream;
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            stream = current.lock();
+        }
+        // Throws once the stream is stopped, as the link's read does.
+        return stream && stream->read(shared(), &QDPConnection::HandleIncoming, 64);
+    }
+
+    std::atomic<int> aborted{0};
+    std::atomic<int> otherErrors{0};
+
+private:
+    std::mutex mutex;
+    std::weak_ptr<AsyncStream> current;
 };
 
 class SerialStreamTest : public test::LinkTest {
@@ -204,6 +242,108 @@ TEST_F(SerialStreamTest, StopAbortsThePendingReadAndRefusesMore)
     stream->stop();
     EXPECT_TRUE(stream->isStopped());
     EXPECT_FALSE(containsLineStartingWith(log.Texts(), "serial_AsyncStream:stop exception"));
+}
+
+// A long write goes on piece after piece on the Serial thread, and reads
+// follow each other there, while the test thread stops the stream at
+// another moment of the write each round and opens the device again at
+// once: closed on the test thread, the port went from under a piece of the
+// write starting on the Serial thread now and then (a crash in the reactor).
+TEST_F(SerialStreamTest, StopsFromAnotherThreadWhileDataFlowsLeaveTheDeviceClosedAndFreeToOpenAgain)
+{
+    auto reader = std::make_shared<ReadingOwner>(Settings(L"reader"), Environment());
+    test::BusyDevice device(peer);
+    constexpr int kRounds = 300;
+    for (int round = 0; round < kRounds; ++round) {
+        const auto value = static_cast<std::uint8_t>(1 + round % 250);
+        device.Expect(value);
+        Open();
+        reader->ReadFrom(stream);
+        ASSERT_TRUE(stream->read(reader, &QDPConnection::HandleIncoming, 64));
+        ASSERT_TRUE(stream->write(reader, &QDPConnection::HandleIncoming, Bytes(256 * 1024, value)));
+        // The write has begun: the stop comes a little later each round.
+        ASSERT_TRUE(test::eventually([&] { return device.Seen() > 0; }, kHangGuard)) << "round " << round;
+        for (volatile int spin = 0; spin < round * 7 % 400; spin = spin + 1) {
+        }
+        stream->stop();
+        EXPECT_FALSE(stream->isOpen()) << "round " << round;
+        ASSERT_EQ(peer.SlaveDescriptors(), 1u) << "the port is still open, round " << round;
+        // Every completion of this stream has run: none reads from the next.
+        ASSERT_TRUE(test::eventually([&] { return stream.use_count() == 1; }, kHangGuard)) << "round " << round;
+    }
+    EXPECT_EQ(reader->otherErrors, 0) << "only our own stops end reads and writes";
+    EXPECT_GT(reader->aborted, 0);
+}
+
+// The handler running on the Serial thread may be continuing a write on the
+// port: the close comes after it, and the caller waits for the close.
+TEST_F(SerialStreamTest, AStopFromAnotherThreadClosesThePortAfterTheSerialThreadsHandlerAndWaitsForIt)
+{
+    Open();
+    std::promise<void> running;
+    std::atomic<bool> returned{false};
+    std::size_t descriptorsWhileRunning = 0;
+    bool returnedWhileRunning = true;
+    boost::asio::post(AsyncThread::GetIOContext(ContextType::Serial), [&] {
+        running.set_value();
+        // Stopped, so that no read or write starts any more.
+        EXPECT_TRUE(test::eventually([&] { return !stream->isOpen(); }, kHangGuard));
+        descriptorsWhileRunning = peer.SlaveDescriptors();
+        returnedWhileRunning = returned;
+    });
+    ASSERT_EQ(running.get_future().wait_for(kHangGuard), std::future_status::ready);
+    stream->stop();
+    returned = true;
+    EXPECT_EQ(descriptorsWhileRunning, 2u) << "closed under the Serial thread's handler";
+    EXPECT_FALSE(returnedWhileRunning) << "returned before the port was closed";
+    EXPECT_EQ(peer.SlaveDescriptors(), 1u);
+}
+
+TEST_F(SerialStreamTest, AStopOnTheSerialThreadClosesThePortAtOnce)
+{
+    Open();
+    test::LogCapture log(0);
+    std::size_t descriptorsAfterStop = 0;
+    boost::asio::post(AsyncThread::GetIOContext(ContextType::Serial), [&] {
+        stream->stop();
+        descriptorsAfterStop = peer.SlaveDescriptors();
+    });
+    RunOn(AsyncThread::GetIOContext(ContextType::Serial));
+    EXPECT_EQ(descriptorsAfterStop, 1u);
+    EXPECT_FALSE(containsLineStartingWith(log.Texts(), "serial_AsyncStream:stop: the Serial thread did not close"))
+        << "waited for a close its own thread was to run";
+}
+
+// The library's tear-down stops the contexts: a link released after that
+// closes its port on the releasing thread.
+TEST_F(SerialStreamTest, AStopOnceTheSerialContextHasStoppedClosesThePortAtOnce)
+{
+    Open();
+    AsyncThread::StopIOContext(ContextType::Serial);
+    stream->stop();
+    EXPECT_EQ(peer.SlaveDescriptors(), 1u);
+}
+
+// A Serial thread held elsewhere for long holds the caller no longer than
+// the close wait, and a closed port not at all.
+TEST_F(SerialStreamTest, AStopWhileTheSerialThreadIsHeldPastTheCloseWaitClosesThePortItself)
+{
+    Open();
+    const auto usual = serial_AsyncStream::closeWait;
+    serial_AsyncStream::closeWait = std::chrono::milliseconds(20);
+    test::LogCapture log(0);
+    {
+        test::HeldContext held(AsyncThread::GetIOContext(ContextType::Serial));
+        stream->stop();
+        EXPECT_EQ(peer.SlaveDescriptors(), 1u);
+        stream->stop();
+    }
+    serial_AsyncStream::closeWait = usual;
+    RunOn(AsyncThread::GetIOContext(ContextType::Serial));
+    EXPECT_EQ(peer.SlaveDescriptors(), 1u);
+    const std::string late =
+        "serial_AsyncStream:stop: the Serial thread did not close " + peer.SlavePath() + " in time";
+    EXPECT_EQ(test::countStartingWith(log.Texts(), late), 1u);
 }
 
 TEST_F(SerialStreamTest, AStreamWithoutSettingsIsClosed)
