@@ -250,19 +250,23 @@ void SerialHandler::WriteBytes(const boost::system::error_code& error)
 
 void SerialHandler::Disconnect(bool report)
 {
-    const std::lock_guard<std::mutex> lock(receiveMutex);
-    const auto current = currentStream();
-    std::wstring text;
+    std::shared_ptr<AsyncStream> current;
     {
-        const std::lock_guard<std::mutex> textLock(stopTextMutex);
-        text = stopText;
-    }
-    StopQDPConnection(report && (current || GetSettings().reconnectInterval != 0), text);
-    writeRetryTimer.Cancel();
-    {
+        const std::lock_guard<std::mutex> lock(receiveMutex);
+        current = currentStream();
+        std::wstring text;
+        {
+            const std::lock_guard<std::mutex> textLock(stopTextMutex);
+            text = stopText;
+        }
+        StopQDPConnection(report && (current || GetSettings().reconnectInterval != 0), text);
+        writeRetryTimer.Cancel();
         const std::lock_guard<std::mutex> timerLock(readTimer->mutex);
         readTimer->timer.cancel();
     }
+    // The stream closes on the Serial thread and this waits for it: a
+    // handler there that wants the lock would hold the close up. No read
+    // starts once the stream is stopped, so the lock is not needed for it.
     if (current) {
         TAVORIN_LOG(1, L"Stopping serial " << GetName());
         current->stop();
