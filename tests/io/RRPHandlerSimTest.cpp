@@ -426,7 +426,7 @@ TEST_P(RRPHandlerSimOwnLine, TheLineLostToTheLoadersRebootIsFollowedAndTheVersio
     const bool answered = eventually([&] { return answers->versions.load() > versionsBefore; });
     device->StopRunning();
     ASSERT_TRUE(answered);
-    ASSERT_TRUE(TickUntil([&] { return !RRPHandler::Find(port, kRRPHandlerSimNode); }, 60));
+    ASSERT_TRUE(TickUntil([&] { return !RRPHandler::Find(port, kRRPHandlerSimNode); }, 20));
 
     EXPECT_EQ(answers->Texts(16).empty(), row.updated) << testing::PrintToString(answers->Texts(16));
     const auto updates = answers->Texts(15);
