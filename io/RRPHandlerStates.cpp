@@ -28,6 +28,9 @@ constexpr std::uint32_t kDisconnectDelay = 5;
 constexpr std::uint32_t kTicksPerSecond = 5;
 // The version request of the device service.
 constexpr unsigned char kGetVersion = 3;
+// Where the reboot wait stands once the rebooted device answered: about a
+// second more.
+constexpr std::uint32_t kAnsweredWait = RRPHandler::kRebootAnswerWait - 2 * kTicksPerSecond;
 
 bool startsWith(const std::wstring& text, const wchar_t* prefix) { return text.rfind(prefix, 0) == 0; }
 
@@ -344,11 +347,16 @@ void RRPHandler::StateWaitComponent()
 
 void RRPHandler::StateWaitReconnect()
 {
-    waitCounter = 0;
     state = StateReconnectWait;
-    if (!deviceVersion) {
-        AskVersion();
+    if (deviceVersion) {
+        // Found anew and answered before the wait began (a link that stayed
+        // asks as soon as the node's data come): the wait is as short as
+        // after an answer within it.
+        waitCounter = kAnsweredWait;
+        return;
     }
+    waitCounter = 0;
+    AskVersion();
 }
 
 void RRPHandler::StateUnlock()
@@ -464,8 +472,7 @@ void RRPHandler::OnServiceResponseGetVersion(const ServiceResponseGetVersion& ve
         disarm();
         stepCountdown = 3;
     } else if (state == StateReconnectWait) {
-        // The rebooted device answered: about a second more.
-        waitCounter = std::max(waitCounter, kRebootAnswerWait - 2 * kTicksPerSecond);
+        waitCounter = std::max(waitCounter, kAnsweredWait);
     }
 }
 

@@ -426,7 +426,7 @@ TEST_P(RRPHandlerSimOwnLine, TheLineLostToTheLoadersRebootIsFollowedAndTheVersio
     const bool answered = eventually([&] { return answers->versions.load() > versionsBefore; });
     device->StopRunning();
     ASSERT_TRUE(answered);
-    ASSERT_TRUE(TickUntil([&] { return !RRPHandler::Find(port, kRRPHandlerSimNode); }, 60));
+    ASSERT_TRUE(TickUntil([&] { return !RRPHandler::Find(port, kRRPHandlerSimNode); }, 20));
 
     EXPECT_EQ(answers->Texts(16).empty(), row.updated) << testing::PrintToString(answers->Texts(16));
     const auto updates = answers->Texts(15);
@@ -448,28 +448,46 @@ INSTANTIATE_TEST_SUITE_P(
                                   L"runs 0.11.1 after its reboot, not 0.11.3"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-class RRPHandlerSimRouted : public RRPHandlerSim {
-protected:
-    bool Routed() const override { return true; }
+struct RoutedCase {
+    const char* name;
+    std::uint64_t bootTimeMs;
+    // The state the node's version answer finds the run in.
+    std::uint32_t answeredIn;
 };
 
-TEST_F(RRPHandlerSimRouted, TheGatewaysLinkStaysAndTheNodeIsFoundAnew)
+void PrintTo(const RoutedCase& row, std::ostream* out) { *out << row.name; }
+
+class RRPHandlerSimRouted : public RRPHandlerSim, public ::testing::WithParamInterface<RoutedCase> {
+protected:
+    bool Routed() const override { return true; }
+    std::uint64_t BootTimeMs() const override { return GetParam().bootTimeMs; }
+};
+
+// The gateway's link stays; the node, cleared from it, is found anew by its
+// data and asked for its version by the link. A node back within the file's
+// boot time answers before the run's wait has begun, a slower one within
+// the wait; either answer ends the run a second later.
+TEST_P(RRPHandlerSimRouted, TheGatewaysLinkStaysAndTheNodeIsFoundAnew)
 {
+    const RoutedCase& row = GetParam();
     const auto handler = StartRun();
     ASSERT_TRUE(handler);
     const std::size_t opened = answers->opened.load();
-    ASSERT_TRUE(TickUntil([&] { return handler->state == RRPHandler::StateReconnectWait; }, 200))
+    ASSERT_TRUE(TickUntil([&] { return handler->state == row.answeredIn; }, 200))
         << "state " << handler->state << ", " << device->LoaderRecords().size() << " loader messages";
     EXPECT_TRUE(ConnectionHandler::FindConnection(port));
     EXPECT_EQ(answers->opened.load(), opened) << "never closed nor opened again";
-    // The node, cleared from the link, is found anew by its data and asked
-    // for its version within the wait.
+    if (row.answeredIn == RRPHandler::StateReconnectWait) {
+        EXPECT_TRUE(device->Rebooting(kRRPHandlerSimNode)) << "silent when the wait begins";
+        ASSERT_TRUE(TickUntil([&] { return !device->Rebooting(kRRPHandlerSimNode); }, 30));
+    }
+    // No tick until the answer is in: the run stays in its state.
     device->Run(true);
     const bool answered = eventually([&] { return RebootedVersionIn(); });
     device->StopRunning();
     ASSERT_TRUE(answered);
-    EXPECT_EQ(handler->state, RRPHandler::StateReconnectWait) << "answered within the wait";
-    ASSERT_TRUE(TickUntil([&] { return !RRPHandler::Find(port, kRRPHandlerSimNode); }, 40));
+    EXPECT_EQ(handler->state, row.answeredIn);
+    ASSERT_TRUE(TickUntil([&] { return !RRPHandler::Find(port, kRRPHandlerSimNode); }, 20));
     EXPECT_TRUE(ConnectionHandler::FindConnection(port));
     EXPECT_EQ(answers->opened.load(), opened);
     const auto reports = answers->Reports();
@@ -482,6 +500,12 @@ TEST_F(RRPHandlerSimRouted, TheGatewaysLinkStaysAndTheNodeIsFoundAnew)
     EXPECT_EQ(answers->Texts(15).back(), L"OK");
     EXPECT_TRUE(answers->Texts(16).empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Answered, RRPHandlerSimRouted,
+                         ::testing::Values(RoutedCase{"BeforeTheWait", 2000, RRPHandler::StateReconnected},
+                                           // Still silent when the link has been cleared of it.
+                                           RoutedCase{"WithinTheWait", 6000, RRPHandler::StateReconnectWait}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The node refuses the image's checksum, so the flash is unlocked, and the
 // UNLOCK answers go missing. One answer lost on the line costs one more
