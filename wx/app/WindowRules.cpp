@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <unordered_set>
 #include <utility>
@@ -31,6 +32,8 @@ struct Settling {
     // Where the rules put the window or saw it put: the window manager
     // reports each move late, a place already seen is no new one.
     std::set<std::pair<int, int>> places;
+    // Where a window that keeps its own place stays, else none (centred).
+    std::optional<wxPoint> ownPlace;
 };
 
 std::map<wxTopLevelWindow*, Settling>& SettlingWindows()
@@ -47,6 +50,15 @@ std::unordered_set<const wxWindow*>& PlacedWindows()
     return placed;
 }
 
+// Windows that keep their own place and were not shown yet, with that
+// place: under a window manager the window's first show comes after the
+// manager placed it.
+std::map<const wxWindow*, wxPoint>& OwnPlaceWindows()
+{
+    static std::map<const wxWindow*, wxPoint> own;
+    return own;
+}
+
 // False when the window was placed before.
 bool MarkPlaced(wxTopLevelWindow& window)
 {
@@ -58,36 +70,49 @@ bool MarkPlaced(wxTopLevelWindow& window)
         // Children's destruction passes here too.
         if (event.GetEventObject() == &window) {
             PlacedWindows().erase(&window);
+            OwnPlaceWindows().erase(&window);
             SettlingWindows().erase(&window);
         }
     });
     return true;
 }
 
-void CentreAndNote(wxTopLevelWindow& window, Settling& settling)
+void PlaceAndNote(wxTopLevelWindow& window, Settling& settling)
 {
-    window.CentreOnParent(wxBOTH);
+    if (settling.ownPlace) {
+        window.Move(*settling.ownPlace);
+    } else {
+        window.CentreOnParent(wxBOTH);
+    }
     const wxPoint place = window.GetPosition();
     settling.places.emplace(place.x, place.y);
 }
 
-void CentreOnFirstShow(wxTopLevelWindow& window)
+// A window that keeps its own place settles there: a window manager may
+// place it elsewhere, as it does a window the program did not place.
+void PlaceOnFirstShow(wxTopLevelWindow& window)
 {
-    if (window.GetParent() == nullptr || !MarkPlaced(window)) {
+    const auto own = OwnPlaceWindows().find(&window);
+    const bool keepsOwn = own != OwnPlaceWindows().end();
+    if (!keepsOwn && (window.GetParent() == nullptr || !MarkPlaced(window))) {
         return;
     }
     Settling& settling = SettlingWindows()[&window];
     settling.until = GetGuiClock().Nanoseconds() + kWindowSettlingMilliseconds * 1000000;
-    CentreAndNote(window, settling);
+    if (keepsOwn) {
+        settling.ownPlace = own->second;
+        OwnPlaceWindows().erase(own);
+    }
+    PlaceAndNote(window, settling);
 }
 
 // A settling window moved to a place not seen before (the window manager's),
 // or one whose parent moves or changes size (the parent's late place), or
-// that changes size itself (a late layout), is centred again. Past its
-// settling time a window's place is the user's.
-void KeepSettlingWindowsCentred(const wxTopLevelWindow& changed, bool moved)
+// that changes size itself (a late layout), is centred again, or put back
+// at its own place. Past its settling time a window's place is the user's.
+void KeepSettlingWindowsPlaced(const wxTopLevelWindow& changed, bool moved)
 {
-    // The centring's own move comes back here before it returns.
+    // The placing's own move comes back here before it returns.
     static bool centring = false;
     if (centring) {
         return;
@@ -105,10 +130,10 @@ void KeepSettlingWindowsCentred(const wxTopLevelWindow& changed, bool moved)
         if (window == &changed) {
             const wxPoint place = window->GetPosition();
             if (!moved || settling.places.emplace(place.x, place.y).second) {
-                CentreAndNote(*window, settling);
+                PlaceAndNote(*window, settling);
             }
-        } else if (wxGetTopLevelParent(window->GetParent()) == &changed) {
-            CentreAndNote(*window, settling);
+        } else if (!settling.ownPlace && wxGetTopLevelParent(window->GetParent()) == &changed) {
+            PlaceAndNote(*window, settling);
         }
         ++entry;
     }
@@ -186,13 +211,24 @@ int WindowRules::FilterEvent(wxEvent& event)
 {
     // Seen before the window's own handlers, which cannot keep it from being placed.
     const wxEventType type = event.GetEventType();
-    if (type == wxEVT_SHOW && static_cast<wxShowEvent&>(event).IsShown()) {
+    if (type == wxEVT_SHOW) {
         if (auto* window = dynamic_cast<wxTopLevelWindow*>(event.GetEventObject())) {
-            CentreOnFirstShow(*window);
+            if (static_cast<wxShowEvent&>(event).IsShown()) {
+                PlaceOnFirstShow(*window);
+            } else {
+                SettlingWindows().erase(window);
+            }
         }
-    } else if ((type == wxEVT_MOVE || type == wxEVT_SIZE) && !SettlingWindows().empty()) {
+    } else if (type == wxEVT_MOVE && !OwnPlaceWindows().empty()) {
+        // The program's own moves before the show, as to keep it on the display.
+        const auto own = OwnPlaceWindows().find(dynamic_cast<wxWindow*>(event.GetEventObject()));
+        if (own != OwnPlaceWindows().end() && !own->first->IsShown()) {
+            own->second = static_cast<wxMoveEvent&>(event).GetPosition();
+        }
+    }
+    if ((type == wxEVT_MOVE || type == wxEVT_SIZE) && !SettlingWindows().empty()) {
         if (auto* window = dynamic_cast<wxTopLevelWindow*>(event.GetEventObject())) {
-            KeepSettlingWindowsCentred(*window, type == wxEVT_MOVE);
+            KeepSettlingWindowsPlaced(*window, type == wxEVT_MOVE);
         }
     }
     return Event_Skip;
@@ -224,7 +260,12 @@ void WindowRules::OnCharHook(wxKeyEvent& event)
     }
 }
 
-void KeepOwnPlace(wxTopLevelWindow& window) { MarkPlaced(window); }
+void KeepOwnPlace(wxTopLevelWindow& window)
+{
+    if (MarkPlaced(window) || OwnPlaceWindows().count(&window) != 0) {
+        OwnPlaceWindows()[&window] = window.GetPosition();
+    }
+}
 
 wxButton* CancelButtonOf(wxDialog& dialog)
 {

@@ -45,8 +45,9 @@ private:
     wxApp& m_app;
 };
 
-// A window that restores a place the user gave it keeps that place at its
-// first show instead of being centred.
+// A window that restores a place the user gave it keeps that place (the one
+// it has when it shows) at its first show instead of being centred, and is
+// put back there while it settles: a window manager may place it elsewhere.
 void KeepOwnPlace(wxTopLevelWindow& window);
 
 // The button Escape presses: the dialog's escape button when it names one,

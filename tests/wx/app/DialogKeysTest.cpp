@@ -527,6 +527,21 @@ protected:
         kept.push_back(dialog);
         return dialog.get();
     }
+    // Shows the window and runs the events until its show reached the
+    // program: under a window manager that comes after the manager placed
+    // the window.
+    static void ShowAndWait(wxTopLevelWindow& window)
+    {
+        bool shown = false;
+        const auto note = [&shown](wxShowEvent& event) {
+            event.Skip();
+            shown = shown || event.IsShown();
+        };
+        window.Bind(wxEVT_SHOW, note);
+        window.Show();
+        EXPECT_TRUE(PumpUntil([&shown] { return shown; }, std::chrono::seconds(20)));
+        window.Unbind(wxEVT_SHOW, note);
+    }
     std::vector<wxButton*> buttons;
 };
 
@@ -658,21 +673,20 @@ TEST_F(SmallWindows, TheMainWindowsOwnZoomKeysWorkFromAModelessWindow)
 TEST_F(SmallWindows, AWindowRestoringItsOwnPlaceKeepsIt)
 {
     wxDialog* own = MakeDialog({"Close"});
-    own->Move(30, 40);
+    own->Move(-500, 40);
     KeepOwnPlace(*own);
-    own->Show();
-    RunPending();
+    // Moved on the display before its show, as a restored place may need.
+    own->Move(30, 40);
+    ShowAndWait(*own);
     EXPECT_EQ(own->GetPosition(), wxPoint(30, 40));
     wxDialog* other = MakeDialog({"Close"});
     other->Move(30, 40);
-    other->Show();
-    RunPending();
-    EXPECT_TRUE(CentredOnParent(*other));
+    ShowAndWait(*other);
+    EXPECT_TRUE(SettlesCentredOnParent(*other));
     // Placed at its first show only: a place the user gives it later stays.
     other->Hide();
     other->Move(50, 60);
-    other->Show();
-    RunPending();
+    ShowAndWait(*other);
     EXPECT_EQ(other->GetPosition(), wxPoint(50, 60));
 }
 
