@@ -77,25 +77,45 @@ bool writeAll(int fd, const char* data, std::size_t size)
     return true;
 }
 
-// Everything from offset on; false on a read error.
-bool readFrom(int fd, std::uint64_t offset, std::string& bytes)
+// Reads at most `size` bytes at `offset`: fewer only at the end; -1 on an
+// error.
+ssize_t readAt(int fd, char* data, std::size_t size, std::uint64_t offset)
 {
-    if (::lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0) {
-        return false;
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t done = ::pread(fd, data + got, size - got, static_cast<off_t>(offset + got));
+        if (done < 0 && errno == EINTR) {
+            continue;
+        }
+        if (done < 0) {
+            return -1;
+        }
+        if (done == 0) {
+            break;
+        }
+        got += static_cast<std::size_t>(done);
     }
-    char chunk[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd, chunk, sizeof chunk);
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
+    return static_cast<ssize_t>(got);
+}
+
+// The first line start at or after `offset`; `offset` itself when no line
+// feed follows (text without lines, as in binary mode).
+std::uint64_t lineStartFrom(int fd, std::uint64_t offset)
+{
+    if (offset == 0) {
+        return 0;
+    }
+    char piece[4096];
+    for (std::uint64_t at = offset - 1;;) {
+        const ssize_t got = readAt(fd, piece, sizeof piece, at);
+        if (got <= 0) {
+            return offset;
         }
-        if (got == 0) {
-            return true;
+        const void* feed = std::memchr(piece, '\n', static_cast<std::size_t>(got));
+        if (feed != nullptr) {
+            return at + static_cast<std::uint64_t>(static_cast<const char*>(feed) - piece) + 1;
         }
-        bytes.append(chunk, static_cast<std::size_t>(got));
+        at += static_cast<std::uint64_t>(got);
     }
 }
 
@@ -114,7 +134,7 @@ FileBuffer::FileBuffer(const std::wstring& host, std::uint32_t port, std::uint64
     path = utils::wstr2str(fileName);
 }
 
-void FileBuffer::Append(const std::wstring& text)
+std::uint64_t FileBuffer::Append(const std::wstring& text)
 {
     std::uint64_t size = 0;
     {
@@ -122,7 +142,7 @@ void FileBuffer::Append(const std::wstring& text)
         if (!fd) {
             TAVORIN_LOG(0, L"FileBuffer " << fileName << L" cannot be opened: " << utils::str2wstr(std::strerror(errno))
                                           << L", lost bytes=" << text.size());
-            return;
+            return 0;
         }
         std::string bytes(text.size(), '\0');
         for (std::size_t i = 0; i < text.size(); ++i) {
@@ -134,47 +154,57 @@ void FileBuffer::Append(const std::wstring& text)
             size = static_cast<std::uint64_t>(status.st_size);
         }
     }
-    if (size > trimAbove) {
-        std::string bytes;
-        {
-            const Fd fd(openRegular(path, O_RDONLY, fileName));
-            if (!fd || !readFrom(fd.get(), size - trimAbove / 2, bytes)) {
-                return;
-            }
-        }
-        // The first whole line of the kept half.
-        const std::size_t feed = bytes.find('\n');
-        const std::uint64_t start = size - trimAbove / 2 + (feed == std::string::npos ? 0 : feed + 1);
-        TAVORIN_LOG(-1, L"FileBuffer " << fileName << L" above " << trimAbove << L" bytes, dropped the oldest="
-                                       << start);
-        KeepFrom(start);
+    if (size <= trimAbove) {
+        return 0;
     }
-}
-
-void FileBuffer::KeepFrom(std::uint64_t offset)
-{
-    std::string bytes;
+    std::uint64_t start = 0;
     {
         const Fd fd(openRegular(path, O_RDONLY, fileName));
-        if (!fd || !readFrom(fd.get(), offset, bytes)) {
-            return;
+        if (!fd) {
+            return 0;
         }
+        start = lineStartFrom(fd.get(), size - trimAbove / 2);
+    }
+    if (!KeepFrom(start)) {
+        return 0;
+    }
+    TAVORIN_LOG(-1, L"FileBuffer " << fileName << L" above " << trimAbove << L" bytes, dropped the oldest=" << start);
+    return start;
+}
+
+bool FileBuffer::KeepFrom(std::uint64_t offset)
+{
+    const Fd from(openRegular(path, O_RDONLY, fileName));
+    if (!from) {
+        return false;
     }
     // A new name of our own (O_EXCL, mode 0600): nothing planted there is
-    // written through.
+    // written through. Copied piece by piece, as the bound may be large.
     std::string temporary = path + ".XXXXXX";
+    bool copied = true;
     {
-        const Fd fd(::mkostemp(temporary.data(), O_CLOEXEC));
-        if (!fd || !writeAll(fd.get(), bytes.data(), bytes.size())) {
-            if (fd) {
-                ::unlink(temporary.c_str());
+        const Fd to(::mkostemp(temporary.data(), O_CLOEXEC));
+        if (!to) {
+            return false;
+        }
+        std::vector<char> piece(65536);
+        for (std::uint64_t at = offset;;) {
+            const ssize_t got = readAt(from.get(), piece.data(), piece.size(), at);
+            if (got < 0 || !writeAll(to.get(), piece.data(), static_cast<std::size_t>(got))) {
+                copied = false;
+                break;
             }
-            return;
+            if (got == 0) {
+                break;
+            }
+            at += static_cast<std::uint64_t>(got);
         }
     }
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+    if (!copied || ::rename(temporary.c_str(), path.c_str()) != 0) {
         ::unlink(temporary.c_str());
+        return false;
     }
+    return true;
 }
 
 bool FileBuffer::EndLastLine()
@@ -228,20 +258,10 @@ std::uint64_t FileBuffer::ReadChunk(std::uint64_t offset, std::size_t most, std:
         return 0;
     }
     std::string bytes(most, '\0');
-    std::size_t got = 0;
-    while (got < most) {
-        const ssize_t done = ::pread(fd.get(), &bytes[got], most - got, static_cast<off_t>(offset + got));
-        if (done < 0 && errno == EINTR) {
-            continue;
-        }
-        if (done <= 0) {
-            break;
-        }
-        got += static_cast<std::size_t>(done);
-    }
-    bytes.resize(got);
+    const ssize_t got = readAt(fd.get(), &bytes[0], most, offset);
+    bytes.resize(got < 0 ? 0 : static_cast<std::size_t>(got));
     const std::size_t feed = bytes.rfind('\n');
-    if (got == most && feed != std::string::npos) {
+    if (bytes.size() == most && feed != std::string::npos) {
         bytes.resize(feed + 1);
     }
     for (const char byte : bytes) {

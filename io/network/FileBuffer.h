@@ -20,8 +20,10 @@ public:
     FileBuffer(const std::wstring& host, std::uint32_t port, std::uint64_t trimAbove = kTrimAbove);
 
     // Appends the text's characters as bytes (low 8 bits); a file that
-    // cannot be opened loses the text with a log line.
-    void Append(const std::wstring& text);
+    // cannot be opened loses the text with a log line. Returns the bytes
+    // the bound dropped from the front, so that offsets into the file can
+    // follow: 0 without a trim.
+    std::uint64_t Append(const std::wstring& text);
     // 0 when missing or not a regular file (a symbolic link is not one).
     std::uint64_t Size() const;
     // Appends to `text` at most `most` bytes from `offset`, ending after a
@@ -37,8 +39,9 @@ public:
     const std::wstring& FileName() const { return fileName; }
 
 private:
-    // Rewrites the file with what follows its first `offset` bytes.
-    void KeepFrom(std::uint64_t offset);
+    // Rewrites the file with what follows its first `offset` bytes; false
+    // when it stays as it was.
+    bool KeepFrom(std::uint64_t offset);
 
     std::wstring fileName;
     std::string path;

@@ -67,8 +67,9 @@ std::mutex SocketHandler::registryMutex;
 std::map<SocketHandler::Key, std::shared_ptr<SocketConnection>> SocketHandler::socketConnections;
 
 SocketConnection::SocketConnection(const SocketSettings& settings, const StreamFilter& filter,
-                                   std::shared_ptr<TimerQueue> timerQueue)
+                                   std::shared_ptr<TimerQueue> timerQueue, std::uint64_t keptBound)
     : settings(settings),
+      keptBound(keptBound),
       forwardConfig(filter.forwardConfig),
       forwardCommand(filter.forwardCommand),
       forwardState(filter.forwardState),
@@ -370,7 +371,7 @@ void SocketConnection::Forget(std::uint32_t id)
     const auto text = pending.find(id);
     if (text != pending.end()) {
         if (settings.reconnectDelay != 0 && !stopped && !othersOpen && !text->second.empty()) {
-            Buffer().Append(text->second);
+            Keep(text->second);
         }
         pending.erase(text);
     }
@@ -379,7 +380,7 @@ void SocketConnection::Forget(std::uint32_t id)
 FileBuffer& SocketConnection::Buffer() const
 {
     if (!outgoing) {
-        outgoing = std::make_unique<FileBuffer>(settings.hostname, settings.port);
+        outgoing = std::make_unique<FileBuffer>(settings.hostname, settings.port, keptBound);
         // Only a run stopped in the middle of an append leaves a partial
         // line; it must not run into the next line.
         if (settings.messageType == MESSAGE_TEXT && outgoing->EndLastLine()) {
@@ -387,6 +388,32 @@ FileBuffer& SocketConnection::Buffer() const
         }
     }
     return *outgoing;
+}
+
+void SocketConnection::Keep(const std::wstring& text) const
+{
+    const std::uint64_t dropped = Buffer().Append(text);
+    if (dropped != 0 && replay) {
+        MoveReaders(dropped);
+    }
+}
+
+void SocketConnection::MoveReaders(std::uint64_t dropped) const
+{
+    for (auto& [id, reader] : *replay) {
+        if (reader.done) {
+            continue;
+        }
+        if (reader.offset < dropped) {
+            // The bound doing its job: the new front is a line start.
+            TAVORIN_LOG(0, L"Buffer file bound dropped bytes=" << dropped - reader.offset
+                                                               << L" not yet sent to ConnectionID=" << id);
+            reader.offset = 0;
+        } else {
+            reader.offset -= dropped;
+        }
+        reader.confirmed = reader.confirmed > dropped ? reader.confirmed - dropped : 0;
+    }
 }
 
 void SocketConnection::Stop(bool abortAll)
@@ -462,7 +489,8 @@ std::shared_ptr<StreamReader> SocketConnection::GetReader(std::uint32_t id) cons
 
 std::shared_ptr<SocketConnection> SocketHandler::UpdateSocket(const SocketSettings& settings,
                                                               const StreamFilter& filter,
-                                                              std::shared_ptr<TimerQueue> timers)
+                                                              std::shared_ptr<TimerQueue> timers,
+                                                              std::uint64_t keptBound)
 {
     const std::lock_guard<std::mutex> lock(registryMutex);
     const Key key{settings.hostname, settings.port};
@@ -470,7 +498,7 @@ std::shared_ptr<SocketConnection> SocketHandler::UpdateSocket(const SocketSettin
     if (found != socketConnections.end()) {
         return found->second;
     }
-    auto endpoint = std::make_shared<SocketConnection>(settings, filter, std::move(timers));
+    auto endpoint = std::make_shared<SocketConnection>(settings, filter, std::move(timers), keptBound);
     endpoint->Start();
     socketConnections.emplace(key, endpoint);
     return endpoint;

@@ -23,6 +23,7 @@
 #include "dll/SocketSettings.h"
 #include "dll/StreamListener.h"
 #include "io/TimerQueue.h"
+#include "io/network/FileBuffer.h"
 #include "io/network/SocketConnectionHandler.h"
 
 namespace boost::system {
@@ -32,7 +33,6 @@ class error_code;
 namespace tavorin {
 
 class AsyncStream;
-class FileBuffer;
 class StreamReader;
 class tcp_client;
 class tcp_server;
@@ -49,8 +49,9 @@ public:
 
     // Copies both; nothing starts before Start. `timers` carries the check
     // and the reconnect delay: the Network context's clock when empty.
+    // `keptBound` bounds the buffer file (FileBuffer's trimAbove).
     SocketConnection(const SocketSettings& settings, const StreamFilter& filter,
-                     std::shared_ptr<TimerQueue> timers = {});
+                     std::shared_ptr<TimerQueue> timers = {}, std::uint64_t keptBound = FileBuffer::kTrimAbove);
     ~SocketConnection() override;
     SocketConnection(const SocketConnection&) = delete;
     SocketConnection& operator=(const SocketConnection&) = delete;
@@ -129,6 +130,7 @@ private:
     LogColumns Columns() const;
 
     const SocketSettings settings;
+    const std::uint64_t keptBound;
     std::atomic<bool> forwardConfig;
     std::atomic<bool> forwardCommand;
     std::atomic<bool> forwardState;
@@ -175,6 +177,12 @@ private:
     void EndReplayWhenTaken() const;
     // Under the mutex: the buffer file, made on first use.
     FileBuffer& Buffer() const;
+    // Under the mutex: appends to the buffer file; when its bound drops the
+    // front, the readers' positions move with it.
+    void Keep(const std::wstring& text) const;
+    // Under the mutex: the readers' positions after `dropped` front bytes
+    // are gone; a reader that had not read them all goes on at the new front.
+    void MoveReaders(std::uint64_t dropped) const;
     // Under the mutex: forgets a peer that left; what it did not take stays
     // for the others, and for absent peers when no other peer is open.
     void Forget(std::uint32_t id);
@@ -196,7 +204,8 @@ public:
     // The registered endpoint, else a new one, started and then registered;
     // an exception from the start reaches the caller and registers nothing.
     static std::shared_ptr<SocketConnection> UpdateSocket(const SocketSettings& settings, const StreamFilter& filter,
-                                                          std::shared_ptr<TimerQueue> timers = {});
+                                                          std::shared_ptr<TimerQueue> timers = {},
+                                                          std::uint64_t keptBound = FileBuffer::kTrimAbove);
     static bool FindSocket(const std::wstring& host, std::uint32_t port);
     // Always true.
     static bool RemoveSocket(const std::wstring& host, std::uint32_t port);

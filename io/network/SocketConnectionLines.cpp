@@ -172,7 +172,7 @@ void SocketConnection::SendString(const std::wstring& source, const std::wstring
         served = true;
         if (Replaying(peer.first)) {
             if (!appended) {
-                outgoing->Append(text);
+                Keep(text);
                 appended = true;
             }
             continue;
@@ -184,7 +184,7 @@ void SocketConnection::SendString(const std::wstring& source, const std::wstring
     if (settings.reconnectDelay == 0 || served) {
         return;
     }
-    Buffer().Append(text);
+    Keep(text);
 }
 
 std::vector<std::uint32_t> SocketConnection::StartReplay() const

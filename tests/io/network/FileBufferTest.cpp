@@ -174,17 +174,19 @@ TEST_F(FileBufferTest, AppendStaysBoundedAndKeepsTheNewestWholeLines)
     FileBuffer buffer(L"h", 9, bound);
     std::string reference;
     std::size_t longest = 0;
+    std::uint64_t dropped = 0;
     for (int line = 0; reference.size() < 300000; ++line) {
         const std::string text = std::to_string(line) + ":" + std::string(static_cast<std::size_t>(line % 97), 'y');
         const std::string withFeed = line % 5 == 0 ? text + "\n\n" : text + "\n";
         longest = std::max(longest, withFeed.size());
         reference += withFeed;
-        buffer.Append(std::wstring(withFeed.begin(), withFeed.end()));
+        dropped += buffer.Append(std::wstring(withFeed.begin(), withFeed.end()));
         ASSERT_LE(buffer.Size(), bound + longest);
     }
     const std::string kept = fileBufferReadFile("h.9.buf");
     ASSERT_LT(kept.size(), reference.size());
     EXPECT_EQ(kept, reference.substr(reference.size() - kept.size()));
+    EXPECT_EQ(dropped, reference.size() - kept.size()) << "every drop is told, so that readers can follow it";
     EXPECT_EQ(reference[reference.size() - kept.size() - 1], '\n') << "the oldest kept line is whole";
     buffer.Clear();
     EXPECT_FALSE(std::filesystem::exists("h.9.buf"));

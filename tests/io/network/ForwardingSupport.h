@@ -150,9 +150,11 @@ protected:
     }
 
     std::shared_ptr<SocketConnection> Server(unsigned short port, MessageType type = MESSAGE_TEXT,
-                                             std::uint32_t reconnectDelay = 0, StreamFilter filter = {})
+                                             std::uint32_t reconnectDelay = 0, StreamFilter filter = {},
+                                             std::uint64_t keptBound = FileBuffer::kTrimAbove)
     {
-        return SocketHandler::UpdateSocket(SocketSettings(L"", port, type, reconnectDelay), filter, clock);
+        return SocketHandler::UpdateSocket(SocketSettings(L"", port, type, reconnectDelay), filter, clock,
+                                           keptBound);
     }
 
     // The endpoint holds the peer under this id.
