@@ -216,9 +216,10 @@ TEST_F(KeptFileBoundTest, AReaderKeepingUpLosesNothingThroughSeveralTrims)
     KeepFile(kBound / 8);
     Join();
     LogCapture log(0);
-    // Above a replay piece with the socket buffers, far below half the bound.
-    constexpr std::uint64_t kLeastBehind = 128 << 10;
-    constexpr std::uint64_t kMostBehind = 224 << 10;
+    // Above two replay pieces with the socket buffers (what may be on the
+    // way to R), below half the bound by more than a line and R's read.
+    constexpr std::uint64_t kLeastBehind = 192 << 10;
+    constexpr std::uint64_t kMostBehind = 240 << 10;
     std::mutex progressMutex;
     std::condition_variable progressed;
     std::uint64_t sentSoFar = sentBytes;
