@@ -20,7 +20,8 @@ CC=clang CXX=clang++ cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelW
   -DTAVORIN_FUZZ=ON -DTAVORIN_BUILD_TESTS=OFF -DTAVORIN_BUILD_BENCH=OFF
 cmake --build "$build_dir" --target "fuzz_$target" --parallel "$(nproc)"
 
-corpus="$build_dir/corpus/$target"
+# Absolute paths: a target may change its working directory while it runs.
+corpus="$PWD/$build_dir/corpus/$target"
 mkdir -p "$corpus"
-"$build_dir/tests/fuzz/fuzz_$target" -max_total_time="$seconds" -print_final_stats=1 \
-  "$corpus" "tests/fuzz/corpus/$target"
+"$build_dir/tests/fuzz/fuzz_$target" -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$PWD/" \
+  "$corpus" "$PWD/tests/fuzz/corpus/$target"
