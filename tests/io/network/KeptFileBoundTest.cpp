@@ -267,5 +267,35 @@ TEST_F(KeptFileBoundTest, AReaderKeepingUpLosesNothingThroughSeveralTrims)
     Check(textOfR, log);
 }
 
+// R pauses in the kept text as before and S never reads; after the trim S
+// leaves, then R: what R was not sent stays, in whole lines, for the next peer.
+TEST_F(KeptFileBoundTest, PeersLeavingAfterATrimKeepWhatTheyWereNotSentForTheNext)
+{
+    KeepFile(kBound / 64 * 62);
+    Join();
+    SendLive(0);
+    const std::string textOfR = r->ReadBytes(kBound / 64 * 40);
+    for (std::size_t number = 1; sentBytes < kBound + kBound / 16; ++number) {
+        SendLive(number);
+    }
+    ASSERT_LT(std::filesystem::file_size(file), sentBytes) << "no trim";
+    s->Close();
+    ASSERT_TRUE(PeerClosed(*endpoint, 0));
+    r->Close();
+    ASSERT_TRUE(PeerClosed(*endpoint, 1));
+    Peer next(port);
+    ASSERT_TRUE(HasPeer(*endpoint, 2));
+    SendEnd();
+    const std::string textOfNext = readToEnd(next);
+    const std::string stream = joined(sent);
+    ASSERT_LE(textOfNext.size(), stream.size());
+    const std::size_t from = stream.size() - textOfNext.size();
+    EXPECT_TRUE(textOfNext == stream.substr(from)) << "not the newest text";
+    EXPECT_EQ(stream[from - 1], '\n') << "the next peer's first line is cut";
+    // At most what was written to R's socket and not read is R's alone.
+    EXPECT_LE(from, textOfR.size() + 2 * SocketConnection::kReplayChunk)
+        << "the next peer lacks bytes=" << from - textOfR.size() << " that R was not sent";
+}
+
 }  // namespace
 }  // namespace tavorin
