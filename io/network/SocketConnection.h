@@ -157,6 +157,7 @@ private:
     // the replay is added with the text after it. Lines meant for a peer
     // still reading the file are appended to it, so that they follow it. The
     // file is deleted only once every open peer has taken all of it.
+    // Positions count from the file's present front (see MoveReaders).
     struct ReplayReader {
         std::uint64_t offset = 0;     // read so far
         std::uint64_t confirmed = 0;  // written so far
