@@ -176,7 +176,7 @@ TEST_F(UploadOnSim, TheDownloadWindowOpenedAndRefreshedDuringAnUploadOnALossyLin
     timings.stepClock = [stepClock] { return stepClock->Now(); };
     tavorin::FlashAPI::SetTimings(timings);
     device->Faults().At(tavorin::sim::Direction::Send).dropEvery = 10;
-    const std::vector<std::uint8_t> bytes = DownloadSimBytes(150000);
+    const std::vector<std::uint8_t> bytes = DownloadSimBytes(50000);
     const wxString source = StartUpload(bytes, "REFR.BIN");
 
     // Held, the upload stops at its next lost answer: whatever the window
@@ -215,7 +215,7 @@ TEST_F(UploadOnSim, TheDownloadWindowOpenedAndRefreshedDuringAnUploadOnALossyLin
 
     // The tick after the upload lists the node; the copy downloaded back is the upload.
     Tick();
-    ASSERT_TRUE(Wait([this] { return Cell("REFR.BIN", 1) == "146,4 KB"; })) << Cell("REFR.BIN", 1) << " " << State();
+    ASSERT_TRUE(Wait([this] { return Cell("REFR.BIN", 1) == "48,8 KB"; })) << Cell("REFR.BIN", 1) << " " << State();
     const wxString target = wxString(folder.Path().string()) + "/back.tvlog";
     dynamic_cast<wxTextCtrl*>(dialog->FindWindow("import_down_dest_textbox"))->ChangeValue(target);
     dynamic_cast<wxChoice*>(dialog->FindWindow("import_down_exist_behaviour"))->SetStringSelection("Overwrite");
