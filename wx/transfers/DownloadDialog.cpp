@@ -203,6 +203,20 @@ std::vector<wxString> DownloadDialog::ActiveDownloads(const wxString& port, unsi
     return names;
 }
 
+std::vector<wxString> DownloadDialog::ActiveUploads(const wxString& port, unsigned node) const
+{
+    std::vector<wxString> names;
+    for (const std::wstring& name : GetGuiLibrary().UploadFlashGetActive(port.ToStdWstring(), node)) {
+        names.emplace_back(name);
+    }
+    return names;
+}
+
+bool DownloadDialog::TransfersRunning(const wxString& port, unsigned node) const
+{
+    return !ActiveDownloads(port, node).empty() || !ActiveUploads(port, node).empty();
+}
+
 bool DownloadDialog::IsDownloadActive() const { return !ActiveDownloads(wxString(), 0).empty(); }
 
 // ---- Showing and closing ----
@@ -340,7 +354,8 @@ void DownloadDialog::OnRefreshNode(wxCommandEvent& event)
             }
         });
         UpdateNodeID(-1);
-    } else if (event.GetId() == XRCID("import_down_refresh")) {
+    } else if (event.GetId() == XRCID("import_down_refresh") && !TransfersRunning(m_mainFrame->GetSerial(), node)) {
+        // While a transfer runs the rows stay: the list is read again once it ended.
         const auto connection = m_flashInfo.find(m_mainFrame->GetSerial());
         if (connection != m_flashInfo.end()) {
             connection->second.erase(node);
@@ -392,7 +407,7 @@ void DownloadDialog::UpdateDownloadGUIItems()
     input.choiceHasEntries = !dynamic_cast<wxChoice*>(controls["import_down_node"])->IsEmpty();
     input.formatting = record.formatting;
     input.listTransferring = record.listRequested;
-    input.nodeHasActive = !active.empty();
+    input.nodeHasActive = !active.empty() || !ActiveUploads(port, node).empty();
     input.selection = !selection.empty();
     for (const wxString& file : selection) {
         const bool running = std::find(active.begin(), active.end(), file) != active.end();

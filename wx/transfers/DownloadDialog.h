@@ -66,6 +66,8 @@ public:
     void RemoveNodeID(unsigned node);
     void FillNodeStatus(const FlashInfo& record);
     void FillFileList(const FlashInfo& record);
+    // Puts the file's texts in the row; returns its key in the sorted column.
+    long ShowListRow(long row, const wxString& name, const FlashItemInfo& file);
     void SortList();
     // Widens the column to the text when it is wider than the column's texts so far.
     void WidenListColumn(int column, const wxString& text);
@@ -114,9 +116,19 @@ private:
     void OnFlashFormatUpdate(const wxString& port, unsigned node, const tavorin::FlashFormatResponse& response);
     void InitializeTooltips();
     void LoadDownloadSettings();
-    void RequestList(const wxString& port, unsigned node);
+    void RequestList(const wxString& port, unsigned node, bool resend = false);
     void OnListRequestTimer(wxTimerEvent& event);
+    // Sends the status request; a first send starts its count of sends.
+    void AskStatus(const wxString& port, unsigned node, bool first);
+    // The selected node's tick: asks again once its transfers ended, and
+    // repeats a request that got no answer; true when the view changed.
+    bool FollowRequests(const wxString& port, unsigned node);
     std::vector<wxString> ActiveDownloads(const wxString& port, unsigned node) const;
+    std::vector<wxString> ActiveUploads(const wxString& port, unsigned node) const;
+    // Whether a download or an upload of the node is queued or running.
+    bool TransfersRunning(const wxString& port, unsigned node) const;
+    // Why the node may not be formatted now; empty when it may.
+    wxString FormatRefusal(const wxString& port, unsigned node) const;
     bool IsSelected(const wxString& port, unsigned node) const;
     bool Connected() const;
     void ReportUnavailable(const char* handler, const char* prefix = "Download") const;
@@ -143,6 +155,7 @@ private:
         wxString port;
         unsigned node = 0;
         bool closeSent = false;
+        bool resend = false;
     };
     std::vector<ListRequest> m_listRequests;
     wxTimer m_listRequestTimer;

@@ -10,6 +10,7 @@
 #include <wx/panel.h>
 #include <wx/stattext.h>
 
+#include "data/FlashAPI.h"
 #include "data/TavorinCommands.h"
 #include "data/Times.h"
 #include "dll/DebugLog.h"
@@ -30,12 +31,20 @@ constexpr int kDownloadListPauseMs = 50;
 // Room beside the widest text of a column.
 constexpr int kDownloadColumnMargin = 12;
 
+std::int64_t DownloadNowMs() { return GetGuiClock().Nanoseconds() / 1000000; }
+
 // Progress and Status tie on their few values: rows that tie keep the
 // order of their names, so the key packs the Name key below the column's.
 long DownloadTieByName(std::int64_t primary, std::int32_t number)
 {
     static_assert(sizeof(long) >= sizeof(std::int64_t), "a sort key holds 64 bits");
     return static_cast<long>(primary * (std::int64_t{1} << 32) + (std::int64_t{number} + (std::int64_t{1} << 31)));
+}
+
+DownloadListItem DownloadRowKeys(const wxString& name, const FlashItemInfo& file)
+{
+    return {download_rules::NameKey(name), file.item.filesize, static_cast<std::int64_t>(file.item.createTime),
+            file.progress, !file.status.empty()};
 }
 
 long DownloadSortKey(const DownloadListItem& item, int column)
@@ -99,11 +108,14 @@ void DownloadDialog::OnNodeSelect(wxCommandEvent&)
     }
     const wxString port = m_mainFrame->GetSerial();
     FlashInfo& record = Record(port, node);
-    if (ActiveDownloads(port, node).empty() && !record.formatting) {
-        record.statusRequested = true;
-        // A failed request stays unanswered; the record shows it as asked.
-        m_mainFrame->SendTavorinCommand(tavorin::TavorinCommands(std::make_shared<tavorin::FlashStatusRequest>()), node,
-                                        port);
+    if (!record.formatting) {
+        if (TransfersRunning(port, node)) {
+            // A transfer's file stays untouched: the node is asked once its transfers ended.
+            record.listHeld = true;
+            record.relist = true;
+        } else {
+            AskStatus(port, node, true);
+        }
     }
     FillNodeStatus(record);
     FillFileList(record);
@@ -146,9 +158,49 @@ void DownloadDialog::OnStatusUpdate(const wxString& port, unsigned node, const t
     }
 }
 
-void DownloadDialog::RequestList(const wxString& port, unsigned node)
+void DownloadDialog::AskStatus(const wxString& port, unsigned node, bool first)
 {
-    m_listRequests.push_back({port, node, false});
+    download_records::MarkStatusAsked(Record(port, node), DownloadNowMs(), first);
+    // A failed request stays unanswered; the record shows it as asked, and it is sent again.
+    m_mainFrame->SendTavorinCommand(tavorin::TavorinCommands(std::make_shared<tavorin::FlashStatusRequest>()), node,
+                                    port);
+}
+
+bool DownloadDialog::FollowRequests(const wxString& port, unsigned node)
+{
+    FlashInfo& record = Record(port, node);
+    const bool running = TransfersRunning(port, node);
+    // A transfer changes the node's files: they are listed again once it ended.
+    record.relist = record.relist || running;
+    if (!IsShown() || record.formatting || running) {
+        return false;
+    }
+    if (record.relist) {
+        record.relist = false;
+        record.listHeld = false;
+        AskStatus(port, node, true);
+        return true;
+    }
+    // Unanswered requests are sent again as the transfers' own are.
+    const tavorin::FlashTimings timings = tavorin::FlashAPI::Timings();
+    switch (download_records::CheckUnanswered(record, DownloadNowMs(), timings.stepWait.count(), timings.stepSends)) {
+    case download_records::Unanswered::AskStatus:
+        AskStatus(port, node, false);
+        return false;
+    case download_records::Unanswered::AskList:
+        RequestList(port, node, true);
+        return false;
+    case download_records::Unanswered::GiveUp:
+        return true;
+    case download_records::Unanswered::None:
+        break;
+    }
+    return false;
+}
+
+void DownloadDialog::RequestList(const wxString& port, unsigned node, bool resend)
+{
+    m_listRequests.push_back({port, node, false, resend});
     if (!m_listRequestTimer.IsRunning()) {
         m_listRequestTimer.StartOnce(kDownloadListPauseMs);
     }
@@ -160,7 +212,17 @@ void DownloadDialog::OnListRequestTimer(wxTimerEvent&)
         return;
     }
     ListRequest& next = m_listRequests.front();
-    if (!next.closeSent) {
+    if (TransfersRunning(next.port, next.node)) {
+        // The close would end the file a transfer writes or reads: the list waits for the transfer's end.
+        const ListRequest held = next;
+        m_listRequests.erase(m_listRequests.begin());
+        FlashInfo& record = Record(held.port, held.node);
+        record.listHeld = true;
+        record.relist = true;
+        if (IsSelected(held.port, held.node)) {
+            FillNodeStatus(record);
+        }
+    } else if (!next.closeSent) {
         next.closeSent = true;
         const wxString error = m_mainFrame->SendTavorinCommand(
             tavorin::TavorinCommands(std::make_shared<tavorin::FlashCloseRequest>()), next.node, next.port);
@@ -170,6 +232,7 @@ void DownloadDialog::OnListRequestTimer(wxTimerEvent&)
     } else {
         const ListRequest request = next;
         m_listRequests.erase(m_listRequests.begin());
+        download_records::MarkListAsked(Record(request.port, request.node), DownloadNowMs(), !request.resend);
         const wxString error = m_mainFrame->SendTavorinCommand(
             tavorin::TavorinCommands(std::make_shared<tavorin::FlashListExRequest>()), request.node, request.port);
         if (!error.empty()) {
@@ -222,13 +285,15 @@ void DownloadDialog::RefreshFileList()
             changed = download_records::EndStalledList(record, now) || changed;
         }
     }
+    const wxString port = m_mainFrame->GetSerial();
+    const unsigned node = GetDestID();
+    const bool selected = !port.empty() && node != kDownloadListNoNode;
+    changed = (selected && FollowRequests(port, node)) || changed;
     if (!m_listRefreshPending && !changed) {
         return;
     }
     m_listRefreshPending = false;
-    const wxString port = m_mainFrame->GetSerial();
-    const unsigned node = GetDestID();
-    if (port.empty() || node == kDownloadListNoNode) {
+    if (!selected) {
         return;
     }
     FlashInfo& record = Record(port, node);
@@ -276,8 +341,14 @@ void DownloadDialog::FillNodeStatus(const FlashInfo& record)
         text = "Updating file list...";
     } else if (record.statusRequested) {
         text = "Requesting info...";
+    } else if (node != kDownloadListNoNode && record.listHeld && TransfersRunning(port, node)) {
+        text = "Waiting for the transfers to end...";
     } else if (node != kDownloadListNoNode && !ActiveDownloads(port, node).empty()) {
         text = "Downloading...";
+    } else if (node != kDownloadListNoNode && !ActiveUploads(port, node).empty()) {
+        text = "Uploading...";
+    } else if (record.unanswered) {
+        text = "No answer.";
     } else {
         text = tavorin::FlashStatusResponse::FlashStateToString(record.state);
     }
@@ -297,45 +368,67 @@ void DownloadDialog::FillFileList(const FlashInfo& record)
     }
     // New rows go in at their sorted place while the list is sorted as the
     // settings say; otherwise they are appended and the list sorted once.
-    // Either way a redraw costs what its new rows cost, not the whole list.
+    // Rows shown already take the record's texts, and rows of files the
+    // record no longer holds go.
     const TavorinStudioConfig& settings = m_mainFrame->GetConfig();
     const bool sorted = settings.downloadSortCol == static_cast<std::uint32_t>(m_listSortColumn) &&
                         settings.downloadSortASC == m_listSortAscending;
-    bool added = false;
-    // Both maps run in name order: one walk finds the names not shown yet.
-    auto shown = m_listItems.begin();
-    for (const auto& [name, file] : record.files) {
-        while (shown != m_listItems.end() && shown->first < name) {
-            ++shown;
+    for (long row = list->GetItemCount() - 1; row >= 0; --row) {
+        const wxString name = list->GetItemText(row, kDownloadColName);
+        if (record.files.count(name) == 0) {
+            m_listItems.erase(name);
+            list->DeleteItem(row);
         }
-        if (shown != m_listItems.end() && shown->first == name) {
+    }
+    std::map<wxString, long> rows;
+    for (long row = 0; row < list->GetItemCount(); ++row) {
+        rows.emplace(list->GetItemText(row, kDownloadColName), row);
+    }
+    // Shown rows first, while the row numbers hold; then the new ones.
+    bool resort = false;
+    std::vector<const std::pair<const wxString, FlashItemInfo>*> added;
+    for (const auto& entry : record.files) {
+        const auto shown = rows.find(entry.first);
+        if (shown == rows.end()) {
+            added.push_back(&entry);
             continue;
         }
-        const tavorin::FlashFileItem& item = file.item;
-        const DownloadListItem keys{download_rules::NameKey(name), item.filesize,
-                                    static_cast<std::int64_t>(item.createTime), file.progress, !file.status.empty()};
-        m_listItems.emplace_hint(shown, name, keys);
-        const long key = DownloadSortKey(keys, m_listSortColumn);
-        const long row =
-            list->InsertItem(sorted ? DownloadSortedRow(*list, key, m_listSortAscending) : list->GetItemCount(), name);
-        list->SetItemData(row, key);
-        const wxString texts[kDownloadColumnCount] = {
-            name, download_rules::SizeText(item.filesize),
-            item.hasExtendedInfo
-                ? wxString(tavorin::utils::timeToString(static_cast<time_t>(item.createTime), L"%F %T", true))
-                : wxString(),
-            file.progress == -1 ? wxString() : wxString::Format("%d%%", file.progress), file.status};
-        for (int column = 0; column < kDownloadColumnCount; ++column) {
-            if (column != kDownloadColName) {
-                list->SetItem(row, column, texts[column]);
-            }
-            WidenListColumn(column, texts[column]);
-        }
-        added = true;
+        const long key = ShowListRow(shown->second, entry.first, entry.second);
+        resort = resort || static_cast<long>(list->GetItemData(shown->second)) != key;
     }
-    if (added && !sorted) {
+    for (const auto* entry : added) {
+        const DownloadListItem keys = DownloadRowKeys(entry->first, entry->second);
+        const long key = DownloadSortKey(keys, m_listSortColumn);
+        const long row = list->InsertItem(
+            sorted ? DownloadSortedRow(*list, key, m_listSortAscending) : list->GetItemCount(), entry->first);
+        list->SetItemData(row, key);
+        ShowListRow(row, entry->first, entry->second);
+        resort = resort || !sorted;
+    }
+    if (resort) {
         SortList();
     }
+}
+
+long DownloadDialog::ShowListRow(long row, const wxString& name, const FlashItemInfo& file)
+{
+    wxListCtrl* list = GetFileList();
+    const tavorin::FlashFileItem& item = file.item;
+    const wxString texts[kDownloadColumnCount] = {
+        name, download_rules::SizeText(item.filesize),
+        item.hasExtendedInfo
+            ? wxString(tavorin::utils::timeToString(static_cast<time_t>(item.createTime), L"%F %T", true))
+            : wxString(),
+        file.progress == -1 ? wxString() : wxString::Format("%d%%", file.progress), file.status};
+    for (int column = 0; column < kDownloadColumnCount; ++column) {
+        if (column != kDownloadColName && list->GetItemText(row, column) != texts[column]) {
+            list->SetItem(row, column, texts[column]);
+        }
+        WidenListColumn(column, texts[column]);
+    }
+    const DownloadListItem keys = DownloadRowKeys(name, file);
+    m_listItems[name] = keys;
+    return DownloadSortKey(keys, m_listSortColumn);
 }
 
 void DownloadDialog::WidenListColumn(int column, const wxString& text)

@@ -83,14 +83,27 @@ void DownloadDialog::OnButtonDownloadStart(wxCommandEvent&)
     }
     const wxString port = m_mainFrame->GetSerial();
     const unsigned node = GetDestID();
+    wxString uploading;
     for (const wxString& file : GetDownloadListSelection()) {
         const std::vector<wxString> active = ActiveDownloads(port, node);
         if (std::find(active.begin(), active.end(), file) != active.end()) {
             continue;
         }
+        const std::vector<wxString> uploads = ActiveUploads(port, node);
+        if (std::find(uploads.begin(), uploads.end(), file) != uploads.end()) {
+            const wxString why = wxString::Format("'%s' is being uploaded to %s; download it when the upload has ended",
+                                                  file, m_mainFrame->NodeToStr(node, port, 0));
+            m_mainFrame->AddLog(LOGLEVEL_WARNING, why);
+            uploading += why + "\n";
+            continue;
+        }
         if (!StartDownload(port, node, file)) {
             break;
         }
+    }
+    if (!uploading.empty()) {
+        // After the starts, which take down the bar of the file before them.
+        ShowInfoBar(m_infoText.empty() ? uploading : m_infoText + "\n" + uploading, wxICON_WARNING);
     }
     UpdateDownloadGUIItems();
 }
@@ -149,6 +162,10 @@ bool DownloadDialog::StartDownload(const wxString& port, unsigned node, const wx
     const bool ok = GetGuiLibrary().DownloadFlashStart(port.ToStdWstring(), node, file.ToStdWstring(), writer);
     TAVORIN_LOG(1, L"StartDownload source=" << port.ToStdWstring() << L", addrID=" << node << L", file="
                                             << file.ToStdWstring() << L", success=" << (ok ? L"true" : L"false"));
+    if (!ok) {
+        m_mainFrame->AddLog(LOGLEVEL_ERROR, wxString::Format("Unable to start downloading '%s' from %s.", file,
+                                                             m_mainFrame->NodeToStr(node, port, 0)));
+    }
     return true;
 }
 
@@ -156,7 +173,12 @@ void DownloadDialog::OnButtonDownloadStop(wxCommandEvent&)
 {
     const wxString port = m_mainFrame->GetSerial();
     const unsigned node = GetDestID();
+    const std::vector<wxString> active = ActiveDownloads(port, node);
     for (const wxString& file : GetDownloadListSelection()) {
+        // The library stops any transfer of the name: an upload of it is none of this window's.
+        if (std::find(active.begin(), active.end(), file) == active.end()) {
+            continue;
+        }
         const bool ok = GetGuiLibrary().DownloadFlashStop(port.ToStdWstring(), node, file.ToStdWstring());
         TAVORIN_LOG(1, L"AbortDownload source=" << port.ToStdWstring() << L", addrID=" << node << L", file="
                                                 << file.ToStdWstring() << L", success=" << (ok ? L"true" : L"false"));
@@ -319,19 +341,20 @@ void DownloadDialog::FormatFlash(tavorin::FilesystemCode code)
         return;
     }
     const wxString name = m_mainFrame->NodeToStr(node, port, 0);
-    if (!ActiveDownloads(port, node).empty()) {
-        ShowInfoBar(wxString::Format("Can't format %s with downloads pending.", name), wxICON_WARNING);
-        return;
-    }
-    FlashInfo& record = Record(port, node);
-    if (record.formatting) {
-        ShowInfoBar(wxString::Format("%s is already formatting.", name), wxICON_WARNING);
+    if (const wxString refusal = FormatRefusal(port, node); !refusal.empty()) {
+        ShowInfoBar(refusal, wxICON_WARNING);
         return;
     }
     if (ShowMessage("This will remove all files on " + name + ". Are you sure you want to continue?", "Warning",
                     wxYES_NO, this) != wxYES) {
         return;
     }
+    // A transfer may have started while the question was open.
+    if (const wxString refusal = FormatRefusal(port, node); !refusal.empty()) {
+        ShowInfoBar(refusal, wxICON_WARNING);
+        return;
+    }
+    FlashInfo& record = Record(port, node);
     state->SetLabel("Formatting...");
     record.formatting = true;
     UpdateDownloadGUIItems();
@@ -346,6 +369,25 @@ void DownloadDialog::FormatFlash(tavorin::FilesystemCode code)
     const wxString text = wxString::Format("Formatting %s...", name);
     ShowInfoBar(text, wxICON_INFORMATION);
     m_mainFrame->AddLog(LOGLEVEL_OK, text);
+}
+
+wxString DownloadDialog::FormatRefusal(const wxString& port, unsigned node) const
+{
+    const wxString name = m_mainFrame->NodeToStr(node, port, 0);
+    if (!ActiveDownloads(port, node).empty()) {
+        return wxString::Format("Can't format %s with downloads pending.", name);
+    }
+    if (!ActiveUploads(port, node).empty()) {
+        return wxString::Format("Can't format %s with uploads pending.", name);
+    }
+    const auto connection = m_flashInfo.find(port);
+    if (connection != m_flashInfo.end()) {
+        const auto record = connection->second.find(node);
+        if (record != connection->second.end() && record->second.formatting) {
+            return wxString::Format("%s is already formatting.", name);
+        }
+    }
+    return wxString();
 }
 
 void DownloadDialog::OnFlashFormatUpdate(const wxString& port, unsigned node,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace download_records {
 
@@ -47,18 +48,36 @@ StatusOutcome ApplyStatus(FlashInfo& record, const tavorin::FlashStatusResponse&
             record.fillWarned = true;
         }
     }
-    if (record.statusRequested && !record.listRequested && record.filesystem != tavorin::FilesystemZentaloFS) {
+    // A late answer to a request given up on is taken as the answer it is.
+    if ((record.statusRequested || record.unanswered) && !record.listRequested &&
+        record.filesystem != tavorin::FilesystemZentaloFS) {
         record.listedCount = 0;
         outcome.requestList = true;
     }
     record.statusRequested = false;
+    record.unanswered = false;
     return outcome;
 }
 
 ListOutcome ApplyList(FlashInfo& record, const std::vector<tavorin::FlashFileItem>& entries, std::int64_t now)
 {
     for (const tavorin::FlashFileItem& entry : entries) {
-        record.files[wxString(entry.filename)].item = entry;
+        const wxString name(entry.filename);
+        record.files[name].item = entry;
+        if (record.listAsked) {
+            record.listing.insert(name);
+        }
+    }
+    if (record.listAsked && !entries.empty()) {
+        record.unanswered = false;
+    }
+    if (record.listAsked && record.listing.size() >= record.fileCount) {
+        // A listing that brought every file the status counts: the others are gone.
+        for (auto file = record.files.begin(); file != record.files.end();) {
+            file = record.listing.count(file->first) != 0 ? std::next(file) : record.files.erase(file);
+        }
+        record.listAsked = false;
+        record.listing.clear();
     }
     ListOutcome outcome;
     if (record.filesystem == tavorin::FilesystemFAT16 && record.files.size() > kDownloadFat16MaxFiles &&
@@ -88,9 +107,44 @@ bool EndStalledList(FlashInfo& record, std::int64_t now)
 {
     if (record.listRequested && now - record.lastListTime > 1) {
         record.listRequested = false;
+        // A listing cut short tells nothing of the files it did not bring.
+        record.listAsked = false;
+        record.listing.clear();
         return true;
     }
     return false;
+}
+
+void MarkStatusAsked(FlashInfo& record, std::int64_t nowMs, bool first)
+{
+    record.statusRequested = true;
+    record.unanswered = false;
+    record.askedAtMs = nowMs;
+    record.sends = first ? 1 : record.sends + 1;
+}
+
+void MarkListAsked(FlashInfo& record, std::int64_t nowMs, bool first)
+{
+    record.listAsked = true;
+    record.listing.clear();
+    record.askedAtMs = nowMs;
+    record.sends = first ? 1 : record.sends + 1;
+}
+
+Unanswered CheckUnanswered(FlashInfo& record, std::int64_t nowMs, std::int64_t waitMs, unsigned maxSends)
+{
+    const bool statusOpen = record.statusRequested;
+    const bool listOpen = !statusOpen && record.listAsked && record.listing.empty() && !record.listRequested;
+    if ((!statusOpen && !listOpen) || nowMs - record.askedAtMs <= waitMs) {
+        return Unanswered::None;
+    }
+    if (record.sends < maxSends) {
+        return statusOpen ? Unanswered::AskStatus : Unanswered::AskList;
+    }
+    record.statusRequested = false;
+    record.listAsked = false;
+    record.unanswered = true;
+    return Unanswered::GiveUp;
 }
 
 }  // namespace download_records

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <vector>
 
 #include <wx/string.h>
@@ -32,6 +33,19 @@ struct FlashInfo {
     bool statusRequested = false;
     bool listRequested = false;
     std::int64_t lastListTime = 0;  // seconds
+    // The window's own listing: under way, and the names it brought so far;
+    // only a complete one tells which files are gone.
+    bool listAsked = false;
+    std::set<wxString> listing;
+    // When (milliseconds) and how often the unanswered status or list
+    // request went out; an unanswered one ends as `unanswered`.
+    std::int64_t askedAtMs = 0;
+    unsigned sends = 0;
+    bool unanswered = false;
+    // A request held back while a transfer of the node ran, and the wish to
+    // ask again once the node's transfers ended.
+    bool listHeld = false;
+    bool relist = false;
 };
 
 namespace download_records {
@@ -61,5 +75,16 @@ ListOutcome ApplyList(FlashInfo& record, const std::vector<tavorin::FlashFileIte
 // Ends a list transfer that got no response for more than a second; true
 // when it did.
 bool EndStalledList(FlashInfo& record, std::int64_t now);
+
+// Stamps the status request (or the list request) as sent at `nowMs`; a
+// first send starts the count of sends again.
+void MarkStatusAsked(FlashInfo& record, std::int64_t nowMs, bool first);
+void MarkListAsked(FlashInfo& record, std::int64_t nowMs, bool first);
+
+enum class Unanswered { None, AskStatus, AskList, GiveUp };
+// What to do about the status request, or the list request that brought no
+// entry, when no answer came within `waitMs`: send it again while fewer
+// than `maxSends` went out, else give up (the record then says so).
+Unanswered CheckUnanswered(FlashInfo& record, std::int64_t nowMs, std::int64_t waitMs, unsigned maxSends);
 
 }  // namespace download_records

@@ -49,7 +49,7 @@ struct ControlInput {
     bool choiceHasEntries = false;
     bool formatting = false;
     bool listTransferring = false;
-    bool nodeHasActive = false;  // any download of the node queued or running
+    bool nodeHasActive = false;  // any download or upload of the node queued or running
     bool selection = false;      // some row selected
     bool anyActive = false;      // some selected file downloading
     bool anyIdle = false;        // some selected file not downloading

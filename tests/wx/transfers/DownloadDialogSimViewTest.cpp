@@ -1,7 +1,8 @@
 // The download dialog's view of node 5 against the simulated gateway: no
 // node yet, delayed and odd status answers, the own file system, a list in
 // several answers and one that leaves a file out, a full FAT16 table, and
-// sorting with its settings stored and read back.
+// sorting with its settings stored and read back, and a status answer lost
+// on the line.
 #include <gtest/gtest.h>
 
 #include <wx/fileconf.h>
@@ -55,6 +56,23 @@ TEST_F(DownloadOnSim, ADelayedStatusShowsRequestingInfoUntilItComes)
     SimAhead(kDownloadSimAnHour);
     EXPECT_TRUE(Wait([this] { return Label("import_down_sdcard_state") == "OK" && List().GetItemCount() == 4; }))
         << Label("import_down_sdcard_state");
+}
+
+TEST_F(DownloadOnSim, AStatusAnswerLostOnTheLineIsAskedForAgainAfterTheTransfersWait)
+{
+    const std::size_t before = Requests(tavorin::FlashStatus).size();
+    device->Faults().At(tavorin::sim::Direction::Send, tavorin::sim::FrameKind::Command).dropNext = 1;
+    RefreshNode();
+    Pump();
+    EXPECT_EQ(State(), "Requesting info...");
+    clock->AdvanceMilliseconds(tavorin::FlashAPI::Timings().stepWait.count());
+    dialog->RefreshFileList();
+    EXPECT_EQ(Requests(tavorin::FlashStatus).size(), before + 1) << "not before the wait is over";
+    clock->AdvanceMilliseconds(1);
+    dialog->RefreshFileList();
+    EXPECT_TRUE(Wait([&] {
+        return Requests(tavorin::FlashStatus).size() == before + 2 && List().GetItemCount() == 4 && State() == "OK";
+    })) << State() << ", " << Requests(tavorin::FlashStatus).size() - before << " status requests";
 }
 
 TEST_F(DownloadOnSim, StatusFiguresShowInThePanel)

@@ -14,6 +14,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "data/FlashAPI.h"
 #include "data/command/FlashCommands.h"
 #include "support/TempDir.h"
 #include "teds/LocalZone.h"
@@ -260,6 +261,131 @@ TEST_F(DownloadView, ListInThreeResponsesRedrawsFirstTickAndLast)
     EXPECT_EQ(Text("import_down_sdcard_state"), "OK");
 }
 
+TEST_F(DownloadView, NothingGoesToANodeWhileAnyOfItsTransfersRunsAndTheListIsReadWhenTheyEnd)
+{
+    struct Case {
+        const char* name;
+        bool upload;
+        const wchar_t* file;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"upload", true, L"NEW.BIN", "Can't format Node 5 with uploads pending."},
+        {"download", false, L"BIG.LOG", "Can't format Node 5 with downloads pending."},
+    };
+    Open();
+    for (const Case& c : cases) {
+        ShowFourFiles();
+        auto& running = c.upload ? library->activeUploads : library->activeDownloads;
+        library->sentCommands.clear();
+        // Asked before the transfer began, answered while it runs.
+        wxCommandEvent select(wxEVT_CHOICE);
+        dialog->OnNodeSelect(select);
+        running[{L"/dev/ttyUSB0", 5u}] = {c.file};
+        Deliver(DownloadStatusAnswer(1024 * kDownloadMiB, 512 * kDownloadMiB, 5));
+        dialog->FlushListRequests();
+        EXPECT_EQ(SentBytes(), std::vector<DownloadBytes>{kDownloadStatusRequest}) << c.name << ": no close, no list";
+        EXPECT_EQ(Text("import_down_sdcard_state"), "Waiting for the transfers to end...") << c.name;
+
+        PressButton(dialog, "import_down_refresh");
+        dialog->OnNodeSelect(select);
+        dialog->RefreshFileList();
+        dialog->FlushListRequests();
+        EXPECT_EQ(SentBytes().size(), 1u) << c.name << ": refresh, selection and tick send nothing";
+        EXPECT_EQ(List().GetItemCount(), 4) << c.name << ": the rows stay";
+        EXPECT_EQ(Text("import_down_sdcard_state"), "Waiting for the transfers to end...") << c.name;
+
+        EXPECT_FALSE(Enabled("import_down_format")) << c.name;
+        dialog->FormatFlash(tavorin::FilesystemFAT32);
+        EXPECT_EQ(InfoText(), c.refusal) << c.name;
+        EXPECT_TRUE(questions.empty()) << c.name;
+        EXPECT_EQ(SentBytes().size(), 1u) << c.name;
+
+        running.clear();
+        dialog->RefreshFileList();
+        EXPECT_EQ(SentBytes().size(), 2u) << c.name << ": the tick after the end asks for the status";
+        EXPECT_EQ(Text("import_down_sdcard_state"), "Requesting info...") << c.name;
+        Deliver(DownloadStatusAnswer(1024 * kDownloadMiB, 512 * kDownloadMiB, 4));
+        dialog->FlushListRequests();
+        const std::vector<DownloadBytes> sent = SentBytes();
+        ASSERT_EQ(sent.size(), 4u) << c.name;
+        EXPECT_EQ(sent[2], kDownloadCloseRequest) << c.name;
+        EXPECT_EQ(sent[3][2], 11) << c.name << ": the list";
+        EXPECT_TRUE(Enabled("import_down_format")) << c.name;
+        dialog->DismissInfoBar();
+    }
+}
+
+TEST_F(DownloadView, EveryListingUpdatesTheRowsAndTheWindowsOwnRemovesTheFilesThatAreGone)
+{
+    Open();
+    ShowFourFiles();
+    frame->GetConfig().downloadSortCol = 1;
+    frame->GetConfig().downloadSortASC = true;
+    dialog->SortList();
+    EXPECT_EQ(Names(), (std::vector<wxString>{"DATA.TXT", "LOG00002.LOG", "LOG00012.LOG", "BIG.LOG"}));
+
+    // A transfer's listing of one file changes its row and removes nothing.
+    Deliver(DownloadListAnswer({DownloadFlashFile(L"LOG00002.LOG", 2048)}));
+    EXPECT_EQ(Cell("LOG00002.LOG", 1), "2,0 KB");
+    EXPECT_EQ(List().GetItemCount(), 4);
+
+    wxCommandEvent select(wxEVT_CHOICE);
+    dialog->OnNodeSelect(select);
+    Deliver(DownloadStatusAnswer(1024 * kDownloadMiB, 512 * kDownloadMiB, 3));
+    dialog->FlushListRequests();
+    tavorin::FlashFileItem rewritten(L"LOG00012.LOG", 150000, kDownloadCreated + 60, kDownloadCreated + 60,
+                                     kDownloadCreated + 60);
+    Deliver(DownloadListAnswer({DownloadFlashFile(L"LOG00002.LOG", 1024), rewritten}));
+    EXPECT_EQ(List().GetItemCount(), 4) << "two of three listed";
+    Deliver(DownloadListAnswer({DownloadFlashFile(L"DATA.TXT", 50000)}));
+    EXPECT_EQ(Names(), (std::vector<wxString>{"LOG00002.LOG", "DATA.TXT", "LOG00012.LOG"})) << "by size";
+    EXPECT_EQ(Cell("LOG00012.LOG", 1), "146,4 KB");
+    EXPECT_EQ(Cell("LOG00012.LOG", 2), "2023-11-14 22:14:20");
+    EXPECT_EQ(Cell("DATA.TXT", 1), "48,8 KB");
+    EXPECT_EQ(Cell("LOG00002.LOG", 1), "1,0 KB");
+    EXPECT_EQ(dialog->GetListItems().count("BIG.LOG"), 0u);
+}
+
+TEST_F(DownloadView, UnansweredRequestsAreSentAgainAfterEachWaitThenTheWindowSaysSo)
+{
+    Open();
+    const std::int64_t wait = tavorin::FlashAPI::Timings().stepWait.count();
+    const unsigned sends = tavorin::FlashAPI::Timings().stepSends;
+    library->sentCommands.clear();
+    PressButton(dialog, "import_down_refresh");
+    ASSERT_EQ(SentBytes(), std::vector<DownloadBytes>{kDownloadStatusRequest});
+    clock->AdvanceMilliseconds(wait);
+    dialog->RefreshFileList();
+    EXPECT_EQ(SentBytes().size(), 1u) << "not before the wait is over";
+    for (unsigned sent = 2; sent <= sends; ++sent) {
+        clock->AdvanceMilliseconds(wait + 1);
+        dialog->RefreshFileList();
+        EXPECT_EQ(SentBytes(), std::vector<DownloadBytes>(sent, kDownloadStatusRequest));
+        EXPECT_EQ(Text("import_down_sdcard_state"), "Requesting info...");
+    }
+    clock->AdvanceMilliseconds(wait + 1);
+    dialog->RefreshFileList();
+    EXPECT_EQ(SentBytes().size(), sends);
+    EXPECT_EQ(Text("import_down_sdcard_state"), "No answer.");
+
+    // A late answer is taken; a list request without answer goes again, close first.
+    library->sentCommands.clear();
+    Deliver(DownloadStatusAnswer(1024 * kDownloadMiB, 512 * kDownloadMiB, 4));
+    dialog->FlushListRequests();
+    ASSERT_EQ(SentBytes().size(), 2u);
+    clock->AdvanceMilliseconds(wait + 1);
+    dialog->RefreshFileList();
+    dialog->FlushListRequests();
+    const std::vector<DownloadBytes> sent = SentBytes();
+    ASSERT_EQ(sent.size(), 4u);
+    EXPECT_EQ(sent[2], kDownloadCloseRequest);
+    EXPECT_EQ(sent[3], sent[1]);
+    Deliver(DownloadListAnswer(kDownloadFourFiles));
+    EXPECT_EQ(List().GetItemCount(), 4);
+    EXPECT_EQ(Text("import_down_sdcard_state"), "OK");
+}
+
 TEST_F(DownloadView, ListThatLeavesAFileOutEndsAfterASecond)
 {
     Open();
@@ -390,6 +516,27 @@ TEST_F(DownloadView, EmptyFileIsNotDownloadedAndActiveFilesAreNotStartedAgain)
     ASSERT_EQ(library->downloadStarts.size(), 1u);
     EXPECT_EQ(library->downloadStarts[0].file, L"LOG00002.LOG");
     EXPECT_EQ(Cell("DATA.TXT", 4), "Empty file.");
+}
+
+TEST_F(DownloadView, ADownloadOfAFileBeingUploadedSaysWhyAndStopLeavesTheUploadAlone)
+{
+    Open();
+    ShowFourFiles();
+    SetDestination(wxString(folder.Path().string()) + "/{id}-{name}.tvlog");
+    library->activeUploads[{L"/dev/ttyUSB0", 5u}] = {L"LOG00012.LOG"};
+    SelectFiles({"LOG00002.LOG", "LOG00012.LOG"});
+    MarkLog();
+    PressButton(dialog, "import_down_start");
+    ASSERT_EQ(library->downloadStarts.size(), 1u);
+    EXPECT_EQ(library->downloadStarts[0].file, L"LOG00002.LOG");
+    const std::string why = "'LOG00012.LOG' is being uploaded to Node 5; download it when the upload has ended";
+    EXPECT_EQ(InfoText(), why);
+    EXPECT_EQ(dialog->GetInfoBarFlags(), wxICON_WARNING);
+    EXPECT_EQ(NewLines(), (Lines{{LOGLEVEL_WARNING, why}}));
+
+    PressButton(dialog, "import_down_stop");
+    ASSERT_EQ(library->downloadStops.size(), 1u);
+    EXPECT_EQ(library->downloadStops[0].second, L"LOG00002.LOG");
 }
 
 TEST_F(DownloadView, DestinationErrorsStartNothing)

@@ -1,6 +1,7 @@
 // How status and list responses change the download dialog's record of a
-// node: used space, the warnings, when the list is asked for and when a
-// list transfer is complete, pending or stalled.
+// node: used space, the warnings, when the list is asked for, when a list
+// transfer is complete, pending or stalled, which files a listing shows
+// gone, and when an unanswered request is sent again.
 #include <gtest/gtest.h>
 
 #include "wx/transfers/DownloadFlashInfo.h"
@@ -153,6 +154,104 @@ TEST(DownloadRecords, Fat16FullWarningOnceBeyond508Files)
     FlashInfo fat32;
     fat32.filesystem = tavorin::FilesystemFAT32;
     EXPECT_FALSE(ApplyList(fat32, DownloadEntries(0, 509), 1).fullWarning);
+}
+
+tavorin::FlashFileItem DownloadEntry(const wchar_t* name, std::uint32_t size)
+{
+    return tavorin::FlashFileItem(name, size);
+}
+
+std::vector<wxString> DownloadNames(const FlashInfo& record)
+{
+    std::vector<wxString> names;
+    for (const auto& entry : record.files) {
+        names.push_back(entry.first);
+    }
+    return names;
+}
+
+TEST(DownloadRecords, OnlyTheWindowsOwnCompleteListingRemovesFilesAndEveryListingUpdatesSizes)
+{
+    struct Case {
+        const char* name;
+        bool asked;                       // the window's own listing went out
+        std::vector<unsigned> parts;      // entries per answer, from the front of the node's list
+        bool stalled;                     // the listing ends a second after its last answer
+        std::vector<wxString> remaining;  // the record's names afterwards
+    };
+    // The record shows A, B and GONE; the node now holds A (grown) and B.
+    const std::vector<tavorin::FlashFileItem> node{DownloadEntry(L"A.BIN", 50000), DownloadEntry(L"B.BIN", 7)};
+    const Case cases[] = {
+        {"own listing in one answer", true, {2}, false, {"A.BIN", "B.BIN"}},
+        {"own listing in two answers", true, {1, 1}, false, {"A.BIN", "B.BIN"}},
+        {"own listing cut short", true, {1}, true, {"A.BIN", "B.BIN", "GONE.BIN"}},
+        {"a transfer's listing of one file", false, {1}, false, {"A.BIN", "B.BIN", "GONE.BIN"}},
+        {"an unasked full listing", false, {2}, false, {"A.BIN", "B.BIN", "GONE.BIN"}},
+    };
+    for (const Case& c : cases) {
+        FlashInfo record;
+        ApplyList(record, {DownloadEntry(L"A.BIN", 150000), DownloadEntry(L"B.BIN", 7), DownloadEntry(L"GONE.BIN", 1)},
+                  10);
+        record.fileCount = 2;
+        record.listedCount = 0;
+        if (c.asked) {
+            download_records::MarkListAsked(record, 0, true);
+        }
+        std::size_t next = 0;
+        for (const unsigned count : c.parts) {
+            ApplyList(record, std::vector<tavorin::FlashFileItem>(node.begin() + next, node.begin() + next + count), 20);
+            next += count;
+        }
+        if (c.stalled) {
+            EXPECT_TRUE(download_records::EndStalledList(record, 22)) << c.name;
+            ApplyList(record, {node[1]}, 30);  // a later answer of a transfer completes nothing
+        }
+        EXPECT_EQ(DownloadNames(record), c.remaining) << c.name;
+        EXPECT_EQ(record.files["A.BIN"].item.filesize, 50000u) << c.name;
+    }
+}
+
+TEST(DownloadRecords, AnUnansweredRequestIsSentAgainAfterEachWaitThenGivenUp)
+{
+    using download_records::CheckUnanswered;
+    using download_records::Unanswered;
+    constexpr std::int64_t wait = 2500;
+    struct Case {
+        const char* name;
+        bool list;  // the list request, after an answered status
+        Unanswered again;
+    };
+    const Case cases[] = {{"status", false, Unanswered::AskStatus}, {"list", true, Unanswered::AskList}};
+    for (const Case& c : cases) {
+        FlashInfo record;
+        const auto ask = [&](std::int64_t now, bool first) {
+            if (c.list) {
+                download_records::MarkListAsked(record, now, first);
+            } else {
+                download_records::MarkStatusAsked(record, now, first);
+            }
+        };
+        ask(1000, true);
+        EXPECT_EQ(CheckUnanswered(record, 1000 + wait, wait, 3), Unanswered::None) << c.name << ": the wait is not over";
+        EXPECT_EQ(CheckUnanswered(record, 1001 + wait, wait, 3), c.again) << c.name;
+        ask(1001 + wait, false);
+        EXPECT_EQ(CheckUnanswered(record, 1002 + 2 * wait, wait, 3), c.again) << c.name;
+        ask(1002 + 2 * wait, false);
+        EXPECT_FALSE(record.unanswered) << c.name;
+        EXPECT_EQ(CheckUnanswered(record, 1003 + 3 * wait, wait, 3), Unanswered::GiveUp) << c.name << ": three sends";
+        EXPECT_TRUE(record.unanswered) << c.name;
+        EXPECT_EQ(CheckUnanswered(record, 1004 + 9 * wait, wait, 3), Unanswered::None) << c.name << ": given up once";
+
+        // An answer ends the waiting, and a new request counts from one again.
+        ask(5000, true);
+        if (c.list) {
+            ApplyList(record, {DownloadEntry(L"A.BIN", 1)}, 5);
+        } else {
+            ApplyStatus(record, DownloadStatusOf(kDownloadInfoMiB, kDownloadInfoMiB / 2, 1));
+        }
+        EXPECT_FALSE(record.unanswered) << c.name;
+        EXPECT_EQ(CheckUnanswered(record, 5000 + 9 * wait, wait, 3), Unanswered::None) << c.name << ": answered";
+    }
 }
 
 }  // namespace

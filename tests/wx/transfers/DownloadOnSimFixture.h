@@ -84,6 +84,28 @@ protected:
         }
         ASSERT_TRUE(StreamUntil(*device, [this] { return frame->GetDeviceInfo(port, 5).GetNodeID() == 5; }))
             << "node 5 known by its serial number";
+        ShowOnNode5(4);
+    }
+    // Shows the window with node 5 picked and its `files` rows, once every
+    // answer of the node reached it.
+    void ShowOnNode5(int files)
+    {
+        PickNode5();
+        if (HasFatalFailure()) {
+            return;
+        }
+        ASSERT_TRUE(Wait([&] { return List().GetItemCount() == files; }))
+            << "the node's files; state " << State() << ", " << FlashRequests().size() << " flash requests";
+        // The node may have been asked for its status twice (the choice filled,
+        // then node 5 picked), and each status answer brings a list request:
+        // until every answer of the node reached the dialog, so that none lands
+        // after a test's own refresh.
+        ASSERT_TRUE(Wait([this] { return !dialog->HasQueuedListRequests() && AnswersShown() == AnswersSent(); }))
+            << AnswersShown() << " of " << AnswersSent() << " flash answers shown";
+    }
+    // Shows the window and picks node 5 in its choice.
+    void PickNode5()
+    {
         dialog = frame->GetDownloadDialog(true).get();
         dialog->Show();
         // Gateways come first in the node choice, and the first entry is
@@ -94,14 +116,6 @@ protected:
         if (dialog->GetDestID() != 5) {
             SelectNode(5);
         }
-        ASSERT_TRUE(Wait([this] { return List().GetItemCount() == 4; }))
-            << "the node's four files; state " << State() << ", " << FlashRequests().size() << " flash requests";
-        // The node may have been asked for its status twice (the choice filled,
-        // then node 5 picked), and each status answer brings a list request:
-        // until every answer of the node reached the dialog, so that none lands
-        // after a test's own refresh.
-        ASSERT_TRUE(Wait([this] { return !dialog->HasQueuedListRequests() && AnswersShown() == AnswersSent(); }))
-            << AnswersShown() << " of " << AnswersSent() << " flash answers shown";
     }
     void TearDown() override
     {
