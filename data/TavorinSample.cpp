@@ -64,7 +64,8 @@ TavorinSamples::TavorinSamples(unsigned sn, unsigned index, unsigned addrID,
       channelMap(context.channels),
       sn(sn),
       index(index),
-      rangeFactors(context.factors)
+      rangeFactors(context.factors),
+      unmapped(context.unmapped)
 {
     // Slot-timed nodes number their frames through the slot cycle.
     if (!context.useSampleCount && context.timing.useTickTiming && context.timing.nSlots != 0) {
@@ -107,7 +108,9 @@ bool TavorinSamples::addPart(std::uint32_t number, const unsigned char* data, un
         return false;
     }
     if (!legacy) {
-        TAVORIN_LOG(0, "non-legacy channel=" << number << " without mapping");
+        if (!unmapped || unmapped->FirstTime(addrID, number)) {
+            TAVORIN_LOG(0, "non-legacy channel=" << number << " without mapping");
+        }
         return true;
     }
     if (number >= kLegacyChannels) {

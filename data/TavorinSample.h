@@ -81,6 +81,7 @@ private:
     // Reused for every channel of every sample.
     std::vector<double> values;
     TransformSample::RangeFactors rangeFactors;
+    std::shared_ptr<UnmappedChannels> unmapped;
 };
 
 }  // namespace tavorin

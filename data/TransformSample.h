@@ -22,6 +22,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,18 @@ struct BatInfo {
 
 // Cached radio record version per node, for value conversion.
 enum RadioConfigVersion : std::uint32_t {};
+
+// The channels each node sends that its channel map lacks: a node without
+// its map sends them in every frame, and the log says so once per channel.
+class UnmappedChannels {
+public:
+    // True only the first time the node's channel is met.
+    bool FirstTime(unsigned addrID, std::uint32_t channel);
+
+private:
+    std::mutex mutex;
+    std::set<std::pair<unsigned, std::uint32_t>> told;
+};
 
 class TransformSample {
 public:
@@ -225,6 +238,9 @@ public:
         TimingInfo timing;
         // A factor whose lookup failed is left to the block to ask for.
         RangeFactors factors;
+        // The source's record of channels logged without a map; none: each
+        // is logged.
+        std::shared_ptr<UnmappedChannels> unmapped;
     };
     BlockContext getBlockContext(unsigned addrID);
     // getTimingSettings with the timing and counting of the context.
@@ -430,6 +446,7 @@ private:
     // A leaf lock: nothing else is taken while it is held.
     mutable std::mutex contextMutex;
     std::map<unsigned, CachedContext> blockContexts;
+    const std::shared_ptr<UnmappedChannels> unmappedChannels = std::make_shared<UnmappedChannels>();
 
     static std::mutex customChannelsMutex;
     static std::map<std::uint64_t, Channels> customChannels;

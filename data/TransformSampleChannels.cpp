@@ -103,6 +103,12 @@ void TransformSample::tablesChanged() const
     ++decodeGeneration;
 }
 
+bool UnmappedChannels::FirstTime(unsigned addrID, std::uint32_t channel)
+{
+    const std::lock_guard<std::mutex> lock(mutex);
+    return told.emplace(addrID, channel).second;
+}
+
 TransformSample::BlockContext TransformSample::getBlockContext(unsigned addrID)
 {
     // Read before the parts: a change while they are read leaves the entry
@@ -123,6 +129,7 @@ TransformSample::BlockContext TransformSample::getBlockContext(unsigned addrID)
     context.useSampleCount = useSampleCountOf(addrID);
     context.timing = getTimingInfo(addrID);
     context.timingKnown = context.timing.valid;
+    context.unmapped = unmappedChannels;
     {
         std::lock_guard<std::mutex> lock(configMutex);
         for (const RangeRecord record : {RANGE_ACCEL, RANGE_COMPASS, RANGE_GYRO}) {

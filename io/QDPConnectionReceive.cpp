@@ -80,14 +80,16 @@ private:
     bool enabled;
 };
 
-// What still cannot be decoded counts as lost from here on.
+// What still cannot be decoded counts as lost from here on. At the default
+// level: without it the user sees losses and no reason.
 void logGivenUp(unsigned node, std::size_t held, const std::wstring& reason)
 {
+    constexpr int kWarning = -2;
     if (held != 0) {
-        TAVORIN_LOG(0, L"addrID=" << node << L", " << held << L" held frames decoded without the node's channel map ("
+        TAVORIN_LOG(kWarning, L"addrID=" << node << L", " << held << L" held frames decoded without the node's channel map ("
                                   << reason << L"); samples they cannot give count as lost");
     } else {
-        TAVORIN_LOG(0, L"addrID=" << node << L", frames decoded without the node's channel map (" << reason
+        TAVORIN_LOG(kWarning, L"addrID=" << node << L", frames decoded without the node's channel map (" << reason
                                   << L"); samples they cannot give count as lost");
     }
 }

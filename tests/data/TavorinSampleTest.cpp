@@ -1,6 +1,7 @@
 // Sample blocks: sizing, layouts and bounded reading.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "data/TavorinSample.h"
@@ -194,6 +195,33 @@ TEST_F(SampleBlock, UnmappedChannelOnANonLegacyNode)
     decode(Bytes{0x02 | 0x10, 9, 9}, &count);
     EXPECT_TRUE(anyContains(log.Texts(), "non-legacy channel=3 without mapping"));
     EXPECT_EQ(count, 2u);
+}
+
+// A node without its map sends the same channels in every frame: each is
+// named once per node, not once per block.
+TEST_F(SampleBlock, AnUnmappedChannelIsNamedOncePerNodeAndChannel)
+{
+    constexpr unsigned kMaplessNode = 22;
+    mapChannel(0, Channel(8, 1, kCustom));
+    const Bytes channels03 = {0x02 | 0x10, 9, 9};
+    const Bytes channels034 = {0x02 | 0x10 | 0x20, 9, 9};
+    const struct {
+        unsigned node;
+        const Bytes& block;
+    } blocks[] = {{kTavorinSampleNode, channels03}, {kTavorinSampleNode, channels03},
+                  {kTavorinSampleNode, channels034}, {kTavorinSampleNode, channels034},
+                  {kMaplessNode, channels03},       {kMaplessNode, channels03}};
+    test::LogCapture log(0);
+    for (const auto& row : blocks) {
+        TavorinSamples samples(5, 0, row.node, ts);
+        samples.parse(row.block.data(), static_cast<unsigned>(row.block.size()));
+        EXPECT_EQ(samples.getSampleCount(), row.node == kTavorinSampleNode ? 2u : 0u);
+    }
+    const auto texts = log.Texts();
+    const auto lines = [&](const std::string& text) { return std::count(texts.begin(), texts.end(), text); };
+    EXPECT_EQ(lines("non-legacy channel=0 without mapping"), 1) << "the mapless node";
+    EXPECT_EQ(lines("non-legacy channel=3 without mapping"), 2) << "once for each node";
+    EXPECT_EQ(lines("non-legacy channel=4 without mapping"), 1);
 }
 
 TEST_F(SampleBlock, IndexTooHighThrows)

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -18,6 +19,7 @@
 #include "LinkTestSupport.h"
 #include "PtyNodeLink.h"
 #include "data/DataBuffer.h"
+#include "data/NodeValidator.h"
 #include "data/Sample.h"
 #include "data/ServiceResponseEcho.h"
 #include "data/ServiceResponseGetSerialNr.h"
@@ -246,12 +248,14 @@ class BacklogStart {
 public:
     static constexpr unsigned kNode = 3;
 
-    BacklogStart(std::uint32_t seed, unsigned framesPerSecond, std::uint64_t identityDelayMs)
+    // `echoWrites`: the device answers a configuration write with its new
+    // records; else the link learns them when it asks.
+    BacklogStart(std::uint32_t seed, unsigned framesPerSecond, std::uint64_t identityDelayMs, bool echoWrites = true)
         : framesPerSecond(framesPerSecond)
     {
         sim::SimDevice::Options options;
         options.streamAtOnce = true;
-        options.echoConfigWrites = true;
+        options.echoConfigWrites = echoWrites;
         options.record = false;
         options.seed = seed;
         options.clock = [this] { return deviceNow.load(); };
@@ -382,11 +386,15 @@ protected:
     std::shared_ptr<ExternalConnHandler> OpenBehindBacklog(BacklogStart& start, const std::wstring& name,
                                                            std::uint64_t backlogMs,
                                                            const std::shared_ptr<DataListener>& recorder,
-                                                           std::size_t heldFramesPerNode = 0)
+                                                           std::size_t heldFramesPerNode = 0,
+                                                           const std::function<void(QDPConnection&)>& prepare = {})
     {
         LinkEnvironment environment = Environment();
         environment.heldFramesPerNode = heldFramesPerNode;
         auto link = QDPConnection::Make<ExternalConnHandler>(External(start.channel->Writer(), name), environment);
+        if (prepare) {
+            prepare(*link);
+        }
         links.push_back(link);
         link->AddListener(listener);
         link->AddListener(recorder);
@@ -395,6 +403,24 @@ protected:
         start.channel->SetReader(ReaderOf(*link));
         Drain(*start.channel);
         return link;
+    }
+
+    // Twice the samples a frame at twice the rate, so that the frames keep
+    // their pace, written as SendConfiguration writes it. The listeners have
+    // heard of the write, which has the link ask for the records again, before
+    // the clock moves on.
+    static bool WriteWiderFrames(QDPConnection& link, unsigned node, unsigned framesPerSecond)
+    {
+        const auto transformer = link.GetTransformer();
+        auto sampling =
+            std::make_shared<GlobalSamplingConfig>(transformer->getLastConfig(node).GetGlobalSamplingConfig());
+        sampling->frameSize = 2 * PatternNodes::kFrameSize;
+        sampling->freq = static_cast<std::uint16_t>(framesPerSecond * sampling->frameSize);
+        TavorinConfig change;
+        change.AddConfig(sampling);
+        const bool written = transformer->sendConfig(node, change);
+        FlushListeners();
+        return written;
     }
 
     // Device and link `ms` on together, in steps of 50 ms.
@@ -845,15 +871,7 @@ TEST_F(ExternalLinkTest, AConfigurationWrittenWhileFramesWaitAppliesOnlyToLaterF
     const auto link = OpenBehindBacklog(device, name, 300, listener);
     Advance(device, 200);
     const unsigned narrowFrames = device.Sent();
-    // Twice the samples a frame at twice the rate: the frames keep their pace.
-    auto sampling = std::make_shared<GlobalSamplingConfig>(
-        link->GetTransformer()->getLastConfig(kNode).GetGlobalSamplingConfig());
-    sampling->frameSize = kWiderFrame;
-    sampling->freq = static_cast<std::uint16_t>(kFramesPerSecond * kWiderFrame);
-    TavorinConfig change;
-    change.AddConfig(sampling);
-    // As SendConfiguration writes it.
-    ASSERT_TRUE(link->GetTransformer()->sendConfig(kNode, change));
+    ASSERT_TRUE(WriteWiderFrames(*link, kNode, kFramesPerSecond));
     Advance(device, 800);
     ASSERT_TRUE(AllIdentified(*link, *device.channel, {kNode}));
     Advance(device, 100);
@@ -874,6 +892,94 @@ TEST_F(ExternalLinkTest, AConfigurationWrittenWhileFramesWaitAppliesOnlyToLaterF
     EXPECT_GT(samples[narrow].timestamp, samples[narrow - 1].timestamp);
     ExpectTimes(samples, narrow, samples.size(), samples[narrow].timestamp, narrowPeriod / 2);
     ExpectNoneLost(samples, name, kNode);
+}
+
+// One frame-size change (twice the samples a frame at twice the rate),
+// written 200 ms after the link opened behind a 1.5 s backlog, with the
+// identity at once and 500 ms late: the frames held meanwhile are timed as
+// those decoded at once. The samples sent before the write run forward in
+// time; a device that does not echo the write has its wider frames timed by
+// the old records until the link asks for them, and the wait changes not one
+// time.
+TEST_F(ExternalLinkTest, AConfigurationWrittenWhileFramesWaitAddsNoBackwardTime)
+{
+    constexpr unsigned kNode = BacklogStart::kNode;
+    constexpr unsigned kFramesPerSecond = 50;
+    constexpr unsigned kWiderFrame = 2 * PatternNodes::kFrameSize;
+    struct Run {
+        std::size_t narrow = 0;
+        std::uint32_t firstWideSn = 0;
+        std::vector<double> times;
+        // Samples whose time is not after the one before them.
+        std::vector<std::size_t> backward;
+        // The sequence numbers of the rollback and duplicate lines.
+        std::vector<std::uint32_t> loggedSns;
+    };
+    unsigned runs = 0;
+    const auto run = [&](bool echoWrites, std::uint64_t identityDelayMs) {
+        Run result;
+        BacklogStart device(67, kFramesPerSecond, identityDelayMs, echoWrites);
+        const auto recorder = std::make_shared<DataListener>();
+        test::LogCapture log(0);
+        // The link asks the node at the same points of every run.
+        const auto link = OpenBehindBacklog(device, L"external-resize-" + std::to_wstring(runs++), 1500, recorder, 0,
+                                            [](QDPConnection& made) {
+                                                made.GetTransformer()->getNodeValidator()->setRandom([] { return 0.5; });
+                                            });
+        Advance(device, 200);
+        const unsigned narrowFrames = device.Sent();
+        EXPECT_TRUE(WriteWiderFrames(*link, kNode, kFramesPerSecond));
+        Advance(device, 600);
+        EXPECT_TRUE(AllIdentified(*link, *device.channel, {kNode}));
+        Advance(device, 200);
+        const auto samples = recorder->SamplesOf(kNode);
+        result.narrow = narrowFrames * PatternNodes::kFrameSize;
+        EXPECT_EQ(samples.size(), result.narrow + (device.Sent() - narrowFrames) * kWiderFrame);
+        if (samples.size() > result.narrow) {
+            result.firstWideSn = samples[result.narrow].seqNr;
+        }
+        for (const Sample& sample : samples) {
+            result.times.push_back(sample.timestamp);
+        }
+        for (std::size_t k = 1; k < samples.size(); ++k) {
+            if (!(samples[k].timestamp > samples[k - 1].timestamp)) {
+                result.backward.push_back(k);
+            }
+        }
+        for (const std::string& text : log.Texts()) {
+            const auto at = text.find(", sn=");
+            if ((text.rfind("(small) rollback: ", 0) == 0 || text.rfind("duplicate: ", 0) == 0) &&
+                at != std::string::npos) {
+                result.loggedSns.push_back(static_cast<std::uint32_t>(std::stoul(text.substr(at + 5))));
+            }
+        }
+        link->Disconnect(false, false);
+        return result;
+    };
+    for (const bool echoWrites : {true, false}) {
+        SCOPED_TRACE(echoWrites ? "the device echoes the write" : "the link asks for the new records");
+        const Run atOnce = run(echoWrites, 0);
+        const Run late = run(echoWrites, 500);
+        for (const Run* const each : {&atOnce, &late}) {
+            ASSERT_GT(each->firstWideSn, 0u);
+            for (const std::size_t k : each->backward) {
+                EXPECT_GT(k, each->narrow) << "a sample sent before the write goes back in time";
+            }
+            for (const std::uint32_t sn : each->loggedSns) {
+                EXPECT_GE(sn, each->firstWideSn) << "a frame sent before the write is logged going back";
+            }
+        }
+        ASSERT_EQ(late.times.size(), atOnce.times.size());
+        const auto differs = std::mismatch(late.times.begin(), late.times.end(), atOnce.times.begin());
+        EXPECT_TRUE(differs.first == late.times.end())
+            << "sample " << (differs.first - late.times.begin()) << " is timed otherwise after the wait ("
+            << atOnce.narrow << " were sent before the write)";
+        EXPECT_EQ(late.backward, atOnce.backward);
+        EXPECT_EQ(late.loggedSns, atOnce.loggedSns);
+        if (echoWrites) {
+            EXPECT_TRUE(late.backward.empty());
+        }
+    }
 }
 
 // A node whose identity never comes: its frames wait until the bound after

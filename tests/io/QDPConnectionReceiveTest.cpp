@@ -30,6 +30,7 @@
 #include "io/headers/GeneralProtocolHeader.h"
 #include "io/headers/QDPHeader.h"
 #include "support/LogCapture.h"
+#include "support/TextShape.h"
 #include "tests/data/TransformSampleNodes.h"
 
 namespace tavorin {
@@ -173,6 +174,18 @@ Bytes accelerometerBlock(unsigned count, int firstX)
             item.push_back(static_cast<std::uint8_t>(word));
         }
     }
+    return item;
+}
+
+// A sample block whose one channel, 4, no map of the node names.
+Bytes unmappedBlock()
+{
+    DBF presence(6);
+    presence.Set(4, true);
+    Bytes item = {static_cast<std::uint8_t>(2 + 2)};
+    presence.Pack(item);
+    item.push_back(0x12);
+    item.push_back(0x34);
     return item;
 }
 
@@ -512,6 +525,42 @@ TEST_F(LinkReceive, ALateOrCopiedFrameIsLeftOutAndEachMissingSampleCountedOnce)
     DataBuffer::GetStats(kPort, kQDPConnectionReceiveNode, lost, received);
     EXPECT_EQ(received, 12u);
     EXPECT_EQ(lost, 4u);
+}
+
+// A node whose identity never comes: at the default level the user sees
+// why its frames are decoded without the map, once; the detail level names
+// the channel the map lacks once, not in every frame.
+TEST_F(LinkReceive, ANodeGivenUpForItsIdentityIsToldOnceAtTheDefaultLevel)
+{
+    constexpr unsigned kHeldFrames = 6;
+    const std::string reason = "(identity still unknown " + std::to_string(QDPConnection::kIdentityWait.count()) +
+                               " s after the configuration)";
+    const struct {
+        unsigned node;
+        int level;
+        std::size_t channelLines;
+    } rows[] = {{5, -2, 0}, {6, 0, 1}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << "debug level " << row.level);
+        test::LogCapture log(row.level);
+        EXPECT_TRUE(Feed(configFrame(row.node, *test::accelerometerConfig())));
+        for (unsigned frame = 0; frame < kHeldFrames; ++frame) {
+            EXPECT_TRUE(Feed(dataFrame(row.node, 1200 + 40 * frame, unmappedBlock())));
+        }
+        AdvanceOnSerial(QDPConnection::kIdentityWait);
+        // Frames after the wait are decoded at once.
+        for (unsigned frame = kHeldFrames; frame < 2 * kHeldFrames; ++frame) {
+            EXPECT_TRUE(Feed(dataFrame(row.node, 1200 + 40 * frame, unmappedBlock())));
+        }
+        FlushListeners();
+        const auto texts = log.Texts();
+        const std::string node = "addrID=" + std::to_string(row.node) + ", ";
+        EXPECT_EQ(test::countStartingWith(texts, node + std::to_string(kHeldFrames) +
+                                                     " held frames decoded without the node's channel map " + reason),
+                  1u);
+        EXPECT_EQ(test::countStartingWith(texts, node + "frames decoded without"), 0u);
+        EXPECT_EQ(test::countStartingWith(texts, "non-legacy channel=4 without mapping"), row.channelLines);
+    }
 }
 
 TEST_F(LinkReceive, FailedDecodingIsLoggedAndTheNextPayloadDecodes)
