@@ -248,9 +248,9 @@ void RRPHandler::Start(bool validate)
         targets.clear();
         deviceVersion.reset();
         savedSettings = ConnectionSettings();
+        linkReplaced = false;
         pendingRequest.reset();
         failAfterUnlock = false;
-        linkReopened = false;
         versionBefore.reset();
         rebootChecked = false;
         fileVersion.clear();
