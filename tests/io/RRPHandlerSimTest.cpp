@@ -193,9 +193,9 @@ protected:
                     << "the node never answered the run's version question";
             }
             if (handler->state == RRPHandler::StateUnlocking) {
-                // Every UNLOCK sent so far, the one sent again too.
+                // Every UNLOCK this run sent so far, the one sent again too.
                 const std::uint32_t sent = handler->unlockAttempts;
-                ASSERT_TRUE(eventually([&] { return UnlocksReceived() >= sent; }))
+                ASSERT_TRUE(eventually([&] { return UnlocksReceived() - unlocksBeforeRun >= sent; }))
                     << "the node never received UNLOCK " << sent;
             } else if (const auto awaited = AwaitedLoaderMessage(handler->state)) {
                 ASSERT_TRUE(eventually([&] {
@@ -247,6 +247,7 @@ protected:
     {
         EXPECT_TRUE(eventually([&] { return answers->opened.load() > 0 && answers->versions.load() > 0; }));
         versionsBeforeRun = answers->versions.load();
+        unlocksBeforeRun = UnlocksReceived();
         FirmwareReprogram(port, kRRPHandlerSimNode, settings);
         const auto handler = RRPHandler::Find(port, kRRPHandlerSimNode);
         if (handler) {
@@ -291,6 +292,7 @@ protected:
     std::atomic<std::uint64_t> deviceNow{1000};
     bool holdNode = false;
     std::size_t versionsBeforeRun = 0;
+    std::uint32_t unlocksBeforeRun = 0;
     test::TempDir dir;
     std::unique_ptr<test::PtyNodeLink> link;
     FirmwareSettings settings;
