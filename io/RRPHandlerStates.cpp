@@ -445,6 +445,8 @@ bool RRPHandler::UnlockAgain()
 
 void RRPHandler::StateFinished()
 {
+    // Before a next component's loader keeps the link's settings again.
+    restoreLink();
     if (failAfterUnlock) {
         failAfterUnlock = false;
         state = StateFailed;
@@ -464,7 +466,6 @@ void RRPHandler::StateFinished()
         ValidateDevice();
         sendOutcome();
     }
-    restoreLink();
     deviceVersion.reset();
     savedSettings = ConnectionSettings();
     state = StateDone;

@@ -50,6 +50,19 @@ protected:
         return handler;
     }
 
+    // The update file with the main application and a sub-component "sensor"
+    // (target 1) made from the same image.
+    void WriteMainAndSensor()
+    {
+        FirmwareUpdateFile file = test::ExampleUpdate();
+        auto sensor = std::make_shared<TargetComponent>(*file.targets[0]);
+        sensor->target = 1;
+        sensor->name = "sensor";
+        file.targets[0]->name = "main";
+        file.targets.push_back(sensor);
+        WriteFile(file);
+    }
+
     // Answers the message just sent and ticks until the next one.
     void Step(const std::function<void()>& answer)
     {
@@ -714,15 +727,27 @@ TEST_F(RRPHandlerRun, ALostLinkEndsTheTransferButNotTheReboot)
     EXPECT_TRUE(recorder->Texts(16).empty());
 }
 
+// The link opened again after the main application's reboot has its own
+// reconnect rule back before the next component is sent.
+TEST_F(RRPHandlerRun, TheComponentAfterARebootFindsTheLinkWithItsOwnSettings)
+{
+    WriteMainAndSensor();
+    const auto handler = UpToLoader();
+    const ConnectionSettings before = Link()->GetSettings();
+    const std::size_t sent = Messages().size();
+    ReturnCode(0);
+    Tick(22);
+    ASSERT_EQ(handler->state, RRPHandler::StateReconnectWait);
+    Answer(DeviceVersion(3));
+    ASSERT_TRUE(TickUntilMessages(sent + 1)) << "state " << handler->state;
+    EXPECT_EQ(Messages().back().type, LOCK_FLASH) << "the sensor's turn";
+    EXPECT_EQ(Link()->GetSettings().reconnectInterval, before.reconnectInterval);
+    EXPECT_EQ(Link()->GetSettings().reconnectFirst, before.reconnectFirst);
+}
+
 TEST_F(RRPHandlerRun, ASubComponentWaitsForTheDeviceWithoutTimeOut)
 {
-    FirmwareUpdateFile file = test::ExampleUpdate();
-    auto sensor = std::make_shared<TargetComponent>(*file.targets[0]);
-    sensor->target = 1;
-    sensor->name = "sensor";
-    file.targets[0]->name = "main";
-    file.targets.push_back(sensor);
-    WriteFile(file);
+    WriteMainAndSensor();
     settings.components = {1};
     const auto handler = UpToLock();
     Step([&] { ReturnCode(0); });
