@@ -143,8 +143,11 @@ public:
     static constexpr std::uint32_t kUnlockTimeout = 25;
     static constexpr std::uint32_t kUnlockAttempts = 4;
     // Tenths of a second a rebooted device has to answer once its boot
-    // time has passed; its link is opened again every 2 s meanwhile.
+    // time has passed; its link retries its opening meanwhile.
     static constexpr std::uint32_t kRebootAnswerWait = 100;
+    // Seconds between the openings of a rebooted device's link while the
+    // run waits for it, unless the link's own reconnect interval is shorter.
+    static constexpr std::uint32_t kReopenSeconds = 2;
 
     // Fields as a new handler has them; no timer and no listener until the
     // library functions start it.
@@ -200,8 +203,6 @@ public:
     // UNLOCK_FLASH requests sent since the flash was last locked; one
     // unanswered is sent again, each on its own time-out, a few times.
     std::uint32_t unlockAttempts = 0;
-    // The link reported itself open since it was opened again after a reboot.
-    bool linkReopened = false;
     // The main application's version before the run, when the device told it.
     std::optional<std::uint32_t> versionBefore;
     // The rebooted device's answer was checked: deviceVersion is the new one.
@@ -256,8 +257,8 @@ public:
     void StateWaitComponent();
     void StateWaitReconnect();
     void StateUnlock();
-    // The rebooted device's version decides: "OK", or a failure when it
-    // did not answer or still runs the version it ran before.
+    // The rebooted device's version decides: "OK" when it runs the file's
+    // version, else a failure naming both, or one when it did not answer.
     void CheckRebooted();
     // After an UNLOCK_FLASH timed out: sends it again unless all attempts
     // are spent (false).
@@ -315,9 +316,15 @@ private:
     void sendRRP(std::uint8_t type, const std::vector<std::uint8_t>& payload);
     // Whether the loader of the current target reboots the device.
     bool loaderReboots();
-    // Opens the link of a rebooting device again, after its boot time and
-    // while it has not answered.
+    // Opens the link of a rebooting device again when it went while the
+    // device has not answered.
     void reopenLink();
+    // The saved settings, as a link that retries its opening quietly while
+    // the rebooting device is away: it was open before the run.
+    ConnectionSettings reopenSettings() const;
+    // Once the run has ended: the link opened again takes its own settings
+    // back, and with them its reconnect rule.
+    void restoreLink();
     // Keeps the run's first failure for its outcome.
     void noteFailure(const std::wstring& text);
     // Once per update run: the Outcome report.
@@ -350,6 +357,8 @@ private:
     // The link's settings from the loader's start to the end of the run:
     // the link is opened with them again after the reboot.
     ConnectionSettings savedSettings;
+    // The link was opened again with reopenSettings().
+    bool linkReplaced = false;
     // The version of the file's main application, as the validation read it.
     std::wstring fileVersion;
     bool outcomeSent = false;

@@ -248,9 +248,9 @@ void RRPHandler::Start(bool validate)
         targets.clear();
         deviceVersion.reset();
         savedSettings = ConnectionSettings();
+        linkReplaced = false;
         pendingRequest.reset();
         failAfterUnlock = false;
-        linkReopened = false;
         versionBefore.reset();
         rebootChecked = false;
         fileVersion.clear();
@@ -266,13 +266,20 @@ void RRPHandler::Start(bool validate)
         ++workersRunning;
     }
     std::thread worker([self = shared_from_this(), validate] {
-        self->underState([&] {
-            if (validate) {
-                self->Validate();
-            } else {
-                self->Reprogram();
-            }
-        });
+        // The first request goes out once the library function that started
+        // the run has let go of the registry: an answer that came while it
+        // held it would be dropped, and the run would wait out a time-out.
+        std::shared_lock<std::shared_mutex> started(destructMutex);
+        started.unlock();
+        if (!self->retired) {
+            self->underState([&] {
+                if (validate) {
+                    self->Validate();
+                } else {
+                    self->Reprogram();
+                }
+            });
+        }
         const std::lock_guard<std::mutex> workerLock(self->workerMutex);
         --self->workersRunning;
         self->workerEnded.notify_all();

@@ -327,11 +327,11 @@ void RRPHandler::StateReconnect()
     state = StateReconnected;
     // The version answered before the reboot is not the device's any more.
     deviceVersion.reset();
-    linkReopened = false;
     SendProgress(RRPInfo::Update, L"Waiting for the node...", true);
     // Kept until the run ends: opened again while the device is silent.
     if (!savedSettings.GetName().empty()) {
-        afterState([saved = savedSettings]() mutable { ConnectionHandler::AddConnection(saved); });
+        linkReplaced = true;
+        afterState([reopen = reopenSettings()]() mutable { ConnectionHandler::AddConnection(reopen); });
     } else {
         // Behind a gateway: its link stayed, the node is found anew.
         afterState([this] { ClearNodeIDs(port, {node}, false); });
@@ -371,14 +371,36 @@ void RRPHandler::StateUnlock()
 
 void RRPHandler::reopenLink()
 {
-    if (savedSettings.GetName().empty() || (linkReopened && ConnectionHandler::FindConnection(port))) {
+    // A link still registered retries by itself, without a report for each
+    // failed opening.
+    if (!linkReplaced || ConnectionHandler::FindConnection(port)) {
         return;
     }
     TAVORIN_LOG(-1, L"addrID=" << node << L", no answer after the reboot yet, opening " << port << L" again");
-    afterState([this, saved = savedSettings]() mutable {
-        // A link whose opening failed stays registered, closed.
-        ConnectionHandler::RemoveConnection(port);
-        ConnectionHandler::AddConnection(saved);
+    afterState([reopen = reopenSettings()]() mutable { ConnectionHandler::AddConnection(reopen); });
+}
+
+ConnectionSettings RRPHandler::reopenSettings() const
+{
+    ConnectionSettings reopen = savedSettings;
+    reopen.reconnectFirst = true;
+    if (reopen.reconnectInterval == 0 || reopen.reconnectInterval > kReopenSeconds) {
+        reopen.reconnectInterval = kReopenSeconds;
+    }
+    return reopen;
+}
+
+void RRPHandler::restoreLink()
+{
+    if (!linkReplaced) {
+        return;
+    }
+    linkReplaced = false;
+    // Whatever the outcome: a link closed meanwhile by its user stays closed.
+    afterState([port = port, saved = savedSettings]() mutable {
+        if (ConnectionHandler::FindConnection(port)) {
+            ConnectionHandler::AddConnection(saved);
+        }
     });
 }
 
@@ -394,13 +416,16 @@ void RRPHandler::CheckRebooted()
         state = StateFailed;
         return;
     }
-    // Files uploaded for the device to use need not change its version.
+    // Files uploaded for the device to use need not change its version; a
+    // file that gives no version cannot be held against the device's.
     const bool imageLoaded = !currentTarget().chunks.empty();
     const std::uint32_t runs = RunningVersion(*deviceVersion);
-    if (imageLoaded && versionBefore && runs == *versionBefore && runs != fileRuns) {
+    if (imageLoaded && fileRuns != 0 && runs != fileRuns) {
+        const bool unchanged = versionBefore && runs == *versionBefore;
         SendFailure(RRPInfo::Failure, L"Reprogramming failed (" + std::to_wstring(StateReconnectWait) +
-                                          L"): the node still runs " + VersionNumberToString(runs) +
-                                          L" after its reboot, not " + VersionNumberToString(fileRuns));
+                                          L"): the node " + (unchanged ? L"still runs " : L"runs ") +
+                                          VersionNumberToString(runs) + L" after its reboot, not " +
+                                          VersionNumberToString(fileRuns));
         state = StateFailed;
         return;
     }
@@ -420,6 +445,8 @@ bool RRPHandler::UnlockAgain()
 
 void RRPHandler::StateFinished()
 {
+    // Before a next component's loader keeps the link's settings again.
+    restoreLink();
     if (failAfterUnlock) {
         failAfterUnlock = false;
         state = StateFailed;
@@ -572,7 +599,6 @@ void RRPHandler::OnLinkOpened()
 {
     const std::uint32_t now = state;
     if (now == StateReconnected || now == StateReconnectWait) {
-        linkReopened = true;
         return;
     }
     const bool awaiting = (now >= StateLocked && now <= StateLoading) || now == StateUnlocking;
@@ -602,9 +628,6 @@ void RRPHandler::OnDisconnect()
         disconnectDelay = 0;
         state = StateDisconnecting;
         return;
-    }
-    if (now == StateReconnected || now == StateReconnectWait) {
-        linkReopened = false;
     }
     // From the link's close for the reboot on, the device is expected to
     // go; the closed link's late report carries the same name as the new one.

@@ -50,6 +50,19 @@ protected:
         return handler;
     }
 
+    // The update file with the main application and a sub-component "sensor"
+    // (target 1) made from the same image.
+    void WriteMainAndSensor()
+    {
+        FirmwareUpdateFile file = test::ExampleUpdate();
+        auto sensor = std::make_shared<TargetComponent>(*file.targets[0]);
+        sensor->target = 1;
+        sensor->name = "sensor";
+        file.targets[0]->name = "main";
+        file.targets.push_back(sensor);
+        WriteFile(file);
+    }
+
     // Answers the message just sent and ticks until the next one.
     void Step(const std::function<void()>& answer)
     {
@@ -114,7 +127,7 @@ TEST_F(RRPHandlerRun, AFullUpdateRunsEveryStepAndWaitsForTheRebootedDevice)
     // The closed link's late report carries the name of the new one.
     Link()->StatusUpdate(L"p", false, L"");
     EXPECT_EQ(handler->state, RRPHandler::StateReconnectWait);
-    Answer(DeviceVersion(4));
+    Answer(DeviceVersion(3));
     Tick(5);
     EXPECT_EQ(handler->state, RRPHandler::StateDone);
     Tick(3);
@@ -130,8 +143,8 @@ TEST_F(RRPHandlerRun, AFullUpdateRunsEveryStepAndWaitsForTheRebootedDevice)
     // "OK" once the rebooted device told its version.
     EXPECT_EQ(recorder->Texts(15),
               (std::vector<std::wstring>{L"Updating...", L"1s", L"0s", L"Waiting for the node...", L"OK"}));
-    EXPECT_EQ(recorder->Texts(7), (std::vector<std::wstring>{L"0.11.1", L"0.11.4"}));
-    EXPECT_EQ(reports.back().text, L"updated from 0.11.1 to 0.11.4");
+    EXPECT_EQ(recorder->Texts(7), (std::vector<std::wstring>{L"0.11.1", L"0.11.3"}));
+    EXPECT_EQ(reports.back().text, L"updated from 0.11.1 to 0.11.3");
     for (const auto& report : reports) {
         EXPECT_TRUE(report.success) << report.kind << ' ' << report.text;
         EXPECT_EQ(report.source, L"p");
@@ -149,14 +162,15 @@ void PrintTo(const RebootCase& row, std::ostream* out) { *out << row.name; }
 
 class RRPHandlerReboot : public RRPHandlerRun, public ::testing::WithParamInterface<RebootCase> {};
 
-// A rebooted device that stays silent, or answers with the version it ran
-// before, fails the update, saying which; it is never reported as updated.
-// While it is silent it is asked each second and its link, never reported
-// open, is opened anew every 2 s.
+// A rebooted device that stays silent, or answers with any version but the
+// file's, fails the update, saying which; it is never reported as updated.
+// While it is silent it is asked each second; its link retries its opening
+// by itself, and is opened anew when it was removed meanwhile.
 TEST_P(RRPHandlerReboot, ANodeNotBackOrStillOnItsFormerVersionFailsTheUpdate)
 {
     const RebootCase& row = GetParam();
     const auto handler = UpToLoader();
+    const ConnectionSettings before = Link()->GetSettings();
     ReturnCode(0);
     Tick(10);
     ASSERT_EQ(handler->state, RRPHandler::StateBooting);
@@ -166,12 +180,14 @@ TEST_P(RRPHandlerReboot, ANodeNotBackOrStillOnItsFormerVersionFailsTheUpdate)
     Tick(2);
     ASSERT_EQ(handler->state, RRPHandler::StateReconnectWait);
     EXPECT_EQ(VersionRequests().size(), askedBefore + 2) << "asked on entering the wait";
-    const std::size_t links = factory.Made().size();
+    const auto reopened = Link();
     Tick(5);
     EXPECT_EQ(VersionRequests().size(), askedBefore + 4);
-    EXPECT_EQ(factory.Made().size(), links);
+    EXPECT_EQ(Link(), reopened) << "not replaced while it retries";
+    ConnectionHandler::RemoveConnection(L"p");
     Tick(5);
-    EXPECT_EQ(factory.Made().size(), links + 1) << "opened anew";
+    ASSERT_TRUE(ConnectionHandler::FindConnection(L"p")) << "opened anew";
+    EXPECT_NE(Link(), reopened);
     EXPECT_EQ(Link()->GetSettings().GetName(), L"p");
     if (row.answer) {
         Answer(DeviceVersion(*row.answer));
@@ -184,6 +200,10 @@ TEST_P(RRPHandlerReboot, ANodeNotBackOrStillOnItsFormerVersionFailsTheUpdate)
     EXPECT_EQ(handler->state, RRPHandler::StateDone);
     Tick(3);
     EXPECT_FALSE(RRPHandler::Find(L"p", kNode));
+    // Whatever the outcome, the link has the reconnect rule it had before.
+    ASSERT_TRUE(ConnectionHandler::FindConnection(L"p"));
+    EXPECT_EQ(Link()->GetSettings().reconnectInterval, before.reconnectInterval);
+    EXPECT_EQ(Link()->GetSettings().reconnectFirst, before.reconnectFirst);
 
     EXPECT_EQ(recorder->Texts(16), std::vector<std::wstring>{row.failure});
     EXPECT_EQ(recorder->Texts(15), (std::vector<std::wstring>{L"Updating...", L"1s", L"0s", L"Waiting for the node..."}))
@@ -204,7 +224,10 @@ INSTANTIATE_TEST_SUITE_P(
         RebootCase{"Silent", std::nullopt,
                    L"Reprogramming timeout (17): the node did not answer within 10 s after its boot time of 2 s"},
         RebootCase{"FormerVersion", 1,
-                   L"Reprogramming failed (17): the node still runs 0.11.1 after its reboot, not 0.11.3"}),
+                   L"Reprogramming failed (17): the node still runs 0.11.1 after its reboot, not 0.11.3"},
+        // Neither the former version nor the file's.
+        RebootCase{"OtherVersion", 4,
+                   L"Reprogramming failed (17): the node runs 0.11.4 after its reboot, not 0.11.3"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A device on a line of its own takes its link along as soon as the loader
@@ -704,15 +727,27 @@ TEST_F(RRPHandlerRun, ALostLinkEndsTheTransferButNotTheReboot)
     EXPECT_TRUE(recorder->Texts(16).empty());
 }
 
+// The link opened again after the main application's reboot has its own
+// reconnect rule back before the next component is sent.
+TEST_F(RRPHandlerRun, TheComponentAfterARebootFindsTheLinkWithItsOwnSettings)
+{
+    WriteMainAndSensor();
+    const auto handler = UpToLoader();
+    const ConnectionSettings before = Link()->GetSettings();
+    const std::size_t sent = Messages().size();
+    ReturnCode(0);
+    Tick(22);
+    ASSERT_EQ(handler->state, RRPHandler::StateReconnectWait);
+    Answer(DeviceVersion(3));
+    ASSERT_TRUE(TickUntilMessages(sent + 1)) << "state " << handler->state;
+    EXPECT_EQ(Messages().back().type, LOCK_FLASH) << "the sensor's turn";
+    EXPECT_EQ(Link()->GetSettings().reconnectInterval, before.reconnectInterval);
+    EXPECT_EQ(Link()->GetSettings().reconnectFirst, before.reconnectFirst);
+}
+
 TEST_F(RRPHandlerRun, ASubComponentWaitsForTheDeviceWithoutTimeOut)
 {
-    FirmwareUpdateFile file = test::ExampleUpdate();
-    auto sensor = std::make_shared<TargetComponent>(*file.targets[0]);
-    sensor->target = 1;
-    sensor->name = "sensor";
-    file.targets[0]->name = "main";
-    file.targets.push_back(sensor);
-    WriteFile(file);
+    WriteMainAndSensor();
     settings.components = {1};
     const auto handler = UpToLock();
     Step([&] { ReturnCode(0); });

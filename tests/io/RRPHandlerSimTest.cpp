@@ -22,6 +22,8 @@
 #include "data/FlashAPI.h"
 #include "data/Strings.h"
 #include "data/command/ServiceCommands.h"
+#include "dll/TavorinAPI.h"
+#include "io/SerialHandler.h"
 #include "sim/SimDevice.h"
 #include "sim/SimTransport.h"
 
@@ -191,9 +193,9 @@ protected:
                     << "the node never answered the run's version question";
             }
             if (handler->state == RRPHandler::StateUnlocking) {
-                // Every UNLOCK sent so far, the one sent again too.
+                // Every UNLOCK this run sent so far, the one sent again too.
                 const std::uint32_t sent = handler->unlockAttempts;
-                ASSERT_TRUE(eventually([&] { return UnlocksReceived() >= sent; }))
+                ASSERT_TRUE(eventually([&] { return UnlocksReceived() - unlocksBeforeRun >= sent; }))
                     << "the node never received UNLOCK " << sent;
             } else if (const auto awaited = AwaitedLoaderMessage(handler->state)) {
                 ASSERT_TRUE(eventually([&] {
@@ -214,13 +216,19 @@ protected:
     // 200 ms more on the handler's and the node's clock.
     void AdvanceHandler()
     {
+        AdvanceClock(200ms);
+        deviceNow += 200;
+    }
+
+    // The handler's clock alone, on the Serial thread where its waits run.
+    void AdvanceClock(std::chrono::milliseconds by)
+    {
         std::promise<void> done;
         boost::asio::post(AsyncThread::GetIOContext(ContextType::Serial), [&] {
-            ticks->Advance(200ms);
+            ticks->Advance(by);
             done.set_value();
         });
         ASSERT_EQ(done.get_future().wait_for(kHangGuard), std::future_status::ready);
-        deviceNow += 200;
     }
 
     // One tick of the handler alone, while the node is out of reach.
@@ -239,10 +247,33 @@ protected:
     {
         EXPECT_TRUE(eventually([&] { return answers->opened.load() > 0 && answers->versions.load() > 0; }));
         versionsBeforeRun = answers->versions.load();
+        unlocksBeforeRun = UnlocksReceived();
         FirmwareReprogram(port, kRRPHandlerSimNode, settings);
         const auto handler = RRPHandler::Find(port, kRRPHandlerSimNode);
         if (handler) {
             handler->WaitForWorker();
+        }
+        return handler;
+    }
+
+    // Starts a run and ticks it, the node held on its line, until the node's
+    // loader has answered RUN_LOADER; empty when it did not get there.
+    std::shared_ptr<RRPHandler> RunUpToLoaderAnswer()
+    {
+        const auto handler = StartRun();
+        holdNode = true;
+        if (!handler || !TickUntil([&] { return handler->state == RRPHandler::StateLoading; }, 100)) {
+            ADD_FAILURE() << "no RUN_LOADER, state " << (handler ? handler->state.load() : 0u);
+            return nullptr;
+        }
+        const bool answered = eventually([&] {
+            const auto records = device->LoaderRecords();
+            return !records.empty() && records.back().type == sim::LoaderMessage::RunLoader &&
+                   answers->replies.load() >= Answered();
+        });
+        if (!answered) {
+            ADD_FAILURE() << "RUN_LOADER unanswered";
+            return nullptr;
         }
         return handler;
     }
@@ -261,6 +292,7 @@ protected:
     std::atomic<std::uint64_t> deviceNow{1000};
     bool holdNode = false;
     std::size_t versionsBeforeRun = 0;
+    std::uint32_t unlocksBeforeRun = 0;
     test::TempDir dir;
     std::unique_ptr<test::PtyNodeLink> link;
     FirmwareSettings settings;
@@ -383,31 +415,24 @@ protected:
 
 // The drop is the expected reboot: after the file's boot time the link is
 // opened again, until the node is back, and the node's version decides: "OK"
-// with the new version, or a failure when it still runs the former one.
+// with the file's version, or a failure naming the version it runs instead.
 TEST_P(RRPHandlerSimOwnLine, TheLineLostToTheLoadersRebootIsFollowedAndTheVersionDecides)
 {
     const OwnLineCase& row = GetParam();
-    const auto handler = StartRun();
-    ASSERT_TRUE(handler);
     // The node's loader has answered RUN_LOADER and reboots at its next tick.
-    holdNode = true;
-    ASSERT_TRUE(TickUntil([&] { return handler->state == RRPHandler::StateLoading; }, 100))
-        << "state " << handler->state;
-    ASSERT_TRUE(eventually([&] {
-        const auto records = device->LoaderRecords();
-        return !records.empty() && records.back().type == sim::LoaderMessage::RunLoader &&
-               answers->replies.load() >= Answered();
-    }));
+    const auto handler = RunUpToLoaderAnswer();
+    ASSERT_TRUE(handler);
     ASSERT_EQ(handler->state, RRPHandler::StateLoading);
     const std::size_t versionsBefore = answers->versions.load();
     const std::size_t openedBefore = answers->opened.load();
+    const std::size_t closedBefore = answers->closed.load();
     device->Tick();
     ASSERT_TRUE(eventually([&] { return handler->state != RRPHandler::StateLoading; }));
     EXPECT_EQ(handler->state, RRPHandler::StateDisconnecting) << "the line's loss is the reboot";
     EXPECT_FALSE(ConnectionHandler::FindConnection(port));
-    const std::size_t closedBefore = answers->closed.load();
-    // A node slower than the file's boot time stays off its line until
-    // the link opened again after that time has failed to open.
+    ASSERT_TRUE(eventually([&] { return answers->closed.load() > closedBefore; })) << "the loss is told";
+    // A node slower than the file's boot time stays off its line while the
+    // link opened again after that time tries to open.
     const bool late = row.bootTimeMs > 2000;
     holdNode = late;
 
@@ -415,13 +440,13 @@ TEST_P(RRPHandlerSimOwnLine, TheLineLostToTheLoadersRebootIsFollowedAndTheVersio
         << "state " << handler->state;
     EXPECT_TRUE(ConnectionHandler::FindConnection(port)) << "opened again";
     if (late) {
-        ASSERT_TRUE(eventually([&] { return answers->closed.load() > closedBefore; })) << "the first opening failed";
         holdNode = false;
-        // Opened anew 2 s after the first try; the node is back by then.
+        // The node is back 2 s after the first try; the link tries again.
         ASSERT_TRUE(TickUntil([&] { return handler->waitCounter >= 20; }, 20));
         EXPECT_FALSE(device->Rebooting(kRRPHandlerSimNode));
     }
-    ASSERT_TRUE(eventually([&] { return answers->opened.load() > openedBefore; }));
+    ASSERT_TRUE(eventually([&] { return answers->opened.load() > openedBefore; }, kHangGuard));
+    EXPECT_EQ(answers->closed.load(), closedBefore + 1) << "openings that failed while the node was away are not told";
     device->Run(true);
     const bool answered = eventually([&] { return answers->versions.load() > versionsBefore; });
     device->StopRunning();
@@ -445,8 +470,107 @@ INSTANTIATE_TEST_SUITE_P(
                       OwnLineCase{"BackLate", 3, 4000, true, L"updated from 0.11.1 to 0.11.3"},
                       OwnLineCase{"Unchanged", 1, 2000, false,
                                   L"update from 0.11.1 to 0.11.3 failed: Reprogramming failed (17): the node still "
-                                  L"runs 0.11.1 after its reboot, not 0.11.3"}),
+                                  L"runs 0.11.1 after its reboot, not 0.11.3"},
+                      // Back with a version that is not the file's.
+                      OwnLineCase{"OtherVersion", 4, 2000, false,
+                                  L"update from 0.11.1 to 0.11.3 failed: Reprogramming failed (17): the node runs "
+                                  L"0.11.4 after its reboot, not 0.11.3"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Node 5 on its own line, back from its reboot 25 s after it left, long
+// after the run has given up on it; its link asks for reconnects each second.
+class RRPHandlerSimSlowReboot : public RRPHandlerSim {
+protected:
+    std::uint32_t ReconnectInterval() const override { return 1; }
+    std::uint64_t BootTimeMs() const override { return 25000; }
+
+    void TearDown() override
+    {
+        if (replacedFactory) {
+            ConnectionHandler::SetLinkFactory(CONNECTION_SERIAL, std::move(previousFactory));
+        }
+        // Stopped before their clock's waits are dropped: a write racing the
+        // stop may still arm a retry, which holds its link until it runs.
+        for (const auto& made : *madeOnClock) {
+            if (const auto held = made.lock()) {
+                held->Disconnect(false, false);
+            }
+        }
+        ticks->DropAll();
+        RRPHandlerSim::TearDown();
+    }
+
+    // Links made from now on keep their time on the handler's clock.
+    void LinksOnTheHandlersClock()
+    {
+        previousFactory = ConnectionHandler::SetLinkFactory(
+            CONNECTION_SERIAL, [clock = ticks, made = madeOnClock](
+                                   const ConnectionSettings& settings) -> std::shared_ptr<QDPConnection> {
+                auto link = QDPConnection::Make<SerialHandler>(settings, LinkEnvironment{clock});
+                made->push_back(link);
+                return link;
+            });
+        replacedFactory = true;
+    }
+
+    ConnectionHandler::LinkFactory previousFactory;
+    bool replacedFactory = false;
+    // Made on the Serial thread while the test waits for it, read at the end.
+    const std::shared_ptr<std::vector<std::weak_ptr<QDPConnection>>> madeOnClock =
+        std::make_shared<std::vector<std::weak_ptr<QDPConnection>>>();
+};
+
+// The run ends as a failure, and the link, which was open before it, goes
+// on reconnecting as its settings ask: it is open and the node answers
+// within a few seconds of its return. Its failed openings meanwhile are not
+// told, so its loss is told once.
+TEST_F(RRPHandlerSimSlowReboot, TheLinkReconnectsWhenTheNodeIsBackAfterTheRunGaveUp)
+{
+    const auto handler = RunUpToLoaderAnswer();
+    ASSERT_TRUE(handler);
+    const std::size_t openedBefore = answers->opened.load();
+    const std::size_t closedBefore = answers->closed.load();
+    // The node leaves its line; the link, asked to, tries to follow it.
+    device->Tick();
+    ASSERT_TRUE(eventually([&] { return answers->reconnecting.load() > 0; }));
+    holdNode = false;
+    ASSERT_TRUE(TickUntil([&] { return handler->state == RRPHandler::StateBooting; }, 20))
+        << "state " << handler->state;
+    EXPECT_FALSE(ConnectionHandler::FindConnection(port)) << "closed for the reboot";
+    ASSERT_TRUE(eventually([&] { return answers->closed.load() > closedBefore; })) << "the loss is told";
+    LinksOnTheHandlersClock();
+
+    ASSERT_TRUE(TickUntil([&] { return !RRPHandler::Find(port, kRRPHandlerSimNode); }, 90));
+    EXPECT_EQ(answers->Texts(16),
+              std::vector<std::wstring>{
+                  L"Reprogramming timeout (17): the node did not answer within 10 s after its boot time of 2 s"});
+    EXPECT_FALSE(answers->Reports().back().success);
+    ASSERT_TRUE(device->Rebooting(kRRPHandlerSimNode));
+    EXPECT_TRUE(ConnectionHandler::FindConnection(port)) << "kept while the node is away";
+    EXPECT_EQ(answers->opened.load(), openedBefore);
+    EXPECT_EQ(answers->closed.load(), closedBefore + 1) << "openings that failed during the run are not told";
+
+    // On to the node's return; the link's next attempt opens it.
+    ASSERT_TRUE(TickUntil([&] { return !device->Rebooting(kRRPHandlerSimNode); }, 80));
+    const auto returned = ticks->Now();
+    ASSERT_TRUE(TickUntil([&] { return answers->opened.load() > openedBefore; }, 10)) << "never reconnected";
+    EXPECT_LE(ticks->Now() - returned, 1200ms) << "the link's reconnect interval is 1 s";
+    // The node answers what is sent now, with no wait of the link's but the
+    // retry of a write that found the line busy.
+    const std::size_t versionsBefore = answers->versions.load();
+    ASSERT_TRUE(SendServiceRequest(port, ServiceRequest(SERVICE_DEVICE, 3, SERVICE_VERSION_1, {}), kRRPHandlerSimNode));
+    ASSERT_TRUE(eventually(
+        [&] {
+            if (ticks->PendingCount() > 0) {
+                AdvanceClock(SerialHandler::kWriteRetry);
+            }
+            RunOn(AsyncThread::GetIOContext(ContextType::Listen));
+            return answers->versions.load() > versionsBefore;
+        },
+        kHangGuard));
+    EXPECT_TRUE(RebootedVersionIn());
+    EXPECT_EQ(answers->closed.load(), closedBefore + 1) << "the loss is told once";
+}
 
 struct RoutedCase {
     const char* name;
