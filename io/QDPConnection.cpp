@@ -436,6 +436,8 @@ void QDPConnection::ForEachListener(const char* errorPrefix, const std::function
     }
 }
 
+thread_local bool QDPConnection::tellingTransformer = false;
+
 const StreamListener* QDPConnection::TellTransformer(const std::function<void(const StreamListener&)>& call) const
 {
     const auto decoder = GetTransformer();
@@ -443,11 +445,14 @@ const StreamListener* QDPConnection::TellTransformer(const std::function<void(co
     if (own == nullptr) {
         return nullptr;
     }
+    const bool outer = tellingTransformer;
+    tellingTransformer = true;
     try {
         call(*own);
     } catch (const std::exception& error) {
         TAVORIN_LOG(0, L"QDPConnection: transformer listener error=" << utils::str2wstr(error.what()));
     }
+    tellingTransformer = outer;
     return own;
 }
 

@@ -265,6 +265,9 @@ private:
     // message on the receive thread, before the next one is parsed. Returns
     // the listener the later dispatch skips.
     const StreamListener* TellTransformer(const std::function<void(const StreamListener&)>& call) const;
+    // True on a thread inside TellTransformer: what the transformer writes
+    // while it takes in a message it hears of after that message.
+    static thread_local bool tellingTransformer;
     // Hands the message's record to an own-binary-log writer.
     void RecordMessage(const std::vector<std::uint8_t>& record, bool onLoggingThread);
     // Keeps a sample message of a configured node whose blocks need its

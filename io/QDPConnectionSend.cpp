@@ -91,7 +91,18 @@ bool QDPConnection::WriteConfig(const TavorinConfig& config, unsigned node)
         TAVORIN_LOG(0, L"destID=" << node << L", config=" << config.ToString());
     }
     auto copy = std::make_shared<TavorinConfig>(config);
-    PostToListeners([node, copy](const QDPConnection& link) { link.SendConfig(link.name, node, copy); });
+    // The transformer has the records a write changes asked for again
+    // counting from the write, however long the Listen thread is busy with
+    // frames; a request changes none.
+    const StreamListener* told = nullptr;
+    if (!config.GetIsRequest() && !tellingTransformer) {
+        told = TellTransformer([&](const StreamListener& own) { own.SendConfig(name, node, copy); });
+    }
+    PostToListeners([node, copy, told](const QDPConnection& link) {
+        link.ForEachListener(
+            "QDPConnection:SendConfig error=",
+            [&](const StreamListener& listener) { listener.SendConfig(link.name, node, copy); }, told);
+    });
     const auto bytes = config.GetBytes();
     if (bytes.empty()) {
         TAVORIN_LOG(0, L"configuration is empty, connection=" << name);

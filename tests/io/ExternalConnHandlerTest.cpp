@@ -406,10 +406,11 @@ protected:
     }
 
     // Twice the samples a frame at twice the rate, so that the frames keep
-    // their pace, written as SendConfiguration writes it. The listeners have
-    // heard of the write, which has the link ask for the records again, before
-    // the clock moves on.
-    static bool WriteWiderFrames(QDPConnection& link, unsigned node, unsigned framesPerSecond)
+    // their pace, written as SendConfiguration writes it. The link's
+    // transformer, which has the records asked for again, hears of the write
+    // before it returns; with `heardBeforeReturn` every listener has.
+    static bool WriteWiderFrames(QDPConnection& link, unsigned node, unsigned framesPerSecond,
+                                 bool heardBeforeReturn = true)
     {
         const auto transformer = link.GetTransformer();
         auto sampling =
@@ -419,12 +420,15 @@ protected:
         TavorinConfig change;
         change.AddConfig(sampling);
         const bool written = transformer->sendConfig(node, change);
-        FlushListeners();
+        if (heardBeforeReturn) {
+            FlushListeners();
+        }
         return written;
     }
 
-    // Device and link `ms` on together, in steps of 50 ms.
-    void Advance(BacklogStart& start, std::uint64_t ms)
+    // Device and link `ms` on together, in steps of 50 ms; without
+    // `hearListeners` the Listen thread is left to itself.
+    void Advance(BacklogStart& start, std::uint64_t ms, bool hearListeners = true)
     {
         constexpr std::uint64_t kStepMs = 50;
         for (std::uint64_t at = 0; at < ms; at += kStepMs) {
@@ -432,7 +436,12 @@ protected:
             AdvanceOnSerial(std::chrono::milliseconds(kStepMs));
             start.Stream(kStepMs);
             start.device->Tick();
-            Drain(*start.channel);
+            if (hearListeners) {
+                Drain(*start.channel);
+            } else {
+                start.channel->Flush();
+                RunOn(AsyncThread::GetIOContext(ContextType::Serial));
+            }
         }
     }
 
@@ -980,6 +989,124 @@ TEST_F(ExternalLinkTest, AConfigurationWrittenWhileFramesWaitAddsNoBackwardTime)
             EXPECT_TRUE(late.backward.empty());
         }
     }
+}
+
+// Holds the Listen thread in the first delivery of a node's samples until
+// opened.
+class ListenGate : public StreamListener {
+public:
+    explicit ListenGate(unsigned node) : node(node) {}
+
+    void Received(const std::wstring& /*source*/, unsigned from,
+                  const std::shared_ptr<std::vector<TavorinConfig>>& /*configurations*/,
+                  const std::shared_ptr<std::vector<TavorinCommands>>& /*commands*/,
+                  const std::shared_ptr<std::vector<Sample>>& samples) const override
+    {
+        if (from != node || !samples || samples->empty()) {
+            return;
+        }
+        std::unique_lock<std::mutex> lock(mutex);
+        if (entered) {
+            return;
+        }
+        entered = true;
+        changed.notify_all();
+        // Hang guard only.
+        changed.wait_for(lock, test::kHangGuard, [&] { return open; });
+    }
+    bool WaitEntered() const
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, test::kHangGuard, [&] { return entered; });
+    }
+    void Open() const
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            open = true;
+        }
+        changed.notify_all();
+    }
+
+private:
+    const unsigned node;
+    mutable std::mutex mutex;
+    mutable std::condition_variable changed;
+    mutable bool entered = false;
+    mutable bool open = false;
+};
+
+// The identity comes 500 ms late and the frames held meanwhile go to the
+// listeners; while the Listen thread is still held in them, a frame-size
+// change is written from another thread and the device, which does not echo
+// it, sends on for 400 ms. Every sample is timed as when the identity came
+// at once and the same write was made at the same moment.
+TEST_F(ExternalLinkTest, AWriteMadeWhileHeldFramesReachTheListenersIsTimedAsWithoutTheWait)
+{
+    constexpr unsigned kNode = BacklogStart::kNode;
+    constexpr unsigned kFramesPerSecond = 50;
+    constexpr std::uint64_t kStepMs = 50;
+    struct Run {
+        std::vector<double> times;
+        std::vector<std::size_t> backward;
+    };
+    const auto open = [&](BacklogStart& device, const std::wstring& name,
+                          const std::shared_ptr<DataListener>& recorder) {
+        return OpenBehindBacklog(device, name, 1500, recorder, 0, [](QDPConnection& made) {
+            made.GetTransformer()->getNodeValidator()->setRandom([] { return 0.5; });
+        });
+    };
+    const auto collect = [&](const DataListener& recorder) {
+        Run result;
+        const auto samples = recorder.SamplesOf(kNode);
+        for (std::size_t k = 0; k < samples.size(); ++k) {
+            result.times.push_back(samples[k].timestamp);
+            if (k != 0 && !(samples[k].timestamp > samples[k - 1].timestamp)) {
+                result.backward.push_back(k);
+            }
+        }
+        return result;
+    };
+
+    Run late;
+    std::uint64_t writtenAtMs = 0;
+    {
+        BacklogStart device(71, kFramesPerSecond, 500, false);
+        const auto recorder = std::make_shared<DataListener>();
+        const auto link = open(device, L"external-gated", recorder);
+        const auto gate = std::make_shared<ListenGate>(kNode);
+        link->AddListener(gate);
+        const auto transformer = link->GetTransformer();
+        while (transformer->getSerialInfo(kNode).serialNr == 0 && writtenAtMs < 2000) {
+            Advance(device, kStepMs, false);
+            writtenAtMs += kStepMs;
+            if (transformer->getSerialInfo(kNode).serialNr == 0) {
+                FlushListeners();
+            }
+        }
+        ASSERT_TRUE(gate->WaitEntered());
+        EXPECT_TRUE(WriteWiderFrames(*link, kNode, kFramesPerSecond, false));
+        Advance(device, 400, false);
+        gate->Open();
+        FlushListeners();
+        Advance(device, 200);
+        late = collect(*recorder);
+        link->Disconnect(false, false);
+    }
+    BacklogStart device(71, kFramesPerSecond, 0, false);
+    const auto recorder = std::make_shared<DataListener>();
+    const auto link = open(device, L"external-ungated", recorder);
+    Advance(device, writtenAtMs);
+    EXPECT_TRUE(WriteWiderFrames(*link, kNode, kFramesPerSecond));
+    Advance(device, 600);
+    const Run atOnce = collect(*recorder);
+    link->Disconnect(false, false);
+
+    ASSERT_EQ(late.times.size(), atOnce.times.size());
+    const auto differs = std::mismatch(late.times.begin(), late.times.end(), atOnce.times.begin());
+    EXPECT_TRUE(differs.first == late.times.end())
+        << "sample " << (differs.first - late.times.begin()) << " is timed otherwise after the wait";
+    EXPECT_EQ(late.backward, atOnce.backward);
 }
 
 // A node whose identity never comes: its frames wait until the bound after
