@@ -140,9 +140,9 @@ bool FlashQueueItem::WriteSDCard(const std::vector<unsigned char>& data)
     return RunStep(request, writeAck.received, 1, &writeAck.sent) && writeAck.result.load(std::memory_order_relaxed) != 0;
 }
 
-bool FlashQueueItem::RemoteFileSize(std::uint32_t& size)
+bool FlashQueueItem::RemoteFileSize(std::uint32_t& size, bool afterAbort)
 {
-    if (!RunStep(std::make_shared<FlashListExRequest>(), listedAck.received, 0, &listedAck.sent)) {
+    if (!RunStep(std::make_shared<FlashListExRequest>(), listedAck.received, 0, &listedAck.sent, afterAbort)) {
         return false;
     }
     size = listedSize.load(std::memory_order_relaxed);
@@ -190,13 +190,15 @@ bool FlashQueueItem::CloseSDCard()
 }
 
 bool FlashQueueItem::RunStep(const std::shared_ptr<TavorinCommand>& request, std::atomic<bool>& received,
-                             unsigned sends, std::atomic<unsigned>* sentCount)
+                             unsigned sends, std::atomic<unsigned>* sentCount, bool afterAbort)
 {
+    // Cleared first: an answer to an earlier request is none to this one,
+    // also when the link is gone and nothing is sent.
+    received.store(false, std::memory_order_relaxed);
     if (!ConnectionHandler::getTransformer(source)) {
         return false;
     }
     const FlashTimings timings = FlashAPI::Timings();
-    received.store(false, std::memory_order_relaxed);
     for (unsigned attempt = 0;;) {
         // Taken before sending, as in CloseSDCard; so is the count.
         const auto sent = timings.StepNow();
@@ -209,7 +211,7 @@ bool FlashQueueItem::RunStep(const std::shared_ptr<TavorinCommand>& request, std
         bool aborted = false;
         while (!received.load(std::memory_order_acquire)) {
             SleepSlice(timings.stepSlice);
-            if (IsAborted()) {
+            if (IsAborted() && !afterAbort) {
                 aborted = true;
                 break;
             }
@@ -280,13 +282,21 @@ void FlashQueueItem::CloseRemoteFile()
             Report(L"Aborting...");
         }
         // A closing link cannot carry the answer: no error to tell.
-        if (!CloseSDCard() && !linkClosing.load(std::memory_order_acquire)) {
+        if (!CloseSDCard() && !LinkClosed()) {
             Report(L"Error closing remote file.");
             TAVORIN_LOG(-1, L"SDCard close failed");
         }
     } catch (const boost::thread_interrupted&) {
         TAVORIN_LOG(-1, L"Unhandled interrupt while Closing SD-card");
     }
+}
+
+bool FlashQueueItem::LinkClosed()
+{
+    if (!linkClosing.load(std::memory_order_acquire) && !ConnectionHandler::getTransformer(source)) {
+        AbortAsLinkCloses();
+    }
+    return linkClosing.load(std::memory_order_acquire);
 }
 
 void FlashQueueItem::SleepSlice(std::chrono::milliseconds slice)

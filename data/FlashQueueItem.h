@@ -74,8 +74,9 @@ public:
     bool WriteSDCard(const std::vector<unsigned char>& data);
     bool WriteAcknowledged() const { return writeAck.received.load(std::memory_order_acquire); }
     // The remote file's size as the node's listing gives it; false when the
-    // listing does not come or does not hold the file.
-    bool RemoteFileSize(std::uint32_t& size);
+    // listing does not come or does not hold the file. Waited for also
+    // after an abort when `afterAbort` is set, as a close is.
+    bool RemoteFileSize(std::uint32_t& size, bool afterAbort = false);
     // Whether the last answer of that kind surely answers the last request
     // sent: no earlier request of the kind still owes its answer, so a late
     // one cannot have stood in for it. Answers carry nothing that names
@@ -156,6 +157,9 @@ protected:
     // A report of the item's own, without a percentage.
     void Report(const std::wstring& stateText) const;
     bool IsAborted() const { return GetState() == FlashItemState::AbortRequested; }
+    // Whether the item's link closes or is gone from the registry already,
+    // a step ahead of its abort: then aborted as AbortAsLinkCloses does.
+    bool LinkClosed();
     // The end of every worker: CloseRemoteFile, then Done as its very last
     // act.
     void CloseAndEnd();
@@ -186,11 +190,12 @@ protected:
     std::atomic<bool> linkClosing{false};
 
 private:
-    // Sends the request until `received` is set, the item is aborted or the
+    // Sends the request until `received` is set, the item is aborted (unless
+    // `afterAbort`) or the
     // sends (0: the timings' number) are used up; false when the link is
     // unknown or a send failed. Each send is counted in `sent` when given.
     bool RunStep(const std::shared_ptr<TavorinCommand>& request, std::atomic<bool>& received, unsigned sends = 0,
-                 std::atomic<unsigned>* sent = nullptr);
+                 std::atomic<unsigned>* sent = nullptr, bool afterAbort = false);
     // Notes the size of the item's file when the listing holds it.
     void OnListing(const std::vector<FlashFileItem>& files);
     bool Send(const std::shared_ptr<TavorinCommand>& request) const;

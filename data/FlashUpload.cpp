@@ -145,8 +145,9 @@ UploadQueueItem::Outcome UploadQueueItem::WriteBlocks(Held& held)
                 }
             }
             if (!moved) {
-                // A stop that cut the write's wait short asks for nothing more.
-                if (IsAborted()) {
+                // A stop that cut the write's wait short asks for nothing
+                // more, nor does a link that went before its stop came.
+                if (IsAborted() || LinkClosed()) {
                     return Outcome::Stopped;
                 }
                 bool broken = false;
@@ -418,7 +419,7 @@ std::optional<std::uint32_t> UploadQueueItem::ListedSize(std::size_t confirmedBy
     try {
         std::uint32_t size = 0;
         for (unsigned round = 0; round < kMaxFruitlessRounds; ++round) {
-            if (!RemoteFileSize(size)) {
+            if (!RemoteFileSize(size, true)) {
                 return std::nullopt;
             }
             if (size >= confirmedBytes) {

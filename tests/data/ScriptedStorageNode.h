@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -320,6 +321,21 @@ private:
     std::vector<int> progressSeen;
     std::vector<int> progressAsked;
     std::thread thread;
+};
+
+// A step clock that moves only when told: a wait the node left unanswered
+// is passed at once, while an answered step waits for its answer however
+// late it comes.
+class StepClock {
+public:
+    std::chrono::steady_clock::time_point Now() const
+    {
+        return std::chrono::steady_clock::time_point(std::chrono::milliseconds(elapsed.load()));
+    }
+    void Advance(std::chrono::milliseconds by) { elapsed += by.count(); }
+
+private:
+    std::atomic<std::chrono::milliseconds::rep> elapsed{0};
 };
 
 // A node's storage as it carries out the commands of one file: the writes
