@@ -358,6 +358,8 @@ void UploadQueueItem::ReadRange(std::size_t begin, std::size_t end)
     // Every read that reaches the end asks one byte more, so that a block
     // ending there shows where the node's file ends.
     const std::size_t asked = (end >= total ? total + 1 : end) - begin;
+    // Heard by whoever waits for the upload's news, as a firmware run does.
+    Report(L"Checking...");
     const FlashTimings timings = FlashAPI::Timings();
     const auto since = timings.StepNow();
     lastBlockTicks.store(since.time_since_epoch().count(), std::memory_order_relaxed);

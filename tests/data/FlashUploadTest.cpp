@@ -270,8 +270,11 @@ test::Fault blockLost(std::size_t index)
 struct AnswersCase {
     const char* name;
     std::vector<Mishap> mishaps;
+    // Whether the node's file was read back to be known.
+    bool readBack;
     bool finished;
-    // The upload's own reports, without name and local file.
+    // The upload's own reports but the notes of its read-back, without
+    // name and local file.
     std::vector<std::wstring> texts;
 };
 
@@ -307,11 +310,15 @@ TEST_P(UploadAnswers, FinishesOnlyWithTheUploadOnTheNode)
         EXPECT_EQ(model.File(), bytes) << "finished without the upload on the node";
     }
     EXPECT_EQ(finished, row.finished);
-    std::vector<std::wstring> texts;
+    const std::wstring checking = L"FW.BIN:Checking...:";
+    std::vector<std::wstring> texts = progress->Texts();
+    EXPECT_EQ(std::find(texts.begin(), texts.end(), checking) != texts.end(), row.readBack);
+    texts.erase(std::remove(texts.begin(), texts.end(), checking), texts.end());
+    std::vector<std::wstring> expected;
     for (const std::wstring& text : row.texts) {
-        texts.push_back(L"FW.BIN:" + text + L":");
+        expected.push_back(L"FW.BIN:" + text + L":");
     }
-    EXPECT_EQ(progress->Texts(), texts);
+    EXPECT_EQ(texts, expected);
     EXPECT_EQ(item->GetState(), FlashItemState::Done);
 }
 
@@ -323,14 +330,14 @@ constexpr unsigned kRead = FlashRead;
 INSTANTIATE_TEST_SUITE_P(
     Upload, UploadAnswers,
     testing::Values(
-        AnswersCase{"WriteAnswerLost", {{kWrite, 2, lost()}}, true, {}},
-        AnswersCase{"WriteRequestLost", {{kWrite, 2, notLanding()}}, true, {}},
-        AnswersCase{"WriteLandedInPart", {{kWrite, 2, inPart(1000)}}, true, {}},
+        AnswersCase{"WriteAnswerLost", {{kWrite, 2, lost()}}, true, true, {}},
+        AnswersCase{"WriteRequestLost", {{kWrite, 2, notLanding()}}, true, true, {}},
+        AnswersCase{"WriteLandedInPart", {{kWrite, 2, inPart(1000)}}, true, true, {}},
         // Later than the write's wait: it comes with the listing.
-        AnswersCase{"WriteAnswerLate", {{kWrite, 2, late(1)}}, true, {}},
+        AnswersCase{"WriteAnswerLate", {{kWrite, 2, late(1)}}, true, true, {}},
         // The late answer stands in for the next write, which never landed.
         AnswersCase{"LateAnswerStandsInForALostWrite",
-                    {{kWrite, 2, late(2)}, {kWrite, 3, notLanding()}},
+                    {{kWrite, 2, late(2)}, {kWrite, 3, notLanding()}}, true,
                     false,
                     {L"Error checking remote file, the node lists 4066 bytes where 5000 were uploaded.",
                      L"A partial copy of 4066 bytes is left on the node."}},
@@ -338,27 +345,27 @@ INSTANTIATE_TEST_SUITE_P(
         // missing though it landed: it lands twice.
         AnswersCase{"OldListingsSendABlockTwice",
                     {{kWrite, 1, lost()}, {kList, 1, late(4)}, {kList, 2, late(4)}, {kList, 4, lost()},
-                     {kList, 5, lost()}, {kWrite, 2, lost()}},
+                     {kList, 5, lost()}, {kWrite, 2, lost()}}, true,
                     false,
                     {L"Error checking remote file, the node's copy differs from the upload at byte 4066."}},
-        AnswersCase{"NoSizeAfterTheClose", {{kList, 0, lost()}}, true, {}},
+        AnswersCase{"NoSizeAfterTheClose", {{kList, 0, lost()}}, true, true, {}},
         // As above, and no size comes after the close.
         AnswersCase{"CutShortWithoutASize",
                     {{kWrite, 2, late(2)}, {kWrite, 3, notLanding()}, {kList, 2, lost()}, {kList, 3, lost()},
-                     {kList, 4, lost()}},
+                     {kList, 4, lost()}}, true,
                     false,
                     {L"Error checking remote file, it could not be read back: the upload is unverified."}},
         AnswersCase{"LastBlockLostAndNoSizes",
-                    {{kWrite, 3, notLanding()}, {kList, 0, lost()}},
+                    {{kWrite, 3, notLanding()}, {kList, 0, lost()}}, false,
                     false,
                     {L"Error writing remote file.", L"Aborting...",
                      L"A partial copy of unknown size is left on the node."}},
         AnswersCase{"WriteRefused",
-                    {{kWrite, 2, refused()}},
+                    {{kWrite, 2, refused()}}, false,
                     false,
                     {L"Error writing remote file.", L"Aborting...", L"A partial copy of 2033 bytes is left on the node."}},
-        AnswersCase{"CloseAnswersLost", {{kClose, 0, lost()}}, true, {L"Error closing remote file."}},
-        AnswersCase{"ABlockReadBackLost", {{kWrite, 2, lost()}, {kRead, 1, blockLost(2)}}, true, {}}),
+        AnswersCase{"CloseAnswersLost", {{kClose, 0, lost()}}, false, true, {L"Error closing remote file."}},
+        AnswersCase{"ABlockReadBackLost", {{kWrite, 2, lost()}, {kRead, 1, blockLost(2)}}, true, true, {}}),
     [](const testing::TestParamInfo<AnswersCase>& info) { return std::string(info.param.name); });
 
 // A block that the node's size keeps showing missing is sent again up to
