@@ -1,7 +1,9 @@
 // A node's storage as a script: a fake link that records every command
 // envelope sent and hands it to a node answering on a thread of its own
-// through the item's OnFlashResponse; a recorder of progress reports.
-// Shared by the transfer tests and benchmarks.
+// through the item's OnFlashResponse; a model of the node's file that
+// scripts can carry commands out on, with faults per command; a recorder
+// of progress reports. Shared by the transfer tests, benchmarks and fuzz
+// targets.
 #pragma once
 
 #include <algorithm>

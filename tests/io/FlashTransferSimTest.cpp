@@ -403,6 +403,8 @@ TEST_P(LossyUpload, EndsWithTheImageByteForByte)
     ASSERT_FALSE(uploading.empty());
     EXPECT_EQ(uploading.back(), L"Finished.");
     EXPECT_GT(ListingsWhileWriting(), 0u);
+    // Sizes tell no block from another: the node's file was read back.
+    EXPECT_GT(Received(FlashRead), 0u);
     EXPECT_EQ(CachedSize(L"IMAGE.BIN"), image.size());
 
     EXPECT_EQ(DownloadUnlisted(L"IMAGE.BIN", "image.tvlog", image.size(), 2), image);
