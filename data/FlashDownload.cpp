@@ -66,13 +66,16 @@ void DownloadQueueItem::StartDownload()
             opened = true;
         }
         if (!opened) {
-            Report(L"Error opening remote file.");
-            TAVORIN_LOG(-1, L"SDCard opened failed");
+            // A stop, or a link that went, is no error of the node's.
+            if (running() && !LinkClosed()) {
+                Report(L"Error opening remote file.");
+                TAVORIN_LOG(-1, L"SDCard opened failed");
+            }
             SetState(FlashItemState::Done);
             return;
         }
         try {
-            if (running() && !ReadSDCard()) {
+            if (running() && !ReadSDCard() && running() && !LinkClosed()) {
                 SetState(FlashItemState::AbortRequested);
                 Report(L"Error reading remote file.");
                 TAVORIN_LOG(-1, L"SDCard read failed");

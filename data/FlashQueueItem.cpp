@@ -27,12 +27,11 @@ std::shared_ptr<Request> requestFor(const std::wstring& filename)
     return request;
 }
 
-template <class Response>
-void record(const TavorinCommand& command, std::atomic<std::uint8_t>& result, std::atomic<bool>& received)
+template <class Response, class Acknowledgement>
+void record(const TavorinCommand& command, Acknowledgement& ack)
 {
     const auto* acknowledge = dynamic_cast<const Response*>(&command);
-    result.store(acknowledge != nullptr && acknowledge->result ? 1 : 0, std::memory_order_relaxed);
-    received.store(true, std::memory_order_release);
+    ack.Take(acknowledge != nullptr && acknowledge->result);
 }
 
 }  // namespace
@@ -71,19 +70,19 @@ void FlashQueueItem::OnFlashResponse(const TavorinCommands& response)
     }
     switch (response.GetType()) {
     case FlashOpen:
-        record<FlashOpenResponse>(*command, openAck.result, openAck.received);
+        record<FlashOpenResponse>(*command, openAck);
         break;
     case FlashClose:
-        record<FlashCloseResponse>(*command, closeAck.result, closeAck.received);
+        record<FlashCloseResponse>(*command, closeAck);
         break;
     case FlashCreate:
-        record<FlashCreateResponse>(*command, createAck.result, createAck.received);
+        record<FlashCreateResponse>(*command, createAck);
         break;
     case FlashWrite:
-        record<FlashWriteResponse>(*command, writeAck.result, writeAck.received);
+        record<FlashWriteResponse>(*command, writeAck);
         break;
     case FlashSeek:
-        record<FlashSeekResponse>(*command, seekAck.result, seekAck.received);
+        record<FlashSeekResponse>(*command, seekAck);
         break;
     case FlashList:
         if (const auto* listing = dynamic_cast<const FlashListResponse*>(command.get())) {
@@ -109,13 +108,13 @@ void FlashQueueItem::OnFlashResponse(const TavorinCommands& response)
 
 bool FlashQueueItem::OpenSDCard()
 {
-    return RunStep(requestFor<FlashOpenRequest>(flashItem->filename), openAck.received) &&
+    return RunStep(requestFor<FlashOpenRequest>(flashItem->filename), openAck.received, 0, &openAck.sent) &&
            openAck.result.load(std::memory_order_relaxed) != 0;
 }
 
 bool FlashQueueItem::CreateSDCard()
 {
-    return RunStep(requestFor<FlashCreateRequest>(flashItem->filename), createAck.received) &&
+    return RunStep(requestFor<FlashCreateRequest>(flashItem->filename), createAck.received, 0, &createAck.sent) &&
            createAck.result.load(std::memory_order_relaxed) != 0;
 }
 
@@ -131,19 +130,19 @@ bool FlashQueueItem::SeekSDCard(std::uint32_t position)
 {
     auto request = std::make_shared<FlashSeekRequest>();
     request->filePointer = position;
-    return RunStep(request, seekAck.received) && seekAck.result.load(std::memory_order_relaxed) != 0;
+    return RunStep(request, seekAck.received, 0, &seekAck.sent) && seekAck.result.load(std::memory_order_relaxed) != 0;
 }
 
 bool FlashQueueItem::WriteSDCard(const std::vector<unsigned char>& data)
 {
     auto request = std::make_shared<FlashWriteRequest>();
     request->data = data;
-    return RunStep(request, writeAck.received, 1) && writeAck.result.load(std::memory_order_relaxed) != 0;
+    return RunStep(request, writeAck.received, 1, &writeAck.sent) && writeAck.result.load(std::memory_order_relaxed) != 0;
 }
 
-bool FlashQueueItem::RemoteFileSize(std::uint32_t& size)
+bool FlashQueueItem::RemoteFileSize(std::uint32_t& size, bool afterAbort)
 {
-    if (!RunStep(std::make_shared<FlashListExRequest>(), listedReceived)) {
+    if (!RunStep(std::make_shared<FlashListExRequest>(), listedAck.received, 0, &listedAck.sent, afterAbort)) {
         return false;
     }
     size = listedSize.load(std::memory_order_relaxed);
@@ -155,7 +154,7 @@ void FlashQueueItem::OnListing(const std::vector<FlashFileItem>& files)
     for (const FlashFileItem& file : files) {
         if (file.filename == flashItem->filename) {
             listedSize.store(file.filesize, std::memory_order_relaxed);
-            listedReceived.store(true, std::memory_order_release);
+            listedAck.Take(true);
             WakeWorker();
             return;
         }
@@ -176,6 +175,7 @@ bool FlashQueueItem::CloseSDCard()
     for (unsigned attempt = 0; attempt < sends && !closeAck.received.load(std::memory_order_acquire); ++attempt) {
         // Taken before sending: an answer can only come after it.
         const auto sent = timings.StepNow();
+        closeAck.sent.fetch_add(1, std::memory_order_acq_rel);
         if (!Send(request)) {
             break;
         }
@@ -190,23 +190,28 @@ bool FlashQueueItem::CloseSDCard()
 }
 
 bool FlashQueueItem::RunStep(const std::shared_ptr<TavorinCommand>& request, std::atomic<bool>& received,
-                             unsigned sends)
+                             unsigned sends, std::atomic<unsigned>* sentCount, bool afterAbort)
 {
+    // Cleared first: an answer to an earlier request is none to this one,
+    // also when the link is gone and nothing is sent.
+    received.store(false, std::memory_order_relaxed);
     if (!ConnectionHandler::getTransformer(source)) {
         return false;
     }
     const FlashTimings timings = FlashAPI::Timings();
-    received.store(false, std::memory_order_relaxed);
     for (unsigned attempt = 0;;) {
-        // Taken before sending, as in CloseSDCard.
+        // Taken before sending, as in CloseSDCard; so is the count.
         const auto sent = timings.StepNow();
+        if (sentCount != nullptr) {
+            sentCount->fetch_add(1, std::memory_order_acq_rel);
+        }
         if (!Send(request)) {
             break;
         }
         bool aborted = false;
         while (!received.load(std::memory_order_acquire)) {
             SleepSlice(timings.stepSlice);
-            if (IsAborted()) {
+            if (IsAborted() && !afterAbort) {
                 aborted = true;
                 break;
             }
@@ -276,13 +281,22 @@ void FlashQueueItem::CloseRemoteFile()
         if (IsAborted()) {
             Report(L"Aborting...");
         }
-        if (!CloseSDCard()) {
+        // A closing link cannot carry the answer: no error to tell.
+        if (!CloseSDCard() && !LinkClosed()) {
             Report(L"Error closing remote file.");
             TAVORIN_LOG(-1, L"SDCard close failed");
         }
     } catch (const boost::thread_interrupted&) {
         TAVORIN_LOG(-1, L"Unhandled interrupt while Closing SD-card");
     }
+}
+
+bool FlashQueueItem::LinkClosed()
+{
+    if (!linkClosing.load(std::memory_order_acquire) && !ConnectionHandler::getTransformer(source)) {
+        AbortAsLinkCloses();
+    }
+    return linkClosing.load(std::memory_order_acquire);
 }
 
 void FlashQueueItem::SleepSlice(std::chrono::milliseconds slice)

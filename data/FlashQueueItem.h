@@ -74,8 +74,17 @@ public:
     bool WriteSDCard(const std::vector<unsigned char>& data);
     bool WriteAcknowledged() const { return writeAck.received.load(std::memory_order_acquire); }
     // The remote file's size as the node's listing gives it; false when the
-    // listing does not come or does not hold the file.
-    bool RemoteFileSize(std::uint32_t& size);
+    // listing does not come or does not hold the file. Waited for also
+    // after an abort when `afterAbort` is set, as a close is.
+    bool RemoteFileSize(std::uint32_t& size, bool afterAbort = false);
+    // Whether the last answer of that kind surely answers the last request
+    // sent: no earlier request of the kind still owes its answer, so a late
+    // one cannot have stood in for it. Answers carry nothing that names
+    // their request.
+    bool WriteTied() const { return writeAck.Tied(); }
+    bool ListingTied() const { return listedAck.Tied(); }
+    bool SeekTied() const { return seekAck.Tied(); }
+    bool SeekAcknowledged() const { return seekAck.received.load(std::memory_order_acquire); }
     // Also after an abort: the node's file is closed whatever happened.
     // Waited for and sent again like any step; sent once without waiting
     // only when the item's link closes.
@@ -118,10 +127,28 @@ public:
     std::shared_ptr<boost::thread> GetWorkerThread() const;
 
 protected:
-    // One acknowledgement: the result is stored before the flag.
+    // One kind of acknowledgement: the result is stored before the count,
+    // the count before the flag.
     struct Acknowledgement {
         std::atomic<bool> received{false};
         std::atomic<std::uint8_t> result{0};
+        // Requests sent and answers taken over the item's life. A node answers
+        // one kind in the order it was asked, so with both equal the last
+        // answer is the last request's; an answer lost for good, or one of
+        // another sender, leaves them apart for the rest of the item.
+        std::atomic<unsigned> sent{0};
+        std::atomic<unsigned> answered{0};
+
+        bool Tied() const
+        {
+            return answered.load(std::memory_order_acquire) == sent.load(std::memory_order_acquire);
+        }
+        void Take(bool ok)
+        {
+            result.store(ok ? 1 : 0, std::memory_order_relaxed);
+            answered.fetch_add(1, std::memory_order_acq_rel);
+            received.store(true, std::memory_order_release);
+        }
     };
 
     void StartWorker(std::function<void()> body);
@@ -130,6 +157,9 @@ protected:
     // A report of the item's own, without a percentage.
     void Report(const std::wstring& stateText) const;
     bool IsAborted() const { return GetState() == FlashItemState::AbortRequested; }
+    // Whether the item's link closes or is gone from the registry already,
+    // a step ahead of its abort: then aborted as AbortAsLinkCloses does.
+    bool LinkClosed();
     // The end of every worker: CloseRemoteFile, then Done as its very last
     // act.
     void CloseAndEnd();
@@ -153,17 +183,19 @@ protected:
     Acknowledgement closeAck;
     Acknowledgement writeAck;
     Acknowledgement seekAck;
-    // A listing that holds the item's file arrived; its size, stored first.
-    std::atomic<bool> listedReceived{false};
+    // Listings that hold the item's file; the size is stored first.
+    Acknowledgement listedAck;
     std::atomic<std::uint32_t> listedSize{0};
     std::atomic<bool> readReceived{false};
     std::atomic<bool> linkClosing{false};
 
 private:
-    // Sends the request until `received` is set, the item is aborted or the
+    // Sends the request until `received` is set, the item is aborted (unless
+    // `afterAbort`) or the
     // sends (0: the timings' number) are used up; false when the link is
-    // unknown or a send failed.
-    bool RunStep(const std::shared_ptr<TavorinCommand>& request, std::atomic<bool>& received, unsigned sends = 0);
+    // unknown or a send failed. Each send is counted in `sent` when given.
+    bool RunStep(const std::shared_ptr<TavorinCommand>& request, std::atomic<bool>& received, unsigned sends = 0,
+                 std::atomic<unsigned>* sent = nullptr, bool afterAbort = false);
     // Notes the size of the item's file when the listing holds it.
     void OnListing(const std::vector<FlashFileItem>& files);
     bool Send(const std::shared_ptr<TavorinCommand>& request) const;

@@ -3,14 +3,20 @@
 // close. The node appends every block it gets, so no block is sent twice
 // unless the remote file shows it missing: after a lost answer the upload
 // goes on from the size the node lists for its file. One that still fails
-// says how much of the file the node keeps under the name. After the close
-// the node's size is asked once more: it must hold every byte.
+// says how much of the file the node lists under the name. It finishes only
+// when the node holds exactly its bytes: known from answers that surely
+// answer their writes and a size listed after the close, or else from
+// reading the file back.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "data/ByteRanges.h"
 #include "data/FlashQueueItem.h"
 
 namespace tavorin {
@@ -30,6 +36,8 @@ public:
 
     void Start() override;
     ProgressUpdateType GeProgressUpdateType() const override;
+    // A block of the file read back, on the link's receive thread.
+    void OnReadResponse(const FlashReadResponse& response) override;
     // The worker's body.
     void StartUpload();
 
@@ -39,6 +47,19 @@ private:
     struct Held {
         std::size_t bytes = 0;
         std::size_t unsure = 0;
+        // A listing that may be old said the unsure block did not land.
+        bool doubted = false;
+    };
+    enum class Outcome { Written, Failed, Stopped };
+    enum class Check { Same, Differs, Unknown };
+    // What reading the file back found; guarded by readMutex.
+    struct ReadBack {
+        bool reading = false;
+        ByteRanges held;
+        std::optional<std::size_t> differsAt;
+        bool longer = false;
+        // A read that asked beyond the upload's end stopped at it.
+        bool endSeen = false;
     };
 
     bool ReadLocalFile();
@@ -46,23 +67,40 @@ private:
     // both failed.
     bool CreateRemoteFile();
     // Writes until the data are used up, the node refuses, the rounds after
-    // lost answers bring nothing or an abort is seen; true when all were
-    // written.
-    bool WriteBlocks(Held& held);
+    // lost answers bring nothing or an abort is seen.
+    Outcome WriteBlocks(Held& held);
     // Asks for the remote size after a lost answer; true when it moved the
     // held bytes on, false when it asked for the block again or gave
     // nothing usable. `broken` is set when the size cannot be the file's.
     bool Resume(Held& held, bool& broken);
-    // After the close: the node must list the `total` bytes it confirmed;
-    // another size fails the upload. No answer leaves it as it is.
-    void CheckRemoteSize(std::size_t total);
+    // After the close: true when the node holds exactly the upload's bytes;
+    // else says why not, or that it could not be known.
+    bool CheckUpload();
+    // A size listed now that equals the upload, when every write's answer
+    // was its own.
+    bool ListedWhole();
+    Check ReadFileBack(std::wstring& why);
+    // Reads from `begin`, up to `end` and past the upload's end when `end`
+    // is it, and waits until those bytes came or the node fell silent.
+    void ReadRange(std::size_t begin, std::size_t end);
+    // The size the node lists now, asked again while a listing shows less
+    // than it confirmed; none on a closing link or without an answer.
+    std::optional<std::uint32_t> ListedSize(std::size_t confirmed);
     // The file's entry in the link's cached listing, which the upload's
     // size queries left out of date, becomes what the node holds: dropped
     // while part of that is unsure.
     void NoteHeldSize(const Held& held) const;
-    void ReportPartialCopy(const Held& held) const;
+    void ReportPartialCopy(const Held& held);
+    // None: the size is not known.
+    void ReportPartialSize(std::optional<std::uint32_t> size) const;
 
     std::vector<unsigned char> data;
+    // Every write's answer was surely its own and no size was needed.
+    bool confirmed = true;
+    std::mutex readMutex;
+    ReadBack readBack;
+    // The step clock's time of the last block read back, in its ticks.
+    std::atomic<std::int64_t> lastBlockTicks{0};
 };
 
 }  // namespace tavorin

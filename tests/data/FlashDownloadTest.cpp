@@ -428,6 +428,22 @@ TEST_F(Download, NoDataResponseAbortsAndCloses)
     EXPECT_EQ(item->GetState(), FlashItemState::Done);
 }
 
+// A stop while the first data are awaited is no read error.
+TEST_F(Download, AbortBeforeAnyDataIsNoReadError)
+{
+    node.SetScript([](const SentCommand& sent) {
+        if (sent.Type() == FlashRead) {
+            return NodeAnswer{{NodeAction::AbortItem()}, false};
+        }
+        return NodeAnswer{{NodeAction::Ack(static_cast<FlashCommands>(sent.Type()), true)}, false};
+    });
+    Begin(L"LOG0001.LOG");
+    Finish(*item);
+    EXPECT_EQ(progress->Texts(), (std::vector<std::wstring>{Text(L"Aborting...")}));
+    EXPECT_EQ(link->Types(), (std::vector<unsigned>{FlashOpen, FlashRead, FlashClose}));
+    EXPECT_EQ(item->GetState(), FlashItemState::Done);
+}
+
 TEST_F(Download, AbortWhileWaitingForDataCloses)
 {
     const Bytes content = recordStream(10000);

@@ -32,21 +32,6 @@ inline FlashTimings ShortTimings()
     return timings;
 }
 
-// A step clock that moves only when told: a wait the node left unanswered
-// is passed at once, while an answered step waits for its answer however
-// late it comes.
-class StepClock {
-public:
-    std::chrono::steady_clock::time_point Now() const
-    {
-        return std::chrono::steady_clock::time_point(std::chrono::milliseconds(elapsed.load()));
-    }
-    void Advance(std::chrono::milliseconds by) { elapsed += by.count(); }
-
-private:
-    std::atomic<std::chrono::milliseconds::rep> elapsed{0};
-};
-
 // The link registered under its port with node 5's listing, the progress
 // listener for all links, the timings restored afterwards.
 class StorageFixture : public ::testing::Test {

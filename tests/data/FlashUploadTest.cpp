@@ -30,11 +30,6 @@ Bytes pattern(std::size_t size)
     return bytes;
 }
 
-NodeAnswer accept(const SentCommand& sent)
-{
-    return NodeAnswer{{NodeAction::Ack(static_cast<FlashCommands>(sent.Type()), true)}, false};
-}
-
 class Upload : public test::StorageFixture {
 protected:
     Upload()
@@ -97,19 +92,8 @@ protected:
         return item->GetRemoteName() + L":" + state + L":" + item->GetLocalName();
     }
 
-    // Accepts every step; a listing gives the file with the bytes written
-    // since it was created. Runs on the item's worker.
-    NodeAnswer Accept(const SentCommand& sent)
-    {
-        if (sent.Type() == FlashCreate) {
-            stored = 0;
-        } else if (sent.Type() == FlashWrite) {
-            stored += sent.As<FlashWriteRequest>().data.size();
-        } else if (sent.Type() == FlashListEx) {
-            return NodeAnswer{{NodeAction::Listing(L"FW.BIN", static_cast<std::uint32_t>(stored))}, false};
-        }
-        return accept(sent);
-    }
+    // Carries out every step on the node's file. Runs on the item's worker.
+    NodeAnswer Accept(const SentCommand& sent) { return NodeAnswer{model.Apply(sent), false}; }
 
     // The size the link's cached listing gives the file.
     std::uint32_t CachedSize() const { return transformer->getFlashItem(test::kStorageNode, L"FW.BIN").filesize; }
@@ -124,7 +108,7 @@ protected:
 
     test::TempDir dir;
     std::unique_ptr<UploadQueueItem> item;
-    std::size_t stored = 0;
+    test::StorageModel model{L"FW.BIN", 1000};
     const std::shared_ptr<test::StepClock> stepClock = std::make_shared<test::StepClock>();
 };
 
@@ -216,119 +200,173 @@ TEST_F(Upload, CreateRefusedTwiceEndsWithoutClose)
 
 TEST_F(Upload, RefusedSecondBlockKeepsTheFirstBlocksProgress)
 {
-    node.SetScript([](const SentCommand& sent) {
-        return NodeAnswer{{NodeAction::Ack(static_cast<FlashCommands>(sent.Type()),
-                                           sent.Type() != FlashWrite || sent.countOfType != 2)},
-                          false};
+    node.SetScript([this](const SentCommand& sent) {
+        if (sent.Type() == FlashWrite && sent.countOfType == 2) {
+            return NodeAnswer{{NodeAction::Ack(FlashWrite, false)}, false};
+        }
+        return Accept(sent);
     });
     List({FlashFileItem(L"FW.BIN", 100)});
     test::LogCapture capture(-1);
     const std::wstring local = WriteLocal(pattern(5000));
     Run(local, {});
-    EXPECT_EQ(CachedSize(), 2033u) << "the size the node confirmed";
-    EXPECT_EQ(link->Types(), (std::vector<unsigned>{FlashCreate, FlashWrite, FlashWrite, FlashClose}));
+    EXPECT_EQ(CachedSize(), 2033u) << "the size the node lists";
+    // The size is asked after the refusal.
+    EXPECT_EQ(link->Types(), (std::vector<unsigned>{FlashCreate, FlashWrite, FlashWrite, FlashClose, FlashListEx}));
     EXPECT_EQ(item->GetProgress(), 40);
     EXPECT_EQ(progress->Texts(),
-              (std::vector<std::wstring>{L"FW.BIN:Error writing remote file.:" + local,
-                                         L"FW.BIN:A partial copy of 2033 bytes is left on the node.:" + local,
-                                         L"FW.BIN:Aborting...:" + local}));
+              (std::vector<std::wstring>{L"FW.BIN:Error writing remote file.:" + local, L"FW.BIN:Aborting...:" + local,
+                                         L"FW.BIN:A partial copy of 2033 bytes is left on the node.:" + local}));
     const auto texts = capture.Texts();
     EXPECT_NE(std::find(texts.begin(), texts.end(), "SDCard write failed"), texts.end());
 }
 
-struct LostAnswerCase {
-    const char* name;
-    // Listings that never come before the node lists the file.
-    unsigned silentListings;
-    // Bytes the listing then gives beyond the first block: the second
-    // block landed, is missing, landed in part, or the size cannot be
-    // the file's.
-    int listedBeyond;
-    std::vector<unsigned> types;
-    std::vector<std::size_t> writes;
-    int progress;
-    // What is said of the node's file when the upload fails.
-    const wchar_t* partial;
-    // The file's size in the link's cached listing afterwards: 0 when the
-    // node's file is not known.
-    std::uint32_t cached;
+// What befalls a command: the type, which of that type (0: every one),
+// and the fault.
+struct Mishap {
+    unsigned type;
+    unsigned count;
+    test::Fault fault;
 };
 
-void PrintTo(const LostAnswerCase& row, std::ostream* out) { *out << row.name; }
-
-class UploadLostAnswer : public Upload, public testing::WithParamInterface<LostAnswerCase> {};
-
-// The second write's answer never comes: the remote file's size, asked
-// until the node lists it, tells how far the node got, and the upload goes
-// on from there. Every other step is answered, however late; the waits
-// left unanswered are passed on the step clock.
-TEST_P(UploadLostAnswer, TheRemoteSizeDecides)
+test::Fault lost()
 {
-    const LostAnswerCase& row = GetParam();
-    List({FlashFileItem(L"FW.BIN", 100)});
-    const auto clock = stepClock;
-    const auto pastWait = OnStepClock();
-    // The writes after the lost one, which the node's file holds too.
-    auto later = std::make_shared<std::size_t>(0);
-    node.SetScript([&row, clock, pastWait, later](const SentCommand& sent) {
-        if ((sent.Type() == FlashWrite && sent.countOfType == 2) ||
-            (sent.Type() == FlashListEx && sent.countOfType <= row.silentListings)) {
-            clock->Advance(pastWait);
-            return NodeAnswer{};
-        }
-        if (sent.Type() == FlashWrite && sent.countOfType > 2) {
-            *later += sent.As<FlashWriteRequest>().data.size();
-        }
-        if (sent.Type() == FlashListEx) {
-            return NodeAnswer{{NodeAction::Listing(L"FW.BIN",
-                                                   static_cast<std::uint32_t>(2033 + row.listedBeyond + *later))},
-                              false};
-        }
-        return accept(sent);
-    });
-    Run(L"", pattern(5000));
-    EXPECT_EQ(link->Types(), row.types);
-    EXPECT_EQ(WriteSizes(), row.writes);
-    EXPECT_EQ(item->GetProgress(), row.progress);
-    EXPECT_EQ(item->GetState(), FlashItemState::Done);
-    EXPECT_EQ(CachedSize(), row.cached);
-    if (row.partial == nullptr) {
-        EXPECT_TRUE(progress->Texts().empty());
-        return;
-    }
-    EXPECT_EQ(progress->Texts(), (std::vector<std::wstring>{L"FW.BIN:Error writing remote file.:",
-                                                            L"FW.BIN:" + std::wstring(row.partial) + L":",
-                                                            L"FW.BIN:Aborting...:"}));
+    test::Fault fault;
+    fault.answer = test::Fault::Answer::Lost;
+    return fault;
+}
+test::Fault notLanding()
+{
+    test::Fault fault = lost();
+    fault.lands = false;
+    return fault;
+}
+test::Fault late(unsigned by)
+{
+    test::Fault fault;
+    fault.answer = test::Fault::Answer::Late;
+    fault.lateBy = by;
+    return fault;
+}
+test::Fault refused()
+{
+    test::Fault fault;
+    fault.answer = test::Fault::Answer::Refused;
+    return fault;
+}
+test::Fault inPart(std::size_t landing)
+{
+    test::Fault fault = lost();
+    fault.landing = landing;
+    return fault;
+}
+test::Fault blockLost(std::size_t index)
+{
+    test::Fault fault;
+    fault.dropAnswer = index;
+    return fault;
 }
 
-constexpr unsigned kCreate = FlashCreate;
+struct AnswersCase {
+    const char* name;
+    std::vector<Mishap> mishaps;
+    // Whether the node's file was read back to be known.
+    bool readBack;
+    bool finished;
+    // The upload's own reports but the notes of its read-back, without
+    // name and local file.
+    std::vector<std::wstring> texts;
+};
+
+void PrintTo(const AnswersCase& row, std::ostream* out) { *out << row.name; }
+
+class UploadAnswers : public Upload, public testing::WithParamInterface<AnswersCase> {};
+
+// 5000 bytes (blocks of 2033, 2033 and 934) to a node that appends every
+// write that lands and reads back in blocks of 1000, its answers lost, late
+// or refused as the row says. Whatever befell them, the upload finishes
+// only when the node's file is the upload, and says so otherwise.
+TEST_P(UploadAnswers, FinishesOnlyWithTheUploadOnTheNode)
+{
+    const AnswersCase& row = GetParam();
+    const auto clock = stepClock;
+    const auto pastWait = OnStepClock();
+    test::FaultyStorage storage(
+        model,
+        [&row](const SentCommand& sent) {
+            for (const Mishap& mishap : row.mishaps) {
+                if (mishap.type == sent.Type() && (mishap.count == 0 || mishap.count == sent.countOfType)) {
+                    return mishap.fault;
+                }
+            }
+            return test::Fault{};
+        },
+        [clock, pastWait] { clock->Advance(pastWait); });
+    node.SetScript([&storage](const SentCommand& sent) { return storage(sent); });
+    const Bytes bytes = pattern(5000);
+    Run(L"", bytes);
+    const bool finished = item->GetProgress() == 100;
+    if (finished) {
+        EXPECT_EQ(model.File(), bytes) << "finished without the upload on the node";
+    }
+    EXPECT_EQ(finished, row.finished);
+    const std::wstring checking = L"FW.BIN:Checking...:";
+    std::vector<std::wstring> texts = progress->Texts();
+    EXPECT_EQ(std::find(texts.begin(), texts.end(), checking) != texts.end(), row.readBack);
+    texts.erase(std::remove(texts.begin(), texts.end(), checking), texts.end());
+    std::vector<std::wstring> expected;
+    for (const std::wstring& text : row.texts) {
+        expected.push_back(L"FW.BIN:" + text + L":");
+    }
+    EXPECT_EQ(texts, expected);
+    EXPECT_EQ(item->GetState(), FlashItemState::Done);
+}
+
 constexpr unsigned kWrite = FlashWrite;
 constexpr unsigned kList = FlashListEx;
 constexpr unsigned kClose = FlashClose;
+constexpr unsigned kRead = FlashRead;
 
 INSTANTIATE_TEST_SUITE_P(
-    Upload, UploadLostAnswer,
+    Upload, UploadAnswers,
     testing::Values(
-        LostAnswerCase{"Landed", 0, 2033, {kCreate, kWrite, kWrite, kList, kWrite, kClose, kList},
-                       {2033, 2033, 934}, 100, nullptr, 5000},
-        LostAnswerCase{"Missing", 0, 0, {kCreate, kWrite, kWrite, kList, kWrite, kWrite, kClose, kList},
-                       {2033, 2033, 2033, 934}, 100, nullptr, 5000},
-        LostAnswerCase{"LandedInPart", 0, 1000, {kCreate, kWrite, kWrite, kList, kWrite, kClose, kList},
-                       {2033, 2033, 1967}, 100, nullptr, 5000},
-        // More than one step's sends go unanswered: asked again.
-        LostAnswerCase{"ListedLate", 4, 2033,
-                       {kCreate, kWrite, kWrite, kList, kList, kList, kList, kList, kWrite, kClose, kList},
-                       {2033, 2033, 934}, 100, nullptr, 5000},
-        LostAnswerCase{"NeverListed", 9, 0,
-                       {kCreate, kWrite, kWrite, kList, kList, kList, kList, kList, kList, kList, kList, kList,
-                        kClose},
-                       {2033, 2033}, 40, L"A partial copy of at least 2033 bytes is left on the node.", 0},
-        // Fewer bytes than the node confirmed: an old listing, asked again.
-        LostAnswerCase{"ListedShort", 0, -1000, {kCreate, kWrite, kWrite, kList, kList, kList, kClose},
-                       {2033, 2033}, 40, L"A partial copy of at least 2033 bytes is left on the node.", 0},
-        LostAnswerCase{"ListedLong", 0, 2034, {kCreate, kWrite, kWrite, kList, kClose}, {2033, 2033}, 40,
-                       L"A partial copy of 4067 bytes is left on the node.", 4067}),
-    [](const testing::TestParamInfo<LostAnswerCase>& info) { return std::string(info.param.name); });
+        AnswersCase{"WriteAnswerLost", {{kWrite, 2, lost()}}, true, true, {}},
+        AnswersCase{"WriteRequestLost", {{kWrite, 2, notLanding()}}, true, true, {}},
+        AnswersCase{"WriteLandedInPart", {{kWrite, 2, inPart(1000)}}, true, true, {}},
+        // Later than the write's wait: it comes with the listing.
+        AnswersCase{"WriteAnswerLate", {{kWrite, 2, late(1)}}, true, true, {}},
+        // The late answer stands in for the next write, which never landed.
+        AnswersCase{"LateAnswerStandsInForALostWrite",
+                    {{kWrite, 2, late(2)}, {kWrite, 3, notLanding()}}, true,
+                    false,
+                    {L"Error checking remote file, the node lists 4066 bytes where 5000 were uploaded.",
+                     L"A partial copy of 4066 bytes is left on the node."}},
+        // Two listings later than two steps say the second block is
+        // missing though it landed: it lands twice.
+        AnswersCase{"OldListingsSendABlockTwice",
+                    {{kWrite, 1, lost()}, {kList, 1, late(4)}, {kList, 2, late(4)}, {kList, 4, lost()},
+                     {kList, 5, lost()}, {kWrite, 2, lost()}}, true,
+                    false,
+                    {L"Error checking remote file, the node's copy differs from the upload at byte 4066."}},
+        AnswersCase{"NoSizeAfterTheClose", {{kList, 0, lost()}}, true, true, {}},
+        // As above, and no size comes after the close.
+        AnswersCase{"CutShortWithoutASize",
+                    {{kWrite, 2, late(2)}, {kWrite, 3, notLanding()}, {kList, 2, lost()}, {kList, 3, lost()},
+                     {kList, 4, lost()}}, true,
+                    false,
+                    {L"Error checking remote file, it could not be read back: the upload is unverified."}},
+        AnswersCase{"LastBlockLostAndNoSizes",
+                    {{kWrite, 3, notLanding()}, {kList, 0, lost()}}, false,
+                    false,
+                    {L"Error writing remote file.", L"Aborting...",
+                     L"A partial copy of unknown size is left on the node."}},
+        AnswersCase{"WriteRefused",
+                    {{kWrite, 2, refused()}}, false,
+                    false,
+                    {L"Error writing remote file.", L"Aborting...", L"A partial copy of 2033 bytes is left on the node."}},
+        AnswersCase{"CloseAnswersLost", {{kClose, 0, lost()}}, false, true, {L"Error closing remote file."}},
+        AnswersCase{"ABlockReadBackLost", {{kWrite, 2, lost()}, {kRead, 1, blockLost(2)}}, true, true, {}}),
+    [](const testing::TestParamInfo<AnswersCase>& info) { return std::string(info.param.name); });
 
 // A block that the node's size keeps showing missing is sent again up to
 // the limit of fruitless rounds, then the upload ends.
@@ -336,110 +374,67 @@ TEST_F(Upload, ABlockThatNeverLandsEndsTheUpload)
 {
     const auto clock = stepClock;
     const auto pastWait = OnStepClock();
-    node.SetScript([clock, pastWait](const SentCommand& sent) {
-        if (sent.Type() == FlashWrite && sent.countOfType >= 2) {
-            clock->Advance(pastWait);
-            return NodeAnswer{};
-        }
-        if (sent.Type() == FlashListEx) {
-            return NodeAnswer{{NodeAction::Listing(L"FW.BIN", 2033)}, false};
-        }
-        return accept(sent);
-    });
+    test::FaultyStorage storage(
+        model,
+        [](const SentCommand& sent) {
+            return sent.Type() == FlashWrite && sent.countOfType >= 2 ? notLanding() : test::Fault{};
+        },
+        [clock, pastWait] { clock->Advance(pastWait); });
+    node.SetScript([&storage](const SentCommand& sent) { return storage(sent); });
     Run(L"", pattern(5000));
-    EXPECT_EQ(link->Types(), (std::vector<unsigned>{kCreate, kWrite, kWrite, kList, kWrite, kList, kWrite, kList,
-                                                    kClose}));
+    EXPECT_EQ(link->Types(), (std::vector<unsigned>{FlashCreate, kWrite, kWrite, kList, kWrite, kList, kWrite, kList,
+                                                    kClose, kList}));
     EXPECT_EQ(item->GetProgress(), 40);
     EXPECT_EQ(progress->Texts(),
-              (std::vector<std::wstring>{L"FW.BIN:Error writing remote file.:",
-                                         L"FW.BIN:A partial copy of 2033 bytes is left on the node.:",
-                                         L"FW.BIN:Aborting...:"}));
+              (std::vector<std::wstring>{L"FW.BIN:Error writing remote file.:", L"FW.BIN:Aborting...:",
+                                         L"FW.BIN:A partial copy of 2033 bytes is left on the node.:"}));
 }
 
-struct SizeAfterCloseCase {
-    const char* name;
-    // The sizes the node lists after the close, one per listing asked for;
-    // the listings beyond them are not answered.
-    std::vector<std::uint32_t> listed;
-    unsigned listings;
-    int progress;
-    std::vector<std::wstring> texts;
-    // The file's size in the link's cached listing afterwards.
-    std::uint32_t cached;
-};
-
-void PrintTo(const SizeAfterCloseCase& row, std::ostream* out) { *out << row.name; }
-
-class UploadSizeAfterClose : public Upload, public testing::WithParamInterface<SizeAfterCloseCase> {};
-
-// Every write is confirmed; the size the node lists after the close decides
-// whether the upload finished. The link's cached listing keeps no size from
-// before the upload: it gets what the node confirmed, or listed at last.
-TEST_P(UploadSizeAfterClose, DecidesTheEndAndTheCachedSize)
+// The link closes under the upload: a stop, with no error of the close,
+// whose answer cannot come, and no size that could not be asked.
+TEST_F(Upload, ALinkClosingStopsTheUpload)
 {
-    const SizeAfterCloseCase& row = GetParam();
-    List({FlashFileItem(L"FW.BIN", 100)});
-    const auto clock = stepClock;
-    const auto pastWait = OnStepClock();
-    node.SetScript([this, &row, clock, pastWait](const SentCommand& sent) {
-        if (sent.Type() != FlashListEx) {
-            return Accept(sent);
+    node.SetScript([this](const SentCommand& sent) {
+        NodeAnswer answer = Accept(sent);
+        if (sent.Type() == FlashWrite && sent.countOfType == 2) {
+            NodeAction closing;
+            closing.kind = NodeAction::Kind::Call;
+            closing.call = [this] { item->AbortAsLinkCloses(); };
+            answer.actions.push_back(std::move(closing));
+            answer.beforeSendReturns = true;
         }
-        if (sent.countOfType > row.listed.size()) {
-            clock->Advance(pastWait);
-            return NodeAnswer{};
+        if (sent.Type() == FlashClose) {
+            answer.actions.clear();
         }
-        return NodeAnswer{{NodeAction::Listing(L"FW.BIN", row.listed[sent.countOfType - 1])}, false};
+        return answer;
     });
     Run(L"", pattern(5000));
-    std::vector<unsigned> types{FlashCreate, FlashWrite, FlashWrite, FlashWrite, FlashClose};
-    types.insert(types.end(), row.listings, FlashListEx);
-    EXPECT_EQ(link->Types(), types);
-    EXPECT_EQ(item->GetProgress(), row.progress);
-    EXPECT_EQ(item->GetState(), FlashItemState::Done);
-    EXPECT_EQ(progress->Texts(), row.texts);
-    EXPECT_EQ(CachedSize(), row.cached);
+    EXPECT_EQ(link->Types(), (std::vector<unsigned>{FlashCreate, kWrite, kWrite, kClose}));
+    EXPECT_EQ(progress->Texts(),
+              (std::vector<std::wstring>{L"FW.BIN:Stopped.:", L"FW.BIN:Aborting...:",
+                                         L"FW.BIN:A partial copy of unknown size is left on the node.:"}));
+    EXPECT_EQ(model.File().size(), 4066u);
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Upload, UploadSizeAfterClose,
-    testing::Values(
-        SizeAfterCloseCase{"AllBytes", {5000}, 1, 100, {}, 5000},
-        // A late answer to a listing asked for during the writes.
-        SizeAfterCloseCase{"AnOldListingFirst", {2033, 5000}, 2, 100, {}, 5000},
-        SizeAfterCloseCase{"NoAnswer", {}, 3, 100, {}, 5000},
-        SizeAfterCloseCase{"FewerBytes",
-                           {4000, 4000, 4000},
-                           3,
-                           80,
-                           {L"FW.BIN:Error checking remote file, the node lists 4000 bytes where 5000 were uploaded.:",
-                            L"FW.BIN:A partial copy of 4000 bytes is left on the node.:"},
-                           4000},
-        SizeAfterCloseCase{
-            "MoreBytes",
-            {5001},
-            1,
-            99,
-            {L"FW.BIN:Error checking remote file, the node lists 5001 bytes where 5000 were uploaded.:"},
-            5001}),
-    [](const testing::TestParamInfo<SizeAfterCloseCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Upload, AbortDuringAWriteLetsThatWriteComplete)
 {
     // Accepted, and the stop comes before the worker looks again.
-    node.SetScript([](const SentCommand& sent) {
+    node.SetScript([this](const SentCommand& sent) {
         if (sent.Type() == FlashWrite && sent.countOfType == 2) {
-            return NodeAnswer{{NodeAction::Ack(FlashWrite, true), NodeAction::AbortItem()}, true};
+            NodeAnswer answer = Accept(sent);
+            answer.actions.push_back(NodeAction::AbortItem());
+            answer.beforeSendReturns = true;
+            return answer;
         }
-        return accept(sent);
+        return Accept(sent);
     });
     Run(L"", pattern(5000));
-    EXPECT_EQ(link->Types(), (std::vector<unsigned>{FlashCreate, FlashWrite, FlashWrite, FlashClose}));
+    // A stop is no write error; the size is asked after the close.
+    EXPECT_EQ(link->Types(), (std::vector<unsigned>{FlashCreate, FlashWrite, FlashWrite, FlashClose, FlashListEx}));
     EXPECT_EQ(item->GetProgress(), 81);
     EXPECT_EQ(progress->Texts(),
-              (std::vector<std::wstring>{L"FW.BIN:Error writing remote file.:",
-                                         L"FW.BIN:A partial copy of 4066 bytes is left on the node.:",
-                                         L"FW.BIN:Aborting...:"}));
+              (std::vector<std::wstring>{L"FW.BIN:Stopped.:", L"FW.BIN:Aborting...:",
+                                         L"FW.BIN:A partial copy of 4066 bytes is left on the node.:"}));
     EXPECT_EQ(item->GetState(), FlashItemState::Done);
 }
 

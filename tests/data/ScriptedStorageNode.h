@@ -1,9 +1,13 @@
 // A node's storage as a script: a fake link that records every command
 // envelope sent and hands it to a node answering on a thread of its own
-// through the item's OnFlashResponse; a recorder of progress reports.
-// Shared by the transfer tests and benchmarks.
+// through the item's OnFlashResponse; a model of the node's file that
+// scripts can carry commands out on, with faults per command; a recorder
+// of progress reports. Shared by the transfer tests, benchmarks and fuzz
+// targets.
 #pragma once
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -319,6 +323,173 @@ private:
     std::vector<int> progressSeen;
     std::vector<int> progressAsked;
     std::thread thread;
+};
+
+// A step clock that moves only when told: a wait the node left unanswered
+// is passed at once, while an answered step waits for its answer however
+// late it comes.
+class StepClock {
+public:
+    std::chrono::steady_clock::time_point Now() const
+    {
+        return std::chrono::steady_clock::time_point(std::chrono::milliseconds(elapsed.load()));
+    }
+    void Advance(std::chrono::milliseconds by) { elapsed += by.count(); }
+
+private:
+    std::atomic<std::chrono::milliseconds::rep> elapsed{0};
+};
+
+// A node's storage as it carries out the commands of one file: the writes
+// that land are appended to the file that is open for writing, reads are
+// served in blocks from the position of the file open for reading, and a
+// listing gives the file's size at the time it is asked.
+class StorageModel {
+public:
+    StorageModel(std::wstring name, std::size_t blockSize) : name(std::move(name)), blockSize(blockSize) {}
+
+    // The file under the name before the transfer began.
+    void SetFile(Bytes bytes)
+    {
+        file = std::move(bytes);
+        exists = true;
+    }
+    bool Exists() const { return exists; }
+    const Bytes& File() const { return file; }
+
+    // Carries out the command; the answers it gives. A write that lands in
+    // part appends only its first `landing` bytes.
+    std::vector<NodeAction> Apply(const SentCommand& sent, std::size_t landing = SIZE_MAX)
+    {
+        const auto type = static_cast<FlashCommands>(sent.Type());
+        switch (type) {
+        case FlashCreate:
+            file.clear();
+            exists = true;
+            mode = Mode::Writing;
+            return {NodeAction::Ack(type, true)};
+        case FlashWrite: {
+            if (mode != Mode::Writing) {
+                return {NodeAction::Ack(type, false)};
+            }
+            const Bytes& bytes = sent.As<FlashWriteRequest>().data;
+            file.insert(file.end(), bytes.begin(), bytes.begin() + std::min(landing, bytes.size()));
+            return {NodeAction::Ack(type, true)};
+        }
+        case FlashClose:
+            mode = Mode::Closed;
+            return {NodeAction::Ack(type, true)};
+        case FlashOpen:
+            mode = exists ? Mode::Reading : Mode::Closed;
+            position = 0;
+            return {NodeAction::Ack(type, exists)};
+        case FlashSeek: {
+            const std::uint32_t to = sent.As<FlashSeekRequest>().filePointer;
+            const bool done = mode == Mode::Reading && to <= file.size();
+            position = done ? to : position;
+            return {NodeAction::Ack(type, done)};
+        }
+        case FlashRead: {
+            std::vector<NodeAction> blocks;
+            if (mode != Mode::Reading) {
+                return blocks;
+            }
+            const std::size_t end = position + std::min<std::size_t>(sent.As<FlashReadRequest>().readSize,
+                                                                     file.size() - position);
+            for (; position < end; position = std::min(end, position + blockSize)) {
+                const auto from = file.begin() + static_cast<std::ptrdiff_t>(position);
+                blocks.push_back(NodeAction::Block(
+                    static_cast<std::uint32_t>(position),
+                    Bytes(from, from + static_cast<std::ptrdiff_t>(std::min(end, position + blockSize) - position))));
+            }
+            return blocks;
+        }
+        case FlashListEx:
+            return {exists ? NodeAction::Listing(name, static_cast<std::uint32_t>(file.size()))
+                           : NodeAction::Listing(std::vector<FlashFileItem>{})};
+        default:
+            return {};
+        }
+    }
+
+private:
+    enum class Mode { Closed, Writing, Reading };
+
+    std::wstring name;
+    std::size_t blockSize;
+    Bytes file;
+    bool exists = false;
+    Mode mode = Mode::Closed;
+    std::size_t position = 0;
+};
+
+// What befalls one command on its way and its answer on the way back.
+struct Fault {
+    enum class Answer { Given, Lost, Late, Refused };
+    // The node gets the command; a lost one is neither carried out nor
+    // answered.
+    bool lands = true;
+    Answer answer = Answer::Given;
+    // A late answer comes with the answers to this many later commands.
+    unsigned lateBy = 1;
+    // A write that lands in part: the bytes of it the node keeps.
+    std::size_t landing = SIZE_MAX;
+    // One of the command's own answers lost on the way (a read's block).
+    std::size_t dropAnswer = SIZE_MAX;
+};
+
+// The storage model behind faults chosen per command: every answer (the
+// late ones due with it first) is delivered before the send returns, and
+// the step clock is moved past every wait after it, so that a step that got
+// no answer of its own gives up at once. Runs on the item's worker.
+class FaultyStorage {
+public:
+    using Plan = std::function<Fault(const SentCommand&)>;
+    using Advance = std::function<void()>;
+
+    FaultyStorage(StorageModel& model, Plan plan, Advance advance)
+        : model(model), plan(std::move(plan)), advance(std::move(advance))
+    {
+    }
+
+    NodeAnswer operator()(const SentCommand& sent)
+    {
+        const Fault fault = plan(sent);
+        std::vector<NodeAction> actions;
+        for (auto held = late.begin(); held != late.end();) {
+            if (--held->first == 0) {
+                actions.insert(actions.end(), held->second.begin(), held->second.end());
+                held = late.erase(held);
+            } else {
+                ++held;
+            }
+        }
+        std::vector<NodeAction> own;
+        if (fault.lands && fault.answer == Fault::Answer::Refused) {
+            own = {NodeAction::Ack(static_cast<FlashCommands>(sent.Type()), false)};
+        } else if (fault.lands) {
+            own = model.Apply(sent, fault.landing);
+        }
+        if (fault.dropAnswer < own.size()) {
+            own.erase(own.begin() + static_cast<std::ptrdiff_t>(fault.dropAnswer));
+        }
+        if (fault.answer == Fault::Answer::Late) {
+            late.emplace_back(std::max(1u, fault.lateBy), std::move(own));
+        } else if (fault.answer != Fault::Answer::Lost) {
+            actions.insert(actions.end(), own.begin(), own.end());
+        }
+        NodeAction pass;
+        pass.kind = NodeAction::Kind::Call;
+        pass.call = advance;
+        actions.push_back(std::move(pass));
+        return NodeAnswer{std::move(actions), true};
+    }
+
+private:
+    StorageModel& model;
+    Plan plan;
+    Advance advance;
+    std::vector<std::pair<unsigned, std::vector<NodeAction>>> late;
 };
 
 // The fake link of the connection layer, handing every command to the node.

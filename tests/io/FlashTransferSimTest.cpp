@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <mutex>
@@ -402,6 +403,8 @@ TEST_P(LossyUpload, EndsWithTheImageByteForByte)
     ASSERT_FALSE(uploading.empty());
     EXPECT_EQ(uploading.back(), L"Finished.");
     EXPECT_GT(ListingsWhileWriting(), 0u);
+    // Sizes tell no block from another: the node's file was read back.
+    EXPECT_GT(Received(FlashRead), 0u);
     EXPECT_EQ(CachedSize(L"IMAGE.BIN"), image.size());
 
     EXPECT_EQ(DownloadUnlisted(L"IMAGE.BIN", "image.tvlog", image.size(), 2), image);
@@ -414,7 +417,7 @@ INSTANTIATE_TEST_SUITE_P(Lines, LossyUpload,
                          [](const testing::TestParamInfo<LossyLineCase>& info) { return std::string(info.param.name); });
 
 // The node refuses the fourth write: the upload ends and says how much of
-// the image the node keeps under its name.
+// the image the node lists under its name after the close.
 TEST_F(FlashTransferSim, AFailedUploadNamesThePartialCopyTheNodeKeeps)
 {
     Start([](sim::SimStorage& storage) { storage.Faults().refuseNth[FlashWrite] = 4; });
@@ -423,11 +426,71 @@ TEST_F(FlashTransferSim, AFailedUploadNamesThePartialCopyTheNodeKeeps)
     const auto states = Upload(L"IMAGE.BIN", image);
     ASSERT_GE(states.size(), 4u);
     EXPECT_EQ(std::vector<std::wstring>(states.end() - 4, states.end()),
-              (std::vector<std::wstring>{L"Error writing remote file.",
-                                         L"A partial copy of 6099 bytes is left on the node.", L"Aborting...",
-                                         L"Aborted."}));
+              (std::vector<std::wstring>{L"Error writing remote file.", L"Aborting...",
+                                         L"A partial copy of 6099 bytes is left on the node.", L"Aborted."}));
     EXPECT_EQ(Stored("IMAGE.BIN"), Bytes(image.begin(), image.begin() + 6099));
 }
+
+struct UploadStopCase {
+    const char* name;
+    // Stops the upload of that name on the port.
+    std::function<void(const std::wstring& port, const std::wstring& remote)> stop;
+    // Whether the node can still be asked for the size it keeps.
+    bool linkStays;
+};
+
+void PrintTo(const UploadStopCase& row, std::ostream* out) { *out << row.name; }
+
+class StoppedUpload : public FlashTransferSim, public testing::WithParamInterface<UploadStopCase> {};
+
+// The user stops a running upload, or closes its link: it reads as a stop,
+// no write or close error, and the partial copy has the size the node
+// lists, or an unknown size when the link is gone.
+TEST_P(StoppedUpload, ReadsAsAStopWithThePartialCopy)
+{
+    const UploadStopCase& row = GetParam();
+    // Slow writes: the stop comes while most of the image is still to go.
+    Start([](sim::SimStorage& storage) { storage.Faults().delayMs[FlashWrite] = 100; });
+    TickDevice();
+    ASSERT_TRUE(List());
+    const Bytes image = pattern(60000, 17);
+    ASSERT_TRUE(FlashAPI::UploadFileStart(port, kFlashTransferSimNode, L"", L"IMAGE.BIN", image));
+    ASSERT_TRUE(progress->WaitFor([](const auto& reports) {
+        return std::any_of(reports.begin(), reports.end(), [](const auto& report) {
+            return report.text.rfind(L"IMAGE.BIN:Uploading...:", 0) == 0 && report.percent > 0;
+        });
+    }));
+    row.stop(port, L"IMAGE.BIN");
+    ASSERT_TRUE(WaitForEnd(L"IMAGE.BIN"));
+    ASSERT_TRUE(FlashAction::WaitForWatchThreads(0, kHangGuard));
+    const auto states = States(L"IMAGE.BIN");
+    ASSERT_GE(states.size(), 4u);
+    const std::size_t kept = Stored("IMAGE.BIN").size();
+    EXPECT_GT(kept, 0u);
+    EXPECT_LT(kept, image.size());
+    const std::wstring partial = row.linkStays
+                                     ? L"A partial copy of " + std::to_wstring(kept) + L" bytes is left on the node."
+                                     : L"A partial copy of unknown size is left on the node.";
+    EXPECT_EQ(std::vector<std::wstring>(states.end() - 4, states.end()),
+              (std::vector<std::wstring>{L"Stopped.", L"Aborting...", partial, L"Aborted."}));
+    for (const std::wstring& state : states) {
+        EXPECT_EQ(state.rfind(L"Error", 0), std::wstring::npos) << utils::wstr2str(state);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stops, StoppedUpload,
+    testing::Values(UploadStopCase{"Stop",
+                                   [](const std::wstring& port, const std::wstring& remote) {
+                                       ASSERT_TRUE(FlashAPI::UploadFileStop(port, kFlashTransferSimNode, remote));
+                                   },
+                                   true},
+                    UploadStopCase{"Disconnect",
+                                   [](const std::wstring& port, const std::wstring&) {
+                                       ASSERT_TRUE(ConnectionRemove(port));
+                                   },
+                                   false}),
+    [](const testing::TestParamInfo<UploadStopCase>& info) { return std::string(info.param.name); });
 
 // A longer file uploaded over one the link has listed: its download, with
 // no listing first, holds all of it.

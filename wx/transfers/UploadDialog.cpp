@@ -272,6 +272,8 @@ void UploadDialog::OnProgressUpdate(const wxString& port, unsigned node, int per
         m_mainFrame->AddLog(LOGLEVEL_ERROR,
                             wxString::Format("Error uploading '%s' to %s: %s", split.file, label, split.state));
         UpdateGUI();
+    } else if (split.state.StartsWith("Stopped")) {
+        m_mainFrame->AddLog(LOGLEVEL_INFO, wxString::Format("Uploading '%s' to %s stopped.", split.file, label));
     } else if (split.state.StartsWith("A partial copy")) {
         m_mainFrame->AddLog(LOGLEVEL_WARNING,
                             wxString::Format("Uploading '%s' to %s: %s", split.file, label, split.state));

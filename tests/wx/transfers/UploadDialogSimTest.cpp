@@ -154,8 +154,11 @@ TEST_F(UploadOnSim, StopEndsATransferThatTheNodeStalledAfterTheFirstBlock)
     ASSERT_TRUE(Wait([&] { return Logged(aborted); })) << LogText();
     EXPECT_EQ(LinesWith(LOGLEVEL_ERROR, aborted), 1u) << LogText();
     EXPECT_FALSE(Logged("Error stopping upload of 'DATA.BIN' on Node 5."));
+    // A stop, not a write error; the copy as the node lists it after the close.
+    EXPECT_EQ(LinesWith(LOGLEVEL_INFO, "Uploading 'DATA.BIN' to Node 5 stopped."), 1u) << LogText();
+    EXPECT_FALSE(Logged("Error uploading 'DATA.BIN' to Node 5: Error writing remote file.")) << LogText();
     EXPECT_EQ(LinesWith(LOGLEVEL_WARNING,
-                        "Uploading 'DATA.BIN' to Node 5: A partial copy of at least 2033 bytes is left on the node."),
+                        "Uploading 'DATA.BIN' to Node 5: A partial copy of 2033 bytes is left on the node."),
               1u)
         << LogText();
     EXPECT_TRUE(Wait([&] { return !upload->IsUploadActive(); }));

@@ -255,6 +255,7 @@ TEST_F(UploadDialogTest, ProgressTextsMoveTheGaugeAndLogTheirState)
         {"Finished.", 100, {{LOGLEVEL_INFO, "Uploading 'DATA.BIN' to Node 5 from '" + file + "' finished."}}, 100},
         {"Aborted.", -1, {{LOGLEVEL_ERROR, "Uploading 'DATA.BIN' to Node 5 aborted."}}, 100},
         {"Error writing", 10, {{LOGLEVEL_ERROR, "Error uploading 'DATA.BIN' to Node 5: Error writing"}}, 10},
+        {"Stopped.", -1, {{LOGLEVEL_INFO, "Uploading 'DATA.BIN' to Node 5 stopped."}}, 10},
         {"A partial copy of 4066 bytes is left on the node.", -1,
          {{LOGLEVEL_WARNING, "Uploading 'DATA.BIN' to Node 5: A partial copy of 4066 bytes is left on the node."}},
          10},
