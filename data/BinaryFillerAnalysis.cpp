@@ -458,7 +458,14 @@ void BinaryFiller::Analysis::CountSamples(std::uint32_t node, const std::vector<
     // node's previous record and before this one.
     const std::size_t placedBefore =
         !placed.empty() && placed.back().start == start ? placed.size() - 1 : placed.size();
-    if (!counts.firstRecord && lostBefore != 0) {
+    // The decoder's timing does not count across the frame counter's wrap.
+    const bool acrossWrap = first.seqNr < counts.prevFrame && frameDistance(counts.prevFrame, first.seqNr) > 0;
+    if (!counts.firstRecord && acrossWrap && lostBefore == 0) {
+        const auto missing = Gap(node, counts.prevFrame, first.seqNr);
+        if (missing) {
+            MarkLost(node, *missing, anchors[node], placedBefore, start, false);
+        }
+    } else if (!counts.firstRecord && lostBefore != 0) {
         std::optional<std::vector<std::uint32_t>> missing = Gap(node, counts.prevFrame, first.seqNr);
         if (missing && missing->empty()) {
             // No frame is missing: the previous one is asked for again, in

@@ -262,6 +262,11 @@ public:
     // The node's data record of frame sn, with `marker` in its samples.
     Bytes Record(unsigned addr, std::uint32_t sn, std::uint8_t marker = 0) const
     {
+        return ConnectionHandler::CreateFlashDumpStr(addr, sn, false, QDP, Items(addr, marker));
+    }
+    // The data items of the node's records: one frame of samples.
+    Bytes Items(unsigned addr, std::uint8_t marker = 0) const
+    {
         const FillNode& node = nodes.at(addr);
         TransformSample scratch(L"scratch", CONNECTION_UNKNOWN);
         scratch.updateConfig(addr, fillConfig(node));
@@ -269,7 +274,7 @@ public:
         const unsigned samples = node.freq * node.slots / 2000;
         Bytes items = channelBlock(map->begin()->first, map->begin()->second.Size(), samples);
         items.back() = static_cast<std::uint8_t>(items.back() + marker);
-        return ConnectionHandler::CreateFlashDumpStr(addr, sn, false, QDP, items);
+        return items;
     }
 
     LogFixture fixture;
