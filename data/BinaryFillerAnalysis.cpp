@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <system_error>
 
 #include <boost/thread/thread.hpp>
@@ -145,10 +146,15 @@ void BinaryFiller::AnalyzeFile()
     std::unique_ptr<BinaryReader> reader;
     try {
         reader = std::make_unique<BinaryReader>(fileName, true);
+        if (reader->GetFilePointer() == 0 && !reader->IsDamaged()) {
+            // Not even the magic: an empty file.
+            throw std::runtime_error("No TVLOG file format.");
+        }
     } catch (const std::exception& failure) {
         TAVORIN_LOG(0, L"FillLoss cannot read " << fileName << L": " << failure.what());
         Report(PROGRESS_FILL_LOSS_ANALYSIS, 0, 0, L"Error reading file.");
         stopRequested = true;
+        reader.reset();
     }
     if (reader && !stopRequested) {
         Analysis analysis(*this);
