@@ -64,15 +64,20 @@ std::uint32_t BinaryFiller::GetFirstFrameNumber(std::uint32_t addrID)
     RequestRange(0, 0, info);
     const auto sent = clock->Now();
     auto asked = sent;
-    while (!stopRequested && !longerThan(*clock, sent, kFirstFrameTimeout)) {
+    // An answer that came is looked at before the time is, however long
+    // the wait seemed.
+    while (!stopRequested) {
         nap(*clock, kBinaryFillerFetchReadPoll);
-        if (longerThan(*clock, asked, kFirstFrameAskAgain)) {
+        std::vector<RequestRangeResponse> out;
+        const int status = CheckReadResponse(addrID, out);
+        if (status < 0 && longerThan(*clock, sent, kFirstFrameTimeout)) {
+            break;
+        }
+        if (status < 0 && longerThan(*clock, asked, kFirstFrameAskAgain)) {
             // The answer may have been lost on the way.
             RequestRange(0, 0, info);
             asked = clock->Now();
         }
-        std::vector<RequestRangeResponse> out;
-        const int status = CheckReadResponse(addrID, out);
         if (status == 0 || status == 1) {
             if (out.empty()) {
                 return 0;
