@@ -39,6 +39,9 @@ constexpr std::uint32_t kOtherPortRun = 1000;
 // A run at the end of the log is fetched only when the node has a frame
 // this close after it.
 constexpr std::uint32_t kTailReach = 200;
+// Damaged spots whose replay is followed, and how far past each.
+constexpr std::size_t kFollowedSpans = 64;
+constexpr std::uint64_t kResyncReach = std::uint64_t{1} << 20;
 
 fs::path toPath(const std::wstring& name) { return fs::path(utils::wstr2str(name)); }
 
@@ -198,7 +201,13 @@ void BinaryFiller::AnalyzeFile()
         if (!stopRequested) {
             analysis.AddTail();
             analysis.ShowLoss(100);
+            // Each is followed from the log's start again: a log with many
+            // keeps the later ones' own ends.
+            std::size_t followed = 0;
             for (auto& span : damagedSpans) {
+                if (followed++ == kFollowedSpans || stopRequested) {
+                    break;
+                }
                 span.second = ReplayResynced(span.first, span.second, reader->GetLengthBytes());
             }
             if (!damagedSpans.empty()) {
@@ -228,6 +237,9 @@ std::uint64_t BinaryFiller::ReplayResynced(std::uint64_t from, std::uint64_t to,
         std::uint64_t skipped = 0;
         while (more && replay.ReadSegment(record, true, skipped)) {
             const std::uint64_t start = replay.GetFilePointer() - record.size();
+            if (start > to + kResyncReach) {
+                break;
+            }
             while (more && wholeStart < start) {
                 more = whole.ReadWholeRecord(record, wholeStart);
             }

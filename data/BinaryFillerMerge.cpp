@@ -1,7 +1,7 @@
 // The end of a loss-filling job: the pieces, the remaining loss and the
 // receive rates shown while fetching, the frame table's changes by the
-// fetch, the merge that writes the table back in the log's place, and the
-// account of how many lost samples the log holds now.
+// fetch, the merge that writes the log again with the fetched records
+// between its bytes, and the account of how many lost samples it holds now.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
