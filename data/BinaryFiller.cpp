@@ -305,7 +305,9 @@ void BinaryFiller::StartFillFile()
     // "Finished." only when the log holds every byte the job meant to write
     // and every sample it lacked.
     std::wstring end = L"Finished.";
-    if (stopRequested) {
+    if (!analysisFailure.empty()) {
+        end = L"Failed: " + analysisFailure;
+    } else if (stopRequested) {
         end = L"Aborted.";
     } else if (!mergeFailure.empty()) {
         end = L"Failed: " + mergeFailure;

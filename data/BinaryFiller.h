@@ -34,6 +34,7 @@ namespace tavorin {
 class FillClock;
 class LibraryServices;
 class TransformSample;
+class TvlogWriter;
 enum ProgressUpdateType : std::uint32_t;
 
 namespace test {
@@ -129,6 +130,14 @@ private:
     void AnalyzeFile();
     void DetermineMissingRanges(bool buildPieces);
     void MakeBackup() const;
+    // The node's frames after `from` and before `to`, across the counter's
+    // wrap; none when `to` does not follow `from`.
+    std::vector<std::uint32_t> FramesBetween(std::uint32_t addrID, std::uint32_t from, std::uint32_t to) const;
+
+    // Where the replay, which reads the log's damaged bytes from `from` as
+    // records of its own, begins a whole record again at or after `to`;
+    // `to` when it never does.
+    std::uint64_t ReplayResynced(std::uint64_t from, std::uint64_t to, unsigned lengthBytes) const;
 
     // Per node the samples the log lacks, by the one counting rule; a log
     // that cannot be read counts nothing.
@@ -162,8 +171,12 @@ private:
     bool PercentagesPass(bool final);
     void StatisticsPass(bool done);
     void RemoveFromPieces(std::uint32_t addrID, std::uint32_t sn);
-    // The nodes whose frames before their flash start are left out.
-    std::map<std::uint32_t, bool> SkipBeforeFlash() const;
+    // Whether the frame lies within the piece, across the counter's wrap.
+    bool InPiece(const PercentageInfo& info, std::uint32_t sn) const;
+    // Writes the log's bytes from its first record on, with the fetched
+    // records at their places; empty, else why not.
+    std::wstring CopyWithFetched(TvlogWriter& writer, const std::atomic<bool>& writeFailed,
+                                 std::map<std::uint32_t, int>& progress);
     // Puts the merged file in the log's place, or removes it on removal;
     // empty, else why the log could not be replaced.
     std::wstring ReplaceLog(const std::wstring& tempName) const;
@@ -284,6 +297,14 @@ private:
     std::map<std::uint32_t, ReceiveStatistics> statistics;
     // Written by the analysis only.
     std::map<std::uint32_t, SampleLoss> lostAtAnalysis;
+    // The log as analysed: where its first record begins, its size, and
+    // where bytes that frame no record begin, with where the replay reads
+    // whole records again after them (where they end when it never does).
+    std::uint64_t logStart = 0;
+    std::uint64_t logSize = 0;
+    std::map<std::uint64_t, std::uint64_t> damagedSpans;
+    // Why the analysis ended the job, told as the job's end.
+    std::wstring analysisFailure;
     std::mutex reasonMutex;
     std::map<std::uint32_t, std::set<std::wstring>> unrecoveredReasons;
     std::map<std::uint32_t, std::wstring> failedAttempts;

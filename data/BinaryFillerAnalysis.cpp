@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <system_error>
 
 #include <boost/thread/thread.hpp>
@@ -38,11 +39,26 @@ constexpr std::uint32_t kOtherPortRun = 1000;
 // A run at the end of the log is fetched only when the node has a frame
 // this close after it.
 constexpr std::uint32_t kTailReach = 200;
+// Damaged spots whose replay is followed, and how far past each.
+constexpr std::size_t kFollowedSpans = 64;
+constexpr std::uint64_t kResyncReach = std::uint64_t{1} << 20;
 
 fs::path toPath(const std::wstring& name) { return fs::path(utils::wstr2str(name)); }
 
-// The next record; false at the end, also at a damaged end.
-bool ReadRecord(BinaryReader& reader, std::vector<std::uint8_t>& record)
+// The next whole record and where it starts; false at the end, also at a
+// damaged end.
+bool ReadRecord(BinaryReader& reader, std::vector<std::uint8_t>& record, std::uint64_t& start)
+{
+    try {
+        return reader.ReadWholeRecord(record, start);
+    } catch (const std::exception& failure) {
+        TAVORIN_LOG(-1, L"FillLoss log ends at " << reader.GetFilePointer() << L": " << failure.what());
+        return false;
+    }
+}
+
+// The replay's framing, for counting as the replay counts.
+bool ReadReplayed(BinaryReader& reader, std::vector<std::uint8_t>& record)
 {
     std::uint64_t skipped = 0;
     try {
@@ -77,14 +93,26 @@ struct BinaryFiller::Analysis {
         std::uint32_t prevFrame = 0;
         bool firstRecord = true;
     };
-    using Frames = std::map<FrameKey, SeqNrInfo>;
+    using Frames = FrameTable;
+    // A recorded frame and where its record starts in the log.
+    struct Placed {
+        std::uint64_t start = 0;
+        FrameKey key;
+    };
 
     explicit Analysis(BinaryFiller& job) : job(job), frames(job.analyzeInfo.frames) {}
 
-    void Take(const std::vector<std::uint8_t>& record);
+    void Take(const std::vector<std::uint8_t>& record, std::uint64_t start);
+    // Orders the table across the counter's wrap from the first frame on.
+    void SetBase(std::uint32_t firstSn);
     void Enter(std::uint32_t node, std::uint32_t sn, const std::vector<std::uint8_t>& record);
-    void CountSamples(std::uint32_t node, const std::vector<Sample>& samples);
-    void MarkLost(std::uint32_t node, std::uint32_t sn);
+    // `start` is where the sample record starts in the log.
+    void CountSamples(std::uint32_t node, const std::vector<Sample>& samples, std::uint64_t start);
+    // Enters the node's lost frames, each to go before the first recorded
+    // frame of placed[from, before) that follows it, else at byte
+    // `fallback`; a tail's frames the table holds stay as they are.
+    void MarkLost(std::uint32_t node, const std::vector<std::uint32_t>& lost, std::size_t from, std::size_t before,
+                  std::uint64_t fallback, bool tail);
     // The frames the node lost between two of its frame numbers; none when
     // the gap is not listed, being too long or beyond the job's bound.
     std::optional<std::vector<std::uint32_t>> Gap(std::uint32_t node, std::uint32_t from, std::uint32_t to);
@@ -96,6 +124,11 @@ struct BinaryFiller::Analysis {
     Frames& frames;
     std::map<std::uint32_t, NodeLoss> loss;
     std::map<std::uint32_t, Frames::iterator> latest;
+    std::vector<Placed> placed;
+    // Per node, the recorded frames up to its latest sample record: its
+    // lost frames go after them.
+    std::map<std::uint32_t, std::size_t> anchors;
+    bool based = false;
     int lastPct = 0;
     std::uint64_t listed = 0;
     // Frames of the gaps left out for the bound.
@@ -116,20 +149,36 @@ void BinaryFiller::AnalyzeFile()
     std::unique_ptr<BinaryReader> reader;
     try {
         reader = std::make_unique<BinaryReader>(fileName, true);
+        if (reader->GetFilePointer() == 0 && !reader->IsDamaged()) {
+            // Not even the magic: an empty file.
+            throw std::runtime_error("No TVLOG file format.");
+        }
     } catch (const std::exception& failure) {
         TAVORIN_LOG(0, L"FillLoss cannot read " << fileName << L": " << failure.what());
         Report(PROGRESS_FILL_LOSS_ANALYSIS, 0, 0, L"Error reading file.");
         stopRequested = true;
+        reader.reset();
     }
     if (reader && !stopRequested) {
         Analysis analysis(*this);
         std::vector<std::uint8_t> record;
         const std::uint64_t size = reader->GetFileSize();
-        while (!stopRequested && ReadRecord(*reader, record)) {
-            if (record.size() < kShortestRecord) {
-                continue;
+        // Where the bytes not yet taken by a record begin.
+        std::uint64_t framedTo = reader->GetFilePointer();
+        std::uint64_t start = 0;
+        const auto passOver = [this, &framedTo](std::uint64_t to) {
+            if (to > framedTo) {
+                // Kept as they are: the merge copies the log's bytes.
+                TAVORIN_LOG(-1, L"FillLoss " << fileName << L": the log is damaged at byte " << framedTo << L"; "
+                                             << to - framedTo << L" bytes frame no record and stay where they are");
+                damagedSpans[framedTo] = to;
             }
-            analysis.Take(record);
+        };
+        logStart = framedTo;
+        while (!stopRequested && ReadRecord(*reader, record, start)) {
+            passOver(start);
+            framedTo = start + record.size();
+            analysis.Take(record, start);
             analysis.ShowLoss(size == 0 ? 100 : static_cast<int>(reader->GetFilePointer() * 100 / size));
             try {
                 boost::this_thread::interruption_point();
@@ -137,19 +186,73 @@ void BinaryFiller::AnalyzeFile()
                 TAVORIN_LOG(0, L"FillLoss analysis interrupted");
             }
         }
+        if (!stopRequested) {
+            passOver(size);
+        }
+        logSize = size;
         if (reader->IsDamaged()) {
-            // Replacing the log would throw away what the reader could not reach.
-            TAVORIN_LOG(0, L"FillLoss leaves " << fileName << L" untouched: " << reader->DamageText());
-            Report(PROGRESS_FILL_LOSS_ANALYSIS, 0, 0, reader->DamageText());
+            // What the reader could not reach cannot be kept in a new log.
+            analysisFailure =
+                L"the log is damaged at byte " + std::to_wstring(size) + L"; nothing was filled";
+            TAVORIN_LOG(0, L"FillLoss leaves " << fileName << L" untouched: " << analysisFailure);
+            Report(PROGRESS_FILL_LOSS_ANALYSIS, 0, 0, analysisFailure);
             stopRequested = true;
         }
         if (!stopRequested) {
             analysis.AddTail();
             analysis.ShowLoss(100);
+            // Each is followed from the log's start again: a log with many
+            // keeps the later ones' own ends.
+            std::size_t followed = 0;
+            for (auto& span : damagedSpans) {
+                if (followed++ == kFollowedSpans || stopRequested) {
+                    break;
+                }
+                span.second = ReplayResynced(span.first, span.second, reader->GetLengthBytes());
+            }
+            if (!damagedSpans.empty()) {
+                // What is lost, before and after, as the replay reads the log.
+                std::map<std::uint32_t, SampleLoss> replayed = CountLoss(fileName);
+                for (auto& node : lostAtAnalysis) {
+                    node.second = replayed[node.first];
+                }
+            }
         }
         analysis.LogUnlisted();
     }
     OrientationAlgorithmImpl::remove(fileName, 0);
+}
+
+std::uint64_t BinaryFiller::ReplayResynced(std::uint64_t from, std::uint64_t to, unsigned lengthBytes) const
+{
+    // The replay's records from the damage on, and the whole ones after it.
+    try {
+        BinaryReader replay(fileName, true);
+        BinaryReader whole(fileName, true);
+        replay.Seek(from, lengthBytes);
+        whole.Seek(to, lengthBytes);
+        std::vector<std::uint8_t> record;
+        std::uint64_t wholeStart = 0;
+        bool more = whole.ReadWholeRecord(record, wholeStart);
+        std::uint64_t skipped = 0;
+        while (more && replay.ReadSegment(record, true, skipped)) {
+            const std::uint64_t start = replay.GetFilePointer() - record.size();
+            if (start > to + kResyncReach) {
+                break;
+            }
+            while (more && wholeStart < start) {
+                more = whole.ReadWholeRecord(record, wholeStart);
+            }
+            if (more && wholeStart == start) {
+                return start;
+            }
+        }
+    } catch (const std::exception& failure) {
+        TAVORIN_LOG(0, L"FillLoss cannot follow the replay of " << fileName << L": " << failure.what());
+    }
+    // The replay reads no whole record again: what it reads after the
+    // damage is its own, whatever lies there.
+    return to;
 }
 
 std::map<std::uint32_t, SampleLoss> BinaryFiller::CountLoss(const std::wstring& file)
@@ -164,7 +267,7 @@ std::map<std::uint32_t, SampleLoss> BinaryFiller::CountLoss(const std::wstring& 
     }
     TransformSample decoder(file, CONNECTION_UNKNOWN);
     std::vector<std::uint8_t> record;
-    while (ReadRecord(*reader, record)) {
+    while (ReadReplayed(*reader, record)) {
         if (record.size() < kShortestRecord) {
             continue;
         }
@@ -211,7 +314,7 @@ void BinaryFiller::MakeBackup() const
     Report(PROGRESS_FILL_LOSS_ANALYSIS, 0, 0, error ? L"Unable to create backup-file." : L"Backup-file created.");
 }
 
-void BinaryFiller::Analysis::Take(const std::vector<std::uint8_t>& record)
+void BinaryFiller::Analysis::Take(const std::vector<std::uint8_t>& record, std::uint64_t start)
 {
     std::unique_ptr<FlashFile> decoded;
     try {
@@ -223,12 +326,19 @@ void BinaryFiller::Analysis::Take(const std::vector<std::uint8_t>& record)
         return;
     }
     const std::uint32_t node = decoded->nodeID;
-    const std::uint32_t sn = decoded->sn;
+    // A record that names no node is no node's frame: none is asked for it.
+    const std::uint32_t sn = node == 0 ? 0 : decoded->sn;
+    if (sn != 0 && !based) {
+        SetBase(sn);
+    }
     if (sn != 0 && job.analyzeInfo.firstSn.count(node) == 0) {
         job.analyzeInfo.flashFirstSn[node] = 0;
         job.analyzeInfo.firstSn[node] = sn;
     }
     Enter(node, sn, record);
+    if (sn != 0) {
+        placed.push_back({start, FrameKey{sn, node}});
+    }
     if (decoded->sourceInfo) {
         job.logCreateDate = decoded->sourceInfo->createDate;
         if (mergedLog(*decoded->sourceInfo)) {
@@ -240,12 +350,28 @@ void BinaryFiller::Analysis::Take(const std::vector<std::uint8_t>& record)
             job.requestInfo[node].sampleNumbers = config.GetLoggingConfig().type == kSampleNumberLogging;
         }
     }
-    if (decoded->serviceResponse) {
+    if (decoded->serviceResponse && node != 0) {
         job.requestInfo[node].nodeName = std::to_wstring(job.transformer->getDeviceInfo(node).GetNodeID());
     }
-    if (!decoded->samples->empty() && !job.transformer->getDeviceInfo(node).IsGateway(true)) {
-        CountSamples(node, *decoded->samples);
+    if (node != 0 && !decoded->samples->empty() && !job.transformer->getDeviceInfo(node).IsGateway(true)) {
+        CountSamples(node, *decoded->samples, start);
     }
+}
+
+void BinaryFiller::Analysis::SetBase(std::uint32_t firstSn)
+{
+    // Frames a little before the first one, from nodes in later slots of
+    // its cycle or a late radio retry, still sort before it.
+    constexpr std::uint32_t kBehind = 1u << 30;
+    Frames rebased(FrameOrder{firstSn - kBehind});
+    while (!frames.empty()) {
+        rebased.insert(frames.extract(frames.begin()));
+    }
+    frames.swap(rebased);
+    for (auto& entry : latest) {
+        entry.second = frames.find(entry.second->first);
+    }
+    based = true;
 }
 
 void BinaryFiller::Analysis::Enter(std::uint32_t node, std::uint32_t sn, const std::vector<std::uint8_t>& record)
@@ -284,19 +410,41 @@ void BinaryFiller::Analysis::Enter(std::uint32_t node, std::uint32_t sn, const s
     latest[node] = entry;
 }
 
+std::vector<std::uint32_t> BinaryFiller::FramesBetween(std::uint32_t addrID, std::uint32_t from,
+                                                       std::uint32_t to) const
+{
+    const TimingInfo info = transformer->getTimingInfo(addrID);
+    std::vector<std::uint32_t> frames;
+    const std::int64_t distance = frameDistance(from, to);
+    if (info.nSlots == 0 || distance <= 0) {
+        return frames;
+    }
+    // Counted by the distance, so that a range across the wrap ends.
+    for (std::int64_t ahead = info.nSlots; ahead < distance; ahead += info.nSlots) {
+        const auto frame = static_cast<std::uint32_t>(from + static_cast<std::uint32_t>(ahead));
+        std::uint32_t count = 0;
+        transformer->getTimestampFromFrameNumber(frame, info, count);
+        if (count != 0) {
+            frames.push_back(frame);
+        }
+    }
+    return frames;
+}
+
 std::optional<std::vector<std::uint32_t>> BinaryFiller::Analysis::Gap(std::uint32_t node, std::uint32_t from,
                                                                        std::uint32_t to)
 {
     const std::uint32_t step = job.transformer->getTimingInfo(node).nSlots;
-    if (step != 0 && to > from) {
-        if ((to - from) / step > kLongestGap) {
+    const std::int64_t distance = frameDistance(from, to);
+    if (step != 0 && distance > 0) {
+        if (std::uint64_t(distance) / step > kLongestGap) {
             TAVORIN_LOG(-1, L"Gap too long to fill: addrID=" << node << L", from sn=" << from << L" to sn=" << to);
             job.NoteUnrecovered(node, L"a gap too long to fill");
             return std::nullopt;
         }
         // Counted before the frames are listed, so that the bound holds
         // the time as well as the memory.
-        const std::uint64_t between = (to - from - 1) / step;
+        const std::uint64_t between = (std::uint64_t(distance) - 1) / step;
         if (listed + between > job.mostListedFrames) {
             TAVORIN_LOG(-1, L"Gap beyond the frames one fill lists: addrID=" << node << L", from sn=" << from
                                                                              << L" to sn=" << to);
@@ -307,10 +455,11 @@ std::optional<std::vector<std::uint32_t>> BinaryFiller::Analysis::Gap(std::uint3
         }
         listed += between;
     }
-    return job.transformer->getSnInRange(node, from, to);
+    return job.FramesBetween(node, from, to);
 }
 
-void BinaryFiller::Analysis::CountSamples(std::uint32_t node, const std::vector<Sample>& samples)
+void BinaryFiller::Analysis::CountSamples(std::uint32_t node, const std::vector<Sample>& samples,
+                                          std::uint64_t start)
 {
     NodeLoss& counts = loss[node];
     counts.recvSince += static_cast<std::uint32_t>(samples.size());
@@ -323,7 +472,18 @@ void BinaryFiller::Analysis::CountSamples(std::uint32_t node, const std::vector<
         lostBefore += sample.lostSamples;
     }
     counts.lostSince += lostBefore;
-    if (!counts.firstRecord && lostBefore != 0) {
+    // The recorded frames before this record: a lost frame goes after the
+    // node's previous record and before this one.
+    const std::size_t placedBefore =
+        !placed.empty() && placed.back().start == start ? placed.size() - 1 : placed.size();
+    // The decoder's timing does not count across the frame counter's wrap.
+    const bool acrossWrap = first.seqNr < counts.prevFrame && frameDistance(counts.prevFrame, first.seqNr) > 0;
+    if (!counts.firstRecord && acrossWrap && lostBefore == 0) {
+        const auto missing = Gap(node, counts.prevFrame, first.seqNr);
+        if (missing) {
+            MarkLost(node, *missing, anchors[node], placedBefore, start, false);
+        }
+    } else if (!counts.firstRecord && lostBefore != 0) {
         std::optional<std::vector<std::uint32_t>> missing = Gap(node, counts.prevFrame, first.seqNr);
         if (missing && missing->empty()) {
             // No frame is missing: the previous one is asked for again, in
@@ -333,9 +493,7 @@ void BinaryFiller::Analysis::CountSamples(std::uint32_t node, const std::vector<
             missing = Gap(node, counts.prevFrame - step, first.seqNr);
         }
         if (missing) {
-            for (const std::uint32_t sn : *missing) {
-                MarkLost(node, sn);
-            }
+            MarkLost(node, *missing, anchors[node], placedBefore, start, false);
         }
     }
     RequestInfo& info = job.requestInfo[node];
@@ -344,39 +502,49 @@ void BinaryFiller::Analysis::CountSamples(std::uint32_t node, const std::vector<
     }
     counts.firstRecord = false;
     counts.prevFrame = first.seqNr;
+    anchors[node] = placed.size();
 }
 
-void BinaryFiller::Analysis::MarkLost(std::uint32_t node, std::uint32_t sn)
+void BinaryFiller::Analysis::MarkLost(std::uint32_t node, const std::vector<std::uint32_t>& lost, std::size_t from,
+                                      std::size_t before, std::uint64_t fallback, bool tail)
 {
-    const auto inserted = frames.try_emplace(FrameKey{sn, node});
-    SeqNrInfo& frame = inserted.first->second;
-    frame.missing = true;
-    if (inserted.second) {
+    const FrameOrder order = frames.key_comp();
+    // The lost frames ascend, and so do their places.
+    std::size_t next = from;
+    for (const std::uint32_t sn : lost) {
+        const FrameKey key{sn, node};
+        while (next < before && !order(key, placed[next].key)) {
+            ++next;
+        }
+        const auto inserted = frames.try_emplace(key);
+        SeqNrInfo& frame = inserted.first->second;
+        if (!inserted.second) {
+            if (!tail) {
+                frame.missing = true;
+                TAVORIN_LOG(-1, L"Packet with missing samples, request again: addrID=" << node << L", sn=" << sn);
+            }
+            continue;
+        }
         frame.sn = sn;
         frame.addrID = node;
-    } else {
-        TAVORIN_LOG(-1, L"Packet with missing samples, request again: addrID=" << node << L", sn=" << sn);
+        frame.missing = true;
+        frame.mergeAt = next < before ? placed[next].start : fallback;
     }
 }
 
 void BinaryFiller::Analysis::AddTail()
 {
+    const FrameOrder order = frames.key_comp();
     std::uint32_t maxLast = 0;
     for (const auto& node : loss) {
-        maxLast = std::max(maxLast, node.second.prevFrame);
+        if (order.Position(node.second.prevFrame) > order.Position(maxLast)) {
+            maxLast = node.second.prevFrame;
+        }
     }
     for (const auto& node : loss) {
         const auto missing = Gap(node.first, node.second.prevFrame, maxLast);
-        if (!missing) {
-            continue;
-        }
-        for (const std::uint32_t sn : *missing) {
-            const auto inserted = frames.try_emplace(FrameKey{sn, node.first});
-            if (inserted.second) {
-                inserted.first->second.sn = sn;
-                inserted.first->second.missing = true;
-                inserted.first->second.addrID = node.first;
-            }
+        if (missing) {
+            MarkLost(node.first, *missing, anchors[node.first], placed.size(), job.logSize, true);
         }
     }
 }
@@ -504,7 +672,7 @@ void BinaryFiller::DetermineMissingRanges(bool buildPieces)
         if (run.empty()) {
             continue;
         }
-        const auto after = transformer->getSnInRange(entry.first, run.back(), run.back() + kTailReach);
+        const auto after = FramesBetween(entry.first, run.back(), run.back() + kTailReach);
         if (after.empty()) {
             run.clear();
         } else {

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <limits>
 
 #include <boost/thread/thread.hpp>
 
@@ -65,15 +64,20 @@ std::uint32_t BinaryFiller::GetFirstFrameNumber(std::uint32_t addrID)
     RequestRange(0, 0, info);
     const auto sent = clock->Now();
     auto asked = sent;
-    while (!stopRequested && !longerThan(*clock, sent, kFirstFrameTimeout)) {
+    // An answer that came is looked at before the time is, however long
+    // the wait seemed.
+    while (!stopRequested) {
         nap(*clock, kBinaryFillerFetchReadPoll);
-        if (longerThan(*clock, asked, kFirstFrameAskAgain)) {
+        std::vector<RequestRangeResponse> out;
+        const int status = CheckReadResponse(addrID, out);
+        if (status < 0 && longerThan(*clock, sent, kFirstFrameTimeout)) {
+            break;
+        }
+        if (status < 0 && longerThan(*clock, asked, kFirstFrameAskAgain)) {
             // The answer may have been lost on the way.
             RequestRange(0, 0, info);
             asked = clock->Now();
         }
-        std::vector<RequestRangeResponse> out;
-        const int status = CheckReadResponse(addrID, out);
         if (status == 0 || status == 1) {
             if (out.empty()) {
                 return 0;
@@ -107,7 +111,9 @@ bool BinaryFiller::ReadFlashWindow(std::uint32_t addrID, std::uint32_t first, st
     DropReadAnswers(addrID);
     // By the node's counters: a frame number need not map back to the
     // counter the node named.
-    for (int tries = 0; tries < kWindowTries && from <= to && !stopRequested; ++tries) {
+    // Counters compare across their wrap.
+    const auto upTo = [](std::uint32_t a, std::uint32_t b) { return frameDistance(a, b) >= 0; };
+    for (int tries = 0; tries < kWindowTries && upTo(from, to) && !stopRequested; ++tries) {
         RequestCounters({{from, to}}, info);
         auto since = clock->Now();
         bool goOn = false;
@@ -129,7 +135,7 @@ bool BinaryFiller::ReadFlashWindow(std::uint32_t addrID, std::uint32_t first, st
                 // Records outside the window answer an earlier request.
                 bool reached = false;
                 for (const auto& entry : entries) {
-                    if (entry.counter >= windowStart && entry.counter <= to) {
+                    if (upTo(windowStart, entry.counter) && upTo(entry.counter, to)) {
                         out.push_back(entry);
                         reached = reached || entry.counter == to;
                     }
@@ -139,13 +145,13 @@ bool BinaryFiller::ReadFlashWindow(std::uint32_t addrID, std::uint32_t first, st
                 }
                 continue;
             }
-            if (status == 1 && !entries.empty() && entries.front().counter <= from) {
+            if (status == 1 && !entries.empty() && upTo(entries.front().counter, from)) {
                 // Not an answer to this request: the node names a later
                 // counter than the one asked for.
                 continue;
             }
             // Not there, the next is N: the window goes on from N.
-            if (status == 1 && !entries.empty() && entries.front().counter <= to) {
+            if (status == 1 && !entries.empty() && upTo(entries.front().counter, to)) {
                 from = entries.front().counter;
                 tries = -1;
                 goOn = true;
@@ -155,7 +161,7 @@ bool BinaryFiller::ReadFlashWindow(std::uint32_t addrID, std::uint32_t first, st
         if (!goOn) {
             break;
         }
-        if (!out.empty() && out.back().counter >= from) {
+        if (!out.empty() && upTo(from, out.back().counter)) {
             from = out.back().counter + 1;
         }
     }
@@ -196,18 +202,28 @@ BinaryFiller::OffsetCheck BinaryFiller::CheckFrameOffset(std::uint32_t addrID)
     };
     std::uint32_t first = 0;
     std::uint32_t reference = 0;
+    std::uint32_t windowFirst = 0;
     std::map<std::vector<std::uint8_t>, std::vector<std::uint32_t>> recorded;
     {
         const std::lock_guard<std::mutex> lock(framesMutex);
         first = analyzeInfo.flashFirstSn[addrID];
         const auto& frames = analyzeInfo.frames;
+        const FrameOrder order = frames.key_comp();
         std::vector<std::uint8_t> body;
         const auto found = std::find_if(frames.lower_bound(FrameKey{first, 0}), frames.end(),
                                         [&](const auto& entry) { return recordedFrame(entry.second, body); });
         reference = found == frames.end() ? 0 : found->first.sn;
-        const auto end = frames.upper_bound(FrameKey{reference + 2 * reach, addrID});
-        for (auto entry = frames.lower_bound(FrameKey{reference > 2 * reach ? reference - 2 * reach : 0, 0});
-             entry != end; ++entry) {
+        // Bounds in the table's order, across the counter's wrap: `reach`
+        // back, but not before the recording, nor before the flash begins.
+        const auto back = [&order, reference](std::uint32_t distance, std::uint32_t floor) {
+            const std::uint64_t at = order.Position(reference);
+            const std::uint32_t bound = at > distance ? reference - distance : order.base;
+            return order.Position(bound) < order.Position(floor) ? floor : bound;
+        };
+        windowFirst = back(reach, first);
+        const FrameKey last{reference + 2 * reach, addrID};
+        for (auto entry = frames.lower_bound(FrameKey{back(2 * reach, 0), 0});
+             entry != frames.end() && !order(last, entry->first); ++entry) {
             if (recordedFrame(entry->second, body)) {
                 recorded[body].push_back(entry->first.sn);
             }
@@ -218,7 +234,6 @@ BinaryFiller::OffsetCheck BinaryFiller::CheckFrameOffset(std::uint32_t addrID)
     }
     // From the flash's first frame or less than the reach before the
     // reference, to the reach after it: never an inverted range.
-    const std::uint32_t windowFirst = std::max(first, reference > reach ? reference - reach : 0);
     std::vector<RequestRangeResponse> window;
     if (!ReadFlashWindow(addrID, windowFirst, reference + reach, window)) {
         return stopRequested ? OffsetCheck::NotFound : OffsetCheck::Silent;
@@ -596,7 +611,7 @@ bool BinaryFiller::ReadRanges(std::uint32_t addrID, const std::wstring& name)
         maxExpected = again ? maxExpected : 0;
         for (; next < ranges.size() && batch.size() < batchLimit; ++next) {
             const RequestRangeData& range = ranges[next];
-            const double gap = range.firstSn > readFrom ? double(range.firstSn - readFrom) : 0.0;
+            const double gap = double(std::max<std::int64_t>(frameDistance(readFrom, range.firstSn), 0));
             const auto expected = static_cast<std::int64_t>((rate > 0 ? gap / rate : gap) * 1000.0 / 30.0);
             maxExpected = std::max(maxExpected, expected);
             batch.emplace_back(range.firstSn, range.nextSn);
@@ -648,19 +663,19 @@ bool BinaryFiller::ReadRanges(std::uint32_t addrID, const std::wstring& name)
                 }
                 batchStart = clock->Now();
                 batchLimit = kBatch;
-                if (parsedSn < lastOfBatch) {
+                if (frameDistance(parsedSn, lastOfBatch) > 0) {
                     continue;
                 }
                 break;
             }
             if (status == 1) {
                 const std::uint32_t nextAvailable = out.empty() ? parsedSn : out.front().sn;
-                if (nextAvailable < batch.front().first || nextAvailable == 0) {
+                if (nextAvailable == 0 || frameDistance(batch.front().first, nextAvailable) < 0) {
                     break;
                 }
                 std::uint32_t start = 0;
                 for (const auto& pair : batch) {
-                    if (pair.first > nextAvailable) {
+                    if (frameDistance(nextAvailable, pair.first) > 0) {
                         break;
                     }
                     start = pair.first;
@@ -672,7 +687,8 @@ bool BinaryFiller::ReadRanges(std::uint32_t addrID, const std::wstring& name)
                         flashFirst = analyzeInfo.flashFirstSn[addrID];
                     }
                     MarkUnavailable(addrID, start, nextAvailable);
-                    const bool beforeStart = nextAvailable < flashFirst || start < flashFirst;
+                    const bool beforeStart =
+                        frameDistance(flashFirst, nextAvailable) < 0 || frameDistance(flashFirst, start) < 0;
                     NoteUnrecovered(addrID, beforeStart ? L"before the start of its flash file"
                                                         : L"missing in its flash file");
                     const std::wstring text =
@@ -688,12 +704,12 @@ bool BinaryFiller::ReadRanges(std::uint32_t addrID, const std::wstring& name)
             if (status == 2) {
                 std::uint32_t start = 0;
                 for (const auto& pair : batch) {
-                    if (pair.first >= parsedSn) {
+                    if (parsedSn == 0 || frameDistance(parsedSn, pair.first) >= 0) {
                         start = pair.first;
                         break;
                     }
                 }
-                MarkUnavailable(addrID, start, std::numeric_limits<std::uint32_t>::max());
+                MarkUnavailable(addrID, start, kEndOfFlashFile);
                 NoteUnrecovered(addrID, L"after the end of its flash file");
                 TAVORIN_LOG(-1, L"Node " << name << L" error: End of remote file reached.");
                 break;

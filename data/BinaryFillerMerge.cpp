@@ -1,7 +1,7 @@
 // The end of a loss-filling job: the pieces, the remaining loss and the
 // receive rates shown while fetching, the frame table's changes by the
-// fetch, the merge that writes the table back in the log's place, and the
-// account of how many lost samples the log holds now.
+// fetch, the merge that writes the log again with the fetched records
+// between its bytes, and the account of how many lost samples it holds now.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -15,6 +15,7 @@
 
 #include "calc/orientation/OrientationFilter.h"
 #include "data/BinaryFiller.h"
+#include "data/BinaryReader.h"
 #include "data/Files.h"
 #include "data/FillClock.h"
 #include "data/Strings.h"
@@ -37,9 +38,8 @@ constexpr std::uint32_t kDefaultPerSecond = 40;
 // Records per second that show as 0 and as 100.
 constexpr double kLowRate = 10;
 constexpr double kHighRate = 40;
-// A node's frames before its flash start are left out only when its flash
-// starts at most this long after them.
-constexpr double kFlashStartReach = 3.0;
+// Bytes of the log copied at a time.
+constexpr std::uint64_t kCopyBlock = std::uint64_t{1} << 16;
 
 std::int64_t seconds(FillClock::TimePoint time)
 {
@@ -189,7 +189,7 @@ void BinaryFiller::RemoveFromPieces(std::uint32_t addrID, std::uint32_t sn)
     const std::lock_guard<std::mutex> lock(percentageMutex);
     for (auto& piece : percentages) {
         PercentageInfo& info = piece.second;
-        if (info.firstSn <= sn && sn <= info.lastSn) {
+        if (InPiece(info, sn)) {
             const auto missing = info.missingFrames.find(addrID);
             if (missing != info.missingFrames.end()) {
                 missing->second.erase(sn);
@@ -202,16 +202,27 @@ void BinaryFiller::MarkUnavailable(std::uint32_t addrID, std::uint32_t startSn, 
 {
     TAVORIN_LOG(0, L"addrID=" << addrID << L", startSn=" << startSn << L", firstAvailable=" << firstAvailable);
     const std::lock_guard<std::mutex> lock(framesMutex);
-    for (auto& entry : analyzeInfo.frames) {
-        SeqNrInfo& frame = entry.second;
-        if (frame.sn >= firstAvailable) {
+    auto& frames = analyzeInfo.frames;
+    const FrameOrder order = frames.key_comp();
+    // Up to the first frame of any node from firstAvailable on.
+    const FrameKey stop{firstAvailable, 0};
+    for (auto entry = frames.lower_bound(FrameKey{startSn, 0}); entry != frames.end(); ++entry) {
+        if (firstAvailable != kEndOfFlashFile && !order(entry->first, stop)) {
             break;
         }
-        if (frame.addrID == addrID && frame.sn >= startSn) {
+        SeqNrInfo& frame = entry->second;
+        if (frame.addrID == addrID && frame.sn != 0) {
             frame.unavailable = true;
             RemoveFromPieces(addrID, frame.sn);
         }
     }
+}
+
+bool BinaryFiller::InPiece(const PercentageInfo& info, std::uint32_t sn) const
+{
+    const FrameOrder order = analyzeInfo.frames.key_comp();
+    const std::uint64_t at = order.Position(sn);
+    return order.Position(info.firstSn) <= at && at <= order.Position(info.lastSn);
 }
 
 void BinaryFiller::RestoreToPieces(std::uint32_t addrID, std::uint32_t sn)
@@ -220,7 +231,7 @@ void BinaryFiller::RestoreToPieces(std::uint32_t addrID, std::uint32_t sn)
     for (auto& piece : percentages) {
         PercentageInfo& info = piece.second;
         const auto lost = info.lostFrames.find(addrID);
-        if (info.firstSn <= sn && sn <= info.lastSn && lost != info.lostFrames.end() && lost->second.count(sn) != 0) {
+        if (InPiece(info, sn) && lost != info.lostFrames.end() && lost->second.count(sn) != 0) {
             info.missingFrames[addrID].insert(sn);
         }
     }
@@ -348,38 +359,83 @@ std::uint64_t BinaryFiller::ReportSummary(bool logRewritten)
 
 // ---- Merge ----
 
-std::map<std::uint32_t, bool> BinaryFiller::SkipBeforeFlash() const
+std::wstring BinaryFiller::CopyWithFetched(TvlogWriter& writer, const std::atomic<bool>& writeFailed,
+                                          std::map<std::uint32_t, int>& progress)
 {
-    std::uint32_t maxFlashFirst = 0;
-    for (const auto& node : analyzeInfo.flashFirstSn) {
-        maxFlashFirst = std::max(maxFlashFirst, node.second);
-    }
-    std::map<std::uint32_t, bool> decided;
-    for (const auto& entry : analyzeInfo.frames) {
-        const SeqNrInfo& frame = entry.second;
-        if (removing || frame.sn >= maxFlashFirst) {
-            break;
-        }
-        const auto flashFirst = analyzeInfo.flashFirstSn.find(frame.addrID);
-        // The leading records without frame number decide nothing.
-        if (frame.sn == 0 || decided.count(frame.addrID) != 0 || flashFirst == analyzeInfo.flashFirstSn.end() ||
-            frame.sn >= flashFirst->second) {
-            continue;
-        }
-        if (transformer->getDeviceInfo(frame.addrID).IsGateway(true)) {
-            decided[frame.addrID] = false;
-            continue;
-        }
-        const double rate = transformer->getTimingInfo(frame.addrID).frameRate;
-        const double before =
-            rate > 0 ? (flashFirst->second - frame.sn) / rate : std::numeric_limits<double>::infinity();
-        if (before > kFlashStartReach) {
-            decided[frame.addrID] = false;
-        } else if (frame.missing || frame.unavailable) {
-            decided[frame.addrID] = true;
+    struct Insert {
+        std::uint64_t at = 0;
+        FrameKey key;
+        const std::vector<std::uint8_t>* data = nullptr;
+        std::size_t length = 0;
+    };
+    const FrameOrder order = analyzeInfo.frames.key_comp();
+    std::vector<Insert> inserts;
+    for (const auto& node : fetchedFrames) {
+        for (const auto& [key, length] : node.second) {
+            const SeqNrInfo& frame = analyzeInfo.frames.at(key);
+            std::uint64_t at = std::clamp(frame.mergeAt, logStart, logSize);
+            // Never after damaged bytes, up to where the replay reads whole
+            // records again: the replay reads them as before, and a cut
+            // tail still ends the log.
+            auto damaged = damagedSpans.lower_bound(at);
+            if (damaged != damagedSpans.begin() && (--damaged)->second >= at) {
+                at = damaged->first;
+            }
+            inserts.push_back({at, key, &frame.data, length});
         }
     }
-    return decided;
+    std::stable_sort(inserts.begin(), inserts.end(), [&order](const Insert& x, const Insert& y) {
+        return x.at != y.at ? x.at < y.at : order(x.key, y.key);
+    });
+
+    FileReader log(fileName);
+    if (log.size() != logSize || log.damaged()) {
+        return L"the log is damaged at byte " + std::to_wstring(std::min(log.size(), logSize)) +
+               L"; nothing was filled";
+    }
+    std::uint64_t copied = logStart;
+    const auto raise = [this, &progress](std::uint64_t done) {
+        const int reached = logSize == 0 ? kPieces : static_cast<int>(std::min<std::uint64_t>(
+                                                         kPieces, done * kPieces / logSize + 1));
+        for (auto& node : progress) {
+            while (node.second < reached && !removing) {
+                Report(PROGRESS_FILL_LOSS_MERGE, node.first, ++node.second, L"Merging...");
+            }
+        }
+    };
+    const auto copyTo = [&](std::uint64_t end) {
+        while (copied < end && !removing && !writeFailed) {
+            const std::uint64_t count = std::min(end - copied, kCopyBlock);
+            log.setPointer(copied);
+            const std::uint8_t* bytes = log.read(count);
+            writer.WriteToFile(std::vector<std::uint8_t>(bytes, bytes + count), LogWriter::AppendOffset);
+            copied += count;
+            raise(copied);
+            try {
+                boost::this_thread::interruption_point();
+            } catch (const boost::thread_interrupted&) {
+                // A stop does not end the merge; only removal does.
+            }
+        }
+    };
+    try {
+        for (const Insert& insert : inserts) {
+            copyTo(insert.at);
+            if (removing || writeFailed) {
+                break;
+            }
+            writer.WriteToFile(std::vector<std::uint8_t>(insert.data->begin(),
+                                                         insert.data->begin() +
+                                                             static_cast<std::ptrdiff_t>(insert.length)),
+                               LogWriter::AppendOffset);
+        }
+        copyTo(logSize);
+    } catch (const std::exception& error) {
+        // The log lost bytes since it was analysed.
+        TAVORIN_LOG(0, L"FillLoss cannot read " << fileName << L" at " << copied << L": " << error.what());
+        return L"the log is damaged at byte " + std::to_wstring(copied) + L"; nothing was filled";
+    }
+    return {};
 }
 
 std::wstring BinaryFiller::MergeData(bool merge)
@@ -418,45 +474,20 @@ std::wstring BinaryFiller::MergeData(bool merge)
     }
     Report(PROGRESS_FILL_LOSS_MERGE, 0, 0, L"Merging...");
     const std::wstring tempName = writer ? writer->GetActiveFileName(0) : std::wstring();
-
-    const std::map<std::uint32_t, bool> skip = SkipBeforeFlash();
-    const std::size_t count = analyzeInfo.frames.size();
-    std::size_t index = 0;
-    for (const auto& entry : analyzeInfo.frames) {
-        if (removing || writeFailed) {
-            break;
-        }
-        const SeqNrInfo& frame = entry.second;
-        const auto flashFirst = analyzeInfo.flashFirstSn.find(frame.addrID);
-        const auto skipNode = skip.find(frame.addrID);
-        if (frame.sn != 0 && flashFirst != analyzeInfo.flashFirstSn.end() && frame.sn < flashFirst->second &&
-            skipNode != skip.end() && skipNode->second) {
-            TAVORIN_LOG(0, L"Skipping segment before flash start: addrID=" << frame.addrID << L" sn=" << frame.sn
-                                                                            << L" firstSn=" << flashFirst->second);
-        } else if (writer && !frame.data.empty()) {
-            writer->WriteToFile(frame.data, LogWriter::AppendOffset);
-        }
-        const int reached = static_cast<int>(index * kPieces / count + 1);
-        for (auto& node : progress) {
-            while (node.second < reached) {
-                Report(PROGRESS_FILL_LOSS_MERGE, node.first, ++node.second, L"Merging...");
-            }
-        }
-        ++index;
-        try {
-            boost::this_thread::interruption_point();
-        } catch (const boost::thread_interrupted&) {
-            // A stop does not end the merge; only removal does.
-        }
-    }
+    // Every byte of the log, in its order, with the fetched records between.
+    const std::wstring readFailure = writer ? CopyWithFetched(*writer, writeFailed, progress) : std::wstring();
     OrientationAlgorithmImpl::remove(fileName, 0);
     // The log stays as it was; an incomplete merge goes.
-    const std::wstring writeFailure = writer ? writer->CloseOrDiscard() : std::wstring();
+    std::wstring writeFailure = writer ? writer->CloseOrDiscard() : std::wstring();
     writer.reset();
+    if (!readFailure.empty()) {
+        utils::removeFile(tempName);
+        writeFailure = readFailure;
+    }
 
     for (const auto& node : progress) {
         Report(PROGRESS_FILL_LOSS_MERGE, node.first, node.second,
-               removing || !writeFailure.empty() ? L"Merging aborted." : L"Merging finished.");
+               removing || !writeFailure.empty() || !openError.empty() ? L"Merging aborted." : L"Merging finished.");
     }
     if (!openError.empty()) {
         if (!removing) {

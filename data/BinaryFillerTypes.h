@@ -29,6 +29,34 @@ struct FrameKey {
     }
 };
 
+// The node's answer "no more frames": to the end of its flash file.
+constexpr std::uint32_t kEndOfFlashFile = 0xFFFFFFFF;
+
+// Frame numbers count on across the 32-bit counter's wrap: the signed
+// distance from one to another, for numbers less than 2^31 apart.
+inline std::int64_t frameDistance(std::uint32_t from, std::uint32_t to)
+{
+    return static_cast<std::int32_t>(to - from);
+}
+
+// The frames of one recording in order across the counter's wrap: by their
+// distance from a base a little before the recording's first frame. The
+// leading records without a frame number (sn 0) come first.
+struct FrameOrder {
+    std::uint32_t base = 0;
+
+    std::uint64_t Position(std::uint32_t sn) const
+    {
+        return sn == 0 ? 0 : std::uint64_t(std::uint32_t(sn - base)) + 1;
+    }
+    bool operator()(const FrameKey& a, const FrameKey& b) const
+    {
+        const std::uint64_t x = Position(a.sn);
+        const std::uint64_t y = Position(b.sn);
+        return x != y ? x < y : a.addrID < b.addrID;
+    }
+};
+
 // One frame of one node in the log: a frame it holds, the leading records
 // without a frame number (key {0, 0}), or a frame it lacks.
 struct SeqNrInfo {
@@ -41,7 +69,13 @@ struct SeqNrInfo {
     // The node's flash cannot supply it.
     bool unavailable = false;
     std::uint32_t addrID = 0;
+    // For a missing frame: the byte of the log before which its fetched
+    // copy goes, after the node's frame before it and before any recorded
+    // frame after it.
+    std::uint64_t mergeAt = 0;
 };
+
+using FrameTable = std::map<FrameKey, SeqNrInfo, FrameOrder>;
 
 // A run of one node's missing frames and the node's frame that follows it.
 struct RequestRangeData {
@@ -121,7 +155,7 @@ struct AnalyzeInfo {
     // The port through which the node is reached now.
     std::map<std::uint32_t, std::wstring> nodePort;
     // In the log's order of frame numbers.
-    std::map<FrameKey, SeqNrInfo> frames;
+    FrameTable frames;
 };
 
 enum FillStopType : std::uint32_t {

@@ -30,6 +30,10 @@ constexpr std::uint64_t kBinaryReaderWindow = 10;
 constexpr std::uint32_t kMaxResyncLength = 2047;
 static_assert(kLookBehind >= kBinaryReaderWindow, "the window must stay readable");
 constexpr std::uint8_t kBinaryReaderMagic[] = {'T', 'V', 'L', 'O', 'G'};
+// Kinds of records: node data by frame numbers (0, 1), the own log's
+// messages, source information and node configurations (2 to 4), node
+// data by sample numbers (5).
+constexpr unsigned kHighestRecordKind = 5;
 
 std::uint32_t bigEndian(const std::uint8_t* bytes, unsigned width)
 {
@@ -121,6 +125,18 @@ const std::uint8_t* FileReader::read(std::uint64_t count)
     const std::uint8_t* at = buffer_.data() + (position_ - bufferStart_);
     position_ += count;
     return at;
+}
+
+const std::uint8_t* FileReader::peek(std::uint64_t at, std::uint64_t count)
+{
+    if (at < position_ || count > size_ || at > size_ - count) {
+        throw std::runtime_error("Reading out-of-bounds.");
+    }
+    Fill(at + count - position_);
+    if (at + count > bufferStart_ + buffer_.size()) {
+        throw std::runtime_error("Reading out-of-bounds.");
+    }
+    return buffer_.data() + (at - bufferStart_);
 }
 
 void FileReader::setPointer(std::uint64_t position)
@@ -224,6 +240,12 @@ std::wstring BinaryReader::DamageText() const
     return L"Error: damaged input, " + std::to_wstring(m_file.size()) + L" bytes read before the fault.";
 }
 
+void BinaryReader::Seek(std::uint64_t position, unsigned lengthBytes)
+{
+    m_file.setPointer(std::min(position, m_file.size()));
+    m_lengthBytes = lengthBytes;
+}
+
 bool BinaryReader::ReadSegment(std::vector<std::uint8_t>& segment, bool withLengthPrefix,
                                std::uint64_t& skippedBytes)
 {
@@ -275,6 +297,68 @@ bool BinaryReader::ReadSegmentFlash(std::vector<std::uint8_t>& segment, bool wit
         return Resynchronise(segment, withLengthPrefix, skippedBytes, start);
     }
     skippedBytes = m_file.size() - start;
+    return false;
+}
+
+std::uint32_t BinaryReader::PlausibleLength(std::uint64_t at)
+{
+    constexpr std::uint64_t kHead = 5;
+    if (at + kHead > m_file.size()) {
+        return 0;
+    }
+    const std::uint8_t* head = m_file.peek(at, kHead);
+    const std::uint32_t length = bigEndian(head, 4);
+    const unsigned kind = head[4] & 0x7F;
+    const bool knownKind = kind <= kHighestRecordKind;
+    return length >= kHead && length - 4 <= kMaxRecord && knownKind ? length : 0;
+}
+
+bool BinaryReader::RecordCanBegin(std::uint64_t at)
+{
+    // The end, or too short for a record's head: a cut tail.
+    return at + 5 > m_file.size() || PlausibleLength(at) != 0;
+}
+
+bool BinaryReader::ReadWholeRecord(std::vector<std::uint8_t>& record, std::uint64_t& start)
+{
+    record.clear();
+    if (m_serialCapture || m_configFile) {
+        std::uint64_t skipped = 0;
+        const bool read = ReadSegment(record, true, skipped);
+        start = m_file.pointer() - record.size();
+        return read;
+    }
+    if (!m_file.good()) {
+        m_file.setPointer(m_file.size());
+        return false;
+    }
+    if (m_lengthBytes == 0) {
+        m_lengthBytes = *m_file.peek(m_file.pointer(), 1) == 0 ? 4 : 1;
+    }
+    if (m_lengthBytes != 4) {
+        std::uint64_t skipped = 0;
+        const bool read = ReadSegmentFlash(record, true, skipped);
+        start = m_file.pointer() - record.size();
+        if (!read) {
+            m_file.setPointer(m_file.size());
+        }
+        return read;
+    }
+    const std::uint64_t size = m_file.size();
+    for (std::uint64_t at = m_file.pointer(); at < size; ++at) {
+        m_file.setPointer(at);
+        const std::uint32_t length = PlausibleLength(at);
+        // A cut record's claimed end lies inside its successor, whose bytes
+        // there rarely pass for a length and a kind.
+        if (length == 0 || at + length > size || !RecordCanBegin(at + length)) {
+            continue;
+        }
+        const std::uint8_t* bytes = m_file.read(length);
+        record.assign(bytes, bytes + length);
+        start = at;
+        return true;
+    }
+    m_file.setPointer(size);
     return false;
 }
 

@@ -31,6 +31,9 @@ public:
     // all there; the position then stays. The bytes stay valid until the
     // next call, and so do the 16 bytes before them.
     const std::uint8_t* read(std::uint64_t count);
+    // The address of `count` bytes at `at`, at or after the position, which
+    // stays; throws like read. Valid until the next call.
+    const std::uint8_t* peek(std::uint64_t at, std::uint64_t count);
     void setPointer(std::uint64_t position);
     std::uint64_t size() const { return size_; }
     std::uint64_t pointer() const { return position_; }
@@ -73,6 +76,16 @@ public:
     // false when there is none. skippedBytes counts the bytes passed over
     // to find it.
     bool ReadSegment(std::vector<std::uint8_t>& segment, bool withLengthPrefix, std::uint64_t& skippedBytes);
+    // The next whole record, with its length field, and the file position
+    // where it starts; false at the end. A whole record has a length and a
+    // kind a record can have, ends within the file, and is followed by the
+    // file's end or by what can begin a record. Bytes before `start` that
+    // begin none (a record cut short, its remains) are passed over, and so
+    // are bytes at the end that end no record (a cut tail): the position
+    // after each call is where the next search begins.
+    bool ReadWholeRecord(std::vector<std::uint8_t>& record, std::uint64_t& start);
+    // Reading goes on at `position`, with length fields of `lengthBytes`.
+    void Seek(std::uint64_t position, unsigned lengthBytes);
     // Width of the prefix ReadSegment puts in front: 4 until decided.
     unsigned GetLengthBytes() const { return m_lengthBytes == 0 ? 4 : m_lengthBytes; }
     std::uint64_t GetFilePointer() const { return m_file.pointer(); }
@@ -87,6 +100,12 @@ private:
     bool ReadSegmentFlash(std::vector<std::uint8_t>& segment, bool withLengthPrefix, std::uint64_t& skippedBytes);
     bool ReadSegmentSerial(std::vector<std::uint8_t>& segment, bool withLengthPrefix, std::uint64_t& skippedBytes);
     bool ReadFlashCFG(std::vector<std::uint8_t>& segment, bool withLengthPrefix, std::uint64_t& skippedBytes);
+    // Whether a record of 4-byte length, or the file's end, can begin at
+    // `at`: its length and kind; it may run past the end (a cut tail).
+    bool RecordCanBegin(std::uint64_t at);
+    // The length of the record a 4-byte length field at `at` announces when
+    // it is one a record can have, else 0.
+    std::uint32_t PlausibleLength(std::uint64_t at);
     // After an invalid 4-byte length: the next plausible record.
     bool Resynchronise(std::vector<std::uint8_t>& segment, bool withLengthPrefix, std::uint64_t& skippedBytes,
                        std::uint64_t start);

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <map>
@@ -48,6 +49,8 @@
 
 namespace tavorin {
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr std::int64_t kCreated = 1700000000;
 constexpr std::uint32_t kSlots = 40;
@@ -603,6 +606,7 @@ TEST_P(FillOnALossyLine, EveryRecordStaysEveryDroppedSampleTheFlashHoldsComesBac
 {
     Record(true);
     const auto before = test::readBack(file);
+    const test::Bytes recorded = test::fileBytes(fs::path(file));
     const auto lostBefore = ReplayedLoss();
     ASSERT_TRUE(BinaryFiller::StartFillFile(file, port));
     const auto reports = listener->WaitEnd(file);
@@ -611,6 +615,7 @@ TEST_P(FillOnALossyLine, EveryRecordStaysEveryDroppedSampleTheFlashHoldsComesBac
 
     const std::uint64_t restored =
         test::ExpectRecordsKeptAndGapsRestored(before, after, *device, net.nodes, kFirst, kSlots, net.flash);
+    EXPECT_EQ(test::ExpectRecordingKeptInOrder(file, recorded, *device), restored);
     if (net.flash) {
         EXPECT_GT(restored, 0u) << "the line lost frames";
     }
@@ -635,6 +640,68 @@ TEST_P(FillOnALossyLine, EveryRecordStaysEveryDroppedSampleTheFlashHoldsComesBac
             << "no file is final";
         EXPECT_EQ(after.records, before.records);
     }
+}
+
+// The same line, the recording continued after a cut: one record in its
+// middle holds only its first 20 bytes. The fill takes no node out of the
+// cut bytes, keeps them where they were with every other byte of the
+// recording, fills what the flash holds, and counts what is left as the
+// replay counts it.
+class FillOnALossyLineWithACutRecord : public FillOnALossyLine {};
+
+TEST_P(FillOnALossyLineWithACutRecord, EveryByteStaysAndNoNodeIsMadeOfTheCut)
+{
+    Record(true);
+    // The middle data record, cut to its first 20 bytes.
+    const auto whole = test::readBack(file);
+    std::vector<std::size_t> data;
+    for (std::size_t k = 0; k < whole.frames.size(); ++k) {
+        if (whole.frames[k] >= kFirst) {
+            data.push_back(k);
+        }
+    }
+    ASSERT_FALSE(data.empty());
+    const std::size_t middle = data[data.size() / 2];
+    const test::Bytes cutRecord = whole.records[middle];
+    test::Bytes bytes = test::fileBytes(fs::path(file));
+    const auto at = std::search(bytes.begin(), bytes.end(), cutRecord.begin(), cutRecord.end());
+    ASSERT_NE(at, bytes.end());
+    bytes.erase(at + 20, at + static_cast<std::ptrdiff_t>(cutRecord.size()));
+    {
+        std::ofstream out(fs::path(file), std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    const auto lostBefore = ReplayedLoss();
+
+    ASSERT_TRUE(BinaryFiller::StartFillFile(file, port));
+    const auto reports = listener->WaitEnd(file);
+    const auto lostAfter = ReplayedLoss();
+
+    for (const auto& report : reports) {
+        EXPECT_EQ(report.text.find(L"Node 0"), std::wstring::npos) << report;
+        EXPECT_EQ(report.text.find(L"(no node)"), std::wstring::npos) << report;
+        EXPECT_TRUE(report.node == 0 ||
+                    std::find(net.nodes.begin(), net.nodes.end(), report.node) != net.nodes.end())
+            << report;
+    }
+    EXPECT_GT(test::ExpectRecordingKeptInOrder(file, bytes, *device), 0u);
+    const auto filled = test::fileBytes(fs::path(file));
+    EXPECT_NE(std::search(filled.begin(), filled.end(), cutRecord.begin(), cutRecord.end()), filled.end())
+        << "the cut frame comes back from the flash";
+
+    // The summary counts as the replay does, before and after.
+    std::uint64_t lost = 0;
+    std::uint64_t left = 0;
+    for (const unsigned node : net.nodes) {
+        lost += lostBefore.at(node).lost;
+        left += lostAfter.at(node).lost;
+    }
+    const std::wstring counted = std::to_wstring(lost > left ? lost - left : 0) + L" of " + std::to_wstring(lost) +
+                                 L" samples filled" + (left == 0 ? L"." : L"; " + std::to_wstring(left) + L" could");
+    EXPECT_TRUE(test::HasStart(reports, counted)) << ::testing::PrintToString(reports);
+    EXPECT_TRUE(test::Has(reports, {PROGRESS_FILL_LOSS_MERGE, 0, 0,
+                                    left == 0 ? L"Finished." : L"Finished with samples missing."}))
+        << ::testing::PrintToString(reports);
 }
 
 Network LossyLine(const char* name, unsigned frameSize, bool sampleCounter, bool sharedSlot, bool flash)
@@ -666,6 +733,11 @@ INSTANTIATE_TEST_SUITE_P(
                     LossyLine("frame_size_2_counter_shared_slot_no_flash", 2, true, true, false),
                     LossyLine("frame_size_1_no_counter_own_slots_no_flash", 1, false, false, false)),
     PatternName);
+
+INSTANTIATE_TEST_SUITE_P(Table, FillOnALossyLineWithACutRecord,
+                         testing::Values(LossyLine("frame_size_2_counter_shared_slot", 2, true, true, true),
+                                         LossyLine("frame_size_1_no_counter_own_slots", 1, false, false, true)),
+                         PatternName);
 
 INSTANTIATE_TEST_SUITE_P(Mismatch, FillFramesShorterThanTheRate,
                          testing::Values(Network{"frame_size_1_at_the_rate_of_2", {5, 6, 7, 8}, 1, 100, true, true,

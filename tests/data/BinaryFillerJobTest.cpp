@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cwchar>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -238,7 +239,7 @@ TEST_F(FillJob, DamagedCompressedLogIsLeftUntouched)
         // Or this, where the damage may show either way.
         const wchar_t* otherError = nullptr;
     };
-    const wchar_t* const damaged = L"Error: damaged input, ";
+    const wchar_t* const damaged = L"the log is damaged at byte ";
     // bzip2 hands out a block's bytes before it checks the block's sum: a
     // flip in the only block may garble the log's head first, which is then
     // no log.
@@ -270,9 +271,17 @@ TEST_F(FillJob, DamagedCompressedLogIsLeftUntouched)
                    (report.text.rfind(c.error, 0) == 0 ||
                     (c.otherError != nullptr && report.text.rfind(c.otherError, 0) == 0));
         });
-        EXPECT_NE(damageReport, reports.end());
+        ASSERT_NE(damageReport, reports.end());
         EXPECT_TRUE(test::Has(reports, {PROGRESS_FILL_LOSS_ANALYSIS, 0, 0, L"Analyzing aborted."}));
-        EXPECT_EQ(reports.back(), (FillReport{PROGRESS_FILL_LOSS_MERGE, 0, 0, L"Aborted."}));
+        // The job ends saying where the log is damaged and that it filled nothing.
+        const bool said = damageReport->text.rfind(damaged, 0) == 0;
+        if (said) {
+            const std::wstring rest = damageReport->text.substr(std::wcslen(damaged));
+            EXPECT_EQ(rest.substr(rest.find(L';')), L"; nothing was filled");
+            EXPECT_EQ(std::to_wstring(std::stoull(rest)), rest.substr(0, rest.find(L';'))) << "a byte number";
+        }
+        EXPECT_EQ(reports.back(), (FillReport{PROGRESS_FILL_LOSS_MERGE, 0, 0,
+                                              said ? L"Failed: " + damageReport->text : L"Aborted."}));
         EXPECT_EQ(contents(), before);
     }
     const auto names = Files();

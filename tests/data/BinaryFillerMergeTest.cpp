@@ -86,8 +86,83 @@ TEST_F(FillMerge, FetchedFramesTakeTheirPlaceInTheLog)
     EXPECT_EQ(merged.frames, (std::vector<std::uint32_t>{0, 0, 0, 0, F, F + s, F + 2 * s, F + 3 * s, F + 4 * s,
                                                          F + 5 * s, F + 6 * s, F + 7 * s, F + 8 * s, F + 9 * s}));
     EXPECT_EQ(merged.records[6], log.Record(12, F + 2 * s));
-    EXPECT_EQ(MergeReports(12), Progress(12, 91, L"Merging finished."));
+    EXPECT_EQ(MergeReports(12), Progress(12, 100, L"Merging finished."));
     EXPECT_EQ(MergeReports(0), (std::vector<FillReport>{{PROGRESS_FILL_LOSS_MERGE, 0, 0, L"Merging..."}}));
+}
+
+// Logs whose writing was cut inside a record: at their end, or in their
+// middle with whole records after it. The fill frames no node out of the
+// cut bytes, fetches what the log lacks, and writes the log again with
+// every byte it had, in its order: the cut bytes where they were, a cut
+// tail still at the end.
+TEST_F(FillMerge, ACutRecordKeepsEveryByteOfTheLog)
+{
+    struct Case {
+        const char* name;
+        // The frames before the cut one, and after it.
+        std::vector<std::uint32_t> before;
+        std::uint32_t cut;
+        std::size_t cutTo;
+        std::vector<std::uint32_t> after;
+        // Frames the analysis finds lost.
+        std::vector<std::uint32_t> lost;
+    };
+    const Case cases[] = {
+        {"cut 6 bytes into the last record", {F, F + s, F + 5 * s, F + 6 * s}, F + 7 * s, 6, {},
+         {F + 2 * s, F + 3 * s, F + 4 * s}},
+        {"cut 20 bytes into the last record", {F, F + s, F + 5 * s, F + 6 * s}, F + 7 * s, 20, {},
+         {F + 2 * s, F + 3 * s, F + 4 * s}},
+        {"a cut record before 6 whole ones", {F, F + s}, F + 5 * s, 20, steps(F + 6 * s, s, 6),
+         {F + 2 * s, F + 3 * s, F + 4 * s, F + 5 * s}},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FillLog log;
+        log.Node(FillNode{}).Frames(12, c.before);
+        const test::Bytes cut = log.Record(12, c.cut);
+        ASSERT_EQ(cut.size(), 44u);
+        log.Raw(test::Bytes(cut.begin(), cut.begin() + static_cast<std::ptrdiff_t>(c.cutTo))).Frames(12, c.after);
+        const std::string name = "cut" + std::to_string(index++) + ".tvlog";
+        auto job = Analyzed(log, name);
+        test::FillerPeer peer(*job);
+        const test::Bytes recorded = test::fileBytes(fs::path(file));
+
+        EXPECT_EQ(peer.Info().firstSn.size(), 1u) << "node 12 alone, no node of the cut bytes";
+        std::vector<std::uint32_t> lost;
+        for (const auto& entry : peer.Info().frames) {
+            if (entry.second.missing) {
+                EXPECT_EQ(entry.second.addrID, 12u);
+                lost.push_back(entry.first.sn);
+            }
+        }
+        EXPECT_EQ(lost, c.lost);
+        std::vector<test::Bytes> added;
+        for (const std::uint32_t sn : c.lost) {
+            added.push_back(log.Record(12, sn));
+            EXPECT_TRUE(peer.StoreFetchedFrame(12, sn, added.back()));
+        }
+        EXPECT_EQ(peer.MergeData(true), L"");
+        const test::Bytes filled = test::fileBytes(fs::path(file));
+        test::ExpectRecordingKeptWith(recorded, filled, added);
+        if (c.after.empty()) {
+            EXPECT_TRUE(std::equal(cut.begin(), cut.begin() + static_cast<std::ptrdiff_t>(c.cutTo),
+                                   filled.end() - static_cast<std::ptrdiff_t>(c.cutTo)))
+                << "the cut tail ends the log";
+        }
+        // Filled in order: the node's frames run whole up to the cut bytes.
+        std::vector<std::uint32_t> frames;
+        for (const std::uint32_t sn : test::readBack(file).frames) {
+            if (sn != 0 && (frames.empty() || sn != frames.back())) {
+                frames.push_back(sn);
+            }
+        }
+        std::vector<std::uint32_t> whole = steps(F, s, (c.cut - F) / s + (c.after.empty() ? 0 : 1));
+        EXPECT_EQ(std::vector<std::uint32_t>(frames.begin(),
+                                             frames.begin() + static_cast<std::ptrdiff_t>(
+                                                                  std::min(frames.size(), whole.size()))),
+                  whole);
+    }
 }
 
 TEST_F(FillMerge, NothingFetchedLeavesTheLogAlone)
@@ -104,22 +179,23 @@ TEST_F(FillMerge, NothingFetchedLeavesTheLogAlone)
     EXPECT_EQ(Files(), std::vector<std::string>{"walk.tvlog"});
 }
 
-TEST_F(FillMerge, SegmentBeforeTheFlashStart)
+// The frames a node recorded before its flash file begins stay in the log,
+// however close to the flash's start they lie: the flash only cannot fill
+// what the recording lacks there.
+TEST_F(FillMerge, RecordedFramesBeforeTheFlashStartStay)
 {
     struct Case {
         const char* name;
         std::uint32_t hardware;
         std::vector<std::uint32_t> frames;
         std::uint32_t flashStart;
-        bool firstMissing;
-        bool kept;
     };
     // The frame rate is 2000 frames per second.
     const Case cases[] = {
-        {"1 s before, missing", 11, steps(F, s, 10), F + 2000, true, false},
-        {"4 s before, missing", 11, steps(F, s, 10), F + 8000, true, true},
-        {"2.5 s held, then missing", 11, {F, F + 26 * s, F + 27 * s, F + 125 * s}, F + 5000, false, false},
-        {"gateway", 4, steps(F, s, 10), F + 2000, true, true},
+        {"1 s before", 11, steps(F, s, 10), F + 2000},
+        {"4 s before", 11, steps(F, s, 10), F + 8000},
+        {"2.5 s held, then lost", 11, {F, F + 26 * s, F + 27 * s, F + 125 * s}, F + 5000},
+        {"gateway", 4, steps(F, s, 10), F + 2000},
     };
     int index = 0;
     for (const Case& c : cases) {
@@ -128,26 +204,17 @@ TEST_F(FillMerge, SegmentBeforeTheFlashStart)
         FillLog log;
         log.Node(node).Frames(12, c.frames);
         auto job = Analyzed(log, "segment" + std::to_string(index++) + ".tvlog");
+        const test::Bytes before = test::fileBytes(fs::path(file));
         test::FillerPeer peer(*job);
         peer.Info().flashFirstSn[12] = c.flashStart;
-        if (c.firstMissing) {
-            peer.Info().frames.at({F, 12}).missing = true;
-        }
-        std::size_t before = 0;
-        for (const std::uint32_t sn : c.frames) {
-            before += sn < c.flashStart ? 1 : 0;
-        }
         const test::LogCapture capture(0);
-        peer.MergeData(true);
-        std::size_t written = 0;
-        for (const std::uint32_t sn : DataFrames()) {
-            written += sn < c.flashStart ? 1 : 0;
-        }
-        EXPECT_EQ(written, c.kept ? before : 0u) << c.name;
-        const std::string line = "Skipping segment before flash start: addrID=12 sn=" + std::to_string(F) +
-                                 " firstSn=" + std::to_string(c.flashStart);
+        EXPECT_EQ(peer.MergeData(true), L"") << c.name;
+        EXPECT_EQ(test::fileBytes(fs::path(file)), before) << c.name;
         const auto texts = const_cast<test::LogCapture&>(capture).Texts();
-        EXPECT_EQ(std::count(texts.begin(), texts.end(), line), c.kept ? 0 : 1) << c.name;
+        EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
+                                [](const std::string& line) { return line.find("Skipping") != std::string::npos; }),
+                  0)
+            << c.name;
     }
 }
 
@@ -180,9 +247,10 @@ TEST_F(FillMerge, RecordsOfOneFrameNumber)
         int fetched;
         std::vector<std::uint8_t> markers;
     };
-    // A fetched copy never replaces what the log holds.
+    // A fetched copy never replaces what the log holds, and what the log
+    // holds stays, a repeat as well.
     const Case cases[] = {{"two different records", false, -1, {0, 1}},
-                          {"two identical records", true, -1, {0}},
+                          {"two identical records", true, -1, {0, 0}},
                           {"fetched the same as the first", false, 0, {0, 1}},
                           {"fetched other than the first", false, 9, {0, 1}}};
     int index = 0;
@@ -339,7 +407,9 @@ TEST_P(FillMergeFault, FailsWithTheReasonAndKeepsTheLog)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FillMergeFault,
-    testing::Values(MergeFaultCase{"log_is_a_folder", MergeFault::LogIsAFolder, "Error renaming binary file: ", true},
+    // The merge copies the log's bytes: a log gone by then is kept by nothing.
+    testing::Values(MergeFaultCase{"log_is_a_folder", MergeFault::LogIsAFolder,
+                                   "the log is damaged at byte 0; nothing was filled", false},
                     MergeFaultCase{"merged_file_too_large", MergeFault::FileTooLarge, "writing ", false},
                     // Renaming fails where writing into the log would not: the log is never written over.
                     MergeFaultCase{"folder_read_only", MergeFault::FolderReadOnly,

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "support/FlashResponder.h"
 #include "support/LogCapture.h"
 #include "tests/data/FillerSupport.h"
+#include "tests/io/logger/TvlogSupport.h"
 #include "tests/io/ManualTimerQueue.h"
 
 namespace tavorin {
@@ -175,6 +177,153 @@ TEST_F(FillLiveNode, ListingStillArrivingKeepsTheSearchWaiting)
     EXPECT_GE(clock->Now() - start, std::chrono::milliseconds(10 * 1001));
     EXPECT_EQ(Count(2, FlashListEx), 1u) << "one attempt all along";
     EXPECT_TRUE(peer->Requests()[kBinaryFillerNodeNode].flashInfo.remoteFile.empty());
+}
+
+// A recording across the frame counter's wrap: node 12 with 40 slots logs
+// from frame 2^32 - 1004 on, past the wrap, and its flash holds every frame
+// under the same numbers. The offset search returns with the offset, and
+// the fill ends with every lost frame back in its place.
+class FillAcrossTheWrap : public FillLiveNode {
+protected:
+    static constexpr std::uint32_t kFirstFrame = 0xFFFFFFFFu - 1003u;
+
+    static std::uint32_t FrameAt(std::uint32_t index) { return kFirstFrame + index * test::kStep; }
+    // Each frame's samples its own, so that a frame's copy is told apart.
+    static std::uint8_t Marker(std::uint32_t index) { return static_cast<std::uint8_t>(index); }
+
+    // The node's flash: open and close succeed, a listing names its file,
+    // reads are answered by the frames' counters as a node's flash does.
+    void ServeFlash(const test::FillLog& log, std::uint32_t frames)
+    {
+        services->SetOnCommand([this, &log, frames](const std::wstring&, const TavorinCommands& command, unsigned) {
+            const unsigned type = command.GetType();
+            if (command.GetGroup() == 2 && type == FlashListEx) {
+                const Bytes none{0, 0};
+                auto listing = std::make_shared<FlashListExResponse>(none.data(), 2);
+                listing->flashFile = {FlashFileItem(L"LOG0001.LOG", 0, 1700000005, 1700000005, 1700000005)};
+                transformer->getListener()->Received(
+                    kBinaryFillerNodePort, kBinaryFillerNodeNode, std::make_shared<std::vector<TavorinConfig>>(),
+                    std::make_shared<std::vector<TavorinCommands>>(
+                        std::vector<TavorinCommands>{TavorinCommands(listing)}),
+                    nullptr);
+            } else if (command.GetGroup() == 3 && (type == LoggingOpen || type == LoggingClose)) {
+                std::shared_ptr<TavorinCommand> answer;
+                if (type == LoggingOpen) {
+                    auto open = std::make_shared<LoggingOpenResponse>();
+                    open->result = true;
+                    answer = open;
+                } else {
+                    auto close = std::make_shared<LoggingCloseResponse>();
+                    close->result = true;
+                    answer = close;
+                }
+                BinaryFiller::OnLoggingResponse(kBinaryFillerNodePort, kBinaryFillerNodeNode, TavorinCommands(answer));
+            } else if (const auto read = std::dynamic_pointer_cast<LoggingReadRangeRequest>(command.GetCommand())) {
+                BinaryFiller::OnLoggingResponse(kBinaryFillerNodePort, kBinaryFillerNodeNode,
+                                                ReadAnswer(log, frames, *read));
+            }
+        });
+    }
+    // Per pair: the records from its start to its end, "not there, the
+    // next is N", or the end of the file; 0 to 0 asks for the first.
+    static TavorinCommands ReadAnswer(const test::FillLog& log, std::uint32_t frames,
+                                      const LoggingReadRangeRequest& read)
+    {
+        Bytes records;
+        for (const auto& [first, end] : read.frameRanges) {
+            // The index of the first frame at or after `first`.
+            std::int64_t from = 0;
+            if (first != 0 || end != 0) {
+                const std::int64_t ahead = frameDistance(kFirstFrame, first);
+                from = ahead <= 0 ? 0 : (ahead + test::kStep - 1) / test::kStep;
+            }
+            if (from >= frames) {
+                return test::readAnswer(2, {});
+            }
+            if (FrameAt(std::uint32_t(from)) != first && (first != 0 || end != 0)) {
+                if (!records.empty()) {
+                    break;
+                }
+                return test::readAnswer(1, u32(FrameAt(std::uint32_t(from))));
+            }
+            const std::int64_t last = first == 0 && end == 0 ? from : from + frameDistance(first, end) / test::kStep;
+            for (std::int64_t index = from; index <= last && index < frames; ++index) {
+                const std::uint32_t counter = FrameAt(std::uint32_t(index));
+                // The flash's own form: length, kind 0, counter, items.
+                const Bytes items = log.Items(kBinaryFillerNodeNode, Marker(std::uint32_t(index)));
+                const Bytes length = u32(std::uint32_t(9 + items.size()));
+                records.insert(records.end(), length.begin(), length.end());
+                records.push_back(0x00);
+                const Bytes number = u32(counter);
+                records.insert(records.end(), number.begin(), number.end());
+                records.insert(records.end(), items.begin(), items.end());
+            }
+        }
+        return test::readAnswer(0, records);
+    }
+};
+
+TEST_F(FillAcrossTheWrap, TheSearchReturnsAndTheFillEndsWithEveryFrameInPlace)
+{
+    for (const std::uint32_t frames : {100u, 200u}) {
+        SCOPED_TRACE(frames);
+        listener->Clear();
+        // Frames lost before the wrap, across it and after it.
+        const std::set<std::uint32_t> lost{10, 11, 25, 26, 40, 61, 62, 63, 90};
+        test::FillLog log;
+        log.Node(test::FillNode{});
+        std::vector<Bytes> added;
+        for (std::uint32_t index = 0; index < frames; ++index) {
+            const Bytes record = log.Record(kBinaryFillerNodeNode, FrameAt(index), Marker(index));
+            if (lost.count(index) == 0) {
+                log.Raw(record);
+            } else {
+                added.push_back(record);
+            }
+        }
+        log.Write(std::filesystem::path(file));
+        const Bytes recorded = test::fileBytes(std::filesystem::path(file));
+        registered.reset();
+        job = test::FillerPeer::Idle(file, port);
+        peer = std::make_unique<test::FillerPeer>(*job);
+        Register();
+        // Its flash logs by frame numbers, as the log's nodes here do.
+        peer->Requests()[kBinaryFillerNodeNode].sampleNumbers = false;
+        ServeFlash(log, frames);
+
+        peer->Analyze();
+        std::vector<std::uint32_t> missing;
+        for (const auto& range : peer->Info().missingRanges[kBinaryFillerNodeNode]) {
+            for (std::uint32_t sn = range.firstSn; sn != range.lastSn + test::kStep; sn += test::kStep) {
+                missing.push_back(sn);
+            }
+        }
+        std::vector<std::uint32_t> expected;
+        for (const std::uint32_t index : lost) {
+            expected.push_back(FrameAt(index));
+        }
+        EXPECT_EQ(missing, expected) << "listed across the wrap";
+        EXPECT_TRUE(peer->RequestData());
+        services->SetOnCommand(nullptr);
+        const auto reports = listener->Of(file);
+        EXPECT_FALSE(test::HasStart(reports, L"Unable to align")) << ::testing::PrintToString(reports);
+        EXPECT_TRUE(test::Has(reports, {PROGRESS_FILL_LOSS_REQUEST, kBinaryFillerNodeNode, 0,
+                                        L"Requesting samples of Node 12 finished."}));
+        EXPECT_EQ(peer->MergeData(true), L"");
+
+        test::ExpectRecordingKeptWith(recorded, test::fileBytes(std::filesystem::path(file)), added);
+        std::vector<std::uint32_t> filled;
+        for (const std::uint32_t sn : test::readBack(file).frames) {
+            if (sn != 0) {
+                filled.push_back(sn);
+            }
+        }
+        std::vector<std::uint32_t> all;
+        for (std::uint32_t index = 0; index < frames; ++index) {
+            all.push_back(FrameAt(index));
+        }
+        EXPECT_EQ(filled, all) << "every frame, in the order of the recording";
+    }
 }
 
 // The range loop's answers: what the node's flash lacks is marked and told.

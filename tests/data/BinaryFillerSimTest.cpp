@@ -191,135 +191,6 @@ protected:
     std::unique_ptr<test::SimNodeLink> join;
 };
 
-TEST_F(FillFromSimulatedNode, GapsAreFilledFromTheNodesFlash)
-{
-    const auto reports = FillWithOffset(0);
-    for (const auto& report : reports) {
-        EXPECT_NE(report.text.rfind(L"Using frameOffset=", 0), 0u) << report;
-    }
-    const auto names = AsyncThread::GivenNames();
-    EXPECT_NE(std::find(names.begin(), names.end(), L"FillLoss request node 12"), names.end());
-    // The node's logging service saw the file opened, read and closed.
-    const auto opens = Requests(LoggingOpen);
-    ASSERT_FALSE(opens.empty());
-    EXPECT_EQ(static_cast<const LoggingOpenRequest&>(*opens[0].request.GetCommand()).filename, L"LOG0001.LOG");
-    EXPECT_FALSE(Requests(LoggingReadRange).empty());
-    EXPECT_FALSE(Requests(LoggingClose).empty());
-}
-
-TEST_F(FillFromSimulatedNode, AFullDiskDuringTheMergeKeepsTheLogAndEndsWithTheError)
-{
-    file = Record(true);
-    const auto before = test::readBack(file).records;
-    // The disk fills up once the merge has begun; the merged file's first
-    // flush already fails.
-    std::optional<test::FileSizeLimit> full;
-    listener->SetHook([&full](const std::wstring&, const test::FillReport& report) {
-        if (report.type == PROGRESS_FILL_LOSS_MERGE && report.node == 0 && report.text == L"Merging...") {
-            full.emplace(64);
-        }
-    });
-    ASSERT_TRUE(BinaryFiller::StartFillFile(file, kBinaryFillerSimPort));
-    auto reports = listener->WaitEnd(file);
-    full.reset();
-    listener->SetHook(nullptr);
-
-    std::vector<std::wstring> ends;
-    for (const auto& report : reports) {
-        if (report.type == PROGRESS_FILL_LOSS_MERGE && report.node == 0) {
-            ends.push_back(report.text);
-        }
-    }
-    ASSERT_GE(ends.size(), 2u);
-    const std::wstring failure = ends.back().substr(std::wstring(L"Failed: ").size());
-    EXPECT_EQ(ends.back(), L"Failed: " + failure);
-    EXPECT_EQ(failure.rfind(L"writing ", 0), 0u) << failure;
-    EXPECT_EQ(ends[ends.size() - 2], L"Merging failed: " + failure);
-    EXPECT_EQ(std::count(ends.begin(), ends.end(), L"Finished."), 0);
-    EXPECT_FALSE(Requests(LoggingReadRange).empty()) << "the frames were fetched";
-    EXPECT_EQ(test::readBack(file).records, before);
-    EXPECT_EQ(Files(), std::vector<std::string>{"walk.tvlog"});
-}
-
-TEST_F(FillFromSimulatedNode, FlashCountersAheadOfTheLogAreFound)
-{
-    const auto reports = FillWithOffset(2 * kSlots);
-    EXPECT_TRUE(test::Has(reports, {PROGRESS_FILL_LOSS_REQUEST, kBinaryFillerSimNode, 0, L"Using frameOffset=80 on Node 12."}));
-}
-
-// A flash whose counters lie far from any the recording's frames could
-// have cannot be aligned with it: nothing of it is read or merged, the node
-// is not asked again, and the summary says why.
-TEST_F(FillFromSimulatedNode, AFlashThatCannotBeAlignedIsNeitherReadNorMerged)
-{
-    sim::FlashLog log;
-    log.createTime = static_cast<std::uint32_t>(kCreated + 5);
-    log.counterOffset = 1000000;
-    device->SetFlashLog(kBinaryFillerSimNode, log);
-    file = Record(true);
-    const auto before = test::readBack(file).records;
-    ASSERT_TRUE(BinaryFiller::StartFillFile(file, kBinaryFillerSimPort));
-    const auto reports = listener->WaitEnd(file);
-
-    EXPECT_TRUE(test::Has(reports, {PROGRESS_FILL_LOSS_REQUEST, kBinaryFillerSimNode, 0,
-                                    L"Unable to align the flash of Node 12 with the recording."}));
-    EXPECT_TRUE(test::Select(reports, PROGRESS_FILL_LOSS_REQUEST, L"Requesting samples from Node 12.").empty());
-    EXPECT_TRUE(test::Select(reports, PROGRESS_FILL_LOSS_REQUEST, L"Missed some samples, retrying...").empty());
-    // Each of the node's 200 frames of 4 samples drops every 7th.
-    EXPECT_TRUE(test::Has(reports, {PROGRESS_FILL_LOSS_MERGE, 0, 0,
-                                    L"0 of 112 samples filled; 112 could not be recovered: Node 12: 112 samples in "
-                                    L"28 gaps (its flash could not be aligned with the recording)."}))
-        << ::testing::PrintToString(reports);
-    EXPECT_TRUE(test::Has(reports, {PROGRESS_FILL_LOSS_MERGE, 0, 0, L"Finished with samples missing."}));
-    EXPECT_EQ(Requests(LoggingReadRange).size(), 1u) << "only the flash's first frame asked for";
-    EXPECT_EQ(test::readBack(file).records, before);
-}
-
-// A line that loses the node's answer to the close before the file search:
-// the link's repetition of that close must not follow the open, where it
-// would close the file being read and the node would be said not to align.
-// The link's repetitions run on the test's clock, on past the close's once
-// the file is open.
-TEST_F(FillFromSimulatedNode, ACloseWhoseAnswerWasLostIsNotRepeatedOnceTheFileIsOpen)
-{
-    file = Record(true);
-    listener->SetHook([this](const std::wstring&, const test::FillReport& report) {
-        if (report.text == L"Determining remote file for Node 12...") {
-            device->Faults().At(sim::Direction::Send, sim::FrameKind::Command).dropNext = 1;
-        } else if (report.text.rfind(L"First sn of node 12: ", 0) == 0) {
-            timers->Advance(std::chrono::seconds(3));
-        }
-    });
-    ASSERT_TRUE(BinaryFiller::StartFillFile(file, kBinaryFillerSimPort));
-    const auto reports = listener->WaitEnd(file);
-    listener->SetHook(nullptr);
-
-    EXPECT_TRUE(test::Has(reports, {PROGRESS_FILL_LOSS_MERGE, 0, 0, L"Finished."}))
-        << ::testing::PrintToString(reports);
-    ExpectEveryFrame();
-    std::vector<unsigned> order;
-    for (const auto& record : device->LoggingRecords()) {
-        order.push_back(record.request.GetType());
-    }
-    // Closed before the search, then open until the last read.
-    ASSERT_GE(order.size(), 3u);
-    EXPECT_EQ(order[0], unsigned(LoggingClose));
-    EXPECT_EQ(order[1], unsigned(LoggingOpen));
-    const auto lastRead = std::find(order.rbegin(), order.rend(), unsigned(LoggingReadRange)).base();
-    EXPECT_EQ(std::count(order.begin() + 2, lastRead, unsigned(LoggingClose)), 0) << ::testing::PrintToString(order);
-}
-
-TEST_F(FillFromSimulatedNode, WithoutLossTheLogStaysAsItWas)
-{
-    file = Record(false);
-    const auto before = test::readBack(file).records;
-    ASSERT_TRUE(BinaryFiller::StartFillFile(file, kBinaryFillerSimPort));
-    const auto reports = listener->WaitEnd(file);
-    EXPECT_TRUE(test::HasStart(reports, L"No missing samples detected ("));
-    EXPECT_EQ(test::readBack(file).records, before);
-    EXPECT_TRUE(device->LoggingRecords().empty());
-}
-
 // Time moves only by the job's sleeps and waits, at once, and only while
 // the link carries nothing: every write of the job has reached the node,
 // whose answers reach the link before that delivery ends. So no time-out
@@ -402,6 +273,140 @@ std::size_t ReadsWritten(const test::FakeLink& link)
                write.command && write.command->GetType() == LoggingReadRange;
     };
     return static_cast<std::size_t>(std::count_if(writes.begin(), writes.end(), isRead));
+}
+
+TEST_F(FillFromSimulatedNode, GapsAreFilledFromTheNodesFlash)
+{
+    const auto reports = FillWithOffset(0);
+    for (const auto& report : reports) {
+        EXPECT_NE(report.text.rfind(L"Using frameOffset=", 0), 0u) << report;
+    }
+    const auto names = AsyncThread::GivenNames();
+    EXPECT_NE(std::find(names.begin(), names.end(), L"FillLoss request node 12"), names.end());
+    // The node's logging service saw the file opened, read and closed.
+    const auto opens = Requests(LoggingOpen);
+    ASSERT_FALSE(opens.empty());
+    EXPECT_EQ(static_cast<const LoggingOpenRequest&>(*opens[0].request.GetCommand()).filename, L"LOG0001.LOG");
+    EXPECT_FALSE(Requests(LoggingReadRange).empty());
+    EXPECT_FALSE(Requests(LoggingClose).empty());
+}
+
+TEST_F(FillFromSimulatedNode, AFullDiskDuringTheMergeKeepsTheLogAndEndsWithTheError)
+{
+    file = Record(true);
+    const auto before = test::readBack(file).records;
+    // The disk fills up once the merge has begun; the merged file's first
+    // flush already fails.
+    std::optional<test::FileSizeLimit> full;
+    listener->SetHook([&full](const std::wstring&, const test::FillReport& report) {
+        if (report.type == PROGRESS_FILL_LOSS_MERGE && report.node == 0 && report.text == L"Merging...") {
+            full.emplace(64);
+        }
+    });
+    ASSERT_TRUE(BinaryFiller::StartFillFile(file, kBinaryFillerSimPort));
+    auto reports = listener->WaitEnd(file);
+    full.reset();
+    listener->SetHook(nullptr);
+
+    std::vector<std::wstring> ends;
+    for (const auto& report : reports) {
+        if (report.type == PROGRESS_FILL_LOSS_MERGE && report.node == 0) {
+            ends.push_back(report.text);
+        }
+    }
+    ASSERT_GE(ends.size(), 2u);
+    const std::wstring failure = ends.back().substr(std::wstring(L"Failed: ").size());
+    EXPECT_EQ(ends.back(), L"Failed: " + failure);
+    EXPECT_EQ(failure.rfind(L"writing ", 0), 0u) << failure;
+    EXPECT_EQ(ends[ends.size() - 2], L"Merging failed: " + failure);
+    EXPECT_EQ(std::count(ends.begin(), ends.end(), L"Finished."), 0);
+    EXPECT_FALSE(Requests(LoggingReadRange).empty()) << "the frames were fetched";
+    EXPECT_EQ(test::readBack(file).records, before);
+    EXPECT_EQ(Files(), std::vector<std::string>{"walk.tvlog"});
+}
+
+TEST_F(FillFromSimulatedNode, FlashCountersAheadOfTheLogAreFound)
+{
+    const auto reports = FillWithOffset(2 * kSlots);
+    EXPECT_TRUE(test::Has(reports, {PROGRESS_FILL_LOSS_REQUEST, kBinaryFillerSimNode, 0, L"Using frameOffset=80 on Node 12."}));
+}
+
+// A flash whose counters lie far from any the recording's frames could
+// have cannot be aligned with it: nothing of it is read or merged, the node
+// is not asked again, and the summary says why.
+TEST_F(FillFromSimulatedNode, AFlashThatCannotBeAlignedIsNeitherReadNorMerged)
+{
+    // A first frame slow to come is not asked for again: time moves only
+    // while the line is quiet.
+    BinaryFiller::SetClock(std::make_shared<LinkPacedClock>(*link, *join));
+    sim::FlashLog log;
+    log.createTime = static_cast<std::uint32_t>(kCreated + 5);
+    log.counterOffset = 1000000;
+    device->SetFlashLog(kBinaryFillerSimNode, log);
+    file = Record(true);
+    const auto before = test::readBack(file).records;
+    ASSERT_TRUE(BinaryFiller::StartFillFile(file, kBinaryFillerSimPort));
+    const auto reports = listener->WaitEnd(file);
+
+    EXPECT_TRUE(test::Has(reports, {PROGRESS_FILL_LOSS_REQUEST, kBinaryFillerSimNode, 0,
+                                    L"Unable to align the flash of Node 12 with the recording."}));
+    EXPECT_TRUE(test::Select(reports, PROGRESS_FILL_LOSS_REQUEST, L"Requesting samples from Node 12.").empty());
+    EXPECT_TRUE(test::Select(reports, PROGRESS_FILL_LOSS_REQUEST, L"Missed some samples, retrying...").empty());
+    // Each of the node's 200 frames of 4 samples drops every 7th.
+    EXPECT_TRUE(test::Has(reports, {PROGRESS_FILL_LOSS_MERGE, 0, 0,
+                                    L"0 of 112 samples filled; 112 could not be recovered: Node 12: 112 samples in "
+                                    L"28 gaps (its flash could not be aligned with the recording)."}))
+        << ::testing::PrintToString(reports);
+    EXPECT_TRUE(test::Has(reports, {PROGRESS_FILL_LOSS_MERGE, 0, 0, L"Finished with samples missing."}));
+    EXPECT_EQ(Requests(LoggingReadRange).size(), 1u) << "only the flash's first frame asked for";
+    EXPECT_EQ(test::readBack(file).records, before);
+}
+
+// A line that loses the node's answer to the close before the file search:
+// the link's repetition of that close must not follow the open, where it
+// would close the file being read and the node would be said not to align.
+// The link's repetitions run on the test's clock, on past the close's once
+// the file is open.
+TEST_F(FillFromSimulatedNode, ACloseWhoseAnswerWasLostIsNotRepeatedOnceTheFileIsOpen)
+{
+    // No read times out while its answer is on the way.
+    BinaryFiller::SetClock(std::make_shared<LinkPacedClock>(*link, *join));
+    file = Record(true);
+    listener->SetHook([this](const std::wstring&, const test::FillReport& report) {
+        if (report.text == L"Determining remote file for Node 12...") {
+            device->Faults().At(sim::Direction::Send, sim::FrameKind::Command).dropNext = 1;
+        } else if (report.text.rfind(L"First sn of node 12: ", 0) == 0) {
+            timers->Advance(std::chrono::seconds(3));
+        }
+    });
+    ASSERT_TRUE(BinaryFiller::StartFillFile(file, kBinaryFillerSimPort));
+    const auto reports = listener->WaitEnd(file);
+    listener->SetHook(nullptr);
+
+    EXPECT_TRUE(test::Has(reports, {PROGRESS_FILL_LOSS_MERGE, 0, 0, L"Finished."}))
+        << ::testing::PrintToString(reports);
+    ExpectEveryFrame();
+    std::vector<unsigned> order;
+    for (const auto& record : device->LoggingRecords()) {
+        order.push_back(record.request.GetType());
+    }
+    // Closed before the search, then open until the last read.
+    ASSERT_GE(order.size(), 3u);
+    EXPECT_EQ(order[0], unsigned(LoggingClose));
+    EXPECT_EQ(order[1], unsigned(LoggingOpen));
+    const auto lastRead = std::find(order.rbegin(), order.rend(), unsigned(LoggingReadRange)).base();
+    EXPECT_EQ(std::count(order.begin() + 2, lastRead, unsigned(LoggingClose)), 0) << ::testing::PrintToString(order);
+}
+
+TEST_F(FillFromSimulatedNode, WithoutLossTheLogStaysAsItWas)
+{
+    file = Record(false);
+    const auto before = test::readBack(file).records;
+    ASSERT_TRUE(BinaryFiller::StartFillFile(file, kBinaryFillerSimPort));
+    const auto reports = listener->WaitEnd(file);
+    EXPECT_TRUE(test::HasStart(reports, L"No missing samples detected ("));
+    EXPECT_EQ(test::readBack(file).records, before);
+    EXPECT_TRUE(device->LoggingRecords().empty());
 }
 
 TEST_F(FillFromSimulatedNode, AStopDuringTheReadsStillClosesReEnablesAndMerges)

@@ -262,6 +262,11 @@ public:
     // The node's data record of frame sn, with `marker` in its samples.
     Bytes Record(unsigned addr, std::uint32_t sn, std::uint8_t marker = 0) const
     {
+        return ConnectionHandler::CreateFlashDumpStr(addr, sn, false, QDP, Items(addr, marker));
+    }
+    // The data items of the node's records: one frame of samples.
+    Bytes Items(unsigned addr, std::uint8_t marker = 0) const
+    {
         const FillNode& node = nodes.at(addr);
         TransformSample scratch(L"scratch", CONNECTION_UNKNOWN);
         scratch.updateConfig(addr, fillConfig(node));
@@ -269,7 +274,7 @@ public:
         const unsigned samples = node.freq * node.slots / 2000;
         Bytes items = channelBlock(map->begin()->first, map->begin()->second.Size(), samples);
         items.back() = static_cast<std::uint8_t>(items.back() + marker);
-        return ConnectionHandler::CreateFlashDumpStr(addr, sn, false, QDP, items);
+        return items;
     }
 
     LogFixture fixture;
@@ -285,20 +290,61 @@ struct ReadBack {
     std::vector<Bytes> records;
 };
 
-inline ReadBack readBack(const std::wstring& file)
+// By the replay's framing, or only the whole records, which damage in the
+// log does not shift.
+inline ReadBack readBack(const std::wstring& file, bool wholeRecords = false)
 {
     ReadBack result;
     BinaryReader reader(file, true);
     TransformSample transformer(file, CONNECTION_UNKNOWN);
     Bytes record;
     std::uint64_t skipped = 0;
-    while (reader.ReadSegment(record, true, skipped)) {
+    const auto next = [&] {
+        return wholeRecords ? reader.ReadWholeRecord(record, skipped) : reader.ReadSegment(record, true, skipped);
+    };
+    while (next()) {
         const FlashFile decoded(record, 4, transformer, 0);
         result.frames.push_back(decoded.sn);
         result.nodes.push_back(decoded.nodeID);
         result.records.push_back(record);
     }
     return result;
+}
+
+// The filled log is the recorded one with whole records put between its
+// bytes: every added record is in it once, and taking them out gives back
+// every byte of the recording in its order.
+inline void ExpectRecordingKeptWith(const Bytes& recorded, const Bytes& filled, const std::vector<Bytes>& added)
+{
+    std::vector<std::pair<std::size_t, std::size_t>> spans;
+    for (const Bytes& record : added) {
+        const auto found = std::search(filled.begin(), filled.end(), record.begin(), record.end());
+        if (found == filled.end()) {
+            ADD_FAILURE() << "an added record is not in the filled log";
+            return;
+        }
+        const auto at = static_cast<std::size_t>(found - filled.begin());
+        EXPECT_EQ(std::search(found + 1, filled.end(), record.begin(), record.end()), filled.end())
+            << "added once, at " << at;
+        spans.emplace_back(at, record.size());
+    }
+    std::sort(spans.begin(), spans.end());
+    Bytes rest;
+    std::size_t from = 0;
+    for (const auto& [at, length] : spans) {
+        if (at < from) {
+            ADD_FAILURE() << "added records overlap at " << at;
+            return;
+        }
+        rest.insert(rest.end(), filled.begin() + static_cast<std::ptrdiff_t>(from),
+                    filled.begin() + static_cast<std::ptrdiff_t>(at));
+        from = at + length;
+    }
+    rest.insert(rest.end(), filled.begin() + static_cast<std::ptrdiff_t>(from), filled.end());
+    EXPECT_EQ(rest.size(), recorded.size());
+    const auto differ = std::mismatch(rest.begin(), rest.end(), recorded.begin(), recorded.end());
+    EXPECT_TRUE(differ.first == rest.end() && differ.second == recorded.end())
+        << "the recording's bytes differ from byte " << (differ.second - recorded.begin());
 }
 
 // Every job gone, settings at their defaults and the scaled clock in use.

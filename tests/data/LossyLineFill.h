@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <map>
@@ -32,6 +33,7 @@
 #include "sim/SimDevice.h"
 #include "sim/SimTransport.h"
 #include "tests/data/FillerSupport.h"
+#include "tests/io/logger/TvlogSupport.h"
 
 namespace tavorin::test {
 
@@ -139,6 +141,46 @@ inline std::map<unsigned, std::set<std::uint32_t>> NodeFrames(const ReadBack& lo
         }
     }
     return frames;
+}
+
+// The records of the filled log that the recording lacks, in their order.
+inline std::vector<std::size_t> AddedRecords(const ReadBack& before, const ReadBack& after)
+{
+    std::multiset<Bytes> recorded(before.records.begin(), before.records.end());
+    std::vector<std::size_t> added;
+    for (std::size_t k = 0; k < after.records.size(); ++k) {
+        const auto kept = recorded.find(after.records[k]);
+        if (kept == recorded.end()) {
+            added.push_back(k);
+        } else {
+            recorded.erase(kept);
+        }
+    }
+    return added;
+}
+
+// The filled log holds the recording's bytes in their order with whole
+// records between them, each the record the node's flash reader rebuilds of
+// its frame; returns how many were added. Records are told by their
+// whole-record framing, which damage in the recording does not shift.
+inline std::size_t ExpectRecordingKeptInOrder(const std::wstring& file, const Bytes& recorded, sim::SimDevice& device)
+{
+    const std::filesystem::path copy = std::filesystem::path(file + L".recorded");
+    {
+        std::ofstream out(copy, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(recorded.data()), static_cast<std::streamsize>(recorded.size()));
+    }
+    const ReadBack before = readBack(copy.wstring(), true);
+    std::filesystem::remove(copy);
+    const ReadBack after = readBack(file, true);
+    std::vector<Bytes> added;
+    for (const std::size_t k : AddedRecords(before, after)) {
+        EXPECT_EQ(after.records[k], device.FrameRecord(after.nodes[k], after.frames[k]))
+            << after.nodes[k] << "/" << after.frames[k];
+        added.push_back(after.records[k]);
+    }
+    ExpectRecordingKeptWith(recorded, fileBytes(std::filesystem::path(file)), added);
+    return added.size();
 }
 
 // Checks the filled log against the recorded one: every recorded record is

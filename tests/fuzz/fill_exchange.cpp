@@ -3,7 +3,8 @@
 // numbers and either a read answer (status, then payload) decoded by
 // CheckReadResponse or a whole logging envelope handed to
 // OnLoggingResponse; the second is the frame offset. Nothing crashes or
-// reads past its input; every queued answer is consumed.
+// reads past its input; every queued answer is consumed; by frame numbers
+// every counter is its frame number plus the offset, across the wrap.
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -44,6 +45,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     std::vector<RequestRangeResponse> out;
     while (peer.CheckReadResponse(kNode, out) != -1) {
+    }
+    // By frame numbers a counter maps to its frame across the counter's wrap.
+    for (const RequestRangeResponse& entry : out) {
+        if (!node.sampleNumbers && entry.sn != entry.counter - static_cast<std::uint32_t>(node.frameOffset)) {
+            __builtin_trap();
+        }
     }
     bool result = false;
     peer.CheckOpenResponse(kNode, result);
