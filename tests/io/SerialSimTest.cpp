@@ -469,9 +469,11 @@ TEST_P(RecordingThroughAnOutage, KeepsGrowingAndReplaysEverySampleTheListenerGot
     ASSERT_EQ(Statuses(), (std::vector<test::RecordingListener::Status>{
                               {true, L"opened"}, {false, kStatusReconnecting}, {true, L"opened"}}));
     device->Step(20);
-    ASSERT_TRUE(WaitForLastFrame(link, *terminal));
-    RunOn(AsyncThread::GetIOContext(ContextType::Serial));
-    FlushListeners();
+    // The reconnect asked the nodes again, and their answers may still come
+    // behind the last data frame: the link stops only once the line is quiet
+    // and what it read has reached the listeners, or a late answer would
+    // reach them after the recording ended.
+    ASSERT_TRUE(Settle(true));
     // The statistics counted on across the reconnect.
     for (const unsigned node : kNodes) {
         const auto samples = live->Samples();
