@@ -264,7 +264,9 @@ void UploadDialog::OnProgressUpdate(const wxString& port, unsigned node, int per
     }
     // The file goes to the node from the local file.
     const wxString label = NodeLabel(node, port);
+    const auto upload = std::make_tuple(port, node, split.file);
     if (split.state.StartsWith("Starting")) {
+        m_stopped.erase(upload);
         m_mainFrame->AddLog(LOGLEVEL_INFO, wxString::Format("Uploading '%s' to %s from '%s'...", split.file, label,
                                                             split.detail));
         UpdateGUI();
@@ -273,6 +275,7 @@ void UploadDialog::OnProgressUpdate(const wxString& port, unsigned node, int per
                             wxString::Format("Error uploading '%s' to %s: %s", split.file, label, split.state));
         UpdateGUI();
     } else if (split.state.StartsWith("Stopped")) {
+        m_stopped.insert(upload);
         m_mainFrame->AddLog(LOGLEVEL_INFO, wxString::Format("Uploading '%s' to %s stopped.", split.file, label));
     } else if (split.state.StartsWith("A partial copy")) {
         m_mainFrame->AddLog(LOGLEVEL_WARNING,
@@ -282,7 +285,10 @@ void UploadDialog::OnProgressUpdate(const wxString& port, unsigned node, int per
                                                             label, split.detail));
         UpdateGUI();
     } else if (split.state.StartsWith("Aborted")) {
-        m_mainFrame->AddLog(LOGLEVEL_ERROR, wxString::Format("Uploading '%s' to %s aborted.", split.file, label));
+        // A stop has said so already; only an end the user did not ask for is an error.
+        if (m_stopped.erase(upload) == 0) {
+            m_mainFrame->AddLog(LOGLEVEL_ERROR, wxString::Format("Uploading '%s' to %s aborted.", split.file, label));
+        }
         UpdateGUI();
     }
     if (percent != -1) {

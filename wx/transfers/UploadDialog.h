@@ -5,6 +5,8 @@
 #pragma once
 
 #include <memory>
+#include <set>
+#include <tuple>
 #include <vector>
 
 #include <wx/dialog.h>
@@ -58,4 +60,6 @@ private:
     wxButton* m_start = nullptr;
     wxButton* m_stop = nullptr;
     wxGauge* m_progress = nullptr;
+    // Uploads (port, node, file) the user stopped: their end is no error.
+    std::set<std::tuple<wxString, unsigned, wxString>> m_stopped;
 };

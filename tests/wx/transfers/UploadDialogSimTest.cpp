@@ -150,18 +150,15 @@ TEST_F(UploadOnSim, StopEndsATransferThatTheNodeStalledAfterTheFirstBlock)
     SaveScreenshot(upload, "upload-dialog-during");
 
     PressButton(upload, "flash_upload_stop");
-    const wxString aborted = "Uploading 'DATA.BIN' to Node 5 aborted.";
-    ASSERT_TRUE(Wait([&] { return Logged(aborted); })) << LogText();
-    EXPECT_EQ(LinesWith(LOGLEVEL_ERROR, aborted), 1u) << LogText();
+    const wxString partial = "Uploading 'DATA.BIN' to Node 5: A partial copy of 2033 bytes is left on the node.";
+    ASSERT_TRUE(Wait([&] { return Logged(partial); })) << LogText();
+    EXPECT_EQ(LinesWith(LOGLEVEL_WARNING, partial), 1u) << LogText();
     EXPECT_FALSE(Logged("Error stopping upload of 'DATA.BIN' on Node 5."));
     // A stop, not a write error; the copy as the node lists it after the close.
     EXPECT_EQ(LinesWith(LOGLEVEL_INFO, "Uploading 'DATA.BIN' to Node 5 stopped."), 1u) << LogText();
     EXPECT_FALSE(Logged("Error uploading 'DATA.BIN' to Node 5: Error writing remote file.")) << LogText();
-    EXPECT_EQ(LinesWith(LOGLEVEL_WARNING,
-                        "Uploading 'DATA.BIN' to Node 5: A partial copy of 2033 bytes is left on the node."),
-              1u)
-        << LogText();
     EXPECT_TRUE(Wait([&] { return !upload->IsUploadActive(); }));
+    EXPECT_FALSE(Logged("Uploading 'DATA.BIN' to Node 5 aborted.")) << LogText();
     EXPECT_EQ(Gauge(), firstPercent);
     // The node holds the first block alone, and no block went out after the stall.
     const tavorin::sim::SimFile* stored = device->Storage(5).Find("DATA.BIN");

@@ -283,6 +283,27 @@ TEST_F(UploadDialogTest, ProgressTextsMoveTheGaugeAndLogTheirState)
     EXPECT_EQ(Get<wxGauge>("flash_upload_progress").GetValue(), 100);
 }
 
+TEST_F(UploadDialogTest, TheEndOfAStoppedUploadIsNoError)
+{
+    Open();
+    const auto report = [&](unsigned node, const wxString& text) {
+        dialog->OnProgressUpdate(kUploadPort, node, -1, "DATA.BIN:" + text + ":" + Source());
+    };
+    const Lines aborted{{LOGLEVEL_ERROR, "Uploading 'DATA.BIN' to Node 5 aborted."}};
+    report(5, "Stopped.");
+    MarkLog();
+    report(5, "Aborted.");
+    EXPECT_TRUE(NewLines().empty());
+    // The stop was that upload's alone: the next end that nobody asked for is an error again.
+    report(5, "Aborted.");
+    EXPECT_EQ(NewLines(), aborted);
+    report(5, "Stopped.");
+    report(5, "Starting...");
+    MarkLog();
+    report(5, "Aborted.");
+    EXPECT_EQ(NewLines(), aborted);
+}
+
 TEST_F(UploadDialogTest, ClosingHidesAndActivityIsAskedOfEveryNode)
 {
     Open();
