@@ -5,7 +5,6 @@
 #include <memory>
 #include <optional>
 #include <set>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -13,6 +12,7 @@
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/dialog.h>
+#include <wx/display.h>
 #include <wx/frame.h>
 #include <wx/menu.h>
 
@@ -22,88 +22,117 @@ namespace {
 
 constexpr int kAcceleratorModifiers = wxACCEL_CTRL | wxACCEL_ALT | wxACCEL_SHIFT;
 
-// A window after its first show, until the window manager and the parent's
-// place are known: a window manager places a window only once it maps it,
-// after the toolkit's show, and the parent's own place may reach the
-// toolkit later still.
-struct Settling {
-    // On the GUI clock, in nanoseconds.
-    std::int64_t until = 0;
-    // Where the rules put the window or saw it put: the window manager
-    // reports each move late, a place already seen is no new one.
+// What the rules know of a window from its first show (or from the
+// place it restores) until it is destroyed.
+struct Placement {
+    // On the GUI clock, in nanoseconds: until then the window settles, as a
+    // window manager places a window only once it maps it, after the
+    // toolkit's show, and the parent's own place may reach the toolkit
+    // later still.
+    std::int64_t settlingUntil = 0;
+    // Where the rules put the window or saw it put since its show: the
+    // window manager reports each move late, a place already seen is no new
+    // one; a window hidden elsewhere was moved by the user.
     std::set<std::pair<int, int>> places;
-    // Where a window that keeps its own place stays, else none (centred).
+    // Where the window goes when it shows, else none (centred on its parent).
     std::optional<wxPoint> ownPlace;
+    // The window restores a place of its own: the program's moves before
+    // its first show give that place.
+    bool restoresOwnPlace = false;
+    bool shownBefore = false;
 };
 
-std::map<wxTopLevelWindow*, Settling>& SettlingWindows()
+std::map<const wxWindow*, Placement>& Placements()
 {
-    static std::map<wxTopLevelWindow*, Settling> settling;
+    static std::map<const wxWindow*, Placement> placements;
+    return placements;
+}
+
+// The placements' windows that settle now, looked at on every move and size.
+std::set<wxTopLevelWindow*>& SettlingWindows()
+{
+    static std::set<wxTopLevelWindow*> settling;
     return settling;
 }
 
-// Windows placed already, by the rules or by themselves; each leaves the set
-// as it is destroyed, so a later window at the same address starts afresh.
-std::unordered_set<const wxWindow*>& PlacedWindows()
+// The window's placement, made with its first use; it goes as the window is
+// destroyed, so a later window at the same address starts afresh.
+Placement& PlacementOf(wxTopLevelWindow& window)
 {
-    static std::unordered_set<const wxWindow*> placed;
-    return placed;
-}
-
-// Windows that keep their own place and were not shown yet, with that
-// place: under a window manager the window's first show comes after the
-// manager placed it.
-std::map<const wxWindow*, wxPoint>& OwnPlaceWindows()
-{
-    static std::map<const wxWindow*, wxPoint> own;
-    return own;
-}
-
-// False when the window was placed before.
-bool MarkPlaced(wxTopLevelWindow& window)
-{
-    if (!PlacedWindows().insert(&window).second) {
-        return false;
+    const auto found = Placements().find(&window);
+    if (found != Placements().end()) {
+        return found->second;
     }
     window.Bind(wxEVT_DESTROY, [&window](wxWindowDestroyEvent& event) {
         event.Skip();
         // Children's destruction passes here too.
         if (event.GetEventObject() == &window) {
-            PlacedWindows().erase(&window);
-            OwnPlaceWindows().erase(&window);
+            Placements().erase(&window);
             SettlingWindows().erase(&window);
         }
     });
+    return Placements()[&window];
+}
+
+std::pair<int, int> PlaceKey(const wxPoint& place) { return {place.x, place.y}; }
+
+// Every corner of the window at that place lies on a display.
+bool FitsOnScreen(const wxTopLevelWindow& window, const wxPoint& place)
+{
+    const wxRect rect(place, window.GetSize());
+    for (const wxPoint& corner : {rect.GetTopLeft(), rect.GetTopRight(), rect.GetBottomLeft(), rect.GetBottomRight()}) {
+        if (wxDisplay::GetFromPoint(corner) == wxNOT_FOUND) {
+            return false;
+        }
+    }
     return true;
 }
 
-void PlaceAndNote(wxTopLevelWindow& window, Settling& settling)
+void PlaceAndNote(wxTopLevelWindow& window, Placement& placement)
 {
-    if (settling.ownPlace) {
-        window.Move(*settling.ownPlace);
+    if (placement.ownPlace) {
+        window.Move(*placement.ownPlace);
     } else {
         window.CentreOnParent(wxBOTH);
     }
-    const wxPoint place = window.GetPosition();
-    settling.places.emplace(place.x, place.y);
+    placement.places.insert(PlaceKey(window.GetPosition()));
 }
 
-// A window that keeps its own place settles there: a window manager may
-// place it elsewhere, as it does a window the program did not place.
-void PlaceOnFirstShow(wxTopLevelWindow& window)
+// Each show: a window the user has not moved is centred on its parent's
+// place of now, one the user moved goes back to that place while it fits on
+// the screen; then it settles there.
+void PlaceOnShow(wxTopLevelWindow& window)
 {
-    const auto own = OwnPlaceWindows().find(&window);
-    const bool keepsOwn = own != OwnPlaceWindows().end();
-    if (!keepsOwn && (window.GetParent() == nullptr || !MarkPlaced(window))) {
+    const auto known = Placements().find(&window);
+    if (known == Placements().end() && window.GetParent() == nullptr) {
         return;
     }
-    Settling& settling = SettlingWindows()[&window];
-    settling.until = GetGuiClock().Nanoseconds() + kWindowSettlingMilliseconds * 1000000;
-    if (keepsOwn) {
-        settling.ownPlace = own->second;
-        OwnPlaceWindows().erase(own);
+    Placement& placement = known != Placements().end() ? known->second : PlacementOf(window);
+    // A restored place was fitted on the display by its window.
+    if (placement.shownBefore && placement.ownPlace && !FitsOnScreen(window, *placement.ownPlace)) {
+        placement.ownPlace.reset();
     }
-    PlaceAndNote(window, settling);
+    placement.shownBefore = true;
+    placement.places.clear();
+    placement.settlingUntil = GetGuiClock().Nanoseconds() + kWindowSettlingMilliseconds * 1000000;
+    SettlingWindows().insert(&window);
+    PlaceAndNote(window, placement);
+}
+
+// A window hidden at a place the rules neither made nor saw while it
+// settled was moved there by the user: it keeps that place.
+void NoteHidden(wxTopLevelWindow& window)
+{
+    SettlingWindows().erase(&window);
+    const auto known = Placements().find(&window);
+    if (known == Placements().end() || !known->second.shownBefore) {
+        return;
+    }
+    Placement& placement = known->second;
+    const wxPoint place = window.GetPosition();
+    if (placement.places.count(PlaceKey(place)) == 0) {
+        placement.ownPlace = place;
+    }
 }
 
 // A settling window moved to a place not seen before (the window manager's),
@@ -118,22 +147,21 @@ void KeepSettlingWindowsPlaced(const wxTopLevelWindow& changed, bool moved)
         return;
     }
     centring = true;
-    std::map<wxTopLevelWindow*, Settling>& windows = SettlingWindows();
+    std::set<wxTopLevelWindow*>& windows = SettlingWindows();
     const std::int64_t now = GetGuiClock().Nanoseconds();
     for (auto entry = windows.begin(); entry != windows.end();) {
-        wxTopLevelWindow* window = entry->first;
-        Settling& settling = entry->second;
-        if (now >= settling.until || !window->IsShown()) {
+        wxTopLevelWindow* window = *entry;
+        Placement& placement = Placements().at(window);
+        if (now >= placement.settlingUntil || !window->IsShown()) {
             entry = windows.erase(entry);
             continue;
         }
         if (window == &changed) {
-            const wxPoint place = window->GetPosition();
-            if (!moved || settling.places.emplace(place.x, place.y).second) {
-                PlaceAndNote(*window, settling);
+            if (!moved || placement.places.insert(PlaceKey(window->GetPosition())).second) {
+                PlaceAndNote(*window, placement);
             }
-        } else if (!settling.ownPlace && wxGetTopLevelParent(window->GetParent()) == &changed) {
-            PlaceAndNote(*window, settling);
+        } else if (!placement.ownPlace && wxGetTopLevelParent(window->GetParent()) == &changed) {
+            PlaceAndNote(*window, placement);
         }
         ++entry;
     }
@@ -214,16 +242,18 @@ int WindowRules::FilterEvent(wxEvent& event)
     if (type == wxEVT_SHOW) {
         if (auto* window = dynamic_cast<wxTopLevelWindow*>(event.GetEventObject())) {
             if (static_cast<wxShowEvent&>(event).IsShown()) {
-                PlaceOnFirstShow(*window);
+                PlaceOnShow(*window);
             } else {
-                SettlingWindows().erase(window);
+                NoteHidden(*window);
             }
         }
-    } else if (type == wxEVT_MOVE && !OwnPlaceWindows().empty()) {
-        // The program's own moves before the show, as to keep it on the display.
-        const auto own = OwnPlaceWindows().find(dynamic_cast<wxWindow*>(event.GetEventObject()));
-        if (own != OwnPlaceWindows().end() && !own->first->IsShown()) {
-            own->second = static_cast<wxMoveEvent&>(event).GetPosition();
+    } else if (type == wxEVT_MOVE && !Placements().empty()) {
+        // The program's own moves before the first show, as to keep it on the display.
+        auto* window = dynamic_cast<wxWindow*>(event.GetEventObject());
+        const auto known = Placements().find(window);
+        if (known != Placements().end() && known->second.restoresOwnPlace && !known->second.shownBefore &&
+            !window->IsShown()) {
+            known->second.ownPlace = static_cast<wxMoveEvent&>(event).GetPosition();
         }
     }
     if ((type == wxEVT_MOVE || type == wxEVT_SIZE) && !SettlingWindows().empty()) {
@@ -262,8 +292,10 @@ void WindowRules::OnCharHook(wxKeyEvent& event)
 
 void KeepOwnPlace(wxTopLevelWindow& window)
 {
-    if (MarkPlaced(window) || OwnPlaceWindows().count(&window) != 0) {
-        OwnPlaceWindows()[&window] = window.GetPosition();
+    Placement& placement = PlacementOf(window);
+    if (!placement.shownBefore) {
+        placement.restoresOwnPlace = true;
+        placement.ownPlace = window.GetPosition();
     }
 }
 

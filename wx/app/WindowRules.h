@@ -5,10 +5,11 @@
 //   that button is disabled), or as its title bar's close when it has
 //   neither, with the questions that close asks;
 // - the main window's accelerators work from its modeless windows;
-// - a window with a parent opens centred on it (kept on the display), and
-//   is centred again while it settles: the window manager places a window
-//   only after the toolkit showed it, and the parent's own place may come
-//   later still.
+// - a window with a parent opens centred on it (kept on the display) each
+//   time it shows, and is centred again while it settles: the window
+//   manager places a window only after the toolkit showed it, and the
+//   parent's own place may come later still; a window the user moved
+//   opens where the user left it while it fits on the screen.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +23,7 @@ class wxFrame;
 class wxKeyEvent;
 class wxTopLevelWindow;
 
-// How long after its first show (on the GUI clock) a window that moves or
+// How long after its show (on the GUI clock) a window that moves or
 // changes size, or whose parent does, is centred again; after that its
 // place is the user's. A window that hides settles at once.
 constexpr std::int64_t kWindowSettlingMilliseconds = 1000;
@@ -46,8 +47,9 @@ private:
 };
 
 // A window that restores a place the user gave it keeps that place (the one
-// it has when it shows) at its first show instead of being centred, and is
-// put back there while it settles: a window manager may place it elsewhere.
+// it has when it first shows) instead of being centred, and is put back
+// there while it settles: a window manager may place it elsewhere. Called
+// before its first show.
 void KeepOwnPlace(wxTopLevelWindow& window);
 
 // The button Escape presses: the dialog's escape button when it names one,

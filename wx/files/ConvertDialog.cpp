@@ -522,10 +522,18 @@ void ConvertDialog::OnConvertListMotion(wxMouseEvent& event)
 {
     event.Skip();
     // A status is often wider than its column: the row under the pointer
-    // shows it whole.
+    // shows it whole, a failure with its file's path.
     int flags = 0;
     const long row = m_list->HitTest(event.GetPosition(), flags);
-    const wxString status = row == wxNOT_FOUND ? wxString() : m_list->GetItemText(row, kStatusColumn);
+    wxString status;
+    if (row != wxNOT_FOUND) {
+        unsigned long id = 0;
+        m_list->GetItemText(row, 0).ToULong(&id, 10);
+        const auto record = m_listItems.find(static_cast<std::uint32_t>(id));
+        status = record != m_listItems.end() && !record->second.statusInFull.empty()
+                     ? record->second.statusInFull
+                     : m_list->GetItemText(row, kStatusColumn);
+    }
     wxWindow* rows = ListRows();
     if (status.empty()) {
         rows->UnsetToolTip();

@@ -1,5 +1,6 @@
 // The export window's engine: making jobs from the sources, starting them
 // as places free up, and moving them on with the library's reports.
+#include <algorithm>
 #include <functional>
 #include <stdexcept>
 
@@ -22,10 +23,52 @@
 
 namespace {
 
+// A failed job's bar stays where it stopped, below the end: it never reads as done.
+constexpr int kFailedPercentLimit = 99;
+
 bool IsExportCompressionSuffix(const wxString& extension)
 {
     const wxString lower = extension.Lower();
     return lower == "gz" || lower == "bz2" || lower == "z";
+}
+
+// A write failure as the library words it ("writing <path> failed:
+// <reason>", "Error writing MAT file: <reason>"), turned round so that the
+// reason comes first where space is short: "<reason>, writing '<file>'",
+// briefly with the file's name, whole with its path. Other texts stay.
+struct ReasonFirst {
+    ReasonFirst(const wxString& text, const wxFileName& output) : brief(text), whole(text)
+    {
+        wxString failure = text;
+        failure.StartsWith("Error: ", &failure);
+        wxString reason;
+        wxString path;
+        const wxString failed = " failed: ";
+        const size_t at = failure.rfind(failed);
+        if (at != wxString::npos) {
+            const wxString what = failure.Left(at);
+            if (!what.StartsWith("writing ", &path) && !what.StartsWith("Writing the BVH file ", &path)) {
+                return;
+            }
+            reason = failure.Mid(at + failed.length());
+        } else if (failure.StartsWith("Error writing MAT file: ", &reason) && output.HasName()) {
+            path = output.GetFullPath();
+        } else {
+            return;
+        }
+        brief = reason + ", writing '" + wxFileName(path).GetFullName() + "'";
+        whole = reason + ", writing '" + path + "'";
+    }
+
+    wxString brief;
+    wxString whole;
+};
+
+void SetStatus(ConvertItem& item, const wxString& text)
+{
+    const ReasonFirst worded(text, item.destination);
+    item.status = worded.brief;
+    item.statusInFull = worded.whole;
 }
 
 // The format extension of a planned output, looking through a compression
@@ -237,7 +280,7 @@ bool ConvertDialog::CreateConvertItem(const wxFileName& source, const MergeSetti
     item->mergeSettings = merge;
     item->mergeSettings.writerSettings.sourceInfo = item->convertSettings.writerSettings.sourceInfo;
     item->fromFillLoss = fromFillLoss;
-    item->status = "Queued";
+    SetStatus(*item, "Queued");
     item->state = ConvertQueued;
     if (m_mainFrame->GetUserMode() > 1) {
         tavorin::ValidateFileSettings& validate = item->convertSettings.validateSettings;
@@ -341,7 +384,7 @@ void ConvertDialog::EndRefusedStart(const std::shared_ptr<ConvertItem>& item, co
                                     const wxString& reason)
 {
     item->state = ConvertDone;
-    item->status = "Error: " + reason;
+    SetStatus(*item, "Error: " + reason);
     m_mainFrame->AddLog(LOGLEVEL_ERROR, logPrefix + ": " + reason);
     UpdateConvertListItem(item);
 }
@@ -352,7 +395,7 @@ bool ConvertDialog::ConvertFile(const std::shared_ptr<ConvertItem>& item)
     GuiLibrary& library = GetGuiLibrary();
     if (library.ConvertFileIsActive(path.ToStdWstring())) {
         m_mainFrame->AddLog(LOGLEVEL_ERROR, "File conversion is still active!");
-        item->status = "Aborted. File conversion is still active!";
+        SetStatus(*item, "Aborted. File conversion is still active!");
         return false;
     }
     item->state = ConvertRunning;
@@ -368,7 +411,7 @@ bool ConvertDialog::MergeFile(const std::shared_ptr<ConvertItem>& item)
     GuiLibrary& library = GetGuiLibrary();
     if (library.MergeFilesIsActive(name)) {
         m_mainFrame->AddLog(LOGLEVEL_ERROR, "File merging is still active!");
-        item->status = "Aborted. File merge is still active!";
+        SetStatus(*item, "Aborted. File merge is still active!");
         return false;
     }
     item->state = ConvertMerging;
@@ -418,11 +461,13 @@ void ConvertDialog::OnProgressUpdate(const wxString& source, unsigned /*node*/, 
         return;
     }
     item->percent = percent;
-    if (!item->status.StartsWith("Error") || item->status.StartsWith("Error reading file")) {
-        item->status = text;
+    // After its first error the job shows that error.
+    if (item->failure.empty()) {
+        SetStatus(*item, text);
     }
     if (text.StartsWith("Error")) {
-        m_mainFrame->AddLog(LOGLEVEL_WARNING, "Exporting '" + item->source.GetFullName() + "': " + text);
+        m_mainFrame->AddLog(LOGLEVEL_WARNING, "Exporting '" + item->source.GetFullName() + "': " +
+                                                  ReasonFirst(text, item->destination).whole);
         if (item->failure.empty() && !text.StartsWith("Error reading file")) {
             item->failure = text;
         }
@@ -473,8 +518,9 @@ bool ConvertDialog::EndWithoutOutput(const std::shared_ptr<ConvertItem>& item, c
         reason = item->failure.empty() ? missing : item->failure;
     }
     item->state = ConvertDone;
-    item->status = reason;
-    m_mainFrame->AddLog(LOGLEVEL_ERROR, job + " failed: " + reason);
+    item->percent = std::min(item->percent, kFailedPercentLimit);
+    SetStatus(*item, reason);
+    m_mainFrame->AddLog(LOGLEVEL_ERROR, job + " failed: " + item->statusInFull);
     return true;
 }
 
@@ -525,16 +571,16 @@ void ConvertDialog::OnButtonConvertStop(wxCommandEvent& /*event*/)
         item->state = ConvertDone;
         m_stopRequested = true;
         if (state == ConvertMerging) {
-            item->status = "Aborting...";
+            SetStatus(*item, "Aborting...");
             m_mainFrame->AddLog(LOGLEVEL_WARNING, "Merging files to '" + item->destination.GetFullPath() + "' aborted.");
             library.MergeFilesStop(path);
         } else if (state == ConvertRunning) {
-            item->status = "Aborting...";
+            SetStatus(*item, "Aborting...");
             m_mainFrame->AddLog(LOGLEVEL_WARNING, "Exporting '" + item->source.GetFullName() + "' to '" +
                                                       item->destination.GetFullPath() + "' aborted.");
             library.ConvertFileStop(path);
         } else {
-            item->status = "Canceled";
+            SetStatus(*item, "Canceled");
             m_mainFrame->AddLog(LOGLEVEL_INFO, "Exporting '" + item->source.GetFullName() + "' canceled.");
         }
     }
@@ -579,6 +625,7 @@ void ConvertDialog::UpdateConvertListItem(const std::shared_ptr<ConvertItem>& it
     if (item->destination.HasName()) {
         record->second.destination = item->destination;
     }
+    record->second.statusInFull = item->statusInFull;
     long row = FindRow(item->id);
     if (row == wxNOT_FOUND) {
         row = m_list->InsertItem(m_list->GetItemCount(), wxString::Format("%u", item->id));
@@ -607,5 +654,8 @@ void ConvertDialog::UpdateColumnprogress(const std::shared_ptr<ConvertItem>& ite
     }
     if (m_list->GetItemText(row, kStatusColumn) != item->status) {
         m_list->SetItem(row, kStatusColumn, item->status);
+    }
+    if (const auto record = m_listItems.find(item->id); record != m_listItems.end()) {
+        record->second.statusInFull = item->statusInFull;
     }
 }

@@ -41,7 +41,10 @@ struct ConvertItem {
     bool fromFillLoss = false;
     // -1 until the first report.
     int percent = -1;
+    // Where space is short first: a failure's reason before its file's name.
     wxString status;
+    // The status with the file's whole path, for where there is room.
+    wxString statusInFull;
     // The first error the job reported, a skipped stretch of the source aside.
     wxString failure;
     ConvertState state = ConvertQueued;
@@ -52,4 +55,5 @@ struct ConvertListItem {
     wxFileName source;
     wxFileName destination;
     wxFileName plannedDestination;
+    wxString statusInFull;
 };

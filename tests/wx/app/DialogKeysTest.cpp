@@ -14,6 +14,7 @@
 #include <map>
 #include <ostream>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -336,6 +337,17 @@ testing::AssertionResult SettlesCentredOnParent(const wxTopLevelWindow& window)
     return centred;
 }
 
+// The window's place comes in after the show under a window manager: the
+// events run until the window is there, or for a generous time.
+testing::AssertionResult SettlesAt(const wxTopLevelWindow& window, const wxPoint& place)
+{
+    PumpUntil([&] { return window.GetPosition() == place; }, std::chrono::seconds(20));
+    if (window.GetPosition() == place) {
+        return testing::AssertionSuccess();
+    }
+    return testing::AssertionFailure() << "window at " << window.GetPosition().x << "," << window.GetPosition().y;
+}
+
 // The main window's accelerators, read from its menu bar.
 struct Accelerator {
     int id;
@@ -471,6 +483,12 @@ TEST_P(EveryWindow, OpensCentredOnItsParentAndEndsOnEscape)
         PressKey(*FocusedIn(*window), WXK_ESCAPE);
         RunPending();
         EXPECT_FALSE(window->IsShown());
+        // Opened again after the main window moved to the display's other corner.
+        const wxRect area = wxDisplay(0u).GetClientArea();
+        frame->Move(area.GetRight() + 1 - frame->GetSize().x, area.GetBottom() + 1 - frame->GetSize().y);
+        window->Show();
+        RunPending();
+        EXPECT_TRUE(SettlesCentredOnParent(*window)) << "opened again";
         return;
     }
 
@@ -683,11 +701,56 @@ TEST_F(SmallWindows, AWindowRestoringItsOwnPlaceKeepsIt)
     other->Move(30, 40);
     ShowAndWait(*other);
     EXPECT_TRUE(SettlesCentredOnParent(*other));
-    // Placed at its first show only: a place the user gives it later stays.
-    other->Hide();
-    other->Move(50, 60);
-    ShowAndWait(*other);
-    EXPECT_EQ(other->GetPosition(), wxPoint(50, 60));
+    // Its place stays when it opens again, wherever the main window went.
+    own->Hide();
+    frame->Move(300, 250);
+    ShowAndWait(*own);
+    EXPECT_TRUE(SettlesAt(*own, wxPoint(30, 40)));
+}
+
+// Each show: a window the user left where the rules put it is centred on
+// the main window's place of now, one the user moved keeps that place while
+// it fits on the screen.
+TEST_F(SmallWindows, EachShowCentresAWindowUnlessTheUserMovedItWhereItFits)
+{
+    struct Case {
+        const char* name;
+        // Where the user moves the shown window; none: it is left alone.
+        std::optional<wxPoint> userPlace;
+        // It opens again at the user's place, else centred on the main window.
+        bool keeps;
+    };
+    const wxRect area = wxDisplay(0u).GetClientArea();
+    const Case cases[] = {
+        {"left alone", std::nullopt, false},
+        {"moved", wxPoint(50, 60), true},
+        {"moved partly off the screen", wxPoint(area.GetRight() - 100, 60), false},
+    };
+    for (const Case& given : cases) {
+        SCOPED_TRACE(given.name);
+        frame->Move(0, 0);
+        wxDialog* dialog = MakeDialog({"Close"});
+        ShowAndWait(*dialog);
+        ASSERT_TRUE(SettlesCentredOnParent(*dialog));
+        // Settled: the place is the user's now.
+        clock->AdvanceMilliseconds(kWindowSettlingMilliseconds);
+        if (given.userPlace) {
+            dialog->Move(*given.userPlace);
+        }
+        // Closed and opened again, twice, the main window elsewhere each time.
+        for (const wxPoint& mainPlace : {wxPoint(500, 480), wxPoint(260, 300)}) {
+            dialog->Hide();
+            frame->Move(mainPlace);
+            ShowAndWait(*dialog);
+            if (given.keeps) {
+                EXPECT_TRUE(SettlesAt(*dialog, *given.userPlace));
+            } else {
+                EXPECT_TRUE(SettlesCentredOnParent(*dialog));
+            }
+            clock->AdvanceMilliseconds(kWindowSettlingMilliseconds);
+        }
+        dialog->Hide();
+    }
 }
 
 // What a window manager does after the toolkit's show: it places the window

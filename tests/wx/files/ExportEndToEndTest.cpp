@@ -2,10 +2,14 @@
 // the test's folder, converted, merged and read back by outside readers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <wx/listctrl.h>
@@ -154,22 +158,54 @@ struct FullDiskCase {
     const char* name;
     std::vector<std::string> sources;
     const char* format;
+    std::uint32_t compression;  // the window's choice: 0 none, 1 gzip
     const char* output;
     // The job's failure line before ": <reason>"; merging several logs is
     // a job of its own.
     const char* job;
 };
 
+// The library's reports of conversions and merges, as they come.
+class ExportReports : public tavorin::StreamListener {
+public:
+    void ProgressUpdate(const std::wstring& /*source*/, unsigned /*node*/, tavorin::ProgressUpdateType type,
+                        int percent, const std::wstring& text) const override
+    {
+        if (type == tavorin::PROGRESS_CONVERT || type == tavorin::PROGRESS_MERGE) {
+            const std::lock_guard<std::mutex> lock(mutex);
+            reports.emplace_back(percent, text);
+        }
+    }
+    // The percent of the first report that says the job failed; -1 when none did.
+    int FailedAt() const
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        for (const auto& report : reports) {
+            if (report.second.rfind(L"Error", 0) == 0) {
+                return report.first;
+            }
+        }
+        return -1;
+    }
+
+private:
+    mutable std::mutex mutex;
+    mutable std::vector<std::pair<int, std::wstring>> reports;
+};
+
 class ExportOnAFullDisk : public ExportOnLibrary, public testing::WithParamInterface<FullDiskCase> {};
 
 // A disk that fills while the file is written: the job fails with the
 // system's reason and an error line, the cut output goes and the sources
-// stay as they were. The planned name is a link to the full device, so the
-// writes fail as on a full disk.
+// stay as they were. Its row stays where the job stopped and says the
+// reason before the file, as does the log; the row's whole text, with the
+// file's path, is under the pointer. The planned name is a link to the full
+// device, so the writes fail as on a full disk.
 TEST_P(ExportOnAFullDisk, TheJobFailsAndLeavesNoCutFile)
 {
     const FullDiskCase& given = GetParam();
     settings.convertExists = tavorin::EXIST_OVERWRITE;
+    settings.convertCompression = given.compression;
     frame->GetConvertDialog(false).reset();
     dialog = frame->GetConvertDialog(true).get();
     fs::create_symlink("/dev/full", Path(given.output));
@@ -181,13 +217,25 @@ TEST_P(ExportOnAFullDisk, TheJobFailsAndLeavesNoCutFile)
         return bytes;
     };
     const std::uintmax_t before = sourceBytes();
+    const auto reports = std::make_shared<ExportReports>();
+    GetGuiLibrary().ConnectionAddListener(reports, L"");
     Export(given.sources, given.format);
-    const wxString reason = "Error: writing " + D() + "/" + given.output + " failed: No space left on device";
+    GetGuiLibrary().ConnectionRemoveListener(reports, L"");
+
+    const wxString reason = "No space left on device";
+    const wxString whole = reason + ", writing '" + D() + "/" + given.output + "'";
     ASSERT_EQ(List().GetItemCount(), 1);
-    EXPECT_EQ(List().GetItemText(0, 4), reason);
-    EXPECT_TRUE(Logged(LOGLEVEL_ERROR, wxString(given.job) + " failed: " + reason));
+    EXPECT_EQ(List().GetItemText(0, ConvertDialog::kStatusColumn), reason + ", writing '" + given.output + "'");
+    EXPECT_EQ(PointAtFirstRow(List())->GetToolTipText(), whole);
+    const int failedAt = reports->FailedAt();
+    ASSERT_GE(failedAt, 0);
+    EXPECT_EQ(List().GetItemText(0, 3).ToStdString(), std::to_string(std::min(failedAt, 99)) + "%");
+    EXPECT_TRUE(Logged(LOGLEVEL_ERROR, wxString(given.job) + " failed: " + whole));
     for (const auto& line : frame->GetLogLines()) {
         EXPECT_FALSE(line.second.Contains("finished")) << line.second;
+        if (line.second.Contains(reason)) {
+            EXPECT_LT(line.second.Find(reason), line.second.Find(D())) << "the reason first: " << line.second;
+        }
     }
     std::error_code error;
     EXPECT_FALSE(fs::exists(fs::symlink_status(Path(given.output), error))) << "no cut file is left";
@@ -196,8 +244,10 @@ TEST_P(ExportOnAFullDisk, TheJobFailsAndLeavesNoCutFile)
 
 INSTANTIATE_TEST_SUITE_P(
     Jobs, ExportOnAFullDisk,
-    testing::Values(FullDiskCase{"export", {"a.tvlog"}, "CSV", "a.csv", "Exporting 'a.tvlog'"},
-                    FullDiskCase{"merge", {"a.tvlog", "b.tvlog"}, "TVLOG", "a__merged__.tvlog",
+    testing::Values(FullDiskCase{"csv", {"a.tvlog"}, "CSV", 0, "a.csv", "Exporting 'a.tvlog'"},
+                    FullDiskCase{"compressed", {"a.tvlog"}, "CSV", 1, "a.csv.gz", "Exporting 'a.tvlog'"},
+                    FullDiskCase{"mat", {"a.tvlog"}, "MAT", 0, "a.mat", "Exporting 'a.tvlog'"},
+                    FullDiskCase{"merge", {"a.tvlog", "b.tvlog"}, "TVLOG", 0, "a__merged__.tvlog",
                                  "Merging files to 'a__merged__.tvlog'"}),
     [](const testing::TestParamInfo<FullDiskCase>& info) { return std::string(info.param.name); });
 

@@ -76,6 +76,19 @@ protected:
         EXPECT_TRUE(PumpUntil([this] { return !dialog->IsConvertActive(); }));
     }
     wxListCtrl& List() const { return *dynamic_cast<wxListCtrl*>(dialog->FindWindow("import_conv_list")); }
+    // The pointer moved over the first row of the job list, in the window
+    // the list scrolls, where its rows are drawn.
+    static wxWindow* PointAtFirstRow(wxListCtrl& list)
+    {
+        wxWindow* rows = list.GetTargetWindow() != nullptr ? list.GetTargetWindow() : &list;
+        wxRect rect;
+        EXPECT_TRUE(list.GetItemRect(0, rect));
+        wxMouseEvent motion(wxEVT_MOTION);
+        motion.SetPosition(wxPoint(4, rect.height / 2));
+        motion.SetEventObject(rows);
+        rows->GetEventHandler()->ProcessEvent(motion);
+        return rows;
+    }
     tavorin::test::ProgramResult Read(const char* reader, const std::filesystem::path& file) const
     {
         return tavorin::test::RunProgram(

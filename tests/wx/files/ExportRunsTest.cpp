@@ -202,6 +202,8 @@ struct JobEndCase {
     // The job's one end line; "%s" is the output's full path.
     const char* line;
     const char* status;
+    // The progress column: every report here says 100 %, which a failed job never shows.
+    const char* bar;
 };
 
 class ExportJobEnds : public ExportWindow, public testing::WithParamInterface<JobEndCase> {};
@@ -245,6 +247,7 @@ TEST_P(ExportJobEnds, LogOneLineThatSaysHow)
     EXPECT_EQ(ends, std::vector<wxString>{line});
     Tick();
     EXPECT_EQ(Cell(0, ConvertDialog::kStatusColumn), given.status);
+    EXPECT_EQ(Cell(0, 3), given.bar);
     Tick();
     EXPECT_EQ(Jobs().size(), 1u) << "a left the queue, b runs";
     EXPECT_EQ(Jobs()[0].source.GetFullPath(), b);
@@ -255,26 +258,26 @@ INSTANTIATE_TEST_SUITE_P(
     Table, ExportJobEnds,
     testing::Values(
         JobEndCase{"written", {"Writing file...", "Finished."}, Output::Written, false, LOGLEVEL_INFO,
-                   "Exporting 'a.tvlog' to '%s' finished.", "Finished."},
+                   "Exporting 'a.tvlog' to '%s' finished.", "Finished.", "100%"},
         JobEndCase{"no_file", {"Writing file...", "Finished."}, Output::None, false, LOGLEVEL_ERROR,
-                   "Exporting 'a.tvlog' failed: Error: no file was written.", "Error: no file was written."},
+                   "Exporting 'a.tvlog' failed: Error: no file was written.", "Error: no file was written.", "99%"},
         JobEndCase{"empty_file", {"Finished."}, Output::Empty, false, LOGLEVEL_ERROR,
                    "Exporting 'a.tvlog' failed: Error: the file written is empty.",
-                   "Error: the file written is empty."},
+                   "Error: the file written is empty.", "99%"},
         JobEndCase{"error_no_file", {"Error opening file.", "Finished."}, Output::None, false, LOGLEVEL_ERROR,
-                   "Exporting 'a.tvlog' failed: Error opening file.", "Error opening file."},
+                   "Exporting 'a.tvlog' failed: Error opening file.", "Error opening file.", "99%"},
         JobEndCase{"error_written", {"Error: disk", "Finished with errors."}, Output::Written, false,
-                   LOGLEVEL_WARNING, "Exporting 'a.tvlog' to '%s' finished with errors.", "Error: disk"},
+                   LOGLEVEL_WARNING, "Exporting 'a.tvlog' to '%s' finished with errors.", "Error: disk", "100%"},
         JobEndCase{"aborted_by_the_library", {"Converting...", "Aborted."}, Output::Written, false, LOGLEVEL_ERROR,
-                   "Exporting 'a.tvlog' failed: Error: aborted.", "Error: aborted."},
+                   "Exporting 'a.tvlog' failed: Error: aborted.", "Error: aborted.", "99%"},
         // The library removed the cut file and gave the job up.
         JobEndCase{"write_failed",
                    {"Converting...", "Error: writing a_1.csv failed: No space left on device", "Aborted."},
                    Output::None, false, LOGLEVEL_ERROR,
-                   "Exporting 'a.tvlog' failed: Error: writing a_1.csv failed: No space left on device",
-                   "Error: writing a_1.csv failed: No space left on device"},
+                   "Exporting 'a.tvlog' failed: No space left on device, writing 'a_1.csv'",
+                   "No space left on device, writing 'a_1.csv'", "99%"},
         JobEndCase{"stopped", {"Converting..."}, Output::Written, true, LOGLEVEL_WARNING,
-                   "Exporting 'a.tvlog' to '%s' aborted.", "Aborted."}),
+                   "Exporting 'a.tvlog' to '%s' aborted.", "Aborted.", "100%"}),
     [](const testing::TestParamInfo<JobEndCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ExportWindow, CancellingAQueuedJobLogsItOnce)

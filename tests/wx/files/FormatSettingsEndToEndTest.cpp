@@ -108,19 +108,6 @@ protected:
         }
         return lines;
     }
-    // The pointer moved over the first row of the job list, in the window
-    // the list scrolls, where its rows are drawn.
-    static wxWindow* PointAtFirstRow(wxListCtrl& list)
-    {
-        wxWindow* rows = list.GetTargetWindow() != nullptr ? list.GetTargetWindow() : &list;
-        wxRect rect;
-        EXPECT_TRUE(list.GetItemRect(0, rect));
-        wxMouseEvent motion(wxEVT_MOTION);
-        motion.SetPosition(wxPoint(4, rect.height / 2));
-        motion.SetEventObject(rows);
-        rows->GetEventHandler()->ProcessEvent(motion);
-        return rows;
-    }
 };
 
 TEST_F(FormatSettingsOnLibrary, AnOwnLogExportTakesTheReplacementDescriptionOnlyWhileSwitchedOn)
