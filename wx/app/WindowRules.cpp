@@ -1,11 +1,12 @@
 #include "wx/app/WindowRules.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
-#include <utility>
 #include <vector>
 
 #include <wx/accel.h>
@@ -21,6 +22,11 @@
 namespace {
 
 constexpr int kAcceleratorModifiers = wxACCEL_CTRL | wxACCEL_ALT | wxACCEL_SHIFT;
+// How often a settling window is placed again from one reported place.
+constexpr int kPlacingsFromOnePlace = 3;
+
+// A window's place and size with its parent's, as the rules see them.
+using Situation = std::array<int, 8>;
 
 // What the rules know of a window from its first show (or from the
 // place it restores) until it is destroyed.
@@ -30,10 +36,18 @@ struct Placement {
     // toolkit's show, and the parent's own place may reach the toolkit
     // later still.
     std::int64_t settlingUntil = 0;
-    // Where the rules put the window or saw it put since its show: the
-    // window manager reports each move late, a place already seen is no new
-    // one; a window hidden elsewhere was moved by the user.
-    std::set<std::pair<int, int>> places;
+    // Where the rules put the window since its show, with the sizes its
+    // centre depends on: a report of one of them is where the rules want it.
+    // The frame's extents change the window's size and read position late,
+    // so a place at another size, or beside the parent's former place, is
+    // another one.
+    std::set<Situation> placed;
+    // Other places reported since its show, with how often the rules placed
+    // the window again from each: the window manager reports moves late and
+    // more than once, or may keep a place of its own; a few placings from
+    // each end a dispute. A window hidden at a place neither placed nor
+    // reported was moved by the user.
+    std::map<Situation, int> reported;
     // Where the window goes when it shows, else none (centred on its parent).
     std::optional<wxPoint> ownPlace;
     // The window restores a place of its own: the program's moves before
@@ -74,7 +88,13 @@ Placement& PlacementOf(wxTopLevelWindow& window)
     return Placements()[&window];
 }
 
-std::pair<int, int> PlaceKey(const wxPoint& place) { return {place.x, place.y}; }
+Situation SituationOf(const wxTopLevelWindow& window)
+{
+    const wxRect rect = window.GetRect();
+    const wxWindow* parent = window.GetParent();
+    const wxRect outer = parent != nullptr ? parent->GetScreenRect() : wxRect();
+    return {rect.x, rect.y, rect.width, rect.height, outer.x, outer.y, outer.width, outer.height};
+}
 
 // Every corner of the window at that place lies on a display.
 bool FitsOnScreen(const wxTopLevelWindow& window, const wxPoint& place)
@@ -90,12 +110,22 @@ bool FitsOnScreen(const wxTopLevelWindow& window, const wxPoint& place)
 
 void PlaceAndNote(wxTopLevelWindow& window, Placement& placement)
 {
-    if (placement.ownPlace) {
-        window.Move(*placement.ownPlace);
-    } else {
-        window.CentreOnParent(wxBOTH);
+    // Placing may change the size (a late size report below the window's
+    // least size is raised to it), and the centre moves with it; the size
+    // event comes while the rules place, which skip it, so they place again.
+    constexpr int kPlacings = 3;
+    for (int placing = 0; placing < kPlacings; ++placing) {
+        const wxSize size = window.GetSize();
+        if (placement.ownPlace) {
+            window.Move(*placement.ownPlace);
+        } else {
+            window.CentreOnParent(wxBOTH);
+        }
+        if (window.GetSize() == size) {
+            break;
+        }
     }
-    placement.places.insert(PlaceKey(window.GetPosition()));
+    placement.placed.insert(SituationOf(window));
 }
 
 // Each show: a window the user has not moved is centred on its parent's
@@ -113,7 +143,8 @@ void PlaceOnShow(wxTopLevelWindow& window)
         placement.ownPlace.reset();
     }
     placement.shownBefore = true;
-    placement.places.clear();
+    placement.placed.clear();
+    placement.reported.clear();
     placement.settlingUntil = GetGuiClock().Nanoseconds() + kWindowSettlingMilliseconds * 1000000;
     SettlingWindows().insert(&window);
     PlaceAndNote(window, placement);
@@ -130,15 +161,21 @@ void NoteHidden(wxTopLevelWindow& window)
     }
     Placement& placement = known->second;
     const wxPoint place = window.GetPosition();
-    if (placement.places.count(PlaceKey(place)) == 0) {
+    const auto there = [&place](const Situation& seen) { return seen[0] == place.x && seen[1] == place.y; };
+    const bool seen = std::any_of(placement.placed.begin(), placement.placed.end(), there) ||
+                      std::any_of(placement.reported.begin(), placement.reported.end(),
+                                  [&there](const auto& report) { return there(report.first); });
+    if (!seen) {
         placement.ownPlace = place;
     }
 }
 
-// A settling window moved to a place not seen before (the window manager's),
-// or one whose parent moves or changes size (the parent's late place), or
-// that changes size itself (a late layout), is centred again, or put back
-// at its own place. Past its settling time a window's place is the user's.
+// A settling window reported where the rules did not put it at that size
+// beside its parent's place of now (the window manager's place, or one of
+// the rules' former places read late), or one whose parent moves or changes
+// size (the parent's late place), or that changes size itself (a late
+// layout, the frame's extents), is centred again, or put back at its own
+// place. Past its settling time a window's place is the user's.
 void KeepSettlingWindowsPlaced(const wxTopLevelWindow& changed, bool moved)
 {
     // The placing's own move comes back here before it returns.
@@ -157,7 +194,9 @@ void KeepSettlingWindowsPlaced(const wxTopLevelWindow& changed, bool moved)
             continue;
         }
         if (window == &changed) {
-            if (!moved || placement.places.insert(PlaceKey(window->GetPosition())).second) {
+            const Situation now = SituationOf(*window);
+            if (!moved ||
+                (placement.placed.count(now) == 0 && ++placement.reported[now] <= kPlacingsFromOnePlace)) {
                 PlaceAndNote(*window, placement);
             }
         } else if (!placement.ownPlace && wxGetTopLevelParent(window->GetParent()) == &changed) {

@@ -452,6 +452,39 @@ protected:
         }
     }
 
+    // Notes the window's show as it reaches the program: under a window
+    // manager the toolkit shows a window first once the manager told its
+    // frame's extents, and the rules place it only then; until then it
+    // lies where it was made, which may pass for centred against an edge.
+    class ShowWatch {
+    public:
+        explicit ShowWatch(wxTopLevelWindow& window) : m_window(window) { m_window.Bind(wxEVT_SHOW, m_note); }
+        ~ShowWatch() { m_window.Unbind(wxEVT_SHOW, m_note); }
+        ShowWatch(const ShowWatch&) = delete;
+        ShowWatch& operator=(const ShowWatch&) = delete;
+        // Runs the events until the show reached the program.
+        bool Wait() const
+        {
+            return PumpUntil([this] { return *m_shown; }, std::chrono::seconds(20));
+        }
+
+    private:
+        wxTopLevelWindow& m_window;
+        std::shared_ptr<bool> m_shown = std::make_shared<bool>(false);
+        std::function<void(wxShowEvent&)> m_note = [shown = m_shown](wxShowEvent& event) {
+            event.Skip();
+            *shown = *shown || event.IsShown();
+        };
+    };
+
+    // Shows the window and runs the events until its show reached the program.
+    static void ShowAndWait(wxTopLevelWindow& window)
+    {
+        const ShowWatch watch(window);
+        window.Show();
+        EXPECT_TRUE(watch.Wait());
+    }
+
     std::unique_ptr<WindowRules> rules;
     MapWebViewFactory previousWebView;
     KeptWindows kept;
@@ -471,7 +504,8 @@ TEST_P(EveryWindow, OpensCentredOnItsParentAndEndsOnEscape)
     ASSERT_FALSE(accelerators.empty());
 
     if (!GetParam().modal) {
-        window->Show();
+        ShowAndWait(*window);
+        // The window's first-show work queued by the show runs first, as before a user's key.
         RunPending();
         EXPECT_TRUE(SettlesCentredOnParent(*window));
         for (const Accelerator& accelerator : accelerators) {
@@ -486,7 +520,7 @@ TEST_P(EveryWindow, OpensCentredOnItsParentAndEndsOnEscape)
         // Opened again after the main window moved to the display's other corner.
         const wxRect area = wxDisplay(0u).GetClientArea();
         frame->Move(area.GetRight() + 1 - frame->GetSize().x, area.GetBottom() + 1 - frame->GetSize().y);
-        window->Show();
+        ShowAndWait(*window);
         RunPending();
         EXPECT_TRUE(SettlesCentredOnParent(*window)) << "opened again";
         return;
@@ -494,6 +528,7 @@ TEST_P(EveryWindow, OpensCentredOnItsParentAndEndsOnEscape)
 
     auto* dialog = dynamic_cast<wxDialog*>(window);
     ASSERT_NE(dialog, nullptr);
+    const ShowWatch watch(*dialog);
     constexpr int kEscapeIgnored = -0x5c;
     bool acted = false;
     ModalAnswers answers;
@@ -501,6 +536,7 @@ TEST_P(EveryWindow, OpensCentredOnItsParentAndEndsOnEscape)
         acted = true;
         // The window's first-show work queued on the loop runs first.
         RunPending();
+        EXPECT_TRUE(watch.Wait());
         EXPECT_TRUE(SettlesCentredOnParent(shown));
         commands.clear();
         // The quit key last: a modal dialog may end on it and quit after its showing.
@@ -544,21 +580,6 @@ protected:
         }
         kept.push_back(dialog);
         return dialog.get();
-    }
-    // Shows the window and runs the events until its show reached the
-    // program: under a window manager that comes after the manager placed
-    // the window.
-    static void ShowAndWait(wxTopLevelWindow& window)
-    {
-        bool shown = false;
-        const auto note = [&shown](wxShowEvent& event) {
-            event.Skip();
-            shown = shown || event.IsShown();
-        };
-        window.Bind(wxEVT_SHOW, note);
-        window.Show();
-        EXPECT_TRUE(PumpUntil([&shown] { return shown; }, std::chrono::seconds(20)));
-        window.Unbind(wxEVT_SHOW, note);
     }
     std::vector<wxButton*> buttons;
 };
@@ -760,21 +781,46 @@ TEST_F(SmallWindows, EachShowCentresAWindowUnlessTheUserMovedItWhereItFits)
 TEST_F(SmallWindows, WhileSettlingAWindowIsCentredAgainWhenItOrItsParentMoves)
 {
     wxDialog* dialog = MakeDialog({"Close"});
-    dialog->Show();
-    RunPending();
+    ShowAndWait(*dialog);
     ASSERT_TRUE(CentredOnParent(*dialog));
+    const wxPoint first = dialog->GetPosition();
     dialog->Move(600, 500);
     EXPECT_TRUE(CentredOnParent(*dialog)) << "placed by another";
     frame->Move(200, 150);
     EXPECT_TRUE(CentredOnParent(*dialog)) << "the parent's late place";
+    const wxPoint beforeLayout = dialog->GetPosition();
     dialog->SetSize(wxSize(400, 300));
     EXPECT_TRUE(CentredOnParent(*dialog)) << "a late layout";
+    // The rules' former places, reported late: seen before, but beside the
+    // parent's former place or at the window's former size.
+    for (const wxPoint& former : {first, beforeLayout}) {
+        dialog->Move(former);
+        EXPECT_TRUE(CentredOnParent(*dialog)) << "a former place reported late";
+    }
 
     clock->AdvanceMilliseconds(kWindowSettlingMilliseconds);
     dialog->Move(30, 40);
     EXPECT_EQ(dialog->GetPosition(), wxPoint(30, 40));
     frame->Move(100, 50);
     EXPECT_EQ(dialog->GetPosition(), wxPoint(30, 40));
+}
+
+// A late size report of the toolkit may lie below the window's least size:
+// placing the window raises its size to the least, and the centre must be
+// that of the raised size.
+TEST_F(SmallWindows, AWindowIsCentredAtTheSizeItsPlacingGivesIt)
+{
+    wxDialog* dialog = MakeDialog({"Close"});
+    ShowAndWait(*dialog);
+    ASSERT_TRUE(SettlesCentredOnParent(*dialog));
+    const wxSize reported = dialog->GetSize();
+    dialog->SetMinSize(reported + wxSize(200, 180));
+    ASSERT_EQ(dialog->GetSize(), reported);
+    wxSizeEvent report(reported, dialog->GetId());
+    report.SetEventObject(dialog);
+    dialog->HandleWindowEvent(report);
+    EXPECT_EQ(dialog->GetSize(), reported + wxSize(200, 180));
+    EXPECT_TRUE(CentredOnParent(*dialog));
 }
 
 TEST_F(SmallWindows, AFitAfterTheFirstShowKeepsTheWindowCentred)
@@ -784,7 +830,7 @@ TEST_F(SmallWindows, AFitAfterTheFirstShowKeepsTheWindowCentred)
     dialog->GetSizer()->Add(buttons[0]);
     dialog->GetSizer()->Add(new wxPanel(dialog, wxID_ANY, wxDefaultPosition, wxSize(500, 400)));
     FitOnFirstShow(*dialog);
-    dialog->Show();
+    ShowAndWait(*dialog);
     RunPending();
     EXPECT_GE(dialog->GetSize().x, 500);
     EXPECT_TRUE(CentredOnParent(*dialog));
