@@ -381,8 +381,8 @@ BENCHMARK(BM_ReaderThroughNetworkHolds)->Arg(0)->Arg(40)->Arg(100)->Arg(250)->It
 // A peer J joins onto a 32 MB buffer file (kept while S, who never reads, is
 // there) 5 s into a 20 s stream of 20 000 status lines a second that R reads:
 // the lines R and J lose, and the longest wait for the Network thread after
-// the join beside the one before it (the anchor). The file passes its bound
-// near the end, and is trimmed.
+// the join beside the one in the second before it, the plain stream (the
+// anchor). The file passes its bound near the end, and is trimmed.
 void BM_JoinOntoKeptFile(benchmark::State& state)
 {
     const auto directory = std::filesystem::temp_directory_path() / ("forwarding-join-" + std::to_string(::getpid()));
@@ -414,6 +414,9 @@ void BM_JoinOntoKeptFile(benchmark::State& state)
         double before = 0;
         statusStream(*endpoint, std::chrono::seconds(20),
                      [&](std::chrono::milliseconds tick) {
+                         if (tick == std::chrono::seconds(4)) {
+                             probe.TakeLongestMs();  // R's own replay of the file
+                         }
                          if (tick == std::chrono::seconds(5)) {
                              before = probe.TakeLongestMs();
                              joiner = std::make_unique<CountingPeer>(port);
