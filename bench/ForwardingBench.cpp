@@ -1,8 +1,10 @@
 // TCP forwarding: sample lines to loopback peers (caller's time per sample,
 // which is the Listen thread's in the program, and lines per second reaching
 // the peers), raw bytes in binary mode, the buffer file's append, the
-// Network thread's load while one peer reads slowly, and the owner's console
-// answer while another local user floods the server with connections.
+// Network thread's load while one peer reads slowly, the lines a reader
+// loses through pauses of the Network thread and while a peer joins onto a
+// large buffer file, and the owner's console answer while another local user
+// floods the server with connections.
 #include <benchmark/benchmark.h>
 
 #include <pthread.h>
@@ -12,6 +14,8 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <future>
 #include <memory>
 #include <string>
@@ -277,6 +281,162 @@ void BM_SlowPeerNetworkLoad(benchmark::State& state)
     SocketHandler::RemoveAll();
 }
 BENCHMARK(BM_SlowPeerNetworkLoad)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// Status lines of 80 to 100 bytes, the stream of a 40-node set-up at 20 000
+// a second, sent in 1 ms ticks for `duration`; `each` runs after every tick.
+void statusStream(const SocketConnection& endpoint, std::chrono::milliseconds duration,
+                  const std::function<void(std::chrono::milliseconds)>& each, std::uint64_t& sent)
+{
+    const auto started = std::chrono::steady_clock::now();
+    for (std::chrono::milliseconds tick{0}; tick < duration; ++tick) {
+        for (int line = 0; line < 20; ++line, ++sent) {
+            endpoint.StatusUpdate(L"node", true,
+                                  std::to_wstring(sent) + L"," + std::wstring(sent % 21 + 50, L's'));
+        }
+        each(tick);
+        std::this_thread::sleep_until(started + tick + std::chrono::milliseconds(1));
+    }
+}
+
+// Waits until the peer has `expected` lines or got none for a second.
+void drain(const CountingPeer& peer, std::uint64_t expected)
+{
+    std::uint64_t last = peer.lines;
+    auto quietSince = std::chrono::steady_clock::now();
+    while (peer.lines < expected && std::chrono::steady_clock::now() - quietSince < std::chrono::seconds(1)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (peer.lines != last) {
+            last = peer.lines;
+            quietSince = std::chrono::steady_clock::now();
+        }
+    }
+}
+
+// The longest a job posted to the Network thread waited for it, probed every
+// millisecond while it lives.
+class NetworkHoldProbe {
+public:
+    NetworkHoldProbe()
+        : prober([this] {
+              auto& network = AsyncThread::GetIOContext(ContextType::Network);
+              while (!done) {
+                  std::promise<void> ran;
+                  const auto posted = std::chrono::steady_clock::now();
+                  boost::asio::post(network, [&ran] { ran.set_value(); });
+                  ran.get_future().wait();
+                  const double waited =
+                      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - posted).count();
+                  double seen = longest.load();
+                  while (waited > seen && !longest.compare_exchange_weak(seen, waited)) {
+                  }
+                  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+              }
+          })
+    {
+    }
+    ~NetworkHoldProbe()
+    {
+        done = true;
+        prober.join();
+    }
+    // The longest wait so far, and a new start.
+    double TakeLongestMs() { return longest.exchange(0); }
+
+private:
+    std::atomic<bool> done{false};
+    std::atomic<double> longest{0};
+    std::thread prober;
+};
+
+// One reader of 20 000 status lines a second for 40 s while the Network
+// thread is kept busy for the argument's milliseconds every 5 s; 0 is the
+// anchor.
+void BM_ReaderThroughNetworkHolds(benchmark::State& state)
+{
+    const auto hold = std::chrono::milliseconds(state.range(0));
+    const unsigned short port = freePort();
+    std::vector<std::unique_ptr<CountingPeer>> peers;
+    const auto endpoint = serverWithPeers(port, MESSAGE_TEXT, 1, peers);
+    endpoint->SetForwardState(true);
+    for (auto _ : state) {
+        std::uint64_t sent = 0;
+        statusStream(*endpoint, std::chrono::seconds(40),
+                     [hold](std::chrono::milliseconds tick) {
+                         if (hold.count() > 0 && tick.count() % 5000 == 2500) {
+                             boost::asio::post(AsyncThread::GetIOContext(ContextType::Network),
+                                               [hold] { std::this_thread::sleep_for(hold); });
+                         }
+                     },
+                     sent);
+        drain(*peers[0], sent);
+        state.counters["sent"] = static_cast<double>(sent);
+        state.counters["received"] = static_cast<double>(peers[0]->lines);
+        state.counters["lost"] = static_cast<double>(sent - peers[0]->lines);
+    }
+    SocketHandler::RemoveAll();
+}
+BENCHMARK(BM_ReaderThroughNetworkHolds)->Arg(0)->Arg(40)->Arg(100)->Arg(250)->Iterations(1)->UseRealTime()->Unit(
+    benchmark::kMillisecond);
+
+// A peer J joins onto a 32 MB buffer file (kept while S, who never reads, is
+// there) 5 s into a 20 s stream of 20 000 status lines a second that R reads:
+// the lines R and J lose, and the longest wait for the Network thread after
+// the join beside the one in the second before it, the plain stream (the
+// anchor). The file passes its bound near the end, and is trimmed.
+void BM_JoinOntoKeptFile(benchmark::State& state)
+{
+    const auto directory = std::filesystem::temp_directory_path() / ("forwarding-join-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(directory);
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(directory);
+    const unsigned short port = freePort();
+    std::uint64_t keptLines = 0;
+    {
+        std::ofstream kept("." + std::to_string(port) + ".buf", std::ios::binary);
+        for (std::uint64_t written = 0; written < (32ULL << 20); ++keptLines) {
+            const std::string line =
+                "kept:state=open,feedback=" + std::to_string(keptLines) + "," + std::string(keptLines % 21 + 50, 'k') + "\n";
+            kept << line;
+            written += line.size();
+        }
+    }
+    const auto endpoint = SocketHandler::UpdateSocket(SocketSettings(L"", port, MESSAGE_TEXT, 1), StreamFilter());
+    boost::asio::io_context context;
+    tcp::socket neverReads(context);
+    neverReads.open(tcp::v4());
+    neverReads.set_option(boost::asio::socket_base::receive_buffer_size(4096));
+    neverReads.connect({boost::asio::ip::address_v4::loopback(), port});
+    CountingPeer reader(port);
+    std::unique_ptr<CountingPeer> joiner;
+    NetworkHoldProbe probe;
+    for (auto _ : state) {
+        std::uint64_t sent = 0;
+        double before = 0;
+        statusStream(*endpoint, std::chrono::seconds(20),
+                     [&](std::chrono::milliseconds tick) {
+                         if (tick == std::chrono::seconds(4)) {
+                             probe.TakeLongestMs();  // R's own replay of the file
+                         }
+                         if (tick == std::chrono::seconds(5)) {
+                             before = probe.TakeLongestMs();
+                             joiner = std::make_unique<CountingPeer>(port);
+                         }
+                     },
+                     sent);
+        drain(reader, keptLines + sent);
+        drain(*joiner, keptLines + sent);
+        state.counters["sent"] = static_cast<double>(sent);
+        state.counters["readerLost"] = static_cast<double>(keptLines + sent) - static_cast<double>(reader.lines);
+        state.counters["joinerLost"] = static_cast<double>(keptLines + sent) - static_cast<double>(joiner->lines);
+        state.counters["holdBeforeJoinMs"] = before;
+        state.counters["holdAfterJoinMs"] = probe.TakeLongestMs();
+    }
+    joiner.reset();
+    SocketHandler::RemoveAll();
+    std::filesystem::current_path(previous);
+    std::filesystem::remove_all(directory);
+}
+BENCHMARK(BM_JoinOntoKeptFile)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The owner's console peer: the time from sending "help" to the reply's end.
 class ConsoleOwner {

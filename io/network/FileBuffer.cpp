@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -121,8 +122,18 @@ std::uint64_t lineStartFrom(int fd, std::uint64_t offset)
 
 }  // namespace
 
-FileBuffer::FileBuffer(const std::wstring& host, std::uint32_t port, std::uint64_t trimAbove)
-    : trimAbove(trimAbove)
+std::string WireBytes(const std::wstring& text)
+{
+    std::string bytes(text.size(), '\0');
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        bytes[i] = static_cast<char>(static_cast<unsigned char>(text[i] & 0xFF));
+    }
+    return bytes;
+}
+
+FileBuffer::FileBuffer(const std::wstring& host, std::uint32_t port, std::uint64_t trimAbove,
+                       std::uint64_t trimPiece)
+    : trimAbove(trimAbove), trimPiece(trimPiece)
 {
     std::wstring safeHost = host;
     for (auto& c : safeHost) {
@@ -134,19 +145,19 @@ FileBuffer::FileBuffer(const std::wstring& host, std::uint32_t port, std::uint64
     path = utils::wstr2str(fileName);
 }
 
-std::uint64_t FileBuffer::Append(const std::wstring& text)
+FileBuffer::~FileBuffer() { AbandonCopy(); }
+
+std::uint64_t FileBuffer::Append(const std::wstring& text) { return Append(WireBytes(text)); }
+
+std::uint64_t FileBuffer::Append(const std::string& bytes)
 {
     std::uint64_t size = 0;
     {
         const Fd fd(openRegular(path, O_WRONLY | O_APPEND | O_CREAT, fileName));
         if (!fd) {
             TAVORIN_LOG(0, L"FileBuffer " << fileName << L" cannot be opened: " << utils::str2wstr(std::strerror(errno))
-                                          << L", lost bytes=" << text.size());
+                                          << L", lost bytes=" << bytes.size());
             return 0;
-        }
-        std::string bytes(text.size(), '\0');
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            bytes[i] = static_cast<char>(static_cast<unsigned char>(text[i] & 0xFF));
         }
         writeAll(fd.get(), bytes.data(), bytes.size());
         struct stat status {};
@@ -154,7 +165,8 @@ std::uint64_t FileBuffer::Append(const std::wstring& text)
             size = static_cast<std::uint64_t>(status.st_size);
         }
     }
-    if (size <= trimAbove) {
+    // A trim under way goes on in its own steps, and takes this text along.
+    if (copy || size <= trimAbove) {
         return 0;
     }
     std::uint64_t start = 0;
@@ -165,46 +177,82 @@ std::uint64_t FileBuffer::Append(const std::wstring& text)
         }
         start = lineStartFrom(fd.get(), size - trimAbove / 2);
     }
-    if (!KeepFrom(start)) {
+    if (!StartCopy(start)) {
         return 0;
     }
-    TAVORIN_LOG(-1, L"FileBuffer " << fileName << L" above " << trimAbove << L" bytes, dropped the oldest=" << start);
-    return start;
+    return TrimStep();
 }
 
-bool FileBuffer::KeepFrom(std::uint64_t offset)
+std::uint64_t FileBuffer::TrimStep()
 {
-    const Fd from(openRegular(path, O_RDONLY, fileName));
-    if (!from) {
-        return false;
+    if (!copy) {
+        return 0;
     }
+    const std::uint64_t dropped = CopyStep(trimPiece);
+    if (dropped != 0) {
+        TAVORIN_LOG(-1, L"FileBuffer " << fileName << L" above " << trimAbove << L" bytes, dropped the oldest="
+                                       << dropped);
+    }
+    return dropped;
+}
+
+bool FileBuffer::StartCopy(std::uint64_t from)
+{
+    AbandonCopy();
     // A new name of our own (O_EXCL, mode 0600): nothing planted there is
-    // written through. Copied piece by piece, as the bound may be large.
+    // written through.
     std::string temporary = path + ".XXXXXX";
-    bool copied = true;
-    {
-        const Fd to(::mkostemp(temporary.data(), O_CLOEXEC));
-        if (!to) {
-            return false;
-        }
-        std::vector<char> piece(65536);
-        for (std::uint64_t at = offset;;) {
-            const ssize_t got = readAt(from.get(), piece.data(), piece.size(), at);
-            if (got < 0 || !writeAll(to.get(), piece.data(), static_cast<std::size_t>(got))) {
-                copied = false;
-                break;
-            }
-            if (got == 0) {
-                break;
-            }
-            at += static_cast<std::uint64_t>(got);
-        }
-    }
-    if (!copied || ::rename(temporary.c_str(), path.c_str()) != 0) {
-        ::unlink(temporary.c_str());
+    const Fd to(::mkostemp(temporary.data(), O_CLOEXEC));
+    if (!to) {
         return false;
     }
+    copy = Copy{temporary, from, from};
     return true;
+}
+
+std::uint64_t FileBuffer::CopyStep(std::uint64_t most)
+{
+    bool failed = false;
+    bool ended = false;
+    {
+        const Fd from(openRegular(path, O_RDONLY, fileName));
+        const Fd to(openRegular(copy->temporary, O_WRONLY | O_APPEND, fileName));
+        failed = !from || !to;
+        std::vector<char> piece(65536);
+        for (std::uint64_t done = 0; !failed && !ended && (most == 0 || done < most);) {
+            const std::size_t want =
+                most == 0 ? piece.size() : static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), most - done));
+            const ssize_t got = readAt(from.get(), piece.data(), want, copy->at);
+            if (got < 0 || !writeAll(to.get(), piece.data(), static_cast<std::size_t>(got))) {
+                failed = true;
+                break;
+            }
+            copy->at += static_cast<std::uint64_t>(got);
+            done += static_cast<std::uint64_t>(got);
+            // Fewer than asked only at the end: appends wait for the step.
+            ended = static_cast<std::size_t>(got) < want;
+        }
+    }
+    if (failed || (ended && ::rename(copy->temporary.c_str(), path.c_str()) != 0)) {
+        TAVORIN_LOG(0, L"FileBuffer " << fileName << L" could not be rewritten: "
+                                      << utils::str2wstr(std::strerror(errno)));
+        AbandonCopy();
+        return 0;
+    }
+    if (!ended) {
+        return 0;
+    }
+    const std::uint64_t dropped = copy->from;
+    copy.reset();
+    return dropped;
+}
+
+void FileBuffer::AbandonCopy()
+{
+    if (copy) {
+        ::unlink(copy->temporary.c_str());
+        copy.reset();
+    }
 }
 
 bool FileBuffer::EndLastLine()
@@ -229,8 +277,8 @@ bool FileBuffer::EndLastLine()
 
 void FileBuffer::DropFront(std::uint64_t bytes)
 {
-    if (bytes > 0) {
-        KeepFrom(bytes);
+    if (bytes > 0 && StartCopy(bytes)) {
+        CopyStep(0);
     }
 }
 
@@ -250,6 +298,16 @@ std::uint64_t FileBuffer::Size() const
 
 std::uint64_t FileBuffer::ReadChunk(std::uint64_t offset, std::size_t most, std::wstring& text) const
 {
+    std::string bytes;
+    const std::uint64_t taken = ReadChunk(offset, most, bytes);
+    for (const char byte : bytes) {
+        text.push_back(static_cast<wchar_t>(static_cast<unsigned char>(byte)));
+    }
+    return taken;
+}
+
+std::uint64_t FileBuffer::ReadChunk(std::uint64_t offset, std::size_t most, std::string& bytes) const
+{
     if (most == 0 || Size() <= offset) {
         return 0;
     }
@@ -257,21 +315,20 @@ std::uint64_t FileBuffer::ReadChunk(std::uint64_t offset, std::size_t most, std:
     if (!fd) {
         return 0;
     }
-    std::string bytes(most, '\0');
-    const ssize_t got = readAt(fd.get(), &bytes[0], most, offset);
-    bytes.resize(got < 0 ? 0 : static_cast<std::size_t>(got));
-    const std::size_t feed = bytes.rfind('\n');
-    if (bytes.size() == most && feed != std::string::npos) {
-        bytes.resize(feed + 1);
+    std::string piece(most, '\0');
+    const ssize_t got = readAt(fd.get(), &piece[0], most, offset);
+    piece.resize(got < 0 ? 0 : static_cast<std::size_t>(got));
+    const std::size_t feed = piece.rfind('\n');
+    if (piece.size() == most && feed != std::string::npos) {
+        piece.resize(feed + 1);
     }
-    for (const char byte : bytes) {
-        text.push_back(static_cast<wchar_t>(static_cast<unsigned char>(byte)));
-    }
-    return bytes.size();
+    bytes += piece;
+    return piece.size();
 }
 
 void FileBuffer::Clear()
 {
+    AbandonCopy();
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
         TAVORIN_LOG(0, L"boost::remove failed: " << utils::str2wstr(std::strerror(errno)));
     }

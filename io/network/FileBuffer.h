@@ -6,9 +6,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace tavorin {
+
+// The text's characters as the bytes that go on the wire: each one's low 8 bits.
+std::string WireBytes(const std::wstring& text);
 
 class FileBuffer {
 public:
@@ -16,19 +20,33 @@ public:
 
     // Touches no file. Host characters other than ASCII letters, digits,
     // ".", "-", "_" and ":" become "_" in the name. Above `trimAbove` bytes
-    // an append keeps the whole lines of the last half.
-    FileBuffer(const std::wstring& host, std::uint32_t port, std::uint64_t trimAbove = kTrimAbove);
+    // an append keeps the whole lines of the last half; it copies at most
+    // `trimPiece` bytes of them itself (all with 0), TrimStep the rest.
+    FileBuffer(const std::wstring& host, std::uint32_t port, std::uint64_t trimAbove = kTrimAbove,
+               std::uint64_t trimPiece = 0);
+    // Removes the copy of a trim under way.
+    ~FileBuffer();
+    FileBuffer(const FileBuffer&) = delete;
+    FileBuffer& operator=(const FileBuffer&) = delete;
 
     // Appends the text's characters as bytes (low 8 bits); a file that
     // cannot be opened loses the text with a log line. Returns the bytes
-    // the bound dropped from the front, so that offsets into the file can
-    // follow: 0 without a trim.
+    // a trim that ended here dropped from the front, so that offsets into
+    // the file can follow: 0 without one.
     std::uint64_t Append(const std::wstring& text);
+    std::uint64_t Append(const std::string& bytes);
+    // A trim's copy is under way: until it ends, the file keeps its front
+    // and takes appends as before.
+    bool Trimming() const { return copy.has_value(); }
+    // Copies the next piece of a trim under way; the bytes dropped from the
+    // front when that ended it, else 0.
+    std::uint64_t TrimStep();
     // 0 when missing or not a regular file (a symbolic link is not one).
     std::uint64_t Size() const;
     // Appends to `text` at most `most` bytes from `offset`, ending after a
     // line feed when one is among them; returns the bytes taken, 0 at the end.
     std::uint64_t ReadChunk(std::uint64_t offset, std::size_t most, std::wstring& text) const;
+    std::uint64_t ReadChunk(std::uint64_t offset, std::size_t most, std::string& bytes) const;
     // Ends a last line that has no line feed with one; true when it did.
     bool EndLastLine();
     // Forgets the first `bytes` bytes (those a peer has already got).
@@ -39,13 +57,25 @@ public:
     const std::wstring& FileName() const { return fileName; }
 
 private:
-    // Rewrites the file with what follows its first `offset` bytes; false
-    // when it stays as it was.
-    bool KeepFrom(std::uint64_t offset);
+    // A new file that gets what follows the first `from` bytes, and then
+    // takes the file's place.
+    struct Copy {
+        std::string temporary;
+        std::uint64_t from = 0;
+        std::uint64_t at = 0;  // copied up to here
+    };
+    bool StartCopy(std::uint64_t from);
+    // Copies at most `most` bytes (all with 0); at the end the copy takes
+    // the file's place and the bytes it dropped are returned, else 0 (also
+    // when it failed: the file then stays as it was).
+    std::uint64_t CopyStep(std::uint64_t most);
+    void AbandonCopy();
 
     std::wstring fileName;
     std::string path;
     std::uint64_t trimAbove;
+    std::uint64_t trimPiece;
+    std::optional<Copy> copy;
 };
 
 }  // namespace tavorin

@@ -380,7 +380,7 @@ void SocketConnection::Forget(std::uint32_t id)
 FileBuffer& SocketConnection::Buffer() const
 {
     if (!outgoing) {
-        outgoing = std::make_unique<FileBuffer>(settings.hostname, settings.port, keptBound);
+        outgoing = std::make_unique<FileBuffer>(settings.hostname, settings.port, keptBound, kTrimPiece);
         // Only a run stopped in the middle of an append leaves a partial
         // line; it must not run into the next line.
         if (settings.messageType == MESSAGE_TEXT && outgoing->EndLastLine()) {
@@ -390,16 +390,38 @@ FileBuffer& SocketConnection::Buffer() const
     return *outgoing;
 }
 
-void SocketConnection::Keep(const std::wstring& text) const
+void SocketConnection::Keep(const std::string& bytes) const
 {
-    const std::uint64_t dropped = Buffer().Append(text);
-    if (dropped != 0 && replay) {
-        MoveReaders(dropped);
+    MoveReaders(Buffer().Append(bytes));
+}
+
+void SocketConnection::ContinueTrim(boost::asio::io_context& network) const
+{
+    if (trimPosted || !outgoing || !outgoing->Trimming()) {
+        return;
     }
+    trimPosted = true;
+    boost::asio::post(network, [endpoint = self()] { endpoint->TrimStep(); });
+}
+
+void SocketConnection::TrimStep() const
+{
+    // Taken before the lock, as in SendString.
+    auto& network = AsyncThread::GetIOContext(ContextType::Network);
+    const std::lock_guard<std::mutex> lock(mutex);
+    trimPosted = false;
+    if (stopped || !outgoing) {
+        return;
+    }
+    MoveReaders(outgoing->TrimStep());
+    ContinueTrim(network);
 }
 
 void SocketConnection::MoveReaders(std::uint64_t dropped) const
 {
+    if (dropped == 0 || !replay) {
+        return;
+    }
     for (auto& [id, reader] : *replay) {
         if (reader.done) {
             continue;
@@ -473,6 +495,13 @@ std::shared_ptr<AsyncStream> SocketConnection::GetConnection(std::uint32_t id) c
         throw std::runtime_error("connection no longer open");
     }
     return found->second;
+}
+
+std::size_t SocketConnection::PendingBytes(std::uint32_t id) const
+{
+    const std::lock_guard<std::mutex> lock(mutex);
+    const auto found = pending.find(id);
+    return found == pending.end() ? 0 : found->second.size();
 }
 
 std::shared_ptr<StreamReader> SocketConnection::GetReader(std::uint32_t id) const

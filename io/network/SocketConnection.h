@@ -26,6 +26,9 @@
 #include "io/network/FileBuffer.h"
 #include "io/network/SocketConnectionHandler.h"
 
+namespace boost::asio {
+class io_context;
+}
 namespace boost::system {
 class error_code;
 }
@@ -40,12 +43,19 @@ class tcp_server;
 class SocketConnection : public StreamListener, public SocketConnectionHandler {
 public:
     static constexpr std::chrono::milliseconds kCheckDelay{500};
-    static constexpr std::size_t kMaxPending = 100000;
+    // Bytes a peer's pending text may hold before it is thrown away: four
+    // seconds of a 40-node stream (2 MB/s), so that a pause of the program
+    // or the machine costs a peer that reads nothing, while one that stopped
+    // reading costs no more than this.
+    static constexpr std::size_t kMaxPending = 8 << 20;
     // Peers at once; the next is refused with a line.
     static constexpr std::size_t kMaxPeers = 64;
     // Returning peers get the buffer file in pieces of at most this many
     // bytes, each once the one before is written.
     static constexpr std::size_t kReplayChunk = 65536;
+    // A trim of the buffer file copies this many bytes per turn of the
+    // Network thread, so that it holds the endpoint for a moment only.
+    static constexpr std::uint64_t kTrimPiece = 1 << 20;
 
     // Copies both; nothing starts before Start. `timers` carries the check
     // and the reconnect delay: the Network context's clock when empty.
@@ -88,12 +98,12 @@ public:
 
     // Hands the text to every peer (or to the buffer file when none).
     void SendString(const std::wstring& source, const std::wstring& text) const;
-    // Writes now: true when started, false while a write to it is under
-    // way. Throws when the peer is gone.
-    bool SendString(std::uint32_t id, const std::wstring& text) const;
-    // The write step of one peer, on the Network thread: the text joins
+    // Writes the bytes now: true when started, false while a write to it
+    // is under way. Throws when the peer is gone.
+    bool SendString(std::uint32_t id, const std::string& bytes) const;
+    // The write step of one peer, on the Network thread: the bytes join
     // what waits for the peer's write in flight.
-    void TimedWrite(std::uint32_t id, const std::wstring& text) const;
+    void TimedWrite(std::uint32_t id, const std::string& bytes) const;
     // The next piece of the buffer file for a peer it is replayed to, on
     // the Network thread, once the piece before was written; deletes the file
     // once every open peer took its last byte.
@@ -101,6 +111,8 @@ public:
 
     // Replay steps run so far: a peer that does not read costs none.
     std::uint64_t ReplaySteps() const { return replaySteps; }
+    // The bytes that wait for the peer's write in flight.
+    std::size_t PendingBytes(std::uint32_t id) const;
 
     // ---- Filter, changed by consoles while the Listen thread reads it ----
     StreamFilter GetFilter() const;
@@ -150,7 +162,7 @@ private:
     mutable std::mutex mutex;
     std::map<std::uint32_t, std::shared_ptr<AsyncStream>> peers;
     std::map<std::uint32_t, std::shared_ptr<StreamReader>> consoles;
-    mutable std::map<std::uint32_t, std::wstring> pending;
+    mutable std::map<std::uint32_t, std::string> pending;
     mutable std::unique_ptr<FileBuffer> outgoing;
     // The buffer file goes to every peer present when the next text is
     // sent, from its start and at the peer's own pace; one that joins during
@@ -180,10 +192,16 @@ private:
     FileBuffer& Buffer() const;
     // Under the mutex: appends to the buffer file; when its bound drops the
     // front, the readers' positions move with it.
-    void Keep(const std::wstring& text) const;
+    void Keep(const std::string& bytes) const;
     // Under the mutex: the readers' positions after `dropped` front bytes
-    // are gone; a reader that had not read them all goes on at the new front.
+    // (if any) are gone; a reader that had not read them all goes on at the new front.
     void MoveReaders(std::uint64_t dropped) const;
+    // Under the mutex: posts the next piece of a trim under way, unless
+    // one waits already.
+    void ContinueTrim(boost::asio::io_context& network) const;
+    // The next piece of a trim of the buffer file, on the Network thread.
+    void TrimStep() const;
+    mutable bool trimPosted = false;
     // Under the mutex: forgets a peer that left; what it did not take stays
     // for the others, and for absent peers when no other peer is open.
     void Forget(std::uint32_t id);

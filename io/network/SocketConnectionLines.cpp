@@ -154,6 +154,7 @@ void SocketConnection::SendString(const std::wstring& source, const std::wstring
     // Taken before the lock: the context registry's lock is held while
     // tear-down ends endpoints.
     auto& network = AsyncThread::GetIOContext(ContextType::Network);
+    const std::string bytes = WireBytes(text);
     const std::lock_guard<std::mutex> lock(mutex);
     if (stopped) {
         return;
@@ -172,19 +173,19 @@ void SocketConnection::SendString(const std::wstring& source, const std::wstring
         served = true;
         if (Replaying(peer.first)) {
             if (!appended) {
-                Keep(text);
+                Keep(bytes);
                 appended = true;
             }
             continue;
         }
         if (Selects(peer.first, source)) {
-            boost::asio::post(network, [endpoint, id = peer.first, text] { endpoint->TimedWrite(id, text); });
+            boost::asio::post(network, [endpoint, id = peer.first, bytes] { endpoint->TimedWrite(id, bytes); });
         }
     }
-    if (settings.reconnectDelay == 0 || served) {
-        return;
+    if (settings.reconnectDelay != 0 && !served) {
+        Keep(bytes);
     }
-    Keep(text);
+    ContinueTrim(network);
 }
 
 std::vector<std::uint32_t> SocketConnection::StartReplay() const
@@ -256,7 +257,7 @@ void SocketConnection::EndReplayWhenTaken() const
 void SocketConnection::ReplayStep(std::uint32_t id) const
 {
     ++replaySteps;
-    std::wstring chunk;
+    std::string chunk;
     std::shared_ptr<AsyncStream> stream;
     {
         const std::lock_guard<std::mutex> lock(mutex);
@@ -303,32 +304,36 @@ void SocketConnection::AfterWrite(const std::shared_ptr<AsyncStream>& stream, st
     }
 }
 
-void SocketConnection::TimedWrite(std::uint32_t id, const std::wstring& text) const
+void SocketConnection::TimedWrite(std::uint32_t id, const std::string& bytes) const
 {
     if (stopped) {
         TAVORIN_LOG(2, L"error=; stopped=1");
         return;
     }
-    std::wstring toWrite;
+    std::string toWrite;
     bool busy = false;
     {
         const std::lock_guard<std::mutex> lock(mutex);
-        std::wstring& gathered = pending[id];
-        gathered += text;
+        std::string& gathered = pending[id];
+        gathered += bytes;
         if (gathered.empty()) {
             TAVORIN_LOG(2, L"Nothing to write for ConnectionID=" << id);
             return;
         }
+        const auto peer = peers.find(id);
+        const bool present = peer != peers.end() && peer->second;
         if (gathered.size() > kMaxPending) {
-            TAVORIN_LOG(0, L"Size=" << gathered.size() << L" high, resetting: ConnectionID=" << id);
+            // Said at the default level: a peer loses lines here.
+            TAVORIN_LOG(-2, L"Size=" << gathered.size() << L" high, resetting: ConnectionID=" << id << L", peer="
+                                     << (present ? peer->second->peer() : std::wstring()) << L", lost bytes="
+                                     << gathered.size());
             gathered.clear();
             return;
         }
-        // While a write is in flight the text just waits: copying and
-        // converting all that waits, for a write that cannot start, made
-        // every line to a peer that stopped reading cost kMaxPending.
-        const auto peer = peers.find(id);
-        busy = peer != peers.end() && peer->second && peer->second->isWriting();
+        // While a write is in flight the text just waits: copying all that
+        // waits, for a write that cannot start, made every line to a peer
+        // that stopped reading cost the whole pile.
+        busy = present && peer->second->isWriting();
         if (!busy) {
             toWrite = gathered;
         }
@@ -343,7 +348,7 @@ void SocketConnection::TimedWrite(std::uint32_t id, const std::wstring& text) co
             }
             return;
         }
-        TAVORIN_LOG(2, L"write remembering message for ConnectionID=" << id << L", length=" << text.size());
+        TAVORIN_LOG(2, L"write remembering message for ConnectionID=" << id << L", length=" << bytes.size());
         {
             const std::lock_guard<std::mutex> lock(mutex);
             if (!waitingForWrite.insert(id).second) {
@@ -361,7 +366,7 @@ void SocketConnection::TimedWrite(std::uint32_t id, const std::wstring& text) co
                 const std::lock_guard<std::mutex> lock(endpoint->mutex);
                 endpoint->waitingForWrite.erase(id);
             }
-            endpoint->TimedWrite(id, L"");
+            endpoint->TimedWrite(id, {});
         });
     } catch (const std::exception& exception) {
         TAVORIN_LOG(1, L"Exception ConnectionID=" << id << L": " << utils::str2wstr(exception.what())
@@ -377,7 +382,7 @@ void SocketConnection::TimedWrite(std::uint32_t id, const std::wstring& text) co
     }
 }
 
-bool SocketConnection::SendString(std::uint32_t id, const std::wstring& text) const
+bool SocketConnection::SendString(std::uint32_t id, const std::string& bytes) const
 {
     const auto stream = GetConnection(id);
     if (!stream) {
@@ -385,11 +390,7 @@ bool SocketConnection::SendString(std::uint32_t id, const std::wstring& text) co
         throw std::runtime_error("SendString: connection invalid");
     }
     const auto console = GetReader(id);
-    std::vector<std::uint8_t> bytes(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        bytes[i] = static_cast<std::uint8_t>(text[i] & 0xFF);
-    }
-    return stream->write(console, &QDPConnection::HandleIncoming, bytes);
+    return stream->write(console, &QDPConnection::HandleIncoming, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
 }
 
 }  // namespace tavorin

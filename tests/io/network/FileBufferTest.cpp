@@ -192,5 +192,65 @@ TEST_F(FileBufferTest, AppendStaysBoundedAndKeepsTheNewestWholeLines)
     EXPECT_FALSE(std::filesystem::exists("h.9.buf"));
 }
 
+// A trim in pieces: the append that passes the bound copies one piece, each
+// step the next, and lines appended meanwhile stay; the end is what a trim
+// at once keeps, and the front dropped is told when it goes.
+TEST_F(FileBufferTest, ATrimInPiecesKeepsWhatIsAppendedMeanwhile)
+{
+    const std::uint64_t bound = 200000;
+    for (const std::uint64_t piece : {std::uint64_t{4096}, std::uint64_t{65536}, bound}) {
+        SCOPED_TRACE(piece);
+        FileBuffer buffer(L"h", 9, bound, piece);
+        std::string reference;
+        std::uint64_t dropped = 0;
+        int line = 0;
+        const auto append = [&] {
+            const std::string text = std::to_string(line) + ":" + std::string(static_cast<std::size_t>(line % 97), 'p') + "\n";
+            ++line;
+            reference += text;
+            dropped += buffer.Append(std::wstring(text.begin(), text.end()));
+        };
+        while (reference.size() <= bound) {
+            append();
+        }
+        if (piece < bound / 2) {
+            ASSERT_TRUE(buffer.Trimming());
+            EXPECT_EQ(dropped, 0u);
+            EXPECT_EQ(fileBufferReadFile("h.9.buf"), reference) << "the front went before the copy was done";
+        }
+        while (buffer.Trimming()) {
+            append();
+            dropped += buffer.TrimStep();
+        }
+        const std::string kept = fileBufferReadFile("h.9.buf");
+        ASSERT_LT(kept.size(), reference.size());
+        EXPECT_EQ(kept, reference.substr(reference.size() - kept.size()));
+        EXPECT_EQ(dropped, reference.size() - kept.size());
+        EXPECT_EQ(reference[reference.size() - kept.size() - 1], '\n') << "the oldest kept line is whole";
+        buffer.Clear();
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), std::filesystem::directory_iterator()), 0)
+        << "a copy was left behind";
+}
+
+// A buffer cleared or gone in the middle of a trim leaves no copy behind.
+TEST_F(FileBufferTest, ATrimCutShortLeavesNoCopy)
+{
+    for (const bool clear : {true, false}) {
+        SCOPED_TRACE(clear);
+        {
+            FileBuffer buffer(L"h", 9, 20000, 1024);
+            for (int line = 0; !buffer.Trimming(); ++line) {
+                buffer.Append(std::to_wstring(line) + L":" + std::wstring(40, L'c') + L"\n");
+            }
+            if (clear) {
+                buffer.Clear();
+            }
+        }
+        std::filesystem::remove("h.9.buf");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), std::filesystem::directory_iterator()), 0);
+    }
+}
+
 }  // namespace
 }  // namespace tavorin

@@ -79,6 +79,25 @@ public:
         buffer.sgetn(&bytes[0], static_cast<std::streamsize>(bytes.size()));
         return bytes;
     }
+    // What has arrived, at least one byte; empty, failing the test, when
+    // nothing comes within the guard or the stream ends.
+    std::string ReadSome()
+    {
+        const auto held = boost::asio::buffers_begin(buffer.data());
+        std::string bytes(held, held + static_cast<std::ptrdiff_t>(buffer.size()));
+        buffer.consume(buffer.size());
+        if (!bytes.empty() || !WaitReadable("more bytes")) {
+            return bytes;
+        }
+        bytes.resize(65536);
+        boost::system::error_code error;
+        bytes.resize(socket.read_some(boost::asio::buffer(bytes), error));
+        if (error) {
+            ADD_FAILURE() << "no more bytes: " << error.message();
+            return {};
+        }
+        return bytes;
+    }
     // True when the endpoint closed the connection; what comes before is
     // thrown away.
     bool ReadsEnd()

@@ -136,7 +136,7 @@ protected:
     // that a replay's piece leaves only as fast as they read.
     void Join()
     {
-        endpoint = Server(port, MESSAGE_TEXT, 1, {}, kBound);
+        endpoint = Server(port, MESSAGE_TEXT, 1, {}, bound);
         s = std::make_unique<Peer>(port, 4096);
         ASSERT_TRUE(HasPeer(*endpoint, 0));
         ASSERT_TRUE(SlowSending(*endpoint, 0));
@@ -180,6 +180,10 @@ protected:
         }
     }
 
+    // A steady stream of `bytes` through trims of the bound set (below).
+    void KeepUpThroughTrims(std::uint64_t bytes);
+
+    std::uint64_t bound = kBound;
     const unsigned short port = test::FreePort();
     const std::string file = "." + std::to_string(port) + ".buf";
     std::shared_ptr<SocketConnection> endpoint;
@@ -211,7 +215,7 @@ TEST_F(KeptFileBoundTest, AReaderPausedBehindTheCutLosesNothing)
 // A steady stream through several trims while R reads at once, a little
 // behind the stream as a busy reader is: never so little that its replay
 // could run out, never half the bound. S never reads.
-TEST_F(KeptFileBoundTest, AReaderKeepingUpLosesNothingThroughSeveralTrims)
+void KeptFileBoundTest::KeepUpThroughTrims(std::uint64_t bytes)
 {
     KeepFile(kBound / 8);
     Join();
@@ -244,7 +248,7 @@ TEST_F(KeptFileBoundTest, AReaderKeepingUpLosesNothingThroughSeveralTrims)
             }
         }
     });
-    for (std::size_t number = 0; sentBytes < kBound * 3; ++number) {
+    for (std::size_t number = 0; sentBytes < bytes; ++number) {
         std::unique_lock<std::mutex> lock(progressMutex);
         if (!progressed.wait_for(lock, test::kHangGuard,
                                  [&] { return readerEnded || sentSoFar < receivedOfR + kMostBehind; })) {
@@ -265,6 +269,16 @@ TEST_F(KeptFileBoundTest, AReaderKeepingUpLosesNothingThroughSeveralTrims)
     }
     reader.join();
     Check(textOfR, log);
+}
+
+TEST_F(KeptFileBoundTest, AReaderKeepingUpLosesNothingThroughSeveralTrims) { KeepUpThroughTrims(kBound * 3); }
+
+// The same with trims copied in pieces on the Network thread, the file
+// growing meanwhile.
+TEST_F(KeptFileBoundTest, AReaderKeepingUpLosesNothingThroughTrimsInPieces)
+{
+    bound = 2 * SocketConnection::kTrimPiece;
+    KeepUpThroughTrims(bound * 2);
 }
 
 // R pauses in the kept text as before and S never reads; after the trim S
