@@ -198,7 +198,7 @@ void BinaryFiller::RemoveFromPieces(std::uint32_t addrID, std::uint32_t sn)
     }
 }
 
-void BinaryFiller::MarkUnavailable(std::uint32_t addrID, std::uint32_t startSn, std::uint32_t firstAvailable)
+std::size_t BinaryFiller::MarkUnavailable(std::uint32_t addrID, std::uint32_t startSn, std::uint32_t firstAvailable)
 {
     TAVORIN_LOG(0, L"addrID=" << addrID << L", startSn=" << startSn << L", firstAvailable=" << firstAvailable);
     const std::lock_guard<std::mutex> lock(framesMutex);
@@ -206,16 +206,19 @@ void BinaryFiller::MarkUnavailable(std::uint32_t addrID, std::uint32_t startSn, 
     const FrameOrder order = frames.key_comp();
     // Up to the first frame of any node from firstAvailable on.
     const FrameKey stop{firstAvailable, 0};
+    std::size_t marked = 0;
     for (auto entry = frames.lower_bound(FrameKey{startSn, 0}); entry != frames.end(); ++entry) {
         if (firstAvailable != kEndOfFlashFile && !order(entry->first, stop)) {
             break;
         }
         SeqNrInfo& frame = entry->second;
         if (frame.addrID == addrID && frame.sn != 0) {
+            marked += frame.missing && !frame.unavailable ? 1 : 0;
             frame.unavailable = true;
             RemoveFromPieces(addrID, frame.sn);
         }
     }
+    return marked;
 }
 
 bool BinaryFiller::InPiece(const PercentageInfo& info, std::uint32_t sn) const
