@@ -598,9 +598,8 @@ bool BinaryFiller::ReadRanges(std::uint32_t addrID, const std::wstring& name)
     }
     const Milliseconds poll = utils::useInterrupts() ? kBinaryFillerFetchReadPoll : kReadPollWithoutInterrupts;
     std::size_t batchLimit = kFirstBatch;
-    // Time-outs, and answers that brought nothing new, since the node last
-    // gave a frame or its final word on one: a node that keeps answering
-    // the same records must not be asked for ever.
+    // Requests in a row that brought nothing new: a node that keeps
+    // answering the same records must not be asked for ever.
     int timeouts = 0;
     bool unreadable = false;
     bool mismatch = false;
@@ -751,13 +750,9 @@ bool BinaryFiller::ReadRanges(std::uint32_t addrID, const std::wstring& name)
                     batchStart = clock->Now();
                     continue;
                 }
-                if (status >= 0) {
-                    // An answer that brought nothing new counts as a time-out.
-                    if (++timeouts >= kTimeoutsToFail) {
-                        break;
-                    }
-                    continue;
-                }
+                // An answer that brought nothing new, a repeat or a late one,
+                // neither resets the count nor puts the time-out off: a
+                // request that got nothing new counts as one time-out.
                 if (longerThan(*clock, batchStart, kBatchTimeout + Milliseconds(maxExpected))) {
                     ++timeouts;
                     TAVORIN_LOG(0, L"ReadRange timeout addrID=" << addrID << L", parsedSn=" << parsedSn);
