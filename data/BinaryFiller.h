@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <shared_mutex>
 #include <string>
@@ -139,8 +140,8 @@ private:
     // `to` when it never does.
     std::uint64_t ReplayResynced(std::uint64_t from, std::uint64_t to, unsigned lengthBytes) const;
 
-    // Per node the samples the log lacks, by the one counting rule; a log
-    // that cannot be read counts nothing.
+    // Per node the samples the log lacks, by the one counting rule, on the
+    // analysis's framing of the log; a log that cannot be read counts nothing.
     static std::map<std::uint32_t, SampleLoss> CountLoss(const std::wstring& file);
 
     // ---- What the fill recovered (BinaryFillerMerge.cpp) ----
@@ -158,7 +159,9 @@ private:
     // Empty when the log is in its place (or was left alone on purpose),
     // else why the log was not replaced.
     std::wstring MergeData(bool merge);
-    void MarkUnavailable(std::uint32_t addrID, std::uint32_t startSn, std::uint32_t firstAvailable);
+    // Returns how many of the node's missing frames it marked that were not
+    // marked before.
+    std::size_t MarkUnavailable(std::uint32_t addrID, std::uint32_t startSn, std::uint32_t firstAvailable);
     // A frame read from the node's flash fills its place in the table where
     // the log lacks it and leaves the pieces' missing frames; one the log
     // holds is compared with the log's. False when they differ: the node's
@@ -233,6 +236,9 @@ private:
     bool RequestData(const std::wstring& port, std::uint32_t addrID);
     // The range loop of an attempt.
     bool ReadRanges(std::uint32_t addrID, const std::wstring& name);
+    // Under framesMutex: the range's first frame neither fetched nor known
+    // to be missing from the node's flash.
+    std::optional<std::uint32_t> FirstOwed(std::uint32_t addrID, const RequestRangeData& range) const;
     void JoinRequestThreads();
     std::wstring NodeName(std::uint32_t addrID);
     // Waits for a read answer of the node, a stop or the time; true when one is queued.

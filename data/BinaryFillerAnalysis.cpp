@@ -57,18 +57,6 @@ bool ReadRecord(BinaryReader& reader, std::vector<std::uint8_t>& record, std::ui
     }
 }
 
-// The replay's framing, for counting as the replay counts.
-bool ReadReplayed(BinaryReader& reader, std::vector<std::uint8_t>& record)
-{
-    std::uint64_t skipped = 0;
-    try {
-        return reader.ReadSegment(record, true, skipped);
-    } catch (const std::exception& failure) {
-        TAVORIN_LOG(-1, L"FillLoss log ends at " << reader.GetFilePointer() << L": " << failure.what());
-        return false;
-    }
-}
-
 bool mergedLog(const LogWriterSourceInfo& info)
 {
     const std::wstring quoted = L"\"filename\"";
@@ -210,13 +198,6 @@ void BinaryFiller::AnalyzeFile()
                 }
                 span.second = ReplayResynced(span.first, span.second, reader->GetLengthBytes());
             }
-            if (!damagedSpans.empty()) {
-                // What is lost, before and after, as the replay reads the log.
-                std::map<std::uint32_t, SampleLoss> replayed = CountLoss(fileName);
-                for (auto& node : lostAtAnalysis) {
-                    node.second = replayed[node.first];
-                }
-            }
         }
         analysis.LogUnlisted();
     }
@@ -267,7 +248,10 @@ std::map<std::uint32_t, SampleLoss> BinaryFiller::CountLoss(const std::wstring& 
     }
     TransformSample decoder(file, CONNECTION_UNKNOWN);
     std::vector<std::uint8_t> record;
-    while (ReadReplayed(*reader, record)) {
+    std::uint64_t start = 0;
+    // The analysis's framing: bytes that frame no record are passed over
+    // as the analysis passed them, never read as records of every node.
+    while (ReadRecord(*reader, record, start)) {
         if (record.size() < kShortestRecord) {
             continue;
         }

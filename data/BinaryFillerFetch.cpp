@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <optional>
+#include <set>
 
 #include <boost/thread/thread.hpp>
 
@@ -567,6 +569,21 @@ bool BinaryFiller::WaitForReadAnswer(std::uint32_t addrID, Milliseconds length)
     return !requestInfo[addrID].readResponses.empty();
 }
 
+std::optional<std::uint32_t> BinaryFiller::FirstOwed(std::uint32_t addrID, const RequestRangeData& range) const
+{
+    const auto& frames = analyzeInfo.frames;
+    const FrameOrder order = frames.key_comp();
+    const FrameKey last{range.lastSn, addrID};
+    for (auto entry = frames.lower_bound(FrameKey{range.firstSn, 0}); entry != frames.end() && !order(last, entry->first);
+         ++entry) {
+        const SeqNrInfo& frame = entry->second;
+        if (frame.addrID == addrID && frame.sn != 0 && frame.missing && !frame.unavailable) {
+            return frame.sn;
+        }
+    }
+    return std::nullopt;
+}
+
 bool BinaryFiller::ReadRanges(std::uint32_t addrID, const std::wstring& name)
 {
     std::vector<RequestRangeData> ranges;
@@ -581,144 +598,166 @@ bool BinaryFiller::ReadRanges(std::uint32_t addrID, const std::wstring& name)
     }
     const Milliseconds poll = utils::useInterrupts() ? kBinaryFillerFetchReadPoll : kReadPollWithoutInterrupts;
     std::size_t batchLimit = kFirstBatch;
-    // Time-outs since the node last answered.
+    // Requests in a row that brought nothing new: a node that keeps
+    // answering the same records must not be asked for ever.
     int timeouts = 0;
     bool unreadable = false;
     bool mismatch = false;
-    // A batch whose answers did not come is asked for again, as far off as
-    // before: a line that loses every k-th answer must not meet the same
-    // answer again in the next cycle.
-    bool again = false;
-    std::size_t batchBegin = 0;
-    std::int64_t maxExpected = 0;
     std::size_t next = 0;
-    for (;;) {
-        if (again) {
-            next = batchBegin;
-        }
-        if (next >= ranges.size() || stopRequested) {
-            return true;
-        }
-        batchBegin = next;
-        FrameRanges batch;
+    while (next < ranges.size() && !stopRequested) {
+        const std::size_t batchBegin = next;
+        next = std::min(ranges.size(), next + batchLimit);
         std::uint32_t readFrom = 0;
         {
             const std::lock_guard<std::mutex> lock(framesMutex);
             readFrom = analyzeInfo.firstSn[addrID];
         }
         const double rate = transformer->getTimingInfo(addrID).frameRate;
-        std::uint32_t lastOfBatch = 0;
-        maxExpected = again ? maxExpected : 0;
-        for (; next < ranges.size() && batch.size() < batchLimit; ++next) {
-            const RequestRangeData& range = ranges[next];
-            const double gap = double(std::max<std::int64_t>(frameDistance(readFrom, range.firstSn), 0));
-            const auto expected = static_cast<std::int64_t>((rate > 0 ? gap / rate : gap) * 1000.0 / 30.0);
-            maxExpected = std::max(maxExpected, expected);
-            batch.emplace_back(range.firstSn, range.nextSn);
-            lastOfBatch = range.lastSn;
+        std::int64_t maxExpected = 0;
+        for (std::size_t k = batchBegin; k < next; ++k) {
+            const double gap = double(std::max<std::int64_t>(frameDistance(readFrom, ranges[k].firstSn), 0));
+            maxExpected =
+                std::max(maxExpected, static_cast<std::int64_t>((rate > 0 ? gap / rate : gap) * 1000.0 / 30.0));
         }
-        again = false;
-        // The frames up to the next present one that the last batch's loop
-        // did not wait for are not taken for this batch's answers.
-        DropReadAnswers(addrID);
-        RequestRange(batch, info);
-        auto batchStart = clock->Now();
-        std::uint32_t parsedSn = 0;
-        for (;;) {
-            if (stopRequested) {
-                break;
-            }
-            WaitForReadAnswer(addrID, poll);
-            if (stopRequested) {
-                break;
-            }
-            std::vector<RequestRangeResponse> out;
-            const int status = CheckReadResponse(addrID, out);
-            if (status >= 0) {
-                timeouts = 0;
-            }
-            if (status == 0 && out.empty()) {
-                unreadable = true;
-                break;
-            }
-            if (status == 0) {
-                for (const auto& record : out) {
-                    parsedSn = record.sn;
-                    TAVORIN_LOG(1, L"Received addrID=" << addrID << L", parsedSn=" << parsedSn
-                                                       << L" (break if equal to " << lastOfBatch << L")");
-                    mismatch = mismatch || !StoreFetchedFrame(addrID, record.sn, record.data);
-                }
-                if (mismatch) {
-                    break;
-                }
-                if (enableStatistics) {
-                    const std::lock_guard<std::mutex> lock(statisticsMutex);
-                    ReceiveStatistics& node = statistics[addrID];
-                    if (!node.finished) {
-                        const auto now = std::chrono::duration_cast<std::chrono::seconds>(
-                                             clock->Now().time_since_epoch())
-                                             .count();
-                        node.receivedPerSecond[now] += static_cast<std::uint32_t>(out.size());
+        const std::uint32_t lastOfBatch = ranges[next - 1].lastSn;
+        const auto inBatch = [&](std::uint32_t sn) {
+            return std::any_of(ranges.begin() + std::ptrdiff_t(batchBegin), ranges.begin() + std::ptrdiff_t(next),
+                               [sn](const RequestRangeData& range) {
+                                   return frameDistance(range.firstSn, sn) >= 0 && frameDistance(sn, range.lastSn) >= 0;
+                               });
+        };
+        std::set<std::uint32_t> received;
+        // A batch is asked for again, as far off as before, for what its
+        // answers neither brought nor showed the flash lacks: a line that
+        // loses every k-th answer must not meet the same answer again in
+        // the next cycle, and a node whose answer ended early names what it
+        // does not have once asked for the rest.
+        while (!stopRequested && !mismatch && !unreadable && timeouts < kTimeoutsToFail) {
+            FrameRanges batch;
+            {
+                const std::lock_guard<std::mutex> lock(framesMutex);
+                for (std::size_t k = batchBegin; k < next; ++k) {
+                    const std::optional<std::uint32_t> owed = FirstOwed(addrID, ranges[k]);
+                    if (owed) {
+                        batch.emplace_back(*owed, ranges[k].nextSn);
                     }
                 }
-                batchStart = clock->Now();
-                batchLimit = kBatch;
-                if (frameDistance(parsedSn, lastOfBatch) > 0) {
+            }
+            if (batch.empty()) {
+                break;
+            }
+            // Answers to an earlier request are not taken for this one's.
+            DropReadAnswers(addrID);
+            RequestRange(batch, info);
+            auto batchStart = clock->Now();
+            std::uint32_t parsedSn = 0;
+            for (;;) {
+                if (stopRequested) {
+                    break;
+                }
+                WaitForReadAnswer(addrID, poll);
+                if (stopRequested) {
+                    break;
+                }
+                std::vector<RequestRangeResponse> out;
+                const int status = CheckReadResponse(addrID, out);
+                // Whether the answer brought a frame of the batch, or told
+                // of frames the flash lacks, not known before.
+                bool news = false;
+                if (status == 0 && out.empty()) {
+                    unreadable = true;
+                    break;
+                }
+                if (status == 0) {
+                    for (const auto& record : out) {
+                        parsedSn = record.sn;
+                        TAVORIN_LOG(1, L"Received addrID=" << addrID << L", parsedSn=" << parsedSn
+                                                           << L" (break if equal to " << lastOfBatch << L")");
+                        mismatch = mismatch || !StoreFetchedFrame(addrID, record.sn, record.data);
+                        news = (inBatch(record.sn) && received.insert(record.sn).second) || news;
+                    }
+                    if (mismatch) {
+                        break;
+                    }
+                    if (enableStatistics) {
+                        const std::lock_guard<std::mutex> lock(statisticsMutex);
+                        ReceiveStatistics& node = statistics[addrID];
+                        if (!node.finished) {
+                            const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                                                 clock->Now().time_since_epoch())
+                                                 .count();
+                            node.receivedPerSecond[now] += static_cast<std::uint32_t>(out.size());
+                        }
+                    }
+                    batchLimit = kBatch;
+                    if (news && frameDistance(parsedSn, lastOfBatch) <= 0) {
+                        // What the answers skipped is asked for again.
+                        timeouts = 0;
+                        break;
+                    }
+                }
+                if (status == 1) {
+                    const std::uint32_t nextAvailable = out.empty() ? parsedSn : out.front().sn;
+                    std::uint32_t start = 0;
+                    if (nextAvailable != 0 && frameDistance(batch.front().first, nextAvailable) >= 0) {
+                        for (const auto& pair : batch) {
+                            if (frameDistance(nextAvailable, pair.first) > 0) {
+                                break;
+                            }
+                            start = pair.first;
+                        }
+                    }
+                    if (start != 0 && MarkUnavailable(addrID, start, nextAvailable) != 0) {
+                        news = true;
+                        std::uint32_t flashFirst = 0;
+                        {
+                            const std::lock_guard<std::mutex> lock(framesMutex);
+                            flashFirst = analyzeInfo.flashFirstSn[addrID];
+                        }
+                        const bool beforeStart =
+                            frameDistance(flashFirst, nextAvailable) < 0 || frameDistance(flashFirst, start) < 0;
+                        NoteUnrecovered(addrID, beforeStart ? L"before the start of its flash file"
+                                                            : L"missing in its flash file");
+                        const std::wstring text =
+                            L"Node " + name +
+                            (beforeStart ? L" error: Missing samples before start of flash file"
+                                         : L" error: Missing samples in flash file") +
+                            L": " + std::to_wstring(start) + L"-" + std::to_wstring(nextAvailable) + L".";
+                        TAVORIN_LOG(-1, text);
+                        Report(PROGRESS_FILL_LOSS_REQUEST, addrID, 0, text);
+                    }
+                    if (news) {
+                        // The node left the rest of the request unserved.
+                        timeouts = 0;
+                        break;
+                    }
+                }
+                if (status == 2) {
+                    // Nothing from the start of some range of the request
+                    // on, which one unknown where an answer was lost: surely
+                    // nothing from the last range's start. The others are
+                    // asked for again.
+                    const std::uint32_t start = batch.back().first;
+                    if (MarkUnavailable(addrID, start, kEndOfFlashFile) != 0) {
+                        NoteUnrecovered(addrID, L"after the end of its flash file");
+                        TAVORIN_LOG(-1, L"Node " << name << L" error: End of remote file reached.");
+                        timeouts = 0;
+                        break;
+                    }
+                }
+                if (news) {
+                    timeouts = 0;
+                    batchStart = clock->Now();
                     continue;
                 }
-                break;
-            }
-            if (status == 1) {
-                const std::uint32_t nextAvailable = out.empty() ? parsedSn : out.front().sn;
-                if (nextAvailable == 0 || frameDistance(batch.front().first, nextAvailable) < 0) {
+                // An answer that brought nothing new, a repeat or a late one,
+                // neither resets the count nor puts the time-out off: a
+                // request that got nothing new counts as one time-out.
+                if (longerThan(*clock, batchStart, kBatchTimeout + Milliseconds(maxExpected))) {
+                    ++timeouts;
+                    TAVORIN_LOG(0, L"ReadRange timeout addrID=" << addrID << L", parsedSn=" << parsedSn);
                     break;
                 }
-                std::uint32_t start = 0;
-                for (const auto& pair : batch) {
-                    if (frameDistance(nextAvailable, pair.first) > 0) {
-                        break;
-                    }
-                    start = pair.first;
-                }
-                if (start != 0) {
-                    std::uint32_t flashFirst = 0;
-                    {
-                        const std::lock_guard<std::mutex> lock(framesMutex);
-                        flashFirst = analyzeInfo.flashFirstSn[addrID];
-                    }
-                    MarkUnavailable(addrID, start, nextAvailable);
-                    const bool beforeStart =
-                        frameDistance(flashFirst, nextAvailable) < 0 || frameDistance(flashFirst, start) < 0;
-                    NoteUnrecovered(addrID, beforeStart ? L"before the start of its flash file"
-                                                        : L"missing in its flash file");
-                    const std::wstring text =
-                        L"Node " + name +
-                        (beforeStart ? L" error: Missing samples before start of flash file"
-                                     : L" error: Missing samples in flash file") +
-                        L": " + std::to_wstring(start) + L"-" + std::to_wstring(nextAvailable) + L".";
-                    TAVORIN_LOG(-1, text);
-                    Report(PROGRESS_FILL_LOSS_REQUEST, addrID, 0, text);
-                }
-                break;
-            }
-            if (status == 2) {
-                std::uint32_t start = 0;
-                for (const auto& pair : batch) {
-                    if (parsedSn == 0 || frameDistance(parsedSn, pair.first) >= 0) {
-                        start = pair.first;
-                        break;
-                    }
-                }
-                MarkUnavailable(addrID, start, kEndOfFlashFile);
-                NoteUnrecovered(addrID, L"after the end of its flash file");
-                TAVORIN_LOG(-1, L"Node " << name << L" error: End of remote file reached.");
-                break;
-            }
-            if (longerThan(*clock, batchStart, kBatchTimeout + Milliseconds(maxExpected))) {
-                ++timeouts;
-                again = true;
-                TAVORIN_LOG(0, L"ReadRange timeout addrID=" << addrID << L", parsedSn=" << parsedSn);
-                break;
             }
         }
         if (mismatch) {
@@ -742,6 +781,7 @@ bool BinaryFiller::ReadRanges(std::uint32_t addrID, const std::wstring& name)
             return false;
         }
     }
+    return true;
 }
 
 }  // namespace tavorin

@@ -54,6 +54,8 @@ std::size_t sizeOf(const std::map<std::uint32_t, std::set<std::uint32_t>>& sets,
 
 // Said when the node's failures left no word of their own.
 const wchar_t* const kFillNotInFlash = L"not found in its flash";
+// Said of a node whose lost samples no fetch was started for.
+const wchar_t* const kFillNeverAsked = L"its flash was not asked";
 
 std::wstring countedNoun(std::uint64_t value, const wchar_t* one, const wchar_t* many)
 {
@@ -198,7 +200,7 @@ void BinaryFiller::RemoveFromPieces(std::uint32_t addrID, std::uint32_t sn)
     }
 }
 
-void BinaryFiller::MarkUnavailable(std::uint32_t addrID, std::uint32_t startSn, std::uint32_t firstAvailable)
+std::size_t BinaryFiller::MarkUnavailable(std::uint32_t addrID, std::uint32_t startSn, std::uint32_t firstAvailable)
 {
     TAVORIN_LOG(0, L"addrID=" << addrID << L", startSn=" << startSn << L", firstAvailable=" << firstAvailable);
     const std::lock_guard<std::mutex> lock(framesMutex);
@@ -206,16 +208,19 @@ void BinaryFiller::MarkUnavailable(std::uint32_t addrID, std::uint32_t startSn, 
     const FrameOrder order = frames.key_comp();
     // Up to the first frame of any node from firstAvailable on.
     const FrameKey stop{firstAvailable, 0};
+    std::size_t marked = 0;
     for (auto entry = frames.lower_bound(FrameKey{startSn, 0}); entry != frames.end(); ++entry) {
         if (firstAvailable != kEndOfFlashFile && !order(entry->first, stop)) {
             break;
         }
         SeqNrInfo& frame = entry->second;
         if (frame.addrID == addrID && frame.sn != 0) {
+            marked += frame.missing && !frame.unavailable ? 1 : 0;
             frame.unavailable = true;
             RemoveFromPieces(addrID, frame.sn);
         }
     }
+    return marked;
 }
 
 bool BinaryFiller::InPiece(const PercentageInfo& info, std::uint32_t sn) const
@@ -313,8 +318,9 @@ std::uint64_t BinaryFiller::ReportSummary(bool logRewritten)
     for (const auto& node : lostAtAnalysis) {
         lost += node.second.lost;
     }
-    // The log itself decides what is left: the merge may have kept a
-    // frame out, and a log left alone keeps every loss.
+    // The log itself decides what is left, framed as the analysis framed
+    // it: the merge may have kept a frame out, and a log left alone keeps
+    // every loss.
     const std::map<std::uint32_t, SampleLoss> now =
         logRewritten && lost != 0 ? CountLoss(fileName) : lostAtAnalysis;
     std::uint64_t left = 0;
@@ -342,9 +348,13 @@ std::uint64_t BinaryFiller::ReportSummary(bool logRewritten)
                 reasons += (reasons.empty() ? L"" : L", ") + reason;
             }
         }
+        if (reasons.empty()) {
+            const std::lock_guard<std::mutex> lock(activeMutex);
+            reasons = requestActive.count(addrID) != 0 ? kFillNotInFlash : kFillNeverAsked;
+        }
         const std::wstring node = L"Node " + std::to_wstring(transformer->getDeviceInfo(addrID).GetNodeID());
         why += (why.empty() ? L"" : L"; ") + node + L": " + countedNoun(loss.lost, L"sample", L"samples") + L" in " +
-               countedNoun(loss.gaps, L"gap", L"gaps") + L" (" + (reasons.empty() ? kFillNotInFlash : reasons) + L")";
+               countedNoun(loss.gaps, L"gap", L"gaps") + L" (" + reasons + L")";
     }
     if (lost == 0 && left == 0) {
         return 0;
@@ -352,6 +362,10 @@ std::uint64_t BinaryFiller::ReportSummary(bool logRewritten)
     const std::uint64_t filled = lost > left ? lost - left : 0;
     std::wstring text = std::to_wstring(filled) + L" of " + std::to_wstring(lost) + L" samples filled";
     text += left == 0 ? L"." : L"; " + std::to_wstring(left) + L" could not be recovered: " + why + L".";
+    if (!damagedSpans.empty()) {
+        text += L" The log is damaged at byte " + std::to_wstring(damagedSpans.begin()->first) +
+                L"; it was kept as it was.";
+    }
     TAVORIN_LOG(left == 0 ? 1 : -1, L"FillLoss " << fileName << L": " << text);
     Report(PROGRESS_FILL_LOSS_MERGE, 0, 0, text);
     return left;

@@ -7,11 +7,13 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "data/BinaryFiller.h"
 #include "data/command/LoggingCommands.h"
+#include "sim/SimFlashLog.h"
 #include "io/ConnectionHandler.h"
 #include "support/FakeLink.h"
 #include "support/FillerPeer.h"
@@ -134,6 +136,88 @@ TEST_F(FillFetch, AnyAnswerOfTheNodeCountsAgainstTheTimeOuts)
               10);
 }
 
+// A flash that lacks frames of a batch the recording lost, and a node
+// whose answer serves only part of a request: the range loop asks for
+// what it still lacks, the node's answers to that show which frames it does
+// not have, and the loop ends with those marked, never asking on and on.
+// The node answers by the simulated flash's own rules, at once; past a
+// bound of reads it falls silent, so that a loop that would not end fails.
+TEST_F(FillFetch, AFlashThatLacksFramesOfABatchEndsTheFetchWithThemUnavailable)
+{
+    constexpr std::size_t kReadBound = 40;
+    const auto frame = [](std::uint32_t index) { return test::kFrame + index * test::kStep; };
+    struct Case {
+        const char* name;
+        // Frame indexes: the log's lost frames, the flash's gaps, its end.
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> lost;
+        std::set<std::uint32_t> holes;
+        std::uint32_t flashEnd;
+        // Ranges one read request gets served at most.
+        std::size_t served;
+        std::set<std::uint32_t> unavailable;
+    };
+    const Case cases[] = {
+        {"the flash ends inside the lost frames", {{193, 198}}, {}, 194, 100, {195, 196, 197, 198}},
+        {"the flash lacks the batch's last lost frame and the one after", {{193, 198}}, {198, 199}, 300, 100, {198}},
+        {"the answer ends after the second of five ranges",
+         {{2, 2}, {4, 4}, {6, 6}, {8, 8}, {10, 10}, {12, 12}},
+         {},
+         300,
+         2,
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto& info = peer->Info();
+        info.frames.clear();
+        auto& ranges = info.missingRanges[kBinaryFillerFetchNode];
+        ranges.clear();
+        std::set<std::uint32_t> lost;
+        for (const auto& [first, last] : c.lost) {
+            ranges.push_back(RequestRangeData{frame(first), frame(last), frame(last + 1)});
+            for (std::uint32_t k = first; k <= last; ++k) {
+                lost.insert(k);
+            }
+        }
+        for (std::uint32_t k = 0; k <= 200; ++k) {
+            info.frames[{frame(k), kBinaryFillerFetchNode}] =
+                SeqNrInfo{frame(k), lost.count(k) ? test::Bytes{} : test::Bytes{1}, lost.count(k) != 0, false,
+                          kBinaryFillerFetchNode};
+        }
+        info.firstSn[kBinaryFillerFetchNode] = frame(0);
+        std::vector<sim::FlashLogRecord> flash;
+        for (std::uint32_t k = 0; k <= c.flashEnd; ++k) {
+            if (c.holes.count(k) == 0) {
+                flash.push_back({frame(k), frame(k), sim::FlashRecordBytes(false, frame(k), {0xAA, 0xBB})});
+            }
+        }
+        auto reads = std::make_shared<std::size_t>(0);
+        services->SetOnCommand([this, reads, flash, served = c.served](const std::wstring&,
+                                                                       const TavorinCommands& command, unsigned) {
+            const auto request = std::dynamic_pointer_cast<LoggingReadRangeRequest>(command.GetCommand());
+            if (!request || ++*reads > kReadBound) {
+                return;
+            }
+            auto asked = request->frameRanges;
+            asked.resize(std::min(asked.size(), served));
+            for (const auto& answer : sim::ReadRangeAnswers(flash, asked, 200)) {
+                BinaryFiller::OnLoggingResponse(
+                    port, addr, test::readAnswer(answer.front(), test::Bytes(answer.begin() + 1, answer.end())));
+            }
+        });
+        const bool ended = peer->ReadRanges(kBinaryFillerFetchNode, L"12");
+        services->SetOnCommand(nullptr);
+        EXPECT_TRUE(ended);
+        EXPECT_LE(*reads, 6u) << "asked again only for what it lacked";
+        for (const std::uint32_t k : lost) {
+            const SeqNrInfo& entry = info.frames.at({frame(k), kBinaryFillerFetchNode});
+            EXPECT_EQ(entry.unavailable, c.unavailable.count(k) != 0) << k;
+            EXPECT_EQ(entry.missing, c.unavailable.count(k) != 0) << k;
+        }
+    }
+    EXPECT_TRUE(test::Select(listener->Of(file), PROGRESS_FILL_LOSS_REQUEST, L"Request timeout for Node 12.").empty());
+}
+
 TEST_F(FillFetch, ABatchWaitsFiveSecondsPlusTheTimeToReachItsFrames)
 {
     // 2000 frames a second: 60,000 frame numbers beyond the read position
@@ -151,6 +235,8 @@ TEST_F(FillFetch, ABatchWaitsFiveSecondsPlusTheTimeToReachItsFrames)
         for (std::uint32_t k = 1; k <= 5; ++k) {
             const std::uint32_t first = test::kFrame + k * c.beyond;
             ranges.push_back(RequestRangeData{first, first, first + 1});
+            peer->Info().frames[{first, kBinaryFillerFetchNode}] =
+                SeqNrInfo{first, {}, true, false, kBinaryFillerFetchNode};
         }
         peer->Info().firstSn[kBinaryFillerFetchNode] = test::kFrame;
         const test::FlashResponder node(link, kBinaryFillerFetchPort, kBinaryFillerFetchNode, test::kStep, true);

@@ -645,8 +645,8 @@ TEST_P(FillOnALossyLine, EveryRecordStaysEveryDroppedSampleTheFlashHoldsComesBac
 // The same line, the recording continued after a cut: one record in its
 // middle holds only its first 20 bytes. The fill takes no node out of the
 // cut bytes, keeps them where they were with every other byte of the
-// recording, fills what the flash holds, and counts what is left as the
-// replay counts it.
+// recording, fills what the flash holds, and counts what it filled and
+// left as it framed the log.
 class FillOnALossyLineWithACutRecord : public FillOnALossyLine {};
 
 TEST_P(FillOnALossyLineWithACutRecord, EveryByteStaysAndNoNodeIsMadeOfTheCut)
@@ -666,16 +666,15 @@ TEST_P(FillOnALossyLineWithACutRecord, EveryByteStaysAndNoNodeIsMadeOfTheCut)
     test::Bytes bytes = test::fileBytes(fs::path(file));
     const auto at = std::search(bytes.begin(), bytes.end(), cutRecord.begin(), cutRecord.end());
     ASSERT_NE(at, bytes.end());
+    const auto cutAt = static_cast<std::size_t>(at - bytes.begin());
     bytes.erase(at + 20, at + static_cast<std::ptrdiff_t>(cutRecord.size()));
     {
         std::ofstream out(fs::path(file), std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
-    const auto lostBefore = ReplayedLoss();
 
     ASSERT_TRUE(BinaryFiller::StartFillFile(file, port));
     const auto reports = listener->WaitEnd(file);
-    const auto lostAfter = ReplayedLoss();
 
     for (const auto& report : reports) {
         EXPECT_EQ(report.text.find(L"Node 0"), std::wstring::npos) << report;
@@ -684,24 +683,42 @@ TEST_P(FillOnALossyLineWithACutRecord, EveryByteStaysAndNoNodeIsMadeOfTheCut)
                     std::find(net.nodes.begin(), net.nodes.end(), report.node) != net.nodes.end())
             << report;
     }
-    EXPECT_GT(test::ExpectRecordingKeptInOrder(file, bytes, *device), 0u);
+    const std::uint64_t restored = test::ExpectRecordingKeptInOrder(file, bytes, *device);
+    EXPECT_GT(restored, 0u);
     const auto filled = test::fileBytes(fs::path(file));
     EXPECT_NE(std::search(filled.begin(), filled.end(), cutRecord.begin(), cutRecord.end()), filled.end())
         << "the cut frame comes back from the flash";
 
-    // The summary counts as the replay does, before and after.
-    std::uint64_t lost = 0;
-    std::uint64_t left = 0;
-    for (const unsigned node : net.nodes) {
-        lost += lostBefore.at(node).lost;
-        left += lostAfter.at(node).lost;
+    // The summary counts what the fill inserted and what it left, on its
+    // own framing of the log: every sample the line dropped came back, none
+    // of a node that lost nothing is said lost, and the damage is named
+    // once. Frames of one sample at a rate of two leave a sample lost
+    // between each two, which no flash holds.
+    const std::wstring all = std::to_wstring(restored * net.frameSize);
+    const std::wstring damage =
+        L" The log is damaged at byte " + std::to_wstring(cutAt) + L"; it was kept as it was.";
+    const auto summary = std::find_if(reports.begin(), reports.end(), [](const test::FillReport& report) {
+        return report.type == PROGRESS_FILL_LOSS_MERGE && report.text.find(L" samples filled") != std::wstring::npos;
+    });
+    ASSERT_NE(summary, reports.end()) << ::testing::PrintToString(reports);
+    const std::wstring& text = summary->text;
+    if (net.frameSize != 1) {
+        EXPECT_EQ(text, all + L" of " + all + L" samples filled." + damage);
+        EXPECT_TRUE(test::Has(reports, {PROGRESS_FILL_LOSS_MERGE, 0, 0, L"Finished."}));
+        return;
     }
-    const std::wstring counted = std::to_wstring(lost > left ? lost - left : 0) + L" of " + std::to_wstring(lost) +
-                                 L" samples filled" + (left == 0 ? L"." : L"; " + std::to_wstring(left) + L" could");
-    EXPECT_TRUE(test::HasStart(reports, counted)) << ::testing::PrintToString(reports);
-    EXPECT_TRUE(test::Has(reports, {PROGRESS_FILL_LOSS_MERGE, 0, 0,
-                                    left == 0 ? L"Finished." : L"Finished with samples missing."}))
-        << ::testing::PrintToString(reports);
+    EXPECT_EQ(text.rfind(all + L" of ", 0), 0u) << text;
+    ASSERT_GE(text.size(), damage.size());
+    EXPECT_EQ(text.substr(text.size() - damage.size()), damage) << text;
+    const std::wstring between = L" (lost between frames that follow one another)";
+    std::size_t named = 0;
+    for (std::size_t at = text.find(L"Node "); at != std::wstring::npos; at = text.find(L"Node ", at + 1)) {
+        const std::size_t end = text.find(L')', at);
+        ASSERT_NE(end, std::wstring::npos) << text;
+        EXPECT_EQ(text.substr(text.find(L" (", at), end + 1 - text.find(L" (", at)), between) << text;
+        ++named;
+    }
+    EXPECT_LE(named, net.nodes.size()) << text;
 }
 
 Network LossyLine(const char* name, unsigned frameSize, bool sampleCounter, bool sharedSlot, bool flash)
@@ -736,6 +753,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(Table, FillOnALossyLineWithACutRecord,
                          testing::Values(LossyLine("frame_size_2_counter_shared_slot", 2, true, true, true),
+                                         LossyLine("frame_size_1_counter_shared_slot", 1, true, true, true),
+                                         LossyLine("frame_size_2_counter_own_slots", 2, true, false, true),
+                                         LossyLine("frame_size_1_counter_own_slots", 1, true, false, true),
+                                         LossyLine("frame_size_2_no_counter_shared_slot", 2, false, true, true),
                                          LossyLine("frame_size_1_no_counter_own_slots", 1, false, false, true)),
                          PatternName);
 

@@ -336,6 +336,8 @@ protected:
         for (std::uint32_t i = 0; i < 3; ++i) {
             const std::uint32_t first = test::kFrame + (2 * i + 1) * test::kStep;
             ranges.push_back(RequestRangeData{first, first, first + test::kStep});
+            peer->Info().frames[{first, kBinaryFillerNodeNode}] =
+                SeqNrInfo{first, {}, true, false, kBinaryFillerNodeNode};
         }
         peer->Info().firstSn[kBinaryFillerNodeNode] = test::kFrame;
         peer->Info().flashFirstSn[kBinaryFillerNodeNode] = test::kFrame;

@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -106,11 +107,13 @@ protected:
         FillerTest::TearDown();
     }
     // The log a recorder of the link writes: the frames that reached it.
-    std::wstring Record(bool drops)
+    std::wstring Record(bool drops) { return Record(drops ? std::function<bool(std::uint32_t)>(dropped) : nullptr); }
+    // The same, the line dropping the frames `lost` names.
+    std::wstring Record(const std::function<bool(std::uint32_t)>& lost)
     {
-        if (drops) {
+        if (lost) {
             for (const auto& entry : nodes) {
-                device->DropFrames(entry.first, dropped);
+                device->DropFrames(entry.first, lost);
             }
         }
         device->Step(kFrames);
@@ -121,7 +124,7 @@ protected:
         for (std::uint32_t k = 0; k < kFrames; ++k) {
             for (const auto& entry : nodes) {
                 const std::uint32_t frame = kFirst + k * kSlots + entry.first - kBinaryFillerSimNode;
-                if (!drops || !dropped(frame)) {
+                if (!lost || !lost(frame)) {
                     log.Raw(device->FrameRecord(entry.first, frame));
                 }
             }
@@ -396,6 +399,58 @@ TEST_F(FillFromSimulatedNode, ACloseWhoseAnswerWasLostIsNotRepeatedOnceTheFileIs
     EXPECT_EQ(order[1], unsigned(LoggingOpen));
     const auto lastRead = std::find(order.rbegin(), order.rend(), unsigned(LoggingReadRange)).base();
     EXPECT_EQ(std::count(order.begin() + 2, lastRead, unsigned(LoggingClose)), 0) << ::testing::PrintToString(order);
+}
+
+// Node 12's flash stops at its frame 194 (it stopped logging) while the
+// recording lost frames 193 to 198 and has 199. The fetch takes what the
+// flash has, learns from the node that the rest lies past its file's end,
+// and ends; the summary names those frames and why. Past a bound of reads
+// the fill is stopped, so that a fetch that would not end fails.
+TEST_F(FillFromSimulatedNode, AFlashThatEndsInsideLostFramesEndsTheFetchAndNamesThem)
+{
+    constexpr std::size_t kReadBound = 100;
+    BinaryFiller::SetClock(std::make_shared<LinkPacedClock>(*link, *join));
+    const auto index = [](std::uint32_t frame) { return (frame - kFirst) / kSlots; };
+    sim::FlashLog log;
+    log.createTime = static_cast<std::uint32_t>(kCreated + 5);
+    for (std::uint32_t k = 195; k < kFrames; ++k) {
+        log.holes.insert(kFirst + k * kSlots);
+    }
+    device->SetFlashLog(kBinaryFillerSimNode, log);
+    file = Record([&](std::uint32_t frame) { return dropped(frame) || (index(frame) >= 193 && index(frame) <= 198); });
+    ASSERT_TRUE(BinaryFiller::StartFillFile(file, kBinaryFillerSimPort));
+    const auto ended = [this] {
+        const auto reports = listener->Of(file);
+        return std::any_of(reports.begin(), reports.end(), [](const test::FillReport& r) {
+            return r.type == PROGRESS_FILL_LOSS_MERGE && r.node == 0 && r.count == 0 &&
+                   (r.text.rfind(L"Finished", 0) == 0 || r.text == L"Aborted." || r.text.rfind(L"Failed: ", 0) == 0);
+        });
+    };
+    ASSERT_TRUE(Eventually([&] { return ended() || ReadsWritten(*link) > kReadBound; }));
+    const std::size_t reads = ReadsWritten(*link);
+    if (!ended()) {
+        BinaryFiller::StopFillFile(file);
+    }
+    const auto reports = listener->WaitEnd(file);
+    EXPECT_LE(reads, kReadBound) << "asked on and on";
+
+    // 4 samples a frame: 28 frames dropped every 7th, 5 more from 193 on;
+    // 195 to 198 lie past the flash's end.
+    EXPECT_TRUE(test::Has(reports, {PROGRESS_FILL_LOSS_MERGE, 0, 0,
+                                    L"116 of 132 samples filled; 16 could not be recovered: Node 12: 16 samples in "
+                                    L"1 gap (after the end of its flash file)."}))
+        << ::testing::PrintToString(reports);
+    EXPECT_TRUE(test::Has(reports, {PROGRESS_FILL_LOSS_MERGE, 0, 0, L"Finished with samples missing."}));
+    EXPECT_TRUE(test::Select(reports, PROGRESS_FILL_LOSS_REQUEST, L"Missed some samples, retrying...").empty());
+    std::vector<std::uint32_t> missing;
+    const auto back = test::readBack(file);
+    std::set<std::uint32_t> present(back.frames.begin(), back.frames.end());
+    for (std::uint32_t k = 0; k < kFrames; ++k) {
+        if (present.count(kFirst + k * kSlots) == 0) {
+            missing.push_back(k);
+        }
+    }
+    EXPECT_EQ(missing, (std::vector<std::uint32_t>{195, 196, 197, 198}));
 }
 
 TEST_F(FillFromSimulatedNode, WithoutLossTheLogStaysAsItWas)

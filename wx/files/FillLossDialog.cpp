@@ -571,6 +571,7 @@ void FillLossDialog::StepFirstItem()
         m_detailsFile = first.file;
         m_lossAfterMerge.clear();
         m_merged = false;
+        m_lastIncomplete.clear();
         if (FillPacketLoss()) {
             m_mainFrame->AddLog(LOGLEVEL_INFO, "Filling sample loss of '" + NameOf(first.file) + "'...");
             first.status = "Filling " + NameOf(first.file) + "...";
@@ -774,13 +775,20 @@ void FillLossDialog::OnProgressUpdateAnalyze(const wxString& source, unsigned no
         // A piece with any loss stays visibly lighter than a complete one.
         const int intensity = share <= 99 ? static_cast<int>(share * 75 / 100) : static_cast<int>(std::min(share, 100L));
         m_piecesBar->Fill(node, value, wxPIECES_BLUE, intensity);
+        if (share < 100) {
+            m_lastIncomplete.try_emplace(node);
+        }
     }
     bool show = false;
     const wxString totalPrefix = "TotalLoss ";
     if (text.StartsWith(totalPrefix)) {
         double loss = 0;
         if (text.Mid(totalPrefix.length()).ToCDouble(&loss)) {
-            m_piecesBar->SetBarText(node, wxString::Format("%.2f%%", 100 - loss));
+            const wxString shown = wxString::Format("%.2f%%", 100 - loss);
+            m_piecesBar->SetBarText(node, shown);
+            if (loss > 0) {
+                m_lastIncomplete[node] = shown;
+            }
             // After the merge the account is the log's own.
             if (m_merged && node != 0) {
                 m_lossAfterMerge[node] = loss;
@@ -838,12 +846,33 @@ void FillLossDialog::ProgressMessage(const wxString& text, bool setStatus)
     if (end) {
         if (failed) {
             m_mainFrame->AddLog(LOGLEVEL_ERROR, "Filling sample loss of '" + name + "' failed" + text.Mid(failedPrefix.length()));
+            KeepFailedRows();
         } else {
             m_mainFrame->AddLog(LOGLEVEL_INFO, "Filling sample loss of '" + name + "' " + text.Lower());
             PaintFilledRows();
         }
         first.state = FillLossDone;
         UpdateFillLossGUIItems();
+    }
+}
+
+void FillLossDialog::KeepFailedRows()
+{
+    if (m_piecesBar == nullptr) {
+        return;
+    }
+    // The fetch may have read every missing sample before the fill failed:
+    // the log holds none of them, so no row of a node that lacked any
+    // reads complete.
+    const wxString complete = wxString::Format("%.2f%%", 100.0);
+    for (const auto& [node, last] : m_lastIncomplete) {
+        const auto& rows = m_piecesBar->GetRows();
+        const auto row = std::find_if(rows.begin(), rows.end(), [node = node](const PieceBarItem& item) {
+            return item.id == node;
+        });
+        if (row != rows.end() && row->text == complete) {
+            m_piecesBar->SetBarText(node, last.empty() ? wxString::Format("%.2f%%", 99.99) : last);
+        }
     }
 }
 

@@ -140,6 +140,8 @@ private:
     // A row turns green only where the fill's own account says its node
     // lacks nothing any more.
     void PaintFilledRows();
+    // A failed fill leaves its rows where they stopped, none reading 100 %.
+    void KeepFailedRows();
     // Shows the first item's status and moves its messages to the Details.
     void UpdateFillLossText();
     void WorkOffCancelList();
@@ -165,6 +167,10 @@ private:
     // account after the merge gives it; empty before.
     std::map<unsigned, double> m_lossAfterMerge;
     bool m_merged = false;
+    // The nodes whose rows showed samples missing in this fill, with the
+    // last share below 100 % the row read (empty when only a piece did): a
+    // failed fill's row goes back to it rather than read complete.
+    std::map<unsigned, wxString> m_lastIncomplete;
     // The file whose job the Details show.
     wxFileName m_detailsFile;
     // Files exported without a fill, until their export ends.

@@ -365,20 +365,26 @@ INSTANTIATE_TEST_SUITE_P(
 // The fill's reports of one node from its fetch on, and how the fill ends.
 struct RowEnding {
     const char* name;
-    const char* fetchedLoss;  // the fetch's last account of the node
-    const char* loggedLoss;   // the account after the merge; null: none came
+    const char* analysedLoss;  // the analysis's account of the node; null: none came
+    const char* fetchedLoss;   // the fetch's last account of the node
+    const char* loggedLoss;    // the account after the merge; null: none came
     const char* end;
     bool green;
+    const char* text;  // what the row reads at the end
 };
 
 class FillLossRowEndings : public FillLossProgress, public testing::WithParamInterface<RowEnding> {};
 
 // Green says the node lacks nothing any more: only the fill's account after
-// the merge gives that, never the merge's progress.
+// the merge gives that, never the merge's progress. A failed fill's row
+// stays where it stopped and never reads 100 %, though the fetch had all.
 TEST_P(FillLossRowEndings, ARowIsGreenOnlyWhenItsNodeLacksNothing)
 {
     const RowEnding& given = GetParam();
     Report(PROGRESS_FILL_LOSS_ANALYSIS, 12, 0, "Remote file for Node 12: LOG0001.LOG");
+    if (given.analysedLoss != nullptr) {
+        Report(PROGRESS_FILL_LOSS_ANALYSIS, 12, 0, wxString("TotalLoss ") + given.analysedLoss);
+    }
     Report(PROGRESS_FILL_LOSS_REQUEST, 12, 3, "40");
     Report(PROGRESS_FILL_LOSS_REQUEST, 12, 0, wxString("TotalLoss ") + given.fetchedLoss);
     Report(PROGRESS_FILL_LOSS_MERGE, 0, 0, "Merging...");
@@ -397,14 +403,22 @@ TEST_P(FillLossRowEndings, ARowIsGreenOnlyWhenItsNodeLacksNothing)
     EXPECT_EQ(First().state, FillLossDone);
     EXPECT_EQ(First().status, given.end);
     EXPECT_EQ(greens(), given.green ? PieceBarItem::kCells : 0);
+    EXPECT_EQ(Row(12)->text, given.text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Endings, FillLossRowEndings,
-    testing::Values(RowEnding{"all_filled", "0.000000", "0.000000", "Finished.", true},
-                    RowEnding{"nothing_filled", "12.500000", "12.500000", "Finished with samples missing.", false},
-                    RowEnding{"flash_copy_refused", "0.000000", "5.000000", "Finished with samples missing.", false},
-                    RowEnding{"merge_failed", "0.000000", nullptr, "Failed: no space left on device", false}),
+    testing::Values(RowEnding{"all_filled", nullptr, "0.000000", "0.000000", "Finished.", true, "100.00%"},
+                    RowEnding{"nothing_filled", nullptr, "12.500000", "12.500000", "Finished with samples missing.",
+                              false, "87.50%"},
+                    RowEnding{"flash_copy_refused", nullptr, "0.000000", "5.000000", "Finished with samples missing.",
+                              false, "95.00%"},
+                    RowEnding{"merge_failed", nullptr, "0.000000", nullptr, "Failed: no space left on device", false,
+                              "99.99%"},
+                    RowEnding{"merge_failed_after_the_analysis", "12.500000", "0.000000", nullptr,
+                              "Failed: no space left on device", false, "87.50%"},
+                    RowEnding{"merge_failed_on_the_way", "12.500000", "2.500000", nullptr,
+                              "Failed: no space left on device", false, "97.50%"}),
     [](const testing::TestParamInfo<RowEnding>& info) { return std::string(info.param.name); });
 
 TEST_F(FillLossProgress, AFailedMergeEndsTheFileAndSaysWhy)
