@@ -29,11 +29,17 @@ core_dir=${TAVORIN_TEST_BUILD_DIR:-build-test}
 gui_dir=${core_dir}-gui
 jobs=$(nproc)
 logs=$(mktemp -d)
-# Each step that runs beside another is a process group of its own, ended
-# with this script.
-set -m
+# The steps that run beside the others end with this script, with all their
+# processes.
 background=()
-trap 'for group in "${background[@]}"; do kill -- "-$group" 2>/dev/null || true; done; rm -rf "$logs"' EXIT
+stop_tree() {
+  local child
+  for child in $(ps -o pid= --ppid "$1"); do
+    stop_tree "$child"
+  done
+  kill "$1" 2>/dev/null || true
+}
+trap 'for pid in "${background[@]}"; do stop_tree "$pid"; done; rm -rf "$logs"' EXIT
 common=(-G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DTAVORIN_BUILD_TESTS=ON
         -DTAVORIN_BUILD_BENCH=OFF)
 
@@ -56,8 +62,12 @@ echo "Building $gui_dir beside the libraries' tests; its output follows once it 
 # Waits for a step started beside the others, prints its output and says
 # whether it passed.
 finish() {
-  local pid=$1 log=$2 what=$3 rc=0
+  local pid=$1 log=$2 what=$3 rc=0 kept=() other
   wait "$pid" || rc=$?
+  for other in "${background[@]}"; do
+    [ "$other" = "$pid" ] || kept+=("$other")
+  done
+  background=("${kept[@]}")
   cat "$log"
   if [ "$rc" -ne 0 ]; then
     echo "$what failed" >&2
