@@ -14,12 +14,12 @@
 # Line tables (-g1) are all the sanitizers' reports need and compile a
 # quarter faster than full debug information.
 #
-# The steps overlap where one leaves cores idle: the libraries' tests wait on
-# simulators, terminals and child processes, and each build ends on a few
-# link steps. The GUI tree builds while the libraries' tests run, and the
-# clang check runs throughout; both at a lower priority, so that they take
-# only the time the tests and the first build leave over and barely slow
-# them.
+# The steps overlap where one leaves cores idle: a fifth of the GUI tests'
+# time goes to waiting on their displays and simulated devices, and the
+# builds wait on precompiled headers and link steps. The GUI tree builds
+# while the libraries' tests run, and the clang check runs throughout; both
+# at a lower priority, so that they take only the time the tests and the
+# first build leave over and barely slow them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
