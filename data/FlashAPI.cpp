@@ -13,17 +13,31 @@ namespace {
 std::mutex timingsMutex;
 FlashTimings timings;
 
+const wchar_t* const kFirmwareRunRefusal =
+    L"the node's firmware is being updated; start the transfer again once the update has ended";
+
+void LogRefusal(const wchar_t* kind, const std::wstring& source, unsigned addrID, const std::wstring& remoteFile)
+{
+    TAVORIN_LOG(-1, kind << L" of " << remoteFile << L" on " << source << L", addrID=" << addrID
+                         << L" refused: " << kFirmwareRunRefusal);
+}
+
 }  // namespace
 
 std::atomic<std::uint32_t> FlashAPI::flashTimeoutMillis{60000};
 std::atomic<bool> FlashAPI::removingAll{false};
 std::map<std::wstring, std::map<unsigned, std::shared_ptr<FlashAction>>> FlashAPI::flashActions;
+std::map<std::pair<std::wstring, unsigned>, std::weak_ptr<const void>> FlashAPI::firmwareHolds;
 std::mutex FlashAPI::flashMutex;
 
 bool FlashAPI::DownloadFileStart(const std::wstring& source, unsigned addrID, const std::wstring& remoteFile,
                                  const LogWriterSettings& settings)
 {
     const std::lock_guard<std::mutex> lock(flashMutex);
+    if (HeldForFirmware(source, addrID)) {
+        LogRefusal(L"Download", source, addrID, remoteFile);
+        return false;
+    }
     auto& action = flashActions[source][addrID];
     if (!action) {
         // The download dialog asks for the pause by logging; a queue keeps
@@ -37,6 +51,23 @@ bool FlashAPI::UploadFileStart(const std::wstring& source, unsigned addrID, cons
                                const std::wstring& remoteFile, const std::vector<std::uint8_t>& payload)
 {
     const std::lock_guard<std::mutex> lock(flashMutex);
+    if (HeldForFirmware(source, addrID)) {
+        LogRefusal(L"Upload", source, addrID, remoteFile);
+        return false;
+    }
+    return AddUpload(source, addrID, localFile, remoteFile, payload);
+}
+
+bool FlashAPI::FirmwareUploadStart(const std::wstring& source, unsigned addrID, const std::wstring& remoteFile,
+                                   const std::vector<std::uint8_t>& payload)
+{
+    const std::lock_guard<std::mutex> lock(flashMutex);
+    return AddUpload(source, addrID, L"", remoteFile, payload);
+}
+
+bool FlashAPI::AddUpload(const std::wstring& source, unsigned addrID, const std::wstring& localFile,
+                         const std::wstring& remoteFile, const std::vector<std::uint8_t>& payload)
+{
     auto& action = flashActions[source][addrID];
     if (!action) {
         action = std::make_shared<FlashAction>(source, addrID, false);
@@ -173,6 +204,47 @@ bool FlashAPI::HasQueue(const std::wstring& source, unsigned addrID)
     const std::lock_guard<std::mutex> lock(flashMutex);
     const auto link = flashActions.find(source);
     return link != flashActions.end() && link->second.count(addrID) != 0;
+}
+
+bool FlashAPI::TransfersPending(const std::wstring& source, unsigned addrID)
+{
+    const std::lock_guard<std::mutex> lock(flashMutex);
+    const auto link = flashActions.find(source);
+    if (link == flashActions.end()) {
+        return false;
+    }
+    const auto found = link->second.find(addrID);
+    return found != link->second.end() &&
+           !(found->second->GetQueuedDownloads().empty() && found->second->GetQueuedUploads().empty());
+}
+
+bool FlashAPI::HoldForFirmware(const std::wstring& source, unsigned addrID, const std::shared_ptr<const void>& owner)
+{
+    {
+        const std::lock_guard<std::mutex> lock(flashMutex);
+        firmwareHolds[{source, addrID}] = owner;
+    }
+    // No start gets past the hold: once none is pending, none will be.
+    return !TransfersPending(source, addrID);
+}
+
+bool FlashAPI::HeldForFirmware(const std::wstring& source, unsigned addrID)
+{
+    const auto found = firmwareHolds.find({source, addrID});
+    if (found == firmwareHolds.end()) {
+        return false;
+    }
+    if (found->second.expired()) {
+        firmwareHolds.erase(found);
+        return false;
+    }
+    return true;
+}
+
+std::wstring FlashAPI::StartRefusal(const std::wstring& source, unsigned addrID)
+{
+    const std::lock_guard<std::mutex> lock(flashMutex);
+    return HeldForFirmware(source, addrID) ? kFirmwareRunRefusal : L"";
 }
 
 std::uint32_t FlashAPI::GetTimeoutMillis(const std::wstring& name)

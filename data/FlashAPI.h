@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/TavorinCommands.h"
@@ -85,6 +86,19 @@ public:
     static void TryRemove(const std::wstring& source, unsigned addrID);
     // Whether the node has a queue.
     static bool HasQueue(const std::wstring& source, unsigned addrID);
+    // Whether an upload or download of the node is queued or running.
+    static bool TransfersPending(const std::wstring& source, unsigned addrID);
+
+    // A firmware run keeps the node's flash to itself while `owner` lives:
+    // every start of a transfer of the node is refused from now on. True
+    // once no transfer of the node is queued or running any more.
+    static bool HoldForFirmware(const std::wstring& source, unsigned addrID, const std::shared_ptr<const void>& owner);
+    // Why a transfer of the node cannot start now, in words; empty when it can.
+    static std::wstring StartRefusal(const std::wstring& source, unsigned addrID);
+    // The upload of a file the node's own firmware run needs: not refused
+    // by the run's hold.
+    static bool FirmwareUploadStart(const std::wstring& source, unsigned addrID, const std::wstring& remoteFile,
+                                    const std::vector<std::uint8_t>& payload);
 
     // The longest pause allowed between two data responses of a download
     // of that remote file.
@@ -115,7 +129,14 @@ private:
     template <class Queued>
     static std::vector<std::wstring> Pending(const std::wstring& source, unsigned addrID, Queued queued);
 
+    // Under flashMutex.
+    static bool HeldForFirmware(const std::wstring& source, unsigned addrID);
+    static bool AddUpload(const std::wstring& source, unsigned addrID, const std::wstring& localFile,
+                          const std::wstring& remoteFile, const std::vector<std::uint8_t>& payload);
+
     static std::map<std::wstring, std::map<unsigned, std::shared_ptr<FlashAction>>> flashActions;
+    // The firmware runs' holds, by link and node; under flashMutex.
+    static std::map<std::pair<std::wstring, unsigned>, std::weak_ptr<const void>> firmwareHolds;
 };
 
 }  // namespace tavorin

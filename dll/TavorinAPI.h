@@ -114,6 +114,9 @@ bool UploadFlashStart(const std::wstring& name, unsigned int node, const std::ws
                       const std::wstring& remoteFile);
 bool UploadFlashStop(const std::wstring& name, unsigned int node, const std::wstring& remoteFile);
 std::vector<std::wstring> UploadFlashGetActive(const std::wstring& name, unsigned int node);
+// Why a download or upload of the node cannot start now, in words; empty
+// when it can.
+std::wstring FlashTransferRefusal(const std::wstring& name, unsigned int node);
 
 // ---- Loss filling, merging and conversion ----
 // Only the low byte of changeNoSlots is kept.

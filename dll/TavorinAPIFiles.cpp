@@ -44,6 +44,11 @@ std::vector<std::wstring> UploadFlashGetActive(const std::wstring& name, unsigne
     return FlashAPI::PendingUploads(name, node);
 }
 
+std::wstring FlashTransferRefusal(const std::wstring& name, unsigned int node)
+{
+    return FlashAPI::StartRefusal(name, node);
+}
+
 void FillLossUpdateSettings(std::uint32_t retries, bool keepBackup, std::uint32_t changeNoSlots,
                             std::uint32_t maxFlashDiff, bool enableStatistics)
 {

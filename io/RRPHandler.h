@@ -270,7 +270,8 @@ public:
     void OnServiceResponseGetVersion(const ServiceResponseGetVersion& version);
     void OnRRPResponse(const RRPResponse& reply);
     void OnFormatResponse(bool result);
-    // Takes no stateMutex: it runs where flash queue locks are held.
+    // Takes no stateMutex: it runs where flash queue locks are held. Only
+    // the reports of the upload the run waits for count.
     void OnFlashUploadProgress(int percent, const std::wstring& text);
     void OnDisconnect();
     // The link is open again after a reconnect.
@@ -316,6 +317,8 @@ private:
     void sendRRP(std::uint8_t type, const std::vector<std::uint8_t>& payload);
     // Whether the loader of the current target reboots the device.
     bool loaderReboots();
+    // The run's own upload whose reports count from now on; empty: none.
+    void awaitUpload(const std::wstring& remoteName);
     // Opens the link of a rebooting device again when it went while the
     // device has not answered.
     void reopenLink();
@@ -338,8 +341,18 @@ private:
     // Ends the ticks and unregisters the listener; under destructMutex.
     void retire();
     void wait(std::chrono::milliseconds delay);
+    // What a tick of a queued run found out before it took stateMutex.
+    struct QueueCheck {
+        bool checked = false;
+        // First of its port, no other handler there busy.
+        bool first = false;
+        // No transfer of the node is queued or running, and none can start.
+        bool transfersEnded = false;
+    };
+    // Made outside stateMutex: it takes the registries' locks.
+    QueueCheck checkQueue();
     // The tick's dispatch by state, under stateMutex; returns the next wait.
-    std::chrono::milliseconds dispatch(bool queueChecked, bool mayLeaveQueue);
+    std::chrono::milliseconds dispatch(const QueueCheck& queue);
     // Under handlersMutex: whether this handler is the first queued one of
     // its port and no other is busy there.
     bool firstInQueue() const;
@@ -362,11 +375,19 @@ private:
     // The version of the file's main application, as the validation read it.
     std::wstring fileVersion;
     bool outcomeSent = false;
+    // While it lives, no transfer of the node starts (FlashAPI's firmware
+    // hold): from the start of an update or reset run to its end.
+    std::shared_ptr<const void> transferHold;
+    // The queued run said that it waits for the node's transfers.
+    bool transfersAwaited = false;
 
     std::shared_ptr<RRPstreamListener> listener;
     std::mutex timeoutMutex;
     bool timeoutArmed = false;
     std::uint32_t timeoutTicks = 0;
+    // Under timeoutMutex: the remote name of the run's own upload while the
+    // run waits for it; empty otherwise.
+    std::wstring awaitedUpload;
     std::mutex reportMutex;
     std::vector<RRPProgress> reports;
     // Under reportMutex: the run's first failure, in words.

@@ -6,6 +6,7 @@
 #include <boost/system/error_code.hpp>
 
 #include "data/DeviceInfo.h"
+#include "data/FlashAPI.h"
 #include "data/Strings.h"
 #include "data/command/FlashCommands.h"
 #include "dll/DebugLog.h"
@@ -197,6 +198,10 @@ void RRPHandler::retire()
     if (retired.exchange(true)) {
         return;
     }
+    {
+        const std::lock_guard<std::mutex> lock(stateMutex);
+        transferHold.reset();
+    }
     if (timer) {
         timer->Cancel();
     }
@@ -255,6 +260,7 @@ void RRPHandler::Start(bool validate)
         rebootChecked = false;
         fileVersion.clear();
         outcomeSent = false;
+        transfersAwaited = false;
         {
             const std::lock_guard<std::mutex> reportLock(reportMutex);
             failure.clear();
@@ -367,20 +373,34 @@ void RRPHandler::OnTimer(const boost::system::error_code& error)
         return;
     }
 
-    // The registry before stateMutex, never under it.
-    bool queueChecked = false;
-    bool mayLeaveQueue = false;
-    if (state == StateQueued) {
-        const std::lock_guard<std::mutex> lock(handlersMutex);
-        queueChecked = true;
-        mayLeaveQueue = firstInQueue();
-    }
+    const QueueCheck queue = state == StateQueued ? checkQueue() : QueueCheck();
     std::chrono::milliseconds next = kRRPHandlerRunTick;
-    underState([&] { next = dispatch(queueChecked, mayLeaveQueue); });
+    underState([&] { next = dispatch(queue); });
     wait(next);
 }
 
-std::chrono::milliseconds RRPHandler::dispatch(bool queueChecked, bool mayLeaveQueue)
+RRPHandler::QueueCheck RRPHandler::checkQueue()
+{
+    QueueCheck check;
+    {
+        const std::lock_guard<std::mutex> lock(handlersMutex);
+        check.checked = true;
+        check.first = firstInQueue();
+    }
+    if (!check.first) {
+        return check;
+    }
+    std::shared_ptr<const void> hold;
+    {
+        const std::lock_guard<std::mutex> lock(stateMutex);
+        hold = transferHold;
+    }
+    // The flash registry after the handlers' one, never under either.
+    check.transfersEnded = hold && FlashAPI::HoldForFirmware(port, node, hold);
+    return check;
+}
+
+std::chrono::milliseconds RRPHandler::dispatch(const QueueCheck& queue)
 {
     bool expired = false;
     {
@@ -432,16 +452,26 @@ std::chrono::milliseconds RRPHandler::dispatch(bool queueChecked, bool mayLeaveQ
 
     switch (now) {
     case StateQueued:
-        if (!queueChecked) {
+        if (!queue.checked) {
             // Queued after the registry was read: checked at the next tick.
             return kRRPHandlerRunTick;
         }
-        if (mayLeaveQueue) {
-            NextState();
-            return kRRPHandlerRunTick;
+        if (!queue.first) {
+            SendProgress(RRPInfo::Transfer, L"Queued", true);
+            return kQueuedTick;
         }
-        SendProgress(RRPInfo::Transfer, L"Queued", true);
-        return kQueuedTick;
+        // The flash is formatted, written or locked from here on: never
+        // beside an upload or download of the node.
+        if (!queue.transfersEnded) {
+            if (!transfersAwaited) {
+                transfersAwaited = true;
+                SendProgress(RRPInfo::Transfer, L"Waiting for the node's uploads and downloads to end", true);
+            }
+            return kQueuedTick;
+        }
+        transfersAwaited = false;
+        NextState();
+        return kRRPHandlerRunTick;
     case StateDisconnecting:
         if (disconnectDelay > 0) {
             --disconnectDelay;

@@ -61,6 +61,12 @@ void RRPHandler::disarm()
     timeoutTicks = 0;
 }
 
+void RRPHandler::awaitUpload(const std::wstring& remoteName)
+{
+    const std::lock_guard<std::mutex> lock(timeoutMutex);
+    awaitedUpload = remoteName;
+}
+
 bool RRPHandler::loaderReboots() { return currentTarget().info.target == 0; }
 
 std::wstring RRPHandler::StepText(std::uint32_t at)
@@ -120,6 +126,14 @@ void RRPHandler::Reprogram()
         SendProgress(RRPInfo::Started, L"Validating and Reprogramming...", true);
         stopState = StateDone;
     }
+    // Transfers are refused from the start; those already under way are
+    // waited for before the run leaves its queue.
+    transferHold = std::make_shared<int>(0);
+    afterState([this, weak = std::weak_ptr<const void>(transferHold)] {
+        if (const auto hold = weak.lock()) {
+            FlashAPI::HoldForFirmware(port, node, hold);
+        }
+    });
     NextState();
 }
 
@@ -191,10 +205,11 @@ void RRPHandler::StateUploadFile()
         return;
     }
     arm(kStepTimeout);
+    awaitUpload(target.uploadName);
     // Queued once stateMutex is free: the queue reports "Queued." on this
     // thread to the handler's own listener, which takes handlersMutex.
     afterState([this, name = target.uploadName, data = target.uploadData] {
-        if (state == StateUploading && !FlashAPI::UploadFileStart(port, node, L"", name, data)) {
+        if (state == StateUploading && !FlashAPI::FirmwareUploadStart(port, node, name, data)) {
             TAVORIN_LOG(0, L"RRPHandler: upload of " << name << L" not queued, addrID=" << node);
         }
     });
@@ -203,6 +218,7 @@ void RRPHandler::StateUploadFile()
 void RRPHandler::StateUploadFileFinished()
 {
     state = StateUploaded;
+    awaitUpload(L"");
     const TargetData& target = currentTarget();
     if (!target.uploadName.empty() && target.loaderPayload.empty()) {
         bool protocolLater = false;
@@ -452,6 +468,7 @@ void RRPHandler::StateFinished()
         state = StateFailed;
     }
     pendingRequest.reset();
+    awaitUpload(L"");
     stepCountdown = 0;
     retries = kRetries;
     disconnectDelay = kDisconnectDelay;
@@ -471,6 +488,7 @@ void RRPHandler::StateFinished()
     state = StateDone;
     stopState = StateDone;
     targets.clear();
+    transferHold.reset();
     disarm();
 }
 
@@ -516,7 +534,12 @@ void RRPHandler::OnFormatResponse(bool result)
 void RRPHandler::OnFlashUploadProgress(int percent, const std::wstring& text)
 {
     {
+        // Reports come as "<remote>:<state>:<local>".
         const std::lock_guard<std::mutex> lock(timeoutMutex);
+        if (state != StateUploading || awaitedUpload.empty() ||
+            text.compare(0, awaitedUpload.size() + 1, awaitedUpload + L":") != 0) {
+            return;
+        }
         timeoutTicks = kStepTimeout;
     }
     const std::size_t first = text.find(L':');
@@ -638,6 +661,8 @@ void RRPHandler::OnDisconnect()
         SendProgress(RRPInfo::Failure, L"Forcefully disconnected", false);
         noteFailure(L"Forcefully disconnected (" + std::to_wstring(now) + L"): the link closed during " +
                     StepText(now));
+        awaitUpload(L"");
+        transferHold.reset();
         state = StateDone;
         if (stopState == StateDone) {
             sendOutcome();

@@ -149,6 +149,44 @@ TEST_F(FlashRegistry, AnAbortThatMeetsAFinishedTransferLetsItBeReportedAndRemove
     EXPECT_EQ(Of(L"FW.BIN").back(), L"FW.BIN:Finished.: (100)");
 }
 
+// A firmware run's hold refuses every start of a transfer of its node, and
+// only of its node, with words, from the moment it is taken; it tells the
+// run whether a transfer is still pending, lets the run's own upload
+// through, and ends with its owner.
+TEST_F(FlashRegistry, AFirmwareHoldRefusesTheNodesStartsUntilItsOwnerGoes)
+{
+    const std::wstring refusal =
+        L"the node's firmware is being updated; start the transfer again once the update has ended";
+    ASSERT_TRUE(UploadUntilDone(L"FW.BIN"));
+    auto owner = std::make_shared<int>(0);
+    EXPECT_TRUE(FlashAPI::TransfersPending(kPort, kStorageNode));
+    EXPECT_FALSE(FlashAPI::TransfersPending(kPort, kOtherNode));
+    EXPECT_FALSE(FlashAPI::HoldForFirmware(kPort, kStorageNode, owner)) << "the upload is not removed yet";
+    EXPECT_FALSE(FlashAPI::UploadFileStart(kPort, kStorageNode, L"", L"U.BIN", Bytes(5, 1)));
+    EXPECT_FALSE(FlashAPI::DownloadFileStart(kPort, kStorageNode, L"A.LOG", DownloadSettings(L"a.tvlog")));
+    EXPECT_EQ(FlashAPI::StartRefusal(kPort, kStorageNode), refusal);
+    EXPECT_EQ(FlashAPI::StartRefusal(kPort, kOtherNode), L"");
+    EXPECT_EQ(FlashAPI::StartRefusal(kOtherPort, kStorageNode), L"");
+    EXPECT_EQ(FlashAPI::PendingUploads(kPort, kStorageNode), std::vector<std::wstring>{L"FW.BIN"});
+    EXPECT_TRUE(FlashAPI::PendingDownloads(kPort, kStorageNode).empty());
+
+    FlashAPI::SetTimings(test::QueueTimings(clock));
+    FlashQueueProbe::Wake(kPort, kStorageNode);
+    ASSERT_TRUE(WaitForEnd(L"FW.BIN"));
+    EXPECT_FALSE(FlashAPI::TransfersPending(kPort, kStorageNode));
+    EXPECT_TRUE(FlashAPI::HoldForFirmware(kPort, kStorageNode, owner));
+    EXPECT_EQ(FlashAPI::StartRefusal(kPort, kStorageNode), refusal);
+    ASSERT_TRUE(FlashAPI::FirmwareUploadStart(kPort, kStorageNode, L"RUN.BIN", Bytes(5, 2)));
+    ASSERT_TRUE(WaitForEnd(L"RUN.BIN"));
+    EXPECT_EQ(Of(L"RUN.BIN").back().rfind(L"RUN.BIN:Finished.:", 0), 0u);
+
+    owner.reset();
+    EXPECT_EQ(FlashAPI::StartRefusal(kPort, kStorageNode), L"");
+    ASSERT_TRUE(FlashAPI::UploadFileStart(kPort, kStorageNode, L"", L"U.BIN", Bytes(5, 1)));
+    ASSERT_TRUE(WaitForEnd(L"U.BIN"));
+    EXPECT_EQ(Of(L"U.BIN").back().rfind(L"U.BIN:Finished.:", 0), 0u);
+}
+
 TEST_F(FlashRegistry, PendingListsGoByLinkNameThenNodeIdThenQueueOrder)
 {
     auto release = HoldTheNode();

@@ -63,6 +63,27 @@ protected:
         WriteFile(file);
     }
 
+    // From the start of a file whose one component is "FW.BIN" for the
+    // device's file system to the upload of that file.
+    std::shared_ptr<RRPHandler> UpToTheUpload()
+    {
+        FirmwareUpdateFile file = test::ExampleUpdate();
+        file.targets[0]->imageFile = std::make_shared<HexFile>();
+        file.targets[0]->binaryFile = std::make_shared<BinaryFile>();
+        file.targets[0]->binaryFile->name = "FW.BIN";
+        file.targets[0]->binaryFile->data = Bytes(100, 7);
+        WriteFile(file);
+        Open();
+        auto handler = Reprogram();
+        Answer(DeviceVersion());
+        FirstTick();
+        for (int tick = 0; tick < 20 && handler->state != RRPHandler::StateUploading; ++tick) {
+            Tick();
+        }
+        EXPECT_EQ(handler->state, RRPHandler::StateUploading);
+        return handler;
+    }
+
     // Answers the message just sent and ticks until the next one.
     void Step(const std::function<void()>& answer)
     {
@@ -775,19 +796,7 @@ TEST_F(RRPHandlerRun, ASubComponentWaitsForTheDeviceWithoutTimeOut)
 
 TEST_F(RRPHandlerRun, AnAbortedUploadIsReportedAndTheStepEndsByItsTimeOut)
 {
-    FirmwareUpdateFile file = test::ExampleUpdate();
-    file.targets[0]->imageFile = std::make_shared<HexFile>();
-    file.targets[0]->binaryFile = std::make_shared<BinaryFile>();
-    file.targets[0]->binaryFile->name = "FW.BIN";
-    file.targets[0]->binaryFile->data = Bytes(100, 7);
-    WriteFile(file);
-    Open();
-    const auto handler = Reprogram();
-    Answer(DeviceVersion());
-    FirstTick();
-    for (int tick = 0; tick < 20 && handler->state != RRPHandler::StateUploading; ++tick) {
-        Tick();
-    }
+    const auto handler = UpToTheUpload();
     ASSERT_EQ(handler->state, RRPHandler::StateUploading);
     EXPECT_EQ(UploadFlashGetActive(L"p", kNode), std::vector<std::wstring>{L"FW.BIN"});
     ConnectionHandler::ProgressUpdate(L"p", kNode, PROGRESS_UPLOAD, 40, L"FW.BIN:Uploading...:");
@@ -806,6 +815,38 @@ TEST_F(RRPHandlerRun, AnAbortedUploadIsReportedAndTheStepEndsByItsTimeOut)
     EXPECT_EQ(transfer[0].text, L"40%");
     EXPECT_EQ(transfer[1].text, L"Aborted.");
     EXPECT_FALSE(transfer[1].success);
+}
+
+// Only the reports of the run's own upload count: another file's
+// percentages and end, even of a name that begins like the run's, neither
+// show in the run's progress nor move it on.
+TEST_F(RRPHandlerRun, OnlyTheRunsOwnUploadMovesItOn)
+{
+    // The run's upload waits for the node on a clock that stands.
+    const struct Restored {
+        FlashTimings saved = FlashAPI::Timings();
+        ~Restored() { FlashAPI::SetTimings(saved); }
+    } restored;
+    FlashTimings standing = restored.saved;
+    standing.stepClock = [at = std::chrono::steady_clock::now()] { return at; };
+    FlashAPI::SetTimings(standing);
+    const auto handler = UpToTheUpload();
+    ASSERT_EQ(handler->state, RRPHandler::StateUploading);
+    recorder->Clear();
+    for (const wchar_t* text : {L"OTHER.BIN:Uploading...:other.bin", L"OTHER.BIN:Finished.:other.bin",
+                                L"FW.BIN2:Finished.:", L"FW:Finished.:"}) {
+        ConnectionHandler::ProgressUpdate(L"p", kNode, PROGRESS_UPLOAD, 100, text);
+    }
+    Tick(10);
+    EXPECT_EQ(handler->state, RRPHandler::StateUploading);
+    EXPECT_TRUE(recorder->Texts(14).empty());
+
+    ConnectionHandler::ProgressUpdate(L"p", kNode, PROGRESS_UPLOAD, 100, L"FW.BIN:Finished.:");
+    Tick(3);
+    EXPECT_GT(handler->state, RRPHandler::StateUploading);
+    EXPECT_EQ(recorder->Texts(14), (std::vector<std::wstring>{L"100%", L"OK"}));
+    FlashAPI::RemoveAll(L"p");
+    FlashAPI::removingAll = false;
 }
 
 }  // namespace

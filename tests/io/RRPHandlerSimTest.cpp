@@ -21,6 +21,7 @@
 #include "RRPRunSupport.h"
 #include "data/FlashAPI.h"
 #include "data/Strings.h"
+#include "data/command/FlashCommands.h"
 #include "data/command/ServiceCommands.h"
 #include "dll/TavorinAPI.h"
 #include "io/SerialHandler.h"
@@ -31,6 +32,7 @@ namespace tavorin {
 namespace {
 
 using namespace std::chrono_literals;
+using test::Bytes;
 using test::eventually;
 using test::kHangGuard;
 
@@ -81,9 +83,22 @@ public:
     void ProgressUpdate(const std::wstring& /*source*/, unsigned /*node*/, ProgressUpdateType type, int /*percentage*/,
                         const std::wstring& text) const override
     {
-        if (type == PROGRESS_UPLOAD && text.find(L":Finished.:") != std::wstring::npos) {
+        if (type != PROGRESS_UPLOAD) {
+            return;
+        }
+        {
+            const std::lock_guard<std::mutex> lock(versionMutex);
+            uploadTexts.push_back(text);
+        }
+        if (text.find(L":Finished.:") != std::wstring::npos) {
             ++uploaded;
         }
+    }
+    // The upload reports, "<remote>:<state>:<local>", in order.
+    std::vector<std::wstring> UploadTexts() const
+    {
+        const std::lock_guard<std::mutex> lock(versionMutex);
+        return uploadTexts;
     }
     mutable std::atomic<std::size_t> uploaded{0};
     mutable std::atomic<std::size_t> opened{0};
@@ -96,6 +111,7 @@ public:
 private:
     mutable std::mutex versionMutex;
     mutable std::wstring lastVersion;
+    mutable std::vector<std::wstring> uploadTexts;
 };
 
 class RRPHandlerSim : public test::IOContextTest {
@@ -136,9 +152,13 @@ protected:
             node.routed = Routed();
         }
         device->AddNode(node);
+        BeforeOpen();
         ASSERT_TRUE(link->Open(*device, terminal, answers, ReconnectInterval()));
         port = link->Port();
     }
+
+    // Faults of the node are set here, before any traffic flows.
+    virtual void BeforeOpen() {}
 
     void TearDown() override
     {
@@ -390,6 +410,194 @@ TEST_F(RRPHandlerSim, AFileOnlyComponentIsUploadedAndTheNodeRebootsToUseIt)
     }
     EXPECT_TRUE(reboot);
     EXPECT_FALSE(ConnectionHandler::FindConnection(port)) << "closed for the reboot";
+}
+
+// Node 5 on its own line; its answers to an upload's writes wait until its
+// clock has moved 600 ms on, so an upload to it lasts some ticks.
+class RRPHandlerSimBusyNode : public RRPHandlerSim {
+protected:
+    static constexpr std::uint64_t kWriteAnswerMs = 600;
+
+    void BeforeOpen() override
+    {
+        device->Storage(kRRPHandlerSimNode).Faults().delayMs[FlashWrite] = kWriteAnswerMs;
+    }
+
+    void SetUp() override
+    {
+        // The transfers wait for answers on a clock that stands: the node
+        // answers as the ticks move its clock, however busy the machine.
+        saved = FlashAPI::Timings();
+        FlashTimings standing = saved;
+        standing.stepClock = [at = std::chrono::steady_clock::now()] { return at; };
+        FlashAPI::SetTimings(standing);
+        RRPHandlerSim::SetUp();
+    }
+
+    void TearDown() override
+    {
+        RRPHandlerSim::TearDown();
+        FlashAPI::SetTimings(saved);
+    }
+
+    // Starts the upload once the link is open, and returns once its first
+    // write has reached the node.
+    void StartUpload()
+    {
+        ASSERT_TRUE(eventually([&] { return answers->opened.load() > 0 && answers->versions.load() > 0; }));
+        ASSERT_TRUE(FlashAPI::UploadFileStart(port, kRRPHandlerSimNode, L"", L"DATA.BIN", data));
+        ASSERT_TRUE(eventually([&] { return !FlashRequests(FlashWrite).empty(); }));
+    }
+
+    // Where the flash requests of that type are among all the node received.
+    std::vector<std::size_t> FlashRequests(unsigned type) const
+    {
+        std::vector<std::size_t> places;
+        const auto records = device->FlashRecords();
+        for (std::size_t at = 0; at < records.size(); ++at) {
+            if (records[at].request.GetType() == type) {
+                places.push_back(at);
+            }
+        }
+        return places;
+    }
+
+    // Whether the node holds back its answer to the upload's last write:
+    // the upload writes one block at a time.
+    bool WriteAnswerHeld() const
+    {
+        const auto records = device->FlashRecords();
+        const auto last = std::find_if(records.rbegin(), records.rend(),
+                                       [](const auto& record) { return record.request.GetType() == FlashWrite; });
+        return last != records.rend() && last->time + kWriteAnswerMs > deviceNow.load();
+    }
+
+    // Ticks until the upload ended, each tick once the upload waits for the
+    // node's answer; false when it did not end, or when the run left its
+    // queue while a transfer of the node was pending.
+    bool TickUntilUploaded(const std::shared_ptr<RRPHandler>& handler)
+    {
+        for (unsigned tick = 0; tick < 200; ++tick) {
+            const bool waiting = eventually([&] { return answers->uploaded.load() > 0 || WriteAnswerHeld(); });
+            // The state first: a run past its queue keeps new transfers off.
+            const std::uint32_t now = handler->state;
+            if (now > RRPHandler::StateQueued && now < RRPHandler::StateDone &&
+                FlashAPI::TransfersPending(port, kRRPHandlerSimNode)) {
+                ADD_FAILURE() << "the run went on to state " << now << " while the upload ran";
+                return false;
+            }
+            if (answers->uploaded.load() > 0) {
+                return true;
+            }
+            if (!waiting) {
+                return false;
+            }
+            Tick();
+        }
+        return false;
+    }
+
+    // The upload's own states, in order.
+    std::vector<std::wstring> UploadStates(const std::wstring& remote) const
+    {
+        std::vector<std::wstring> states;
+        for (const auto& text : answers->UploadTexts()) {
+            if (text.rfind(remote + L":", 0) == 0) {
+                const auto from = remote.size() + 1;
+                states.push_back(text.substr(from, text.find(L':', from) - from));
+            }
+        }
+        return states;
+    }
+
+    const Bytes data = [] {
+        Bytes bytes(20000);
+        for (std::size_t at = 0; at < bytes.size(); ++at) {
+            bytes[at] = static_cast<std::uint8_t>(at * 7 + at / 251);
+        }
+        return bytes;
+    }();
+    FlashTimings saved;
+};
+
+// An update started on node 5 while an upload to it runs waits for the
+// upload's end before it touches the node, refuses a further upload
+// meanwhile with words, and counts only its own steps: the upload ends
+// finished with the node's copy whole, the update with the file's version.
+TEST_F(RRPHandlerSimBusyNode, AnUpdateWaitsForTheNodesUploadAndCountsOnlyItsOwnProgress)
+{
+    StartUpload();
+    const auto handler = StartRun();
+    ASSERT_TRUE(handler);
+    EXPECT_FALSE(FlashAPI::UploadFileStart(port, kRRPHandlerSimNode, L"", L"LATE.BIN", data));
+    EXPECT_EQ(FlashAPI::StartRefusal(port, kRRPHandlerSimNode),
+              L"the node's firmware is being updated; start the transfer again once the update has ended");
+
+    ASSERT_TRUE(TickUntilUploaded(handler)) << "state " << handler->state;
+    EXPECT_TRUE(device->LoaderRecords().empty()) << "nothing sent to the loader during the upload";
+    const auto states = UploadStates(L"DATA.BIN");
+    ASSERT_FALSE(states.empty());
+    EXPECT_EQ(states.back(), L"Finished.");
+    EXPECT_TRUE(UploadStates(L"LATE.BIN").empty());
+
+    // On as an update alone: the node keeps its line until it is closed.
+    holdNode = true;
+    ASSERT_TRUE(TickUntil([&] { return handler->state == RRPHandler::StateDisconnecting; }, 100))
+        << "state " << handler->state;
+    holdNode = false;
+    Tick();
+    ASSERT_TRUE(eventually([&] { return !ConnectionHandler::FindConnection(port); }));
+    ASSERT_TRUE(TickUntil([&] { return handler->state == RRPHandler::StateBooting; }, 10));
+    // Read while the node is away from its line.
+    const sim::SimFile* copy = device->Storage(kRRPHandlerSimNode).Find("DATA.BIN");
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->bytes, data);
+    EXPECT_EQ(device->Storage(kRRPHandlerSimNode).Find("LATE.BIN"), nullptr);
+
+    ASSERT_TRUE(TickUntil([&] { return handler->state == RRPHandler::StateReconnectWait; }, 30));
+    device->Run(true);
+    const bool answered = eventually([&] { return RebootedVersionIn(); });
+    device->StopRunning();
+    ASSERT_TRUE(answered);
+    ASSERT_TRUE(TickUntil([&] { return !RRPHandler::Find(port, kRRPHandlerSimNode); }, 20));
+
+    const auto reports = answers->Reports();
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.back().kind, 18u);
+    EXPECT_EQ(reports.back().text, L"updated from 0.11.1 to 0.11.3");
+    EXPECT_EQ(answers->Texts(14), (std::vector<std::wstring>{L"Waiting for the node's uploads and downloads to end",
+                                                             L"100%", L"CRC valid", L"OK"}));
+    for (const auto& report : reports) {
+        EXPECT_TRUE(report.success) << report.kind << ' ' << report.text;
+        EXPECT_EQ(report.text.find(L"DATA.BIN"), std::wstring::npos) << report.kind << ' ' << report.text;
+    }
+    EXPECT_EQ(FlashAPI::StartRefusal(port, kRRPHandlerSimNode), L"") << "transfers start again after the update";
+}
+
+// A reset to defaults formats the node's flash only once the upload to it
+// has ended; it is refused to start another one meanwhile.
+TEST_F(RRPHandlerSimBusyNode, AResetFormatsOnlyOnceTheNodesUploadEnded)
+{
+    settings.firmwareFile.clear();
+    settings.resetDefaults = true;
+    StartUpload();
+    const auto handler = StartRun();
+    ASSERT_TRUE(handler);
+    EXPECT_FALSE(FlashAPI::UploadFileStart(port, kRRPHandlerSimNode, L"", L"LATE.BIN", data));
+
+    ASSERT_TRUE(TickUntilUploaded(handler)) << "state " << handler->state;
+    EXPECT_EQ(UploadStates(L"DATA.BIN").back(), L"Finished.");
+    EXPECT_TRUE(FlashRequests(FlashFormat).empty()) << "no format while the upload ran";
+    ASSERT_TRUE(TickUntil([&] { return handler->state == RRPHandler::StateResetting; }, 20));
+    // The node's answer to the format moves the run on.
+    ASSERT_TRUE(eventually([&] { return handler->stepCountdown.load() > 0; }));
+    ASSERT_TRUE(TickUntil([&] { return !RRPHandler::Find(port, kRRPHandlerSimNode); }, 20))
+        << "state " << handler->state;
+    const auto formats = FlashRequests(FlashFormat);
+    ASSERT_EQ(formats.size(), 1u);
+    EXPECT_GT(formats.front(), FlashRequests(FlashClose).back()) << "formatted after the upload closed its file";
+    EXPECT_EQ(answers->Texts(17), std::vector<std::wstring>{L"OK"});
+    EXPECT_EQ(FlashAPI::StartRefusal(port, kRRPHandlerSimNode), L"");
 }
 
 struct OwnLineCase {

@@ -282,6 +282,11 @@ std::vector<std::wstring> GuiLibrary::UploadFlashGetActive(const std::wstring& p
     return tavorin::UploadFlashGetActive(port, node);
 }
 
+std::wstring GuiLibrary::FlashTransferRefusal(const std::wstring& port, unsigned node)
+{
+    return tavorin::FlashTransferRefusal(port, node);
+}
+
 bool GuiLibrary::ConvertFileStart(const std::wstring& path, const tavorin::ConvertFileSettings& settings,
                                   std::wstring& outName)
 {

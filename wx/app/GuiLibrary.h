@@ -156,6 +156,9 @@ public:
                                   const std::wstring& localFile);
     virtual bool UploadFlashStop(const std::wstring& port, unsigned node, const std::wstring& flashName);
     virtual std::vector<std::wstring> UploadFlashGetActive(const std::wstring& port, unsigned node);
+    // Why a refused download or upload of the node was refused; empty when
+    // the library gives no reason.
+    virtual std::wstring FlashTransferRefusal(const std::wstring& port, unsigned node);
     // Replays of recorded logs, named by the log's path (reported as
     // "log:" and the path), and the live spectra's listener.
     virtual bool ReplayUpdate(const tavorin::LogReaderSettings& settings);

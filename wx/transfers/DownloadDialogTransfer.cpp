@@ -163,8 +163,10 @@ bool DownloadDialog::StartDownload(const wxString& port, unsigned node, const wx
     TAVORIN_LOG(1, L"StartDownload source=" << port.ToStdWstring() << L", addrID=" << node << L", file="
                                             << file.ToStdWstring() << L", success=" << (ok ? L"true" : L"false"));
     if (!ok) {
-        m_mainFrame->AddLog(LOGLEVEL_ERROR, wxString::Format("Unable to start downloading '%s' from %s.", file,
-                                                             m_mainFrame->NodeToStr(node, port, 0)));
+        const wxString reason = GetGuiLibrary().FlashTransferRefusal(port.ToStdWstring(), node);
+        m_mainFrame->AddLog(LOGLEVEL_ERROR, wxString::Format("Unable to start downloading '%s' from %s%s.", file,
+                                                             m_mainFrame->NodeToStr(node, port, 0),
+                                                             reason.empty() ? wxString() : ": " + reason));
     }
     return true;
 }

@@ -206,8 +206,10 @@ void UploadDialog::OnButtonUploadStart(wxCommandEvent&)
     settings.uploadSourcefile = source;
     m_progress->SetValue(0);
     if (!GetGuiLibrary().UploadFlashStart(port.ToStdWstring(), dest, name.ToStdWstring(), source.ToStdWstring())) {
-        m_mainFrame->AddLog(LOGLEVEL_ERROR, wxString::Format("Error starting upload of '%s' on %s.", name,
-                                                             NodeLabel(dest, port)));
+        const wxString reason = GetGuiLibrary().FlashTransferRefusal(port.ToStdWstring(), dest);
+        m_mainFrame->AddLog(LOGLEVEL_ERROR, wxString::Format("Error starting upload of '%s' on %s%s.", name,
+                                                             NodeLabel(dest, port),
+                                                             reason.empty() ? wxString() : ": " + reason));
     }
     UpdateGUI();
 }

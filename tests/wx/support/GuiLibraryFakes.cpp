@@ -900,6 +900,11 @@ std::vector<std::wstring> ScriptedGuiLibrary::UploadFlashGetActive(const std::ws
     return ScriptedGuiLibrary::ActiveNames(activeUploads, port, node);
 }
 
+std::wstring ScriptedGuiLibrary::FlashTransferRefusal(const std::wstring& /*port*/, unsigned /*node*/)
+{
+    return transferRefusal;
+}
+
 bool RecordingGuiLibrary::DownloadFlashStart(const std::wstring& port, unsigned node, const std::wstring& file,
                                              const tavorin::LogWriterSettings& settings)
 {
@@ -918,6 +923,11 @@ bool RecordingGuiLibrary::DownloadFlashStop(const std::wstring& port, unsigned n
 std::vector<std::wstring> RecordingGuiLibrary::DownloadFlashGetActive(const std::wstring& port, unsigned node)
 {
     return m_inner->DownloadFlashGetActive(port, node);
+}
+
+std::wstring RecordingGuiLibrary::FlashTransferRefusal(const std::wstring& port, unsigned node)
+{
+    return m_inner->FlashTransferRefusal(port, node);
 }
 
 bool RecordingGuiLibrary::UploadFlashStart(const std::wstring& port, unsigned node, const std::wstring& flashName,

@@ -232,6 +232,9 @@ public:
     std::map<NodeKey, std::vector<std::wstring>> activeUploads;
     bool uploadStartResult = true;
     bool uploadStopResult = true;
+    // The reason given for a refused download or upload.
+    std::wstring FlashTransferRefusal(const std::wstring& port, unsigned node) override;
+    std::wstring transferRefusal;
 
     // Conversions and merges. A start that is not refused hands out the
     // scripted output name (else the file name of the settings) and, with
@@ -413,6 +416,7 @@ public:
                           const std::wstring& localFile) override;
     bool UploadFlashStop(const std::wstring& port, unsigned node, const std::wstring& flashName) override;
     std::vector<std::wstring> UploadFlashGetActive(const std::wstring& port, unsigned node) override;
+    std::wstring FlashTransferRefusal(const std::wstring& port, unsigned node) override;
     bool ConvertFileStart(const std::wstring& path, const tavorin::ConvertFileSettings& settings,
                           std::wstring& outName) override;
     void ConvertFileStop(const std::wstring& path) override;

@@ -539,6 +539,24 @@ TEST_F(DownloadView, ADownloadOfAFileBeingUploadedSaysWhyAndStopLeavesTheUploadA
     EXPECT_EQ(library->downloadStops[0].second, L"LOG00002.LOG");
 }
 
+// The library's reason for a refusal, such as a firmware update of the
+// node under way, is in the log line.
+TEST_F(DownloadView, AStartTheLibraryRefusesIsLoggedWithItsReason)
+{
+    Open();
+    ShowFourFiles();
+    SetDestination(wxString(folder.Path().string()) + "/{id}-{name}.tvlog");
+    library->downloadStartResult = false;
+    library->transferRefusal =
+        L"the node's firmware is being updated; start the transfer again once the update has ended";
+    SelectFiles({"LOG00012.LOG"});
+    MarkLog();
+    PressButton(dialog, "import_down_start");
+    EXPECT_EQ(NewLines(), (Lines{{LOGLEVEL_ERROR, "Unable to start downloading 'LOG00012.LOG' from Node 5: the node's "
+                                                  "firmware is being updated; start the transfer again once the "
+                                                  "update has ended."}}));
+}
+
 TEST_F(DownloadView, DestinationErrorsStartNothing)
 {
     Open();

@@ -199,6 +199,15 @@ TEST_F(UploadDialogTest, ARefusedStartIsLoggedWithTheSettingsWritten)
     PressButton(dialog, "flash_upload_start");
     EXPECT_EQ(NewLines(), (Lines{{LOGLEVEL_ERROR, "Error starting upload of 'NEW.BIN' on Node 5."}}));
     EXPECT_EQ(frame->GetConfig().uploadFlashfile, "NEW.BIN");
+
+    // The library's reason, when it gives one, is in the line.
+    library->transferRefusal =
+        L"the node's firmware is being updated; start the transfer again once the update has ended";
+    MarkLog();
+    PressButton(dialog, "flash_upload_start");
+    EXPECT_EQ(NewLines(), (Lines{{LOGLEVEL_ERROR, "Error starting upload of 'NEW.BIN' on Node 5: the node's firmware "
+                                                  "is being updated; start the transfer again once the update has "
+                                                  "ended."}}));
 }
 
 TEST_F(UploadDialogTest, StopActsOnTheLastNameStarted)
