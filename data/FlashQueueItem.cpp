@@ -254,7 +254,12 @@ bool FlashQueueItem::Settled(const std::atomic<bool>& received, const Acknowledg
     if (!received.load(std::memory_order_acquire)) {
         return false;
     }
-    return counted == nullptr || counted->Tied() || !answers->Owes(counted->kind);
+    // Only a listing waits on: it is asked rarely and only its own answer
+    // tells a size. A write or create not surely answered makes the upload
+    // read its file back instead, and an answer lost for good would make
+    // every later one of the kind wait.
+    return counted == nullptr || counted->kind != FlashAnswerCounts::Listing || counted->Tied() ||
+           !answers->Owes(counted->kind);
 }
 
 bool FlashQueueItem::Send(const std::shared_ptr<TavorinCommand>& request) const

@@ -62,8 +62,8 @@ public:
 
     // The command steps, run one at a time by the item's worker: each sends
     // its request and waits for the node's answer, sending again after a
-    // silent wait. An answer owed to an earlier request does not end the
-    // wait for the step's own.
+    // silent wait. An answer owed to an earlier listing does not end the
+    // wait for the listing's own.
     bool OpenSDCard();
     bool CreateSDCard();
     // True when a data response arrived. Without a size, the whole file, or
@@ -198,8 +198,8 @@ private:
     // owing an answer of the kind of `counted` when given.
     bool RunStep(const std::shared_ptr<TavorinCommand>& request, std::atomic<bool>& received, unsigned sends = 0,
                  Acknowledgement* counted = nullptr, bool afterAbort = false);
-    // Whether a counted step may stop waiting: an answer came that is its
-    // own or, with none owed any more, the last there is.
+    // Whether a counted step may stop waiting: an answer came that is, for
+    // a listing, its own or, with none owed any more, the last there is.
     bool Settled(const std::atomic<bool>& received, const Acknowledgement* counted) const;
     // Notes the size of the item's file when the listing holds it.
     void OnListing(const std::vector<FlashFileItem>& files);
