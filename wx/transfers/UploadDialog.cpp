@@ -206,8 +206,11 @@ void UploadDialog::OnButtonUploadStart(wxCommandEvent&)
     settings.uploadSourcefile = source;
     m_progress->SetValue(0);
     if (!GetGuiLibrary().UploadFlashStart(port.ToStdWstring(), dest, name.ToStdWstring(), source.ToStdWstring())) {
-        m_mainFrame->AddLog(LOGLEVEL_ERROR, wxString::Format("Error starting upload of '%s' on %s.", name,
-                                                             NodeLabel(dest, port)));
+        // The node's queue holds one transfer of a name, whatever its kind.
+        const bool downloading = Contains(GetGuiLibrary().DownloadFlashGetActive(port.ToStdWstring(), dest), name);
+        m_mainFrame->AddLog(LOGLEVEL_ERROR,
+                            wxString::Format("Error starting upload of '%s' on %s%s", name, NodeLabel(dest, port),
+                                             downloading ? ": that name is being downloaded." : "."));
     }
     UpdateGUI();
 }
