@@ -148,6 +148,8 @@ void FlashAPI::OnFlashResponse(const std::wstring& source, unsigned addrID, cons
         queue->OnFlashResponse(response);
         return;
     }
+    // A late answer to an ended transfer is still that one's.
+    FlashAnswerCounts::CountUntaken(source, addrID, response);
     TAVORIN_LOG(2, L"No transfer queue for " << source << L", addrID=" << addrID << L", type="
                                               << response.GetType() << L": response dropped");
 }

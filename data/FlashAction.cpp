@@ -1,6 +1,7 @@
 #include "data/FlashAction.h"
 
 #include <condition_variable>
+#include <map>
 
 #include <boost/thread/thread.hpp>
 
@@ -34,7 +35,83 @@ void SleepSlice(milliseconds slice)
     }
 }
 
+// The counts of each node of each live link. An expired link's entry is
+// dropped at the next look-up; a new link is a new transformer.
+struct LinkNode {
+    std::weak_ptr<TransformSample> link;
+    unsigned node;
+};
+struct LinkNodeLess {
+    bool operator()(const LinkNode& a, const LinkNode& b) const
+    {
+        if (a.link.owner_before(b.link)) {
+            return true;
+        }
+        return !b.link.owner_before(a.link) && a.node < b.node;
+    }
+};
+std::mutex countsMutex;
+std::map<LinkNode, std::shared_ptr<FlashAnswerCounts>, LinkNodeLess> countsOfLinks;
+
 }  // namespace
+
+std::shared_ptr<FlashAnswerCounts> FlashAnswerCounts::Of(const std::wstring& source, unsigned node)
+{
+    const auto transformer = ConnectionHandler::getTransformer(source);
+    if (!transformer) {
+        return std::make_shared<FlashAnswerCounts>();
+    }
+    const std::lock_guard<std::mutex> lock(countsMutex);
+    for (auto entry = countsOfLinks.begin(); entry != countsOfLinks.end();) {
+        entry = entry->first.link.expired() ? countsOfLinks.erase(entry) : std::next(entry);
+    }
+    auto& counts = countsOfLinks[LinkNode{transformer, node}];
+    if (!counts) {
+        counts = std::make_shared<FlashAnswerCounts>();
+    }
+    return counts;
+}
+
+void FlashAnswerCounts::CountUntaken(const std::wstring& source, unsigned node, const TavorinCommands& response)
+{
+    const Kind kind = KindOf(response);
+    if (kind != Kinds) {
+        Of(source, node)->Answered(kind);
+    }
+}
+
+FlashAnswerCounts::Kind FlashAnswerCounts::KindOf(const TavorinCommands& response)
+{
+    switch (response.GetType()) {
+    case FlashOpen:
+        return Open;
+    case FlashCreate:
+        return Create;
+    case FlashClose:
+        return Close;
+    case FlashWrite:
+        return Write;
+    case FlashSeek:
+        return Seek;
+    case FlashList:
+    case FlashListEx:
+        return Listing;
+    default:
+        return Kinds;
+    }
+}
+
+void FlashAnswerCounts::Sent(Kind kind) { owed[kind].fetch_add(1, std::memory_order_acq_rel); }
+
+unsigned FlashAnswerCounts::Settle(Kind kind)
+{
+    unsigned before = owed[kind].load(std::memory_order_acquire);
+    while (before != 0 && !owed[kind].compare_exchange_weak(before, before - 1, std::memory_order_acq_rel)) {
+    }
+    return before;
+}
+
+bool FlashAnswerCounts::Owes(Kind kind) const { return owed[kind].load(std::memory_order_acquire) != 0; }
 
 FlashAction::FlashAction(const std::wstring& source, unsigned node, bool pauseTransmit)
     : source(source), node(node), wasTransmitting([&] {
@@ -150,6 +227,7 @@ void FlashAction::OnFlashResponse(const TavorinCommands& response)
         queue.front()->OnFlashResponse(response);
         return;
     }
+    FlashAnswerCounts::CountUntaken(source, node, response);
     const unsigned type = response.GetType();
     if (type == FlashRead || type == FlashWrite) {
         TAVORIN_LOG(-1, L"No handler for " << node << L", aborting.");

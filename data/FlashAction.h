@@ -4,6 +4,7 @@
 // (FlashAPI) owns the queues.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -22,6 +23,40 @@ class FlashQueueItem;
 class LogWriterSettings;
 class TavorinCommands;
 enum ProgressUpdateType : std::uint32_t;
+
+// The answers one node owes on one link, per kind of acknowledged request,
+// over all the transfers of that node: a node answers one kind in the order
+// it was asked and its answers name no request, so an answer is surely the
+// last request's only when no earlier one still owed its answer. A late
+// answer owed to an earlier transfer is thus counted as that one's, also
+// when it comes between transfers. An answer lost for good leaves the kind
+// untied while the link lives; one nobody owed (another sender's) leaves
+// the count as it was.
+class FlashAnswerCounts {
+public:
+    enum Kind : unsigned { Open, Create, Close, Write, Seek, Listing, Kinds };
+
+    // The counts of that node on the source's link, kept while the link
+    // lives; counts of their own when the link is unknown.
+    static std::shared_ptr<FlashAnswerCounts> Of(const std::wstring& source, unsigned node);
+    // Counts a flash-group answer that no transfer took.
+    static void CountUntaken(const std::wstring& source, unsigned node, const TavorinCommands& response);
+    // The kind of answer a flash-group response is; Kinds for none.
+    static Kind KindOf(const TavorinCommands& response);
+
+    // Before the request goes out; Withdrawn when it could not be sent.
+    void Sent(Kind kind);
+    void Withdrawn(Kind kind) { Settle(kind); }
+    // True when the answer is the last request's.
+    bool Answered(Kind kind) { return Settle(kind) == 1; }
+    bool Owes(Kind kind) const;
+
+private:
+    // One answer less owed, never below none; the count before.
+    unsigned Settle(Kind kind);
+
+    std::array<std::atomic<unsigned>, Kinds> owed{};
+};
 
 // Lock order: the registry's flashMutex, then the queue lock, then the
 // thread lock. The watch thread holds the queue lock for a whole pass.

@@ -28,21 +28,22 @@ std::shared_ptr<Request> requestFor(const std::wstring& filename)
 }
 
 template <class Response, class Acknowledgement>
-void record(const TavorinCommand& command, Acknowledgement& ack)
+void record(const TavorinCommand& command, Acknowledgement& ack, FlashAnswerCounts& answers)
 {
     const auto* acknowledge = dynamic_cast<const Response*>(&command);
-    ack.Take(acknowledge != nullptr && acknowledge->result);
+    ack.Take(acknowledge != nullptr && acknowledge->result, answers.Answered(ack.kind));
 }
 
 }  // namespace
 
 FlashQueueItem::FlashQueueItem(const std::wstring& source, unsigned node, const std::wstring& remoteName,
-                               const std::wstring& localName)
+                               const std::wstring& localName, std::shared_ptr<FlashAnswerCounts> answers)
     : source(source),
       node(node),
       flashItem(std::make_shared<FlashFileItem>()),
       deviceInfo(std::make_shared<DeviceInfo>(0UL)),
-      localName(localName)
+      localName(localName),
+      answers(answers ? std::move(answers) : FlashAnswerCounts::Of(source, node))
 {
     if (const auto transformer = ConnectionHandler::getTransformer(source)) {
         *flashItem = transformer->getFlashItem(node, remoteName);
@@ -70,28 +71,32 @@ void FlashQueueItem::OnFlashResponse(const TavorinCommands& response)
     }
     switch (response.GetType()) {
     case FlashOpen:
-        record<FlashOpenResponse>(*command, openAck);
+        record<FlashOpenResponse>(*command, openAck, *answers);
         break;
     case FlashClose:
-        record<FlashCloseResponse>(*command, closeAck);
+        record<FlashCloseResponse>(*command, closeAck, *answers);
         break;
     case FlashCreate:
-        record<FlashCreateResponse>(*command, createAck);
+        record<FlashCreateResponse>(*command, createAck, *answers);
         break;
     case FlashWrite:
-        record<FlashWriteResponse>(*command, writeAck);
+        record<FlashWriteResponse>(*command, writeAck, *answers);
         break;
     case FlashSeek:
-        record<FlashSeekResponse>(*command, seekAck);
+        record<FlashSeekResponse>(*command, seekAck, *answers);
         break;
     case FlashList:
         if (const auto* listing = dynamic_cast<const FlashListResponse*>(command.get())) {
             OnListing(listing->flashFile);
+        } else {
+            answers->Answered(FlashAnswerCounts::Listing);
         }
         return;
     case FlashListEx:
         if (const auto* listing = dynamic_cast<const FlashListExResponse*>(command.get())) {
             OnListing(listing->flashFile);
+        } else {
+            answers->Answered(FlashAnswerCounts::Listing);
         }
         return;
     case FlashRead:
@@ -108,14 +113,14 @@ void FlashQueueItem::OnFlashResponse(const TavorinCommands& response)
 
 bool FlashQueueItem::OpenSDCard()
 {
-    return RunStep(requestFor<FlashOpenRequest>(flashItem->filename), openAck.received, 0, &openAck.sent) &&
-           openAck.result.load(std::memory_order_relaxed) != 0;
+    return RunStep(requestFor<FlashOpenRequest>(flashItem->filename), openAck.received, 0, &openAck) &&
+           openAck.Result();
 }
 
 bool FlashQueueItem::CreateSDCard()
 {
-    return RunStep(requestFor<FlashCreateRequest>(flashItem->filename), createAck.received, 0, &createAck.sent) &&
-           createAck.result.load(std::memory_order_relaxed) != 0;
+    return RunStep(requestFor<FlashCreateRequest>(flashItem->filename), createAck.received, 0, &createAck) &&
+           createAck.Result();
 }
 
 bool FlashQueueItem::ReadSDCard(std::uint32_t readSize)
@@ -130,31 +135,32 @@ bool FlashQueueItem::SeekSDCard(std::uint32_t position)
 {
     auto request = std::make_shared<FlashSeekRequest>();
     request->filePointer = position;
-    return RunStep(request, seekAck.received, 0, &seekAck.sent) && seekAck.result.load(std::memory_order_relaxed) != 0;
+    return RunStep(request, seekAck.received, 0, &seekAck) && seekAck.Result();
 }
 
 bool FlashQueueItem::WriteSDCard(const std::vector<unsigned char>& data)
 {
     auto request = std::make_shared<FlashWriteRequest>();
     request->data = data;
-    return RunStep(request, writeAck.received, 1, &writeAck.sent) && writeAck.result.load(std::memory_order_relaxed) != 0;
+    return RunStep(request, writeAck.received, 1, &writeAck) && writeAck.Result();
 }
 
 bool FlashQueueItem::RemoteFileSize(std::uint32_t& size, bool afterAbort)
 {
-    if (!RunStep(std::make_shared<FlashListExRequest>(), listedAck.received, 0, &listedAck.sent, afterAbort)) {
+    if (!RunStep(std::make_shared<FlashListExRequest>(), listedAck.received, 0, &listedAck, afterAbort)) {
         return false;
     }
-    size = listedSize.load(std::memory_order_relaxed);
+    size = listedAck.Size();
     return true;
 }
 
 void FlashQueueItem::OnListing(const std::vector<FlashFileItem>& files)
 {
+    // Counted also without the file: it answers a listing all the same.
+    const bool tied = answers->Answered(FlashAnswerCounts::Listing);
     for (const FlashFileItem& file : files) {
         if (file.filename == flashItem->filename) {
-            listedSize.store(file.filesize, std::memory_order_relaxed);
-            listedAck.Take(true);
+            listedAck.Take(true, tied, file.filesize);
             WakeWorker();
             return;
         }
@@ -168,15 +174,20 @@ bool FlashQueueItem::CloseSDCard()
     }
     const FlashTimings timings = FlashAPI::Timings();
     const auto request = std::make_shared<FlashCloseRequest>();
-    closeAck.received.store(false, std::memory_order_relaxed);
     const bool going = linkClosing.load(std::memory_order_acquire);
     const unsigned sends = going ? 1 : timings.stepSends;
     const milliseconds wait = going ? milliseconds(0) : timings.stepWait;
+    // Counted before the flag is cleared, as in RunStep.
+    answers->Sent(closeAck.kind);
+    closeAck.received.store(false, std::memory_order_release);
     for (unsigned attempt = 0; attempt < sends && !closeAck.received.load(std::memory_order_acquire); ++attempt) {
         // Taken before sending: an answer can only come after it.
         const auto sent = timings.StepNow();
-        closeAck.sent.fetch_add(1, std::memory_order_acq_rel);
+        if (attempt != 0) {
+            answers->Sent(closeAck.kind);
+        }
         if (!Send(request)) {
+            answers->Withdrawn(closeAck.kind);
             break;
         }
         while (!closeAck.received.load(std::memory_order_acquire)) {
@@ -186,30 +197,40 @@ bool FlashQueueItem::CloseSDCard()
             }
         }
     }
-    return closeAck.received.load(std::memory_order_acquire) && closeAck.result.load(std::memory_order_relaxed) != 0;
+    return closeAck.received.load(std::memory_order_acquire) && closeAck.Result();
 }
 
 bool FlashQueueItem::RunStep(const std::shared_ptr<TavorinCommand>& request, std::atomic<bool>& received,
-                             unsigned sends, std::atomic<unsigned>* sentCount, bool afterAbort)
+                             unsigned sends, Acknowledgement* counted, bool afterAbort)
 {
-    // Cleared first: an answer to an earlier request is none to this one,
+    // The first send is counted before the flag is cleared: an answer that
+    // comes between is owed to an earlier request and is none to this one,
     // also when the link is gone and nothing is sent.
-    received.store(false, std::memory_order_relaxed);
+    if (counted != nullptr) {
+        answers->Sent(counted->kind);
+    }
+    received.store(false, std::memory_order_release);
     if (!ConnectionHandler::getTransformer(source)) {
+        if (counted != nullptr) {
+            answers->Withdrawn(counted->kind);
+        }
         return false;
     }
     const FlashTimings timings = FlashAPI::Timings();
     for (unsigned attempt = 0;;) {
-        // Taken before sending, as in CloseSDCard; so is the count.
+        // Taken before sending, as in CloseSDCard.
         const auto sent = timings.StepNow();
-        if (sentCount != nullptr) {
-            sentCount->fetch_add(1, std::memory_order_acq_rel);
+        if (counted != nullptr && attempt != 0) {
+            answers->Sent(counted->kind);
         }
         if (!Send(request)) {
+            if (counted != nullptr) {
+                answers->Withdrawn(counted->kind);
+            }
             break;
         }
         bool aborted = false;
-        while (!received.load(std::memory_order_acquire)) {
+        while (!Settled(received, counted)) {
             SleepSlice(timings.stepSlice);
             if (IsAborted() && !afterAbort) {
                 aborted = true;
@@ -226,6 +247,19 @@ bool FlashQueueItem::RunStep(const std::shared_ptr<TavorinCommand>& request, std
         }
     }
     return received.load(std::memory_order_acquire);
+}
+
+bool FlashQueueItem::Settled(const std::atomic<bool>& received, const Acknowledgement* counted) const
+{
+    if (!received.load(std::memory_order_acquire)) {
+        return false;
+    }
+    // Only a listing waits on: it is asked rarely and only its own answer
+    // tells a size. A write or create not surely answered makes the upload
+    // read its file back instead, and an answer lost for good would make
+    // every later one of the kind wait.
+    return counted == nullptr || counted->kind != FlashAnswerCounts::Listing || counted->Tied() ||
+           !answers->Owes(counted->kind);
 }
 
 bool FlashQueueItem::Send(const std::shared_ptr<TavorinCommand>& request) const

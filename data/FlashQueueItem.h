@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "data/FlashAction.h"
+
 namespace boost {
 class thread;
 }
@@ -36,8 +38,9 @@ enum class FlashItemState : std::uint32_t {
 
 class FlashQueueItem {
 public:
+    // Without answer counts, those of the node on the source's link.
     FlashQueueItem(const std::wstring& source, unsigned node, const std::wstring& remoteName,
-                   const std::wstring& localName);
+                   const std::wstring& localName, std::shared_ptr<FlashAnswerCounts> answers = nullptr);
     // A worker that still runs is detached; it must have set Done first.
     virtual ~FlashQueueItem();
     FlashQueueItem(const FlashQueueItem&) = delete;
@@ -59,7 +62,8 @@ public:
 
     // The command steps, run one at a time by the item's worker: each sends
     // its request and waits for the node's answer, sending again after a
-    // silent wait.
+    // silent wait. An answer owed to an earlier listing does not end the
+    // wait for the listing's own.
     bool OpenSDCard();
     bool CreateSDCard();
     // True when a data response arrived. Without a size, the whole file, or
@@ -78,9 +82,10 @@ public:
     // after an abort when `afterAbort` is set, as a close is.
     bool RemoteFileSize(std::uint32_t& size, bool afterAbort = false);
     // Whether the last answer of that kind surely answers the last request
-    // sent: no earlier request of the kind still owes its answer, so a late
-    // one cannot have stood in for it. Answers carry nothing that names
-    // their request.
+    // sent: no earlier request of the kind, of this item or of an earlier
+    // transfer of the node, still owed its answer, so a late one cannot
+    // have stood in for it. Answers carry nothing that names their request.
+    bool CreateTied() const { return createAck.Tied(); }
     bool WriteTied() const { return writeAck.Tied(); }
     bool ListingTied() const { return listedAck.Tied(); }
     bool SeekTied() const { return seekAck.Tied(); }
@@ -127,26 +132,22 @@ public:
     std::shared_ptr<boost::thread> GetWorkerThread() const;
 
 protected:
-    // One kind of acknowledgement: the result is stored before the count,
-    // the count before the flag.
+    // One kind of acknowledgement. The last answer is one word, so that its
+    // result, whether it was the last request's and a listing's size are
+    // read together; stored before the flag.
     struct Acknowledgement {
-        std::atomic<bool> received{false};
-        std::atomic<std::uint8_t> result{0};
-        // Requests sent and answers taken over the item's life. A node answers
-        // one kind in the order it was asked, so with both equal the last
-        // answer is the last request's; an answer lost for good, or one of
-        // another sender, leaves them apart for the rest of the item.
-        std::atomic<unsigned> sent{0};
-        std::atomic<unsigned> answered{0};
+        explicit Acknowledgement(FlashAnswerCounts::Kind kind) : kind(kind) {}
 
-        bool Tied() const
+        const FlashAnswerCounts::Kind kind;
+        std::atomic<bool> received{false};
+        std::atomic<std::uint64_t> last{0};
+
+        bool Result() const { return (last.load(std::memory_order_acquire) & 1U) != 0; }
+        bool Tied() const { return (last.load(std::memory_order_acquire) & 2U) != 0; }
+        std::uint32_t Size() const { return static_cast<std::uint32_t>(last.load(std::memory_order_acquire) >> 32); }
+        void Take(bool ok, bool tied, std::uint32_t size = 0)
         {
-            return answered.load(std::memory_order_acquire) == sent.load(std::memory_order_acquire);
-        }
-        void Take(bool ok)
-        {
-            result.store(ok ? 1 : 0, std::memory_order_relaxed);
-            answered.fetch_add(1, std::memory_order_acq_rel);
+            last.store((std::uint64_t{size} << 32) | (tied ? 2U : 0U) | (ok ? 1U : 0U), std::memory_order_release);
             received.store(true, std::memory_order_release);
         }
     };
@@ -178,24 +179,28 @@ protected:
     // Nanoseconds of the system clock.
     std::atomic<std::int64_t> lastDataTime{0};
     std::atomic<std::uint64_t> firstBlockSize{0};
-    Acknowledgement openAck;
-    Acknowledgement createAck;
-    Acknowledgement closeAck;
-    Acknowledgement writeAck;
-    Acknowledgement seekAck;
-    // Listings that hold the item's file; the size is stored first.
-    Acknowledgement listedAck;
-    std::atomic<std::uint32_t> listedSize{0};
+    // Shared by every transfer of the node on the link.
+    const std::shared_ptr<FlashAnswerCounts> answers;
+    Acknowledgement openAck{FlashAnswerCounts::Open};
+    Acknowledgement createAck{FlashAnswerCounts::Create};
+    Acknowledgement closeAck{FlashAnswerCounts::Close};
+    Acknowledgement writeAck{FlashAnswerCounts::Write};
+    Acknowledgement seekAck{FlashAnswerCounts::Seek};
+    // Listings that hold the item's file, with its size.
+    Acknowledgement listedAck{FlashAnswerCounts::Listing};
     std::atomic<bool> readReceived{false};
     std::atomic<bool> linkClosing{false};
 
 private:
     // Sends the request until `received` is set, the item is aborted (unless
-    // `afterAbort`) or the
-    // sends (0: the timings' number) are used up; false when the link is
-    // unknown or a send failed. Each send is counted in `sent` when given.
+    // `afterAbort`) or the sends (0: the timings' number) are used up; false
+    // when the link is unknown or a send failed. Each send is counted as
+    // owing an answer of the kind of `counted` when given.
     bool RunStep(const std::shared_ptr<TavorinCommand>& request, std::atomic<bool>& received, unsigned sends = 0,
-                 std::atomic<unsigned>* sent = nullptr, bool afterAbort = false);
+                 Acknowledgement* counted = nullptr, bool afterAbort = false);
+    // Whether a counted step may stop waiting: an answer came that is, for
+    // a listing, its own or, with none owed any more, the last there is.
+    bool Settled(const std::atomic<bool>& received, const Acknowledgement* counted) const;
     // Notes the size of the item's file when the listing holds it.
     void OnListing(const std::vector<FlashFileItem>& files);
     bool Send(const std::shared_ptr<TavorinCommand>& request) const;

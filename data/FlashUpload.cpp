@@ -1,10 +1,13 @@
 #include "data/FlashUpload.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cwctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <system_error>
 
 #include <boost/thread/thread.hpp>
 
@@ -17,8 +20,9 @@
 namespace tavorin {
 
 UploadQueueItem::UploadQueueItem(const std::wstring& source, unsigned node, const std::wstring& remoteName,
-                                 const std::wstring& localName, const std::vector<unsigned char>& data)
-    : FlashQueueItem(source, node, remoteName, localName), data(data)
+                                 const std::wstring& localName, const std::vector<unsigned char>& data,
+                                 std::shared_ptr<FlashAnswerCounts> answers)
+    : FlashQueueItem(source, node, remoteName, localName, std::move(answers)), data(data)
 {
 }
 
@@ -34,10 +38,14 @@ void UploadQueueItem::Start()
 
 void UploadQueueItem::StartUpload()
 {
-    if (data.empty() && !ReadLocalFile()) {
-        TAVORIN_LOG(-1, L"Unable to open file");
-        SetState(FlashItemState::Done);
-        return;
+    if (data.empty()) {
+        const std::wstring why = ReadLocalFile();
+        if (!why.empty()) {
+            Report(L"Error reading local file, " + why + L".");
+            TAVORIN_LOG(-1, L"Unable to open file " << localName << L": " << why);
+            SetState(FlashItemState::Done);
+            return;
+        }
     }
     // An item aborted before it got here neither creates nor writes: a
     // write would append to whatever file the node has open.
@@ -53,6 +61,8 @@ void UploadQueueItem::StartUpload()
         SetState(FlashItemState::Done);
         return;
     }
+    // A late answer to an earlier create may stand for this one.
+    confirmed = CreateTied();
     Held held;
     const Outcome outcome = WriteBlocks(held);
     if (outcome == Outcome::Written) {
@@ -67,8 +77,10 @@ void UploadQueueItem::StartUpload()
     }
     CloseRemoteFile();
     if (outcome != Outcome::Written) {
-        ReportPartialCopy(held);
+        ReportPartialCopy();
     } else if (CheckUpload()) {
+        // An empty upload wrote nothing to move it before.
+        progress.store(100, std::memory_order_relaxed);
         NoteHeldSize(held);
     } else {
         // Below 100: the upload ends as aborted.
@@ -83,20 +95,37 @@ void UploadQueueItem::StartUpload()
     SetState(FlashItemState::Done);
 }
 
-bool UploadQueueItem::ReadLocalFile()
+std::wstring UploadQueueItem::ReadLocalFile()
 {
+    // The system's reason, as a clause after a comma.
+    const auto reason = [](int code) {
+        std::wstring text = utils::str2wstr(std::generic_category().message(code));
+        if (!text.empty()) {
+            text[0] = static_cast<wchar_t>(std::towlower(static_cast<std::wint_t>(text[0])));
+        }
+        return text;
+    };
     const std::filesystem::path path(utils::wstr2str(localName));
-    // A folder or a device opens too, but is no file to upload.
     std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) {
-        return false;
+    const auto status = std::filesystem::status(path, error);
+    if (error) {
+        return reason(error.value());
     }
+    // A folder or a device opens too, but is no file to upload.
+    if (!std::filesystem::is_regular_file(status)) {
+        return L"it is no regular file";
+    }
+    errno = 0;
     std::ifstream in(path, std::ios::binary);
     if (!in.is_open()) {
-        return false;
+        return reason(errno != 0 ? errno : EIO);
     }
     data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
+    if (in.bad()) {
+        data.clear();
+        return reason(errno != 0 ? errno : EIO);
+    }
+    return {};
 }
 
 bool UploadQueueItem::CreateRemoteFile()
@@ -253,15 +282,19 @@ bool UploadQueueItem::ListedWhole()
 {
     const std::size_t total = data.size();
     std::uint32_t size = 0;
-    // A listing from before the last writes lists fewer bytes: asked again.
-    for (unsigned round = 0; round < kMaxFruitlessRounds; ++round) {
+    // An answer owed to an earlier listing, of this upload or of a transfer
+    // before it, may give any size the file had: asked again.
+    bool tied = false;
+    for (unsigned round = 0; round < kMaxFruitlessRounds && !tied; ++round) {
         if (!RemoteFileSize(size)) {
             TAVORIN_LOG(0, L"No size of " << GetRemoteName() << L" after the upload");
             return false;
         }
-        if (size >= total) {
-            break;
-        }
+        tied = ListingTied();
+    }
+    if (!tied) {
+        TAVORIN_LOG(0, L"No size of " << GetRemoteName() << L" that surely answers its listing");
+        return false;
     }
     if (size != total) {
         TAVORIN_LOG(-1, GetRemoteName() << L" listed with " << size << L" bytes where " << total
@@ -413,7 +446,7 @@ void UploadQueueItem::OnReadResponse(const FlashReadResponse& response)
     }
 }
 
-std::optional<std::uint32_t> UploadQueueItem::ListedSize(std::size_t confirmedBytes)
+std::optional<std::uint32_t> UploadQueueItem::ListedSize()
 {
     if (linkClosing.load(std::memory_order_acquire)) {
         return std::nullopt;
@@ -424,7 +457,8 @@ std::optional<std::uint32_t> UploadQueueItem::ListedSize(std::size_t confirmedBy
             if (!RemoteFileSize(size, true)) {
                 return std::nullopt;
             }
-            if (size >= confirmedBytes) {
+            // Any other answer may give a size the file had before.
+            if (ListingTied()) {
                 return size;
             }
         }
@@ -447,11 +481,11 @@ void UploadQueueItem::NoteHeldSize(const Held& held) const
     }
 }
 
-void UploadQueueItem::ReportPartialCopy(const Held& held)
+void UploadQueueItem::ReportPartialCopy()
 {
     // The node has no command to remove a file: the user learns what it
     // lists under the name now, after the close.
-    const std::optional<std::uint32_t> size = ListedSize(confirmed ? held.bytes : 0);
+    const std::optional<std::uint32_t> size = ListedSize();
     NoteHeldSize(size ? Held{*size, 0} : Held{0, 1});
     ReportPartialSize(size);
 }

@@ -5,8 +5,8 @@
 // goes on from the size the node lists for its file. One that still fails
 // says how much of the file the node lists under the name. It finishes only
 // when the node holds exactly its bytes: known from answers that surely
-// answer their writes and a size listed after the close, or else from
-// reading the file back.
+// answer its create and writes and a size that surely answers its listing
+// after the close, or else from reading the file back.
 #pragma once
 
 #include <cstddef>
@@ -31,7 +31,8 @@ public:
 
     // Empty data: the worker reads the local file.
     UploadQueueItem(const std::wstring& source, unsigned node, const std::wstring& remoteName,
-                    const std::wstring& localName, const std::vector<unsigned char>& data);
+                    const std::wstring& localName, const std::vector<unsigned char>& data,
+                    std::shared_ptr<FlashAnswerCounts> answers = nullptr);
     ~UploadQueueItem() override;
 
     void Start() override;
@@ -62,7 +63,8 @@ private:
         bool endSeen = false;
     };
 
-    bool ReadLocalFile();
+    // Empty when read, else why not.
+    std::wstring ReadLocalFile();
     // Creates the remote file, a second time after a close; false after
     // both failed.
     bool CreateRemoteFile();
@@ -76,26 +78,28 @@ private:
     // After the close: true when the node holds exactly the upload's bytes;
     // else says why not, or that it could not be known.
     bool CheckUpload();
-    // A size listed now that equals the upload, when every write's answer
-    // was its own.
+    // A size that answers a listing asked now and equals the upload, when
+    // every write's answer was its own.
     bool ListedWhole();
     Check ReadFileBack(std::wstring& why);
     // Reads from `begin`, up to `end` and past the upload's end when `end`
     // is it, and waits until those bytes came or the node fell silent.
     void ReadRange(std::size_t begin, std::size_t end);
-    // The size the node lists now, asked again while a listing shows less
-    // than it confirmed; none on a closing link or without an answer.
-    std::optional<std::uint32_t> ListedSize(std::size_t confirmed);
+    // The size the node lists now, asked again while the answer is not
+    // surely the listing's own; none on a closing link or without such an
+    // answer.
+    std::optional<std::uint32_t> ListedSize();
     // The file's entry in the link's cached listing, which the upload's
     // size queries left out of date, becomes what the node holds: dropped
     // while part of that is unsure.
     void NoteHeldSize(const Held& held) const;
-    void ReportPartialCopy(const Held& held);
+    void ReportPartialCopy();
     // None: the size is not known.
     void ReportPartialSize(std::optional<std::uint32_t> size) const;
 
     std::vector<unsigned char> data;
-    // Every write's answer was surely its own and no size was needed.
+    // The create's and every write's answer were surely their own and no
+    // size was needed.
     bool confirmed = true;
     std::mutex readMutex;
     ReadBack readBack;

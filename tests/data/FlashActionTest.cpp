@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <string>
 #include <vector>
@@ -137,6 +139,34 @@ TEST_F(FlashQueue, AnUploadReportsEachStepAndTheNodeHoldsTheBytes)
     ASSERT_TRUE(WaitForEnd(L"FW.BIN"));
     ExpectRunToEnd(L"FW.BIN", PROGRESS_UPLOAD, L"Uploading...", L"");
     EXPECT_EQ(Uploaded(kStorageNode, L"FW.BIN"), bytes);
+}
+
+// A listing answer that comes while the node has no queue is the one an
+// ended transfer still owed: the next upload's own listing is surely its
+// own, and the node's file needs no read-back (this node could not give it).
+TEST_F(FlashQueue, AnAnswerOwedToAnEndedTransferIsTakenWithoutAQueue)
+{
+    const auto counts = FlashAnswerCounts::Of(kPort, kStorageNode);
+    counts->Sent(FlashAnswerCounts::Listing);
+    ASSERT_FALSE(FlashAPI::HasQueue(kPort, kStorageNode));
+    FlashAPI::OnFlashResponse(kPort, kStorageNode, NodeAction::Listing(L"FW.BIN", 5000).response);
+    const Bytes bytes = Pattern(3000, 3);
+    ASSERT_TRUE(FlashAPI::UploadFileStart(kPort, kStorageNode, L"", L"FW.BIN", bytes));
+    ASSERT_TRUE(WaitForEnd(L"FW.BIN"));
+    EXPECT_EQ(Of(L"FW.BIN").back(), L"FW.BIN:Finished.: (100)");
+    const auto types = link->Types();
+    EXPECT_EQ(std::count(types.begin(), types.end(), FlashRead), 0);
+    EXPECT_EQ(Uploaded(kStorageNode, L"FW.BIN"), bytes);
+}
+
+// Created and listed at 0 bytes, an empty file is uploaded whole.
+TEST_F(FlashQueue, AnEmptyLocalFileFinishes)
+{
+    const auto local = dir.Path() / "empty.bin";
+    std::ofstream(local, std::ios::binary).close();
+    ASSERT_TRUE(FlashAPI::UploadFileStart(kPort, kStorageNode, local.wstring(), L"EMPTY.BIN", {}));
+    ASSERT_TRUE(WaitForEnd(L"EMPTY.BIN"));
+    EXPECT_EQ(Of(L"EMPTY.BIN").back(), L"EMPTY.BIN:Finished.:" + local.wstring() + L" (100)");
 }
 
 TEST_F(FlashQueue, TheSecondTransferStartsInThePassThatRemovesTheFirst)

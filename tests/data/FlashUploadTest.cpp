@@ -260,6 +260,13 @@ test::Fault inPart(std::size_t landing)
     fault.landing = landing;
     return fault;
 }
+// Only the first `landing` bytes stored, and answered written all the same.
+test::Fault inPartAnswered(std::size_t landing)
+{
+    test::Fault fault;
+    fault.landing = landing;
+    return fault;
+}
 test::Fault blockLost(std::size_t index)
 {
     test::Fault fault;
@@ -276,6 +283,10 @@ struct AnswersCase {
     // The upload's own reports but the notes of its read-back, without
     // name and local file.
     std::vector<std::wstring> texts;
+    // The same bytes are uploaded again under the name after a first upload
+    // that finished: finished and texts are the second's, and the counts of
+    // the commands go on from the first's.
+    bool twice = false;
 };
 
 void PrintTo(const AnswersCase& row, std::ostream* out) { *out << row.name; }
@@ -304,6 +315,12 @@ TEST_P(UploadAnswers, FinishesOnlyWithTheUploadOnTheNode)
         [clock, pastWait] { clock->Advance(pastWait); });
     node.SetScript([&storage](const SentCommand& sent) { return storage(sent); });
     const Bytes bytes = pattern(5000);
+    if (row.twice) {
+        Run(L"", bytes);
+        ASSERT_EQ(item->GetProgress(), 100);
+        ASSERT_EQ(model.File(), bytes);
+    }
+    const std::size_t before = progress->Texts().size();
     Run(L"", bytes);
     const bool finished = item->GetProgress() == 100;
     if (finished) {
@@ -312,6 +329,7 @@ TEST_P(UploadAnswers, FinishesOnlyWithTheUploadOnTheNode)
     EXPECT_EQ(finished, row.finished);
     const std::wstring checking = L"FW.BIN:Checking...:";
     std::vector<std::wstring> texts = progress->Texts();
+    texts.erase(texts.begin(), texts.begin() + static_cast<std::ptrdiff_t>(before));
     EXPECT_EQ(std::find(texts.begin(), texts.end(), checking) != texts.end(), row.readBack);
     texts.erase(std::remove(texts.begin(), texts.end(), checking), texts.end());
     std::vector<std::wstring> expected;
@@ -365,7 +383,27 @@ INSTANTIATE_TEST_SUITE_P(
                     false,
                     {L"Error writing remote file.", L"Aborting...", L"A partial copy of 2033 bytes is left on the node."}},
         AnswersCase{"CloseAnswersLost", {{kClose, 0, lost()}}, false, true, {L"Error closing remote file."}},
-        AnswersCase{"ABlockReadBackLost", {{kWrite, 2, lost()}, {kRead, 1, blockLost(2)}}, true, true, {}}),
+        AnswersCase{"ABlockReadBackLost", {{kWrite, 2, lost()}, {kRead, 1, blockLost(2)}}, true, true, {}},
+        // The first upload's size after its close, the upload's size, comes
+        // only while the second asks for its own, whose second block the
+        // node stored in part though it answered written.
+        AnswersCase{"LateSizeOfTheUploadBefore",
+                    {{kList, 1, late(7)}, {kList, 3, late(1)}, {kWrite, 5, inPartAnswered(1000)}}, true,
+                    false,
+                    {L"Error checking remote file, the node's copy differs from the upload at byte 3033."}, true},
+        // As above, and a listing of the first upload lost for good: no
+        // size is known to be the second's, which reads its file back.
+        AnswersCase{"OldSizeEqualToTheUploadNeverVouches",
+                    {{kList, 1, late(7)}, {kList, 3, lost()}, {kWrite, 5, inPartAnswered(1000)}}, true,
+                    false,
+                    {L"Error checking remote file, the node's copy differs from the upload at byte 3033."}, true},
+        // The second upload's write refused: the partial copy is the size
+        // the node lists for it, not the first upload's late one.
+        AnswersCase{"PartialCopyOfTheNodesOwnSize",
+                    {{kList, 1, late(6)}, {kList, 3, late(1)}, {kWrite, 5, refused()}}, false,
+                    false,
+                    {L"Error writing remote file.", L"Aborting...", L"A partial copy of 2033 bytes is left on the node."},
+                    true}),
     [](const testing::TestParamInfo<AnswersCase>& info) { return std::string(info.param.name); });
 
 // A block that the node's size keeps showing missing is sent again up to
@@ -438,29 +476,33 @@ TEST_F(Upload, AbortDuringAWriteLetsThatWriteComplete)
     EXPECT_EQ(item->GetState(), FlashItemState::Done);
 }
 
-TEST_F(Upload, EmptyLocalFileCreatesAndClosesOnly)
+// Created and listed at 0 bytes: the node holds the upload, which finishes.
+TEST_F(Upload, EmptyLocalFileCreatesClosesAndFinishes)
 {
     Run(WriteLocal({}), {});
     EXPECT_EQ(link->Types(), (std::vector<unsigned>{FlashCreate, FlashClose, FlashListEx}));
-    EXPECT_EQ(item->GetProgress(), -1);
-    EXPECT_EQ(item->GetState(), FlashItemState::Done);
-}
-
-TEST_F(Upload, MissingLocalFileSendsNothing)
-{
-    test::LogCapture capture(-1);
-    Run((dir.Path() / "absent.bin").wstring(), {});
-    const auto texts = capture.Texts();
-    EXPECT_NE(std::find(texts.begin(), texts.end(), "Unable to open file"), texts.end());
-    EXPECT_TRUE(link->Commands().empty());
+    EXPECT_EQ(item->GetProgress(), 100);
     EXPECT_TRUE(progress->Texts().empty());
     EXPECT_EQ(item->GetState(), FlashItemState::Done);
 }
 
-TEST_F(Upload, FolderAsLocalFileSendsNothing)
+TEST_F(Upload, MissingLocalFileSendsNothingAndSaysWhy)
 {
-    Run(dir.Path().wstring(), {});
+    const std::wstring local = (dir.Path() / "absent.bin").wstring();
+    Run(local, {});
     EXPECT_TRUE(link->Commands().empty());
+    EXPECT_EQ(progress->Texts(),
+              (std::vector<std::wstring>{L"FW.BIN:Error reading local file, no such file or directory.:" + local}));
+    EXPECT_EQ(item->GetState(), FlashItemState::Done);
+}
+
+TEST_F(Upload, FolderAsLocalFileSendsNothingAndSaysWhy)
+{
+    const std::wstring local = dir.Path().wstring();
+    Run(local, {});
+    EXPECT_TRUE(link->Commands().empty());
+    EXPECT_EQ(progress->Texts(),
+              (std::vector<std::wstring>{L"FW.BIN:Error reading local file, it is no regular file.:" + local}));
     EXPECT_EQ(item->GetState(), FlashItemState::Done);
 }
 

@@ -1,16 +1,22 @@
-// A real upload against a node that appends every write that lands, each
-// command and answer befallen as the input says: the command lands or not,
-// in part for a write, its answer is given, lost, late by some commands or
-// refused, a block of a read is lost; a late listing is an old one. The
-// first two bytes choose the upload's size and the node's read block.
-// Oracle: an upload that reports Finished left exactly its bytes on the
-// node; one that does not finish said why.
+// Two real uploads of the same bytes under one name in a row, as a user who
+// uploads a file again, against a node that appends every write that lands,
+// each command and answer befallen as the input says: the command lands or
+// not, in part for a write (also when answered written), its answer is
+// given, lost, late by some commands or refused, a block of a read is lost;
+// a late listing is an old one, and an answer the first upload still owes
+// may come during the second. The first two bytes choose the uploads' size
+// and the node's read block.
+// Oracle, for each upload: one that reports Finished left exactly its bytes
+// on the node; one that does not finish said why; every size of the node's
+// file a text states is the size the node's file has.
 #include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -30,18 +36,43 @@ using namespace tavorin;
 constexpr const wchar_t* kPort = L"FUZZ-STORAGE";
 constexpr const wchar_t* kName = L"FW.BIN";
 
-// Whether an upload said that it failed.
-class FailureSeen : public StreamListener {
+// What an upload said.
+class UploadTexts : public StreamListener {
 public:
     void ProgressUpdate(const std::wstring& /*source*/, unsigned /*node*/, ProgressUpdateType /*type*/,
                         int /*percentage*/, const std::wstring& text) const override
     {
-        if (text.rfind(std::wstring(kName) + L":Error", 0) == 0) {
-            seen = true;
+        const std::lock_guard<std::mutex> lock(mutex);
+        texts.push_back(text);
+    }
+    std::vector<std::wstring> Take() const
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        std::vector<std::wstring> taken;
+        taken.swap(texts);
+        return taken;
+    }
+
+private:
+    mutable std::mutex mutex;
+    mutable std::vector<std::wstring> texts;
+};
+
+// Whether the texts say the upload failed, and state only the size the
+// node's file has.
+bool TextsHold(const std::vector<std::wstring>& texts, bool finished, std::size_t held)
+{
+    static const std::wregex size(L"(?:the node lists|A partial copy of) ([0-9]+) bytes");
+    bool failure = false;
+    for (const std::wstring& text : texts) {
+        failure = failure || text.rfind(std::wstring(kName) + L":Error", 0) == 0;
+        std::wsmatch found;
+        if (std::regex_search(text, found, size) && std::stoull(found[1].str()) != held) {
+            return false;
         }
     }
-    mutable std::atomic<bool> seen{false};
-};
+    return finished || failure;
+}
 
 // The link and its node, set up once; the waits on a clock that each
 // command moves past them.
@@ -49,7 +80,7 @@ struct Storage {
     Storage()
         : link(std::make_shared<test::StorageLink>(kPort, node)),
           transformer(std::make_shared<TransformSample>(kPort, CONNECTION_SERIAL)),
-          progress(std::make_shared<FailureSeen>())
+          progress(std::make_shared<UploadTexts>())
     {
         FlashTimings timings;
         timings.stepSlice = std::chrono::milliseconds(1);
@@ -67,7 +98,7 @@ struct Storage {
     const std::shared_ptr<test::StepClock> clock = std::make_shared<test::StepClock>();
     std::shared_ptr<test::StorageLink> link;
     std::shared_ptr<TransformSample> transformer;
-    std::shared_ptr<FailureSeen> progress;
+    std::shared_ptr<UploadTexts> progress;
 };
 
 // One input byte: bits 0-1 the answer (given, lost, late, refused), bit 2
@@ -112,18 +143,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         },
         [clock = storage.clock] { clock->Advance(std::chrono::milliseconds(26)); });
     storage.node.SetScript([&faulty](const test::SentCommand& sent) { return faulty(sent); });
-    storage.progress->seen = false;
-    UploadQueueItem item(kPort, test::kStorageNode, kName, L"", bytes);
-    storage.node.SetItem(&item);
-    item.SetState(FlashItemState::Uploading);
-    item.StartUpload();
-    storage.node.Drain();
-    storage.node.SetItem(nullptr);
-    storage.node.SetScript(nullptr);
-    const bool finished = item.GetProgress() == 100;
-    if (finished ? model.File() != bytes : !storage.progress->seen) {
-        // Finished while the node holds something else, or failed silently.
-        std::abort();
+    storage.progress->Take();
+    // The node's counts of owed answers, for this input alone.
+    const auto answers = std::make_shared<FlashAnswerCounts>();
+    for (int upload = 0; upload < 2; ++upload) {
+        UploadQueueItem item(kPort, test::kStorageNode, kName, L"", bytes, answers);
+        storage.node.SetItem(&item);
+        item.SetState(FlashItemState::Uploading);
+        item.StartUpload();
+        storage.node.Drain();
+        storage.node.SetItem(nullptr);
+        const bool finished = item.GetProgress() == 100;
+        if ((finished && model.File() != bytes) ||
+            !TextsHold(storage.progress->Take(), finished, model.File().size())) {
+            // Finished while the node holds something else, failed silently
+            // or told a size the node's file does not have.
+            std::abort();
+        }
     }
+    storage.node.SetScript(nullptr);
     return 0;
 }

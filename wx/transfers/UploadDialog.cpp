@@ -206,7 +206,11 @@ void UploadDialog::OnButtonUploadStart(wxCommandEvent&)
     settings.uploadSourcefile = source;
     m_progress->SetValue(0);
     if (!GetGuiLibrary().UploadFlashStart(port.ToStdWstring(), dest, name.ToStdWstring(), source.ToStdWstring())) {
-        const wxString reason = GetGuiLibrary().FlashTransferRefusal(port.ToStdWstring(), dest);
+        // The node's queue holds one transfer of a name, whatever its kind;
+        // otherwise the library says why it refused, if it knows.
+        const bool downloading = Contains(GetGuiLibrary().DownloadFlashGetActive(port.ToStdWstring(), dest), name);
+        const wxString reason = downloading ? wxString("that name is being downloaded")
+                                            : GetGuiLibrary().FlashTransferRefusal(port.ToStdWstring(), dest);
         m_mainFrame->AddLog(LOGLEVEL_ERROR, wxString::Format("Error starting upload of '%s' on %s%s.", name,
                                                              NodeLabel(dest, port),
                                                              reason.empty() ? wxString() : ": " + reason));

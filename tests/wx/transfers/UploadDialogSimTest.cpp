@@ -131,6 +131,29 @@ TEST_F(UploadOnSim, AFileLandsInTheNodesFlashByteForByte)
     SaveScreenshot(upload, "upload-dialog-finished");
 }
 
+TEST_F(UploadOnSim, AnEmptyFileLandsAndFinishes)
+{
+    const wxString source = StartUpload({}, "EMPTY.BIN");
+    ASSERT_TRUE(Wait([&] { return Finished("EMPTY.BIN", source) == 1; })) << "the upload's end";
+    EXPECT_EQ(LinesWith(LOGLEVEL_ERROR, "Uploading 'EMPTY.BIN' to Node 5 aborted."), 0u);
+    const tavorin::sim::SimFile* stored = device->Storage(5).Find("EMPTY.BIN");
+    ASSERT_NE(stored, nullptr);
+    EXPECT_TRUE(stored->bytes.empty());
+}
+
+TEST_F(UploadOnSim, ALocalFileThatCannotBeReadSaysWhy)
+{
+    const wxString source = wxString(local.Path().string()) + "/gone.bin";
+    dynamic_cast<wxTextCtrl*>(upload->FindWindow("flash_upload_flashname"))->ChangeValue("GONE.BIN");
+    dynamic_cast<wxTextCtrl*>(upload->FindWindow("flash_upload_file_source"))->ChangeValue(source);
+    PressButton(upload, "flash_upload_start");
+    EXPECT_TRUE(Wait([&] {
+        return Logged("Error uploading 'GONE.BIN' to Node 5: Error reading local file, no such file or directory.");
+    }));
+    EXPECT_TRUE(Wait([&] { return !upload->IsUploadActive(); }));
+    EXPECT_EQ(device->Storage(5).Find("GONE.BIN"), nullptr);
+}
+
 TEST_F(UploadOnSim, StopEndsATransferThatTheNodeStalledAfterTheFirstBlock)
 {
     // Only Stop may end the transfer here: the writes' own retries would

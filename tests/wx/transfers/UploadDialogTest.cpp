@@ -210,6 +210,17 @@ TEST_F(UploadDialogTest, ARefusedStartIsLoggedWithTheSettingsWritten)
                                                   "ended."}}));
 }
 
+TEST_F(UploadDialogTest, AStartRefusedForADownloadOfTheNameSaysSo)
+{
+    Open();
+    library->uploadStartResult = false;
+    library->activeDownloads[{L"COM1", 5}] = {L"OTHER.LOG", L"NEW.BIN"};
+    Type("flash_upload_flashname", "NEW.BIN");
+    PressButton(dialog, "flash_upload_start");
+    EXPECT_EQ(NewLines(),
+              (Lines{{LOGLEVEL_ERROR, "Error starting upload of 'NEW.BIN' on Node 5: that name is being downloaded."}}));
+}
+
 TEST_F(UploadDialogTest, StopActsOnTheLastNameStarted)
 {
     Open();
