@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <utility>
 
 #include <boost/thread/thread.hpp>
@@ -250,6 +251,15 @@ bool BinaryFiller::OwnRecordBody(const std::vector<std::uint8_t>& data, std::uin
 
 void BinaryFiller::StartFillFile()
 {
+    // Its nodes still log the rest of it: a stop would leave that without a
+    // flash copy, and the log grows under the merge.
+    if (ConnectionHandler::IsRecordingTo(fileName)) {
+        const std::wstring name = utils::str2wstr(std::filesystem::path(utils::wstr2str(fileName)).filename().string());
+        Report(PROGRESS_FILL_LOSS_MERGE, 0, 0,
+               L"Failed: '" + name + L"' is still being recorded; fill it when the recording has ended");
+        CleanUp();
+        return;
+    }
     guarded(L"analysis", [this] {
         if (!stopRequested) {
             AnalyzeFile();

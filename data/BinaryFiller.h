@@ -189,6 +189,12 @@ private:
     void ChangeNoOfSlots(std::uint8_t slots, std::uint8_t& oldSlots, bool wait);
     // All nodes that streamed during the job, on threads of their own.
     void ReEnableTransmit();
+    // Before a command that closes the node's files, stops its logging or
+    // writes its configuration: waits while an upload or download of the
+    // node is queued or running. False when `stop` ended the wait.
+    bool AwaitTransfersEnd(const std::wstring& port, std::uint32_t addrID, const std::wstring& name,
+                           const std::atomic<bool>& stop);
+    bool AwaitTransfersEnd(std::uint32_t addrID, const std::atomic<bool>& stop);
     // One node, through the link of its flashInfo; nothing without one.
     void StopLogging(std::uint32_t addrID);
     void DisableTransmit(std::uint32_t addrID);

@@ -50,6 +50,9 @@ bool BinaryFiller::BeginRequestRange(const FlashInfo& info)
 
 bool BinaryFiller::EndRequestRange(const FlashInfo& info)
 {
+    if (!AwaitTransfersEnd(info.port, info.addrID, NodeName(info.addrID), stopRequested)) {
+        return false;
+    }
     if (!services->SendCommand(info.port, TavorinCommands(std::make_shared<LoggingCloseRequest>()), info.addrID)) {
         return false;
     }

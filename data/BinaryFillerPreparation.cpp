@@ -7,6 +7,7 @@
 
 #include "data/BinaryFiller.h"
 #include "data/BinaryFillerWaits.h"
+#include "data/FlashAPI.h"
 #include "data/FillClock.h"
 #include "data/TavorinCommands.h"
 #include "data/TavorinConfig.h"
@@ -35,6 +36,7 @@ constexpr Milliseconds kSwitchTry{2501};
 constexpr Milliseconds kTransmitCheck{500};
 constexpr Milliseconds kLookEvery{1001};
 constexpr Milliseconds kListingWait{5001};
+constexpr Milliseconds kTransferLook{500};
 constexpr int kLoggingTries = 5;
 constexpr int kTransmitTries = 3;
 constexpr int kFlashFileAttempts = 5;
@@ -82,6 +84,10 @@ void BinaryFiller::ChangeNoOfSlots(std::uint8_t slots, std::uint8_t& oldSlots, b
     TavorinConfig change;
     change.SetIsRequest(false);
     change.AddConfig(radio);
+    if (!AwaitTransfersEnd(portName, gateway, std::to_wstring(transformer->getDeviceInfo(gateway).GetNodeID()),
+                           removing)) {
+        return;
+    }
     Report(PROGRESS_FILL_LOSS_ANALYSIS, 0, 0, L"Changing slots to " + std::to_wstring(slots) + L".");
     transformer->sendConfig(gateway, change);
     const auto sent = clock->Now();
@@ -97,16 +103,42 @@ std::pair<std::wstring, std::wstring> BinaryFiller::NodePortAndName(std::uint32_
     return {node.flashInfo.port, node.nodeName};
 }
 
+bool BinaryFiller::AwaitTransfersEnd(const std::wstring& port, std::uint32_t addrID, const std::wstring& name,
+                                     const std::atomic<bool>& stop)
+{
+    if (!FlashAPI::TransfersPending(port, addrID)) {
+        return true;
+    }
+    Report(PROGRESS_FILL_LOSS_REQUEST, 0, 0, L"Waiting for the transfers of Node " + name + L" to end...");
+    while (FlashAPI::TransfersPending(port, addrID)) {
+        if (stop) {
+            return false;
+        }
+        nap(*clock, kTransferLook);
+    }
+    return !stop;
+}
+
+bool BinaryFiller::AwaitTransfersEnd(std::uint32_t addrID, const std::atomic<bool>& stop)
+{
+    const auto [port, name] = NodePortAndName(addrID);
+    return AwaitTransfersEnd(port, addrID, name, stop);
+}
+
 void BinaryFiller::StopLogging(std::uint32_t addrID)
 {
     const auto [port, name] = NodePortAndName(addrID);
     const auto link = ConnectionHandler::getTransformer(port);
-    if (!link || !link->isLogging(addrID)) {
+    // Also a node that does not log: the fill's next commands close its files.
+    if (!AwaitTransfersEnd(addrID, stopRequested) || !link || !link->isLogging(addrID)) {
         return;
     }
     Report(PROGRESS_FILL_LOSS_ANALYSIS, addrID, 0, L"Stopping logging on Node " + name + L"...");
     bool stopped = false;
     for (int attempt = 0; attempt < kLoggingTries && !stopped && !removing; ++attempt) {
+        if (!AwaitTransfersEnd(addrID, removing)) {
+            break;
+        }
         services->SendCommand(port, TavorinCommands(std::make_shared<LoggingStopRequest>()), addrID);
         const auto sent = clock->Now();
         while (!removing && !longerThan(*clock, sent, kSwitchTry)) {
@@ -165,6 +197,9 @@ void BinaryFiller::DisableTransmit(std::uint32_t addrID)
         }
     }
     for (int attempt = 0; attempt < kTransmitTries && !stopRequested; ++attempt) {
+        if (!AwaitTransfersEnd(addrID, stopRequested)) {
+            return;
+        }
         link->setTransmit(addrID, false);
         if (AwaitTransmitting(*link, addrID, false, stopRequested) || stopRequested) {
             return;
@@ -181,6 +216,9 @@ void BinaryFiller::ReEnableTransmit(std::uint32_t addrID)
     }
     for (int attempt = 0; attempt < kTransmitTries; ++attempt) {
         if (!link->isTransmitting(addrID)) {
+            if (!AwaitTransfersEnd(addrID, removing)) {
+                return;
+            }
             link->setTransmit(addrID, true);
             if (abortDestuct) {
                 nap(*clock, Milliseconds(50));
@@ -236,7 +274,7 @@ bool BinaryFiller::DetermineFlashFile(std::uint32_t addrID)
     // Whether the node answered a listing of this search.
     const auto listed = [&] { return link && link->getFlashListings(addrID) != listingsBefore; };
     for (int attempt = 0; attempt < kFlashFileAttempts; ++attempt) {
-        if (stopRequested) {
+        if (stopRequested || !AwaitTransfersEnd(addrID, stopRequested)) {
             return listed();
         }
         services->SendCommand(port, TavorinCommands(std::make_shared<LoggingCloseRequest>()), addrID);

@@ -1,11 +1,14 @@
 // Links, their listeners, and what is sent through them.
 #include "dll/TavorinAPI.h"
 
+#include "data/FlashAPI.h"
 #include "data/ServiceMessage.h"
 #include "data/TavorinCommands.h"
 #include "data/TavorinConfig.h"
+#include "data/TransferGuard.h"
 #include "data/TransformSample.h"
 #include "dll/ConnectionSettings.h"
+#include "dll/DebugLog.h"
 #include "dll/LogSettings.h"
 #include "io/ConnectionHandler.h"
 
@@ -42,6 +45,12 @@ bool SendServiceRequest(const std::wstring& name, const ServiceRequest& request,
 // the node is sent.
 bool SendConfiguration(const std::wstring& name, const TavorinConfig& configuration, unsigned int node)
 {
+    // The node would end its running file transfer on a written configuration.
+    if (EndsTransfers(configuration) && FlashAPI::TransfersPending(name, node)) {
+        TAVORIN_LOG(0, L"SendConfiguration: not sent to node " << node << L" on " << name
+                                                            << L": a file transfer of the node is running");
+        return false;
+    }
     if (const auto transformer = ConnectionHandler::getTransformer(name)) {
         return transformer->sendConfig(node, configuration);
     }

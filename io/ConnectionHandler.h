@@ -103,6 +103,8 @@ public:
     // The link's SetLoggingSettings; false without a log line when there is
     // no link. Step tracking of the source is told after a true result.
     static bool UpdateLogging(const std::wstring& port, const LogWriterSettings& settings);
+    // Whether some link's writer has the file open: a recording in progress.
+    static bool IsRecordingTo(const std::wstring& file);
     // The file the link's writer has open, else the name the settings give.
     static std::wstring LoggingCheckFileName(const std::wstring& port, const LogWriterSettings& settings);
 

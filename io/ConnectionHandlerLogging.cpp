@@ -1,5 +1,9 @@
 // The registry's logging operations: a link's log writer by port name.
+#include <filesystem>
+#include <system_error>
+
 #include "calc/pdr/PDRHandler.h"
+#include "data/Strings.h"
 #include "dll/LogSettings.h"
 #include "io/ConnectionHandler.h"
 #include "io/QDPConnection.h"
@@ -15,6 +19,29 @@ bool ConnectionHandler::UpdateLogging(const std::wstring& port, const LogWriterS
         PDRHandler::UpdateLogging(port, settings);
     }
     return applied;
+}
+
+bool ConnectionHandler::IsRecordingTo(const std::wstring& file)
+{
+    namespace fs = std::filesystem;
+    const fs::path wanted(utils::wstr2str(file));
+    for (const auto& link : allLinks()) {
+        std::vector<std::wstring> open;
+        {
+            const std::lock_guard<std::mutex> lock(link->logMutex);
+            if (link->logWriter) {
+                open = link->logWriter->GetActiveFileNames();
+            }
+        }
+        for (const auto& name : open) {
+            const fs::path written(utils::wstr2str(name));
+            std::error_code error;
+            if (written == wanted || fs::equivalent(written, wanted, error)) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 std::wstring ConnectionHandler::LoggingCheckFileName(const std::wstring& port, const LogWriterSettings& settings)

@@ -1,9 +1,12 @@
 #include "io/network/ConsoleLibrary.h"
 
+#include "data/FlashAPI.h"
+#include "data/TransformSample.h"
 #include "dll/ConnectionSettings.h"
 #include "dll/DebugLog.h"
 #include "dll/SocketSettings.h"
 #include "dll/TavorinAPI.h"
+#include "io/ConnectionHandler.h"
 #include "io/network/SocketConnection.h"
 
 namespace tavorin {
@@ -25,6 +28,24 @@ bool ConsoleLibrary::SendConfiguration(const std::wstring& name, const TavorinCo
 bool ConsoleLibrary::SendCommand(const std::wstring& name, const TavorinCommands& command, unsigned node)
 {
     return tavorin::SendCommand(name, command, node);
+}
+
+bool ConsoleLibrary::TransfersPending(const std::wstring& name, unsigned node)
+{
+    constexpr unsigned kAllNodes = 0xFFFF;
+    if (node != kAllNodes) {
+        return FlashAPI::TransfersPending(name, node);
+    }
+    const auto transformer = ConnectionHandler::getTransformer(name);
+    if (!transformer) {
+        return false;
+    }
+    for (const unsigned each : transformer->getAvailableAddrIDs()) {
+        if (FlashAPI::TransfersPending(name, each)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void ConsoleLibrary::SetDebugLevel(int level) { debug::SetLevel(level); }

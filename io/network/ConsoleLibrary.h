@@ -25,6 +25,9 @@ public:
     virtual bool ConnectionRemove(const std::wstring& name);
     virtual bool SendConfiguration(const std::wstring& name, const TavorinConfig& configuration, unsigned node);
     virtual bool SendCommand(const std::wstring& name, const TavorinCommands& command, unsigned node);
+    // Whether an upload or download of the node (of any node of the link
+    // for node 0xFFFF) is queued or running.
+    virtual bool TransfersPending(const std::wstring& name, unsigned node);
     virtual void SetDebugLevel(int level);
     // A forwarding endpoint, registered as listener of every link.
     virtual void StartEndpoint(const SocketSettings& settings, const StreamFilter& filter);

@@ -92,6 +92,9 @@ private:
     std::wstring CouldNotOpen() const;
     void SwitchForwarding(CommandType command, const std::wstring& arguments);
     void SendItem(CommandType command, const std::wstring& arguments);
+    // A command or configuration that would end the node's running file
+    // transfer is not sent; the peer is told why.
+    void RefuseDuringTransfers(const std::wstring& what);
     void StartEndpoint(const std::wstring& arguments);
     void StopEndpoint(const std::wstring& arguments);
     std::wstring Help(const std::wstring& topic);

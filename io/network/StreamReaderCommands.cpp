@@ -10,6 +10,7 @@
 #include "data/TextEscape.h"
 #include "data/TavorinCommands.h"
 #include "data/TavorinConfig.h"
+#include "data/TransferGuard.h"
 #include "dll/ConnectionSettings.h"
 #include "dll/DebugLog.h"
 #include "dll/LogSettings.h"
@@ -234,6 +235,13 @@ void StreamReader::SwitchForwarding(CommandType command, const std::wstring& arg
     }
 }
 
+void StreamReader::RefuseDuringTransfers(const std::wstring& what)
+{
+    const std::wstring text = what + L" refused: a file transfer of the node is running; try again when it has ended";
+    TAVORIN_LOG(0, text);
+    SendString(text + L"\n");
+}
+
 void StreamReader::SendItem(CommandType command, const std::wstring& arguments)
 {
     const std::wstring name = firstWord(arguments);
@@ -247,7 +255,12 @@ void StreamReader::SendItem(CommandType command, const std::wstring& arguments)
     }
     if (command == COMMAND_CMD) {
         try {
-            if (!library->SendCommand(GetSerial(), TavorinCommands(rest), nodeID)) {
+            const TavorinCommands parsed(rest);
+            if (EndsTransfers(parsed) && library->TransfersPending(GetSerial(), nodeID)) {
+                RefuseDuringTransfers(L"Writing command to " + port);
+                return;
+            }
+            if (!library->SendCommand(GetSerial(), parsed, nodeID)) {
                 TAVORIN_LOG(1, L"Writing command to " << shown(port) << L" failed");
                 SendString(L"Writing command to " + port + L" failed\n");
             }
@@ -267,6 +280,10 @@ void StreamReader::SendItem(CommandType command, const std::wstring& arguments)
         }
         configuration.SetIsRequest(command == COMMAND_GET);
         configuration.SetIsDefault(command == COMMAND_DEFAULT);
+        if (EndsTransfers(configuration) && library->TransfersPending(GetSerial(), nodeID)) {
+            RefuseDuringTransfers(L"Writing configuration to " + port);
+            return;
+        }
         if (!library->SendConfiguration(GetSerial(), configuration, nodeID)) {
             TAVORIN_LOG(0, L"Writing configuration to " << shown(port) << L" failed");
             SendString(L"Writing configuration to " + port + L" failed\n");

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -27,6 +28,7 @@
 
 #include "data/BinaryFiller.h"
 #include "data/DataBuffer.h"
+#include "data/FlashAPI.h"
 #include "data/FillClock.h"
 #include "data/SampleLoss.h"
 #include "data/Strings.h"
@@ -42,6 +44,7 @@
 #include "sim/SimTransport.h"
 #include "tests/data/FillerSupport.h"
 #include "tests/data/LossyLineFill.h"
+#include "tests/data/ScriptedStorageNode.h"
 #include "tests/data/SimFillNode.h"
 #include "tests/io/ManualTimerQueue.h"
 #include "tests/io/PtyNodeLink.h"
@@ -393,6 +396,24 @@ TEST_F(FillThroughGateway, WithoutLossesTheLogStaysAsItWas)
     EXPECT_TRUE(device->LoggingRecords().empty());
 }
 
+TEST_F(FillThroughGateway, TheLogStillBeingRecordedIsRefusedBeforeAnyNodeIsTold)
+{
+    device->DropFrames(6, [](std::uint32_t frame) { return frame % 3 == 0; });
+    device->Step(40);
+    // The link's writer has the log open once its first records are written.
+    ASSERT_TRUE(test::eventually([&] { return ConnectionHandler::IsRecordingTo(file); }, test::kFillHangGuard));
+    const std::size_t logging = device->LoggingRecords().size();
+    const std::size_t flash = device->FlashRecords().size();
+    ASSERT_TRUE(BinaryFiller::StartFillFile(file, port));
+    const auto reports = listener->WaitEnd(file);
+    EXPECT_EQ(reports, (std::vector<test::FillReport>{
+                           {PROGRESS_FILL_LOSS_MERGE, 0, 0,
+                            L"Failed: 'walk.tvlog' is still being recorded; fill it when the recording has ended"}}));
+    EXPECT_EQ(device->LoggingRecords().size(), logging) << "no node was told to stop or close";
+    EXPECT_EQ(device->FlashRecords().size(), flash);
+    EXPECT_TRUE(ConnectionHandler::IsRecordingTo(file)) << "the recording goes on";
+}
+
 // The simulator's drop patterns, recorded through the gateway with the
 // nodes logging to flash or not.
 class FillDropPatterns : public FillThroughGateway, public testing::WithParamInterface<Network> {
@@ -720,6 +741,196 @@ TEST_P(FillOnALossyLineWithACutRecord, EveryByteStaysAndNoNodeIsMadeOfTheCut)
     }
     EXPECT_LE(named, net.nodes.size()) << text;
 }
+
+// A clock of the transfers that stands still while the test holds it, so
+// that no wait of a transfer ends meanwhile: a transfer on a lossy line then
+// stops at its next lost answer.
+template <class Clock>
+class HeldClock {
+public:
+    typename Clock::time_point Now() const
+    {
+        const std::int64_t held = heldAt.load();
+        return held >= 0 ? Point(held) : Clock::now() - typename Clock::duration(lost.load());
+    }
+    void Hold() { heldAt = Now().time_since_epoch().count(); }
+    void Release()
+    {
+        lost = (Clock::now() - Point(heldAt.load())).count();
+        heldAt = -1;
+    }
+
+private:
+    static typename Clock::time_point Point(std::int64_t ticks)
+    {
+        return typename Clock::time_point(typename Clock::duration(ticks));
+    }
+    std::atomic<std::int64_t> heldAt{-1};
+    std::atomic<std::int64_t> lost{0};
+};
+
+// The fill as the user started it: through the gateway on a line that loses
+// every 10th frame the device sends, while an upload to or a download from
+// node 6, which lost samples, runs. The transfer ends whole, and the fill
+// waits for it before it tells node 6 anything, then fills.
+class FillDuringATransfer : public FillThroughGateway, public testing::WithParamInterface<bool> {
+protected:
+    static constexpr unsigned kNode = 6;
+    static constexpr std::size_t kBytes = 50000;
+
+    Network Net() const override
+    {
+        Network lossy;
+        lossy.dropEvery = 10;
+        lossy.frames = 150;
+        lossy.lost = [](unsigned node, std::uint32_t index) { return node == kNode && index >= 50 && index < 60; };
+        return lossy;
+    }
+    void SetUp() override
+    {
+        FillThroughGateway::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        FlashTimings timings = FlashAPI::Timings();
+        timings.stepClock = [clock = stepClock] { return clock->Now(); };
+        timings.clock = [clock = dataClock] { return clock->Now(); };
+        FlashAPI::SetTimings(timings);
+        ConnectionHandler::AddListener(L"", transfers);
+    }
+    void TearDown() override
+    {
+        stepClock->Release();
+        dataClock->Release();
+        FlashAPI::RemoveAll(port);
+        FlashAPI::SetTimings(FlashTimings());
+        ConnectionHandler::RemoveListener(L"", transfers);
+        FillThroughGateway::TearDown();
+    }
+    void Hold()
+    {
+        stepClock->Hold();
+        dataClock->Hold();
+    }
+    void Release()
+    {
+        stepClock->Release();
+        dataClock->Release();
+    }
+    // The transfer's latest share done, -1 before any.
+    int Percent(const std::wstring& remote) const
+    {
+        int percent = -1;
+        for (const auto& report : transfers->Reports()) {
+            if (report.node == kNode && report.text.rfind(remote + L":", 0) == 0 && report.percent >= 0) {
+                percent = report.percent;
+            }
+        }
+        return percent;
+    }
+    bool Reported(const std::wstring& start) const
+    {
+        const auto texts = transfers->Texts();
+        return std::any_of(texts.begin(), texts.end(), [&](const auto& text) { return text.rfind(start, 0) == 0; });
+    }
+    // Commands to node 6 that close its files, stop its logging or write
+    // its configuration, from the `from`-th command it received on.
+    std::size_t ClosingCommandsSince(std::size_t from) const
+    {
+        const auto commands = device->CommandRecords();
+        std::size_t closing = 0;
+        for (std::size_t k = from; k < commands.size(); ++k) {
+            const auto request = commands[k].request.GetCommand();
+            const bool ends = std::dynamic_pointer_cast<LoggingCloseRequest>(request) ||
+                              std::dynamic_pointer_cast<LoggingStopRequest>(request) ||
+                              std::dynamic_pointer_cast<FlashCloseRequest>(request) ||
+                              std::dynamic_pointer_cast<FlashFormatRequest>(request);
+            closing += commands[k].address == kNode && ends ? 1 : 0;
+        }
+        return closing;
+    }
+
+    const std::shared_ptr<HeldClock<std::chrono::steady_clock>> stepClock =
+        std::make_shared<HeldClock<std::chrono::steady_clock>>();
+    const std::shared_ptr<HeldClock<std::chrono::system_clock>> dataClock =
+        std::make_shared<HeldClock<std::chrono::system_clock>>();
+    const std::shared_ptr<test::ProgressRecorder> transfers = std::make_shared<test::ProgressRecorder>();
+};
+
+TEST_P(FillDuringATransfer, TheTransferEndsWholeAndTheFillWaitsForItThenFills)
+{
+    const bool upload = GetParam();
+    Record(true);
+    const auto before = test::readBack(file);
+
+    std::vector<std::uint8_t> bytes(kBytes);
+    for (std::size_t k = 0; k < bytes.size(); ++k) {
+        bytes[k] = static_cast<std::uint8_t>(k * 131 + k / 251);
+    }
+    const std::wstring remote = upload ? L"UP.BIN" : L"DOWN.BIN";
+    const std::wstring copy = (dir.Path() / "back.tvlog").wstring();
+    if (upload) {
+        ASSERT_TRUE(FlashAPI::UploadFileStart(port, kNode, L"", remote, bytes));
+    } else {
+        device->Storage(kNode).Seed({"DOWN.BIN", bytes});
+        // The download's share done needs the file's size from a listing.
+        const auto transformer = ConnectionHandler::getTransformer(port);
+        ASSERT_TRUE(transformer);
+        for (int ask = 0; transformer->getFlashItem(kNode, remote).filesize != kBytes; ++ask) {
+            ASSERT_LT(ask, 10) << "every listing lost";
+            ASSERT_TRUE(SendCommand(port, TavorinCommands(std::make_shared<FlashListExRequest>()), kNode));
+            ASSERT_TRUE(test::SettleLine(*terminal, [this] { return Delivered(); }));
+        }
+        LogWriterSettings target;
+        target.fileSettings.enableLogging = true;
+        target.fileSettings.logfile = copy;
+        target.fileSettings.existBehaviour = EXIST_OVERWRITE;
+        ASSERT_TRUE(FlashAPI::DownloadFileStart(port, kNode, remote, target));
+    }
+    // Held, the transfer stops at its next lost answer: the fill starts
+    // while it runs, whatever the machine's pace.
+    ASSERT_TRUE(test::eventually([&] { return Percent(remote) >= 15; }, test::kFillHangGuard))
+        << ::testing::PrintToString(transfers->Texts());
+    Hold();
+    ASSERT_TRUE(FlashAPI::TransfersPending(port, kNode)) << ::testing::PrintToString(transfers->Texts());
+    const std::size_t mark = device->CommandRecords().size();
+    ASSERT_TRUE(BinaryFiller::StartFillFile(file, port));
+    const std::wstring waiting = L"Waiting for the transfers of Node 6 to end...";
+    // Either the fill waits, or it has told node 6 to close its files.
+    ASSERT_TRUE(test::eventually(
+        [&] {
+            const auto reports = listener->Of(file);
+            return ClosingCommandsSince(mark) != 0 ||
+                   std::any_of(reports.begin(), reports.end(), [&](const auto& r) { return r.text == waiting; });
+        },
+        test::kFillHangGuard));
+    EXPECT_EQ(ClosingCommandsSince(mark), 0u) << "nothing that ends the transfer while it runs";
+    Release();
+
+    ASSERT_TRUE(test::eventually([&] { return !FlashAPI::TransfersPending(port, kNode); }, test::kFillHangGuard));
+    EXPECT_TRUE(Reported(remote + L":Finished.:")) << ::testing::PrintToString(transfers->Texts());
+    if (upload) {
+        const sim::SimFile* stored = device->Storage(kNode).Find("UP.BIN");
+        ASSERT_NE(stored, nullptr);
+        EXPECT_EQ(stored->bytes, bytes) << "the copy on the node is the upload";
+    } else {
+        const test::Bytes written = test::fileBytes(fs::path(copy));
+        ASSERT_GE(written.size(), bytes.size());
+        EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), written.end() - static_cast<std::ptrdiff_t>(bytes.size())))
+            << "the downloaded copy is the node's file";
+    }
+
+    const auto reports = listener->WaitEnd(file);
+    EXPECT_TRUE(test::HasStart(reports, L"Finished")) << ::testing::PrintToString(reports);
+    EXPECT_FALSE(test::Select(reports, PROGRESS_FILL_LOSS_REQUEST, waiting).empty());
+    const auto after = test::readBack(file);
+    EXPECT_GT(test::AddedRecords(before, after).size(), 0u) << "the fill filled";
+}
+
+INSTANTIATE_TEST_SUITE_P(UploadAndDownload, FillDuringATransfer, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "upload" : "download";
+                         });
 
 Network LossyLine(const char* name, unsigned frameSize, bool sampleCounter, bool sharedSlot, bool flash)
 {

@@ -15,7 +15,12 @@
 #include <vector>
 
 #include "FlashQueueSupport.h"
+#include "data/Strings.h"
+#include "data/TavorinConfig.h"
+#include "data/config/RadioConfig.h"
+#include "dll/TavorinAPI.h"
 #include "support/LogCapture.h"
+#include "support/TextShape.h"
 
 namespace tavorin {
 namespace {
@@ -213,11 +218,31 @@ TEST_F(FlashRegistry, PendingListsGoByLinkNameThenNodeIdThenQueueOrder)
     for (const Case& row : cases) {
         EXPECT_EQ(FlashAPI::PendingDownloads(row.source, row.node), row.downloads) << row.source << " " << row.node;
         EXPECT_EQ(FlashAPI::PendingUploads(row.source, row.node), row.uploads) << row.source << " " << row.node;
+        EXPECT_EQ(FlashAPI::TransfersPending(row.source, row.node), !row.downloads.empty() || !row.uploads.empty())
+            << row.source << " " << row.node;
     }
     release.set_value();
     FlashAPI::RemoveAll(L"");
+    EXPECT_FALSE(FlashAPI::TransfersPending(kPort, kStorageNode));
     EXPECT_TRUE(FlashAPI::PendingDownloads(L"", 0).empty());
     EXPECT_TRUE(FlashAPI::PendingUploads(L"", 0).empty());
+}
+
+TEST_F(FlashRegistry, AConfigurationWrittenToANodeWithATransferIsNotSent)
+{
+    auto release = HoldTheNode();
+    ASSERT_TRUE(FlashAPI::UploadFileStart(kPort, kStorageNode, L"", L"U.BIN", Bytes(5, 1)));
+    TavorinConfig apply;
+    apply.AddConfig(std::make_shared<RadioConfig>());
+    test::LogCapture log(0);
+    EXPECT_FALSE(SendConfiguration(kPort, apply, kStorageNode));
+    EXPECT_EQ(test::countStartingWith(log.Texts(), "SendConfiguration: not sent to node " +
+                                                       std::to_string(kStorageNode) +
+                                                       " on " + utils::wstr2str(kPort) +
+                                                       ": a file transfer of the node is running"),
+              1u);
+    release.set_value();
+    FlashAPI::RemoveAll(L"");
 }
 
 TEST_F(FlashRegistry, RemoveAllOfOneLinkEndsOnlyItsTransfers)

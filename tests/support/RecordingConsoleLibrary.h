@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -39,6 +40,7 @@ public:
         return Note(L"SendCommand " + name + L" " + std::to_wstring(node) + L" " +
                     utils::toHex(command.GetBytes(), 0, 0));
     }
+    bool TransfersPending(const std::wstring& /*name*/, unsigned node) override { return busy.count(node) != 0; }
     void SetDebugLevel(int level) override { Note(L"SetDebugLevel " + std::to_wstring(level)); }
     void StartEndpoint(const SocketSettings& settings, const StreamFilter& filter) override
     {
@@ -52,6 +54,8 @@ public:
     std::vector<std::string> calls;
     // What every call that answers returns.
     bool answer = true;
+    // The nodes with a file transfer running.
+    std::set<unsigned> busy;
 
 private:
     bool Note(const std::wstring& call)

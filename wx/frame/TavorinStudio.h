@@ -569,7 +569,11 @@ public:
     const std::vector<StoreConfigCountdown>& GetStoreConfigCountdowns() const { return m_storeConfigCountdowns; }
 
     // ---- Node commands ----
-    // Refuses no port, a replay and a port not open; empty when sent, else why not.
+    // Empty when no upload or download of the node (of any node of the port
+    // for node 0xFFFF) is queued or running, else the words that say so.
+    wxString TransferRefusal(unsigned addressingID, const wxString& port);
+    // Refuses no port, a replay, a port not open and, while the node's
+    // transfers run, a command that would end them; empty when sent, else why not.
     wxString SendTavorinCommand(const tavorin::TavorinCommands& command, unsigned addressingID, const wxString& port);
     // Each writes its failure to the log pane; node 0xFFFF addresses every node.
     void SendLoggingStart(unsigned node, const wxString& port);

@@ -6,6 +6,7 @@
 #include <wx/menu.h>
 
 #include "data/TavorinCommands.h"
+#include "data/TransferGuard.h"
 #include "data/command/FlashCommands.h"
 #include "data/command/LoggingCommands.h"
 #include "data/command/ServiceCommands.h"
@@ -54,6 +55,23 @@ tavorin::TavorinCommands FormatEnvelope(bool data, bool config, bool fat16)
 
 }  // namespace
 
+wxString TavorinStudio::TransferRefusal(unsigned addressingID, const wxString& port)
+{
+    const std::wstring source = port.ToStdWstring();
+    std::vector<unsigned> nodes{addressingID};
+    if (addressingID == kTavorinStudioBroadcastNode) {
+        nodes = GetAddrIDs(port);
+    }
+    for (const unsigned node : nodes) {
+        // The library's transfer registry, as the transfer windows see it.
+        if (!GetGuiLibrary().UploadFlashGetActive(source, node).empty() ||
+            !GetGuiLibrary().DownloadFlashGetActive(source, node).empty()) {
+            return "a file transfer of " + NodeToStr(node, port, 0) + " is running; try again when it has ended.";
+        }
+    }
+    return {};
+}
+
 wxString TavorinStudio::SendTavorinCommand(const tavorin::TavorinCommands& command, unsigned addressingID,
                                            const wxString& port)
 {
@@ -65,6 +83,12 @@ wxString TavorinStudio::SendTavorinCommand(const tavorin::TavorinCommands& comma
     }
     if (!IsPortOpen(port)) {
         return "Unable to send command: " + port + " is not opened.";
+    }
+    if (tavorin::EndsTransfers(command)) {
+        const wxString refusal = TransferRefusal(addressingID, port);
+        if (!refusal.empty()) {
+            return "Unable to send command: " + refusal;
+        }
     }
     if (command.GetGroup() == 2 && command.GetType() == tavorin::FlashFormat) {
         for (StoreConfigCountdown& pending : m_storeConfigCountdowns) {

@@ -195,6 +195,11 @@ void TavorinStudio::RunStoreCountdowns()
             ++index;
             continue;
         }
+        // Due: stored once the node's transfers have ended, which it would end.
+        if (!TransferRefusal(entry.node, entry.port).empty()) {
+            ++index;
+            continue;
+        }
         CallAfter([this, port = entry.port, node = entry.node] {
             JournalCall("TavorinStudio", "SendConfigStore", node, port);
             SendConfigStore(node, port);
@@ -247,7 +252,8 @@ void TavorinStudio::RunFlashTimers(std::int64_t now)
             JournalCall("LoggingDialog", "UpdateFlashTimer", port, node, remaining);
             logging->UpdateFlashTimer(port, node, remaining);
         }
-        if (remaining < 1) {
+        // A stop ends the node's running transfer: the timer runs on until it has ended.
+        if (remaining < 1 && TransferRefusal(node, port).empty()) {
             JournalCall("TavorinStudio", "SendLoggingStop", node, port);
             SendLoggingStop(node, port);
             AddLog(LOGLEVEL_INFO, "Flash log timer finished for " +

@@ -401,5 +401,56 @@ TEST_F(ConsoleLibraryCallsTest, CommandsCallTheLibrary)
     EXPECT_EQ(request.GetBytes(), (std::vector<unsigned char>{0x02, 0x92}));
 }
 
+TEST_F(ConsoleLibraryCallsTest, WhatWouldEndARunningTransferIsRefusedInWords)
+{
+    const auto library = std::make_shared<test::RecordingConsoleLibrary>();
+    library->busy = {5};
+    const auto console = std::make_shared<StreamReader>(nullptr, nullptr, L"", library);
+    console->ParseLine(L"use --device=/dev/x --nodeID=5");
+    const auto text = [](const auto& request) { return TavorinCommands(request).ToString(); };
+    auto format = std::make_shared<FlashFormatRequest>();
+    format->formatData = true;
+    TavorinConfig radio;
+    radio.AddConfig(std::make_shared<RadioConfig>());
+    const std::wstring command = L"Writing command to serial port=\"/dev/x\" refused: ";
+    const std::wstring configuration = L"Writing configuration to serial port=\"/dev/x\" refused: ";
+    const struct {
+        std::wstring line;
+        std::wstring refusal;
+    } cases[] = {
+        {L"cmd x " + text(std::make_shared<LoggingStopRequest>()), command},
+        {L"cmd x " + text(std::make_shared<LoggingCloseRequest>()), command},
+        {L"cmd x " + text(std::make_shared<FlashCloseRequest>()), command},
+        {L"cmd x " + text(format), command},
+        {L"cmd x " + text(std::make_shared<ServiceStoreConfigRequest>()), command},
+        {L"cmd x " + text(std::make_shared<ServiceRestoreConfigRequest>()), command},
+        {L"set x " + radio.ToString(), configuration},
+        {L"default RadioConfig", configuration},
+        // Asking ends nothing.
+        {L"get RadioConfig", L""},
+        {L"cmd x " + text(std::make_shared<LoggingStateRequest>()), L""},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(utils::wstr2str(row.line));
+        library->calls.clear();
+        LogCapture log(0);
+        console->ParseLine(row.line);
+        if (row.refusal.empty()) {
+            EXPECT_EQ(library->calls.size(), 1u);
+            continue;
+        }
+        EXPECT_TRUE(library->calls.empty()) << "nothing sent";
+        EXPECT_EQ(countStartingWith(log.Texts(), utils::wstr2str(row.refusal) +
+                                                     "a file transfer of the node is running; try again when it "
+                                                     "has ended"),
+                  1u);
+    }
+    // Another node is free to take it.
+    console->ParseLine(L"use --device=/dev/x --nodeID=6");
+    library->calls.clear();
+    console->ParseLine(L"cmd x " + text(std::make_shared<LoggingStopRequest>()));
+    EXPECT_EQ(library->calls.size(), 1u);
+}
+
 }  // namespace
 }  // namespace tavorin

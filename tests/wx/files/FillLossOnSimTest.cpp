@@ -383,6 +383,32 @@ TEST_F(FillLossOnSim, ARecordingsGapsAreFilledFromTheNodesFlashThenExported)
     }
 }
 
+TEST_F(FillLossOnSim, AFillStartedByHandOnTheLogStillBeingRecordedIsRefusedBeforeAnyNodeIsTold)
+{
+    clock->SetSeconds(kCreated);
+    device->DropFrames(6, [](std::uint32_t frame) { return frame % 3 == 0; });
+    ASSERT_TRUE(Dialog().SetLogging(simPort, true, LOGGING_UPDATE_USER));
+    ASSERT_TRUE(PumpUntil([this] {
+        device->Step(5);
+        return tavorin::ConnectionHandler::IsRecordingTo(Walk().ToStdWstring());
+    })) << "the recording under way";
+    const std::size_t logging = device->LoggingRecords().size();
+    const wxString walk = Walk();
+    FillLoss().SetSources(wxArrayString(1, &walk));
+    MarkLog();
+    PressButton(&FillLoss(), "fill_loss_start");
+    ASSERT_TRUE(TickUntil([this] { return FillLoss().GetQueue().empty(); }));
+    const wxString words = "'walk.tvlog' is still being recorded; fill it when the recording has ended";
+    EXPECT_TRUE(Logged(LOGLEVEL_ERROR, ("Filling sample loss of 'walk.tvlog' failed: " + words).ToStdString()));
+    EXPECT_EQ(FillStatus(), "Failed: " + words);
+    EXPECT_FALSE(Said("Stopping logging on Node 6...")) << ::testing::PrintToString(StatusMessages());
+    EXPECT_EQ(device->LoggingRecords().size(), logging) << "no node was told to stop or close";
+    EXPECT_TRUE(tavorin::ConnectionHandler::IsRecordingTo(Walk().ToStdWstring())) << "the recording goes on";
+
+    // The recording's end queues its fill as ever.
+    StopAndContinue();
+}
+
 // Once the nodes hold their first read, the fetch is under way: the window's
 // stop, or its port closing, ends the item with the library's "Aborted."
 // before the window's own countdown would; the export still follows.

@@ -96,6 +96,51 @@ TEST_F(Commands, FlashFormatReturnsTheRefusalItWrites)
     }
 }
 
+TEST_F(Commands, WhatWouldEndARunningTransferOfTheNodeIsRefusedInWords)
+{
+    struct Case {
+        const char* name;
+        std::function<void(TavorinStudio&)> operation;
+        const char* prefix;  // empty: the command goes out
+    };
+    const Case cases[] = {
+        {"logging_stop", [](TavorinStudio& f) { f.SendLoggingStop(5, kP); }, "Stop Flash Logging: "},
+        {"format", [](TavorinStudio& f) { f.SendLoggingFormat(5, kP, tavorin::FilesystemFAT32); }, "Format Flash: "},
+        {"config_format", [](TavorinStudio& f) { f.SendConfigFormat(5, kP); }, "Format Sensor Configuration: "},
+        {"config_store", [](TavorinStudio& f) { f.SendConfigStore(5, kP); }, "Store Sensor Configuration: "},
+        {"config_restore", [](TavorinStudio& f) { f.SendConfigRestore(5, kP); }, "Restore Sensor Configuration: "},
+        {"broadcast_stop", [](TavorinStudio& f) { f.SendLoggingStop(0xFFFF, kP); }, "Stop Flash Logging: "},
+        {"status", [](TavorinStudio& f) { f.SendRequestStatus(5, kP); }, ""},
+        {"logging_state", [](TavorinStudio& f) { f.SendLoggingState(5, kP); }, ""},
+    };
+    Make();
+    settings.portStates[kPort] = PORT_OPEN;
+    for (const bool upload : {true, false}) {
+        library->activeUploads.clear();
+        library->activeDownloads.clear();
+        (upload ? library->activeUploads : library->activeDownloads)[{L"/dev/ttyUSB0", 5u}] = {L"DATA.BIN"};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (upload ? " during an upload" : " during a download"));
+            MarkLog();
+            c.operation(*frame);
+            const std::string prefix = c.prefix;
+            EXPECT_EQ(NewLines(), (prefix.empty() ? Lines{}
+                                                  : Lines{{LOGLEVEL_ERROR, prefix +
+                                                                               "Unable to send command: a file "
+                                                                               "transfer of Node 5 is running; try "
+                                                                               "again when it has ended."}}));
+            EXPECT_EQ(library->sentCommands.size(), prefix.empty() ? 1u : 0u);
+        }
+    }
+    // Another node's transfer leaves this one free.
+    library->activeUploads.clear();
+    library->activeDownloads = {{{L"/dev/ttyUSB0", 6u}, {L"DATA.BIN"}}};
+    MarkLog();
+    frame->SendLoggingStop(5, kP);
+    EXPECT_EQ(NewLines(), Lines{});
+    EXPECT_EQ(library->sentCommands.size(), 1u);
+}
+
 // ---- What goes on the wire ----
 
 struct WireCase {

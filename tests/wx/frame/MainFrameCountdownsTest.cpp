@@ -279,6 +279,44 @@ TEST_F(Countdowns, AStoreCountsDownInTheSensorDialogThenIsSent)
     EXPECT_TRUE(frame->GetStoreConfigCountdowns().empty());
 }
 
+TEST_F(Countdowns, ADueStoreWaitsForTheNodesTransfersToEnd)
+{
+    Start();
+    library->activeUploads[{L"/dev/ttyUSB0", 5u}] = {L"DATA.BIN"};
+    frame->AddStoreConfigCountdown(kPort, 5, 1, false);
+    for (int second = 0; second < 5; ++second) {
+        MarkLog();
+        Second();
+        EXPECT_TRUE(SentCommands().empty()) << second;
+        EXPECT_EQ(NewLines(), Lines{}) << "no refusal while it waits";
+    }
+    EXPECT_EQ(frame->GetStoreConfigCountdowns().size(), 1u);
+    library->activeUploads.clear();
+    MarkLog();
+    Second();
+    EXPECT_EQ(SentCommands(), (std::vector<Sent>{{kCountdownsPort, 5, 1, tavorin::ServiceStoreConfig, {}}}));
+    EXPECT_TRUE(frame->GetStoreConfigCountdowns().empty());
+}
+
+TEST_F(Countdowns, ARunOutFlashTimerStopsTheNodeOnceItsTransfersHaveEnded)
+{
+    Start();
+    library->activeDownloads[{L"/dev/ttyUSB0", 5u}] = {L"LOG0001.LOG"};
+    frame->StartFlashTimer(kPort, 5, 1);
+    for (int second = 0; second < 3; ++second) {
+        MarkLog();
+        Second();
+        EXPECT_TRUE(SentCommands().empty()) << second;
+        EXPECT_EQ(NewLines(), Lines{}) << "no refusal while it waits";
+    }
+    library->activeDownloads.clear();
+    MarkLog();
+    Second();
+    EXPECT_EQ(SentCommands(), (std::vector<Sent>{{kCountdownsPort, 5, 3, tavorin::LoggingStop, {}}}));
+    EXPECT_EQ(NewLines(), (Lines{{LOGLEVEL_INFO, "Flash log timer finished for Node 5"}}));
+    EXPECT_TRUE(frame->GetFlashTimers().empty());
+}
+
 TEST_F(Countdowns, ASecondSendRestartsTheStoreAndKeepsTheWarning)
 {
     Start();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "data/TransferGuard.h"
 #include "data/config/ADC2Config.h"
 #include "data/config/GenericSensorConfig.h"
 #include "data/config/OtherAxisConfig.h"
@@ -44,6 +45,12 @@ bool SensorConfigDialog::SendConfig(const wxString& port, const tavorin::Tavorin
 
     const bool reset = config.GetIsDefault();
     const bool request = !reset && config.GetIsRequest();
+    if (tavorin::EndsTransfers(config)) {
+        const wxString refusal = m_mainFrame->TransferRefusal(nodeID, port);
+        if (!refusal.empty()) {
+            return refuse("The configuration was not sent: " + refusal);
+        }
+    }
     if (!request && config.HasConfig(tavorin::CONFIG_ADC2)) {
         // The record's length field cannot describe more; the library would drop it.
         const std::size_t length = config.GetADC2Config().GetTotalLength();

@@ -159,6 +159,42 @@ TEST_F(SensorSend, ChecksThePortLogsSendsAndStartsTheStoreCountdown)
     }
 }
 
+TEST_F(SensorSend, AConfigurationThatWouldEndARunningTransferIsRefusedInWords)
+{
+    settings.portStates["COM1"] = PORT_OPEN;
+    const std::string refusal =
+        "The configuration was not sent: a file transfer of Node 5 is running; try again when it has ended.";
+    struct Case {
+        const char* what;
+        TavorinConfig config;
+        unsigned node;
+        bool sent;
+    };
+    const Case cases[] = {
+        {"apply", Apply(), 5, false},
+        {"reset", Request(CONFIG_STATUS, true), 5, false},
+        {"broadcast", Apply(), kAllNodes, false},
+        {"request", Request(CONFIG_GLOBAL_SAMPLING, false), 5, true},
+        {"another node", Apply(), 6, true},
+    };
+    for (const bool upload : {true, false}) {
+        library->activeUploads.clear();
+        library->activeDownloads.clear();
+        (upload ? library->activeUploads : library->activeDownloads)[{L"COM1", 5u}] = {L"DATA.BIN"};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (upload ? " during an upload" : " during a download"));
+            Mark();
+            EXPECT_EQ(dialog->SendConfig("COM1", c.config, c.node, true, true), c.sent);
+            EXPECT_EQ(library->sentConfigurations.size(), c.sent ? 1u : 0u);
+            if (!c.sent) {
+                EXPECT_EQ(dialog->GetSendError().ToStdString(), refusal);
+                EXPECT_EQ(LogLines(), (SensorSettingsSendLines{{LOGLEVEL_ERROR, refusal}}));
+                EXPECT_TRUE(NoNewCountdown());
+            }
+        }
+    }
+}
+
 // 255 inputs in 8 groups make 4146 bytes: more than the record's 12-bit
 // length field tells, so the send is refused with the limit named.
 TEST_F(SensorSend, AnAnalogInputRecordBeyondItsLengthFieldIsRefused)
