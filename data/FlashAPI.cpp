@@ -128,11 +128,6 @@ std::vector<std::wstring> FlashAPI::PendingUploads(const std::wstring& source, u
     return Pending(source, addrID, &FlashAction::GetQueuedUploads);
 }
 
-bool FlashAPI::TransfersPending(const std::wstring& source, unsigned addrID)
-{
-    return !PendingUploads(source, addrID).empty() || !PendingDownloads(source, addrID).empty();
-}
-
 void FlashAPI::OnFlashResponse(const std::wstring& source, unsigned addrID, const TavorinCommands& response)
 {
     // Delivered outside the registry lock: the response that ends the last

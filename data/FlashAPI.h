@@ -74,8 +74,6 @@ public:
                                 const std::wstring& remoteFile, const std::vector<std::uint8_t>& payload);
     static bool UploadFileStop(const std::wstring& source, unsigned addrID, const std::wstring& remoteFile);
     static std::vector<std::wstring> PendingUploads(const std::wstring& source, unsigned addrID);
-    // Whether an upload or download of the node is queued or running.
-    static bool TransfersPending(const std::wstring& source, unsigned addrID);
     // Every flash-group response of a link, on its receive thread; handled
     // to its end (a download's write included) under the registry and
     // queue locks. Dropped for a node without queue.
