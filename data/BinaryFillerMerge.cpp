@@ -211,7 +211,7 @@ void BinaryFiller::MarkUnavailable(std::uint32_t addrID, std::uint32_t startSn, 
             break;
         }
         SeqNrInfo& frame = entry->second;
-        if (frame.addrID == addrID && frame.sn != 0) {
+        if (frame.addrID == addrID && entry->first.numbered) {
             frame.unavailable = true;
             RemoveFromPieces(addrID, frame.sn);
         }
