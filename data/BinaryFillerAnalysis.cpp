@@ -412,7 +412,8 @@ void BinaryFiller::Analysis::Enter(std::uint32_t node, std::optional<std::uint32
             append(frame.data, record);
         }
         TAVORIN_LOG(-1, L"Duplicate frame number: " << entry->first.sn);
-        job.Report(PROGRESS_FILL_LOSS_ANALYSIS, node, 0, L"Duplicate frame number: " + std::to_wstring(entry->first.sn));
+        job.Report(PROGRESS_FILL_LOSS_ANALYSIS, node, 0,
+                   L"Duplicate frame number: " + std::to_wstring(entry->first.sn));
     } else {
         frame.sn = entry->first.sn;
         frame.data = record;

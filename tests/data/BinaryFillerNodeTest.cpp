@@ -251,7 +251,7 @@ protected:
                 outcome.listed.push_back(IndexOf(sn));
             }
         }
-        peer->RequestData();
+        EXPECT_TRUE(peer->RequestData()) << "a node's request thread was started";
         services->SetOnCommand(nullptr);
         const auto reports = listener->Of(file);
         outcome.aligned = !test::HasStart(reports, L"Unable to align");
@@ -367,7 +367,10 @@ TEST_F(FillAcrossTheWrap, EveryLostFrameIsListedShownAndFilledInPlaceAsFarFromTh
         {"the same in a longer run", kPast36, 200, {10, 11, 25, 26, 40, 61, 62, 63, 90}},
         {"the last frame before the wrap lost", kPast36, 100, {25}},
         {"the first frame past the wrap lost", kPast36, 100, {26}},
-        {"a long run across the wrap lost", kPast36, 100, {15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35}},
+        {"a long run across the wrap lost",
+         kPast36,
+         100,
+         {15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35}},
         {"the first past the wrap received, then a run lost", kPast36, 100, {27, 28, 29}},
         {"frame 0 lost", kAt0, 100, {25}},
         {"frame 0 lost with its neighbours", kAt0, 100, {24, 25, 26}},
@@ -386,7 +389,8 @@ TEST_F(FillAcrossTheWrap, EveryLostFrameIsListedShownAndFilledInPlaceAsFarFromTh
         SCOPED_TRACE(c.name);
         const Outcome far = Fill(c, kFar);
         const Outcome wrapped = Fill(c, 0);
-        EXPECT_EQ(wrapped.listed, std::vector<std::uint32_t>(c.lost.begin(), c.lost.end())) << "every lost frame listed";
+        const std::vector<std::uint32_t> lost(c.lost.begin(), c.lost.end());
+        EXPECT_EQ(wrapped.listed, lost) << "every lost frame listed";
         std::vector<std::uint32_t> all(c.frames);
         std::iota(all.begin(), all.end(), 0u);
         EXPECT_EQ(wrapped.filled, all) << "every frame, in the order of the recording";
@@ -401,7 +405,7 @@ TEST_F(FillAcrossTheWrap, EveryLostFrameIsListedShownAndFilledInPlaceAsFarFromTh
         EXPECT_EQ(wrapped.filled, far.filled);
         EXPECT_EQ(wrapped.shown, far.shown);
         EXPECT_EQ(wrapped.aligned, far.aligned);
-        EXPECT_EQ(far.listed, std::vector<std::uint32_t>(c.lost.begin(), c.lost.end())) << "far from the wrap";
+        EXPECT_EQ(far.listed, lost) << "far from the wrap";
     }
 }
 
