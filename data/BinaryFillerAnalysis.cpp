@@ -91,8 +91,9 @@ struct BinaryFiller::Analysis {
         std::uint64_t totalRecv = 0;
         std::uint64_t totalLost = 0;
         std::uint32_t prevFrame = 0;
-        // Of the previous record's last sample.
+        // Of the previous record: its last sample's time and its samples.
         double prevTime = 0;
+        std::size_t prevSamples = 0;
         bool firstRecord = true;
     };
     using Frames = FrameTable;
@@ -119,7 +120,9 @@ struct BinaryFiller::Analysis {
     // The frames the node lost between two of its frame numbers; none when
     // the gap is not listed, being too long or beyond the job's bound.
     std::optional<std::vector<std::uint32_t>> Gap(std::uint32_t node, std::uint32_t from, std::uint32_t to);
-    std::uint64_t SamplesIn(std::uint32_t node, const std::vector<std::uint32_t>& frames) const;
+    // The samples the decoder would find missing between the node's
+    // previous record and a later frame, had its time not started over.
+    std::uint32_t LostSince(std::uint32_t node, const NodeLoss& counts, std::uint32_t sn) const;
     void AddTail();
     void ShowLoss(int pct);
     void LogUnlisted() const;
@@ -470,16 +473,26 @@ std::optional<std::vector<std::uint32_t>> BinaryFiller::Analysis::Gap(std::uint3
     return job.FramesBetween(node, from, to);
 }
 
-std::uint64_t BinaryFiller::Analysis::SamplesIn(std::uint32_t node, const std::vector<std::uint32_t>& frames) const
+std::uint32_t BinaryFiller::Analysis::LostSince(std::uint32_t node, const NodeLoss& counts, std::uint32_t sn) const
 {
     const TimingInfo info = job.transformer->getTimingInfo(node);
+    const std::int64_t distance = frameDistance(counts.prevFrame, sn);
+    if (info.nSlots == 0 || distance <= 0) {
+        return 0;
+    }
+    if (std::uint64_t(distance) / info.nSlots > kLongestGap) {
+        // Not counted frame by frame: too long to fill all the same.
+        return kLongestGap;
+    }
+    // The frames from the previous one on hold this many samples, of
+    // which the previous record brought its own.
     std::uint64_t samples = 0;
-    for (const std::uint32_t frame : frames) {
+    for (std::int64_t ahead = 0; ahead < distance; ahead += info.nSlots) {
         std::uint32_t count = 0;
-        job.transformer->getTimestampFromFrameNumber(frame, info, count);
+        job.transformer->getTimestampFromFrameNumber(counts.prevFrame + static_cast<std::uint32_t>(ahead), info, count);
         samples += count;
     }
-    return samples;
+    return samples > counts.prevSamples ? static_cast<std::uint32_t>(samples - counts.prevSamples) : 0;
 }
 
 void BinaryFiller::Analysis::CountSamples(std::uint32_t node, const std::vector<Sample>& samples,
@@ -502,16 +515,14 @@ void BinaryFiller::Analysis::CountSamples(std::uint32_t node, const std::vector<
         !placed.empty() && placed.back().start == start ? placed.size() - 1 : placed.size();
     // The decoder reckons a frame's time from its number, and that time
     // starts over near the counter's wrap: it counts no loss there, and the
-    // frames between are found by their numbers.
+    // loss is reckoned by the frames' numbers as it would be elsewhere.
     const bool ahead = frameDistance(counts.prevFrame, first.seqNr) > 0;
     const bool acrossWrap = ahead && (first.seqNr < counts.prevFrame || first.timestamp < counts.prevTime);
     if (!counts.firstRecord && acrossWrap && lostBefore == 0) {
-        const auto missing = Gap(node, counts.prevFrame, first.seqNr);
-        if (missing) {
-            counts.lostSince += static_cast<std::uint32_t>(SamplesIn(node, *missing));
-            MarkLost(node, *missing, anchors[node], placedBefore, start, false);
-        }
-    } else if (!counts.firstRecord && lostBefore != 0) {
+        lostBefore = LostSince(node, counts, first.seqNr);
+        counts.lostSince += lostBefore;
+    }
+    if (!counts.firstRecord && lostBefore != 0) {
         std::optional<std::vector<std::uint32_t>> missing = Gap(node, counts.prevFrame, first.seqNr);
         if (missing && missing->empty()) {
             // No frame is missing: the previous one is asked for again, in
@@ -531,6 +542,7 @@ void BinaryFiller::Analysis::CountSamples(std::uint32_t node, const std::vector<
     counts.firstRecord = false;
     counts.prevFrame = first.seqNr;
     counts.prevTime = samples.back().timestamp;
+    counts.prevSamples = samples.size();
     anchors[node] = placed.size();
 }
 

@@ -8,6 +8,7 @@
 // frame counter's wrap instead (see WrapShape): its analysis and merge give
 // what the same run far from the wrap gives, frame for frame.
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -128,18 +129,23 @@ struct WrapOutcome {
     std::wstring mergeFailure;
     std::vector<std::uint32_t> merged;
     std::vector<std::wstring> shown;
-    bool operator!=(const WrapOutcome& other) const
-    {
-        return ended != other.ended || listed != other.listed || mergeFailure != other.mergeFailure ||
-               merged != other.merged || shown != other.shown;
-    }
 };
 
-// The node's step and a shift far from the wrap by which its samples keep
-// their places, by the records of the head; none when the head holds a
-// frame, which would not move with the run.
-std::optional<std::pair<std::uint32_t, std::uint32_t>> StepAndShift(const WrapShape& shape,
-                                                                    const std::filesystem::path& path)
+// The run by the node's timing, which the records of the head give.
+struct WrapRun {
+    std::uint32_t step = 0;
+    std::uint32_t first = 0;
+    // Far from the wrap, by whole cycles and whole samples.
+    std::uint32_t far = 0;
+    // Each record carries the samples the node's timing gives its frame,
+    // at the wrap and far from it. Otherwise the decoder reckons a loss by
+    // times that the frames do not keep, or its sample grid near 2^32
+    // slots is not the one far from it: the loss shown may differ.
+    bool framesAsTimed = false;
+};
+
+// None when the head holds a frame, which would not move with the run.
+std::optional<WrapRun> TimingOf(const WrapShape& shape, const std::filesystem::path& path)
 {
     using namespace tavorin;
     {
@@ -164,11 +170,31 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> StepAndShift(const WrapSh
     const TimingInfo timing = decoder.getTimingInfo(shape.node);
     const auto slotRate = static_cast<std::uint32_t>(timing.frameRate);
     const std::uint64_t unit = std::uint64_t(timing.nSlots) * slotRate;
-    if (unit == 0 || slotRate != timing.frameRate || unit > 100000000u) {
+    if (unit == 0 || slotRate != timing.frameRate || unit > 100000000u ||
+        timing.sampleRate != std::floor(timing.sampleRate)) {
         return std::nullopt;
     }
-    const std::uint64_t far = 1000000000u - 1000000000u % unit;
-    return std::make_pair(timing.nSlots, static_cast<std::uint32_t>(far));
+    WrapRun run;
+    run.step = timing.nSlots;
+    run.first = shape.place % run.step - shape.before * run.step;
+    run.far = static_cast<std::uint32_t>(1000000000u - 1000000000u % unit);
+    std::size_t carried = 0;
+    try {
+        const Bytes record = ConnectionHandler::CreateFlashDumpStr(shape.node, run.first, false, QDP, shape.items);
+        const FlashFile decoded(record, 4, decoder, 0);
+        carried = decoded.samples->size();
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    run.framesAsTimed = true;
+    for (std::uint32_t index = 0; index < shape.lost.size(); ++index) {
+        for (const std::uint32_t shift : {0u, run.far}) {
+            std::uint32_t count = 0;
+            decoder.getTimestampFromFrameNumber(run.first + shift + index * run.step, timing, count);
+            run.framesAsTimed = run.framesAsTimed && count == carried;
+        }
+    }
+    return run;
 }
 
 WrapOutcome FillRun(const WrapShape& shape, std::uint32_t step, std::uint32_t first, const std::filesystem::path& path)
@@ -232,13 +258,27 @@ void CheckAcrossTheWrap(const WrapShape& shape, const std::filesystem::path& pat
     if (shape.node == 0 || shape.items.empty()) {
         return;
     }
-    const auto stepAndShift = StepAndShift(shape, path);
-    if (!stepAndShift) {
+    const auto run = TimingOf(shape, path);
+    if (!run) {
         return;
     }
-    const auto [step, far] = *stepAndShift;
-    const std::uint32_t first = shape.place % step - shape.before * step;
-    if (FillRun(shape, step, first, path) != FillRun(shape, step, first + far, path)) {
+    const WrapOutcome wrapped = FillRun(shape, run->step, run->first, path);
+    const WrapOutcome far = FillRun(shape, run->step, run->first + run->far, path);
+    // Far from the wrap the decoder finds just the frames lost between
+    // recorded ones: its records keep their frames' timing.
+    std::vector<std::uint32_t> between;
+    std::optional<std::uint32_t> recorded;
+    for (std::uint32_t index = 0; index < shape.lost.size(); ++index) {
+        if (!shape.lost[index]) {
+            for (std::uint32_t gap = recorded ? *recorded + 1 : index; gap < index; ++gap) {
+                between.push_back(gap);
+            }
+            recorded = index;
+        }
+    }
+    const bool timed = run->framesAsTimed && far.listed == between;
+    if (wrapped.ended != far.ended || wrapped.listed != far.listed || wrapped.mergeFailure != far.mergeFailure ||
+        wrapped.merged != far.merged || (timed && wrapped.shown != far.shown)) {
         __builtin_trap();
     }
 }
