@@ -137,10 +137,9 @@ struct WrapRun {
     std::uint32_t first = 0;
     // Far from the wrap, by whole cycles and whole samples.
     std::uint32_t far = 0;
-    // Each record carries the samples the node's timing gives its frame,
-    // at the wrap and far from it. Otherwise the decoder reckons a loss by
-    // times that the frames do not keep, or its sample grid near 2^32
-    // slots is not the one far from it: the loss shown may differ.
+    // Each record carries the samples the node's timing gives its frame.
+    // Otherwise the decoder reckons a loss by times that the frames do not
+    // keep, which the loss shown at the wrap cannot follow.
     bool framesAsTimed = false;
 };
 
@@ -186,13 +185,19 @@ std::optional<WrapRun> TimingOf(const WrapShape& shape, const std::filesystem::p
     } catch (const std::exception&) {
         return std::nullopt;
     }
+    // Unless 2^32 slots hold whole samples, the decoder's sample grid
+    // moves at the wrap: where a frame's samples then differ from its
+    // samples far from the wrap, the runs are not the same.
     run.framesAsTimed = true;
     for (std::uint32_t index = 0; index < shape.lost.size(); ++index) {
-        for (const std::uint32_t shift : {0u, run.far}) {
-            std::uint32_t count = 0;
-            decoder.getTimestampFromFrameNumber(run.first + shift + index * run.step, timing, count);
-            run.framesAsTimed = run.framesAsTimed && count == carried;
+        std::uint32_t near = 0;
+        std::uint32_t far = 0;
+        decoder.getTimestampFromFrameNumber(run.first + index * run.step, timing, near);
+        decoder.getTimestampFromFrameNumber(run.first + run.far + index * run.step, timing, far);
+        if (near != far) {
+            return std::nullopt;
         }
+        run.framesAsTimed = run.framesAsTimed && near == carried;
     }
     return run;
 }
