@@ -79,6 +79,9 @@ struct BinaryFiller::Analysis {
         std::uint64_t totalRecv = 0;
         std::uint64_t totalLost = 0;
         std::uint32_t prevFrame = 0;
+        // Of the previous record: its last sample's time and its samples.
+        double prevTime = 0;
+        std::size_t prevSamples = 0;
         bool firstRecord = true;
     };
     using Frames = FrameTable;
@@ -93,7 +96,8 @@ struct BinaryFiller::Analysis {
     void Take(const std::vector<std::uint8_t>& record, std::uint64_t start);
     // Orders the table across the counter's wrap from the first frame on.
     void SetBase(std::uint32_t firstSn);
-    void Enter(std::uint32_t node, std::uint32_t sn, const std::vector<std::uint8_t>& record);
+    // `sn` is empty for a record without a frame number.
+    void Enter(std::uint32_t node, std::optional<std::uint32_t> sn, const std::vector<std::uint8_t>& record);
     // `start` is where the sample record starts in the log.
     void CountSamples(std::uint32_t node, const std::vector<Sample>& samples, std::uint64_t start);
     // Enters the node's lost frames, each to go before the first recorded
@@ -104,6 +108,9 @@ struct BinaryFiller::Analysis {
     // The frames the node lost between two of its frame numbers; none when
     // the gap is not listed, being too long or beyond the job's bound.
     std::optional<std::vector<std::uint32_t>> Gap(std::uint32_t node, std::uint32_t from, std::uint32_t to);
+    // The samples the decoder would find missing between the node's
+    // previous record and a later frame, had its time not started over.
+    std::uint32_t LostSince(std::uint32_t node, const NodeLoss& counts, std::uint32_t sn) const;
     void AddTail();
     void ShowLoss(int pct);
     void LogUnlisted() const;
@@ -306,22 +313,28 @@ void BinaryFiller::Analysis::Take(const std::vector<std::uint8_t>& record, std::
     } catch (const std::exception& failure) {
         // Kept without a frame number, so that the merge does not lose it.
         TAVORIN_LOG(0, L"FillLoss record not decoded: " << failure.what());
-        Enter(0, 0, record);
+        Enter(0, std::nullopt, record);
         return;
     }
     const std::uint32_t node = decoded->nodeID;
+    const bool nodeSamples =
+        node != 0 && !decoded->samples->empty() && !job.transformer->getDeviceInfo(node).IsGateway(true);
     // A record that names no node is no node's frame: none is asked for it.
-    const std::uint32_t sn = node == 0 ? 0 : decoded->sn;
-    if (sn != 0 && !based) {
-        SetBase(sn);
+    // A node's samples are always of a frame, also of frame 0.
+    std::optional<std::uint32_t> sn;
+    if (node != 0 && (decoded->sn != 0 || nodeSamples)) {
+        sn = decoded->sn;
     }
-    if (sn != 0 && job.analyzeInfo.firstSn.count(node) == 0) {
+    if (sn && !based) {
+        SetBase(*sn);
+    }
+    if (sn && job.analyzeInfo.firstSn.count(node) == 0) {
         job.analyzeInfo.flashFirstSn[node] = 0;
-        job.analyzeInfo.firstSn[node] = sn;
+        job.analyzeInfo.firstSn[node] = *sn;
     }
     Enter(node, sn, record);
-    if (sn != 0) {
-        placed.push_back({start, FrameKey{sn, node}});
+    if (sn) {
+        placed.push_back({start, FrameKey{*sn, node}});
     }
     if (decoded->sourceInfo) {
         job.logCreateDate = decoded->sourceInfo->createDate;
@@ -337,7 +350,7 @@ void BinaryFiller::Analysis::Take(const std::vector<std::uint8_t>& record, std::
     if (decoded->serviceResponse && node != 0) {
         job.requestInfo[node].nodeName = std::to_wstring(job.transformer->getDeviceInfo(node).GetNodeID());
     }
-    if (node != 0 && !decoded->samples->empty() && !job.transformer->getDeviceInfo(node).IsGateway(true)) {
+    if (nodeSamples) {
         CountSamples(node, *decoded->samples, start);
     }
 }
@@ -358,9 +371,10 @@ void BinaryFiller::Analysis::SetBase(std::uint32_t firstSn)
     based = true;
 }
 
-void BinaryFiller::Analysis::Enter(std::uint32_t node, std::uint32_t sn, const std::vector<std::uint8_t>& record)
+void BinaryFiller::Analysis::Enter(std::uint32_t node, std::optional<std::uint32_t> sn,
+                                   const std::vector<std::uint8_t>& record)
 {
-    if (sn == 0 && !frames.empty()) {
+    if (!sn && !frames.empty()) {
         // Stays with the latest entry of its node, else of the lowest node.
         auto target = latest.find(node);
         if (target == latest.end()) {
@@ -370,7 +384,7 @@ void BinaryFiller::Analysis::Enter(std::uint32_t node, std::uint32_t sn, const s
         return;
     }
     // The leading records without a frame number share one entry.
-    const auto [entry, inserted] = frames.try_emplace(FrameKey{sn, sn == 0 ? 0 : node});
+    const auto [entry, inserted] = frames.try_emplace(sn ? FrameKey{*sn, node} : FrameKey::Unnumbered());
     SeqNrInfo& frame = entry->second;
     if (!inserted) {
         const std::size_t own = OwnRecordLength(frame.data);
@@ -384,10 +398,11 @@ void BinaryFiller::Analysis::Enter(std::uint32_t node, std::uint32_t sn, const s
         if (!sameRecord) {
             append(frame.data, record);
         }
-        TAVORIN_LOG(-1, L"Duplicate frame number: " << sn);
-        job.Report(PROGRESS_FILL_LOSS_ANALYSIS, node, 0, L"Duplicate frame number: " + std::to_wstring(sn));
+        TAVORIN_LOG(-1, L"Duplicate frame number: " << entry->first.sn);
+        job.Report(PROGRESS_FILL_LOSS_ANALYSIS, node, 0,
+                   L"Duplicate frame number: " + std::to_wstring(entry->first.sn));
     } else {
-        frame.sn = sn;
+        frame.sn = entry->first.sn;
         frame.data = record;
         frame.addrID = node;
     }
@@ -442,6 +457,28 @@ std::optional<std::vector<std::uint32_t>> BinaryFiller::Analysis::Gap(std::uint3
     return job.FramesBetween(node, from, to);
 }
 
+std::uint32_t BinaryFiller::Analysis::LostSince(std::uint32_t node, const NodeLoss& counts, std::uint32_t sn) const
+{
+    const TimingInfo info = job.transformer->getTimingInfo(node);
+    const std::int64_t distance = frameDistance(counts.prevFrame, sn);
+    if (info.nSlots == 0 || distance <= 0) {
+        return 0;
+    }
+    if (std::uint64_t(distance) / info.nSlots > kLongestGap) {
+        // Not counted frame by frame: too long to fill all the same.
+        return kLongestGap;
+    }
+    // The frames from the previous one on hold this many samples, of
+    // which the previous record brought its own.
+    std::uint64_t samples = 0;
+    for (std::int64_t ahead = 0; ahead < distance; ahead += info.nSlots) {
+        std::uint32_t count = 0;
+        job.transformer->getTimestampFromFrameNumber(counts.prevFrame + static_cast<std::uint32_t>(ahead), info, count);
+        samples += count;
+    }
+    return samples > counts.prevSamples ? static_cast<std::uint32_t>(samples - counts.prevSamples) : 0;
+}
+
 void BinaryFiller::Analysis::CountSamples(std::uint32_t node, const std::vector<Sample>& samples,
                                           std::uint64_t start)
 {
@@ -460,14 +497,16 @@ void BinaryFiller::Analysis::CountSamples(std::uint32_t node, const std::vector<
     // node's previous record and before this one.
     const std::size_t placedBefore =
         !placed.empty() && placed.back().start == start ? placed.size() - 1 : placed.size();
-    // The decoder's timing does not count across the frame counter's wrap.
-    const bool acrossWrap = first.seqNr < counts.prevFrame && frameDistance(counts.prevFrame, first.seqNr) > 0;
+    // The decoder reckons a frame's time from its number, and that time
+    // starts over near the counter's wrap: it counts no loss there, and the
+    // loss is reckoned by the frames' numbers as it would be elsewhere.
+    const bool ahead = frameDistance(counts.prevFrame, first.seqNr) > 0;
+    const bool acrossWrap = ahead && (first.seqNr < counts.prevFrame || first.timestamp < counts.prevTime);
     if (!counts.firstRecord && acrossWrap && lostBefore == 0) {
-        const auto missing = Gap(node, counts.prevFrame, first.seqNr);
-        if (missing) {
-            MarkLost(node, *missing, anchors[node], placedBefore, start, false);
-        }
-    } else if (!counts.firstRecord && lostBefore != 0) {
+        lostBefore = LostSince(node, counts, first.seqNr);
+        counts.lostSince += lostBefore;
+    }
+    if (!counts.firstRecord && lostBefore != 0) {
         std::optional<std::vector<std::uint32_t>> missing = Gap(node, counts.prevFrame, first.seqNr);
         if (missing && missing->empty()) {
             // No frame is missing: the previous one is asked for again, in
@@ -486,6 +525,8 @@ void BinaryFiller::Analysis::CountSamples(std::uint32_t node, const std::vector<
     }
     counts.firstRecord = false;
     counts.prevFrame = first.seqNr;
+    counts.prevTime = samples.back().timestamp;
+    counts.prevSamples = samples.size();
     anchors[node] = placed.size();
 }
 
@@ -518,8 +559,11 @@ void BinaryFiller::Analysis::MarkLost(std::uint32_t node, const std::vector<std:
 
 void BinaryFiller::Analysis::AddTail()
 {
+    if (loss.empty()) {
+        return;
+    }
     const FrameOrder order = frames.key_comp();
-    std::uint32_t maxLast = 0;
+    std::uint32_t maxLast = loss.begin()->second.prevFrame;
     for (const auto& node : loss) {
         if (order.Position(node.second.prevFrame) > order.Position(maxLast)) {
             maxLast = node.second.prevFrame;
@@ -588,7 +632,7 @@ void BinaryFiller::DetermineMissingRanges(bool buildPieces)
     std::size_t index = 0;
     for (auto entry = frames.begin(); entry != frames.end(); ++entry, ++index) {
         const SeqNrInfo& frame = entry->second;
-        if (frame.sn == 0) {
+        if (!entry->first.numbered) {
             continue;
         }
         const std::uint32_t node = frame.addrID;

@@ -199,8 +199,9 @@ BinaryFiller::OffsetCheck BinaryFiller::CheckFrameOffset(std::uint32_t addrID)
     // first on: a flash begun before the recording is the usual case. The
     // recorded frames around it are compared by their bytes.
     const std::uint32_t reach = kOffsetReach * step;
-    const auto recordedFrame = [addrID](const SeqNrInfo& frame, std::vector<std::uint8_t>& body) {
-        return frame.addrID == addrID && frame.sn != 0 && OwnRecordBody(frame.data, addrID, frame.sn, body);
+    const auto recordedFrame = [addrID](const auto& entry, std::vector<std::uint8_t>& body) {
+        const SeqNrInfo& frame = entry.second;
+        return entry.first.numbered && frame.addrID == addrID && OwnRecordBody(frame.data, addrID, frame.sn, body);
     };
     std::uint32_t first = 0;
     std::uint32_t reference = 0;
@@ -213,25 +214,27 @@ BinaryFiller::OffsetCheck BinaryFiller::CheckFrameOffset(std::uint32_t addrID)
         const FrameOrder order = frames.key_comp();
         std::vector<std::uint8_t> body;
         const auto found = std::find_if(frames.lower_bound(FrameKey{first, 0}), frames.end(),
-                                        [&](const auto& entry) { return recordedFrame(entry.second, body); });
-        reference = found == frames.end() ? 0 : found->first.sn;
+                                        [&](const auto& entry) { return recordedFrame(entry, body); });
+        if (found == frames.end()) {
+            return OffsetCheck::NotFound;
+        }
+        reference = found->first.sn;
         // Bounds in the table's order, across the counter's wrap: `reach`
         // back, but not before the recording, nor before the flash begins.
         const auto back = [&order, reference](std::uint32_t distance, std::uint32_t floor) {
-            const std::uint64_t at = order.Position(reference);
-            const std::uint32_t bound = at > distance ? reference - distance : order.base;
+            const std::uint32_t bound = order.Position(reference) > distance ? reference - distance : order.base;
             return order.Position(bound) < order.Position(floor) ? floor : bound;
         };
         windowFirst = back(reach, first);
         const FrameKey last{reference + 2 * reach, addrID};
-        for (auto entry = frames.lower_bound(FrameKey{back(2 * reach, 0), 0});
+        for (auto entry = frames.lower_bound(FrameKey{back(2 * reach, order.base), 0});
              entry != frames.end() && !order(last, entry->first); ++entry) {
-            if (recordedFrame(entry->second, body)) {
+            if (recordedFrame(*entry, body)) {
                 recorded[body].push_back(entry->first.sn);
             }
         }
     }
-    if (first == 0 || reference == 0 || recorded.empty()) {
+    if (first == 0 || recorded.empty()) {
         return OffsetCheck::NotFound;
     }
     // From the flash's first frame or less than the reach before the

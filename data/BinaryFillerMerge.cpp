@@ -214,7 +214,7 @@ std::size_t BinaryFiller::MarkUnavailable(std::uint32_t addrID, std::uint32_t st
             break;
         }
         SeqNrInfo& frame = entry->second;
-        if (frame.addrID == addrID && frame.sn != 0) {
+        if (frame.addrID == addrID && entry->first.numbered) {
             marked += frame.missing && !frame.unavailable ? 1 : 0;
             frame.unavailable = true;
             RemoveFromPieces(addrID, frame.sn);

@@ -22,9 +22,16 @@ class LoggingReadRangeResponse;
 struct FrameKey {
     std::uint32_t sn = 0;
     std::uint32_t addrID = 0;
+    // False only for the log's leading records that have no frame number;
+    // frame number 0, past the counter's wrap, is a frame like any other.
+    bool numbered = true;
 
+    static FrameKey Unnumbered() { return FrameKey{0, 0, false}; }
     bool operator<(const FrameKey& other) const
     {
+        if (numbered != other.numbered) {
+            return !numbered;
+        }
         return sn != other.sn ? sn < other.sn : addrID < other.addrID;
     }
 };
@@ -41,24 +48,23 @@ inline std::int64_t frameDistance(std::uint32_t from, std::uint32_t to)
 
 // The frames of one recording in order across the counter's wrap: by their
 // distance from a base a little before the recording's first frame. The
-// leading records without a frame number (sn 0) come first.
+// leading records without a frame number come first.
 struct FrameOrder {
     std::uint32_t base = 0;
 
-    std::uint64_t Position(std::uint32_t sn) const
-    {
-        return sn == 0 ? 0 : std::uint64_t(std::uint32_t(sn - base)) + 1;
-    }
+    // Of a frame number: 1 for the base, then on across the wrap.
+    std::uint64_t Position(std::uint32_t sn) const { return std::uint64_t(std::uint32_t(sn - base)) + 1; }
+    std::uint64_t Position(const FrameKey& key) const { return key.numbered ? Position(key.sn) : 0; }
     bool operator()(const FrameKey& a, const FrameKey& b) const
     {
-        const std::uint64_t x = Position(a.sn);
-        const std::uint64_t y = Position(b.sn);
+        const std::uint64_t x = Position(a);
+        const std::uint64_t y = Position(b);
         return x != y ? x < y : a.addrID < b.addrID;
     }
 };
 
 // One frame of one node in the log: a frame it holds, the leading records
-// without a frame number (key {0, 0}), or a frame it lacks.
+// without a frame number (FrameKey::Unnumbered), or a frame it lacks.
 struct SeqNrInfo {
     std::uint32_t sn = 0;
     // The frame's own record first, then the records kept with it (frameless

@@ -46,7 +46,8 @@ TEST_F(FillAnalysis, NodeWithThreeLostFrames)
     EXPECT_EQ(info.flashFirstSn[12], 0u);
     EXPECT_EQ(info.nodePort[12], L"COM7");
 
-    // The entry of key {0, 0}: the source information, then the node's records.
+    // The entry of the records without a frame number: the source
+    // information, then the node's records.
     const test::Bytes head = test::LogFixture(FillLog::Info()).Bytes();
     test::Bytes expected(head.begin() + 5, head.end());
     test::LogFixtureNode records;
@@ -56,7 +57,8 @@ TEST_F(FillAnalysis, NodeWithThreeLostFrames)
     records.config = *test::fillConfig(FillNode{});
     const test::Bytes nodeRecords = test::LogFixture::NodeRecords(records);
     expected.insert(expected.end(), nodeRecords.begin(), nodeRecords.end());
-    EXPECT_EQ(info.frames.at({0, 0}).data, expected);
+    EXPECT_EQ(info.frames.at(FrameKey::Unnumbered()).data, expected);
+    EXPECT_EQ(info.frames.count({0, 0}), 0u) << "frame 0 is a frame, not the records without one";
 
     // 11 entries: the frames lie in pieces 10, 19, ... 91.
     const auto& pieces = peer.Pieces();

@@ -8,12 +8,15 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cwctype>
 #include <memory>
+#include <numeric>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "data/BinaryFiller.h"
+#include "data/FlashFile.h"
 #include "data/NodeValidator.h"
 #include "data/TavorinCommands.h"
 #include "data/TransformSample.h"
@@ -180,22 +183,105 @@ TEST_F(FillLiveNode, ListingStillArrivingKeepsTheSearchWaiting)
 }
 
 // A recording across the frame counter's wrap: node 12 with 40 slots logs
-// from frame 2^32 - 1004 on, past the wrap, and its flash holds every frame
-// under the same numbers. The offset search returns with the offset, and
-// the fill ends with every lost frame back in its place.
+// a run of frames past the wrap, and its flash holds every frame, under the
+// same numbers or under counters ahead of or behind them. Each case is also
+// run as the same table far from the wrap, which it must match.
 class FillAcrossTheWrap : public FillLiveNode {
 protected:
-    static constexpr std::uint32_t kFirstFrame = 0xFFFFFFFFu - 1003u;
+    struct Case {
+        const char* name;
+        std::uint32_t first;
+        std::uint32_t frames;
+        // By the frames' places in the run.
+        std::set<std::uint32_t> lost;
+        // The flash's counter of a frame minus the log's number.
+        std::int32_t flashAhead = 0;
+    };
+    // What a fill gives back, by the frames' places in the run.
+    struct Outcome {
+        std::vector<std::uint32_t> listed;
+        std::vector<std::uint32_t> filled;
+        // The analysis' completeness per piece and its total loss.
+        std::vector<std::wstring> shown;
+        bool aligned = false;
+        bool finished = false;
+    };
+    // The same shape far from the wrap: a whole number of cycles on.
+    static constexpr std::uint32_t kFar = 1000000000u;
 
-    static std::uint32_t FrameAt(std::uint32_t index) { return kFirstFrame + index * test::kStep; }
+    std::uint32_t FrameAt(std::uint32_t index) const { return first + index * test::kStep; }
+    std::uint32_t IndexOf(std::uint32_t sn) const
+    {
+        return static_cast<std::uint32_t>(frameDistance(first, sn) / test::kStep);
+    }
     // Each frame's samples its own, so that a frame's copy is told apart.
     static std::uint8_t Marker(std::uint32_t index) { return static_cast<std::uint8_t>(index); }
 
+    Outcome Fill(const Case& c, std::uint32_t shift)
+    {
+        first = c.first + shift;
+        flashAhead = c.flashAhead;
+        frames = c.frames;
+        listener->Clear();
+        test::FillLog log;
+        log.Node(test::FillNode{});
+        std::vector<Bytes> added;
+        for (std::uint32_t index = 0; index < frames; ++index) {
+            const Bytes record = log.Record(kBinaryFillerNodeNode, FrameAt(index), Marker(index));
+            if (c.lost.count(index) == 0) {
+                log.Raw(record);
+            } else {
+                added.push_back(record);
+            }
+        }
+        log.Write(std::filesystem::path(file));
+        const Bytes recorded = test::fileBytes(std::filesystem::path(file));
+        registered.reset();
+        job = test::FillerPeer::Idle(file, port);
+        peer = std::make_unique<test::FillerPeer>(*job);
+        Register();
+        // Its flash logs by frame numbers, as the log's nodes here do.
+        peer->Requests()[kBinaryFillerNodeNode].sampleNumbers = false;
+        ServeFlash(log);
+
+        Outcome outcome;
+        peer->Analyze();
+        for (const auto& range : peer->Info().missingRanges[kBinaryFillerNodeNode]) {
+            for (std::uint32_t sn = range.firstSn; sn != range.lastSn + test::kStep; sn += test::kStep) {
+                outcome.listed.push_back(IndexOf(sn));
+            }
+        }
+        EXPECT_TRUE(peer->RequestData()) << "a node's request thread was started";
+        services->SetOnCommand(nullptr);
+        const auto reports = listener->Of(file);
+        outcome.aligned = !test::HasStart(reports, L"Unable to align");
+        outcome.finished = test::Has(reports, {PROGRESS_FILL_LOSS_REQUEST, kBinaryFillerNodeNode, 0,
+                                               L"Requesting samples of Node 12 finished."});
+        for (const auto& report : reports) {
+            const bool percent = !report.text.empty() && std::all_of(report.text.begin(), report.text.end(), iswdigit);
+            if (report.type == PROGRESS_FILL_LOSS_ANALYSIS && report.node == kBinaryFillerNodeNode &&
+                (percent || report.text.rfind(L"TotalLoss", 0) == 0)) {
+                outcome.shown.push_back(std::to_wstring(report.count) + L":" + report.text);
+            }
+        }
+        EXPECT_EQ(peer->MergeData(true), L"");
+        test::ExpectRecordingKeptWith(recorded, test::fileBytes(std::filesystem::path(file)), added);
+        // The node's frames as the log holds them now, frame 0 included.
+        TransformSample decoder(file, CONNECTION_UNKNOWN);
+        for (const Bytes& record : test::readBack(file).records) {
+            const FlashFile decoded(record, 4, decoder, 0);
+            if (decoded.nodeID == kBinaryFillerNodeNode && !decoded.samples->empty()) {
+                outcome.filled.push_back(IndexOf(decoded.sn));
+            }
+        }
+        return outcome;
+    }
+
     // The node's flash: open and close succeed, a listing names its file,
     // reads are answered by the frames' counters as a node's flash does.
-    void ServeFlash(const test::FillLog& log, std::uint32_t frames)
+    void ServeFlash(const test::FillLog& log)
     {
-        services->SetOnCommand([this, &log, frames](const std::wstring&, const TavorinCommands& command, unsigned) {
+        services->SetOnCommand([this, &log](const std::wstring&, const TavorinCommands& command, unsigned) {
             const unsigned type = command.GetType();
             if (command.GetGroup() == 2 && type == FlashListEx) {
                 const Bytes none{0, 0};
@@ -219,110 +305,107 @@ protected:
                 }
                 BinaryFiller::OnLoggingResponse(kBinaryFillerNodePort, kBinaryFillerNodeNode, TavorinCommands(answer));
             } else if (const auto read = std::dynamic_pointer_cast<LoggingReadRangeRequest>(command.GetCommand())) {
-                BinaryFiller::OnLoggingResponse(kBinaryFillerNodePort, kBinaryFillerNodeNode,
-                                                ReadAnswer(log, frames, *read));
+                BinaryFiller::OnLoggingResponse(kBinaryFillerNodePort, kBinaryFillerNodeNode, ReadAnswer(log, *read));
             }
         });
     }
-    // Per pair: the records from its start to its end, "not there, the
-    // next is N", or the end of the file; 0 to 0 asks for the first.
-    static TavorinCommands ReadAnswer(const test::FillLog& log, std::uint32_t frames,
-                                      const LoggingReadRangeRequest& read)
+    // Per pair of counters: the records from its start to its end, "not
+    // there, the next is N", or the end of the file; 0 to 0 asks for the first.
+    TavorinCommands ReadAnswer(const test::FillLog& log, const LoggingReadRangeRequest& read) const
     {
+        const auto counterAt = [this](std::int64_t index) {
+            return FrameAt(std::uint32_t(index)) + static_cast<std::uint32_t>(flashAhead);
+        };
         Bytes records;
-        for (const auto& [first, end] : read.frameRanges) {
-            // The index of the first frame at or after `first`.
-            std::int64_t from = 0;
-            if (first != 0 || end != 0) {
-                const std::int64_t ahead = frameDistance(kFirstFrame, first);
-                from = ahead <= 0 ? 0 : (ahead + test::kStep - 1) / test::kStep;
+        for (const auto& [from, end] : read.frameRanges) {
+            // The index of the first frame at or after `from`.
+            std::int64_t index = 0;
+            const bool firstOfFile = from == 0 && end == 0;
+            if (!firstOfFile) {
+                const std::int64_t ahead = frameDistance(counterAt(0), from);
+                index = ahead <= 0 ? 0 : (ahead + test::kStep - 1) / test::kStep;
             }
-            if (from >= frames) {
+            if (index >= frames) {
                 return test::readAnswer(2, {});
             }
-            if (FrameAt(std::uint32_t(from)) != first && (first != 0 || end != 0)) {
+            if (counterAt(index) != from && !firstOfFile) {
                 if (!records.empty()) {
                     break;
                 }
-                return test::readAnswer(1, u32(FrameAt(std::uint32_t(from))));
+                return test::readAnswer(1, u32(counterAt(index)));
             }
-            const std::int64_t last = first == 0 && end == 0 ? from : from + frameDistance(first, end) / test::kStep;
-            for (std::int64_t index = from; index <= last && index < frames; ++index) {
-                const std::uint32_t counter = FrameAt(std::uint32_t(index));
+            const std::int64_t last = firstOfFile ? index : index + frameDistance(from, end) / test::kStep;
+            for (; index <= last && index < frames; ++index) {
                 // The flash's own form: length, kind 0, counter, items.
                 const Bytes items = log.Items(kBinaryFillerNodeNode, Marker(std::uint32_t(index)));
                 const Bytes length = u32(std::uint32_t(9 + items.size()));
                 records.insert(records.end(), length.begin(), length.end());
                 records.push_back(0x00);
-                const Bytes number = u32(counter);
-                records.insert(records.end(), number.begin(), number.end());
+                const Bytes counter = u32(counterAt(index));
+                records.insert(records.end(), counter.begin(), counter.end());
                 records.insert(records.end(), items.begin(), items.end());
             }
         }
         return test::readAnswer(0, records);
     }
+
+    std::uint32_t first = 0;
+    std::uint32_t frames = 0;
+    std::int32_t flashAhead = 0;
 };
 
-TEST_F(FillAcrossTheWrap, TheSearchReturnsAndTheFillEndsWithEveryFrameInPlace)
+TEST_F(FillAcrossTheWrap, EveryLostFrameIsListedShownAndFilledInPlaceAsFarFromTheWrap)
 {
-    for (const std::uint32_t frames : {100u, 200u}) {
-        SCOPED_TRACE(frames);
-        listener->Clear();
-        // Frames lost before the wrap, across it and after it.
-        const std::set<std::uint32_t> lost{10, 11, 25, 26, 40, 61, 62, 63, 90};
-        test::FillLog log;
-        log.Node(test::FillNode{});
-        std::vector<Bytes> added;
-        for (std::uint32_t index = 0; index < frames; ++index) {
-            const Bytes record = log.Record(kBinaryFillerNodeNode, FrameAt(index), Marker(index));
-            if (lost.count(index) == 0) {
-                log.Raw(record);
-            } else {
-                added.push_back(record);
-            }
-        }
-        log.Write(std::filesystem::path(file));
-        const Bytes recorded = test::fileBytes(std::filesystem::path(file));
-        registered.reset();
-        job = test::FillerPeer::Idle(file, port);
-        peer = std::make_unique<test::FillerPeer>(*job);
-        Register();
-        // Its flash logs by frame numbers, as the log's nodes here do.
-        peer->Requests()[kBinaryFillerNodeNode].sampleNumbers = false;
-        ServeFlash(log, frames);
-
-        peer->Analyze();
-        std::vector<std::uint32_t> missing;
-        for (const auto& range : peer->Info().missingRanges[kBinaryFillerNodeNode]) {
-            for (std::uint32_t sn = range.firstSn; sn != range.lastSn + test::kStep; sn += test::kStep) {
-                missing.push_back(sn);
-            }
-        }
-        std::vector<std::uint32_t> expected;
-        for (const std::uint32_t index : lost) {
-            expected.push_back(FrameAt(index));
-        }
-        EXPECT_EQ(missing, expected) << "listed across the wrap";
-        EXPECT_TRUE(peer->RequestData());
-        services->SetOnCommand(nullptr);
-        const auto reports = listener->Of(file);
-        EXPECT_FALSE(test::HasStart(reports, L"Unable to align")) << ::testing::PrintToString(reports);
-        EXPECT_TRUE(test::Has(reports, {PROGRESS_FILL_LOSS_REQUEST, kBinaryFillerNodeNode, 0,
-                                        L"Requesting samples of Node 12 finished."}));
-        EXPECT_EQ(peer->MergeData(true), L"");
-
-        test::ExpectRecordingKeptWith(recorded, test::fileBytes(std::filesystem::path(file)), added);
-        std::vector<std::uint32_t> filled;
-        for (const std::uint32_t sn : test::readBack(file).frames) {
-            if (sn != 0) {
-                filled.push_back(sn);
-            }
-        }
-        std::vector<std::uint32_t> all;
-        for (std::uint32_t index = 0; index < frames; ++index) {
-            all.push_back(FrameAt(index));
-        }
-        EXPECT_EQ(filled, all) << "every frame, in the order of the recording";
+    // Runs with the first frame past the wrap at 36 (frames 12 apart from a
+    // cycle's start), at 0, at 1 and at 39; index 25 or 26 is past the wrap.
+    constexpr std::uint32_t kPast36 = 0xFFFFFFFFu - 1003u;
+    constexpr std::uint32_t kAt0 = 0u - 1000u;
+    constexpr std::uint32_t kAt1 = 1u - 1000u;
+    constexpr std::uint32_t kAt39 = 39u - 1000u;
+    const std::vector<Case> cases = {
+        {"lost before, across and after the wrap", kPast36, 100, {10, 11, 25, 26, 40, 61, 62, 63, 90}},
+        {"the same in a longer run", kPast36, 200, {10, 11, 25, 26, 40, 61, 62, 63, 90}},
+        {"the last frame before the wrap lost", kPast36, 100, {25}},
+        {"the first frame past the wrap lost", kPast36, 100, {26}},
+        {"a long run across the wrap lost",
+         kPast36,
+         100,
+         {15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35}},
+        {"the first past the wrap received, then a run lost", kPast36, 100, {27, 28, 29}},
+        {"frame 0 lost", kAt0, 100, {25}},
+        {"frame 0 lost with its neighbours", kAt0, 100, {24, 25, 26}},
+        {"frame 0 recorded, the frame after it lost", kAt0, 100, {26}},
+        {"frame 0 recorded, then nine frames lost", kAt0, 100, {26, 27, 28, 29, 30, 31, 32, 33, 34}},
+        {"frame 1 recorded, then a run lost", kAt1, 100, {26, 27, 28, 29, 30}},
+        {"frame 39 recorded, then a frame lost", kAt39, 100, {26}},
+        {"frame 39 lost", kAt39, 100, {25}},
+        {"flash counters ahead", kPast36, 100, {24, 25, 26, 27}, 120},
+        {"flash counters behind", kPast36, 100, {24, 25, 26, 27}, -120},
+        {"flash counters ahead, wrapping before the log's", kAt0, 100, {20, 25, 30}, 200},
+        {"flash counters behind, frame 0 lost", kAt0, 100, {25, 27}, -80},
+        {"the reference frame 4 000 before the wrap", 0u - 4000u, 200, {5, 99, 100, 101, 150}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome far = Fill(c, kFar);
+        const Outcome wrapped = Fill(c, 0);
+        const std::vector<std::uint32_t> lost(c.lost.begin(), c.lost.end());
+        EXPECT_EQ(wrapped.listed, lost) << "every lost frame listed";
+        std::vector<std::uint32_t> all(c.frames);
+        std::iota(all.begin(), all.end(), 0u);
+        EXPECT_EQ(wrapped.filled, all) << "every frame, in the order of the recording";
+        EXPECT_TRUE(wrapped.aligned);
+        EXPECT_TRUE(wrapped.finished);
+        const auto total = std::find_if(wrapped.shown.rbegin(), wrapped.shown.rend(), [](const std::wstring& text) {
+            return text.rfind(L"0:TotalLoss", 0) == 0;
+        });
+        EXPECT_TRUE(total != wrapped.shown.rend() && *total != L"0:TotalLoss 0.000000") << "the loss is shown";
+        // As the same table far from the wrap.
+        EXPECT_EQ(wrapped.listed, far.listed);
+        EXPECT_EQ(wrapped.filled, far.filled);
+        EXPECT_EQ(wrapped.shown, far.shown);
+        EXPECT_EQ(wrapped.aligned, far.aligned);
+        EXPECT_EQ(far.listed, lost) << "far from the wrap";
     }
 }
 
