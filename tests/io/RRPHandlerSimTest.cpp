@@ -49,7 +49,8 @@ sim::NodeIdentity Identity(std::uint8_t patch)
     return sim::NodeIdentity::Firmware(firmware, kRRPHandlerSimNode);
 }
 
-// Counts the reprogramming answers and version answers the link delivered.
+// Counts the reprogramming answers and node 5's version answers the link
+// delivered; the gateway's are not the node's.
 class AnswerCounter : public test::UpdateRecorder {
 public:
     void ReceivedServiceResponse(const std::wstring& source, unsigned node,
@@ -58,7 +59,8 @@ public:
         test::UpdateRecorder::ReceivedServiceResponse(source, node, response);
         if (std::dynamic_pointer_cast<RRPResponse>(response)) {
             ++replies;
-        } else if (const auto version = std::dynamic_pointer_cast<ServiceResponseGetVersion>(response)) {
+        } else if (const auto version = std::dynamic_pointer_cast<ServiceResponseGetVersion>(response);
+                   version && node == kRRPHandlerSimNode) {
             const std::lock_guard<std::mutex> lock(versionMutex);
             lastVersion = version->GetVersionString();
             ++versions;
@@ -207,10 +209,13 @@ protected:
     void Tick()
     {
         if (const auto handler = RRPHandler::Find(port, kRRPHandlerSimNode)) {
-            // The version question goes the same way as a loader request.
+            // The version question goes the same way as a loader request,
+            // until the run itself has the answer: the link's own questions
+            // are answered too, before or while the run registers.
             if (handler->state == RRPHandler::StateAsked) {
-                ASSERT_TRUE(eventually([&] { return answers->versions.load() > versionsBeforeRun; }))
-                    << "the node never answered the run's version question";
+                ASSERT_TRUE(eventually([&] {
+                    return handler->state != RRPHandler::StateAsked || handler->stepCountdown.load() > 0;
+                })) << "the run never had the node's answer to its version question";
             }
             if (handler->state == RRPHandler::StateUnlocking) {
                 // Every UNLOCK this run sent so far, the one sent again too.
@@ -261,12 +266,10 @@ protected:
     // The rebooted node's version answer has reached the listeners.
     bool RebootedVersionIn() const { return answers->LastVersion().find(L"0.11.3") != std::wstring::npos; }
 
-    // Starts the run once the link's own version question was answered, so
-    // that the next version answer is the one to the run's question.
+    // Starts the run once the link has found node 5 and had its version.
     std::shared_ptr<RRPHandler> StartRun()
     {
         EXPECT_TRUE(eventually([&] { return answers->opened.load() > 0 && answers->versions.load() > 0; }));
-        versionsBeforeRun = answers->versions.load();
         unlocksBeforeRun = UnlocksReceived();
         FirmwareReprogram(port, kRRPHandlerSimNode, settings);
         const auto handler = RRPHandler::Find(port, kRRPHandlerSimNode);
@@ -311,7 +314,6 @@ protected:
     const std::shared_ptr<AnswerCounter> answers = std::make_shared<AnswerCounter>();
     std::atomic<std::uint64_t> deviceNow{1000};
     bool holdNode = false;
-    std::size_t versionsBeforeRun = 0;
     std::uint32_t unlocksBeforeRun = 0;
     test::TempDir dir;
     std::unique_ptr<test::PtyNodeLink> link;
