@@ -56,6 +56,11 @@ set_property(SOURCE "${CMAKE_SOURCE_DIR}/wx/controls/PlotPixels.cpp"
              "${CMAKE_SOURCE_DIR}/wx/controls/PlotTextStamps.cpp" APPEND PROPERTY
              INCLUDE_DIRECTORIES ${CAIRO_INCLUDE_DIRS})
 target_link_libraries(tavorin_wx PRIVATE ${CAIRO_LINK_LIBRARIES})
+# The window rules reach the toolkit's own windows (GTK): a map the window
+# manager reports after the program hid the window; the tests ask the display (X11).
+pkg_check_modules(GTK3 REQUIRED gtk+-3.0 x11)
+set_property(SOURCE "${CMAKE_SOURCE_DIR}/wx/app/WindowRules.cpp" APPEND PROPERTY INCLUDE_DIRECTORIES ${GTK3_INCLUDE_DIRS})
+target_link_libraries(tavorin_wx PUBLIC ${GTK3_LINK_LIBRARIES})
 # The 3-D view: the toolkit's GL canvas, the system GL library, and the GL
 # toolkit library whose Roman stroke-font table the view draws from.
 find_package(OpenGL REQUIRED)

@@ -16,6 +16,8 @@ packages=(
   libboost-serialization1.74-dev libboost-system1.74-dev
   # GUI toolkit (GTK 3) with web view and OpenGL
   libwxgtk3.2-dev libwxgtk-webview3.2-dev libgl-dev libglu1-mesa-dev
+  # the toolkit's own windows (a window manager's late map of a window)
+  libgtk-3-dev
   # the plot's pixels shared with the display
   libcairo2-dev
   # file formats, devices, maths

@@ -19,6 +19,9 @@
 
 #include "wx/app/GuiClock.h"
 
+// Last: the windowing system's headers define names others use.
+#include <gtk/gtk.h>
+
 namespace {
 
 constexpr int kAcceleratorModifiers = wxACCEL_CTRL | wxACCEL_ALT | wxACCEL_SHIFT;
@@ -148,6 +151,17 @@ void PlaceOnShow(wxTopLevelWindow& window)
     placement.settlingUntil = GetGuiClock().Nanoseconds() + kWindowSettlingMilliseconds * 1000000;
     SettlingWindows().insert(&window);
     PlaceAndNote(window, placement);
+}
+
+// The window manager's map of a window the program hid before the map came
+// (a key ended it first on a busy machine) reaches the toolkit as a show:
+// the window stays hidden, also on the display.
+void StayHidden(wxTopLevelWindow& window)
+{
+    window.wxWindowBase::Show(false);
+    if (GdkWindow* own = gtk_widget_get_window(window.GetHandle())) {
+        gdk_window_withdraw(own);
+    }
 }
 
 // A window hidden at a place the rules neither made nor saw while it
@@ -281,6 +295,10 @@ int WindowRules::FilterEvent(wxEvent& event)
     if (type == wxEVT_SHOW) {
         if (auto* window = dynamic_cast<wxTopLevelWindow*>(event.GetEventObject())) {
             if (static_cast<wxShowEvent&>(event).IsShown()) {
+                if (!gtk_widget_get_visible(window->GetHandle())) {
+                    StayHidden(*window);
+                    return Event_Processed;
+                }
                 PlaceOnShow(*window);
             } else {
                 NoteHidden(*window);

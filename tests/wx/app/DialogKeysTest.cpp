@@ -78,6 +78,10 @@
 #include "wx/transfers/LoggingDialog.h"
 #include "wx/transfers/UploadDialog.h"
 
+// Last: the windowing system's headers define names the program uses.
+#include <gtk/gtk.h>
+#include <gdk/gdkx.h>
+
 namespace studio::test {
 namespace {
 
@@ -452,24 +456,46 @@ protected:
         }
     }
 
-    // Notes the window's show as it reaches the program: under a window
-    // manager the toolkit shows a window first once the manager told its
-    // frame's extents, and the rules place it only then; until then it
-    // lies where it was made, which may pass for centred against an edge.
+    // Notes the window's show as it reaches the program, and the map the
+    // window manager then reports: under a window manager the toolkit shows a
+    // window first once the manager told its frame's extents, and the rules
+    // place it only then; until then it lies where it was made, which may
+    // pass for centred against an edge. The map may come later still on a
+    // busy machine, and a key pressed before it met a window not yet mapped.
     class ShowWatch {
     public:
-        explicit ShowWatch(wxTopLevelWindow& window) : m_window(window) { m_window.Bind(wxEVT_SHOW, m_note); }
-        ~ShowWatch() { m_window.Unbind(wxEVT_SHOW, m_note); }
+        explicit ShowWatch(wxTopLevelWindow& window)
+            : m_window(window),
+              m_mapHandler(g_signal_connect(window.GetHandle(), "map-event", G_CALLBACK(&ShowWatch::NoteMap), &m_mapped))
+        {
+            m_window.Bind(wxEVT_SHOW, m_note);
+        }
+        ~ShowWatch()
+        {
+            g_signal_handler_disconnect(m_window.GetHandle(), m_mapHandler);
+            m_window.Unbind(wxEVT_SHOW, m_note);
+        }
         ShowWatch(const ShowWatch&) = delete;
         ShowWatch& operator=(const ShowWatch&) = delete;
-        // Runs the events until the show reached the program.
+        // Runs the events until the show reached the program and the window is mapped.
         bool Wait() const
         {
-            return PumpUntil([this] { return *m_shown; }, std::chrono::seconds(20));
+            return PumpUntil([this] { return *m_shown && m_mapped; }, std::chrono::seconds(20));
         }
 
     private:
+        static gboolean NoteMap(GtkWidget* widget, GdkEvent*, gpointer mapped)
+        {
+            // A map of the window shown now, not one of a former show reported late.
+            if (gtk_widget_get_visible(widget)) {
+                *static_cast<bool*>(mapped) = true;
+            }
+            return FALSE;
+        }
+
         wxTopLevelWindow& m_window;
+        bool m_mapped = false;
+        gulong m_mapHandler;
         std::shared_ptr<bool> m_shown = std::make_shared<bool>(false);
         std::function<void(wxShowEvent&)> m_note = [shown = m_shown](wxShowEvent& event) {
             event.Skip();
@@ -477,7 +503,7 @@ protected:
         };
     };
 
-    // Shows the window and runs the events until its show reached the program.
+    // Shows the window and runs the events until its show reached the program and it is mapped.
     static void ShowAndWait(wxTopLevelWindow& window)
     {
         const ShowWatch watch(window);
@@ -729,6 +755,82 @@ TEST_F(SmallWindows, AWindowRestoringItsOwnPlaceKeepsIt)
     EXPECT_TRUE(SettlesAt(*own, wxPoint(30, 40)));
 }
 
+// The maps and unmaps the display reports for a window, in their order:
+// true for a map.
+class MapNotes {
+public:
+    explicit MapNotes(wxTopLevelWindow& window)
+        : m_widget(window.GetHandle()),
+          m_map(g_signal_connect(m_widget, "map-event", G_CALLBACK(&MapNotes::Note), &m_notes)),
+          m_unmap(g_signal_connect(m_widget, "unmap-event", G_CALLBACK(&MapNotes::Note), &m_notes))
+    {
+    }
+    ~MapNotes()
+    {
+        g_signal_handler_disconnect(m_widget, m_map);
+        g_signal_handler_disconnect(m_widget, m_unmap);
+    }
+    MapNotes(const MapNotes&) = delete;
+    MapNotes& operator=(const MapNotes&) = delete;
+    // A map came, and an unmap after it.
+    bool MappedThenUnmapped() const
+    {
+        const auto map = std::find(m_notes.begin(), m_notes.end(), true);
+        return map != m_notes.end() && std::find(map, m_notes.end(), false) != m_notes.end();
+    }
+    bool Mapped() const { return std::find(m_notes.begin(), m_notes.end(), true) != m_notes.end(); }
+
+private:
+    static gboolean Note(GtkWidget*, GdkEvent* event, gpointer notes)
+    {
+        static_cast<std::vector<bool>*>(notes)->push_back(event->type == GDK_MAP);
+        return FALSE;
+    }
+
+    GtkWidget* m_widget;
+    std::vector<bool> m_notes;
+    gulong m_map;
+    gulong m_unmap;
+};
+
+// On a busy machine the window manager maps a window late, and the user's
+// Escape may end it first. It stays ended when the late map comes, on the
+// display too, and opens again as any window does.
+TEST_F(SmallWindows, AWindowEndedBeforeItsMapStaysHidden)
+{
+    wxDialog* dialog = MakeDialog({"Close"});
+    buttons[0]->Bind(wxEVT_BUTTON, [dialog](wxCommandEvent&) { dialog->Hide(); });
+    // Opened once before: the toolkit knows its frame and shows it at once.
+    ShowAndWait(*dialog);
+    PressKey(*buttons[0], WXK_ESCAPE);
+    ASSERT_FALSE(dialog->IsShown());
+    const MapNotes notes(*dialog);
+    dialog->Show();
+    // The program busy until the manager mapped the window on the display:
+    // the map's notice waits unread while the key ends the window.
+    GdkWindow* own = gtk_widget_get_window(dialog->GetHandle());
+    ASSERT_NE(own, nullptr);
+    const auto viewable = [own] {
+        XWindowAttributes attributes{};
+        return XGetWindowAttributes(GDK_WINDOW_XDISPLAY(own), GDK_WINDOW_XID(own), &attributes) != 0 &&
+               attributes.map_state == IsViewable;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!viewable() && std::chrono::steady_clock::now() < deadline) {
+    }
+    ASSERT_TRUE(viewable());
+    PressKey(*buttons[0], WXK_ESCAPE);
+    ASSERT_FALSE(dialog->IsShown());
+    EXPECT_TRUE(PumpUntil([&] { return notes.MappedThenUnmapped(); }, std::chrono::seconds(20)))
+        << (notes.Mapped() ? "mapped and left on the display" : "no late map came");
+    EXPECT_FALSE(dialog->IsShown());
+    EXPECT_FALSE(viewable()) << "on the display";
+
+    ShowAndWait(*dialog);
+    EXPECT_TRUE(dialog->IsShown());
+    EXPECT_TRUE(SettlesCentredOnParent(*dialog));
+}
+
 // Each show: a window the user left where the rules put it is centred on
 // the main window's place of now, one the user moved keeps that place while
 // it fits on the screen.
@@ -832,8 +934,11 @@ TEST_F(SmallWindows, AFitAfterTheFirstShowKeepsTheWindowCentred)
     FitOnFirstShow(*dialog);
     ShowAndWait(*dialog);
     RunPending();
-    EXPECT_GE(dialog->GetSize().x, 500);
-    EXPECT_TRUE(CentredOnParent(*dialog));
+    // Under a window manager the map's own size reports may come after the
+    // fit: the events run until the fitted size is reported.
+    EXPECT_TRUE(PumpUntil([dialog] { return dialog->GetSize().x >= 500; }, std::chrono::seconds(20)))
+        << "width " << dialog->GetSize().x;
+    EXPECT_TRUE(SettlesCentredOnParent(*dialog));
 }
 
 }  // namespace
