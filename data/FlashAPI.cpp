@@ -211,13 +211,12 @@ bool FlashAPI::HasQueue(const std::wstring& source, unsigned addrID)
 bool FlashAPI::TransfersPending(const std::wstring& source, unsigned addrID)
 {
     const std::lock_guard<std::mutex> lock(flashMutex);
-    const auto link = flashActions.find(source);
-    if (link == flashActions.end()) {
-        return false;
-    }
-    const auto found = link->second.find(addrID);
-    return found != link->second.end() &&
-           !(found->second->GetQueuedDownloads().empty() && found->second->GetQueuedUploads().empty());
+    bool pending = false;
+    ForEachMatching(source, [&](const std::wstring&, unsigned node, const FlashAction& action) {
+        pending = pending || ((source.empty() || node == addrID) &&
+                              !(action.GetQueuedDownloads().empty() && action.GetQueuedUploads().empty()));
+    });
+    return pending;
 }
 
 bool FlashAPI::HoldForFirmware(const std::wstring& source, unsigned addrID, const std::shared_ptr<const void>& owner)

@@ -86,7 +86,8 @@ public:
     static void TryRemove(const std::wstring& source, unsigned addrID);
     // Whether the node has a queue.
     static bool HasQueue(const std::wstring& source, unsigned addrID);
-    // Whether an upload or download of the node is queued or running.
+    // Whether an upload or download of the node is queued or running; an
+    // empty source: of any node of any link, as the lists above.
     static bool TransfersPending(const std::wstring& source, unsigned addrID);
 
     // A firmware run keeps the node's flash to itself while `owner` lives:
