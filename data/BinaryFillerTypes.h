@@ -153,8 +153,9 @@ struct ReceiveStatistics {
 };
 
 struct AnalyzeInfo {
-    // First frame number of the node's flash file; 0 while not known.
-    std::map<std::uint32_t, std::uint32_t> flashFirstSn;
+    // First frame number of the node's flash file, once known; frame 0 is
+    // a first frame like any other. Its keys are the log's nodes.
+    std::map<std::uint32_t, std::optional<std::uint32_t>> flashFirstSn;
     // The node's first frame number in the log; its keys are the log's nodes.
     std::map<std::uint32_t, std::uint32_t> firstSn;
     std::map<std::uint32_t, std::vector<RequestRangeData>> missingRanges;

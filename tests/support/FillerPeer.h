@@ -93,7 +93,7 @@ public:
     {
         return job.WaitForReadAnswer(addrID, length);
     }
-    std::uint32_t GetFirstFrameNumber(std::uint32_t addrID) { return job.GetFirstFrameNumber(addrID); }
+    std::optional<std::uint32_t> GetFirstFrameNumber(std::uint32_t addrID) { return job.GetFirstFrameNumber(addrID); }
 
     // Puts a job into the registry under its log, as StartFillFile would;
     // the registration ends with the returned guard.
