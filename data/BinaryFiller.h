@@ -174,9 +174,11 @@ private:
     // Empty when the log is in its place (or was left alone on purpose),
     // else why the log was not replaced.
     std::wstring MergeData(bool merge);
-    // Returns how many of the node's missing frames it marked that were not
-    // marked before.
-    std::size_t MarkUnavailable(std::uint32_t addrID, std::uint32_t startSn, std::uint32_t firstAvailable);
+    // Marks the node's frames from `startSn` up to `firstAvailable`, or to
+    // the end of its flash file without one; returns how many of its
+    // missing frames it marked that were not marked before.
+    std::size_t MarkUnavailable(std::uint32_t addrID, std::uint32_t startSn,
+                                std::optional<std::uint32_t> firstAvailable);
     // A frame read from the node's flash fills its place in the table where
     // the log lacks it and leaves the pieces' missing frames; one the log
     // holds is compared with the log's. False when they differ: the node's

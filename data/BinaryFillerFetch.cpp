@@ -751,7 +751,7 @@ bool BinaryFiller::ReadRanges(std::uint32_t addrID, const std::wstring& name)
                     // nothing from the last range's start. The others are
                     // asked for again.
                     const std::uint32_t start = batch.back().first;
-                    if (MarkUnavailable(addrID, start, kEndOfFlashFile) != 0) {
+                    if (MarkUnavailable(addrID, start, std::nullopt) != 0) {
                         NoteUnrecovered(addrID, L"after the end of its flash file");
                         TAVORIN_LOG(-1, L"Node " << name << L" error: End of remote file reached.");
                         timeouts = 0;

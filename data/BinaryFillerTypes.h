@@ -36,9 +36,6 @@ struct FrameKey {
     }
 };
 
-// The node's answer "no more frames": to the end of its flash file.
-constexpr std::uint32_t kEndOfFlashFile = 0xFFFFFFFF;
-
 // Frame numbers count on across the 32-bit counter's wrap: the signed
 // distance from one to another, for numbers less than 2^31 apart.
 inline std::int64_t frameDistance(std::uint32_t from, std::uint32_t to)

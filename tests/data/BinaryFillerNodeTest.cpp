@@ -416,6 +416,8 @@ TEST_F(FillAcrossTheWrap, EveryLostFrameIsListedShownAndFilledInPlaceAsFarFromTh
         {"a run missing from the flash starting at frame 0", kAt0, 100, {25, 26, 27}, 0, 0, {25, 26, 27}},
         {"frame 0 missing from the flash, a run lost from it", kAt0, 100, {25, 26, 27, 40}, 0, 0, {25}},
         {"a run missing from the flash across the wrap", kPast36, 100, {24, 25, 26, 27, 50}, 0, 0, {24, 25, 26, 27}},
+        {"a run missing from the flash up to frame 4 294 967 295", kAt39, 100, {20, 21, 22, 23, 30}, 0, 0,
+         {20, 21, 22, 23}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

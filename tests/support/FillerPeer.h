@@ -48,7 +48,7 @@ public:
     std::uint64_t ReportSummary(bool logRewritten) { return job.ReportSummary(logRewritten); }
     // The analysis lists no more missing frames than this.
     void SetMostListedFrames(std::uint64_t frames) { job.mostListedFrames = frames; }
-    void MarkUnavailable(std::uint32_t addrID, std::uint32_t startSn, std::uint32_t firstAvailable)
+    void MarkUnavailable(std::uint32_t addrID, std::uint32_t startSn, std::optional<std::uint32_t> firstAvailable)
     {
         job.MarkUnavailable(addrID, startSn, firstAvailable);
     }
