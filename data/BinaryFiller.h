@@ -143,6 +143,21 @@ private:
     // Per node the samples the log lacks, by the one counting rule, on the
     // analysis's framing of the log; a log that cannot be read counts nothing.
     static std::map<std::uint32_t, SampleLoss> CountLoss(const std::wstring& file);
+    // A node's latest sample record, from which the samples it lost before
+    // its next one are reckoned.
+    struct SampleTrail {
+        bool seen = false;
+        // Its first sample's frame number, its last sample's time, its samples.
+        std::uint32_t frame = 0;
+        double time = 0;
+        std::size_t samples = 0;
+    };
+    // Counts a node's sample record into its loss by the one counting rule,
+    // and where the decoder's time starts over near the counter's wrap, by
+    // the frame numbers as far from it; returns the samples lost before the
+    // record.
+    static std::uint32_t CountRecordLoss(const TransformSample& decoder, std::uint32_t node,
+                                         const std::vector<Sample>& samples, SampleTrail& trail, SampleLoss& loss);
 
     // ---- What the fill recovered (BinaryFillerMerge.cpp) ----
     // A reason why the node's lost samples were not fetched.
@@ -159,9 +174,11 @@ private:
     // Empty when the log is in its place (or was left alone on purpose),
     // else why the log was not replaced.
     std::wstring MergeData(bool merge);
-    // Returns how many of the node's missing frames it marked that were not
-    // marked before.
-    std::size_t MarkUnavailable(std::uint32_t addrID, std::uint32_t startSn, std::uint32_t firstAvailable);
+    // Marks the node's frames from `startSn` up to `firstAvailable`, or to
+    // the end of its flash file without one; returns how many of its
+    // missing frames it marked that were not marked before.
+    std::size_t MarkUnavailable(std::uint32_t addrID, std::uint32_t startSn,
+                                std::optional<std::uint32_t> firstAvailable);
     // A frame read from the node's flash fills its place in the table where
     // the log lacks it and leaves the pieces' missing frames; one the log
     // holds is compared with the log's. False when they differ: the node's
@@ -249,8 +266,8 @@ private:
     std::wstring NodeName(std::uint32_t addrID);
     // Waits for a read answer of the node, a stop or the time; true when one is queued.
     bool WaitForReadAnswer(std::uint32_t addrID, std::chrono::milliseconds length);
-    // The first frame number of the node's flash log, 0 when not known.
-    std::uint32_t GetFirstFrameNumber(std::uint32_t addrID);
+    // The first frame number of the node's flash log; none when not known.
+    std::optional<std::uint32_t> GetFirstFrameNumber(std::uint32_t addrID);
     enum class OffsetCheck {
         Found,
         // The flash answered, but none of its frames matches the recording.

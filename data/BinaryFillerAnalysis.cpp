@@ -78,11 +78,7 @@ struct BinaryFiller::Analysis {
         std::uint32_t lostSince = 0;
         std::uint64_t totalRecv = 0;
         std::uint64_t totalLost = 0;
-        std::uint32_t prevFrame = 0;
-        // Of the previous record: its last sample's time and its samples.
-        double prevTime = 0;
-        std::size_t prevSamples = 0;
-        bool firstRecord = true;
+        SampleTrail previous;
     };
     using Frames = FrameTable;
     // A recorded frame and where its record starts in the log.
@@ -108,9 +104,6 @@ struct BinaryFiller::Analysis {
     // The frames the node lost between two of its frame numbers; none when
     // the gap is not listed, being too long or beyond the job's bound.
     std::optional<std::vector<std::uint32_t>> Gap(std::uint32_t node, std::uint32_t from, std::uint32_t to);
-    // The samples the decoder would find missing between the node's
-    // previous record and a later frame, had its time not started over.
-    std::uint32_t LostSince(std::uint32_t node, const NodeLoss& counts, std::uint32_t sn) const;
     void AddTail();
     void ShowLoss(int pct);
     void LogUnlisted() const;
@@ -254,6 +247,7 @@ std::map<std::uint32_t, SampleLoss> BinaryFiller::CountLoss(const std::wstring& 
         return loss;
     }
     TransformSample decoder(file, CONNECTION_UNKNOWN);
+    std::map<std::uint32_t, SampleTrail> trails;
     std::vector<std::uint8_t> record;
     std::uint64_t start = 0;
     // The analysis's framing: bytes that frame no record are passed over
@@ -267,10 +261,7 @@ std::map<std::uint32_t, SampleLoss> BinaryFiller::CountLoss(const std::wstring& 
             if (decoded.samples->empty() || decoder.getDeviceInfo(decoded.nodeID).IsGateway(true)) {
                 continue;
             }
-            SampleLoss& node = loss[decoded.nodeID];
-            for (const Sample& sample : *decoded.samples) {
-                node.Count(sample);
-            }
+            CountRecordLoss(decoder, decoded.nodeID, *decoded.samples, trails[decoded.nodeID], loss[decoded.nodeID]);
         } catch (const std::exception& failure) {
             TAVORIN_LOG(0, L"FillLoss record not decoded: " << failure.what());
         }
@@ -329,7 +320,7 @@ void BinaryFiller::Analysis::Take(const std::vector<std::uint8_t>& record, std::
         SetBase(*sn);
     }
     if (sn && job.analyzeInfo.firstSn.count(node) == 0) {
-        job.analyzeInfo.flashFirstSn[node] = 0;
+        job.analyzeInfo.flashFirstSn[node] = std::nullopt;
         job.analyzeInfo.firstSn[node] = *sn;
     }
     Enter(node, sn, record);
@@ -457,26 +448,44 @@ std::optional<std::vector<std::uint32_t>> BinaryFiller::Analysis::Gap(std::uint3
     return job.FramesBetween(node, from, to);
 }
 
-std::uint32_t BinaryFiller::Analysis::LostSince(std::uint32_t node, const NodeLoss& counts, std::uint32_t sn) const
+std::uint32_t BinaryFiller::CountRecordLoss(const TransformSample& decoder, std::uint32_t node,
+                                            const std::vector<Sample>& samples, SampleTrail& trail, SampleLoss& loss)
 {
-    const TimingInfo info = job.transformer->getTimingInfo(node);
-    const std::int64_t distance = frameDistance(counts.prevFrame, sn);
-    if (info.nSlots == 0 || distance <= 0) {
-        return 0;
+    std::uint32_t lostBefore = 0;
+    for (const Sample& sample : samples) {
+        loss.Count(sample);
+        lostBefore += sample.lostSamples;
     }
-    if (std::uint64_t(distance) / info.nSlots > kLongestGap) {
-        // Not counted frame by frame: too long to fill all the same.
-        return kLongestGap;
+    const Sample& first = samples.front();
+    // The decoder reckons a frame's time from its number, and that time
+    // starts over near the counter's wrap: it counts no loss there, and the
+    // loss is reckoned from the frames' numbers as the decoder does elsewhere.
+    const std::int64_t distance = frameDistance(trail.frame, first.seqNr);
+    const bool acrossWrap = distance > 0 && (first.seqNr < trail.frame || first.timestamp < trail.time);
+    const TimingInfo info = decoder.getTimingInfo(node);
+    if (trail.seen && acrossWrap && lostBefore == 0 && info.nSlots != 0) {
+        std::uint64_t made = 0;
+        if (std::uint64_t(distance) / info.nSlots > kLongestGap) {
+            // Not counted frame by frame: too long to fill all the same.
+            made = kLongestGap + trail.samples;
+        } else {
+            // The frames from the previous record's on hold this many
+            // samples, of which that record brought its own.
+            for (std::int64_t ahead = 0; ahead < distance; ahead += info.nSlots) {
+                std::uint32_t count = 0;
+                decoder.getTimestampFromFrameNumber(trail.frame + static_cast<std::uint32_t>(ahead), info, count);
+                made += count;
+            }
+        }
+        lostBefore = made > trail.samples ? static_cast<std::uint32_t>(made - trail.samples) : 0;
+        loss.lost += lostBefore;
+        loss.gaps += lostBefore != 0 ? 1 : 0;
     }
-    // The frames from the previous one on hold this many samples, of
-    // which the previous record brought its own.
-    std::uint64_t samples = 0;
-    for (std::int64_t ahead = 0; ahead < distance; ahead += info.nSlots) {
-        std::uint32_t count = 0;
-        job.transformer->getTimestampFromFrameNumber(counts.prevFrame + static_cast<std::uint32_t>(ahead), info, count);
-        samples += count;
-    }
-    return samples > counts.prevSamples ? static_cast<std::uint32_t>(samples - counts.prevSamples) : 0;
+    trail.seen = true;
+    trail.frame = first.seqNr;
+    trail.time = samples.back().timestamp;
+    trail.samples = samples.size();
+    return lostBefore;
 }
 
 void BinaryFiller::Analysis::CountSamples(std::uint32_t node, const std::vector<Sample>& samples,
@@ -486,34 +495,22 @@ void BinaryFiller::Analysis::CountSamples(std::uint32_t node, const std::vector<
     counts.recvSince += static_cast<std::uint32_t>(samples.size());
     const Sample& first = samples.front();
     const std::uint32_t step = job.transformer->getTimingInfo(node).nSlots;
-    SampleLoss& lost = job.lostAtAnalysis[node];
-    std::uint32_t lostBefore = 0;
-    for (const Sample& sample : samples) {
-        lost.Count(sample);
-        lostBefore += sample.lostSamples;
-    }
+    const SampleTrail previous = counts.previous;
+    const std::uint32_t lostBefore =
+        CountRecordLoss(*job.transformer, node, samples, counts.previous, job.lostAtAnalysis[node]);
     counts.lostSince += lostBefore;
     // The recorded frames before this record: a lost frame goes after the
     // node's previous record and before this one.
     const std::size_t placedBefore =
         !placed.empty() && placed.back().start == start ? placed.size() - 1 : placed.size();
-    // The decoder reckons a frame's time from its number, and that time
-    // starts over near the counter's wrap: it counts no loss there, and the
-    // loss is reckoned by the frames' numbers as it would be elsewhere.
-    const bool ahead = frameDistance(counts.prevFrame, first.seqNr) > 0;
-    const bool acrossWrap = ahead && (first.seqNr < counts.prevFrame || first.timestamp < counts.prevTime);
-    if (!counts.firstRecord && acrossWrap && lostBefore == 0) {
-        lostBefore = LostSince(node, counts, first.seqNr);
-        counts.lostSince += lostBefore;
-    }
-    if (!counts.firstRecord && lostBefore != 0) {
-        std::optional<std::vector<std::uint32_t>> missing = Gap(node, counts.prevFrame, first.seqNr);
+    if (previous.seen && lostBefore != 0) {
+        std::optional<std::vector<std::uint32_t>> missing = Gap(node, previous.frame, first.seqNr);
         if (missing && missing->empty()) {
             // No frame is missing: the previous one is asked for again, in
             // case it arrived short; frames that carry fewer samples than
             // the node's rate asks for stay short.
             job.NoteUnrecovered(node, L"lost between frames that follow one another");
-            missing = Gap(node, counts.prevFrame - step, first.seqNr);
+            missing = Gap(node, previous.frame - step, first.seqNr);
         }
         if (missing) {
             MarkLost(node, *missing, anchors[node], placedBefore, start, false);
@@ -523,10 +520,6 @@ void BinaryFiller::Analysis::CountSamples(std::uint32_t node, const std::vector<
     if (info.slotOffset == 0 && step != 0) {
         info.slotOffset = static_cast<std::uint8_t>(first.seqNr % step);
     }
-    counts.firstRecord = false;
-    counts.prevFrame = first.seqNr;
-    counts.prevTime = samples.back().timestamp;
-    counts.prevSamples = samples.size();
     anchors[node] = placed.size();
 }
 
@@ -563,14 +556,14 @@ void BinaryFiller::Analysis::AddTail()
         return;
     }
     const FrameOrder order = frames.key_comp();
-    std::uint32_t maxLast = loss.begin()->second.prevFrame;
+    std::uint32_t maxLast = loss.begin()->second.previous.frame;
     for (const auto& node : loss) {
-        if (order.Position(node.second.prevFrame) > order.Position(maxLast)) {
-            maxLast = node.second.prevFrame;
+        if (order.Position(node.second.previous.frame) > order.Position(maxLast)) {
+            maxLast = node.second.previous.frame;
         }
     }
     for (const auto& node : loss) {
-        const auto missing = Gap(node.first, node.second.prevFrame, maxLast);
+        const auto missing = Gap(node.first, node.second.previous.frame, maxLast);
         if (missing) {
             MarkLost(node.first, *missing, anchors[node.first], placed.size(), job.logSize, true);
         }

@@ -110,10 +110,6 @@ std::uint32_t BinaryFiller::FrameToCounter(std::uint32_t addrID, std::uint32_t n
     if (!node.sampleNumbers) {
         return number + static_cast<std::uint32_t>(node.frameOffset);
     }
-    // The start of the file stays the start of the file.
-    if (number == 0) {
-        return 0;
-    }
     if (!transformer) {
         return number + static_cast<std::uint32_t>(node.counterOffset);
     }

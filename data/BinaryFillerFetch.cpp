@@ -55,7 +55,7 @@ std::wstring seconds(const FillClock& clock, FillClock::TimePoint since)
 
 }  // namespace
 
-std::uint32_t BinaryFiller::GetFirstFrameNumber(std::uint32_t addrID)
+std::optional<std::uint32_t> BinaryFiller::GetFirstFrameNumber(std::uint32_t addrID)
 {
     FlashInfo info;
     {
@@ -63,7 +63,10 @@ std::uint32_t BinaryFiller::GetFirstFrameNumber(std::uint32_t addrID)
         info = requestInfo[addrID].flashInfo;
     }
     DropReadAnswers(addrID);
-    RequestRange(0, 0, info);
+    // Counters 0 to 0 ask for the file's first record, whatever frame 0
+    // maps to.
+    const FrameRanges firstOfFile{{0, 0}};
+    RequestCounters(firstOfFile, info);
     const auto sent = clock->Now();
     auto asked = sent;
     // An answer that came is looked at before the time is, however long
@@ -77,22 +80,22 @@ std::uint32_t BinaryFiller::GetFirstFrameNumber(std::uint32_t addrID)
         }
         if (status < 0 && longerThan(*clock, asked, kFirstFrameAskAgain)) {
             // The answer may have been lost on the way.
-            RequestRange(0, 0, info);
+            RequestCounters(firstOfFile, info);
             asked = clock->Now();
         }
         if (status == 0 || status == 1) {
             if (out.empty()) {
-                return 0;
+                return std::nullopt;
             }
             const std::lock_guard<std::mutex> lock(requestInfoMutex);
             requestInfo[addrID].firstCounter = out.front().counter;
             return out.front().sn;
         }
         if (status == 2) {
-            return 0;
+            return std::nullopt;
         }
     }
-    return 0;
+    return std::nullopt;
 }
 
 bool BinaryFiller::ReadFlashWindow(std::uint32_t addrID, std::uint32_t first, std::uint32_t last,
@@ -209,7 +212,11 @@ BinaryFiller::OffsetCheck BinaryFiller::CheckFrameOffset(std::uint32_t addrID)
     std::map<std::vector<std::uint8_t>, std::vector<std::uint32_t>> recorded;
     {
         const std::lock_guard<std::mutex> lock(framesMutex);
-        first = analyzeInfo.flashFirstSn[addrID];
+        const std::optional<std::uint32_t> flashFirst = analyzeInfo.flashFirstSn[addrID];
+        if (!flashFirst) {
+            return OffsetCheck::NotFound;
+        }
+        first = *flashFirst;
         const auto& frames = analyzeInfo.frames;
         const FrameOrder order = frames.key_comp();
         std::vector<std::uint8_t> body;
@@ -234,7 +241,7 @@ BinaryFiller::OffsetCheck BinaryFiller::CheckFrameOffset(std::uint32_t addrID)
             }
         }
     }
-    if (first == 0 || recorded.empty()) {
+    if (recorded.empty()) {
         return OffsetCheck::NotFound;
     }
     // From the flash's first frame or less than the reach before the
@@ -491,25 +498,25 @@ bool BinaryFiller::RequestData(const std::wstring& port, std::uint32_t addrID)
         NoteFailedAttempt(addrID, L"its flash file could not be opened");
         return false;
     }
-    std::uint32_t flashFirst = 0;
+    std::optional<std::uint32_t> flashFirst;
     {
         const std::lock_guard<std::mutex> lock(framesMutex);
         flashFirst = analyzeInfo.flashFirstSn[addrID];
     }
-    if (flashFirst == 0) {
+    if (!flashFirst) {
         flashFirst = GetFirstFrameNumber(addrID);
-        {
-            const std::lock_guard<std::mutex> lock(framesMutex);
-            analyzeInfo.flashFirstSn[addrID] = flashFirst;
-        }
-        const std::wstring text = L"First sn of node " + name + L": " + std::to_wstring(flashFirst);
-        TAVORIN_LOG(-1, text);
-        report(text);
-        if (flashFirst == 0) {
+        if (!flashFirst) {
             NoteFailedAttempt(addrID, L"its flash file gave no first frame");
             close();
             return false;
         }
+        {
+            const std::lock_guard<std::mutex> lock(framesMutex);
+            analyzeInfo.flashFirstSn[addrID] = flashFirst;
+        }
+        const std::wstring text = L"First sn of node " + name + L": " + std::to_wstring(*flashFirst);
+        TAVORIN_LOG(-1, text);
+        report(text);
     }
     // Nothing is read from a flash that is not aligned with the recording.
     const OffsetCheck offset = CheckFrameOffset(addrID);
@@ -580,7 +587,7 @@ std::optional<std::uint32_t> BinaryFiller::FirstOwed(std::uint32_t addrID, const
     for (auto entry = frames.lower_bound(FrameKey{range.firstSn, 0}); entry != frames.end() && !order(last, entry->first);
          ++entry) {
         const SeqNrInfo& frame = entry->second;
-        if (frame.addrID == addrID && frame.sn != 0 && frame.missing && !frame.unavailable) {
+        if (frame.addrID == addrID && entry->first.numbered && frame.missing && !frame.unavailable) {
             return frame.sn;
         }
     }
@@ -653,7 +660,8 @@ bool BinaryFiller::ReadRanges(std::uint32_t addrID, const std::wstring& name)
             DropReadAnswers(addrID);
             RequestRange(batch, info);
             auto batchStart = clock->Now();
-            std::uint32_t parsedSn = 0;
+            // The last frame the answers brought; none yet.
+            std::optional<std::uint32_t> parsedSn;
             for (;;) {
                 if (stopRequested) {
                     break;
@@ -674,7 +682,7 @@ bool BinaryFiller::ReadRanges(std::uint32_t addrID, const std::wstring& name)
                 if (status == 0) {
                     for (const auto& record : out) {
                         parsedSn = record.sn;
-                        TAVORIN_LOG(1, L"Received addrID=" << addrID << L", parsedSn=" << parsedSn
+                        TAVORIN_LOG(1, L"Received addrID=" << addrID << L", parsedSn=" << record.sn
                                                            << L" (break if equal to " << lastOfBatch << L")");
                         mismatch = mismatch || !StoreFetchedFrame(addrID, record.sn, record.data);
                         news = (inBatch(record.sn) && received.insert(record.sn).second) || news;
@@ -693,39 +701,41 @@ bool BinaryFiller::ReadRanges(std::uint32_t addrID, const std::wstring& name)
                         }
                     }
                     batchLimit = kBatch;
-                    if (news && frameDistance(parsedSn, lastOfBatch) <= 0) {
+                    if (news && frameDistance(*parsedSn, lastOfBatch) <= 0) {
                         // What the answers skipped is asked for again.
                         timeouts = 0;
                         break;
                     }
                 }
                 if (status == 1) {
-                    const std::uint32_t nextAvailable = out.empty() ? parsedSn : out.front().sn;
-                    std::uint32_t start = 0;
-                    if (nextAvailable != 0 && frameDistance(batch.front().first, nextAvailable) >= 0) {
+                    const std::optional<std::uint32_t> nextAvailable =
+                        out.empty() ? parsedSn : std::optional<std::uint32_t>(out.front().sn);
+                    // The range of the request the missing frames begin in.
+                    std::optional<std::uint32_t> start;
+                    if (nextAvailable && frameDistance(batch.front().first, *nextAvailable) >= 0) {
                         for (const auto& pair : batch) {
-                            if (frameDistance(nextAvailable, pair.first) > 0) {
+                            if (frameDistance(*nextAvailable, pair.first) > 0) {
                                 break;
                             }
                             start = pair.first;
                         }
                     }
-                    if (start != 0 && MarkUnavailable(addrID, start, nextAvailable) != 0) {
+                    if (start && MarkUnavailable(addrID, *start, *nextAvailable) != 0) {
                         news = true;
-                        std::uint32_t flashFirst = 0;
+                        std::optional<std::uint32_t> flashFirst;
                         {
                             const std::lock_guard<std::mutex> lock(framesMutex);
                             flashFirst = analyzeInfo.flashFirstSn[addrID];
                         }
-                        const bool beforeStart =
-                            frameDistance(flashFirst, nextAvailable) < 0 || frameDistance(flashFirst, start) < 0;
+                        const bool beforeStart = flashFirst && (frameDistance(*flashFirst, *nextAvailable) < 0 ||
+                                                                frameDistance(*flashFirst, *start) < 0);
                         NoteUnrecovered(addrID, beforeStart ? L"before the start of its flash file"
                                                             : L"missing in its flash file");
                         const std::wstring text =
                             L"Node " + name +
                             (beforeStart ? L" error: Missing samples before start of flash file"
                                          : L" error: Missing samples in flash file") +
-                            L": " + std::to_wstring(start) + L"-" + std::to_wstring(nextAvailable) + L".";
+                            L": " + std::to_wstring(*start) + L"-" + std::to_wstring(*nextAvailable) + L".";
                         TAVORIN_LOG(-1, text);
                         Report(PROGRESS_FILL_LOSS_REQUEST, addrID, 0, text);
                     }
@@ -741,7 +751,7 @@ bool BinaryFiller::ReadRanges(std::uint32_t addrID, const std::wstring& name)
                     // nothing from the last range's start. The others are
                     // asked for again.
                     const std::uint32_t start = batch.back().first;
-                    if (MarkUnavailable(addrID, start, kEndOfFlashFile) != 0) {
+                    if (MarkUnavailable(addrID, start, std::nullopt) != 0) {
                         NoteUnrecovered(addrID, L"after the end of its flash file");
                         TAVORIN_LOG(-1, L"Node " << name << L" error: End of remote file reached.");
                         timeouts = 0;
@@ -758,7 +768,8 @@ bool BinaryFiller::ReadRanges(std::uint32_t addrID, const std::wstring& name)
                 // request that got nothing new counts as one time-out.
                 if (longerThan(*clock, batchStart, kBatchTimeout + Milliseconds(maxExpected))) {
                     ++timeouts;
-                    TAVORIN_LOG(0, L"ReadRange timeout addrID=" << addrID << L", parsedSn=" << parsedSn);
+                    TAVORIN_LOG(0, L"ReadRange timeout addrID=" << addrID << L", parsedSn="
+                                                      << (parsedSn ? std::to_wstring(*parsedSn) : L"none"));
                     break;
                 }
             }

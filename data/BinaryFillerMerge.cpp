@@ -200,17 +200,18 @@ void BinaryFiller::RemoveFromPieces(std::uint32_t addrID, std::uint32_t sn)
     }
 }
 
-std::size_t BinaryFiller::MarkUnavailable(std::uint32_t addrID, std::uint32_t startSn, std::uint32_t firstAvailable)
+std::size_t BinaryFiller::MarkUnavailable(std::uint32_t addrID, std::uint32_t startSn,
+                                          std::optional<std::uint32_t> firstAvailable)
 {
-    TAVORIN_LOG(0, L"addrID=" << addrID << L", startSn=" << startSn << L", firstAvailable=" << firstAvailable);
+    TAVORIN_LOG(0, L"addrID=" << addrID << L", startSn=" << startSn << L", firstAvailable="
+                              << (firstAvailable ? std::to_wstring(*firstAvailable) : L"end of file"));
     const std::lock_guard<std::mutex> lock(framesMutex);
     auto& frames = analyzeInfo.frames;
     const FrameOrder order = frames.key_comp();
-    // Up to the first frame of any node from firstAvailable on.
-    const FrameKey stop{firstAvailable, 0};
     std::size_t marked = 0;
     for (auto entry = frames.lower_bound(FrameKey{startSn, 0}); entry != frames.end(); ++entry) {
-        if (firstAvailable != kEndOfFlashFile && !order(entry->first, stop)) {
+        // Up to the first frame of any node from firstAvailable on.
+        if (firstAvailable && !order(entry->first, FrameKey{*firstAvailable, 0})) {
             break;
         }
         SeqNrInfo& frame = entry->second;

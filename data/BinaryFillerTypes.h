@@ -36,9 +36,6 @@ struct FrameKey {
     }
 };
 
-// The node's answer "no more frames": to the end of its flash file.
-constexpr std::uint32_t kEndOfFlashFile = 0xFFFFFFFF;
-
 // Frame numbers count on across the 32-bit counter's wrap: the signed
 // distance from one to another, for numbers less than 2^31 apart.
 inline std::int64_t frameDistance(std::uint32_t from, std::uint32_t to)
@@ -153,8 +150,9 @@ struct ReceiveStatistics {
 };
 
 struct AnalyzeInfo {
-    // First frame number of the node's flash file; 0 while not known.
-    std::map<std::uint32_t, std::uint32_t> flashFirstSn;
+    // First frame number of the node's flash file, once known; frame 0 is
+    // a first frame like any other. Its keys are the log's nodes.
+    std::map<std::uint32_t, std::optional<std::uint32_t>> flashFirstSn;
     // The node's first frame number in the log; its keys are the log's nodes.
     std::map<std::uint32_t, std::uint32_t> firstSn;
     std::map<std::uint32_t, std::vector<RequestRangeData>> missingRanges;

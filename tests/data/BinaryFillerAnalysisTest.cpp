@@ -43,7 +43,8 @@ TEST_F(FillAnalysis, NodeWithThreeLostFrames)
     EXPECT_TRUE(info.frames.at({F + 3 * s, 12}).data.empty());
     EXPECT_EQ(info.missingRanges[12], (std::vector<RequestRangeData>{{F + 2 * s, F + 4 * s, F + 5 * s}}));
     EXPECT_EQ(info.firstSn[12], F);
-    EXPECT_EQ(info.flashFirstSn[12], 0u);
+    ASSERT_EQ(info.flashFirstSn.count(12), 1u);
+    EXPECT_FALSE(info.flashFirstSn[12].has_value()) << "not known before the flash is asked";
     EXPECT_EQ(info.nodePort[12], L"COM7");
 
     // The entry of the records without a frame number: the source

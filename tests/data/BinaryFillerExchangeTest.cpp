@@ -124,7 +124,9 @@ TEST_F(FillExchange, CountersConvertBothWaysAndWrapAround)
     const FlashInfo info = peer->Requests()[kBinaryFillerExchangeNode].flashInfo;
     peer->RequestRange({{100, 140}}, info);
     EXPECT_EQ(peer->Info().firstSn[kBinaryFillerExchangeNode], 100u);
-    // Sample numbers: the start of the file stays the start of the file.
+    // Sample numbers: frame 0, past the counter's wrap, is a frame like any
+    // other, not the start of the file (counter 0, which the decoder gives
+    // no frame past the wrap).
     peer->Requests()[kBinaryFillerExchangeNode].sampleNumbers = true;
     peer->Requests()[kBinaryFillerExchangeNode].counterOffset = 7;
     peer->RequestRange({{0, 0}}, info);
@@ -135,7 +137,7 @@ TEST_F(FillExchange, CountersConvertBothWaysAndWrapAround)
     const auto request = std::dynamic_pointer_cast<LoggingReadRangeRequest>(sent[1].GetCommand());
     ASSERT_TRUE(request);
     ASSERT_EQ(request->frameRanges.size(), 1u);
-    EXPECT_EQ(request->frameRanges[0].first, 0u);
+    EXPECT_NE(request->frameRanges[0].first, 0u);
 }
 
 TEST_F(FillExchange, OpenAnswersKeepAnUnreadSuccess)
@@ -189,7 +191,7 @@ TEST_F(FillExchange, FirstFrameOfTheFlashIsTheNextAfterTheStart)
 {
     // Silence: not known after 15.001 s.
     const auto start = clock->Now();
-    EXPECT_EQ(peer->GetFirstFrameNumber(kBinaryFillerExchangeNode), 0u);
+    EXPECT_EQ(peer->GetFirstFrameNumber(kBinaryFillerExchangeNode), std::nullopt);
     EXPECT_GT(clock->Now() - start, std::chrono::milliseconds(15001));
     // A flash starting at 1000 names it as the next frame after 0; an
     // answer queued before the request answers an earlier one.

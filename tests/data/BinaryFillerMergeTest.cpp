@@ -223,7 +223,7 @@ TEST_F(FillMerge, UnavailableFramesLeaveRunsAndRemainingCounts)
     const FillLog log = FillLog::ThreeLost();
     auto job = Analyzed(log);
     test::FillerPeer peer(*job);
-    peer.MarkUnavailable(12, F + 3 * s, 0xFFFFFFFF);
+    peer.MarkUnavailable(12, F + 3 * s, std::nullopt);
 
     for (const auto& entry : peer.Info().frames) {
         EXPECT_EQ(entry.second.unavailable, entry.first.sn >= F + 3 * s) << entry.first.sn;

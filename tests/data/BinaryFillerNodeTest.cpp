@@ -196,6 +196,10 @@ protected:
         std::set<std::uint32_t> lost;
         // The flash's counter of a frame minus the log's number.
         std::int32_t flashAhead = 0;
+        // The place of the flash's first frame, and the places of frames
+        // it lacks after it.
+        std::uint32_t flashFrom = 0;
+        std::set<std::uint32_t> notInFlash;
     };
     // What a fill gives back, by the frames' places in the run.
     struct Outcome {
@@ -205,6 +209,8 @@ protected:
         std::vector<std::wstring> shown;
         bool aligned = false;
         bool finished = false;
+        // The end-of-fill summary line.
+        std::wstring summary;
     };
     // The same shape far from the wrap: a whole number of cycles on.
     static constexpr std::uint32_t kFar = 1000000000u;
@@ -216,12 +222,18 @@ protected:
     }
     // Each frame's samples its own, so that a frame's copy is told apart.
     static std::uint8_t Marker(std::uint32_t index) { return static_cast<std::uint8_t>(index); }
+    bool InFlash(std::int64_t index) const
+    {
+        return index >= flashFrom && notInFlash.count(static_cast<std::uint32_t>(index)) == 0;
+    }
 
     Outcome Fill(const Case& c, std::uint32_t shift)
     {
         first = c.first + shift;
         flashAhead = c.flashAhead;
         frames = c.frames;
+        flashFrom = c.flashFrom;
+        notInFlash = c.notInFlash;
         listener->Clear();
         test::FillLog log;
         log.Node(test::FillNode{});
@@ -230,7 +242,7 @@ protected:
             const Bytes record = log.Record(kBinaryFillerNodeNode, FrameAt(index), Marker(index));
             if (c.lost.count(index) == 0) {
                 log.Raw(record);
-            } else {
+            } else if (InFlash(index)) {
                 added.push_back(record);
             }
         }
@@ -265,6 +277,12 @@ protected:
             }
         }
         EXPECT_EQ(peer->MergeData(true), L"");
+        peer->ReportSummary(true);
+        for (const auto& report : listener->Of(file)) {
+            if (report.type == PROGRESS_FILL_LOSS_MERGE && report.text.find(L" samples filled") != std::wstring::npos) {
+                outcome.summary = report.text;
+            }
+        }
         test::ExpectRecordingKeptWith(recorded, test::fileBytes(std::filesystem::path(file)), added);
         // The node's frames as the log holds them now, frame 0 included.
         TransformSample decoder(file, CONNECTION_UNKNOWN);
@@ -325,17 +343,24 @@ protected:
                 const std::int64_t ahead = frameDistance(counterAt(0), from);
                 index = ahead <= 0 ? 0 : (ahead + test::kStep - 1) / test::kStep;
             }
-            if (index >= frames) {
+            // The flash's own frame at or after it.
+            std::int64_t held = std::max<std::int64_t>(index, flashFrom);
+            while (held < frames && !InFlash(held)) {
+                ++held;
+            }
+            if (held >= frames) {
                 return test::readAnswer(2, {});
             }
-            if (counterAt(index) != from && !firstOfFile) {
+            if ((counterAt(index) != from || held != index) && !firstOfFile) {
                 if (!records.empty()) {
                     break;
                 }
-                return test::readAnswer(1, u32(counterAt(index)));
+                return test::readAnswer(1, u32(counterAt(held)));
             }
+            index = held;
             const std::int64_t last = firstOfFile ? index : index + frameDistance(from, end) / test::kStep;
-            for (; index <= last && index < frames; ++index) {
+            // An answer ends before a frame the flash lacks.
+            for (; index <= last && index < frames && InFlash(index); ++index) {
                 // The flash's own form: length, kind 0, counter, items.
                 const Bytes items = log.Items(kBinaryFillerNodeNode, Marker(std::uint32_t(index)));
                 const Bytes length = u32(std::uint32_t(9 + items.size()));
@@ -352,6 +377,8 @@ protected:
     std::uint32_t first = 0;
     std::uint32_t frames = 0;
     std::int32_t flashAhead = 0;
+    std::uint32_t flashFrom = 0;
+    std::set<std::uint32_t> notInFlash;
 };
 
 TEST_F(FillAcrossTheWrap, EveryLostFrameIsListedShownAndFilledInPlaceAsFarFromTheWrap)
@@ -384,6 +411,13 @@ TEST_F(FillAcrossTheWrap, EveryLostFrameIsListedShownAndFilledInPlaceAsFarFromTh
         {"flash counters ahead, wrapping before the log's", kAt0, 100, {20, 25, 30}, 200},
         {"flash counters behind, frame 0 lost", kAt0, 100, {25, 27}, -80},
         {"the reference frame 4 000 before the wrap", 0u - 4000u, 200, {5, 99, 100, 101, 150}},
+        {"a flash starting at frame 0", kAt0, 100, {30, 31, 60}, 0, 25},
+        {"a flash starting at frame 0, a run lost before it", kAt0, 100, {20, 21, 30}, 0, 25},
+        {"a run missing from the flash starting at frame 0", kAt0, 100, {25, 26, 27}, 0, 0, {25, 26, 27}},
+        {"frame 0 missing from the flash, a run lost from it", kAt0, 100, {25, 26, 27, 40}, 0, 0, {25}},
+        {"a run missing from the flash across the wrap", kPast36, 100, {24, 25, 26, 27, 50}, 0, 0, {24, 25, 26, 27}},
+        {"a run missing from the flash up to frame 4 294 967 295", kAt39, 100, {20, 21, 22, 23, 30}, 0, 0,
+         {20, 21, 22, 23}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -391,15 +425,38 @@ TEST_F(FillAcrossTheWrap, EveryLostFrameIsListedShownAndFilledInPlaceAsFarFromTh
         const Outcome wrapped = Fill(c, 0);
         const std::vector<std::uint32_t> lost(c.lost.begin(), c.lost.end());
         EXPECT_EQ(wrapped.listed, lost) << "every lost frame listed";
-        std::vector<std::uint32_t> all(c.frames);
-        std::iota(all.begin(), all.end(), 0u);
-        EXPECT_EQ(wrapped.filled, all) << "every frame, in the order of the recording";
+        std::vector<std::uint32_t> kept;
+        bool anyLeft = false;
+        for (std::uint32_t index = 0; index < c.frames; ++index) {
+            const bool left = c.lost.count(index) != 0 && (index < c.flashFrom || c.notInFlash.count(index) != 0);
+            anyLeft = anyLeft || left;
+            if (!left) {
+                kept.push_back(index);
+            }
+        }
+        EXPECT_EQ(wrapped.filled, kept) << "every frame the flash holds, in the order of the recording";
         EXPECT_TRUE(wrapped.aligned);
         EXPECT_TRUE(wrapped.finished);
         const auto total = std::find_if(wrapped.shown.rbegin(), wrapped.shown.rend(), [](const std::wstring& text) {
             return text.rfind(L"0:TotalLoss", 0) == 0;
         });
         EXPECT_TRUE(total != wrapped.shown.rend() && *total != L"0:TotalLoss 0.000000") << "the loss is shown";
+        // The summary counts every lost sample, and the frames the flash
+        // lacks as not recovered, with the node's reason.
+        EXPECT_EQ(wrapped.summary, far.summary);
+        EXPECT_FALSE(far.summary.empty());
+        EXPECT_EQ(far.summary.find(L" of 0 samples"), std::wstring::npos) << far.summary;
+        if (!anyLeft) {
+            const std::wstring all = far.summary.substr(0, far.summary.find(L' '));
+            EXPECT_EQ(far.summary, all + L" of " + all + L" samples filled.");
+        } else {
+            EXPECT_NE(far.summary.find(L" could not be recovered: Node 12: "), std::wstring::npos) << far.summary;
+            const bool beforeFlash = *c.lost.begin() < c.flashFrom;
+            EXPECT_NE(far.summary.find(beforeFlash ? L"(before the start of its flash file)"
+                                                   : L"(missing in its flash file)"),
+                      std::wstring::npos)
+                << far.summary;
+        }
         // As the same table far from the wrap.
         EXPECT_EQ(wrapped.listed, far.listed);
         EXPECT_EQ(wrapped.filled, far.filled);

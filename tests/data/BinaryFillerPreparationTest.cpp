@@ -68,7 +68,7 @@ TEST_F(FillPreparation, FlashListingAsksFromTwiceTheLimitBeforeTheLog)
 TEST_F(FillPreparation, UnknownNodesAreLeftAlone)
 {
     // No USB serial link knows the node: the log's link.
-    peer->Info().flashFirstSn[kBinaryFillerPreparationNode] = 0;
+    peer->Info().flashFirstSn[kBinaryFillerPreparationNode] = std::nullopt;
     peer->DeterminePorts();
     EXPECT_EQ(peer->Info().nodePort[kBinaryFillerPreparationNode], kBinaryFillerPreparationPort);
     for (const auto& report : listener->Of(file)) {
@@ -102,8 +102,8 @@ TEST_F(FillPreparation, NodeOnAListedSerialPortIsReachedThere)
                                    test::serialResponse(0x0000000100000000ull + kBinaryFillerPreparationNode));
     services->SetDevice(L"absent-port", kBinaryFillerPreparationNode, direct);
     services->SetDevice(usb, kBinaryFillerPreparationNode, direct);
-    peer->Info().flashFirstSn[kBinaryFillerPreparationNode] = 0;
-    peer->Info().flashFirstSn[kBinaryFillerPreparationNode + 1] = 0;
+    peer->Info().flashFirstSn[kBinaryFillerPreparationNode] = std::nullopt;
+    peer->Info().flashFirstSn[kBinaryFillerPreparationNode + 1] = std::nullopt;
     peer->DeterminePorts();
     ConnectionHandler::RemoveConnection(usb);
 

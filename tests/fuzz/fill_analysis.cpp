@@ -5,8 +5,9 @@
 // its order with exactly the records put in between, one that fails leaves
 // the log as it was.
 // An input that begins with "WRAP" is a run of one node's frames across the
-// frame counter's wrap instead (see WrapShape): its analysis and merge give
-// what the same run far from the wrap gives, frame for frame.
+// frame counter's wrap instead (see WrapShape): its analysis, merge and
+// end-of-fill summaries give what the same run far from the wrap gives,
+// frame for frame.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -106,7 +107,8 @@ struct WrapShape {
     }
 };
 
-// The analysis' completeness and loss as shown, per node and piece.
+// The analysis' completeness and loss as shown, per node and piece, and
+// the end-of-fill summaries.
 class ShownLoss : public tavorin::StreamListener {
 public:
     void ProgressUpdate(const std::wstring& source, unsigned node, tavorin::ProgressUpdateType type, int count,
@@ -117,9 +119,14 @@ public:
             (percent || text.rfind(L"TotalLoss", 0) == 0)) {
             shown.push_back(std::to_wstring(node) + L"/" + std::to_wstring(count) + L":" + text);
         }
+        if (source == file && type == tavorin::PROGRESS_FILL_LOSS_MERGE &&
+            text.find(L" samples filled") != std::wstring::npos) {
+            summaries.push_back(text);
+        }
     }
     std::wstring file;
     mutable std::vector<std::wstring> shown;
+    mutable std::vector<std::wstring> summaries;
 };
 
 // A run's fill by the frames' places in the run.
@@ -129,6 +136,8 @@ struct WrapOutcome {
     std::wstring mergeFailure;
     std::vector<std::uint32_t> merged;
     std::vector<std::wstring> shown;
+    // Before the fetch, then after the merge.
+    std::vector<std::wstring> summaries;
 };
 
 // The run by the node's timing, which the records of the head give.
@@ -229,13 +238,15 @@ WrapOutcome FillRun(const WrapShape& shape, std::uint32_t step, std::uint32_t fi
     test::FillerPeer peer(*job);
     peer.AnalyzeFile();
     peer.DetermineMissingRanges(true);
-    ConnectionHandler::RemoveListener(L"", listener);
     WrapOutcome outcome;
     outcome.shown = listener->shown;
     outcome.ended = peer.StopRequested();
     if (outcome.ended) {
+        ConnectionHandler::RemoveListener(L"", listener);
         return outcome;
     }
+    // Every lost sample still missing, its flash not asked.
+    peer.ReportSummary(false);
     const auto indexOf = [&](std::uint32_t sn) { return static_cast<std::uint32_t>(frameDistance(first, sn)) / step; };
     for (const auto& range : peer.Info().missingRanges[shape.node]) {
         for (std::uint32_t sn = range.firstSn; frameDistance(sn, range.lastSn) >= 0; sn += step) {
@@ -244,6 +255,9 @@ WrapOutcome FillRun(const WrapShape& shape, std::uint32_t step, std::uint32_t fi
         }
     }
     outcome.mergeFailure = peer.MergeData(true);
+    peer.ReportSummary(outcome.mergeFailure.empty());
+    ConnectionHandler::RemoveListener(L"", listener);
+    outcome.summaries = listener->summaries;
     TransformSample decoder(path.wstring(), CONNECTION_UNKNOWN);
     BinaryReader reader(path.wstring(), true);
     Bytes bytes;
@@ -283,7 +297,7 @@ void CheckAcrossTheWrap(const WrapShape& shape, const std::filesystem::path& pat
     }
     const bool timed = run->framesAsTimed && far.listed == between;
     if (wrapped.ended != far.ended || wrapped.listed != far.listed || wrapped.mergeFailure != far.mergeFailure ||
-        wrapped.merged != far.merged || (timed && wrapped.shown != far.shown)) {
+        wrapped.merged != far.merged || (timed && (wrapped.shown != far.shown || wrapped.summaries != far.summaries))) {
         __builtin_trap();
     }
 }

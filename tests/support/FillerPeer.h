@@ -48,7 +48,7 @@ public:
     std::uint64_t ReportSummary(bool logRewritten) { return job.ReportSummary(logRewritten); }
     // The analysis lists no more missing frames than this.
     void SetMostListedFrames(std::uint64_t frames) { job.mostListedFrames = frames; }
-    void MarkUnavailable(std::uint32_t addrID, std::uint32_t startSn, std::uint32_t firstAvailable)
+    void MarkUnavailable(std::uint32_t addrID, std::uint32_t startSn, std::optional<std::uint32_t> firstAvailable)
     {
         job.MarkUnavailable(addrID, startSn, firstAvailable);
     }
@@ -93,7 +93,7 @@ public:
     {
         return job.WaitForReadAnswer(addrID, length);
     }
-    std::uint32_t GetFirstFrameNumber(std::uint32_t addrID) { return job.GetFirstFrameNumber(addrID); }
+    std::optional<std::uint32_t> GetFirstFrameNumber(std::uint32_t addrID) { return job.GetFirstFrameNumber(addrID); }
 
     // Puts a job into the registry under its log, as StartFillFile would;
     // the registration ends with the returned guard.
