@@ -42,7 +42,7 @@ const std::wstring kFinished = L"Finished.";
 const std::wstring kFinishedWithErrors = L"Finished with errors.";
 const std::wstring kAborted = L"Aborted.";
 
-void report(const std::wstring& source, int percent, const std::wstring& text)
+void reportConversion(const std::wstring& source, int percent, const std::wstring& text)
 {
     ConnectionHandler::ProgressUpdate(source, 0, PROGRESS_CONVERT, percent, text);
 }
@@ -77,7 +77,7 @@ void BinaryConverter::StartConvertFile(unsigned passes)
     int percent = 0;
     try {
         if (!writer || !writer->IsFormatSupported()) {
-            report(sourceFile, 0, kUnsupported);
+            reportConversion(sourceFile, 0, kUnsupported);
             passes = 0;
         }
         for (unsigned index = 0; index < passes && !stopRequested && !writeFailed; ++index) {
@@ -89,7 +89,7 @@ void BinaryConverter::StartConvertFile(unsigned passes)
             percent = pass.percent;
         }
         if (!stopRequested) {
-            report(sourceFile, percent, kWriting);
+            reportConversion(sourceFile, percent, kWriting);
         }
     } catch (const boost::thread_interrupted&) {
         TAVORIN_LOG(0, L"Thread interrupt, aborting conversion");
@@ -119,7 +119,7 @@ void BinaryConverter::StartConvertFile(unsigned passes)
         }
     }
     try {
-        report(source, percent, text);
+        reportConversion(source, percent, text);
     } catch (...) {
         // Nothing may leave the worker's body.
     }
@@ -152,10 +152,10 @@ void BinaryConverter::RunPass(Pass& pass)
     } catch (const std::exception& error) {
         const std::wstring text = kConvertFailed + utils::str2wstr(error.what());
         TAVORIN_LOG(0, text);
-        report(sourceFile, pass.percent, text);
+        reportConversion(sourceFile, pass.percent, text);
     }
     if (pass.index == 0 && !damageText.empty()) {
-        report(sourceFile, pass.percent, damageText);
+        reportConversion(sourceFile, pass.percent, damageText);
     }
     OrientationAlgorithmImpl::remove(sourceFile, 0);
 }
@@ -172,12 +172,12 @@ void BinaryConverter::ReadRecords(Pass& pass)
     std::uint64_t skipped = 0;
     bool anyRecord = false;
     try {
-        report(sourceFile, pass.percent, empty ? kOpenFailed : kConverting);
+        reportConversion(sourceFile, pass.percent, empty ? kOpenFailed : kConverting);
         int lastPercent = 0;
         while (!writeFailed && reader.ReadSegment(buffer, true, skipped)) {
             anyRecord = true;
             if (skipped != 0 && pass.index == 0) {
-                report(sourceFile, pass.percent, skippedText(skipped));
+                reportConversion(sourceFile, pass.percent, skippedText(skipped));
             }
             const FlashFile record(buffer, reader.GetLengthBytes(), *pass.decoder, pass.node);
             pass.node = record.nodeID;
@@ -204,7 +204,7 @@ void BinaryConverter::ReadRecords(Pass& pass)
             const int q = readPercent(reader);
             if (q != lastPercent) {
                 pass.percent = pass.InPass(q);
-                report(sourceFile, pass.percent, kConverting);
+                reportConversion(sourceFile, pass.percent, kConverting);
             }
             boost::this_thread::interruption_point();
             lastPercent = q;
@@ -219,7 +219,7 @@ void BinaryConverter::ReadRecords(Pass& pass)
     if (!empty) {
         pass.percent = pass.InPass(readPercent(reader));
         if (buffer.empty() && skipped != 0 && pass.index == 0) {
-            report(sourceFile, pass.percent, skippedText(skipped));
+            reportConversion(sourceFile, pass.percent, skippedText(skipped));
         }
     }
     if (!stopRequested && !writeFailed) {
@@ -236,7 +236,7 @@ void BinaryConverter::CloseWriter(int percent)
             if (writeFailure.rfind(L"Error", 0) != 0) {
                 writeFailure = L"Error: " + writeFailure;
             }
-            report(sourceFile, percent, writeFailure);
+            reportConversion(sourceFile, percent, writeFailure);
         }
     }
     writer.reset();

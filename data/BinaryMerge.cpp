@@ -30,7 +30,7 @@ constexpr std::size_t kNodeDataHead = 9;
 
 bool isNodeData(std::uint32_t fileType) { return fileType == 0 || fileType == 1 || fileType == 5; }
 
-void report(const std::wstring& name, int percentage, const std::wstring& text)
+void reportMerge(const std::wstring& name, int percentage, const std::wstring& text)
 {
     ConnectionHandler::ProgressUpdate(name, 0, PROGRESS_MERGE, percentage, text);
 }
@@ -256,10 +256,10 @@ void BinaryMerge::StartMerge()
         if (inputDamaged) {
             // A merge of a damaged input would pass for the whole recording.
             TAVORIN_LOG(0, L"merge stopped: " << failure);
-            report(m_name, 0, failure);
+            reportMerge(m_name, 0, failure);
             run.inputs.clear();
         } else {
-            report(m_name, 0, L"Merging...");
+            reportMerge(m_name, 0, L"Merging...");
         }
         if (!m_stop && failure.empty()) {
             RunPasses(run);
@@ -268,7 +268,7 @@ void BinaryMerge::StartMerge()
         TAVORIN_LOG(0, L"Thread interrupt, aborting merge");
     }
     if (!m_stop && failure.empty() && !m_writeFailed) {
-        report(m_name, 100, L"Finalizing merge...");
+        reportMerge(m_name, 100, L"Finalizing merge...");
     }
     WritePending(run);
     int percentage = 100;
@@ -281,7 +281,7 @@ void BinaryMerge::StartMerge()
                 failure = L"Error: " + failure;
             }
             percentage = run.lastPercentage;
-            report(m_name, percentage, failure);
+            reportMerge(m_name, percentage, failure);
         }
     }
     m_writer.reset();
@@ -293,7 +293,7 @@ void BinaryMerge::StartMerge()
         RemoveSelf();
         // The job object may be gone from here on.
     }
-    report(name, percentage, text);
+    reportMerge(name, percentage, text);
 }
 
 void BinaryMerge::RemoveSelf()
@@ -344,7 +344,7 @@ void BinaryMerge::RunPasses(Run& run)
         }
         const int percentage = run.totalSize == 0 ? 0 : static_cast<int>(read * 100 / run.totalSize);
         if (percentage != run.lastPercentage) {
-            report(m_name, percentage, L"Merging...");
+            reportMerge(m_name, percentage, L"Merging...");
         }
         boost::this_thread::interruption_point();
         run.lastPercentage = percentage;

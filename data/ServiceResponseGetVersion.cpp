@@ -8,7 +8,7 @@
 namespace tavorin {
 namespace {
 
-constexpr unsigned char kVersionType = 3;
+constexpr unsigned char kVersionResponseType = 3;
 
 constexpr unsigned kLayoutShift = 6;
 constexpr unsigned char kFirmwareIDMask = 0x3F;
@@ -127,16 +127,16 @@ std::wstring ServiceResponseGetVersionExtended::GetEntryTypeString() const
     return type < sizeof kTypes / sizeof kTypes[0] ? kTypes[type] : kUnknown;
 }
 
-ServiceResponseGetVersion::ServiceResponseGetVersion() : ServiceResponse(SERVICE_DEVICE, kVersionType) {}
+ServiceResponseGetVersion::ServiceResponseGetVersion() : ServiceResponse(SERVICE_DEVICE, kVersionResponseType) {}
 
 ServiceResponseGetVersion::ServiceResponseGetVersion(ServiceHardwareTypeID hardwareID,
                                                      ServiceRevisionTypeID hardwareRevisionID)
-    : ServiceResponse(SERVICE_DEVICE, kVersionType), hardwareID(hardwareID), hardwareRevisionID(hardwareRevisionID)
+    : ServiceResponse(SERVICE_DEVICE, kVersionResponseType), hardwareID(hardwareID), hardwareRevisionID(hardwareRevisionID)
 {
 }
 
 ServiceResponseGetVersion::ServiceResponseGetVersion(const unsigned char* data, unsigned start, unsigned end)
-    : ServiceResponse(SERVICE_DEVICE, kVersionType), rawData_(ServicePayload(data, start, end).Rest())
+    : ServiceResponse(SERVICE_DEVICE, kVersionResponseType), rawData_(ServicePayload(data, start, end).Rest())
 {
     if (rawData_.empty()) {
         return;

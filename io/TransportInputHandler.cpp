@@ -18,11 +18,10 @@ constexpr std::int32_t kWindowComplete = 2;
 constexpr std::int32_t kMessageCollecting = 1;
 constexpr std::int32_t kMessageComplete = 2;
 
-constexpr unsigned kPerWindow = MessageInfo::kFramesPerWindow;
 
 unsigned windowCount(unsigned fCount)
 {
-    return std::min<unsigned>((fCount + kPerWindow - 1) / kPerWindow, MessageInfo::kWindows);
+    return std::min<unsigned>((fCount + MessageInfo::kFramesPerWindow - 1) / MessageInfo::kFramesPerWindow, MessageInfo::kWindows);
 }
 
 // Bit j set = frame j of the window received.
@@ -115,7 +114,7 @@ bool TransportInputHandler::storeFragment(const TransportProtocolHeader& frame, 
 {
     MessageInfo& msg = *inMsg;
     const unsigned w = frame.wnd;
-    const unsigned index = w * kPerWindow + frame.frm;
+    const unsigned index = w * MessageInfo::kFramesPerWindow + frame.frm;
     // The buffer holds totalFrames frames of frameSize bytes.
     if (index >= msg.totalFrames || payload.size() > msg.frameSize) {
         TAVORIN_LOG(0, L"Transport frame outside its message dropped: wnd=" << w << L", frm=" << unsigned{frame.frm}
@@ -135,9 +134,9 @@ bool TransportInputHandler::storeFragment(const TransportProtocolHeader& frame, 
         std::copy(payload.begin(), payload.end(), msg.payload.begin() + std::size_t{index} * msg.frameSize);
         stored.state = kFrameReceived;
     }
-    const unsigned frames = w == msg.totalFrames / kPerWindow ? msg.totalFrames % kPerWindow : kPerWindow;
+    const unsigned frames = w == msg.totalFrames / MessageInfo::kFramesPerWindow ? msg.totalFrames % MessageInfo::kFramesPerWindow : MessageInfo::kFramesPerWindow;
     const std::uint8_t mask = static_cast<std::uint8_t>((1u << frames) - 1);
-    const std::uint8_t bits = receivedBits(window, kPerWindow);
+    const std::uint8_t bits = receivedBits(window, MessageInfo::kFramesPerWindow);
     if ((bits & mask) == mask) {
         window.state = kWindowComplete;
         if (frame.reliable) {
@@ -185,8 +184,8 @@ void TransportInputHandler::ackCheck()
         if (window.state != kWindowPartial) {
             continue;
         }
-        const unsigned remainder = msg.totalFrames % kPerWindow;
-        const unsigned frames = w == windows - 1 && remainder != 0 ? remainder : kPerWindow;
+        const unsigned remainder = msg.totalFrames % MessageInfo::kFramesPerWindow;
+        const unsigned frames = w == windows - 1 && remainder != 0 ? remainder : MessageInfo::kFramesPerWindow;
         const std::uint8_t bits = receivedBits(window, frames);
         TransportTime oldest = now;
         for (unsigned j = 0; j < frames; ++j) {

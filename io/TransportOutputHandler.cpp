@@ -24,7 +24,6 @@ constexpr std::int32_t kWindowAcknowledged = 3;
 constexpr std::int32_t kMessageSending = 1;
 constexpr std::int32_t kMessageDone = 2;
 
-constexpr unsigned kPerWindow = MessageInfo::kFramesPerWindow;
 
 std::shared_ptr<TransportProtocolHeader> withSeqID(const TransportProtocolHeader& header, std::uint8_t seqID)
 {
@@ -37,7 +36,7 @@ std::shared_ptr<TransportProtocolHeader> withSeqID(const TransportProtocolHeader
 // acknowledgement counts them.
 unsigned framesOfAcknowledgedWindow(unsigned wnd, unsigned totalFrames)
 {
-    return wnd == totalFrames / kPerWindow ? totalFrames % kPerWindow : kPerWindow;
+    return wnd == totalFrames / MessageInfo::kFramesPerWindow ? totalFrames % MessageInfo::kFramesPerWindow : MessageInfo::kFramesPerWindow;
 }
 
 std::int64_t elapsedMs(TransportTime since, TransportTime now)
@@ -100,7 +99,7 @@ bool TransportOutputHandler::createMessage(const std::shared_ptr<HeaderMap>& hea
     const auto now = handler->now();
     const std::uint32_t maxRetries = reprogramming ? kMaxRetries * kReprogrammingRetryFactor : kMaxRetries;
     for (unsigned i = 0; i < frames; ++i) {
-        out.windows[i / kPerWindow].state = kWindowInUse;
+        out.windows[i / MessageInfo::kFramesPerWindow].state = kWindowInUse;
         out.frame(i) = FrameInfo(now, maxRetries);
     }
     return true;
@@ -134,12 +133,12 @@ void TransportOutputHandler::retry()
     bool resent = false;
     bool unreliableSent = false;
     for (unsigned i = 0; i < msg.totalFrames; ++i) {
-        const unsigned w = i / kPerWindow;
+        const unsigned w = i / MessageInfo::kFramesPerWindow;
         if (msg.windows[w].state == kWindowAcknowledged) {
             if (allComplete) {
                 msg.windowPending = static_cast<std::uint8_t>(w + 1);
             }
-            i = (w + 1) * kPerWindow - 1;
+            i = (w + 1) * MessageInfo::kFramesPerWindow - 1;
             continue;
         }
         FrameInfo& frame = msg.frame(i);
@@ -207,7 +206,7 @@ void TransportOutputHandler::sendFrame(unsigned index, const TransportProtocolHe
     }
     (*msg.headers)[RTFP] = std::make_shared<TransportProtocolHeader>(
         message.fragmented, message.reliable, message.seqID, message.packetSize, message.fCount,
-        static_cast<std::uint8_t>(index / kPerWindow), static_cast<std::uint8_t>(index % kPerWindow), 0);
+        static_cast<std::uint8_t>(index / MessageInfo::kFramesPerWindow), static_cast<std::uint8_t>(index % MessageInfo::kFramesPerWindow), 0);
     const std::size_t first = std::min<std::size_t>(std::size_t{index} * msg.frameSize, msg.payload.size());
     const std::size_t last = std::min<std::size_t>(first + msg.frameSize, msg.payload.size());
     std::vector<std::uint8_t> bytes(msg.payload.begin() + first, msg.payload.begin() + last);
@@ -268,7 +267,7 @@ void TransportOutputHandler::process(const TransportProtocolHeader& received)
                 // Its cleared frames must go out again.
                 window.state = kWindowInUse;
             }
-            const unsigned usedWindows = (msg.totalFrames + kPerWindow - 1) / kPerWindow;
+            const unsigned usedWindows = (msg.totalFrames + MessageInfo::kFramesPerWindow - 1) / MessageInfo::kFramesPerWindow;
             const bool allAcknowledged =
                 std::all_of(msg.windows.begin(), msg.windows.begin() + usedWindows,
                             [](const WindowInfo& used) { return used.state == kWindowAcknowledged; });

@@ -11,12 +11,12 @@ namespace {
 // Flag bits over the sampling block's bytes 2 and 3.
 constexpr std::uint16_t kEnable1Bit = 0x0040;
 constexpr std::uint16_t kEnable2Bit = 0x0080;
-constexpr std::uint16_t kWakeupBit = 0x0100;
+constexpr std::uint16_t kDualAxisWakeupBit = 0x0100;
 
-const axis::Layout<DualAxisConfig>& layout()
+const axis::Layout<DualAxisConfig>& dualAxisLayout()
 {
     using D = DualAxisConfig;
-    static const axis::Layout<D> layout{"DualAxisConfig", kWakeupBit, {
+    static const axis::Layout<D> layout{"DualAxisConfig", kDualAxisWakeupBit, {
         {kEnable1Bit, &D::enable1, &D::offset1, &D::scale1, "enable X axis", "scale X", "offset X"},
         {kEnable2Bit, &D::enable2, &D::offset2, &D::scale2, "enable Y axis", "scale Y", "offset Y"},
     }};
@@ -26,7 +26,7 @@ const axis::Layout<DualAxisConfig>& layout()
 const text::Form<DualAxisConfig>& dualAxisForm()
 {
     using D = DualAxisConfig;
-    static const text::Form<D> form{"DualAxisConfig", axis::TextFields(layout(), {
+    static const text::Form<D> form{"DualAxisConfig", axis::TextFields(dualAxisLayout(), {
         axis::IgnoredSpecificSettings<D>(),
     }), &AxisConfig::GetSamplingOptionDescription};
     return form;
@@ -43,7 +43,7 @@ DualAxisConfig::DualAxisConfig(const unsigned char* data, unsigned length)
     : AxisConfig(CONFIG_DUAL_AXIS, data, length), SamplerConfig(data + GetHeaderSize(), length - GetHeaderSize())
 {
     ReadAxes(BoundedBytes(data, length, "DualAxisConfig", TAVORIN_HERE), *this, KnowsQuantity(),
-             layout().ReadingInto(*this));
+             dualAxisLayout().ReadingInto(*this));
 }
 
 DualAxisConfig::DualAxisConfig(const std::wstring& text)
@@ -59,7 +59,7 @@ bool DualAxisConfig::KnowsQuantity() const
 
 void DualAxisConfig::GetBytes(std::vector<unsigned char>& bytes) const
 {
-    AppendDescriptor(bytes, AxesBody(*this, KnowsQuantity(), layout().WritingOf(*this, sensitivity)));
+    AppendDescriptor(bytes, AxesBody(*this, KnowsQuantity(), dualAxisLayout().WritingOf(*this, sensitivity)));
 }
 
 std::wstring DualAxisConfig::ToString() const
@@ -78,7 +78,7 @@ boost::program_options::options_description DualAxisConfig::GetOptionDescription
 
 std::pair<unsigned, Channel> DualAxisConfig::GetChannel() const
 {
-    return axis::MakeChannel(*this, CONFIG_DUAL_AXIS, sensorID, layout().EnablesOf(*this), 2, GetRangeFactor());
+    return axis::MakeChannel(*this, CONFIG_DUAL_AXIS, sensorID, dualAxisLayout().EnablesOf(*this), 2, GetRangeFactor());
 }
 
 }  // namespace tavorin

@@ -14,7 +14,7 @@ constexpr unsigned char kFullscaleBit = 0x40;
 // °/s per count: 14.375 counts per °/s.
 constexpr double kRangeFactor = 1 / 14.375;
 
-const text::Form<GyroConfig>& gyroForm()
+const text::Form<GyroConfig>& gyroConfigForm()
 {
     using G = GyroConfig;
     static const text::Form<G> form{"GyroConfig", {
@@ -35,7 +35,7 @@ GyroConfig::GyroConfig(const unsigned char* bytes) : InertialConfig(bytes)
     filter = bytes[kFilterByte];
 }
 
-GyroConfig::GyroConfig(const std::wstring& text) : InertialConfig(text) { gyroForm().Read(text, *this, TAVORIN_HERE); }
+GyroConfig::GyroConfig(const std::wstring& text) : InertialConfig(text) { gyroConfigForm().Read(text, *this, TAVORIN_HERE); }
 
 void GyroConfig::GetBytes(std::vector<unsigned char>& bytes) const
 {
@@ -49,11 +49,11 @@ void GyroConfig::GetBytes(std::vector<unsigned char>& bytes) const
     out[kFilterByte] = static_cast<unsigned char>(filter);
 }
 
-std::wstring GyroConfig::ToString() const { return gyroForm().Write(*this) + InertialConfig::ToString(); }
+std::wstring GyroConfig::ToString() const { return gyroConfigForm().Write(*this) + InertialConfig::ToString(); }
 
 text::Bounds GyroConfig::TextBounds(std::string& refusal) const
 {
-    return text::Then(InertialConfig::TextBounds(refusal), [&] { return gyroForm().Inside(*this, refusal); });
+    return text::Then(InertialConfig::TextBounds(refusal), [&] { return gyroConfigForm().Inside(*this, refusal); });
 }
 
 double GyroConfig::GetRangeFactor() const { return kRangeFactor; }
@@ -63,6 +63,6 @@ std::wstring GyroConfig::ToSimpleString(unsigned short globalFrequency) const
     return L"  Gyroscope: " + SamplingConfig::ToSimpleString(globalFrequency) + L", Range: \u00B12000 \u00B0/s";
 }
 
-boost::program_options::options_description GyroConfig::GetOptionDescription() { return gyroForm().Describe(); }
+boost::program_options::options_description GyroConfig::GetOptionDescription() { return gyroConfigForm().Describe(); }
 
 }  // namespace tavorin

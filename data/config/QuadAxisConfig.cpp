@@ -12,12 +12,12 @@ constexpr std::uint16_t kEnable1Bit = 0x0040;
 constexpr std::uint16_t kEnable2Bit = 0x0080;
 constexpr std::uint16_t kEnable3Bit = 0x0100;
 constexpr std::uint16_t kEnable4Bit = 0x0200;
-constexpr std::uint16_t kWakeupBit = 0x0400;
+constexpr std::uint16_t kQuadAxisWakeupBit = 0x0400;
 
-const axis::Layout<QuadAxisConfig>& layout()
+const axis::Layout<QuadAxisConfig>& quadAxisLayout()
 {
     using Q = QuadAxisConfig;
-    static const axis::Layout<Q> layout{"QuadAxisConfig", kWakeupBit, {
+    static const axis::Layout<Q> layout{"QuadAxisConfig", kQuadAxisWakeupBit, {
         {kEnable1Bit, &Q::enable1, &Q::offset1, &Q::scale1, "enable 1st axis", "scale 1", "offset 1"},
         {kEnable2Bit, &Q::enable2, &Q::offset2, &Q::scale2, "enable 2nd axis", "scale 2", "offset 2"},
         {kEnable3Bit, &Q::enable3, &Q::offset3, &Q::scale3, "enable 3th axis", "scale 3", "offset 3"},
@@ -29,7 +29,7 @@ const axis::Layout<QuadAxisConfig>& layout()
 const text::Form<QuadAxisConfig>& quadAxisForm()
 {
     using Q = QuadAxisConfig;
-    static const text::Form<Q> form{"QuadAxisConfig", axis::TextFields(layout(), {
+    static const text::Form<Q> form{"QuadAxisConfig", axis::TextFields(quadAxisLayout(), {
         axis::IgnoredSpecificSettings<Q>(),
     }), &AxisConfig::GetSamplingOptionDescription};
     return form;
@@ -46,7 +46,7 @@ QuadAxisConfig::QuadAxisConfig(const unsigned char* data, unsigned length)
     : AxisConfig(CONFIG_QUAD_AXIS, data, length), SamplerConfig(data + GetHeaderSize(), length - GetHeaderSize())
 {
     ReadAxes(BoundedBytes(data, length, "QuadAxisConfig", TAVORIN_HERE), *this, KnowsQuantity(),
-             layout().ReadingInto(*this));
+             quadAxisLayout().ReadingInto(*this));
 }
 
 QuadAxisConfig::QuadAxisConfig(const std::wstring& text) : AxisConfig(CONFIG_QUAD_AXIS, text), SamplerConfig(text)
@@ -61,7 +61,7 @@ bool QuadAxisConfig::KnowsQuantity() const
 
 void QuadAxisConfig::GetBytes(std::vector<unsigned char>& bytes) const
 {
-    AppendDescriptor(bytes, AxesBody(*this, KnowsQuantity(), layout().WritingOf(*this, sensitivity)));
+    AppendDescriptor(bytes, AxesBody(*this, KnowsQuantity(), quadAxisLayout().WritingOf(*this, sensitivity)));
 }
 
 std::wstring QuadAxisConfig::ToString() const
@@ -80,7 +80,7 @@ boost::program_options::options_description QuadAxisConfig::GetOptionDescription
 
 std::pair<unsigned, Channel> QuadAxisConfig::GetChannel() const
 {
-    return axis::MakeChannel(*this, CONFIG_QUAD_AXIS, sensorID, layout().EnablesOf(*this), 4, GetRangeFactor());
+    return axis::MakeChannel(*this, CONFIG_QUAD_AXIS, sensorID, quadAxisLayout().EnablesOf(*this), 4, GetRangeFactor());
 }
 
 }  // namespace tavorin

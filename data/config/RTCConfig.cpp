@@ -15,9 +15,9 @@ constexpr unsigned kRTCModulusByte = 2;
 constexpr unsigned kRTCChannelByte = 6;
 
 constexpr unsigned char kExternalTriggerBit = 0x10;
-constexpr unsigned kVersionShift = 6;
+constexpr unsigned kRTCVersionShift = 6;
 constexpr unsigned kVersionMask = 0x03;
-constexpr unsigned kHighestVersion = 1;
+constexpr unsigned kHighestRTCVersion = 1;
 
 bool hasChannel(const RTCConfig& record) { return record.rtcVersion > 0; }
 
@@ -38,8 +38,8 @@ const text::Form<RTCConfig>& rtcForm()
 RTCConfig::RTCConfig(const unsigned char* bytes) : SamplingConfig(bytes)
 {
     const unsigned char flags = bytes[kRTCFlagsByte];
-    rtcVersion = flags >> kVersionShift;
-    checkRecordVersion("RTC", rtcVersion, kHighestVersion, TAVORIN_HERE);
+    rtcVersion = flags >> kRTCVersionShift;
+    checkRecordVersion("RTC", rtcVersion, kHighestRTCVersion, TAVORIN_HERE);
     externalTrigger = (flags & kExternalTriggerBit) != 0;
     mod = utils::getUnsigned(bytes + kRTCModulusByte, 32);
     if (hasChannel(*this)) {
@@ -57,7 +57,7 @@ void RTCConfig::GetBytes(std::vector<unsigned char>& bytes) const
     unsigned char* out = bytes.data() + start;
 
     out[kRTCFlagsByte] |= static_cast<unsigned char>((externalTrigger ? kExternalTriggerBit : 0) |
-                                                  (rtcVersion & kVersionMask) << kVersionShift);
+                                                  (rtcVersion & kVersionMask) << kRTCVersionShift);
     out[kReservedByte] = 0;
     utils::setUnsigned(out + kRTCModulusByte, mod, 32);
     if (hasChannel(*this)) {

@@ -25,9 +25,9 @@ constexpr unsigned char kHighGainBit = 0x02;
 constexpr unsigned char kListenAllSlotsBit = 0x04;
 constexpr unsigned char kEnableRadioBit = 0x08;
 constexpr unsigned char kEnableWorBit = 0x10;
-constexpr unsigned kVersionShift = 6;
+constexpr unsigned kRadioVersionShift = 6;
 constexpr unsigned char kChipMask = 0x7F;
-constexpr unsigned kHighestVersion = 1;
+constexpr unsigned kHighestRadioVersion = 1;
 
 bool isLong(unsigned version) { return version != 0; }
 bool hasLongForm(const RadioConfig& record) { return isLong(record.radioConfigVersion); }
@@ -95,7 +95,7 @@ const text::Form<RadioConfig>& radioForm()
 
 unsigned RadioConfig::GetLength(const unsigned char* bytes)
 {
-    return isLong(bytes[kRadioFlagsByte] >> kVersionShift) ? kRadioLongLength : kRadioShortLength;
+    return isLong(bytes[kRadioFlagsByte] >> kRadioVersionShift) ? kRadioLongLength : kRadioShortLength;
 }
 
 RadioConfig::RadioConfig(const unsigned char* bytes) : LegacyConfig(bytes)
@@ -103,8 +103,8 @@ RadioConfig::RadioConfig(const unsigned char* bytes) : LegacyConfig(bytes)
     const unsigned char flags = bytes[kRadioFlagsByte];
     highGain = (flags & kHighGainBit) != 0;
     listenAllSlots = (flags & kListenAllSlotsBit) != 0;
-    radioConfigVersion = flags >> kVersionShift;
-    checkRecordVersion("radio", radioConfigVersion, kHighestVersion, TAVORIN_HERE);
+    radioConfigVersion = flags >> kRadioVersionShift;
+    checkRecordVersion("radio", radioConfigVersion, kHighestRadioVersion, TAVORIN_HERE);
 
     transmitPower = bytes[kPowerByte];
     transmitPowerDbm = static_cast<std::int8_t>(bytes[kPowerByte]);
@@ -131,7 +131,7 @@ void RadioConfig::GetBytes(std::vector<unsigned char>& bytes) const
 
     out[kRadioFlagsByte] = static_cast<unsigned char>((highGain ? kHighGainBit : 0) |
                                                  (listenAllSlots ? kListenAllSlotsBit : 0) |
-                                                 (radioConfigVersion & 3) << kVersionShift);
+                                                 (radioConfigVersion & 3) << kRadioVersionShift);
     out[kPowerByte] = isLongForm ? static_cast<unsigned char>(transmitPowerDbm) : transmitPower;
     out[kRadioChannelByte] = channel;
     out[kSlotFrequencyLowByte] = static_cast<unsigned char>(slotFrequency);

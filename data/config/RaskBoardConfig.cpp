@@ -32,7 +32,7 @@ constexpr unsigned kResistiveShift = 2;
 constexpr unsigned kCapacitiveShift = 4;
 
 // Board.
-constexpr unsigned kTypeByte = 0;
+constexpr unsigned kBoardTypeByte = 0;
 constexpr unsigned kStackByte = 1;
 constexpr unsigned kFirstChannelByte = 2;
 constexpr unsigned kRaskBoardRevisionShift = 5;
@@ -229,7 +229,7 @@ po::options_description ChannelConfig::GetOptionDescription()
 // --- board ---
 
 IndustrialBoardNonDiff::IndustrialBoardNonDiff(const unsigned char* data)
-    : boardType(data[kTypeByte]), stackPosition(data[kStackByte] & kStackMask),
+    : boardType(data[kBoardTypeByte]), stackPosition(data[kStackByte] & kStackMask),
       ibndRevision(static_cast<std::uint8_t>(data[kStackByte] >> kRaskBoardRevisionShift))
 {
     if (ibndRevision > kMaxBoardRevision) {
@@ -265,7 +265,7 @@ po::options_description IndustrialBoardNonDiff::GetOptionDescription() { return 
 // --- IEPE supply ---
 
 IEPE_voltage::IEPE_voltage(const unsigned char* data)
-    : boardType(data[kTypeByte]), voltage(data[kVoltageByte]), reserved(data[kIEPEReservedByte])
+    : boardType(data[kBoardTypeByte]), voltage(data[kVoltageByte]), reserved(data[kIEPEReservedByte])
 {
     flags::Unpack(data[kIEPEFlagsByte], *this, kIEPEFlags);
 }
@@ -275,7 +275,7 @@ IEPE_voltage::IEPE_voltage(const std::wstring& text) { iepeForm().Read(text, *th
 void IEPE_voltage::GetBytes(std::vector<unsigned char>& bytes) const
 {
     unsigned char* entry = appendEntry(bytes, kSize);
-    entry[kTypeByte] = static_cast<unsigned char>(boardType);
+    entry[kBoardTypeByte] = static_cast<unsigned char>(boardType);
     entry[kIEPEFlagsByte] = flags::Pack(*this, kIEPEFlags);
     entry[kVoltageByte] = voltage;
     entry[kIEPEReservedByte] = reserved;

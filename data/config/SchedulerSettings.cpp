@@ -11,8 +11,8 @@ constexpr unsigned kSize = 4;
 constexpr unsigned kEnableByte = 0;
 constexpr unsigned kIntervalByte = 1;
 constexpr unsigned kDurationByte = 2;
-constexpr unsigned kReservedByte = 3;
-constexpr unsigned char kEnableBit = 0x01;
+constexpr unsigned kSchedulerReservedByte = 3;
+constexpr unsigned char kSchedulerEnableBit = 0x01;
 constexpr unsigned kRecurrenceShift = 6;
 constexpr unsigned kIntervalMask = 0x3F;
 
@@ -40,11 +40,11 @@ SchedulerSettings::SchedulerSettings(const unsigned char* data, unsigned offset,
         throw std::runtime_error("Scheduler payload too small");
     }
     const unsigned char* payload = data + offset;
-    enableScheduler = (payload[kEnableByte] & kEnableBit) != 0;
+    enableScheduler = (payload[kEnableByte] & kSchedulerEnableBit) != 0;
     statusWakeupInterval = static_cast<std::uint8_t>(payload[kIntervalByte] & kIntervalMask);
     wakeupIntervalRecurrence = static_cast<std::uint8_t>(payload[kIntervalByte] >> kRecurrenceShift);
     statusWakeupDuration = payload[kDurationByte];
-    reserved = payload[kReservedByte];
+    reserved = payload[kSchedulerReservedByte];
 }
 
 SchedulerSettings::SchedulerSettings(const std::wstring& text) { schedulerForm().Read(text, *this, TAVORIN_HERE); }
@@ -53,11 +53,11 @@ void SchedulerSettings::GetBytes(std::vector<unsigned char>& bytes, std::uint64_
 {
     bytes.resize(bytes.size() + kSize, 0);
     unsigned char* payload = bytes.data() + bytes.size() - kSize;
-    payload[kEnableByte] = enableScheduler ? kEnableBit : 0;
+    payload[kEnableByte] = enableScheduler ? kSchedulerEnableBit : 0;
     payload[kIntervalByte] = static_cast<unsigned char>((wakeupIntervalRecurrence << kRecurrenceShift) |
                                                         (statusWakeupInterval & kIntervalMask));
     payload[kDurationByte] = statusWakeupDuration;
-    payload[kReservedByte] = reserved;
+    payload[kSchedulerReservedByte] = reserved;
 }
 
 std::wstring SchedulerSettings::ToString() const { return schedulerForm().Write(*this); }

@@ -16,7 +16,7 @@ namespace {
 
 // Flag bit over the sampling block's bytes 2 and 3; offset and scale are
 // flagged as for every axis descriptor.
-constexpr std::uint16_t kWakeupBit = 0x0040;
+constexpr std::uint16_t kSingleAxisWakeupBit = 0x0040;
 // Position of the sampling block's byte 2, where the chip settings find their bits.
 constexpr unsigned kSingleAxisFlagByte = 2;
 // A revision-0 header counts 4-byte words: up to 3 zero bytes of padding
@@ -37,10 +37,10 @@ const axis::Quantity* quantityOf(const SingleAxisConfig& config)
     return axis::Find(kQuantities, SpecificSensorSettings::GetType(CONFIG_SINGLE_AXIS, config.GetSensorID()));
 }
 
-const axis::Layout<SingleAxisConfig>& layout()
+const axis::Layout<SingleAxisConfig>& singleAxisLayout()
 {
     using S = SingleAxisConfig;
-    static const axis::Layout<S> layout{"SingleAxisConfig", kWakeupBit, {
+    static const axis::Layout<S> layout{"SingleAxisConfig", kSingleAxisWakeupBit, {
         {0, nullptr, &S::offset1, &S::scale1, "", "scale", "offset"},
     }};
     return layout;
@@ -50,7 +50,7 @@ const text::Form<SingleAxisConfig>& singleAxisForm()
 {
     // The settings are read after the sensor id is known: their class follows it.
     static const text::Form<SingleAxisConfig> form{
-        "SingleAxisConfig", axis::TextFields(layout(), {axis::SettingsField(&quantityOf, "SingleAxisConfig")}),
+        "SingleAxisConfig", axis::TextFields(singleAxisLayout(), {axis::SettingsField(&quantityOf, "SingleAxisConfig")}),
         &AxisConfig::GetSamplingOptionDescription};
     return form;
 }
@@ -69,7 +69,7 @@ SingleAxisConfig::SingleAxisConfig(const unsigned char* data, unsigned length)
     const axis::Quantity* quantity = quantityOf(*this);
     const std::optional<unsigned> position =
         ReadAxes(BoundedBytes(data, length, "SingleAxisConfig", TAVORIN_HERE), *this, quantity != nullptr,
-                 layout().ReadingInto(*this));
+                 singleAxisLayout().ReadingInto(*this));
     if (position) {
         specificSensorSettings = quantity->fromBytes(data, *position, length, GetHeaderSize() + kSingleAxisFlagByte,
                                                      headerRevision == 0 ? kSingleAxisRevision0Fill : 0);
@@ -87,7 +87,7 @@ SingleAxisConfig::SingleAxisConfig(const std::wstring& text)
 
 std::vector<unsigned char> SingleAxisConfig::GetBodyBytes() const
 {
-    return AxesBody(*this, quantityOf(*this) != nullptr, layout().WritingOf(*this, sensitivity),
+    return AxesBody(*this, quantityOf(*this) != nullptr, singleAxisLayout().WritingOf(*this, sensitivity),
                     axis::SettingsBytes(specificSensorSettings));
 }
 
@@ -122,7 +122,7 @@ boost::program_options::options_description SingleAxisConfig::GetOptionDescripti
 
 std::pair<unsigned, Channel> SingleAxisConfig::GetChannel() const
 {
-    return axis::MakeChannel(*this, CONFIG_SINGLE_AXIS, sensorID, layout().EnablesOf(*this), 1, GetRangeFactor());
+    return axis::MakeChannel(*this, CONFIG_SINGLE_AXIS, sensorID, singleAxisLayout().EnablesOf(*this), 1, GetRangeFactor());
 }
 
 double SingleAxisConfig::GetRangeFactor() const { return SingleSensorInfo(sensorID).rangeFactor; }

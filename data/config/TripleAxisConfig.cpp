@@ -16,7 +16,7 @@ namespace {
 constexpr std::uint16_t kEnable1Bit = 0x0040;
 constexpr std::uint16_t kEnable2Bit = 0x0080;
 constexpr std::uint16_t kEnable3Bit = 0x0100;
-constexpr std::uint16_t kWakeupBit = 0x0200;
+constexpr std::uint16_t kTripleAxisWakeupBit = 0x0200;
 // Position of the sampling block's byte 2, where the chip settings find their bits.
 constexpr unsigned kTripleAxisFlagByte = 2;
 // A gyroscope in temperature compensation debug mode streams 6 values.
@@ -38,10 +38,10 @@ const axis::Quantity* quantityOf(const TripleAxisConfig& config)
     return axis::Find(kQuantities, SpecificSensorSettings::GetType(CONFIG_TRIPLE_AXIS, config.GetSensorID()));
 }
 
-const axis::Layout<TripleAxisConfig>& layout()
+const axis::Layout<TripleAxisConfig>& tripleAxisLayout()
 {
     using T = TripleAxisConfig;
-    static const axis::Layout<T> layout{"TripleAxisConfig", kWakeupBit, {
+    static const axis::Layout<T> layout{"TripleAxisConfig", kTripleAxisWakeupBit, {
         {kEnable1Bit, &T::enable1, &T::offset1, &T::scale1, "enable X axis", "scale X", "offset X"},
         {kEnable2Bit, &T::enable2, &T::offset2, &T::scale2, "enable Y axis", "scale Y", "offset Y"},
         {kEnable3Bit, &T::enable3, &T::offset3, &T::scale3, "enable Z axis", "scale Z", "offset Z"},
@@ -53,7 +53,7 @@ const text::Form<TripleAxisConfig>& tripleAxisForm()
 {
     // The settings are read after the sensor id is known: their class follows it.
     static const text::Form<TripleAxisConfig> form{
-        "TripleAxisConfig", axis::TextFields(layout(), {axis::SettingsField(&quantityOf, "TripleAxisConfig")}),
+        "TripleAxisConfig", axis::TextFields(tripleAxisLayout(), {axis::SettingsField(&quantityOf, "TripleAxisConfig")}),
         &AxisConfig::GetSamplingOptionDescription};
     return form;
 }
@@ -72,7 +72,7 @@ TripleAxisConfig::TripleAxisConfig(const unsigned char* data, unsigned length)
     const axis::Quantity* quantity = quantityOf(*this);
     const std::optional<unsigned> position =
         ReadAxes(BoundedBytes(data, length, "TripleAxisConfig", TAVORIN_HERE), *this, quantity != nullptr,
-                 layout().ReadingInto(*this));
+                 tripleAxisLayout().ReadingInto(*this));
     if (position) {
         specificSensorSettings = quantity->fromBytes(data, *position, length, GetHeaderSize() + kTripleAxisFlagByte, 0);
     }
@@ -91,7 +91,7 @@ void TripleAxisConfig::GetBytes(std::vector<unsigned char>& bytes) const
 {
     // The range written is the chip's range that covers the sensitivity.
     AppendDescriptor(bytes, AxesBody(*this, quantityOf(*this) != nullptr,
-                                     layout().WritingOf(*this, TripleSensorInfo(sensorID, sensitivity).sensitivity),
+                                     tripleAxisLayout().WritingOf(*this, TripleSensorInfo(sensorID, sensitivity).sensitivity),
                                      axis::SettingsBytes(specificSensorSettings)));
 }
 
@@ -126,7 +126,7 @@ std::pair<unsigned, Channel> TripleAxisConfig::GetChannel() const
 {
     const auto* gyro = dynamic_cast<const GyroSpecificSettings*>(specificSensorSettings.get());
     const bool debugValues = sensorID == kDebugGyroSensor && gyro != nullptr && gyro->gSensorMode == kGyroDebugMode;
-    return axis::MakeChannel(*this, CONFIG_TRIPLE_AXIS, sensorID, layout().EnablesOf(*this), debugValues ? 6 : 3,
+    return axis::MakeChannel(*this, CONFIG_TRIPLE_AXIS, sensorID, tripleAxisLayout().EnablesOf(*this), debugValues ? 6 : 3,
                              GetRangeFactor());
 }
 

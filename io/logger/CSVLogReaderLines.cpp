@@ -162,9 +162,6 @@ bool countedName(std::string_view name, std::string_view prefix, std::size_t lon
     return name.size() > longerThan && name.substr(0, prefix.size()) == prefix;
 }
 
-bool quaternionColumns(std::int32_t quaternionEuler) { return quaternionEuler == 1 || quaternionEuler == 3; }
-bool eulerColumns(std::int32_t quaternionEuler) { return quaternionEuler == 2 || quaternionEuler == 3; }
-
 }  // namespace
 
 bool CSVLogReader::GetNumberFromString(const std::string& text, const std::string& marker, unsigned& number)

@@ -193,16 +193,6 @@ void appendCustom(LineText& out, const std::map<std::uint32_t, std::vector<doubl
     out.Empty(limit - written);
 }
 
-bool quaternionColumns(std::int32_t quaternionEuler)
-{
-    return quaternionEuler == 1 || quaternionEuler == 3;
-}
-
-bool eulerColumns(std::int32_t quaternionEuler)
-{
-    return quaternionEuler == 2 || quaternionEuler == 3;
-}
-
 void appendLineStart(LineText& out, const DeviceInfo& device, const Sample& sample)
 {
     out.Timestamp(sample.timestamp);

@@ -113,4 +113,8 @@ std::string LogColumnName(const LogColumnGroupInfo& group, std::size_t index, Lo
     return name + std::to_string(index + 1);
 }
 
+bool quaternionColumns(std::int32_t quaternionEuler) { return quaternionEuler == 1 || quaternionEuler == 3; }
+
+bool eulerColumns(std::int32_t quaternionEuler) { return quaternionEuler == 2 || quaternionEuler == 3; }
+
 }  // namespace tavorin

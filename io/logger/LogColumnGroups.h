@@ -94,4 +94,9 @@ private:
     std::vector<LogColumnSpan> spans;
 };
 
+// Whether a log's orientation setting (1 quaternion, 2 Euler angles, 3 both)
+// gives it quaternion or Euler columns.
+bool quaternionColumns(std::int32_t quaternionEuler);
+bool eulerColumns(std::int32_t quaternionEuler);
+
 }  // namespace tavorin
