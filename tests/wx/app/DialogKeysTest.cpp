@@ -358,17 +358,22 @@ bool ShownAsAsked(const wxTopLevelWindow& window)
 
 // Under a window manager the window's place, and its parent's, reach the
 // display after the show or the move: the events run until the display shows
-// the window as the program asked and its frame centred, or for a generous
-// time.
+// the window as the program asked, no report of the display waits unread,
+// and the frames are centred then, or for a generous time.
 testing::AssertionResult SettlesCentredOnParent(const wxTopLevelWindow& window)
 {
     testing::AssertionResult centred = testing::AssertionFailure();
     bool asked = false;
+    bool settled = false;
     PumpUntil(
-        [&window, &centred, &asked] {
-            asked = ShownAsAsked(window);
-            centred = CentredOnParent(window);
-            return asked && centred;
+        [&] {
+            // The state the loop ended on is the one judged.
+            if (!settled) {
+                asked = ShownAsAsked(window);
+                centred = CentredOnParent(window);
+                settled = asked && !wxEventLoopBase::GetActive()->Pending() && centred;
+            }
+            return settled;
         },
         std::chrono::seconds(20));
     if (centred && !asked) {
