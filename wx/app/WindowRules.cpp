@@ -138,6 +138,11 @@ wxRect OuterRectOf(const wxWindow& parent)
 
 void CentreOnParentFrame(wxTopLevelWindow& window)
 {
+    // A window of its own whose restored place no longer fits.
+    if (window.GetParent() == nullptr) {
+        window.CentreOnScreen(wxBOTH);
+        return;
+    }
     const wxRect outer = OuterRectOf(*window.GetParent());
     CentreAt(&window, outer.GetPosition() + outer.GetSize() / 2);
 }
