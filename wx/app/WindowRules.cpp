@@ -18,6 +18,7 @@
 #include <wx/menu.h>
 
 #include "wx/app/GuiClock.h"
+#include "wx/app/WindowPlacement.h"
 
 // Last: the windowing system's headers define names others use.
 #include <gtk/gtk.h>
@@ -111,6 +112,41 @@ bool FitsOnScreen(const wxTopLevelWindow& window, const wxPoint& place)
     return true;
 }
 
+// The parent's outer rectangle as the display shows it, with the frame the
+// window manager drew: the toolkit may give a top-level window's place
+// without its title bar. A move the program asked for that has not reached
+// the display yet counts at the extents known now (the toolkit's place is
+// then neither the display's inside nor its outer corner).
+wxRect OuterRectOf(const wxWindow& parent)
+{
+    GdkWindow* own = parent.IsTopLevel() && parent.IsShown() ? gtk_widget_get_window(parent.GetHandle()) : nullptr;
+    if (own == nullptr || !gdk_window_is_viewable(own)) {
+        return parent.GetScreenRect();
+    }
+    GdkRectangle frame{};
+    gdk_window_get_frame_extents(own, &frame);
+    wxPoint inside;
+    gdk_window_get_origin(own, &inside.x, &inside.y);
+    const wxPoint asked = parent.GetPosition();
+    const wxRect outer(frame.x, frame.y, frame.width, frame.height);
+    if (asked == inside || asked == outer.GetPosition()) {
+        return outer;
+    }
+    // The toolkit moves a window's outer corner to the place asked.
+    return {asked, outer.GetSize()};
+}
+
+void CentreOnParentFrame(wxTopLevelWindow& window)
+{
+    // A window of its own whose restored place no longer fits.
+    if (window.GetParent() == nullptr) {
+        window.CentreOnScreen(wxBOTH);
+        return;
+    }
+    const wxRect outer = OuterRectOf(*window.GetParent());
+    CentreAt(&window, outer.GetPosition() + outer.GetSize() / 2);
+}
+
 void PlaceAndNote(wxTopLevelWindow& window, Placement& placement)
 {
     // Placing may change the size (a late size report below the window's
@@ -122,7 +158,7 @@ void PlaceAndNote(wxTopLevelWindow& window, Placement& placement)
         if (placement.ownPlace) {
             window.Move(*placement.ownPlace);
         } else {
-            window.CentreOnParent(wxBOTH);
+            CentreOnParentFrame(window);
         }
         if (window.GetSize() == size) {
             break;
@@ -209,8 +245,14 @@ void KeepSettlingWindowsPlaced(const wxTopLevelWindow& changed, bool moved)
         }
         if (window == &changed) {
             const Situation now = SituationOf(*window);
-            if (!moved ||
-                (placement.placed.count(now) == 0 && ++placement.reported[now] <= kPlacingsFromOnePlace)) {
+            // A place the rules made before, at another size or beside the
+            // parent's former place, is their own reported late, never the
+            // window manager's: no dispute.
+            const bool placedThereBefore =
+                std::any_of(placement.placed.begin(), placement.placed.end(),
+                            [&now](const Situation& placed) { return placed[0] == now[0] && placed[1] == now[1]; });
+            if (!moved || (placement.placed.count(now) == 0 &&
+                           (placedThereBefore || ++placement.reported[now] <= kPlacingsFromOnePlace))) {
                 PlaceAndNote(*window, placement);
             }
         } else if (!placement.ownPlace && wxGetTopLevelParent(window->GetParent()) == &changed) {

@@ -292,22 +292,39 @@ void PressKey(wxWindow& control, int key, int modifiers = wxMOD_NONE)
     control.HandleWindowEvent(event);
 }
 
-// Centred on its parent within a few pixels along each axis, unless that
-// would put it off the display, where it then lies against the edge.
+// The window's outer rectangle as the display shows it, with the frame the
+// window manager drew around a top-level window: the toolkit's own place of
+// such a window may leave out the frame's title bar.
+wxRect OuterFrameOf(const wxWindow& window)
+{
+    GdkWindow* own = window.IsTopLevel() ? gtk_widget_get_window(window.GetHandle()) : nullptr;
+    if (own == nullptr || !gdk_window_is_viewable(own)) {
+        return window.GetScreenRect();
+    }
+    GdkRectangle frame{};
+    gdk_window_get_frame_extents(own, &frame);
+    return {frame.x, frame.y, frame.width, frame.height};
+}
+
+// The outer frame's centre on the display is its parent's within a few
+// pixels along each axis, unless that would put it off the display, where it
+// then lies against the edge.
 testing::AssertionResult CentredOnParent(const wxTopLevelWindow& window)
 {
     const wxWindow* parent = window.GetParent();
     if (parent == nullptr) {
         return testing::AssertionFailure() << "no parent";
     }
-    const wxRect outer = parent->GetScreenRect();
-    const wxRect rect = window.GetScreenRect();
+    const wxRect outer = OuterFrameOf(*parent);
+    const wxRect rect = OuterFrameOf(window);
     const int display = wxDisplay::GetFromWindow(parent);
     const wxRect area = wxDisplay(static_cast<unsigned>(display == wxNOT_FOUND ? 0 : display)).GetClientArea();
     constexpr int kTolerance = 2;
+    const auto offsetOf = [](int start, int length, int outerStart, int outerLength) {
+        return (2 * start + length) - (2 * outerStart + outerLength);
+    };
     const auto axisHolds = [&](int start, int length, int outerStart, int outerLength, int areaStart, int areaLength) {
-        const int offset = (2 * start + length) - (2 * outerStart + outerLength);
-        const bool centred = std::abs(offset) <= 2 * kTolerance;
+        const bool centred = std::abs(offsetOf(start, length, outerStart, outerLength)) <= 2 * kTolerance;
         const bool againstEdge = start == areaStart || start + length == areaStart + areaLength;
         return centred || againstEdge;
     };
@@ -315,28 +332,52 @@ testing::AssertionResult CentredOnParent(const wxTopLevelWindow& window)
         axisHolds(rect.y, rect.height, outer.y, outer.height, area.y, area.height)) {
         return testing::AssertionSuccess();
     }
-    return testing::AssertionFailure() << "window at " << rect.x << "," << rect.y << " size " << rect.width << "x"
-                                       << rect.height << ", parent at " << outer.x << "," << outer.y << " size "
-                                       << outer.width << "x" << outer.height;
+    return testing::AssertionFailure() << "frame at " << rect.x << "," << rect.y << " size " << rect.width << "x"
+                                       << rect.height << ", parent's frame at " << outer.x << "," << outer.y
+                                       << " size " << outer.width << "x" << outer.height << ": centre off by "
+                                       << offsetOf(rect.x, rect.width, outer.x, outer.width) / 2.0 << ","
+                                       << offsetOf(rect.y, rect.height, outer.y, outer.height) / 2.0;
 }
 
-// Under a window manager the window's place, and its parent's, come in
-// after the show: the events run until the window is centred, or for a
-// generous time.
+// The display shows the window where and as large as the program last asked
+// (the toolkit's rectangle is its outer frame's or its inside's), so no
+// change of it is on the way.
+bool ShownAsAsked(const wxTopLevelWindow& window)
+{
+    GdkWindow* own = gtk_widget_get_window(window.GetHandle());
+    if (own == nullptr || !gdk_window_is_viewable(own)) {
+        return false;
+    }
+    const wxRect outer = OuterFrameOf(window);
+    wxRect inside(wxPoint(), wxSize(gdk_window_get_width(own), gdk_window_get_height(own)));
+    gdk_window_get_origin(own, &inside.x, &inside.y);
+    const wxRect asked = window.GetRect();
+    return (asked.GetPosition() == outer.GetPosition() || asked.GetPosition() == inside.GetPosition()) &&
+           (asked.GetSize() == outer.GetSize() || asked.GetSize() == inside.GetSize());
+}
+
+// Under a window manager the window's place, and its parent's, reach the
+// display after the show or the move: the events run until the display shows
+// the window as the program asked, no report of the display waits unread,
+// and the frames are centred then, or for a generous time.
 testing::AssertionResult SettlesCentredOnParent(const wxTopLevelWindow& window)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    testing::AssertionResult centred = CentredOnParent(window);
-    while (!centred && std::chrono::steady_clock::now() < deadline) {
-        std::unique_ptr<wxEventLoop> own;
-        std::unique_ptr<wxEventLoopActivator> active;
-        if (wxEventLoopBase::GetActive() == nullptr) {
-            own = std::make_unique<wxEventLoop>();
-            active = std::make_unique<wxEventLoopActivator>(own.get());
-        }
-        wxEventLoopBase::GetActive()->DispatchTimeout(20);
-        wxTheApp->ProcessPendingEvents();
-        centred = CentredOnParent(window);
+    testing::AssertionResult centred = testing::AssertionFailure();
+    bool asked = false;
+    bool settled = false;
+    PumpUntil(
+        [&] {
+            // The state the loop ended on is the one judged.
+            if (!settled) {
+                asked = ShownAsAsked(window);
+                centred = CentredOnParent(window);
+                settled = asked && !wxEventLoopBase::GetActive()->Pending() && centred;
+            }
+            return settled;
+        },
+        std::chrono::seconds(20));
+    if (centred && !asked) {
+        return testing::AssertionFailure() << "not shown where the program put it";
     }
     return centred;
 }
@@ -884,20 +925,20 @@ TEST_F(SmallWindows, WhileSettlingAWindowIsCentredAgainWhenItOrItsParentMoves)
 {
     wxDialog* dialog = MakeDialog({"Close"});
     ShowAndWait(*dialog);
-    ASSERT_TRUE(CentredOnParent(*dialog));
+    ASSERT_TRUE(SettlesCentredOnParent(*dialog));
     const wxPoint first = dialog->GetPosition();
     dialog->Move(600, 500);
-    EXPECT_TRUE(CentredOnParent(*dialog)) << "placed by another";
+    EXPECT_TRUE(SettlesCentredOnParent(*dialog)) << "placed by another";
     frame->Move(200, 150);
-    EXPECT_TRUE(CentredOnParent(*dialog)) << "the parent's late place";
+    EXPECT_TRUE(SettlesCentredOnParent(*dialog)) << "the parent's late place";
     const wxPoint beforeLayout = dialog->GetPosition();
     dialog->SetSize(wxSize(400, 300));
-    EXPECT_TRUE(CentredOnParent(*dialog)) << "a late layout";
+    EXPECT_TRUE(SettlesCentredOnParent(*dialog)) << "a late layout";
     // The rules' former places, reported late: seen before, but beside the
     // parent's former place or at the window's former size.
     for (const wxPoint& former : {first, beforeLayout}) {
         dialog->Move(former);
-        EXPECT_TRUE(CentredOnParent(*dialog)) << "a former place reported late";
+        EXPECT_TRUE(SettlesCentredOnParent(*dialog)) << "a former place reported late";
     }
 
     clock->AdvanceMilliseconds(kWindowSettlingMilliseconds);
@@ -922,7 +963,7 @@ TEST_F(SmallWindows, AWindowIsCentredAtTheSizeItsPlacingGivesIt)
     report.SetEventObject(dialog);
     dialog->HandleWindowEvent(report);
     EXPECT_EQ(dialog->GetSize(), reported + wxSize(200, 180));
-    EXPECT_TRUE(CentredOnParent(*dialog));
+    EXPECT_TRUE(SettlesCentredOnParent(*dialog));
 }
 
 TEST_F(SmallWindows, AFitAfterTheFirstShowKeepsTheWindowCentred)
