@@ -202,6 +202,13 @@ void NodeValidator::Init(const std::shared_ptr<QDPConnection>& link)
 {
     {
         std::lock_guard<std::mutex> lock(connectionMutex);
+        // The user's stop marks the link before its Stop takes this lock: a
+        // connect attempt that ends after the stop must not bind the link
+        // again, which would hold it (and its port) for good.
+        if (link && link->IsStoppedByUser()) {
+            TAVORIN_LOG(1, L"NodeValidator: " << link->GetName() << L" was stopped, not initialized");
+            return;
+        }
         connection = link;
     }
     if (!link) {

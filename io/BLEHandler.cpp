@@ -60,7 +60,13 @@ void BLEHandler::Connect(bool first)
         });
     if (device != devices.end()) {
         if (auto made = makeWrapper(device->chip, *this)) {
+            // A user's stop takes the module under this lock once it has
+            // marked the link: one kept after that would never be closed.
             const std::lock_guard<std::mutex> lock(stateMutex);
+            if (IsStoppedByUser()) {
+                TAVORIN_LOG(1, L"Connect: " << GetName() << L" was stopped meanwhile");
+                return;
+            }
             wrapper = std::move(made);
         }
     }
@@ -80,6 +86,12 @@ void BLEHandler::Connect(bool first)
             wrapper.reset();
         }
         failure = stopText;
+    }
+    if (connected && IsStoppedByUser()) {
+        // The stop came while the module connected: it may have found the
+        // module still connecting.
+        module->Disconnect();
+        return;
     }
     if (connected) {
         SendStatusUpdate(true, L"opened");  // before the first request, as on every link

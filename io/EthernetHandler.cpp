@@ -113,8 +113,15 @@ void EthernetHandler::Connect(bool first)
             }
             return;
         }
+        auto opened = std::make_shared<Capture>(handle);
+        // A user's stop takes the capture under this lock once it has
+        // marked the link: one kept after that would never be closed.
         const std::lock_guard<std::mutex> lock(sendMutex);
-        capture = std::make_shared<Capture>(handle);
+        if (IsStoppedByUser()) {
+            TAVORIN_LOG(1, L"Connect: " << GetName() << L" was stopped meanwhile, closing the capture again");
+            return;
+        }
+        capture = std::move(opened);
     }
     SendStatusUpdate(true, L"opened");  // before the first request, as on every link
     GetTransformer()->Init(shared());

@@ -134,6 +134,10 @@ void QDPConnection::AsyncConnect(bool first, const boost::system::error_code& er
         TAVORIN_LOG(0, L"TimedReOpen: canceled, " << messageOf(error));
         return;
     }
+    // The attempt was already on its way when the user's stop cancelled it.
+    if (IsStoppedByUser()) {
+        return;
+    }
     keepAliveSent = 0;
     keepAliveMissed = 0;
     // Each attempt restarts the keep-alive, so that a link recovered once
@@ -161,6 +165,11 @@ void QDPConnection::ReconnectOrRemove(const std::function<void()>& beforeRemoval
 
 void QDPConnection::Reconnect()
 {
+    // A failed attempt after the user's stop: the link stays stopped, and
+    // the user's own timed stop keeps its timer.
+    if (IsStoppedByUser()) {
+        return;
+    }
     Disconnect(false);
     // Told once per loss, not once per failed attempt.
     if (reportedOpen.exchange(false)) {

@@ -97,9 +97,21 @@ void SerialHandler::Connect(bool first)
             }
             return;
         }
+        bool stopped = false;
         {
+            // A user's stop reads the stream under this lock once it has
+            // marked the link: a stream kept after that would stay open,
+            // its read holding the link for good.
             const std::lock_guard<std::mutex> lock(writeMutex);
-            stream = opened;
+            stopped = IsStoppedByUser();
+            if (!stopped) {
+                stream = opened;
+            }
+        }
+        if (stopped) {
+            TAVORIN_LOG(1, L"Connect: " << GetName() << L" was stopped meanwhile, closing the port again");
+            opened->stop();
+            return;
         }
         SendStatusUpdate(opened->isOpen(), L"opened");
     }

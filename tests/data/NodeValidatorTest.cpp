@@ -173,6 +173,22 @@ TEST(NodeValidatorInit, WithoutLinkStaysInert)
     EXPECT_EQ(countOf(log.Texts(), "NodeValidator initialized with invalid connection port=\"COM9\""), 1u);
 }
 
+// A connect attempt that ends after the user stopped the link (it was on
+// its way when the stop came) must not take the link up again: the validator
+// would hold it, and its port, for good.
+TEST_F(NodeValidatorBroadcast, ALinkTheUserStoppedIsNotTakenUpAgain)
+{
+    LogCapture log(1);
+    link->Disconnect(false, false);
+    const long holders = link.use_count();
+    Start();
+    Advance(10000);
+    EXPECT_EQ(countOf(log.Texts(), "NodeValidator: COM7 was stopped, not initialized"), 1u);
+    EXPECT_EQ(link.use_count(), holders) << "the validator holds the stopped link";
+    EXPECT_TRUE(link->SentAll().empty());
+    EXPECT_FALSE(validator().isOk(kNode));
+}
+
 using NodeValidatorConfig = ScriptedNodesTest;
 
 TEST_F(NodeValidatorConfig, PartialAnswerIsCompletedAtOnce)

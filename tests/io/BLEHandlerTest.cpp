@@ -308,6 +308,17 @@ TEST_F(BLELinkTest, AKeptWrapperAnswersDeviceNotFoundOnceTheDeviceIsGone)
     EXPECT_EQ(platform.Initialised().size(), 1u);
 }
 
+// The stop could not cancel an attempt already running: the attempt must
+// leave nothing open and nothing holding the link.
+TEST_F(BLELinkTest, AStopThatMeetsAConnectAttemptConnectsNoModuleAndLetsTheLinkGo)
+{
+    platform.SetDevices({Device()});
+    const auto stopped = StoppedWhileConnecting<RecordingBLE>(BLESettings(), listener);
+    EXPECT_TRUE(platform.Initialised().empty()) << "the stopped link connected a module";
+    EXPECT_TRUE(stopped.expired()) << "the stopped link is held for good";
+    EXPECT_EQ(Statuses(), std::vector<Status>{});
+}
+
 TEST_F(BLELinkTest, MessagesGoOutAsPaddedVersion4FramesInPiecesOfThePayloadSize)
 {
     platform.SetDevices({Device()});

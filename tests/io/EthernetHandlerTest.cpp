@@ -335,6 +335,16 @@ TEST_F(EthernetLinkTest, TheFramesOfOneReadReachTheListenersTogether)
     EXPECT_EQ(listener->ReceivedCount() - before, 2);
 }
 
+// The stop could not cancel an attempt already running: the attempt must
+// leave nothing open and nothing holding the link.
+TEST_F(EthernetLinkTest, AStopThatMeetsAConnectAttemptLeavesNoCaptureOpenAndLetsTheLinkGo)
+{
+    const auto stopped = StoppedWhileConnecting<RecordingEthernet>(EthernetSettingsFor(), listener);
+    EXPECT_EQ(pcap.Closes(), 1u) << "the stopped link keeps its capture open";
+    EXPECT_TRUE(stopped.expired()) << "the stopped link is held for good";
+    EXPECT_EQ(Statuses(), std::vector<Status>{});
+}
+
 TEST_F(EthernetLinkTest, ALinkStoppedAndReleasedOnItsCaptureThreadEndsThere)
 {
     auto link = Open(EthernetSettingsFor());

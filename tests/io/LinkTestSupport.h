@@ -121,6 +121,21 @@ private:
     const std::shared_ptr<StreamListener> listener;
 };
 
+// A link of kind Link on which the user's stop lands while a connect
+// attempt runs: the attempt's timer had already fired, so the stop could not
+// cancel it.
+template <class Link>
+class StoppedAsItConnects : public Link {
+public:
+    using Link::Link;
+
+    void Connect(bool first) override
+    {
+        QDPConnection::Disconnect(false, false);
+        Link::Connect(first);
+    }
+};
+
 class LinkTest : public IOContextTest {
 protected:
     void TearDown() override
@@ -132,6 +147,18 @@ protected:
     }
 
     LinkEnvironment Environment(TransportHandlerOptions transport = {}) const { return {timers, std::move(transport)}; }
+
+    // Made with `heard` listening and taken through its first connect
+    // attempt, which the user's stop meets; the link as this leaves it.
+    template <class Link>
+    std::weak_ptr<QDPConnection> StoppedWhileConnecting(const ConnectionSettings& settings,
+                                                        const std::shared_ptr<StreamListener>& heard)
+    {
+        const auto link = QDPConnection::Make<StoppedAsItConnects<Link>>(settings, Environment());
+        link->AddListener(heard);
+        AdvanceOnSerial(QDPConnection::kConnectDelay);
+        return link;
+    }
 
     // Unrouted messages go straight out unless a case asks otherwise.
     static ConnectionSettings Settings(const std::wstring& name = L"COM3")

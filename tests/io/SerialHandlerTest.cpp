@@ -433,6 +433,17 @@ TEST_F(SerialHandlerTest, TheReadItsOwnReconnectAbortsNeitherReconnectsNorRemove
     EXPECT_TRUE(ConnectionHandler::FindConnection(link->GetName()));
 }
 
+// The stop could not cancel an attempt already running: the attempt must
+// leave nothing open and nothing holding the link.
+TEST_F(SerialHandlerTest, AStopThatMeetsAConnectAttemptLeavesThePortClosedAndLetsTheLinkGo)
+{
+    const auto stopped = StoppedWhileConnecting<RecordingSerial>(PeerSettings(), listener);
+    RunOn(AsyncThread::GetIOContext(ContextType::Serial));
+    EXPECT_EQ(peer.SlaveDescriptors(), 1u) << "the stopped link keeps the port open";
+    EXPECT_TRUE(stopped.expired()) << "the stopped link is held for good";
+    EXPECT_EQ(Statuses(), std::vector<Status>{});
+}
+
 // New line settings reconnect the link from the user's thread while a long
 // write goes on piece by piece on the Serial thread and the device answers:
 // the write the link's own stop ends is no lost port (which would remove the
