@@ -285,8 +285,17 @@ protected:
             left.push_back(entry.path().filename().string());
         }
         EXPECT_EQ(left, std::vector<std::string>{fs::path(name).string()});
-        const std::string bytes = bytesOf(dir.Path() / name);
-        fs::remove(dir.Path() / name);
+        const fs::path path = dir.Path() / name;
+        std::string bytes = bytesOf(path);
+        // A compressed file is compared as gzip unpacks it: the header's text
+        // holds the time of the write, and a second that passes between two
+        // writes would change every compressed byte after it.
+        if (path.extension() == ".gz") {
+            const test::ProgramResult unpacked = test::RunProgram({"gzip", "-dc", path.string()});
+            EXPECT_EQ(unpacked.exitCode, 0);
+            bytes = unpacked.output;
+        }
+        fs::remove(path);
         return bytes;
     }
 };
@@ -294,7 +303,8 @@ protected:
 class MATSpill : public MATSpillRun, public testing::WithParamInterface<SpillCase> {};
 
 // The file assembled from spilled columns is the one matio writes from
-// memory, byte for byte after the header's text (which holds the time).
+// memory, byte for byte (unpacked, for a compressed name) after the header's
+// text (which holds the time).
 TEST_P(MATSpill, FileIsTheOneWrittenFromMemory)
 {
     const SpillCase& spill = GetParam();
