@@ -151,6 +151,13 @@ bool FileBuffer::Open(bool create) const
         return true;
     }
     file.Reset(openRegular(path, O_RDWR | O_APPEND | (create ? O_CREAT : 0), fileName));
+    if (!file && (errno == EACCES || errno == EROFS)) {
+        // What an earlier run kept is still replayed; appends fail, each
+        // with its log line.
+        const int refused = errno;
+        file.Reset(openRegular(path, O_RDONLY, fileName));
+        errno = file ? errno : refused;
+    }
     struct stat status {};
     if (!file || ::fstat(file.Get(), &status) != 0) {
         file.Reset();
