@@ -1,6 +1,8 @@
 // TCP forwarding: sample lines to loopback peers (caller's time per sample,
 // which is the Listen thread's in the program, and lines per second reaching
-// the peers), raw bytes in binary mode, the buffer file's append, the
+// the peers), status lines to 1, 4 and 16 reading peers beside a plain
+// loopback copy of the same bytes, raw bytes in binary mode, the buffer
+// file's append, the
 // Network thread's load while one peer reads slowly, the lines a reader
 // loses through pauses of the Network thread and while a peer joins onto a
 // large buffer file, and the owner's console answer while another local user
@@ -159,6 +161,122 @@ void BM_ForwardSampleLines(benchmark::State& state)
 }
 BENCHMARK(BM_ForwardSampleLines)->Arg(1)->Arg(4)->UseRealTime();
 
+// The lines of the 40-node stream: status lines of 80 to 100 bytes.
+std::wstring statusFeedback(std::uint64_t number)
+{
+    return std::to_wstring(number) + L"," + std::wstring(number % 21 + 50, L's');
+}
+
+std::string statusLine(std::uint64_t number)
+{
+    return "node:state=open,feedback=" + std::to_string(number) + "," + std::string(number % 21 + 50, 's') + "\n";
+}
+
+// Waits until the peer has `expected` lines or got none for a second (lines
+// were lost).
+void drain(const CountingPeer& peer, std::uint64_t expected)
+{
+    std::uint64_t last = peer.lines;
+    auto quietSince = std::chrono::steady_clock::now();
+    while (peer.lines < expected && std::chrono::steady_clock::now() - quietSince < std::chrono::seconds(1)) {
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        if (peer.lines != last) {
+            last = peer.lines;
+            quietSince = std::chrono::steady_clock::now();
+        }
+    }
+}
+
+void drain(const std::vector<std::unique_ptr<CountingPeer>>& peers, std::uint64_t expected)
+{
+    for (const auto& peer : peers) {
+        drain(*peer, expected);
+    }
+}
+
+// The anchor: the same bytes written by one thread to loopback sockets, each
+// read and counted by a peer of its own.
+class LoopbackCopy {
+public:
+    explicit LoopbackCopy(std::size_t count) : acceptor(context, {boost::asio::ip::address_v4::loopback(), 0})
+    {
+        for (std::size_t i = 0; i < count; ++i) {
+            peers.push_back(std::make_unique<CountingPeer>(acceptor.local_endpoint().port()));
+            sockets.emplace_back(context);
+            acceptor.accept(sockets.back());
+        }
+    }
+    ~LoopbackCopy()
+    {
+        for (auto& socket : sockets) {
+            boost::system::error_code ignored;
+            socket.shutdown(tcp::socket::shutdown_both, ignored);
+        }
+    }
+    void Write(const std::string& bytes)
+    {
+        for (auto& socket : sockets) {
+            boost::asio::write(socket, boost::asio::buffer(bytes));
+        }
+    }
+    std::vector<std::unique_ptr<CountingPeer>> peers;
+
+private:
+    boost::asio::io_context context;
+    tcp::acceptor acceptor;
+    std::vector<tcp::socket> sockets;
+};
+
+// A second of the 40-node stream (20 000 status lines) forwarded per
+// iteration to the argument's number of peers that read at once, until
+// every peer has every line: lines per second, beside the same bytes copied
+// to as many loopback sockets (the anchor).
+void BM_ForwardLinesToReaders(benchmark::State& state)
+{
+    constexpr std::uint64_t kLines = 20000;
+    const std::size_t peerCount = static_cast<std::size_t>(state.range(0));
+    const unsigned short port = freePort();
+    std::vector<std::unique_ptr<CountingPeer>> peers;
+    const auto endpoint = serverWithPeers(port, MESSAGE_TEXT, peerCount, peers);
+    endpoint->SetForwardState(true);
+    LoopbackCopy anchor(peerCount);
+    std::vector<std::wstring> feedbacks;
+    std::string bytes;
+    for (std::uint64_t number = 0; number < kLines; ++number) {
+        feedbacks.push_back(statusFeedback(number));
+        bytes += statusLine(number);
+    }
+    std::uint64_t sent = 0;
+    double forwardSeconds = 0;
+    double anchorSeconds = 0;
+    for (auto _ : state) {
+        const auto started = std::chrono::steady_clock::now();
+        for (const auto& feedback : feedbacks) {
+            endpoint->StatusUpdate(L"node", true, feedback);
+        }
+        sent += kLines;
+        drain(peers, sent);
+        const auto forwarded = std::chrono::steady_clock::now();
+        anchor.Write(bytes);
+        drain(anchor.peers, sent);
+        const auto copied = std::chrono::steady_clock::now();
+        const double seconds = std::chrono::duration<double>(forwarded - started).count();
+        forwardSeconds += seconds;
+        anchorSeconds += std::chrono::duration<double>(copied - forwarded).count();
+        state.SetIterationTime(seconds);
+    }
+    std::uint64_t received = 0;
+    for (const auto& peer : peers) {
+        received += peer->lines;
+    }
+    state.counters["linesPerSecond"] = static_cast<double>(sent) / forwardSeconds;
+    state.counters["anchorLinesPerSecond"] = static_cast<double>(sent) / anchorSeconds;
+    state.counters["ofAnchor"] = anchorSeconds / forwardSeconds;
+    state.counters["lost"] = static_cast<double>(sent * peerCount - received);
+    SocketHandler::RemoveAll();
+}
+BENCHMARK(BM_ForwardLinesToReaders)->Arg(1)->Arg(4)->Arg(16)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 void BM_ForwardBinary(benchmark::State& state)
 {
     const unsigned short port = freePort();
@@ -290,25 +408,10 @@ void statusStream(const SocketConnection& endpoint, std::chrono::milliseconds du
     const auto started = std::chrono::steady_clock::now();
     for (std::chrono::milliseconds tick{0}; tick < duration; ++tick) {
         for (int line = 0; line < 20; ++line, ++sent) {
-            endpoint.StatusUpdate(L"node", true,
-                                  std::to_wstring(sent) + L"," + std::wstring(sent % 21 + 50, L's'));
+            endpoint.StatusUpdate(L"node", true, statusFeedback(sent));
         }
         each(tick);
         std::this_thread::sleep_until(started + tick + std::chrono::milliseconds(1));
-    }
-}
-
-// Waits until the peer has `expected` lines or got none for a second.
-void drain(const CountingPeer& peer, std::uint64_t expected)
-{
-    std::uint64_t last = peer.lines;
-    auto quietSince = std::chrono::steady_clock::now();
-    while (peer.lines < expected && std::chrono::steady_clock::now() - quietSince < std::chrono::seconds(1)) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (peer.lines != last) {
-            last = peer.lines;
-            quietSince = std::chrono::steady_clock::now();
-        }
     }
 }
 

@@ -23,25 +23,6 @@ bool keptInName(wchar_t c)
            c == L'-' || c == L'_' || c == L':';
 }
 
-// Closes on scope exit.
-class Fd {
-public:
-    explicit Fd(int fd) : fd(fd) {}
-    ~Fd()
-    {
-        if (fd >= 0) {
-            ::close(fd);
-        }
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd; }
-    explicit operator bool() const { return fd >= 0; }
-
-private:
-    int fd;
-};
-
 // Never follows a link and never waits for a FIFO's other end; anything but
 // a regular file is closed again and refused.
 int openRegular(const std::string& path, int flags, const std::wstring& fileName)
@@ -147,48 +128,106 @@ FileBuffer::FileBuffer(const std::wstring& host, std::uint32_t port, std::uint64
 
 FileBuffer::~FileBuffer() { AbandonCopy(); }
 
+FileBuffer::Descriptor& FileBuffer::Descriptor::operator=(Descriptor&& other) noexcept
+{
+    if (this != &other) {
+        Reset(other.fd);
+        other.fd = -1;
+    }
+    return *this;
+}
+
+void FileBuffer::Descriptor::Reset(int replacement)
+{
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    fd = replacement;
+}
+
+bool FileBuffer::Open(bool create) const
+{
+    if (file) {
+        return true;
+    }
+    file.Reset(openRegular(path, O_RDWR | O_APPEND | (create ? O_CREAT : 0), fileName));
+    if (!file && (errno == EACCES || errno == EROFS)) {
+        // What an earlier run kept is still replayed; appends fail, each
+        // with its log line.
+        const int refused = errno;
+        file.Reset(openRegular(path, O_RDONLY, fileName));
+        errno = file ? errno : refused;
+    }
+    struct stat status {};
+    if (!file || ::fstat(file.Get(), &status) != 0) {
+        file.Reset();
+        return false;
+    }
+    size = static_cast<std::uint64_t>(status.st_size);
+    return true;
+}
+
 std::uint64_t FileBuffer::Append(const std::wstring& text) { return Append(WireBytes(text)); }
 
 std::uint64_t FileBuffer::Append(const std::string& bytes)
 {
-    std::uint64_t size = 0;
-    {
-        const Fd fd(openRegular(path, O_WRONLY | O_APPEND | O_CREAT, fileName));
-        if (!fd) {
-            TAVORIN_LOG(0, L"FileBuffer " << fileName << L" cannot be opened: " << utils::str2wstr(std::strerror(errno))
-                                          << L", lost bytes=" << bytes.size());
-            return 0;
-        }
-        writeAll(fd.get(), bytes.data(), bytes.size());
-        struct stat status {};
-        if (::fstat(fd.get(), &status) == 0) {
-            size = static_cast<std::uint64_t>(status.st_size);
-        }
-    }
-    // A trim under way goes on in its own steps, and takes this text along.
-    if (copy || size <= trimAbove) {
+    if (!Open(true)) {
+        TAVORIN_LOG(0, L"FileBuffer " << fileName << L" cannot be opened: " << utils::str2wstr(std::strerror(errno))
+                                      << L", lost bytes=" << bytes.size());
         return 0;
     }
-    std::uint64_t start = 0;
-    {
-        const Fd fd(openRegular(path, O_RDONLY, fileName));
-        if (!fd) {
-            return 0;
-        }
-        start = lineStartFrom(fd.get(), size - trimAbove / 2);
+    // In pieces of one trim piece at most, so that none takes the file
+    // further past its bound.
+    const std::size_t most = trimPiece == 0 ? bytes.size() : static_cast<std::size_t>(trimPiece);
+    std::uint64_t dropped = 0;
+    for (std::size_t at = 0; at < bytes.size(); at += most) {
+        dropped += AppendPiece(bytes.data() + at, std::min(most, bytes.size() - at));
     }
-    if (!StartCopy(start)) {
-        return 0;
-    }
-    return TrimStep();
+    return dropped;
 }
 
-std::uint64_t FileBuffer::TrimStep()
+std::uint64_t FileBuffer::AppendPiece(const char* data, std::size_t count)
 {
-    if (!copy) {
-        return 0;
+    std::uint64_t dropped = copy ? CopyAhead(count) : 0;
+    if (!writeAll(file.Get(), data, count)) {
+        TAVORIN_LOG(0, L"FileBuffer " << fileName << L" cannot be written: " << utils::str2wstr(std::strerror(errno))
+                                      << L", lost bytes=" << count);
+        // What part of it went in is the file's now.
+        struct stat status {};
+        if (::fstat(file.Get(), &status) == 0) {
+            size = static_cast<std::uint64_t>(status.st_size);
+        }
+        return dropped;
     }
-    const std::uint64_t dropped = CopyStep(trimPiece);
+    size += count;
+    // A trim under way goes on in its own steps, and takes this text along.
+    if (copy || size <= trimAbove) {
+        return dropped;
+    }
+    if (StartCopy(lineStartFrom(file.Get(), size - trimAbove / 2))) {
+        dropped += TrimStep();
+    }
+    return dropped;
+}
+
+std::uint64_t FileBuffer::CopyAhead(std::size_t count)
+{
+    const std::uint64_t limit = trimAbove + trimPiece;
+    const std::uint64_t left = size - copy->at;
+    if (size + count >= limit) {
+        return Trim(0);
+    }
+    // As much of what is left as the bytes take of the room left: the copy
+    // ends before the room does.
+    const std::uint64_t room = limit - size;
+    return Trim((left * count + room - 1) / room);
+}
+
+std::uint64_t FileBuffer::TrimStep() { return copy ? Trim(trimPiece) : 0; }
+
+std::uint64_t FileBuffer::Trim(std::uint64_t most)
+{
+    const std::uint64_t dropped = CopyStep(most);
     if (dropped != 0) {
         TAVORIN_LOG(-1, L"FileBuffer " << fileName << L" above " << trimAbove << L" bytes, dropped the oldest="
                                        << dropped);
@@ -199,40 +238,36 @@ std::uint64_t FileBuffer::TrimStep()
 bool FileBuffer::StartCopy(std::uint64_t from)
 {
     AbandonCopy();
+    if (!Open(false)) {
+        return false;
+    }
     // A new name of our own (O_EXCL, mode 0600): nothing planted there is
     // written through.
     std::string temporary = path + ".XXXXXX";
-    const Fd to(::mkostemp(temporary.data(), O_CLOEXEC));
+    Descriptor to(::mkostemp(temporary.data(), O_APPEND | O_CLOEXEC));
     if (!to) {
         return false;
     }
-    copy = Copy{temporary, from, from};
+    copy = Copy{temporary, std::move(to), from, from};
     return true;
 }
 
 std::uint64_t FileBuffer::CopyStep(std::uint64_t most)
 {
+    std::vector<char> piece(65536);
     bool failed = false;
-    bool ended = false;
-    {
-        const Fd from(openRegular(path, O_RDONLY, fileName));
-        const Fd to(openRegular(copy->temporary, O_WRONLY | O_APPEND, fileName));
-        failed = !from || !to;
-        std::vector<char> piece(65536);
-        for (std::uint64_t done = 0; !failed && !ended && (most == 0 || done < most);) {
-            const std::size_t want =
-                most == 0 ? piece.size() : static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), most - done));
-            const ssize_t got = readAt(from.get(), piece.data(), want, copy->at);
-            if (got < 0 || !writeAll(to.get(), piece.data(), static_cast<std::size_t>(got))) {
-                failed = true;
-                break;
-            }
-            copy->at += static_cast<std::uint64_t>(got);
-            done += static_cast<std::uint64_t>(got);
-            // Fewer than asked only at the end: appends wait for the step.
-            ended = static_cast<std::size_t>(got) < want;
+    for (std::uint64_t done = 0; copy->at < size && (most == 0 || done < most);) {
+        const std::uint64_t want = std::min<std::uint64_t>({piece.size(), size - copy->at,
+                                                            most == 0 ? piece.size() : most - done});
+        const ssize_t got = readAt(file.Get(), piece.data(), static_cast<std::size_t>(want), copy->at);
+        if (got <= 0 || !writeAll(copy->to.Get(), piece.data(), static_cast<std::size_t>(got))) {
+            failed = true;
+            break;
         }
+        copy->at += static_cast<std::uint64_t>(got);
+        done += static_cast<std::uint64_t>(got);
     }
+    const bool ended = !failed && copy->at >= size;
     if (failed || (ended && ::rename(copy->temporary.c_str(), path.c_str()) != 0)) {
         TAVORIN_LOG(0, L"FileBuffer " << fileName << L" could not be rewritten: "
                                       << utils::str2wstr(std::strerror(errno)));
@@ -243,6 +278,8 @@ std::uint64_t FileBuffer::CopyStep(std::uint64_t most)
         return 0;
     }
     const std::uint64_t dropped = copy->from;
+    file = std::move(copy->to);
+    size -= dropped;
     copy.reset();
     return dropped;
 }
@@ -257,21 +294,13 @@ void FileBuffer::AbandonCopy()
 
 bool FileBuffer::EndLastLine()
 {
-    const std::uint64_t size = Size();
-    if (size == 0) {
-        return false;
-    }
+    const std::uint64_t known = Size();
     char last = '\n';
-    {
-        const Fd fd(openRegular(path, O_RDONLY, fileName));
-        if (!fd || ::pread(fd.get(), &last, 1, static_cast<off_t>(size - 1)) != 1) {
-            return false;
-        }
-    }
-    if (last == '\n') {
+    if (known == 0 || !Open(false) || ::pread(file.Get(), &last, 1, static_cast<off_t>(known - 1)) != 1 ||
+        last == '\n') {
         return false;
     }
-    Append(L"\n");
+    Append(std::string("\n"));
     return true;
 }
 
@@ -284,6 +313,9 @@ void FileBuffer::DropFront(std::uint64_t bytes)
 
 std::uint64_t FileBuffer::Size() const
 {
+    if (file) {
+        return size;
+    }
     struct stat status {};
     if (::lstat(path.c_str(), &status) != 0) {
         TAVORIN_LOG(1, L"FileBuffer " << fileName << L" does not exist");
@@ -308,15 +340,11 @@ std::uint64_t FileBuffer::ReadChunk(std::uint64_t offset, std::size_t most, std:
 
 std::uint64_t FileBuffer::ReadChunk(std::uint64_t offset, std::size_t most, std::string& bytes) const
 {
-    if (most == 0 || Size() <= offset) {
+    if (most == 0 || Size() <= offset || !Open(false) || size <= offset) {
         return 0;
     }
-    const Fd fd(openRegular(path, O_RDONLY, fileName));
-    if (!fd) {
-        return 0;
-    }
-    std::string piece(most, '\0');
-    const ssize_t got = readAt(fd.get(), &piece[0], most, offset);
+    std::string piece(static_cast<std::size_t>(std::min<std::uint64_t>(most, size - offset)), '\0');
+    const ssize_t got = readAt(file.Get(), &piece[0], piece.size(), offset);
     piece.resize(got < 0 ? 0 : static_cast<std::size_t>(got));
     const std::size_t feed = piece.rfind('\n');
     if (piece.size() == most && feed != std::string::npos) {
@@ -329,6 +357,7 @@ std::uint64_t FileBuffer::ReadChunk(std::uint64_t offset, std::size_t most, std:
 void FileBuffer::Clear()
 {
     AbandonCopy();
+    file.Reset();
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
         TAVORIN_LOG(0, L"boost::remove failed: " << utils::str2wstr(std::strerror(errno)));
     }

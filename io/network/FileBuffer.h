@@ -2,7 +2,8 @@
 // file "<host>.<port>.buf" in the current directory. The peers present when
 // the next text is sent get all of it, chunk by chunk; only a file that grows
 // past its bound loses its oldest lines, so that an absent peer cannot fill
-// the disk.
+// the disk. The file stays open from its first use to its end, so that an
+// append costs one write.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +23,8 @@ public:
     // ".", "-", "_" and ":" become "_" in the name. Above `trimAbove` bytes
     // an append keeps the whole lines of the last half; it copies at most
     // `trimPiece` bytes of them itself (all with 0), TrimStep the rest.
+    // Appends never take the file past `trimAbove` + `trimPiece`: while a
+    // trim is under way each copies ahead of the steps as far as that needs.
     FileBuffer(const std::wstring& host, std::uint32_t port, std::uint64_t trimAbove = kTrimAbove,
                std::uint64_t trimPiece = 0);
     // Removes the copy of a trim under way.
@@ -30,9 +33,9 @@ public:
     FileBuffer& operator=(const FileBuffer&) = delete;
 
     // Appends the text's characters as bytes (low 8 bits); a file that
-    // cannot be opened loses the text with a log line. Returns the bytes
-    // a trim that ended here dropped from the front, so that offsets into
-    // the file can follow: 0 without one.
+    // cannot be opened or written loses the text with a log line. Returns
+    // the bytes the trims that ended here dropped from the front, so that
+    // offsets into the file can follow: 0 without one.
     std::uint64_t Append(const std::wstring& text);
     std::uint64_t Append(const std::string& bytes);
     // A trim's copy is under way: until it ends, the file keeps its front
@@ -57,13 +60,40 @@ public:
     const std::wstring& FileName() const { return fileName; }
 
 private:
+    // Closes on scope exit.
+    class Descriptor {
+    public:
+        explicit Descriptor(int fd = -1) : fd(fd) {}
+        ~Descriptor() { Reset(); }
+        Descriptor(Descriptor&& other) noexcept : fd(other.fd) { other.fd = -1; }
+        Descriptor& operator=(Descriptor&& other) noexcept;
+        Descriptor(const Descriptor&) = delete;
+        Descriptor& operator=(const Descriptor&) = delete;
+        int Get() const { return fd; }
+        explicit operator bool() const { return fd >= 0; }
+        void Reset(int replacement = -1);
+
+    private:
+        int fd;
+    };
     // A new file that gets what follows the first `from` bytes, and then
     // takes the file's place.
     struct Copy {
         std::string temporary;
+        Descriptor to;
         std::uint64_t from = 0;
         std::uint64_t at = 0;  // copied up to here
     };
+    // The open file, opened now when it is not (created when `create`);
+    // false when it cannot be.
+    bool Open(bool create) const;
+    // One piece of an append; the bytes a trim that ended dropped.
+    std::uint64_t AppendPiece(const char* data, std::size_t count);
+    // Copies of a trim under way as much as keeps the file within its
+    // bound after `count` more bytes; the bytes dropped when that ended it.
+    std::uint64_t CopyAhead(std::size_t count);
+    // A step of the trim under way (see CopyStep) that tells its end.
+    std::uint64_t Trim(std::uint64_t most);
     bool StartCopy(std::uint64_t from);
     // Copies at most `most` bytes (all with 0); at the end the copy takes
     // the file's place and the bytes it dropped are returned, else 0 (also
@@ -75,6 +105,9 @@ private:
     std::string path;
     std::uint64_t trimAbove;
     std::uint64_t trimPiece;
+    // Kept open by reads as well: both are what the file is for.
+    mutable Descriptor file;
+    mutable std::uint64_t size = 0;  // of the open file
     std::optional<Copy> copy;
 };
 

@@ -335,10 +335,12 @@ bool SocketConnection::OtherPeerOpen(std::uint32_t id) const
 
 void SocketConnection::Forget(std::uint32_t id)
 {
-    waitingForWrite.erase(id);
+    writeSteps.erase(id);
     // Text the others got needs no keeping for them.
     const bool othersOpen = !stopped && OtherPeerOpen(id);
     if (replay && outgoing && replay->count(id) != 0) {
+        // Positions are taken and dropped in the file alone.
+        FlushKept();
         if (othersOpen) {
             if (!(*replay)[id].done) {
                 pending.erase(id);  // in the file, after what it got
@@ -362,16 +364,17 @@ void SocketConnection::Forget(std::uint32_t id)
                 }
                 outgoing->DropFront(*keepFrom);
             } else {
-                outgoing->Clear();
-                outgoing.reset();
+                ClearKept();
             }
             replay.reset();
         }
     }
     const auto text = pending.find(id);
     if (text != pending.end()) {
-        if (settings.reconnectDelay != 0 && !stopped && !othersOpen && !text->second.empty()) {
-            Keep(text->second);
+        if (settings.reconnectDelay != 0 && !stopped && !othersOpen && text->second.Waiting() != 0) {
+            // After the batch, and not through it: this may be megabytes.
+            FlushKept();
+            MoveReaders(Buffer().Append(text->second.TakeWaiting()));
         }
         pending.erase(text);
     }
@@ -392,7 +395,42 @@ FileBuffer& SocketConnection::Buffer() const
 
 void SocketConnection::Keep(const std::string& bytes) const
 {
-    MoveReaders(Buffer().Append(bytes));
+    Buffer();
+    keptBatch += bytes;
+    if (keptBatch.size() >= kKeptBatch) {
+        FlushKept();
+    }
+}
+
+void SocketConnection::FlushKept() const
+{
+    if (keptBatch.empty() || !outgoing) {
+        return;
+    }
+    MoveReaders(outgoing->Append(keptBatch));
+    keptBatch.clear();
+}
+
+void SocketConnection::FlushKeptStep() const
+{
+    // Taken before the lock, as in SendString.
+    auto& network = AsyncThread::GetIOContext(ContextType::Network);
+    const std::lock_guard<std::mutex> lock(mutex);
+    keptFlushPosted = false;
+    if (stopped) {
+        return;
+    }
+    FlushKept();
+    ContinueTrim(network);
+}
+
+void SocketConnection::ClearKept() const
+{
+    if (outgoing) {
+        outgoing->Clear();
+        outgoing.reset();
+    }
+    keptBatch.clear();
 }
 
 void SocketConnection::ContinueTrim(boost::asio::io_context& network) const
@@ -468,10 +506,7 @@ void SocketConnection::Stop(bool abortAll)
     oldServer.reset();
     const std::lock_guard<std::mutex> lock(mutex);
     replay.reset();
-    if (outgoing) {
-        outgoing->Clear();
-        outgoing.reset();
-    }
+    ClearKept();
 }
 
 void SocketConnection::OnStatusUpdate(bool open, const std::wstring& peer, const std::wstring& local) const
@@ -501,7 +536,7 @@ std::size_t SocketConnection::PendingBytes(std::uint32_t id) const
 {
     const std::lock_guard<std::mutex> lock(mutex);
     const auto found = pending.find(id);
-    return found == pending.end() ? 0 : found->second.size();
+    return found == pending.end() ? 0 : found->second.Held();
 }
 
 std::shared_ptr<StreamReader> SocketConnection::GetReader(std::uint32_t id) const

@@ -24,6 +24,7 @@
 #include "dll/StreamListener.h"
 #include "io/TimerQueue.h"
 #include "io/network/FileBuffer.h"
+#include "io/network/PendingText.h"
 #include "io/network/SocketConnectionHandler.h"
 
 namespace boost::asio {
@@ -43,11 +44,17 @@ class tcp_server;
 class SocketConnection : public StreamListener, public SocketConnectionHandler {
 public:
     static constexpr std::chrono::milliseconds kCheckDelay{500};
-    // Bytes a peer's pending text may hold before it is thrown away: four
-    // seconds of a 40-node stream (2 MB/s), so that a pause of the program
-    // or the machine costs a peer that reads nothing, while one that stopped
-    // reading costs no more than this.
+    // Bytes held for a peer, waiting or in its write under way, above which
+    // what waits is thrown away: four seconds of a 40-node stream (2 MB/s),
+    // so that a pause of the program or the machine costs a peer that reads
+    // nothing, while one that stopped reading costs no more than this.
     static constexpr std::size_t kMaxPending = 8 << 20;
+    // A peer's write takes at most this much of what waits for it.
+    static constexpr std::size_t kWritePiece = 256 << 10;
+    // Text kept for absent peers or behind a replay goes to the buffer file
+    // in batches of about this many bytes, or at the Network thread's next
+    // turn.
+    static constexpr std::size_t kKeptBatch = 65536;
     // Peers at once; the next is refused with a line.
     static constexpr std::size_t kMaxPeers = 64;
     // Returning peers get the buffer file in pieces of at most this many
@@ -96,22 +103,13 @@ public:
     void ReceivedCommand(const std::wstring& source, unsigned node, const TavorinCommands& commands) const;
     void ReceivedSample(const std::wstring& source, unsigned node, const Sample& sample) const;
 
-    // Hands the text to every peer (or to the buffer file when none).
+    // Hands the text to every peer (or to the buffer file when none): it
+    // joins what waits for each, which the Network thread writes.
     void SendString(const std::wstring& source, const std::wstring& text) const;
-    // Writes the bytes now: true when started, false while a write to it
-    // is under way. Throws when the peer is gone.
-    bool SendString(std::uint32_t id, const std::string& bytes) const;
-    // The write step of one peer, on the Network thread: the bytes join
-    // what waits for the peer's write in flight.
-    void TimedWrite(std::uint32_t id, const std::string& bytes) const;
-    // The next piece of the buffer file for a peer it is replayed to, on
-    // the Network thread, once the piece before was written; deletes the file
-    // once every open peer took its last byte.
-    void ReplayStep(std::uint32_t id) const;
 
     // Replay steps run so far: a peer that does not read costs none.
     std::uint64_t ReplaySteps() const { return replaySteps; }
-    // The bytes that wait for the peer's write in flight.
+    // The bytes held for the peer: waiting and in its write under way.
     std::size_t PendingBytes(std::uint32_t id) const;
 
     // ---- Filter, changed by consoles while the Listen thread reads it ----
@@ -162,8 +160,15 @@ private:
     mutable std::mutex mutex;
     std::map<std::uint32_t, std::shared_ptr<AsyncStream>> peers;
     std::map<std::uint32_t, std::shared_ptr<StreamReader>> consoles;
-    mutable std::map<std::uint32_t, std::string> pending;
+    mutable std::map<std::uint32_t, PendingText> pending;
+    // Peers whose write step is posted or waits for their write under way:
+    // one at a time, whatever is handed to them meanwhile.
+    mutable std::set<std::uint32_t> writeSteps;
     mutable std::unique_ptr<FileBuffer> outgoing;
+    // Kept text not yet appended to the buffer file (which exists while
+    // this holds any), and whether the step that appends it is posted.
+    mutable std::string keptBatch;
+    mutable bool keptFlushPosted = false;
     // The buffer file goes to every peer present when the next text is
     // sent, from its start and at the peer's own pace; one that joins during
     // the replay is added with the text after it. Lines meant for a peer
@@ -188,11 +193,29 @@ private:
     // Under the mutex: deletes the buffer file and ends its replay once
     // every open peer with a console has taken all of it.
     void EndReplayWhenTaken() const;
+    // Under the mutex: the bytes join what waits for the peer, unless that
+    // takes what it holds past its bound, which throws away what waits.
+    void Hand(boost::asio::io_context& network, std::uint32_t id, const std::string& bytes) const;
+    // Under the mutex: posts the peer's write step unless it is under way.
+    void ScheduleWrite(boost::asio::io_context& network, std::uint32_t id) const;
+    // The write step of one peer, on the Network thread: once its write
+    // under way has ended, writes the next piece of what waits for it.
+    void WriteStep(std::uint32_t id) const;
+    // The next piece of the buffer file for a peer it is replayed to, on
+    // the Network thread, once all handed to it before was written; deletes
+    // the file once every open peer took its last byte.
+    void ReplayStep(std::uint32_t id) const;
     // Under the mutex: the buffer file, made on first use.
     FileBuffer& Buffer() const;
-    // Under the mutex: appends to the buffer file; when its bound drops the
-    // front, the readers' positions move with it.
+    // Under the mutex: adds to the kept text's batch, appended once full.
     void Keep(const std::string& bytes) const;
+    // Under the mutex: appends the batch to the buffer file; when its bound
+    // drops the front, the readers' positions move with it.
+    void FlushKept() const;
+    // The batch appended on the Network thread.
+    void FlushKeptStep() const;
+    // Under the mutex: deletes the buffer file and the batch.
+    void ClearKept() const;
     // Under the mutex: the readers' positions after `dropped` front bytes
     // (if any) are gone; a reader that had not read them all goes on at the new front.
     void MoveReaders(std::uint64_t dropped) const;
@@ -206,8 +229,6 @@ private:
     // for the others, and for absent peers when no other peer is open.
     void Forget(std::uint32_t id);
     bool OtherPeerOpen(std::uint32_t id) const;
-    // Peers whose write step waits for their write in flight to end.
-    mutable std::set<std::uint32_t> waitingForWrite;
     mutable std::atomic<std::uint64_t> replaySteps{0};
     std::uint32_t nextId = 0;
     std::atomic<bool> stopped{false};

@@ -1,6 +1,6 @@
 // What an endpoint puts on the wire for each listener event, and how one
-// text reaches each peer: at most one write per peer in flight, the rest
-// gathered in its pending text.
+// text reaches each peer: it joins the peer's pending text at once, and the
+// Network thread writes that in large pieces, one write per peer in flight.
 #include <boost/asio/post.hpp>
 
 #include <stdexcept>
@@ -159,33 +159,60 @@ void SocketConnection::SendString(const std::wstring& source, const std::wstring
     if (stopped) {
         return;
     }
-    const auto endpoint = self();
     // Kept text goes before this one, to every peer there now.
     for (const std::uint32_t id : StartReplay()) {
-        boost::asio::post(network, [endpoint, id] { endpoint->ReplayStep(id); });
+        boost::asio::post(network, [endpoint = self(), id] { endpoint->ReplayStep(id); });
     }
     bool served = false;
-    bool appended = false;
+    bool kept = false;
     for (const auto& peer : peers) {
         if (!peer.second) {
             continue;
         }
         served = true;
         if (Replaying(peer.first)) {
-            if (!appended) {
+            if (!kept) {
                 Keep(bytes);
-                appended = true;
+                kept = true;
             }
             continue;
         }
         if (Selects(peer.first, source)) {
-            boost::asio::post(network, [endpoint, id = peer.first, bytes] { endpoint->TimedWrite(id, bytes); });
+            Hand(network, peer.first, bytes);
         }
     }
     if (settings.reconnectDelay != 0 && !served) {
         Keep(bytes);
     }
+    if (!keptBatch.empty() && !keptFlushPosted) {
+        keptFlushPosted = true;
+        boost::asio::post(network, [endpoint = self()] { endpoint->FlushKeptStep(); });
+    }
     ContinueTrim(network);
+}
+
+void SocketConnection::Hand(boost::asio::io_context& network, std::uint32_t id, const std::string& bytes) const
+{
+    PendingText& text = pending[id];
+    if (text.Held() + bytes.size() > kMaxPending) {
+        const auto peer = peers.find(id);
+        const bool present = peer != peers.end() && peer->second;
+        // Said at the default level: a peer loses lines here.
+        TAVORIN_LOG(-2, L"Size=" << text.Held() + bytes.size() << L" high, resetting: ConnectionID=" << id
+                                 << L", peer=" << (present ? peer->second->peer() : std::wstring())
+                                 << L", lost bytes=" << text.Waiting() + bytes.size());
+        text.DropWaiting();
+        return;
+    }
+    text.Add(bytes);
+    ScheduleWrite(network, id);
+}
+
+void SocketConnection::ScheduleWrite(boost::asio::io_context& network, std::uint32_t id) const
+{
+    if (writeSteps.insert(id).second) {
+        boost::asio::post(network, [endpoint = self(), id] { endpoint->WriteStep(id); });
+    }
 }
 
 std::vector<std::uint32_t> SocketConnection::StartReplay() const
@@ -249,15 +276,14 @@ void SocketConnection::EndReplayWhenTaken() const
             return;  // it still reads the file, or gets it with the next text
         }
     }
-    outgoing->Clear();
-    outgoing.reset();
+    ClearKept();
     replay.reset();
 }
 
 void SocketConnection::ReplayStep(std::uint32_t id) const
 {
     ++replaySteps;
-    std::string chunk;
+    auto& network = AsyncThread::GetIOContext(ContextType::Network);
     std::shared_ptr<AsyncStream> stream;
     {
         const std::lock_guard<std::mutex> lock(mutex);
@@ -270,12 +296,16 @@ void SocketConnection::ReplayStep(std::uint32_t id) const
             return;  // a peer that left is forgotten with its end
         }
         stream = peer->second;
-        const auto gathered = pending.find(id);
-        const bool busy = stream->isWriting() || (gathered != pending.end() && !gathered->second.empty());
-        if (!busy) {
+        PendingText& text = pending[id];
+        if (!stream->isWriting()) {
+            text.Written();
+        }
+        if (text.Held() == 0) {
             // Nothing of this peer is under way: all read so far was written.
+            FlushKept();
             ReplayReader& at = reader->second;
             at.confirmed = at.offset;
+            std::string chunk;
             const std::uint64_t taken = outgoing->ReadChunk(at.offset, kReplayChunk, chunk);
             if (taken == 0) {
                 TAVORIN_LOG(1, L"Buffer file replayed to ConnectionID=" << id << L", bytes=" << at.offset);
@@ -284,15 +314,12 @@ void SocketConnection::ReplayStep(std::uint32_t id) const
                 return;
             }
             at.offset += taken;
+            text.Add(chunk);
+            ScheduleWrite(network, id);
         }
     }
-    const auto endpoint = self();
-    if (!chunk.empty()) {
-        boost::asio::post(AsyncThread::GetIOContext(ContextType::Network),
-                          [endpoint, id, chunk = std::move(chunk)] { endpoint->TimedWrite(id, chunk); });
-    }
     // A peer that stops reading leaves its replay waiting, not spinning.
-    AfterWrite(stream, [endpoint, id] { endpoint->ReplayStep(id); });
+    AfterWrite(stream, [endpoint = self(), id] { endpoint->ReplayStep(id); });
 }
 
 void SocketConnection::AfterWrite(const std::shared_ptr<AsyncStream>& stream, std::function<void()> then) const
@@ -304,93 +331,58 @@ void SocketConnection::AfterWrite(const std::shared_ptr<AsyncStream>& stream, st
     }
 }
 
-void SocketConnection::TimedWrite(std::uint32_t id, const std::string& bytes) const
+void SocketConnection::WriteStep(std::uint32_t id) const
 {
-    if (stopped) {
-        TAVORIN_LOG(2, L"error=; stopped=1");
-        return;
-    }
-    std::string toWrite;
-    bool busy = false;
+    std::shared_ptr<AsyncStream> stream;
+    std::shared_ptr<StreamReader> console;
+    std::vector<std::uint8_t> piece;
     {
         const std::lock_guard<std::mutex> lock(mutex);
-        std::string& gathered = pending[id];
-        gathered += bytes;
-        if (gathered.empty()) {
-            TAVORIN_LOG(2, L"Nothing to write for ConnectionID=" << id);
-            return;
-        }
+        const auto text = pending.find(id);
         const auto peer = peers.find(id);
-        const bool present = peer != peers.end() && peer->second;
-        if (gathered.size() > kMaxPending) {
-            // Said at the default level: a peer loses lines here.
-            TAVORIN_LOG(-2, L"Size=" << gathered.size() << L" high, resetting: ConnectionID=" << id << L", peer="
-                                     << (present ? peer->second->peer() : std::wstring()) << L", lost bytes="
-                                     << gathered.size());
-            gathered.clear();
-            return;
+        if (stopped || text == pending.end() || peer == peers.end() || !peer->second) {
+            writeSteps.erase(id);
+            return;  // a peer that left is forgotten with its end
         }
-        // While a write is in flight the text just waits: copying all that
-        // waits, for a write that cannot start, made every line to a peer
-        // that stopped reading cost the whole pile.
-        busy = present && peer->second->isWriting();
-        if (!busy) {
-            toWrite = gathered;
+        stream = peer->second;
+        if (!stream->isWriting()) {
+            text->second.Written();
+            if (text->second.Waiting() == 0) {
+                writeSteps.erase(id);
+                return;
+            }
+            const auto found = consoles.find(id);
+            console = found == consoles.end() ? nullptr : found->second;
+            piece = text->second.TakeForWrite(kWritePiece);
         }
     }
     try {
-        if (!busy && SendString(id, toWrite)) {
-            TAVORIN_LOG(2, L"written message for ConnectionID=" << id << L", length=" << toWrite.size());
-            const std::lock_guard<std::mutex> lock(mutex);
-            const auto gathered = pending.find(id);
-            if (gathered != pending.end()) {
-                gathered->second.erase(0, std::min(toWrite.size(), gathered->second.size()));
+        if (!piece.empty()) {
+            if (!console) {
+                throw std::runtime_error("SendString: reader not available");
             }
-            return;
-        }
-        TAVORIN_LOG(2, L"write remembering message for ConnectionID=" << id << L", length=" << bytes.size());
-        {
-            const std::lock_guard<std::mutex> lock(mutex);
-            if (!waitingForWrite.insert(id).second) {
-                return;  // one retry per peer waits already
+            if (!stream->write(console, &QDPConnection::HandleIncoming, piece)) {
+                throw std::runtime_error("SendString: a write is under way");
             }
+            TAVORIN_LOG(2, L"written message for ConnectionID=" << id << L", length=" << piece.size());
         }
-        const auto stream = GetConnection(id);
-        if (!stream) {
-            const std::lock_guard<std::mutex> lock(mutex);
-            waitingForWrite.erase(id);
-            return;
-        }
-        AfterWrite(stream, [endpoint = self(), id] {
-            {
-                const std::lock_guard<std::mutex> lock(endpoint->mutex);
-                endpoint->waitingForWrite.erase(id);
-            }
-            endpoint->TimedWrite(id, {});
-        });
+        AfterWrite(stream, [endpoint = self(), id] { endpoint->WriteStep(id); });
     } catch (const std::exception& exception) {
         TAVORIN_LOG(1, L"Exception ConnectionID=" << id << L": " << utils::str2wstr(exception.what())
-                                                  << L", length=" << toWrite.size());
+                                                  << L", length=" << piece.size());
         {
             const std::lock_guard<std::mutex> lock(mutex);
-            waitingForWrite.erase(id);
+            writeSteps.erase(id);
+            const auto text = pending.find(id);
+            if (text != pending.end()) {
+                text->second.PutBack(piece);
+            }
         }
         // The check removes the dead peer and keeps its text when it may.
         if (!checkTimer.Pending()) {
             ArmCheck();
         }
     }
-}
-
-bool SocketConnection::SendString(std::uint32_t id, const std::string& bytes) const
-{
-    const auto stream = GetConnection(id);
-    if (!stream) {
-        TAVORIN_LOG(2, L"Connection not available: ID=" << id);
-        throw std::runtime_error("SendString: connection invalid");
-    }
-    const auto console = GetReader(id);
-    return stream->write(console, &QDPConnection::HandleIncoming, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
 }
 
 }  // namespace tavorin

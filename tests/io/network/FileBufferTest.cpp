@@ -60,6 +60,24 @@ std::vector<std::string> pieces(const FileBuffer& buffer, std::size_t most)
     }
 }
 
+// The buffer file "h.9.buf" holds the newest whole lines of `reference`, and
+// `dropped` tells all that went before them, so that readers can follow.
+void expectNewestWholeLines(const std::string& reference, std::uint64_t dropped)
+{
+    const std::string kept = fileBufferReadFile("h.9.buf");
+    ASSERT_LT(kept.size(), reference.size());
+    EXPECT_EQ(kept, reference.substr(reference.size() - kept.size()));
+    EXPECT_EQ(dropped, reference.size() - kept.size());
+    EXPECT_EQ(reference[reference.size() - kept.size() - 1], '\n') << "the oldest kept line is whole";
+}
+
+// Nothing but what the test made: no copy of a trim was left behind.
+void expectNoCopyLeft()
+{
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), std::filesystem::directory_iterator()), 0)
+        << "a copy was left behind";
+}
+
 class FileBufferTest : public ::testing::Test {
 protected:
     test::TempDir directory{true};
@@ -183,11 +201,7 @@ TEST_F(FileBufferTest, AppendStaysBoundedAndKeepsTheNewestWholeLines)
         dropped += buffer.Append(std::wstring(withFeed.begin(), withFeed.end()));
         ASSERT_LE(buffer.Size(), bound + longest);
     }
-    const std::string kept = fileBufferReadFile("h.9.buf");
-    ASSERT_LT(kept.size(), reference.size());
-    EXPECT_EQ(kept, reference.substr(reference.size() - kept.size()));
-    EXPECT_EQ(dropped, reference.size() - kept.size()) << "every drop is told, so that readers can follow it";
-    EXPECT_EQ(reference[reference.size() - kept.size() - 1], '\n') << "the oldest kept line is whole";
+    expectNewestWholeLines(reference, dropped);
     buffer.Clear();
     EXPECT_FALSE(std::filesystem::exists("h.9.buf"));
 }
@@ -222,15 +236,10 @@ TEST_F(FileBufferTest, ATrimInPiecesKeepsWhatIsAppendedMeanwhile)
             append();
             dropped += buffer.TrimStep();
         }
-        const std::string kept = fileBufferReadFile("h.9.buf");
-        ASSERT_LT(kept.size(), reference.size());
-        EXPECT_EQ(kept, reference.substr(reference.size() - kept.size()));
-        EXPECT_EQ(dropped, reference.size() - kept.size());
-        EXPECT_EQ(reference[reference.size() - kept.size() - 1], '\n') << "the oldest kept line is whole";
+        expectNewestWholeLines(reference, dropped);
         buffer.Clear();
     }
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), std::filesystem::directory_iterator()), 0)
-        << "a copy was left behind";
+    expectNoCopyLeft();
 }
 
 // A buffer cleared or gone in the middle of a trim leaves no copy behind.
@@ -248,8 +257,35 @@ TEST_F(FileBufferTest, ATrimCutShortLeavesNoCopy)
             }
         }
         std::filesystem::remove("h.9.buf");
-        EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), std::filesystem::directory_iterator()), 0);
+        expectNoCopyLeft();
     }
+}
+
+// Without a trim step between them, appends of a line, of several and of
+// more than a piece keep the file within its bound and one piece, and the
+// newest whole lines in it.
+TEST_F(FileBufferTest, AppendsAloneKeepTheFileWithinItsBoundAndOnePiece)
+{
+    const std::uint64_t bound = 200000;
+    const std::uint64_t piece = 4096;
+    for (const std::size_t linesPerAppend : {std::size_t{1}, std::size_t{40}, std::size_t{400}}) {
+        SCOPED_TRACE(linesPerAppend);
+        FileBuffer buffer(L"h", 9, bound, piece);
+        std::string reference;
+        std::uint64_t dropped = 0;
+        for (int line = 0; reference.size() < 3 * bound;) {
+            std::string text;
+            for (std::size_t count = 0; count < linesPerAppend; ++count, ++line) {
+                text += std::to_string(line) + ":" + std::string(static_cast<std::size_t>(line % 97), 'a') + "\n";
+            }
+            reference += text;
+            dropped += buffer.Append(text);
+            ASSERT_LE(std::filesystem::file_size("h.9.buf"), bound + piece) << "after bytes=" << reference.size();
+        }
+        expectNewestWholeLines(reference, dropped);
+        buffer.Clear();
+    }
+    expectNoCopyLeft();
 }
 
 }  // namespace

@@ -311,5 +311,32 @@ TEST_F(KeptFileBoundTest, PeersLeavingAfterATrimKeepWhatTheyWereNotSentForTheNex
         << "the next peer lacks bytes=" << from - textOfR.size() << " that R was not sent";
 }
 
+// Lines kept for absent peers while the Network thread is held, so that no
+// trim step of its own runs: the file passes its bound by one trim piece at
+// most, and keeps the newest whole lines.
+TEST_F(KeptFileBoundTest, TheFileStaysWithinItsBoundWhileTheNetworkThreadIsHeld)
+{
+    // A trim copies half the bound: two pieces.
+    bound = 4 * SocketConnection::kTrimPiece;
+    endpoint = Server(port, MESSAGE_TEXT, 1, {}, bound);
+    {
+        test::HeldContext held(test::Network());
+        for (std::size_t number = 0; sentBytes < 2 * bound; ++number) {
+            SendLive(number);
+            if (std::filesystem::exists(file)) {
+                ASSERT_LE(std::filesystem::file_size(file), bound + SocketConnection::kTrimPiece)
+                    << "after bytes=" << sentBytes;
+            }
+        }
+    }
+    RunOn(test::Network());
+    std::ifstream in(file, std::ios::binary);
+    const std::string kept(std::istreambuf_iterator<char>(in), {});
+    const std::string stream = joined(sent);
+    ASSERT_LT(kept.size(), stream.size()) << "no trim";
+    EXPECT_TRUE(kept == stream.substr(stream.size() - kept.size())) << "not the newest text";
+    EXPECT_EQ(stream[stream.size() - kept.size() - 1], '\n') << "the oldest kept line is cut";
+}
+
 }  // namespace
 }  // namespace tavorin

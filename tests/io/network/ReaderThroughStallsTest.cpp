@@ -9,14 +9,19 @@
 // them, at most 50 ms of them ahead of it; those 4.75 s of the stream are cut
 // to 0.75 s (15 000 lines), all the reader needs to catch up, so that the
 // eight pauses take a few seconds.
+//
+// Beside it, seventeen peers through one such pause of a second: sixteen
+// that read and one that never does.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <condition_variable>
 #include <cstdlib>
 #include <iostream>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "ForwardingSupport.h"
 #include "support/LogCapture.h"
@@ -180,6 +185,129 @@ TEST_F(ReaderThroughStallsTest, AReaderGetsEveryLineThroughPausesOfTheNetworkThr
             std::cout << text << "\n";
         }
     }
+}
+
+
+// The sum of the sizes a reset logged for the peer as lost.
+std::size_t resetLoss(const std::vector<std::string>& texts, std::uint32_t id)
+{
+    const std::string reset = "high, resetting: ConnectionID=" + std::to_string(id) + ", ";
+    std::size_t lost = 0;
+    for (const auto& text : texts) {
+        if (text.find(reset) != std::string::npos) {
+            lost += std::stoull(text.substr(text.find("lost bytes=") + 11));
+        }
+    }
+    return lost;
+}
+
+// A peer that reads every line on a thread of its own until the end line.
+class ReadingPeer {
+public:
+    explicit ReadingPeer(unsigned short port) : peer(port) {}
+    ~ReadingPeer()
+    {
+        if (reader.joinable()) {
+            reader.join();
+        }
+    }
+    void Start()
+    {
+        reader = std::thread([this] {
+            std::string carried;
+            while (!account.ended) {
+                const std::string bytes = peer.ReadSome();
+                if (bytes.empty()) {
+                    return;
+                }
+                carried += bytes;
+                std::size_t start = 0;
+                for (std::size_t feed = carried.find('\n'); feed != std::string::npos;
+                     feed = carried.find('\n', start)) {
+                    account.Take(carried.substr(start, feed + 1 - start));
+                    start = feed + 1;
+                }
+                carried.erase(0, start);
+            }
+        });
+    }
+    // The account once the reader has ended.
+    const Account& Finished()
+    {
+        reader.join();
+        return account;
+    }
+
+private:
+    Peer peer;
+    Account account;
+    std::thread reader;
+};
+
+class ManyPeersThroughAHoldTest : public test::ForwardingTest {};
+
+// P (id 0) never reads, and first gets text until what is held for it is
+// less than a second of lines below its bound; then sixteen readers join and
+// the Network thread is held for a second of lines. Everything handed to a
+// peer meanwhile is held for it at once, so that P passes its bound while
+// the thread is still held and loses exactly what it logs; the readers get
+// every line.
+TEST_F(ManyPeersThroughAHoldTest, EveryPeerStaysWithinItsBoundAndEveryReaderGetsEveryLine)
+{
+    constexpr std::size_t kReaders = 16;
+    constexpr std::size_t kHoldLines = kLinesPerSecond;
+    const unsigned short port = test::FreePort();
+    const auto endpoint = Server(port);
+    Peer neverReads(port, 4096);
+    ASSERT_TRUE(HasPeer(*endpoint, 0));
+    ASSERT_TRUE(SlowSending(*endpoint, 0));
+    // A second of lines is more than a MiB.
+    for (std::size_t number = 0; endpoint->PendingBytes(0) < SocketConnection::kMaxPending - (1 << 20);) {
+        for (const std::size_t end = number + 1000; number < end; ++number) {
+            endpoint->StatusUpdate(L"fill", true, statusFeedback(number));
+        }
+        RunOn(test::Network());
+    }
+    std::vector<std::unique_ptr<ReadingPeer>> readers;
+    for (std::uint32_t id = 1; id <= kReaders; ++id) {
+        readers.push_back(std::make_unique<ReadingPeer>(port));
+        ASSERT_TRUE(HasPeer(*endpoint, id));
+        readers.back()->Start();
+    }
+    // The program's default level.
+    LogCapture log(-2);
+    std::array<std::size_t, kReaders + 1> before{};
+    std::array<std::size_t, kReaders + 1> after{};
+    std::size_t handed = 0;
+    {
+        test::HeldContext held(test::Network());
+        for (std::uint32_t id = 0; id <= kReaders; ++id) {
+            before[id] = endpoint->PendingBytes(id);
+        }
+        for (std::size_t number = 0; number < kHoldLines; ++number) {
+            endpoint->StatusUpdate(L"node", true, statusFeedback(number));
+            handed += lineOf(number).size();
+        }
+        for (std::uint32_t id = 0; id <= kReaders; ++id) {
+            after[id] = endpoint->PendingBytes(id);
+        }
+    }
+    endpoint->StatusUpdate(L"end", false, L"");
+    for (std::size_t index = 0; index < kReaders; ++index) {
+        const Account& account = readers[index]->Finished();
+        EXPECT_TRUE(account.ended && account.whole == kHoldLines && account.foreign == 0)
+            << "reader " << index + 1 << " received " << account.whole << " of " << kHoldLines
+            << " lines whole and in order, lost " << account.lost << " in " << account.gaps << " gaps, "
+            << account.foreign << " cut";
+    }
+    const auto texts = log.Texts();
+    for (std::uint32_t id = 0; id <= kReaders; ++id) {
+        SCOPED_TRACE("peer " + std::to_string(id));
+        EXPECT_LE(after[id], SocketConnection::kMaxPending);
+        EXPECT_EQ(after[id], before[id] + handed - resetLoss(texts, id))
+            << "handed to the peer while the Network thread was held, and neither held for it nor logged as lost";
+    }
+    EXPECT_NE(resetLoss(texts, 0), 0u) << "P passed its bound, and was not reset";
 }
 
 }  // namespace

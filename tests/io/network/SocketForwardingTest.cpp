@@ -44,6 +44,20 @@ std::string megabyteOfLines()
     return lines;
 }
 
+// The descriptors of this process open on the file.
+std::vector<std::string> descriptorsOn(const std::string& file)
+{
+    const auto target = std::filesystem::canonical(file);
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code gone;
+        if (std::filesystem::read_symlink(entry.path(), gone) == target) {
+            found.push_back(entry.path().filename());
+        }
+    }
+    return found;
+}
+
 class SocketForwardingTest : public test::ForwardingTest {};
 
 TEST_F(SocketForwardingTest, RegistryKeepsOneEndpointPerHostAndPort)
@@ -241,6 +255,8 @@ TEST_F(SocketForwardingTest, TextForAbsentPeersWaitsInTheBufferFile)
     endpoint->StatusUpdate(L"a", true, L"");
     endpoint->StatusUpdate(L"b", true, L"");
     endpoint->StatusUpdate(L"c", true, L"");
+    // Appended in one batch at the Network thread's next turn.
+    RunOn(test::Network());
     EXPECT_EQ(socketForwardingReadFile(file), "a:state=open,feedback=\nb:state=open,feedback=\nc:state=open,feedback=\n");
     Peer peer(port);
     ASSERT_TRUE(HasPeer(*endpoint, 0));
@@ -251,6 +267,27 @@ TEST_F(SocketForwardingTest, TextForAbsentPeersWaitsInTheBufferFile)
     EXPECT_EQ(peer.ReadLine(), "d:state=closed,feedback=\n");
     EXPECT_TRUE(test::WaitUntil([&] { return !std::filesystem::exists(file); }))
         << "deleted once its last byte was written";
+}
+
+// Each append of kept text is a write to the file opened for the first one,
+// not an open, checks and a close.
+TEST_F(SocketForwardingTest, KeptTextGoesToTheFileKeptOpenBetweenAppends)
+{
+    const unsigned short port = test::FreePort();
+    const std::string file = "." + std::to_string(port) + ".buf";
+    const auto endpoint = Server(port, MESSAGE_TEXT, 1);
+    endpoint->StatusUpdate(L"first", true, L"");
+    RunOn(test::Network());
+    const auto open = descriptorsOn(file);
+    ASSERT_EQ(open.size(), 1u) << "the kept file is not open between appends";
+    std::string expected = "first:state=open,feedback=\n";
+    for (int line = 0; line < 2000; ++line) {
+        endpoint->StatusUpdate(L"more", true, std::to_wstring(line));
+        expected += "more:state=open,feedback=" + std::to_string(line) + "\n";
+    }
+    RunOn(test::Network());
+    EXPECT_EQ(descriptorsOn(file), open);
+    EXPECT_TRUE(socketForwardingReadFile(file) == expected) << "not every line, in order";
 }
 
 TEST_F(SocketForwardingTest, AReturningPeerGetsAMegabyteBufferWholeAndThenNewLines)
@@ -410,6 +447,7 @@ TEST_F(SocketForwardingTest, RemoveAllClosesPeersAndDeletesBufferFiles)
     const std::string file = "." + std::to_string(port) + ".buf";
     const auto endpoint = Server(port, MESSAGE_TEXT, 1);
     endpoint->StatusUpdate(L"kept", true, L"");
+    RunOn(test::Network());
     ASSERT_TRUE(std::filesystem::exists(file));
     Peer first(port);
     ASSERT_TRUE(HasPeer(*endpoint, 0));
